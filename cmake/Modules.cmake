@@ -1,0 +1,64 @@
+# One static library per area of src/, one test binary per area of tests/.
+#
+#   vesquor_add_library(<target> DIR <path under src/> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#                       [PCH core|none])
+#   vesquor_add_test(<area target> [DIR <path under tests/>] [DEPS <targets...>] [LABELS <labels...>])
+#
+# Sources are collected from the area's folder (recursively); adding a file needs no edit here.
+
+set(VESQUOR_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
+set(VESQUOR_TESTS_ROOT "${PROJECT_SOURCE_DIR}/tests")
+
+function(vesquor_apply_warnings target)
+    target_compile_options(${target} PRIVATE ${VESQUOR_WARNINGS})
+endfunction()
+
+# Precompiled headers: one shared header set for the Qt/ICU-heavy code, built once and reused.
+function(_vesquor_pch_target out)
+    if(NOT TARGET vesquor_pch_core)
+        add_library(vesquor_pch_core OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch_core.cpp")
+        target_link_libraries(vesquor_pch_core PRIVATE Qt6::Core)
+        target_precompile_headers(vesquor_pch_core PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_core.h")
+        vesquor_apply_warnings(vesquor_pch_core)
+    endif()
+    set(${out} vesquor_pch_core PARENT_SCOPE)
+endfunction()
+
+function(vesquor_add_library target)
+    cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS;PRIVATE_DEPS" ${ARGN})
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+        "${VESQUOR_SRC_ROOT}/${ARG_DIR}/*.cpp"
+        "${VESQUOR_SRC_ROOT}/${ARG_DIR}/*.h")
+    add_library(${target} STATIC ${_sources})
+    target_include_directories(${target} PUBLIC "${VESQUOR_SRC_ROOT}")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    vesquor_apply_warnings(${target})
+    if(NOT ARG_PCH STREQUAL "none")
+        _vesquor_pch_target(_pch)
+        target_precompile_headers(${target} REUSE_FROM ${_pch})
+    endif()
+endfunction()
+
+function(vesquor_add_test area)
+    cmake_parse_arguments(ARG "GUI" "DIR" "DEPS;LABELS" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp" "${ARG_DIR}/*.h")
+    set(_exe test_${area})
+    add_executable(${_exe} ${_sources})
+    target_link_libraries(${_exe} PRIVATE ${area} ${ARG_DEPS} vesquor_test_support)
+    vesquor_apply_warnings(${_exe})
+    _vesquor_pch_target(_pch)
+    target_precompile_headers(${_exe} REUSE_FROM ${_pch})
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unit)
+    endif()
+    gtest_discover_tests(${_exe}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            LABELS "${ARG_LABELS}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1;LSAN_OPTIONS=suppressions=${VESQUOR_TESTS_ROOT}/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            TIMEOUT 300)
+endfunction()

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages only, what building and testing the project needs.
+# Safe to run again: only missing packages are installed.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config
+    qt6-base-dev libgl-dev
+    libicu-dev
+    libcurl4-openssl-dev libssl-dev
+    libxml2-dev libxml2-utils
+    libminizip-dev zlib1g-dev unzip
+    libsqlite3-dev
+    libsecret-1-dev
+    libgtest-dev libgmock-dev
+    libwbxml2-utils python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt_opts=(-y -q -o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${apt_opts[@]}" update
+$SUDO apt-get "${apt_opts[@]}" install --no-install-recommends "${missing[@]}"

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the application and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh release vesquor
+exec build/release/src/app/vesquor "$@"

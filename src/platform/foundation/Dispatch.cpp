@@ -1,0 +1,681 @@
+#include "platform/foundation/Dispatch.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <pthread.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <thread>
+
+namespace fnd {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Recorded during static initialisation, which runs on the process's main thread.
+const std::thread::id gMainThreadId = std::this_thread::get_id();
+
+// The queues the calling code runs on, innermost first: a block run by sync() on the caller's
+// thread stacks its queue on top of the caller's.
+struct QueueFrame {
+    DispatchQueue* queue;
+    const QueueFrame* outer;
+};
+thread_local const QueueFrame* tlsQueueFrame = nullptr;
+
+class CurrentQueueScope {
+public:
+    explicit CurrentQueueScope(DispatchQueue* queue) : frame_{queue, tlsQueueFrame} { tlsQueueFrame = &frame_; }
+    ~CurrentQueueScope() { tlsQueueFrame = frame_.outer; }
+    CurrentQueueScope(const CurrentQueueScope&) = delete;
+    CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
+
+private:
+    QueueFrame frame_;
+};
+
+void runGuarded(const Block& block, const QString& label) {
+    try {
+        block();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\": %s\n", qPrintable(label), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\"\n", qPrintable(label));
+    }
+}
+
+// Threads shared by every non-main queue. A new thread starts whenever more jobs wait than threads
+// are idle, so a blocked job never keeps another from running; idle threads leave after a while.
+class WorkerPool {
+public:
+    static WorkerPool& instance() {
+        static auto* pool = new WorkerPool; // lives for the whole process; workers may outlive main()
+        return *pool;
+    }
+
+    void submit(DispatchQoS qos, Block job) {
+        std::unique_lock lock(mutex_);
+        jobs_[static_cast<size_t>(qos)].push_back(std::move(job));
+        ++queued_;
+        if (queued_ > idle_ && threads_ < kMaxThreads) {
+            ++threads_;
+            ++idle_;
+            std::thread([this] { workerLoop(); }).detach();
+        }
+        lock.unlock();
+        cv_.notify_one();
+    }
+
+private:
+    static constexpr int kMaxThreads = 256;
+    static constexpr auto kIdleTimeout = std::chrono::seconds(20);
+
+    bool takeJob(Block& out) {
+        for (size_t i = jobs_.size(); i-- > 0;) {
+            if (!jobs_[i].empty()) {
+                out = std::move(jobs_[i].front());
+                jobs_[i].pop_front();
+                --queued_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void workerLoop() {
+        pthread_setname_np(pthread_self(), "dispatch-worker");
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Block job;
+            if (!cv_.wait_for(lock, kIdleTimeout, [&] { return queued_ > 0; })) {
+                --idle_;
+                --threads_;
+                return;
+            }
+            takeJob(job);
+            --idle_;
+            lock.unlock();
+            job();
+            job = nullptr; // release captures before counting as idle again
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::array<std::deque<Block>, 4> jobs_;
+    int queued_ = 0;
+    int idle_ = 0;
+    int threads_ = 0;
+};
+
+// One thread that hands delayed blocks to their queues when they fall due.
+class Scheduler {
+public:
+    static Scheduler& instance() {
+        static auto* scheduler = new Scheduler;
+        return *scheduler;
+    }
+
+    void scheduleAt(SteadyClock::time_point due, Block fire) {
+        {
+            std::lock_guard lock(mutex_);
+            entries_.emplace(std::make_pair(due, nextSeq_++), std::move(fire));
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { loop(); }).detach();
+            }
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void loop() {
+        pthread_setname_np(pthread_self(), "dispatch-timers");
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (entries_.empty()) {
+                cv_.wait(lock);
+                continue;
+            }
+            auto first = entries_.begin();
+            if (first->first.first > SteadyClock::now()) {
+                cv_.wait_until(lock, first->first.first);
+                continue;
+            }
+            Block fire = std::move(first->second);
+            entries_.erase(first);
+            lock.unlock();
+            fire();
+            fire = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::map<std::pair<SteadyClock::time_point, quint64>, Block> entries_;
+    quint64 nextSeq_ = 0;
+    bool started_ = false;
+};
+
+SteadyClock::time_point deadlineAfter(TimeInterval delay) {
+    const auto now = SteadyClock::now();
+    if (!(delay > 0))
+        return now;
+    return now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(delay));
+}
+
+// Main-queue blocks posted before the application object exists wait here.
+std::mutex gEarlyMainMutex;
+std::deque<Block> gEarlyMainBlocks;
+
+void postToMainThread(Block block) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::lock_guard lock(gEarlyMainMutex);
+        gEarlyMainBlocks.push_back(std::move(block));
+        return;
+    }
+    std::deque<Block> early;
+    {
+        std::lock_guard lock(gEarlyMainMutex);
+        early.swap(gEarlyMainBlocks);
+    }
+    for (auto& b : early)
+        QMetaObject::invokeMethod(app, std::move(b), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
+}
+
+DispatchQueuePtr makeGlobal(DispatchQoS qos);
+
+} // namespace
+
+// Grants the pool and scheduler access to queue internals without widening the public interface.
+struct QueueAccess {
+    static DispatchQueuePtr make(QString label, DispatchQueue::Kind kind, DispatchQoS qos) {
+        return DispatchQueuePtr(new DispatchQueue(std::move(label), kind, qos));
+    }
+    static void drain(DispatchQueue& queue) { queue.drainSerial(); }
+};
+
+namespace {
+DispatchQueuePtr makeGlobal(DispatchQoS qos) {
+    static const char* const names[] = {"global.background", "global.utility", "global.default",
+                                        "global.user-initiated"};
+    return QueueAccess::make(QString::fromLatin1(names[static_cast<int>(qos)]), DispatchQueue::Kind::Concurrent,
+                             qos);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DispatchWorkItem
+
+void DispatchWorkItem::cancel() {
+    if (state_)
+        state_->store(true);
+}
+
+bool DispatchWorkItem::isCancelled() const {
+    return state_ && state_->load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// DispatchQueue
+
+DispatchQueue::DispatchQueue(QString label, Kind kind, DispatchQoS qos)
+    : label_(std::move(label)), kind_(kind), qos_(qos) {}
+
+DispatchQueue::~DispatchQueue() = default;
+
+DispatchQueuePtr DispatchQueue::main() {
+    static const DispatchQueuePtr queue =
+        QueueAccess::make(QStringLiteral("main"), Kind::Main, DispatchQoS::UserInitiated);
+    return queue;
+}
+
+DispatchQueuePtr DispatchQueue::global(DispatchQoS qos) {
+    static const std::array<DispatchQueuePtr, 4> queues = {
+        makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility), makeGlobal(DispatchQoS::Default),
+        makeGlobal(DispatchQoS::UserInitiated)};
+    return queues[static_cast<size_t>(qos)];
+}
+
+DispatchQueuePtr DispatchQueue::createSerial(const QString& label, DispatchQoS qos) {
+    return QueueAccess::make(label, Kind::Serial, qos);
+}
+
+DispatchQueuePtr DispatchQueue::createConcurrent(const QString& label, DispatchQoS qos) {
+    return QueueAccess::make(label, Kind::Concurrent, qos);
+}
+
+bool DispatchQueue::isMainThread() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return std::this_thread::get_id() == gMainThreadId;
+}
+
+QString DispatchQueue::currentLabel() {
+    if (tlsQueueFrame)
+        return tlsQueueFrame->queue->label();
+    if (isMainThread())
+        return main()->label();
+    return {};
+}
+
+bool DispatchQueue::isCurrent() const {
+    if (kind_ == Kind::Main)
+        return isMainThread();
+    for (const QueueFrame* frame = tlsQueueFrame; frame; frame = frame->outer) {
+        if (frame->queue == this)
+            return true;
+    }
+    return false;
+}
+
+void DispatchQueue::async(Block block) {
+    if (!block)
+        return;
+    auto self = shared_from_this();
+    switch (kind_) {
+    case Kind::Main:
+        postToMainThread([self, block = std::move(block)] {
+            CurrentQueueScope scope(self.get());
+            runGuarded(block, self->label_);
+        });
+        return;
+    case Kind::Concurrent:
+        WorkerPool::instance().submit(qos_, [self, block = std::move(block)] {
+            CurrentQueueScope scope(self.get());
+            runGuarded(block, self->label_);
+        });
+        return;
+    case Kind::Serial: {
+        bool startDrain = false;
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(SerialEntry{std::move(block), nullptr});
+            if (!draining_) {
+                draining_ = true;
+                startDrain = true;
+            }
+        }
+        if (startDrain)
+            WorkerPool::instance().submit(qos_, [self] { QueueAccess::drain(*self); });
+        return;
+    }
+    }
+}
+
+void DispatchQueue::drainSerial() {
+    CurrentQueueScope scope(this);
+    auto self = shared_from_this();
+    for (int ran = 0;; ++ran) {
+        Block block;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) {
+                draining_ = false;
+                return;
+            }
+            if (ran >= 64) {
+                // Give other queues a turn; the slot stays taken.
+                WorkerPool::instance().submit(qos_, [self] { QueueAccess::drain(*self); });
+                return;
+            }
+            SerialEntry entry = std::move(pending_.front());
+            pending_.pop_front();
+            if (entry.turn) {
+                // The slot passes to the waiting sync() caller; it restarts draining when done.
+                *entry.turn = true;
+                cv_.notify_all();
+                return;
+            }
+            block = std::move(entry.block);
+        }
+        runGuarded(block, label_);
+    }
+}
+
+void DispatchQueue::runSerialSlotOwnedByCaller(const Block& block) {
+    {
+        CurrentQueueScope scope(this);
+        runGuarded(block, label_);
+    }
+    bool restart = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty())
+            draining_ = false;
+        else
+            restart = true;
+    }
+    if (restart) {
+        auto self = shared_from_this();
+        WorkerPool::instance().submit(qos_, [self] { QueueAccess::drain(*self); });
+    }
+}
+
+void DispatchQueue::sync(const Block& block) {
+    if (!block)
+        return;
+    switch (kind_) {
+    case Kind::Main: {
+        if (isMainThread()) {
+            CurrentQueueScope scope(this);
+            runGuarded(block, label_);
+            return;
+        }
+        DispatchSemaphore done;
+        async([&] {
+            block();
+            done.signal();
+        });
+        done.wait();
+        return;
+    }
+    case Kind::Concurrent: {
+        CurrentQueueScope scope(this);
+        runGuarded(block, label_);
+        return;
+    }
+    case Kind::Serial: {
+        if (isCurrent()) {
+            runGuarded(block, label_);
+            return;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            if (!draining_) {
+                draining_ = true;
+            } else {
+                // The drainer hands over the slot when it reaches this entry.
+                auto turn = std::make_shared<bool>(false);
+                pending_.push_back(SerialEntry{Block{}, turn});
+                cv_.wait(lock, [&] { return *turn; });
+            }
+        }
+        runSerialSlotOwnedByCaller(block);
+        return;
+    }
+    }
+}
+
+DispatchWorkItem DispatchQueue::asyncAfter(TimeInterval delay, Block block) {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (!block)
+        return DispatchWorkItem(cancelled);
+    auto self = shared_from_this();
+    Block fire = [self, cancelled, block = std::move(block)]() mutable {
+        if (cancelled->load())
+            return;
+        self->async([cancelled, block = std::move(block)] {
+            if (!cancelled->load())
+                block();
+        });
+    };
+    if (!(delay > 0))
+        fire();
+    else
+        Scheduler::instance().scheduleAt(deadlineAfter(delay), std::move(fire));
+    return DispatchWorkItem(cancelled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main-thread helpers
+
+void dispatchMainAsyncSafe(Block block) {
+    if (!block)
+        return;
+    if (DispatchQueue::isMainThread())
+        block();
+    else
+        DispatchQueue::main()->async(std::move(block));
+}
+
+void performOnMainThread(Block block, bool wait) {
+    if (wait)
+        DispatchQueue::main()->sync(block);
+    else
+        DispatchQueue::main()->async(std::move(block));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DispatchGroup
+
+struct DispatchGroup::State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    long count = 0;
+    std::vector<std::pair<DispatchQueuePtr, Block>> notifications;
+};
+
+DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
+
+void DispatchGroup::enter() {
+    std::lock_guard lock(state_->mutex);
+    ++state_->count;
+}
+
+void DispatchGroup::leave() {
+    std::vector<std::pair<DispatchQueuePtr, Block>> ready;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count <= 0)
+            return; // unbalanced leave: ignored rather than corrupting the count
+        if (--state_->count == 0) {
+            ready.swap(state_->notifications);
+            state_->cv.notify_all();
+        }
+    }
+    for (auto& [queue, block] : ready)
+        queue->async(std::move(block));
+}
+
+void DispatchGroup::async(const DispatchQueuePtr& queue, Block block) {
+    enter();
+    queue->async([state = state_, block = std::move(block)] {
+        block();
+        DispatchGroup group;
+        group.state_ = state;
+        group.leave();
+    });
+}
+
+bool DispatchGroup::wait(TimeInterval timeout) {
+    std::unique_lock lock(state_->mutex);
+    auto empty = [&] { return state_->count == 0; };
+    if (timeout < 0) {
+        state_->cv.wait(lock, empty);
+        return true;
+    }
+    return state_->cv.wait_until(lock, deadlineAfter(timeout), empty);
+}
+
+void DispatchGroup::notify(const DispatchQueuePtr& queue, Block block) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->count > 0) {
+            state_->notifications.emplace_back(queue, std::move(block));
+            return;
+        }
+    }
+    queue->async(std::move(block));
+}
+
+// ---------------------------------------------------------------------------------------------
+// DispatchSemaphore
+
+DispatchSemaphore::DispatchSemaphore(long value) : value_(value) {}
+
+void DispatchSemaphore::signal() {
+    {
+        std::lock_guard lock(mutex_);
+        ++value_;
+    }
+    cv_.notify_one();
+}
+
+bool DispatchSemaphore::wait(TimeInterval timeout) {
+    std::unique_lock lock(mutex_);
+    auto available = [&] { return value_ > 0; };
+    if (timeout < 0)
+        cv_.wait(lock, available);
+    else if (!cv_.wait_until(lock, deadlineAfter(timeout), available))
+        return false;
+    --value_;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MainLoop
+
+namespace {
+struct PerformRequest {
+    QString name;
+    quint64 id;
+    DispatchWorkItem item;
+};
+std::mutex gPerformMutex;
+std::multimap<const void*, PerformRequest> gPerformRequests;
+quint64 gNextPerformId = 1;
+} // namespace
+
+void MainLoop::performAfterDelay(const void* target, const QString& name, TimeInterval delay, Block block) {
+    std::lock_guard lock(gPerformMutex);
+    const quint64 id = gNextPerformId++;
+    DispatchWorkItem item = DispatchQueue::main()->asyncAfter(delay, [target, id, block = std::move(block)] {
+        {
+            std::lock_guard inner(gPerformMutex);
+            auto range = gPerformRequests.equal_range(target);
+            bool found = false;
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second.id == id) {
+                    gPerformRequests.erase(it);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                return; // cancelled meanwhile
+        }
+        block();
+    });
+    gPerformRequests.emplace(target, PerformRequest{name, id, item});
+}
+
+void MainLoop::cancelPreviousPerformRequests(const void* target, const QString& name) {
+    std::lock_guard lock(gPerformMutex);
+    auto range = gPerformRequests.equal_range(target);
+    for (auto it = range.first; it != range.second;) {
+        if (name.isEmpty() || it->second.name == name) {
+            it->second.item.cancel();
+            it = gPerformRequests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& predicate, TimeInterval timeout) {
+    if (predicate())
+        return true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 limitMs = static_cast<qint64>(timeout * 1000.0);
+    while (!predicate()) {
+        if (elapsed.elapsed() >= limitMs)
+            return predicate();
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void MainLoop::runFor(TimeInterval seconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runUntil([&] { return elapsed.elapsed() >= static_cast<qint64>(seconds * 1000.0); }, seconds + 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+Timer::Timer(TimeInterval interval, bool repeats, TimerBlock block, DispatchQueuePtr queue)
+    : interval_(interval > 0.0001 ? interval : 0.0001)
+    , repeats_(repeats)
+    , block_(std::move(block))
+    , queue_(queue ? std::move(queue) : DispatchQueue::main()) {}
+
+std::shared_ptr<Timer> Timer::scheduled(TimeInterval interval, bool repeats, TimerBlock block,
+                                        DispatchQueuePtr queue) {
+    std::shared_ptr<Timer> timer(new Timer(interval, repeats, std::move(block), std::move(queue)));
+    timer->fireDate_ = Date::now().addingTimeInterval(timer->interval_);
+    timer->scheduleNext();
+    return timer;
+}
+
+void Timer::scheduleNext() {
+    // Deadlines are kept on the monotonic clock; fireDate_ mirrors them on the wall clock.
+    std::lock_guard lock(mutex_);
+    if (!valid_.load())
+        return;
+    const TimeInterval delay = fireDate_.timeIntervalSinceNow();
+    // The scheduled block holds the timer: like a timer on a run loop, it lives until invalidated.
+    auto self = shared_from_this();
+    pending_ = queue_->asyncAfter(delay, [self] {
+        if (!self->valid_.load())
+            return;
+        self->block_(*self);
+        if (!self->repeats_) {
+            self->invalidate();
+            return;
+        }
+        {
+            std::lock_guard inner(self->mutex_);
+            const Date now = Date::now();
+            Date next = self->fireDate_.addingTimeInterval(self->interval_);
+            if (next <= now) {
+                const double behind = now.timeIntervalSinceDate(next);
+                const double skip = std::floor(behind / self->interval_) + 1;
+                next = next.addingTimeInterval(skip * self->interval_);
+            }
+            self->fireDate_ = next;
+        }
+        self->scheduleNext();
+    });
+}
+
+void Timer::invalidate() {
+    valid_.store(false);
+    std::lock_guard lock(mutex_);
+    pending_.cancel();
+}
+
+Date Timer::fireDate() const {
+    std::lock_guard lock(mutex_);
+    return fireDate_;
+}
+
+void Timer::fire() {
+    if (!valid_.load())
+        return;
+    block_(*this);
+    if (!repeats_)
+        invalidate();
+}
+
+} // namespace fnd

@@ -1,0 +1,275 @@
+#include "platform/foundation/Dispatch.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace fnd;
+using testsupport::waitUntil;
+
+TEST(DispatchMainQueue, RunsOnMainThreadInPostingOrder) {
+    std::vector<int> order;
+    std::atomic<bool> offMain{false};
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i) {
+            DispatchQueue::main()->async([&, i] {
+                if (!DispatchQueue::isMainThread())
+                    offMain = true;
+                order.push_back(i);
+            });
+        }
+    });
+    poster.join();
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 50; }));
+    EXPECT_FALSE(offMain);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(DispatchMainQueue, AsyncSafeRunsInlineOnMainAndPostsFromElsewhere) {
+    bool ranInline = false;
+    dispatchMainAsyncSafe([&] { ranInline = true; });
+    EXPECT_TRUE(ranInline);
+
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returnedBeforeRun{false};
+    std::thread worker([&] {
+        dispatchMainAsyncSafe([&] { ran = true; });
+        returnedBeforeRun = !ran.load(); // the main thread is blocked in join(): nothing ran yet
+    });
+    worker.join();
+    EXPECT_TRUE(returnedBeforeRun);
+    EXPECT_TRUE(waitUntil([&] { return ran.load(); }));
+}
+
+TEST(DispatchMainQueue, SyncFromWorkerWaitsForMainThread) {
+    std::atomic<bool> done{false};
+    bool ranOnMain = false;
+    std::thread worker([&] {
+        DispatchQueue::main()->sync([&] { ranOnMain = DispatchQueue::isMainThread(); });
+        done = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+
+    bool inlineRun = false;
+    DispatchQueue::main()->sync([&] { inlineRun = true; }); // on main: inline, no deadlock
+    EXPECT_TRUE(inlineRun);
+}
+
+TEST(DispatchSerialQueue, RunsOneAtATimeInOrder) {
+    auto queue = DispatchQueue::createSerial(QStringLiteral("com.example.serial"));
+    std::mutex m;
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+    DispatchGroup group;
+    for (int i = 0; i < 200; ++i) {
+        group.async(queue, [&, i] {
+            int now = ++running;
+            maxRunning = std::max(maxRunning.load(), now);
+            {
+                std::lock_guard lock(m);
+                order.push_back(i);
+            }
+            --running;
+        });
+    }
+    ASSERT_TRUE(group.wait(10));
+    EXPECT_EQ(maxRunning.load(), 1);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(DispatchSerialQueue, SyncWaitsForEarlierBlocksAndRunsWithQueueCurrent) {
+    auto queue = DispatchQueue::createSerial(QStringLiteral("com.example.sync"));
+    std::atomic<bool> firstDone{false};
+    queue->async([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        firstDone = true;
+    });
+    bool sawFirst = false;
+    QString label;
+    queue->sync([&] {
+        sawFirst = firstDone.load();
+        label = DispatchQueue::currentLabel();
+        // sync onto the same queue from within it runs inline instead of deadlocking
+        queue->sync([] {});
+    });
+    EXPECT_TRUE(sawFirst);
+    EXPECT_EQ(label, QStringLiteral("com.example.sync"));
+
+    // The queue keeps working after the caller gave its slot back.
+    std::atomic<bool> later{false};
+    queue->async([&] { later = true; });
+    EXPECT_TRUE(waitUntil([&] { return later.load(); }));
+}
+
+TEST(DispatchSerialQueue, ManySyncCallersInterleavedWithAsyncKeepOrder) {
+    auto queue = DispatchQueue::createSerial(QStringLiteral("com.example.mixed"));
+    std::atomic<int> counter{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> overlap{false};
+    auto body = [&] {
+        if (++running > 1)
+            overlap = true;
+        ++counter;
+        --running;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                if (i % 3 == 0)
+                    queue->sync(body);
+                else
+                    queue->async(body);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    queue->sync([] {});
+    EXPECT_EQ(counter.load(), 800);
+    EXPECT_FALSE(overlap.load());
+}
+
+TEST(DispatchQueueLabels, CurrentLabelFollowsTheQueue) {
+    EXPECT_EQ(DispatchQueue::currentLabel(), DispatchQueue::main()->label());
+    QString serialLabel, globalLabel, threadLabel;
+    auto queue = DispatchQueue::createSerial(QStringLiteral("com.tovrin.tekumail.pingqueue"));
+    queue->sync([&] { serialLabel = DispatchQueue::currentLabel(); });
+    DispatchGroup group;
+    group.async(DispatchQueue::global(DispatchQoS::Background), [&] { globalLabel = DispatchQueue::currentLabel(); });
+    ASSERT_TRUE(group.wait(5));
+    std::thread([&] { threadLabel = DispatchQueue::currentLabel(); }).join();
+    EXPECT_EQ(serialLabel, QStringLiteral("com.tovrin.tekumail.pingqueue"));
+    EXPECT_EQ(globalLabel, DispatchQueue::global(DispatchQoS::Background)->label());
+    EXPECT_TRUE(threadLabel.isEmpty());
+}
+
+TEST(DispatchGlobalQueue, BlockedBlocksDoNotStarveOthers) {
+    // More blocks wait on each other than the machine has cores: the pool must grow.
+    const int n = 32;
+    DispatchSemaphore release(0);
+    std::atomic<int> started{0};
+    DispatchGroup group;
+    for (int i = 0; i < n; ++i) {
+        group.async(DispatchQueue::global(), [&] {
+            ++started;
+            release.wait(10);
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return started.load() == n; }, 10));
+    for (int i = 0; i < n; ++i)
+        release.signal();
+    EXPECT_TRUE(group.wait(10));
+}
+
+TEST(DispatchAfter, RunsAfterDelayAndCanBeCancelled) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> cancelledRan{false};
+    auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point ranAt;
+    DispatchQueue::global()->asyncAfter(0.1, [&] {
+        ranAt = std::chrono::steady_clock::now();
+        ran = true;
+    });
+    auto item = DispatchQueue::main()->asyncAfter(0.05, [&] { cancelledRan = true; });
+    item.cancel();
+    ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+    EXPECT_GE(ranAt - started, std::chrono::milliseconds(95));
+    MainLoop::runFor(0.1);
+    EXPECT_FALSE(cancelledRan.load());
+    EXPECT_TRUE(item.isCancelled());
+}
+
+TEST(DispatchGroup, WaitTimesOutAndNotifyRunsWhenEmpty) {
+    DispatchGroup group;
+    group.enter();
+    EXPECT_FALSE(group.wait(0.05));
+    bool notified = false;
+    group.notify(DispatchQueue::main(), [&] { notified = true; });
+    MainLoop::runFor(0.05);
+    EXPECT_FALSE(notified);
+    group.leave();
+    EXPECT_TRUE(group.wait(0));
+    EXPECT_TRUE(waitUntil([&] { return notified; }));
+    group.leave(); // an unbalanced leave is ignored
+    EXPECT_TRUE(group.wait(0));
+}
+
+TEST(DispatchSemaphore, CountsAndTimesOut) {
+    DispatchSemaphore sem(1);
+    EXPECT_TRUE(sem.wait(0));
+    EXPECT_FALSE(sem.wait(0.02));
+    std::thread([&] { sem.signal(); }).join();
+    EXPECT_TRUE(sem.wait(1));
+}
+
+TEST(DispatchOnce, RunsExactlyOnceAcrossThreads) {
+    DispatchOnce once;
+    std::atomic<int> runs{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] { once.run([&] { ++runs; }); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(MainLoopPerform, CancelByTargetAndName) {
+    int a = 0, b = 0, c = 0;
+    int targetA = 0, targetB = 0;
+    MainLoop::performAfterDelay(&targetA, QStringLiteral("refresh"), 0.02, [&] { ++a; });
+    MainLoop::performAfterDelay(&targetA, QStringLiteral("other"), 0.02, [&] { ++b; });
+    MainLoop::performAfterDelay(&targetB, QStringLiteral("refresh"), 0.02, [&] { ++c; });
+    MainLoop::cancelPreviousPerformRequests(&targetA, QStringLiteral("refresh"));
+    MainLoop::runFor(0.1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 1);
+
+    MainLoop::performAfterDelay(&targetB, QStringLiteral("x"), 0.02, [&] { ++c; });
+    MainLoop::performAfterDelay(&targetB, QStringLiteral("y"), 0.02, [&] { ++c; });
+    MainLoop::cancelPreviousPerformRequests(&targetB);
+    MainLoop::runFor(0.1);
+    EXPECT_EQ(c, 1);
+}
+
+TEST(Timer, OneShotFiresOnceOnItsQueue) {
+    auto queue = DispatchQueue::createSerial(QStringLiteral("com.example.timer"));
+    std::atomic<int> fired{0};
+    QString label;
+    auto timer = Timer::scheduled(0.02, false, [&](Timer&) {
+        label = DispatchQueue::currentLabel();
+        ++fired;
+    }, queue);
+    ASSERT_TRUE(waitUntil([&] { return fired.load() == 1; }));
+    MainLoop::runFor(0.06);
+    EXPECT_EQ(fired.load(), 1);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(label, QStringLiteral("com.example.timer"));
+}
+
+TEST(Timer, RepeatingFiresUntilInvalidatedFromItsBlock) {
+    int fired = 0;
+    auto timer = Timer::scheduled(0.01, true, [&](Timer& t) {
+        if (++fired == 3)
+            t.invalidate();
+    });
+    ASSERT_TRUE(waitUntil([&] { return fired == 3; }));
+    MainLoop::runFor(0.05);
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(timer->isValid());
+}
