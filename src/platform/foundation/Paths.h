@@ -1,0 +1,24 @@
+// The application's folders.
+//
+// Everything the application writes lives under one data root: the environment variable
+// VESQUOR_DATA_ROOT when set (each test process gets its own), else $XDG_DATA_HOME/Vesquor, else
+// ~/.local/share/Vesquor. Under it: Documents, Library, Library/Caches and tmp, created (mode 0700)
+// when first asked for.
+#pragma once
+
+#include <QtCore/QString>
+
+namespace fnd {
+
+class Paths {
+public:
+    static QString dataRoot();
+    static QString documentsDirectory();
+    static QString libraryDirectory();
+    static QString cachesDirectory();
+    static QString temporaryDirectory();
+    // `name` joined to `directory` with exactly one separator.
+    static QString join(const QString& directory, const QString& name);
+};
+
+} // namespace fnd
