@@ -1,0 +1,388 @@
+#include "logging/framework/LogFramework.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <syslog.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+
+namespace logfw {
+
+// ---------------------------------------------------------------------------------------------
+// Logger
+
+void Logger::setLogFormatter(std::shared_ptr<LogFormatter> formatter) {
+    std::lock_guard lock(formatterMutex_);
+    formatter_ = std::move(formatter);
+}
+
+std::shared_ptr<LogFormatter> Logger::logFormatter() const {
+    std::lock_guard lock(formatterMutex_);
+    return formatter_;
+}
+
+std::optional<QString> Logger::format(const LogMessage& message) const {
+    auto formatter = logFormatter();
+    if (!formatter)
+        return message.text;
+    return formatter->formatLogMessage(message);
+}
+
+void consoleLog(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+}
+
+// ---------------------------------------------------------------------------------------------
+// LogFramework
+
+LogFramework& LogFramework::shared() {
+    static auto* framework = new LogFramework; // the logging thread uses it until the process ends
+    return *framework;
+}
+
+void LogFramework::addLogger(const std::shared_ptr<Logger>& logger) {
+    if (!logger)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(loggers_.begin(), loggers_.end(), logger) != loggers_.end())
+            return;
+        loggers_.push_back(logger);
+    }
+    if (auto formatter = logger->logFormatter())
+        formatter->didAddToLogger();
+}
+
+void LogFramework::removeLogger(const std::shared_ptr<Logger>& logger) {
+    bool removed = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(loggers_.begin(), loggers_.end(), logger);
+        if (it != loggers_.end()) {
+            loggers_.erase(it);
+            removed = true;
+        }
+    }
+    if (removed) {
+        if (auto formatter = logger->logFormatter())
+            formatter->willRemoveFromLogger();
+    }
+}
+
+void LogFramework::removeAllLoggers() {
+    std::vector<std::shared_ptr<Logger>> old;
+    {
+        std::lock_guard lock(mutex_);
+        old.swap(loggers_);
+    }
+    for (const auto& logger : old) {
+        if (auto formatter = logger->logFormatter())
+            formatter->willRemoveFromLogger();
+    }
+}
+
+std::vector<std::shared_ptr<Logger>> LogFramework::allLoggers() const {
+    std::lock_guard lock(mutex_);
+    return loggers_;
+}
+
+bool LogFramework::log(LogMessage message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= kMaxQueuedMessages) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        queue_.push_back(std::move(message));
+        ++enqueued_;
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void LogFramework::run() {
+    pthread_setname_np(pthread_self(), "logging");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return !queue_.empty(); });
+        LogMessage message = std::move(queue_.front());
+        queue_.pop_front();
+        const auto loggers = loggers_;
+        lock.unlock();
+        for (const auto& logger : loggers)
+            logger->logMessage(message);
+        lock.lock();
+        ++written_;
+        if (queue_.empty())
+            drained_.notify_all();
+    }
+}
+
+void LogFramework::flush() {
+    std::vector<std::shared_ptr<Logger>> loggers;
+    {
+        std::unique_lock lock(mutex_);
+        const quint64 target = enqueued_;
+        drained_.wait(lock, [&] { return written_ >= target; });
+        loggers = loggers_;
+    }
+    for (const auto& logger : loggers)
+        logger->flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// LogFileManager
+
+namespace {
+constexpr const char* kArchivedAttribute = "user.vesquor.log.archived";
+
+// Where the file system takes no extended attributes, the mark is kept for this process only.
+std::mutex gArchivedFallbackMutex;
+std::set<QString> gArchivedFallback;
+
+struct FileTimes {
+    qint64 birthNs = 0;
+    qint64 sizeBytes = 0;
+};
+
+std::optional<FileTimes> fileTimes(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct statx sx {};
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BTIME | STATX_MTIME | STATX_SIZE, &sx) == 0) {
+        FileTimes t;
+        const auto& ts = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+        t.birthNs = static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+        t.sizeBytes = static_cast<qint64>(sx.stx_size);
+        return t;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+LogFileManager::LogFileManager(QString logsDirectory) : logsDirectory_(std::move(logsDirectory)) {}
+
+QString LogFileManager::logsDirectory() const {
+    if (!QDir(logsDirectory_).exists() && !QDir().mkpath(logsDirectory_))
+        consoleLog(QStringLiteral("Error creating logsDirectory: %1").arg(logsDirectory_));
+    return logsDirectory_;
+}
+
+bool LogFileManager::isLogFile(const QString& fileName) const {
+    return fileName.endsWith(QStringLiteral(".log"));
+}
+
+QStringList LogFileManager::unsortedLogFilePaths() const {
+    const QDir dir(logsDirectory());
+    QStringList paths;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (isLogFile(name))
+            paths << dir.filePath(name);
+    }
+    return paths;
+}
+
+QStringList LogFileManager::sortedLogFilePaths() const {
+    struct Entry {
+        QString path;
+        qint64 birth;
+    };
+    std::vector<Entry> entries;
+    for (const QString& path : unsortedLogFilePaths()) {
+        const auto times = fileTimes(path);
+        entries.push_back({path, times ? times->birthNs : 0});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.birth != b.birth)
+            return a.birth > b.birth;
+        return a.path > b.path; // names carry their creation time: the later name is newer
+    });
+    QStringList out;
+    for (const auto& e : entries)
+        out << e.path;
+    return out;
+}
+
+std::optional<QString> LogFileManager::createNewLogFile() {
+    const QString path = QDir(logsDirectory()).filePath(QStringLiteral("log-%1.log").arg(fnd::Date::now().msecsSinceEpoch()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    return path;
+}
+
+bool LogFileManager::isArchived(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    char value = 0;
+    const ssize_t n = ::getxattr(native.constData(), kArchivedAttribute, &value, 1);
+    if (n == 1)
+        return value == '1';
+    std::lock_guard lock(gArchivedFallbackMutex);
+    return gArchivedFallback.count(path) > 0;
+}
+
+void LogFileManager::setArchived(const QString& path, bool archived) {
+    const QByteArray native = QFile::encodeName(path);
+    const char value = archived ? '1' : '0';
+    const bool stored = ::setxattr(native.constData(), kArchivedAttribute, &value, 1, 0) == 0;
+    std::lock_guard lock(gArchivedFallbackMutex);
+    if (archived && !stored)
+        gArchivedFallback.insert(path);
+    else
+        gArchivedFallback.erase(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileLogger
+
+FileLogger::FileLogger(std::shared_ptr<LogFileManager> manager) : manager_(std::move(manager)) {}
+
+FileLogger::~FileLogger() {
+    std::lock_guard lock(mutex_);
+    if (file_)
+        std::fclose(file_);
+}
+
+bool FileLogger::openCurrentLocked() {
+    if (file_)
+        return true;
+    const QStringList files = manager_->sortedLogFilePaths();
+    QString path;
+    if (!files.isEmpty()) {
+        const QString& newest = files.first();
+        const auto times = fileTimes(newest);
+        const quint64 max = maxFileSize_.load();
+        if (!LogFileManager::isArchived(newest) && times &&
+            (max == 0 || static_cast<quint64>(times->sizeBytes) < max)) {
+            path = newest;
+        } else if (!LogFileManager::isArchived(newest)) {
+            LogFileManager::setArchived(newest, true);
+        }
+    }
+    if (path.isEmpty()) {
+        const auto created = manager_->createNewLogFile();
+        if (!created)
+            return false;
+        path = *created;
+    }
+    file_ = std::fopen(QFile::encodeName(path).constData(), "ae");
+    if (!file_) {
+        consoleLog(QStringLiteral("Exception in %1: %2").arg(QStringLiteral("currentLogFileHandle"),
+                                                             QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    currentPath_ = path;
+    return true;
+}
+
+void FileLogger::closeAndArchiveLocked() {
+    if (!file_)
+        return;
+    std::fclose(file_);
+    file_ = nullptr;
+    LogFileManager::setArchived(currentPath_, true);
+    currentPath_.clear();
+}
+
+std::optional<QString> FileLogger::currentLogFile() {
+    std::lock_guard lock(mutex_);
+    if (!openCurrentLocked())
+        return std::nullopt;
+    return currentPath_;
+}
+
+void FileLogger::rollLogFileNow() {
+    std::lock_guard lock(mutex_);
+    closeAndArchiveLocked();
+}
+
+void FileLogger::logMessage(const LogMessage& message) {
+    const std::optional<QString> line = format(message);
+    if (!line)
+        return;
+    QByteArray bytes = line->toUtf8();
+    if (!bytes.endsWith('\n'))
+        bytes.append('\n');
+    std::lock_guard lock(mutex_);
+    if (!openCurrentLocked())
+        return;
+    // One write call per line: a line is never split between files or interleaved.
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file_) != static_cast<size_t>(bytes.size()) ||
+        std::fflush(file_) != 0) {
+        consoleLog(QStringLiteral("Exception in %1: %2").arg(QStringLiteral("logMessage:"),
+                                                             QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    const quint64 max = maxFileSize_.load();
+    if (max > 0) {
+        const long position = std::ftell(file_);
+        if (position >= 0 && static_cast<quint64>(position) >= max)
+            closeAndArchiveLocked();
+    }
+}
+
+void FileLogger::flush() {
+    std::lock_guard lock(mutex_);
+    if (file_)
+        std::fflush(file_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console and system log
+
+std::shared_ptr<ConsoleLogger> ConsoleLogger::shared() {
+    static const auto logger = std::make_shared<ConsoleLogger>();
+    return logger;
+}
+
+void ConsoleLogger::logMessage(const LogMessage& message) {
+    const std::optional<QString> line = format(message);
+    if (!line)
+        return;
+    const QByteArray bytes = line->toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+}
+
+std::shared_ptr<SystemLogLogger> SystemLogLogger::shared() {
+    static const auto logger = std::make_shared<SystemLogLogger>();
+    return logger;
+}
+
+void SystemLogLogger::logMessage(const LogMessage& message) {
+    const std::optional<QString> line = format(message);
+    if (!line)
+        return;
+    int priority = LOG_DEBUG;
+    switch (message.level) {
+    case 1:
+        priority = LOG_CRIT;
+        break;
+    case 2:
+        priority = LOG_ERR;
+        break;
+    case 3:
+        priority = LOG_WARNING;
+        break;
+    case 4:
+        priority = LOG_INFO;
+        break;
+    default:
+        break;
+    }
+    const QByteArray bytes = line->toUtf8();
+    ::syslog(LOG_USER | priority, "%s", bytes.constData());
+}
+
+} // namespace logfw

@@ -1,0 +1,186 @@
+// An asynchronous logging framework: message records, loggers with formatters, a file logger
+// with size-based rolling over a log-file manager, a console logger and a system-log logger.
+//
+// `LogFramework::log` builds nothing itself: the caller hands it a finished record. Records wait in
+// one bounded queue (at most kMaxQueuedMessages); a record that finds the queue full is dropped at
+// once, so callers never wait. One logging thread hands every record to each registered logger in
+// the order the records were queued.
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace logfw {
+
+struct LogMessage {
+    QString text;
+    int level = 0;
+    int flag = 0;
+    int context = 0;
+    QByteArray file;     // as the caller passed it; empty when none was given
+    QByteArray function; // idem
+    bool hasFile = false;
+    bool hasFunction = false;
+    unsigned line = 0;
+    QString tag;
+    fnd::Date timestamp;
+    int applicationState = -1; // 0 active, 1 inactive, 2 background; -1 off the main thread
+    QString threadId;          // kernel thread id, lower-case hexadecimal
+    QString queueLabel;
+};
+
+class LogFormatter {
+public:
+    virtual ~LogFormatter() = default;
+    // The line to write, or nothing when this formatter's logger writes nothing for the record.
+    virtual std::optional<QString> formatLogMessage(const LogMessage& message) = 0;
+    virtual void didAddToLogger() {}
+    virtual void willRemoveFromLogger() {}
+};
+
+class Logger {
+public:
+    virtual ~Logger() = default;
+    void setLogFormatter(std::shared_ptr<LogFormatter> formatter);
+    std::shared_ptr<LogFormatter> logFormatter() const;
+    // Called on the logging thread, one record at a time.
+    virtual void logMessage(const LogMessage& message) = 0;
+    virtual void flush() {}
+
+protected:
+    std::optional<QString> format(const LogMessage& message) const;
+
+private:
+    mutable std::mutex formatterMutex_;
+    std::shared_ptr<LogFormatter> formatter_;
+};
+
+class LogFramework {
+public:
+    static constexpr std::size_t kMaxQueuedMessages = 50000;
+
+    static LogFramework& shared();
+
+    void addLogger(const std::shared_ptr<Logger>& logger);
+    void removeLogger(const std::shared_ptr<Logger>& logger);
+    void removeAllLoggers();
+    std::vector<std::shared_ptr<Logger>> allLoggers() const;
+
+    // Queues the record for the loggers; returns false when it was dropped because the queue is full.
+    bool log(LogMessage message);
+    // Waits until every record queued before the call has been written and the loggers flushed.
+    // For tests and for taking a snapshot of the files; never called on the logging path.
+    void flush();
+
+    std::size_t droppedMessageCount() const { return dropped_.load(); }
+
+private:
+    LogFramework() = default;
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<LogMessage> queue_;
+    std::vector<std::shared_ptr<Logger>> loggers_;
+    std::atomic<std::size_t> dropped_{0};
+    quint64 enqueued_ = 0;
+    quint64 written_ = 0;
+    bool started_ = false;
+};
+
+// The manager of one folder of log files: which files count, their order, their archive mark and
+// how a new one is made.
+class LogFileManager {
+public:
+    explicit LogFileManager(QString logsDirectory);
+    virtual ~LogFileManager() = default;
+
+    // The folder, created with its parents when missing.
+    QString logsDirectory() const;
+
+    unsigned maximumNumberOfLogFiles() const { return maxFiles_.load(); }
+    void setMaximumNumberOfLogFiles(unsigned count) { maxFiles_.store(count); }
+
+    virtual bool isLogFile(const QString& fileName) const;
+    // Full paths of the folder's log files, in no particular order.
+    virtual QStringList unsortedLogFilePaths() const;
+    // Full paths, newest creation first.
+    QStringList sortedLogFilePaths() const;
+    // Makes a new, empty current file and returns its path, or nothing on failure.
+    virtual std::optional<QString> createNewLogFile();
+
+    // The archive mark travels with the file (an extended attribute), so it survives a relaunch.
+    static bool isArchived(const QString& path);
+    static void setArchived(const QString& path, bool archived);
+
+private:
+    QString logsDirectory_;
+    std::atomic<unsigned> maxFiles_{5};
+};
+
+// Appends formatted lines to the current file of a log-file manager; rolls by size.
+class FileLogger : public Logger {
+public:
+    explicit FileLogger(std::shared_ptr<LogFileManager> manager);
+    ~FileLogger() override;
+
+    std::shared_ptr<LogFileManager> logFileManager() const { return manager_; }
+    // Bytes at which the current file is archived; 0 never rolls.
+    void setMaximumFileSize(quint64 bytes) { maxFileSize_.store(bytes); }
+    quint64 maximumFileSize() const { return maxFileSize_.load(); }
+    // No rolling by age is done; the value is kept for callers that set it.
+    void setRollingFrequency(double seconds) { rollingFrequency_.store(seconds); }
+
+    // Opens the current file, continuing the newest one when it may be continued; its path or nothing.
+    std::optional<QString> currentLogFile();
+    // Closes and archives the current file; the next record starts a new one.
+    void rollLogFileNow();
+
+    void logMessage(const LogMessage& message) override;
+    void flush() override;
+
+private:
+    bool openCurrentLocked();
+    void closeAndArchiveLocked();
+
+    std::shared_ptr<LogFileManager> manager_;
+    std::atomic<quint64> maxFileSize_{1024 * 1024};
+    std::atomic<double> rollingFrequency_{0};
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    QString currentPath_;
+};
+
+// Writes formatted lines to standard error.
+class ConsoleLogger : public Logger {
+public:
+    static std::shared_ptr<ConsoleLogger> shared();
+    void logMessage(const LogMessage& message) override;
+};
+
+// Writes formatted lines to the system log (syslog).
+class SystemLogLogger : public Logger {
+public:
+    static std::shared_ptr<SystemLogLogger> shared();
+    void logMessage(const LogMessage& message) override;
+};
+
+// Writes a line to the system console directly, bypassing every logger (the logging library's own
+// start-up and failure texts).
+void consoleLog(const QString& text);
+
+} // namespace logfw
