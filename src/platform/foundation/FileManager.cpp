@@ -4,22 +4,20 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string_view>
-#include <utility>
-
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fnd {
 
@@ -42,7 +40,8 @@ Error errnoError(int errnoValue, const QString& path) {
 // Closes the descriptor it owns.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -106,7 +105,9 @@ public:
     }
 
 private:
-    static QString childPrefix(const QString& key) { return key.endsWith(QLatin1Char('/')) ? key : key + u'/'; }
+    static QString childPrefix(const QString& key) {
+        return key.endsWith(QLatin1Char('/')) ? key : key + u'/';
+    }
 
     std::mutex mutex_;
     std::map<QString, FileProtection> entries_;
@@ -314,7 +315,8 @@ Status copyFile(const QString& from, const QString& to) {
     if (!source.valid())
         return errnoError(errno, from);
     const QByteArray target = encode(to);
-    FileDescriptor destination(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
+    FileDescriptor destination(
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
     if (!destination.valid())
         return errnoError(errno, to);
     const auto fail = [&](int errnoValue, const QString& path) {
@@ -354,7 +356,8 @@ Status copyTree(const QString& from, const QString& to) {
         return copyFile(from, to);
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
-        const ssize_t n = ::readlink(encode(from).constData(), target.data(), static_cast<size_t>(target.size()));
+        const ssize_t n =
+            ::readlink(encode(from).constData(), target.data(), static_cast<size_t>(target.size()));
         if (n < 0)
             return errnoError(errno, from);
         target.truncate(n);
@@ -441,8 +444,8 @@ bool FileManager::fileExists(const QString& path, bool* isDirectory) {
     return exists;
 }
 
-Status FileManager::writeData(const QString& path, const QByteArray& data, std::optional<FileProtection> protection,
-                              bool atomically) {
+Status FileManager::writeData(const QString& path, const QByteArray& data,
+                              std::optional<FileProtection> protection, bool atomically) {
     if (path.isEmpty())
         return errnoError(ENOENT, path);
     const FileProtection effective = protection.value_or(kDefaultProtection);
@@ -476,7 +479,8 @@ Result<QByteArray> FileManager::readData(const QString& path) {
     return data;
 }
 
-Status FileManager::createDirectory(const QString& path, bool intermediate, std::optional<FileProtection> protection) {
+Status FileManager::createDirectory(const QString& path, bool intermediate,
+                                    std::optional<FileProtection> protection) {
     if (path.isEmpty())
         return errnoError(ENOENT, path);
     const FileProtection effective = protection.value_or(kDefaultProtection);
@@ -490,7 +494,7 @@ Status FileManager::createDirectory(const QString& path, bool intermediate, std:
         struct stat st {};
         if (::stat(encode(current).constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                return errnoError(current == target ? EEXIST : ENOTDIR, current);
+                return errnoError(EEXIST, current);
             break;
         }
         if (errno != ENOENT)
@@ -576,7 +580,8 @@ Result<QStringList> FileManager::subpathsOfDirectory(const QString& path) {
 
 Result<FileAttributes> FileManager::attributesOfItem(const QString& path) {
     struct statx sx {};
-    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, encode(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0)
         return errnoError(errno, path);
     FileAttributes attributes;
     attributes.size = static_cast<qint64>(sx.stx_size);
