@@ -521,9 +521,10 @@ Status FileManager::removeItem(const QString& path) {
     if (!parent.valid())
         return errnoError(errno, path);
     Status removed = removeAt(parent.get(), encode(name), path);
-    // Whatever went, its entries go too (a failure part-way leaves some of the tree, and entries of
-    // what remains are kept by the next removal or write).
-    protectionTable().eraseTree(key);
+    // After a failure part-way, the entries stay: some of them describe items that are still there
+    // (entries of removed items are replaced when something is written there again).
+    if (removed)
+        protectionTable().eraseTree(key);
     return removed;
 }
 
