@@ -1,15 +1,16 @@
 #include "platform/foundation/Paths.h"
 
-#include <QtCore/QDir>
+#include "platform/foundation/FileManager.h"
 
-#include <sys/stat.h>
+#include <QtCore/QDir>
 
 namespace fnd {
 
 namespace {
+// Folders are made on first use (0700, like every folder made by the file manager); an existing
+// folder is left as it is. A failure shows up at the first write into the folder.
 QString ensureDirectory(const QString& path) {
-    QDir().mkpath(path);
-    ::chmod(QFile::encodeName(path).constData(), 0700);
+    (void)FileManager::createDirectory(path, true);
     return path;
 }
 } // namespace
@@ -32,7 +33,7 @@ QString Paths::dataRoot() {
     QString root = qEnvironmentVariable("VESQUOR_DATA_ROOT");
     if (root.isEmpty()) {
         QString base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (base.isEmpty())
+        if (!QDir::isAbsolutePath(base)) // relative values are invalid and ignored
             base = join(QDir::homePath(), QStringLiteral(".local/share"));
         root = join(base, QStringLiteral("Vesquor"));
     }

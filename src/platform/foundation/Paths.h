@@ -1,9 +1,10 @@
 // The application's folders.
 //
 // Everything the application writes lives under one data root: the environment variable
-// VESQUOR_DATA_ROOT when set (each test process gets its own), else $XDG_DATA_HOME/Vesquor, else
-// ~/.local/share/Vesquor. Under it: Documents, Library, Library/Caches and tmp, created (mode 0700)
-// when first asked for.
+// VESQUOR_DATA_ROOT when set (each test process gets its own), else $XDG_DATA_HOME/Vesquor (when
+// that is an absolute path), else ~/.local/share/Vesquor. Under it: Documents, Library,
+// Library/Caches and tmp. Each accessor creates its folder and any missing parent (mode 0700) when
+// it is missing, and leaves an existing one as it is.
 #pragma once
 
 #include <QtCore/QString>
