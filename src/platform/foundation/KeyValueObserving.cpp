@@ -16,7 +16,8 @@ struct KeyValueObserving::Registry {
     std::vector<std::shared_ptr<Slot>> slots;
 };
 
-KeyValueObserving::KeyValueObserving() : registry_(std::make_shared<Registry>()) {}
+KeyValueObserving::KeyValueObserving()
+    : registry_(std::make_shared<Registry>()) {}
 
 KeyValueObserving::~KeyValueObserving() = default;
 

@@ -30,7 +30,8 @@ namespace detail {
 // another operation's or a queue's mutex is taken, nor while user code runs.
 class OperationQueueCore : public KeyValueObserving, public std::enable_shared_from_this<OperationQueueCore> {
 public:
-    explicit OperationQueueCore(bool onMainThread) : onMainThread_(onMainThread) {}
+    explicit OperationQueueCore(bool onMainThread)
+        : onMainThread_(onMainThread) {}
 
     void init(const QString& name) {
         std::lock_guard lock(mutex_);
@@ -107,10 +108,11 @@ public:
             didChangeValueForKey(kOperationCount);
         }
         if (accepted.size() < operations.size()) {
-            std::fprintf(stderr,
-                         "OperationQueue \"%s\": refused %zu operation(s) that were null, already on a queue, "
-                         "executing or finished\n",
-                         qPrintable(name()), operations.size() - accepted.size());
+            std::fprintf(
+                stderr,
+                "OperationQueue \"%s\": refused %zu operation(s) that were null, already on a queue, "
+                "executing or finished\n",
+                qPrintable(name()), operations.size() - accepted.size());
         }
         if (!accepted.empty())
             pump();
@@ -137,9 +139,10 @@ public:
                     emptied_.notify_all();
             }
         }
-        pump();
+        // Observers hear of the removal before the freed slot starts another operation.
         didChangeValueForKey(kOperations);
         didChangeValueForKey(kOperationCount);
+        pump();
     }
 
     // Moves the operation between waiting and ready when its readiness changed.
@@ -263,8 +266,8 @@ private:
     std::uint64_t nextSeq_ = 0;
     int running_ = 0;
     std::unordered_map<const Operation*, Entry> entries_;
-    std::map<std::uint64_t, const Operation*> order_;                       // in the order added
-    std::map<std::pair<int, std::uint64_t>, const Operation*> ready_;       // next to start first
+    std::map<std::uint64_t, const Operation*> order_;                 // in the order added
+    std::map<std::pair<int, std::uint64_t>, const Operation*> ready_; // next to start first
 };
 
 } // namespace detail
@@ -343,7 +346,8 @@ bool Operation::isReady() const {
             return true;
         dependencies = dependencies_;
     }
-    return std::all_of(dependencies.begin(), dependencies.end(), [](const OperationPtr& op) { return op->hasFinished(); });
+    return std::all_of(dependencies.begin(), dependencies.end(),
+                       [](const OperationPtr& op) { return op->hasFinished(); });
 }
 
 void Operation::addDependency(const OperationPtr& operation) {
@@ -439,14 +443,15 @@ void Operation::handleFinished() {
         queue = std::move(queue_);
         completion = std::move(completionBlock_);
     }
+    // Dependents become ready before the slot is freed, so that the queue picks among them too.
+    for (const auto& weak : dependents) {
+        if (auto dependent = weak.lock())
+            dependent->readinessChanged();
+    }
     DispatchQoS qos = DispatchQoS::Default;
     if (queue) {
         qos = queue->qos();
         queue->operationFinished(this);
-    }
-    for (const auto& weak : dependents) {
-        if (auto dependent = weak.lock())
-            dependent->readinessChanged();
     }
     if (completion)
         DispatchQueue::global(qos)->async([self, completion = std::move(completion)] { completion(); });
@@ -501,7 +506,8 @@ bool Operation::dependsOn(const Operation* target) const {
 // ---------------------------------------------------------------------------------------------
 // BlockOperation
 
-BlockOperation::BlockOperation(Block block) : block_(std::move(block)) {}
+BlockOperation::BlockOperation(Block block)
+    : block_(std::move(block)) {}
 
 void BlockOperation::main() {
     Block block;
@@ -516,11 +522,13 @@ void BlockOperation::main() {
 // ---------------------------------------------------------------------------------------------
 // OperationQueue
 
-OperationQueue::OperationQueue(const QString& name) : core_(std::make_shared<detail::OperationQueueCore>(false)) {
+OperationQueue::OperationQueue(const QString& name)
+    : core_(std::make_shared<detail::OperationQueueCore>(false)) {
     core_->init(name);
 }
 
-OperationQueue::OperationQueue(MainTag) : core_(std::make_shared<detail::OperationQueueCore>(true)) {
+OperationQueue::OperationQueue(MainTag)
+    : core_(std::make_shared<detail::OperationQueueCore>(true)) {
     core_->init(QStringLiteral("main"));
     core_->setMaxConcurrent(1);
 }
