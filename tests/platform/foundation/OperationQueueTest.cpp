@@ -29,6 +29,19 @@ struct Gauge {
     void leave() { --running; }
 };
 
+// When a test ends, also after a failed assertion: lets operations blocked on `release` go and waits
+// for the queue to drain, so that no operation outlives the test's locals.
+struct DrainOnExit {
+    OperationQueue& queue;
+    DispatchSemaphore& release;
+    int signals;
+    ~DrainOnExit() {
+        for (int i = 0; i < signals; ++i)
+            release.signal();
+        queue.waitUntilAllOperationsAreFinished();
+    }
+};
+
 // An asynchronous operation: start() only moves it to executing; finish() completes it later, from
 // any thread, announcing in the order will isExecuting, will isFinished, did isFinished, did
 // isExecuting.
@@ -100,12 +113,13 @@ QString phaseText(const QString& key, KeyValuePhase phase) {
 // Width
 
 TEST(OperationQueueWidth, FollowsTheLimitWhileItChangesMidRun) {
-    OperationQueue queue(QStringLiteral("width"));
-    queue.setMaxConcurrentOperationCount(2);
     DispatchSemaphore release(0);
     std::atomic<int> started{0};
     std::atomic<int> finished{0};
     Gauge gauge;
+    OperationQueue queue(QStringLiteral("width"));
+    DrainOnExit drain{queue, release, 8};
+    queue.setMaxConcurrentOperationCount(2);
     for (int i = 0; i < 8; ++i) {
         queue.addOperationWithBlock([&] {
             ++started;
@@ -147,22 +161,19 @@ TEST(OperationQueueWidth, FollowsTheLimitWhileItChangesMidRun) {
 
 TEST(OperationQueueWidth, DefaultWidthRunsEveryReadyOperationAtOnce) {
     // Operations that each hold a thread (like pending timers) must not wait for one another.
-    OperationQueue queue;
-    EXPECT_EQ(queue.maxConcurrentOperationCount(), OperationQueue::kDefaultMaxConcurrentOperationCount);
     const int n = 24;
     DispatchSemaphore release(0);
     std::atomic<int> started{0};
+    OperationQueue queue;
+    DrainOnExit drain{queue, release, n};
+    EXPECT_EQ(queue.maxConcurrentOperationCount(), OperationQueue::kDefaultMaxConcurrentOperationCount);
     for (int i = 0; i < n; ++i) {
         queue.addOperationWithBlock([&] {
             ++started;
             release.wait(10);
         });
     }
-    ASSERT_TRUE(waitUntil([&] { return started.load() == n; }, 10));
-    for (int i = 0; i < n; ++i)
-        release.signal();
-    queue.waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(queue.operationCount(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return started.load() == n; }, 10));
 }
 
 TEST(OperationQueueWidth, SuspendedQueueStartsNothingUntilResumed) {
@@ -220,7 +231,7 @@ TEST(OperationQueueOrder, DependencyOnAnotherQueueHoldsTheOperationBack) {
     MainLoop::runFor(0.05);
     EXPECT_EQ(log.size(), 0u);
     first.setSuspended(false);
-    second.waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(waitUntil([&] { return second.operationCount() == 0; }));
     const std::vector<QString> expected = {u"producer"_s, u"consumer"_s};
     EXPECT_EQ(log.entries(), expected);
 }
@@ -394,7 +405,7 @@ TEST(OperationQueueCancel, CancelAllFlushesWaitingChainsAndDependentsWaitForCanc
     queue.cancelAllOperations();
     queue.setSuspended(false);
     // Cancelled operations stop waiting for their dependencies, so the queue empties.
-    queue.waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(waitUntil([&] { return queue.operationCount() == 0; }));
     EXPECT_EQ(mainRuns.load(), 0);
 
     // A live operation that depends on a cancelled one runs once the cancelled one finished.
