@@ -135,13 +135,18 @@ public:
                     --running_;
                 order_.erase(entry.seq);
                 entries_.erase(it);
-                if (entries_.empty())
-                    emptied_.notify_all();
             }
+            ++announcingRemovals_;
         }
-        // Observers hear of the removal before the freed slot starts another operation.
+        // Observers hear of the removal before the freed slot starts another operation, and before
+        // waiters for an empty queue return.
         didChangeValueForKey(kOperations);
         didChangeValueForKey(kOperationCount);
+        {
+            std::lock_guard lock(mutex_);
+            if (--announcingRemovals_ == 0 && entries_.empty())
+                emptied_.notify_all();
+        }
         pump();
     }
 
@@ -180,7 +185,7 @@ public:
 
     void waitUntilEmpty() {
         std::unique_lock lock(mutex_);
-        emptied_.wait(lock, [&] { return entries_.empty(); });
+        emptied_.wait(lock, [&] { return entries_.empty() && announcingRemovals_ == 0; });
     }
 
     // Starts as many ready operations as the width allows.
@@ -265,6 +270,7 @@ private:
     DispatchQueuePtr target_;
     std::uint64_t nextSeq_ = 0;
     int running_ = 0;
+    int announcingRemovals_ = 0;
     std::unordered_map<const Operation*, Entry> entries_;
     std::map<std::uint64_t, const Operation*> order_;                 // in the order added
     std::map<std::pair<int, std::uint64_t>, const Operation*> ready_; // next to start first

@@ -189,9 +189,9 @@ public:
 
     // Cancels every operation now in the queue.
     void cancelAllOperations();
-    // Blocks until the queue is empty, operations added meanwhile included. It does not run the main
-    // loop: never call it on the main thread while operations need the main thread to finish, nor on
-    // a suspended queue.
+    // Blocks until the queue is empty, operations added meanwhile included, and the observers of its
+    // contents were told of the last removal. It does not run the main loop: never call it on the
+    // main thread while operations need the main thread to finish, nor on a suspended queue.
     void waitUntilAllOperationsAreFinished();
 
     // The operations not yet finished, in the order they were added.
