@@ -178,7 +178,8 @@ NetworkSnapshot NetworkSnapshot::current() {
         const uint flags = readTrimmed(folder + u"/flags").toUInt(&ok, 16);
         interface.up = ok && (flags & IFF_UP);
         interface.loopback = ok && (flags & IFF_LOOPBACK);
-        interface.wireless = QFileInfo::exists(folder + u"/wireless") || QFileInfo::exists(folder + u"/phy80211");
+        interface.wireless =
+            QFileInfo::exists(folder + u"/wireless") || QFileInfo::exists(folder + u"/phy80211");
         if (const auto found = addresses.constFind(name); found != addresses.cend()) {
             interface.ipv4Addresses = found->ipv4;
             interface.hasAddress = found->hasAddress;
@@ -325,7 +326,8 @@ float Device::batteryLevel() {
         return -1.0f;
     if (const auto capacity = readNumber(battery + u"/capacity"))
         return std::clamp(float(*capacity) / 100.0f, 0.0f, 1.0f);
-    for (const auto& [now, full] : {std::pair(u"/energy_now", u"/energy_full"), std::pair(u"/charge_now", u"/charge_full")}) {
+    for (const auto& [now, full] :
+         {std::pair(u"/energy_now", u"/energy_full"), std::pair(u"/charge_now", u"/charge_full")}) {
         const auto current = readNumber(battery + now);
         const auto total = readNumber(battery + full);
         if (current && total && *total > 0)

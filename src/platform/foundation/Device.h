@@ -25,8 +25,10 @@ namespace fnd {
 // Posted on the default notification centre (with no sender) as the application state changes; see
 // Device::setApplicationState for the order.
 inline constexpr auto kApplicationWillResignActiveNotification = u"UIApplicationWillResignActiveNotification";
-inline constexpr auto kApplicationDidEnterBackgroundNotification = u"UIApplicationDidEnterBackgroundNotification";
-inline constexpr auto kApplicationWillEnterForegroundNotification = u"UIApplicationWillEnterForegroundNotification";
+inline constexpr auto kApplicationDidEnterBackgroundNotification =
+    u"UIApplicationDidEnterBackgroundNotification";
+inline constexpr auto kApplicationWillEnterForegroundNotification =
+    u"UIApplicationWillEnterForegroundNotification";
 inline constexpr auto kApplicationDidBecomeActiveNotification = u"UIApplicationDidBecomeActiveNotification";
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };

@@ -46,7 +46,8 @@ int openRouteSocket() {
         return -1;
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
-    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    address.nl_groups =
+        RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
@@ -110,7 +111,8 @@ public:
     }
 
 private:
-    ReachabilityWatcher() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ReachabilityWatcher()
+        : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
     void wake() {
         const std::uint64_t one = 1;
@@ -181,7 +183,9 @@ struct Reachability::Resolution {
     bool resolved = false;
 };
 
-Reachability::Reachability(Kind kind, QString hostName) : kind_(kind), hostName_(std::move(hostName)) {}
+Reachability::Reachability(Kind kind, QString hostName)
+    : kind_(kind)
+    , hostName_(std::move(hostName)) {}
 
 Reachability::~Reachability() {
     stopNotifier();
@@ -210,7 +214,8 @@ Reachability::Status Reachability::measureStatus() const {
     if (kind_ == Kind::LocalWiFi) {
         const auto name = network.wifiInterfaceName();
         const NetworkInterface* wifi = name ? network.find(*name) : nullptr;
-        return wifi && wifi->up && !wifi->ipv4Addresses.isEmpty() ? Status::ReachableViaWiFi : Status::NotReachable;
+        return wifi && wifi->up && !wifi->ipv4Addresses.isEmpty() ? Status::ReachableViaWiFi
+                                                                  : Status::NotReachable;
     }
     const auto internet = network.internetInterface();
     if (!internet)
@@ -254,7 +259,8 @@ bool Reachability::hostResolves() const {
     bool resolved = false;
     {
         std::unique_lock lock(resolution->mutex);
-        if (!resolution->done.wait_for(lock, toMilliseconds(kResolveTimeout), [&] { return resolution->finished; }))
+        if (!resolution->done.wait_for(lock, toMilliseconds(kResolveTimeout),
+                                       [&] { return resolution->finished; }))
             return false;
         resolved = resolution->resolved;
     }
@@ -313,7 +319,8 @@ void Reachability::evaluate() {
             if (!self->notifying_)
                 return;
         }
-        NotificationCenter::defaultCenter().post(QString::fromUtf16(kReachabilityChangedNotification), self.get());
+        NotificationCenter::defaultCenter().post(QString::fromUtf16(kReachabilityChangedNotification),
+                                                 self.get());
     });
 }
 

@@ -156,7 +156,8 @@ std::optional<QString> percentDecode(QStringView text) {
     const auto bytes = percentDecodeToBytes(text);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -199,7 +200,8 @@ bool isValidScheme(QStringView scheme) {
 
 bool isValidHost(QStringView host) {
     if (host.startsWith(u'[')) {
-        return host.size() > 2 && host.endsWith(u']') && isValidPart(host.mid(1, host.size() - 2), ipLiteralSyntax());
+        return host.size() > 2 && host.endsWith(u']') &&
+               isValidPart(host.mid(1, host.size() - 2), ipLiteralSyntax());
     }
     return isValidPart(host, hostSyntax());
 }
@@ -643,7 +645,8 @@ std::optional<QString> UrlComponents::query() const {
 }
 
 void UrlComponents::setQuery(const std::optional<QString>& query) {
-    parts_.query = query ? std::optional(percentEncode(*query, UrlCharacterSet::queryAllowed())) : std::nullopt;
+    parts_.query =
+        query ? std::optional(percentEncode(*query, UrlCharacterSet::queryAllowed())) : std::nullopt;
 }
 
 bool UrlComponents::setPercentEncodedQuery(const std::optional<QString>& query) {

@@ -138,7 +138,9 @@ public:
 
 private:
     friend class UrlComponents;
-    Url(QString string, url_detail::Parts parts) : string_(std::move(string)), parts_(std::move(parts)) {}
+    Url(QString string, url_detail::Parts parts)
+        : string_(std::move(string))
+        , parts_(std::move(parts)) {}
 
     QString string_;
     url_detail::Parts parts_;
@@ -156,7 +158,8 @@ class UrlComponents {
 public:
     // No parts at all (the empty relative reference).
     UrlComponents() = default;
-    explicit UrlComponents(const Url& url) : parts_(url.parts_) {}
+    explicit UrlComponents(const Url& url)
+        : parts_(url.parts_) {}
     // The parts of the text, or nothing when it is no valid URL (the rules of Url::fromString).
     static std::optional<UrlComponents> fromString(const QString& string);
 

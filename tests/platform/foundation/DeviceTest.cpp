@@ -72,26 +72,56 @@ TEST(DeviceNetworkSnapshot, ChoosesTheInternetWifiAndCellularInterfaces) {
     };
     const auto lo = interface(u"lo"_s, true, true, false, true);
     const std::vector<Case> cases = {
-        {"wired desktop", {interface(u"enp3s0"_s, true, true), lo}, {u"enp3s0"_s},
-         u"enp3s0"_s, u"enp3s0"_s, std::nullopt},
+        {"wired desktop",
+         {interface(u"enp3s0"_s, true, true), lo},
+         {u"enp3s0"_s},
+         u"enp3s0"_s,
+         u"enp3s0"_s,
+         std::nullopt},
         {"laptop on Wi-Fi with a cable plugged in but unused",
-         {interface(u"enp0s31f6"_s, true, true), lo, interface(u"wlp2s0"_s, true, true, true)}, {u"wlp2s0"_s},
-         u"wlp2s0"_s, u"wlp2s0"_s, std::nullopt},
-        {"Wi-Fi down: still the Wi-Fi interface", {interface(u"eth0"_s, true, true), interface(u"wlan0"_s, false, false, true)},
-         {u"eth0"_s}, u"eth0"_s, u"wlan0"_s, std::nullopt},
-        {"on a modem", {interface(u"wlan0"_s, true, false, true), interface(u"wwan0"_s, true, true)}, {u"wwan0"_s},
-         u"wwan0"_s, u"wlan0"_s, u"wwan0"_s},
+         {interface(u"enp0s31f6"_s, true, true), lo, interface(u"wlp2s0"_s, true, true, true)},
+         {u"wlp2s0"_s},
+         u"wlp2s0"_s,
+         u"wlp2s0"_s,
+         std::nullopt},
+        {"Wi-Fi down: still the Wi-Fi interface",
+         {interface(u"eth0"_s, true, true), interface(u"wlan0"_s, false, false, true)},
+         {u"eth0"_s},
+         u"eth0"_s,
+         u"wlan0"_s,
+         std::nullopt},
+        {"on a modem",
+         {interface(u"wlan0"_s, true, false, true), interface(u"wwan0"_s, true, true)},
+         {u"wwan0"_s},
+         u"wwan0"_s,
+         u"wlan0"_s,
+         u"wwan0"_s},
         {"lowest-metric route on an interface without address: the next one",
-         {interface(u"tun0"_s, true, false), interface(u"eth0"_s, true, true)}, {u"tun0"_s, u"eth0"_s},
-         u"eth0"_s, u"tun0"_s, std::nullopt},
-        {"route on a down interface", {interface(u"eth0"_s, false, true), interface(u"eth1"_s, true, true)},
-         {u"eth0"_s}, std::nullopt, u"eth1"_s, std::nullopt},
-        {"route on loopback only", {lo, interface(u"eth0"_s, true, true)}, {u"lo"_s}, std::nullopt, u"eth0"_s,
+         {interface(u"tun0"_s, true, false), interface(u"eth0"_s, true, true)},
+         {u"tun0"_s, u"eth0"_s},
+         u"eth0"_s,
+         u"tun0"_s,
+         std::nullopt},
+        {"route on a down interface",
+         {interface(u"eth0"_s, false, true), interface(u"eth1"_s, true, true)},
+         {u"eth0"_s},
+         std::nullopt,
+         u"eth1"_s,
+         std::nullopt},
+        {"route on loopback only",
+         {lo, interface(u"eth0"_s, true, true)},
+         {u"lo"_s},
+         std::nullopt,
+         u"eth0"_s,
          std::nullopt},
         {"route on an interface that is gone", {lo}, {u"ppp0"_s}, std::nullopt, std::nullopt, std::nullopt},
         {"no routes, no interfaces", {}, {}, std::nullopt, std::nullopt, std::nullopt},
-        {"cellular interface without a link", {interface(u"eth0"_s, true, true), interface(u"wwan1"_s, false, false)},
-         {u"eth0"_s}, u"eth0"_s, u"eth0"_s, u"wwan1"_s},
+        {"cellular interface without a link",
+         {interface(u"eth0"_s, true, true), interface(u"wwan1"_s, false, false)},
+         {u"eth0"_s},
+         u"eth0"_s,
+         u"eth0"_s,
+         u"wwan1"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,9 +247,9 @@ TEST_F(DeviceSystemFiles, BatteryLevelAndStateFromThePowerSupplies) {
     write(u"/sys/class/power_supply/BAT1/capacity"_s, "10\n");
     write(u"/sys/class/power_supply/BAT0/type"_s, "Battery\n");
     const std::vector<std::pair<QByteArray, BatteryState>> states = {
-        {"Charging", BatteryState::Charging},   {"Discharging", BatteryState::Unplugged},
-        {"Full", BatteryState::Full},           {"Not charging", BatteryState::Full},
-        {"Unknown", BatteryState::Unknown},     {"", BatteryState::Unknown},
+        {"Charging", BatteryState::Charging}, {"Discharging", BatteryState::Unplugged},
+        {"Full", BatteryState::Full},         {"Not charging", BatteryState::Full},
+        {"Unknown", BatteryState::Unknown},   {"", BatteryState::Unknown},
     };
     for (const auto& [status, expected] : states) {
         write(u"/sys/class/power_supply/BAT0/status"_s, status + '\n');
@@ -280,11 +310,13 @@ protected:
     };
 
     void SetUp() override {
-        for (const char16_t* name : {kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
-                                     kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification}) {
+        for (const char16_t* name :
+             {kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+              kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification}) {
             tokens_.push_back(NotificationCenter::defaultCenter().addObserverForName(
-                QString::fromUtf16(name), nullptr, nullptr,
-                [this](const Notification& n) { seen_.push_back({n.name, Device::applicationState()}); }));
+                QString::fromUtf16(name), nullptr, nullptr, [this](const Notification& n) {
+                    seen_.push_back({n.name, Device::applicationState()});
+                }));
         }
     }
     void TearDown() override {

@@ -28,7 +28,8 @@ class NoticeRecorder {
 public:
     NoticeRecorder()
         : token_(NotificationCenter::defaultCenter().addObserverForName(
-              QString::fromUtf16(kReachabilityChangedNotification), nullptr, nullptr, [this](const Notification& n) {
+              QString::fromUtf16(kReachabilityChangedNotification), nullptr, nullptr,
+              [this](const Notification& n) {
                   std::lock_guard lock(mutex_);
                   senders_.push_back(n.object);
                   if (!DispatchQueue::isMainThread())
@@ -79,7 +80,8 @@ protected:
     }
 
     void setDefaultRoute(bool present) {
-        QByteArray table = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        QByteArray table =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
         if (present)
             table += interface_.toUtf8() + "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
         write(u"/proc/net/route"_s, table);

@@ -39,16 +39,17 @@ TEST(UrlParsing, SplitsValidTextIntoDecodedPartsAndKeepsTheTextExactly) {
         {u"https://us%20er:p%40ss@Example.COM:8443/a%20b/c.txt?x=%20&y#fr%20ag"_s, u"https"_s, u"us er"_s,
          u"p@ss"_s, u"Example.COM"_s, 8443, u"/a b/c.txt"_s, u"x=%20&y"_s, u"fr%20ag"_s},
         // Not normalised: case, default port with a leading zero, dot segments, escapes of unreserved.
-        {u"HTTP://Host:080/a/../b/./%7e/?"_s, u"HTTP"_s, none(), none(), u"Host"_s, 80, u"/a/../b/./~"_s, u""_s,
-         none()},
+        {u"HTTP://Host:080/a/../b/./%7e/?"_s, u"HTTP"_s, none(), none(), u"Host"_s, 80, u"/a/../b/./~"_s,
+         u""_s, none()},
         {u"http://[::1]:8080/"_s, u"http"_s, none(), none(), u"::1"_s, 8080, u"/"_s, none(), none()},
         {u"http://h:/p"_s, u"http"_s, none(), none(), u"h"_s, std::nullopt, u"/p"_s, none(), none()},
         {u"http://u@h"_s, u"http"_s, u"u"_s, none(), u"h"_s, std::nullopt, u""_s, none(), none()},
-        {u"file:///tmp/x%23y"_s, u"file"_s, none(), none(), u""_s, std::nullopt, u"/tmp/x#y"_s, none(), none()},
+        {u"file:///tmp/x%23y"_s, u"file"_s, none(), none(), u""_s, std::nullopt, u"/tmp/x#y"_s, none(),
+         none()},
         {u"mailto:someone@example.com?subject=Hi"_s, u"mailto"_s, none(), none(), none(), std::nullopt,
          u"someone@example.com"_s, u"subject=Hi"_s, none()},
-        {u"tvnmailex://?kTNPasteboardNameQuery#"_s, u"tvnmailex"_s, none(), none(), u""_s, std::nullopt, u""_s,
-         u"kTNPasteboardNameQuery"_s, u""_s},
+        {u"tvnmailex://?kTNPasteboardNameQuery#"_s, u"tvnmailex"_s, none(), none(), u""_s, std::nullopt,
+         u""_s, u"kTNPasteboardNameQuery"_s, u""_s},
         {u"a/b:c;d?q=1"_s, none(), none(), none(), none(), std::nullopt, u"a/b:c;d"_s, u"q=1"_s, none()},
         {u"//host/p"_s, none(), none(), none(), u"host"_s, std::nullopt, u"/p"_s, none(), none()},
         {u"#only"_s, none(), none(), none(), none(), std::nullopt, u""_s, none(), u"only"_s},
@@ -72,18 +73,18 @@ TEST(UrlParsing, SplitsValidTextIntoDecodedPartsAndKeepsTheTextExactly) {
 TEST(UrlParsing, RejectsTextThatIsNoUrl) {
     const QStringList invalid = {
         u""_s,
-        u"http://exa mple.com/"_s,   // blank
+        u"http://exa mple.com/"_s, // blank
         u"http://h/a b"_s,
         u" http://h/"_s,
-        u"http://h/\u00e4"_s,        // non-ASCII must be escaped
-        u"http://h/%zz"_s,           // bad escapes
+        u"http://h/\u00e4"_s, // non-ASCII must be escaped
+        u"http://h/%zz"_s,    // bad escapes
         u"http://h/%4"_s,
         u"http://h/%"_s,
-        u"http://h:abc/"_s,          // bad ports
+        u"http://h:abc/"_s, // bad ports
         u"http://h:65536/"_s,
         u"http://h:-1/"_s,
         u"http://h:99999999999999999999/"_s,
-        u"http://h/a#b#c"_s,         // second "#"
+        u"http://h/a#b#c"_s, // second "#"
         u"http://h/<x>"_s,
         u"http://h/a\"b"_s,
         u"http://h/{x}"_s,
@@ -91,11 +92,11 @@ TEST(UrlParsing, RejectsTextThatIsNoUrl) {
         u"http://h/a\\b"_s,
         u"http://h/^"_s,
         u"http://h/`"_s,
-        u"http://h/[x]"_s,           // brackets only around an IPv6 host
+        u"http://h/[x]"_s, // brackets only around an IPv6 host
         u"http://[::1/"_s,
         u"http://[]/"_s,
         u"http://a@b@c/"_s,
-        u"1http://h/"_s,             // bad scheme
+        u"1http://h/"_s, // bad scheme
         u"ht_tp://h/"_s,
         u":nothing"_s,
         u"http://h/\n"_s,
@@ -110,19 +111,32 @@ TEST(UrlParsing, ResolvesReferencesAgainstABaseAsRfc3986) {
     // The examples of RFC 3986, section 5.4.
     const Url base = url(u"http://a/b/c/d;p?q"_s);
     const std::vector<std::pair<QString, QString>> cases = {
-        {u"g:h"_s, u"g:h"_s},           {u"g"_s, u"http://a/b/c/g"_s},
-        {u"./g"_s, u"http://a/b/c/g"_s}, {u"g/"_s, u"http://a/b/c/g/"_s},
-        {u"/g"_s, u"http://a/g"_s},      {u"//g"_s, u"http://g"_s},
-        {u"?y"_s, u"http://a/b/c/d;p?y"_s}, {u"g?y"_s, u"http://a/b/c/g?y"_s},
-        {u"#s"_s, u"http://a/b/c/d;p?q#s"_s}, {u"g#s"_s, u"http://a/b/c/g#s"_s},
-        {u";x"_s, u"http://a/b/c/;x"_s}, {u""_s, u"http://a/b/c/d;p?q"_s},
-        {u"."_s, u"http://a/b/c/"_s},    {u"./"_s, u"http://a/b/c/"_s},
-        {u".."_s, u"http://a/b/"_s},     {u"../g"_s, u"http://a/b/g"_s},
-        {u"../.."_s, u"http://a/"_s},    {u"../../g"_s, u"http://a/g"_s},
-        {u"../../../g"_s, u"http://a/g"_s}, {u"/./g"_s, u"http://a/g"_s},
-        {u"/../g"_s, u"http://a/g"_s},   {u"g."_s, u"http://a/b/c/g."_s},
-        {u"..g"_s, u"http://a/b/c/..g"_s}, {u"./../g"_s, u"http://a/b/g"_s},
-        {u"g/./h"_s, u"http://a/b/c/g/h"_s}, {u"g/../h"_s, u"http://a/b/c/h"_s},
+        {u"g:h"_s, u"g:h"_s},
+        {u"g"_s, u"http://a/b/c/g"_s},
+        {u"./g"_s, u"http://a/b/c/g"_s},
+        {u"g/"_s, u"http://a/b/c/g/"_s},
+        {u"/g"_s, u"http://a/g"_s},
+        {u"//g"_s, u"http://g"_s},
+        {u"?y"_s, u"http://a/b/c/d;p?y"_s},
+        {u"g?y"_s, u"http://a/b/c/g?y"_s},
+        {u"#s"_s, u"http://a/b/c/d;p?q#s"_s},
+        {u"g#s"_s, u"http://a/b/c/g#s"_s},
+        {u";x"_s, u"http://a/b/c/;x"_s},
+        {u""_s, u"http://a/b/c/d;p?q"_s},
+        {u"."_s, u"http://a/b/c/"_s},
+        {u"./"_s, u"http://a/b/c/"_s},
+        {u".."_s, u"http://a/b/"_s},
+        {u"../g"_s, u"http://a/b/g"_s},
+        {u"../.."_s, u"http://a/"_s},
+        {u"../../g"_s, u"http://a/g"_s},
+        {u"../../../g"_s, u"http://a/g"_s},
+        {u"/./g"_s, u"http://a/g"_s},
+        {u"/../g"_s, u"http://a/g"_s},
+        {u"g."_s, u"http://a/b/c/g."_s},
+        {u"..g"_s, u"http://a/b/c/..g"_s},
+        {u"./../g"_s, u"http://a/b/g"_s},
+        {u"g/./h"_s, u"http://a/b/c/g/h"_s},
+        {u"g/../h"_s, u"http://a/b/c/h"_s},
         {u"g;x=1/../y"_s, u"http://a/b/c/y"_s},
         // A reference with its own scheme is kept exactly as given.
         {u"HTTPS://Other/x/../y"_s, u"HTTPS://Other/x/../y"_s},
@@ -133,7 +147,8 @@ TEST(UrlParsing, ResolvesReferencesAgainstABaseAsRfc3986) {
         EXPECT_EQ(resolved->absoluteString(), expected) << ref.toStdString();
     }
     // A Location header relative to a server URL with credentials and a port keeps the authority.
-    auto location = Url::fromString(u"/owa/../EWS/Exchange.asmx?x=1"_s, url(u"https://u:p@mail.example.com:444/a/b"_s));
+    auto location =
+        Url::fromString(u"/owa/../EWS/Exchange.asmx?x=1"_s, url(u"https://u:p@mail.example.com:444/a/b"_s));
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(location->absoluteString(), u"https://u:p@mail.example.com:444/EWS/Exchange.asmx?x=1"_s);
     EXPECT_FALSE(Url::fromString(u"a b"_s, base).has_value());
@@ -159,8 +174,16 @@ TEST(UrlPath, ComponentsLastComponentAndExtension) {
         {u"http://h/name."_s, u"/name."_s, {u"/"_s, u"name."_s}, u"name."_s, u""_s},
         {u"http://h/x.HTML?y.png#z.gif"_s, u"/x.HTML"_s, {u"/"_s, u"x.HTML"_s}, u"x.HTML"_s, u"HTML"_s},
         // An escaped "/" stays inside its component.
-        {u"http://h/a%2Fb/c%20d.txt"_s, u"/a/b/c d.txt"_s, {u"/"_s, u"a/b"_s, u"c d.txt"_s}, u"c d.txt"_s, u"txt"_s},
-        {u"rel/dir/file.pdf"_s, u"rel/dir/file.pdf"_s, {u"rel"_s, u"dir"_s, u"file.pdf"_s}, u"file.pdf"_s, u"pdf"_s},
+        {u"http://h/a%2Fb/c%20d.txt"_s,
+         u"/a/b/c d.txt"_s,
+         {u"/"_s, u"a/b"_s, u"c d.txt"_s},
+         u"c d.txt"_s,
+         u"txt"_s},
+        {u"rel/dir/file.pdf"_s,
+         u"rel/dir/file.pdf"_s,
+         {u"rel"_s, u"dir"_s, u"file.pdf"_s},
+         u"file.pdf"_s,
+         u"pdf"_s},
         // Escapes that are not UTF-8: no path.
         {u"http://h/%FF"_s, u""_s, {}, u""_s, u""_s},
     };
@@ -209,7 +232,8 @@ TEST(UrlFile, FromLocalPathsRoundTripsThePath) {
     const Url file = Url::fromFilePath(odd);
     EXPECT_TRUE(file.isFileUrl());
     EXPECT_TRUE(file.absoluteString().startsWith(u"file:///"_s));
-    EXPECT_TRUE(file.absoluteString().endsWith(u"/a%20b%23c%3Fd%25e%3Bf%C3%A9.txt"_s)) << file.absoluteString().toStdString();
+    EXPECT_TRUE(file.absoluteString().endsWith(u"/a%20b%23c%3Fd%25e%3Bf%C3%A9.txt"_s))
+        << file.absoluteString().toStdString();
     EXPECT_EQ(file.path(), odd);
     EXPECT_EQ(file.lastPathComponent(), u"a b#c?d%e;f\u00e9.txt"_s);
     EXPECT_EQ(file.pathExtension(), u"txt"_s);
@@ -247,8 +271,9 @@ TEST(UrlComponents, DecodedSettersEncodeWhatThePartMayNotHold) {
     c.setPath(u"/a b;c/\u00fc?"_s);
     c.setQuery(u"q=a b&c=[d]#"_s);
     c.setFragment(u"f g#"_s);
-    EXPECT_EQ(c.string(),
-              u"https://dom%5Cus%20er%40x%3Ay:p%3Aw%2Fd@ex%20ample.com:8443/a%20b%3Bc/%C3%BC%3F?q=a%20b&c=%5Bd%5D%23#f%20g%23"_s);
+    EXPECT_EQ(
+        c.string(),
+        u"https://dom%5Cus%20er%40x%3Ay:p%3Aw%2Fd@ex%20ample.com:8443/a%20b%3Bc/%C3%BC%3F?q=a%20b&c=%5Bd%5D%23#f%20g%23"_s);
     EXPECT_EQ(c.user(), u"dom\\us er@x:y"_s);
     EXPECT_EQ(c.password(), u"p:w/d"_s);
     EXPECT_EQ(c.host(), u"ex ample.com"_s);
@@ -295,8 +320,9 @@ TEST(UrlComponents, PercentEncodedSettersRefuseTextThePartMayNotHold) {
 }
 
 TEST(UrlComponents, RoundTripValidTextAndRefusePartsThatFormNoUrl) {
-    for (const QString& text : {u"https://u:p@Example.COM:8443/a%20b?x=1&y#f"_s, u"mailto:a@b.c"_s,
-                                u"file:///tmp/x"_s, u"rel/a?b"_s, u"//h"_s, u"tvnmailex://?kTNPasteboardNameQuery#"_s}) {
+    for (const QString& text :
+         {u"https://u:p@Example.COM:8443/a%20b?x=1&y#f"_s, u"mailto:a@b.c"_s, u"file:///tmp/x"_s,
+          u"rel/a?b"_s, u"//h"_s, u"tvnmailex://?kTNPasteboardNameQuery#"_s}) {
         auto c = UrlComponents::fromString(text);
         ASSERT_TRUE(c.has_value()) << text.toStdString();
         EXPECT_EQ(c->string(), text);
@@ -327,9 +353,9 @@ TEST(UrlComponents, RoundTripValidTextAndRefusePartsThatFormNoUrl) {
 TEST(UrlComponents, QueryItemsReadDecodedPieces) {
     auto c = UrlComponents::fromString(u"x://h/?a=1&a=%32&b&c=3=4&&=v&d=&e=%FF&f=a+b%2Bc"_s).value();
     const std::vector<UrlQueryItem> expected = {
-        {u"a"_s, u"1"_s}, {u"a"_s, u"2"_s},  {u"b"_s, std::nullopt}, {u"c"_s, u"3=4"_s},
-        {u""_s, std::nullopt}, {u""_s, u"v"_s}, {u"d"_s, u""_s},       {u"e"_s, u"%FF"_s},
-        {u"f"_s, u"a+b+c"_s},
+        {u"a"_s, u"1"_s},   {u"a"_s, u"2"_s},      {u"b"_s, std::nullopt},
+        {u"c"_s, u"3=4"_s}, {u""_s, std::nullopt}, {u""_s, u"v"_s},
+        {u"d"_s, u""_s},    {u"e"_s, u"%FF"_s},    {u"f"_s, u"a+b+c"_s},
     };
     EXPECT_EQ(c.queryItems(), expected);
 
@@ -362,15 +388,17 @@ TEST(UrlComponents, QueryItemsWrittenWithReservedCharactersReadBackUnchanged) {
 
 TEST(UrlComponents, MaskingCredentialsAndQueryValuesKeepsEverythingElse) {
     // What a log line does to a URL before writing it.
-    auto c = UrlComponents(url(u"https://jane%40corp:s3cret@mail.example.com:444/Microsoft-Server-ActiveSync?Cmd=Sync&User=jane&DeviceId#x"_s));
+    auto c = UrlComponents(url(
+        u"https://jane%40corp:s3cret@mail.example.com:444/Microsoft-Server-ActiveSync?Cmd=Sync&User=jane&DeviceId#x"_s));
     auto items = c.queryItems().value();
     for (auto& item : items)
         item.value = u"***"_s;
     c.setQueryItems(items);
     c.setUser(u"***"_s);
     c.setPassword(u"***"_s);
-    EXPECT_EQ(c.url()->absoluteString(),
-              u"https://***:***@mail.example.com:444/Microsoft-Server-ActiveSync?Cmd=***&User=***&DeviceId=***#x"_s);
+    EXPECT_EQ(
+        c.url()->absoluteString(),
+        u"https://***:***@mail.example.com:444/Microsoft-Server-ActiveSync?Cmd=***&User=***&DeviceId=***#x"_s);
 }
 
 // ---- Percent-encoding ------------------------------------------------------------------------------
@@ -413,8 +441,8 @@ TEST(UrlPercentEncoding, DecodingIsStrictAboutEscapesAndUtf8) {
     EXPECT_EQ(percentDecode(u"%41%c3%A9+x%2B\u00e9"_s), u"A\u00e9+x+\u00e9"_s);
     EXPECT_EQ(percentDecode(u""_s), u""_s);
     EXPECT_EQ(percentDecode(u"%EF%BB%BFa"_s), u"\ufeffa"_s); // a leading BOM is a character
-    for (const QString& bad : {u"%"_s, u"%4"_s, u"a%zz"_s, u"%%41"_s, u"%FF"_s, u"%C3"_s, u"%C0%AF"_s, u"%ED%A0%80"_s,
-                               u"%F4%90%80%80"_s})
+    for (const QString& bad : {u"%"_s, u"%4"_s, u"a%zz"_s, u"%%41"_s, u"%FF"_s, u"%C3"_s, u"%C0%AF"_s,
+                               u"%ED%A0%80"_s, u"%F4%90%80%80"_s})
         EXPECT_EQ(percentDecode(bad), std::nullopt) << bad.toStdString();
 
     EXPECT_EQ(percentDecodeToBytes(u"caf%E9%20\u00e9"_s), QByteArray("caf\xe9 \xc3\xa9"));
