@@ -113,14 +113,15 @@ bool RegularExpression::forEachMatch(const QString& text, Range range, Error* er
 
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(status));
-    if (U_SUCCESS(status))
-        matcher->reset(input);
-    if (U_SUCCESS(status))
-        matcher->region(bounds.location, bounds.end(), status);
+    // Setting the limits resets the matcher, region included: limits first.
     if (U_SUCCESS(status))
         matcher->setTimeLimit(kMatchTimeLimit, status);
     if (U_SUCCESS(status))
         matcher->setStackLimit(kMatchStackLimit, status);
+    if (U_SUCCESS(status))
+        matcher->reset(input);
+    if (U_SUCCESS(status))
+        matcher->region(bounds.location, bounds.end(), status);
 
     while (U_SUCCESS(status) && matcher->find(status)) {
         Match match;

@@ -80,8 +80,8 @@ public:
     Options options() const { return options_; }
     int numberOfCaptureGroups() const { return groupCount_; }
 
-    // The first match inside `range`, or nothing. "^" and "$" match at the range's edges, and
-    // look-around does not see outside it.
+    // The first match inside `range`, or nothing. "^" and "$" match at the range's edges and
+    // look-ahead does not see past its end (ICU's look-behind does see the text before it).
     std::optional<Match> firstMatch(const QString& text, Range range = kWholeText, Error* error = nullptr) const;
     // Every non-overlapping match inside `range`, from left to right.
     QList<Match> matches(const QString& text, Range range = kWholeText, Error* error = nullptr) const;
