@@ -245,8 +245,14 @@ Range rangeOfString(const QString& text, const QString& target, SearchOptions op
         i += c > 0xFFFF ? 2 : 1;
     }
     const auto startsCodePoint = [&](qsizetype unit) { return unit == 0 || origin[unit - 1] != origin[unit]; };
-    const auto endsCodePoint = [&](qsizetype unit) {
-        return unit == haystack.size() || origin[unit] != origin[unit - 1];
+    // A match ends at the end of a character: after a whole code point and not before a combining
+    // mark that survived folding ("cafe" is not found in "café" written with a combining accent).
+    const auto endsCharacter = [&](qsizetype unit) {
+        if (unit == haystack.size())
+            return true;
+        if (origin[unit] == origin[unit - 1])
+            return false;
+        return (U_GET_GC_MASK(static_cast<UChar32>(Folder::codePointAt(view, origin[unit]))) & U_GC_M_MASK) == 0;
     };
 
     for (qsizetype from = 0;;) {
@@ -254,7 +260,7 @@ Range rangeOfString(const QString& text, const QString& target, SearchOptions op
         if (at < 0 || (options.anchored && at != 0))
             return Range::notFound();
         const qsizetype endUnit = at + needle.size();
-        if (!startsCodePoint(at) || !endsCodePoint(endUnit)) {
+        if (!startsCodePoint(at) || !endsCharacter(endUnit)) {
             from = at + 1;
             continue;
         }

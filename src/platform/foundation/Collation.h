@@ -55,9 +55,9 @@ ComparisonResult caseInsensitiveCompare(const QString& a, const QString& b);
 // The locale's collation ignoring case (accents still count): "a" and "A" are the same.
 ComparisonResult localizedCaseInsensitiveCompare(const QString& a, const QString& b,
                                                  const QString& localeIdentifier = {});
-// The order of names in a file browser: the locale's collation, digit runs by numeric value
-// ("File 2" before "File 10"), letters ordered alphabetically regardless of case first; texts that
-// differ only in case or accents are still ordered (lower case first), never the same.
+// The order of names in a file browser: the locale's collation with digit runs by numeric value
+// ("File 2" before "File 10"). Letters decide first; case and accents only break ties, so texts that
+// differ only in case or accents are still ordered ("apple" before "Apple"), never the same.
 ComparisonResult localizedStandardCompare(const QString& a, const QString& b, const QString& localeIdentifier = {});
 
 // `text` with the differences selected by `options` removed, for keys of case- or accent-insensitive
@@ -66,9 +66,10 @@ ComparisonResult localizedStandardCompare(const QString& a, const QString& b, co
 QString fold(const QString& text, FoldOptions options, const QString& localeIdentifier = {});
 
 // The first occurrence of `target` in `range` of `text` under the folding of `options`, as the range
-// it covers in `text` (whole characters, including nonspacing marks that follow it and fold to
-// nothing); {kNotFound, 0} when there is none or `target` folds to nothing. Ranges reaching outside
-// the text are clamped to it.
+// it covers in `text`; {kNotFound, 0} when there is none or `target` folds to nothing. Matches cover
+// whole characters: they never end inside a character ("s" is not found in "ß") or before a combining
+// mark that counts, and they take along the marks after them that fold to nothing. Ranges reaching
+// outside the text are clamped to it.
 Range rangeOfString(const QString& text, const QString& target, SearchOptions options = {},
                     Range range = {0, kNotFound});
 
