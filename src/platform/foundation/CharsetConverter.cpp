@@ -21,6 +21,7 @@ struct EncodingEntry {
 };
 
 // Where two entries share an ICU converter, the first one answers for that converter's other aliases.
+// clang-format off
 constexpr EncodingEntry kEncodings[] = {
     {kUTF8StringEncoding, "utf-8", "UTF-8", "Unicode (UTF-8)", {}},
     {kASCIIStringEncoding, "us-ascii", "US-ASCII", "Western (ASCII)", {}},
@@ -77,6 +78,7 @@ constexpr EncodingEntry kEncodings[] = {
     {kDOSRussianStringEncoding, "ibm866", "ibm-866_P100-1995", "Cyrillic (DOS)", {"cp866"}},
     {kMacOSRomanStringEncoding, "macintosh", "macos-0_2-10.2", "Western (Mac OS Roman)", {"x-mac-roman"}},
 };
+// clang-format on
 
 const EncodingEntry* entryForEncoding(StringEncoding encoding) {
     for (const auto& entry : kEncodings) {
@@ -135,8 +137,8 @@ QString preferredName(const QByteArray& icuName) {
 }
 
 Error unknownCharsetError(const QString& description) {
-    return Error::withDescription(QString::fromUtf16(kCocoaErrorDomain), CharsetConverter::kUnknownCharsetError,
-                                  description);
+    return Error::withDescription(QString::fromUtf16(kCocoaErrorDomain),
+                                  CharsetConverter::kUnknownCharsetError, description);
 }
 
 // Decoding in substitute mode: U+FFFD for every invalid or unmappable sequence (ICU's own substitute
@@ -195,7 +197,8 @@ Result<CharsetConverter> CharsetConverter::create(const QString& charsetName) {
     const QByteArray checked = checkedName(charsetName);
     const QByteArray canonical = checked.isEmpty() ? QByteArray() : canonicalIcuName(checked.constData());
     if (canonical.isEmpty())
-        return unknownCharsetError(QStringLiteral("The character set \u201c%1\u201d is not known.").arg(charsetName));
+        return unknownCharsetError(
+            QStringLiteral("The character set \u201c%1\u201d is not known.").arg(charsetName));
     return CharsetConverter(canonical, preferredName(canonical));
 }
 
@@ -210,12 +213,14 @@ Result<CharsetConverter> CharsetConverter::create(StringEncoding encoding) {
 Result<QString> CharsetConverter::decode(const QByteArray& bytes, OnInvalid onInvalid) const {
     const ConverterPtr converter = openConverter(icuName_.constData());
     if (!converter)
-        return unknownCharsetError(QStringLiteral("The character set \u201c%1\u201d is not available.").arg(name_));
+        return unknownCharsetError(
+            QStringLiteral("The character set \u201c%1\u201d is not available.").arg(name_));
     UErrorCode status = U_ZERO_ERROR;
     if (onInvalid == OnInvalid::Stop)
         ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     else
-        ucnv_setToUCallBack(converter.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr, &status);
+        ucnv_setToUCallBack(converter.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr,
+                            &status);
 
     QString text(bytes.size() + 16, Qt::Uninitialized);
     qsizetype written = 0;
@@ -224,7 +229,8 @@ Result<QString> CharsetConverter::decode(const QByteArray& bytes, OnInvalid onIn
     while (U_SUCCESS(status)) {
         UChar* const base = reinterpret_cast<UChar*>(text.data());
         UChar* target = base + written;
-        ucnv_toUnicode(converter.get(), &target, base + text.size(), &source, sourceEnd, nullptr, true, &status);
+        ucnv_toUnicode(converter.get(), &target, base + text.size(), &source, sourceEnd, nullptr, true,
+                       &status);
         written = target - base;
         if (status != U_BUFFER_OVERFLOW_ERROR)
             break;
@@ -237,10 +243,9 @@ Result<QString> CharsetConverter::decode(const QByteArray& bytes, OnInvalid onIn
         UErrorCode ignored = U_ZERO_ERROR;
         ucnv_getInvalidChars(converter.get(), invalid, &invalidLength, &ignored);
         const qsizetype offset = (source - bytes.constData()) - (U_SUCCESS(ignored) ? invalidLength : 0);
-        return Error::withDescription(QString::fromUtf16(kCocoaErrorDomain), kInvalidBytesError,
-                                      QStringLiteral("The data is not valid %1 text (at byte %2).")
-                                          .arg(name_)
-                                          .arg(offset));
+        return Error::withDescription(
+            QString::fromUtf16(kCocoaErrorDomain), kInvalidBytesError,
+            QStringLiteral("The data is not valid %1 text (at byte %2).").arg(name_).arg(offset));
     }
     text.truncate(written);
     return text;
@@ -249,7 +254,8 @@ Result<QString> CharsetConverter::decode(const QByteArray& bytes, OnInvalid onIn
 Result<QByteArray> CharsetConverter::encode(const QString& text, OnInvalid onInvalid) const {
     const ConverterPtr converter = openConverter(icuName_.constData());
     if (!converter)
-        return unknownCharsetError(QStringLiteral("The character set \u201c%1\u201d is not available.").arg(name_));
+        return unknownCharsetError(
+            QStringLiteral("The character set \u201c%1\u201d is not available.").arg(name_));
     UErrorCode status = U_ZERO_ERROR;
     if (onInvalid == OnInvalid::Stop) {
         ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -267,7 +273,8 @@ Result<QByteArray> CharsetConverter::encode(const QString& text, OnInvalid onInv
     while (U_SUCCESS(status)) {
         char* const base = bytes.data();
         char* target = base + written;
-        ucnv_fromUnicode(converter.get(), &target, base + bytes.size(), &source, sourceEnd, nullptr, true, &status);
+        ucnv_fromUnicode(converter.get(), &target, base + bytes.size(), &source, sourceEnd, nullptr, true,
+                         &status);
         written = target - base;
         if (status != U_BUFFER_OVERFLOW_ERROR)
             break;
@@ -279,12 +286,11 @@ Result<QByteArray> CharsetConverter::encode(const QString& text, OnInvalid onInv
         int8_t invalidLength = sizeof invalid / sizeof invalid[0];
         UErrorCode ignored = U_ZERO_ERROR;
         ucnv_getInvalidUChars(converter.get(), invalid, &invalidLength, &ignored);
-        const qsizetype offset =
-            (source - reinterpret_cast<const UChar*>(text.constData())) - (U_SUCCESS(ignored) ? invalidLength : 0);
-        return Error::withDescription(QString::fromUtf16(kCocoaErrorDomain), kUnencodableTextError,
-                                      QStringLiteral("The text cannot be written in %1 (character at %2).")
-                                          .arg(name_)
-                                          .arg(offset));
+        const qsizetype offset = (source - reinterpret_cast<const UChar*>(text.constData())) -
+                                 (U_SUCCESS(ignored) ? invalidLength : 0);
+        return Error::withDescription(
+            QString::fromUtf16(kCocoaErrorDomain), kUnencodableTextError,
+            QStringLiteral("The text cannot be written in %1 (character at %2).").arg(name_).arg(offset));
     }
     bytes.truncate(written);
     return bytes;

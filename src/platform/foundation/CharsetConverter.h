@@ -40,13 +40,13 @@ inline constexpr StringEncoding kUTF32StringEncoding = 0x8c000100;
 inline constexpr StringEncoding kUTF32BigEndianStringEncoding = 0x98000100;
 inline constexpr StringEncoding kUTF32LittleEndianStringEncoding = 0x9c000100;
 // Extended encodings: 0x80000000 plus the platform's lower-level encoding number.
-inline constexpr StringEncoding kDOSLatin1StringEncoding = 0x80000410;   // code page 850
-inline constexpr StringEncoding kDOSRussianStringEncoding = 0x8000041B;  // code page 866
-inline constexpr StringEncoding kDOSKoreanStringEncoding = 0x80000422;   // code page 949
-inline constexpr StringEncoding kGB18030StringEncoding = 0x80000632;     // GB 18030-2000
+inline constexpr StringEncoding kDOSLatin1StringEncoding = 0x80000410;  // code page 850
+inline constexpr StringEncoding kDOSRussianStringEncoding = 0x8000041B; // code page 866
+inline constexpr StringEncoding kDOSKoreanStringEncoding = 0x80000422;  // code page 949
+inline constexpr StringEncoding kGB18030StringEncoding = 0x80000632;    // GB 18030-2000
 inline constexpr StringEncoding kGBKStringEncoding = 0x80000631;
 inline constexpr StringEncoding kBig5StringEncoding = 0x80000A03;
-inline constexpr StringEncoding kBig5HKSCSStringEncoding = 0x80000A06;   // HKSCS 1999
+inline constexpr StringEncoding kBig5HKSCSStringEncoding = 0x80000A06; // HKSCS 1999
 // What name lookups answer for a name they do not know (2^32 - 1).
 inline constexpr StringEncoding kInvalidStringEncoding = 0xFFFFFFFF;
 
@@ -83,7 +83,9 @@ public:
     Result<QByteArray> encode(const QString& text, OnInvalid onInvalid = OnInvalid::Stop) const;
 
 private:
-    CharsetConverter(QByteArray icuName, QString name) : icuName_(std::move(icuName)), name_(std::move(name)) {}
+    CharsetConverter(QByteArray icuName, QString name)
+        : icuName_(std::move(icuName))
+        , name_(std::move(name)) {}
 
     QByteArray icuName_; // ICU's converter name, opened anew for each conversion
     QString name_;

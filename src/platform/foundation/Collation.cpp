@@ -18,7 +18,9 @@ namespace fnd {
 namespace {
 
 ComparisonResult fromOrder(int order) {
-    return order < 0 ? ComparisonResult::Ascending : order > 0 ? ComparisonResult::Descending : ComparisonResult::Same;
+    return order < 0   ? ComparisonResult::Ascending
+           : order > 0 ? ComparisonResult::Descending
+                       : ComparisonResult::Same;
 }
 
 icu::Locale icuLocale(const QString& identifier) {
@@ -33,7 +35,8 @@ icu::Locale icuLocale(const QString& identifier) {
 // it came from.
 class Folder {
 public:
-    Folder(FoldOptions options, bool turkic) : options_(options) {
+    Folder(FoldOptions options, bool turkic)
+        : options_(options) {
         UErrorCode status = U_ZERO_ERROR;
         nfd_ = icu::Normalizer2::getNFDInstance(status);
         if (options.widthInsensitive)
@@ -182,7 +185,8 @@ const icu::Collator* threadCollator(const QString& localeIdentifier, CollatorKin
     return cache.emplace(std::move(key), std::move(collator)).first->second.get();
 }
 
-ComparisonResult collate(const QString& a, const QString& b, const QString& localeIdentifier, CollatorKind kind) {
+ComparisonResult collate(const QString& a, const QString& b, const QString& localeIdentifier,
+                         CollatorKind kind) {
     const icu::Collator* collator = threadCollator(localeIdentifier, kind);
     if (!collator) // no collation data: fall back to the locale-independent order
         return compareStrings(a, b, {.caseInsensitive = true, .numeric = kind == CollatorKind::Standard});
@@ -200,7 +204,8 @@ Range clampedRange(const QString& text, Range range) {
 } // namespace
 
 ComparisonResult compareStrings(const QString& a, const QString& b, CompareOptions options) {
-    const Folder folder({options.caseInsensitive, options.diacriticInsensitive, options.widthInsensitive}, false);
+    const Folder folder({options.caseInsensitive, options.diacriticInsensitive, options.widthInsensitive},
+                        false);
     const QString foldedA = folder.fold(a);
     const QString foldedB = folder.fold(b);
     return fromOrder(options.numeric ? compareNumerically(foldedA, foldedB) : foldedA.compare(foldedB));
@@ -215,7 +220,8 @@ ComparisonResult localizedCaseInsensitiveCompare(const QString& a, const QString
     return collate(a, b, localeIdentifier, CollatorKind::CaseInsensitive);
 }
 
-ComparisonResult localizedStandardCompare(const QString& a, const QString& b, const QString& localeIdentifier) {
+ComparisonResult localizedStandardCompare(const QString& a, const QString& b,
+                                          const QString& localeIdentifier) {
     return collate(a, b, localeIdentifier, CollatorKind::Standard);
 }
 
@@ -226,7 +232,8 @@ QString fold(const QString& text, FoldOptions options, const QString& localeIden
 }
 
 Range rangeOfString(const QString& text, const QString& target, SearchOptions options, Range range) {
-    const Folder folder({options.caseInsensitive, options.diacriticInsensitive, options.widthInsensitive}, false);
+    const Folder folder({options.caseInsensitive, options.diacriticInsensitive, options.widthInsensitive},
+                        false);
     const QString needle = folder.fold(target);
     const Range bounds = clampedRange(text, range);
     if (needle.isEmpty())
@@ -244,7 +251,9 @@ Range rangeOfString(const QString& text, const QString& target, SearchOptions op
         origin.resize(haystack.size(), i);
         i += c > 0xFFFF ? 2 : 1;
     }
-    const auto startsCodePoint = [&](qsizetype unit) { return unit == 0 || origin[unit - 1] != origin[unit]; };
+    const auto startsCodePoint = [&](qsizetype unit) {
+        return unit == 0 || origin[unit - 1] != origin[unit];
+    };
     // A match ends at the end of a character: after a whole code point and not before a combining
     // mark that survived folding ("cafe" is not found in "café" written with a combining accent).
     const auto endsCharacter = [&](qsizetype unit) {
@@ -252,7 +261,8 @@ Range rangeOfString(const QString& text, const QString& target, SearchOptions op
             return true;
         if (origin[unit] == origin[unit - 1])
             return false;
-        return (U_GET_GC_MASK(static_cast<UChar32>(Folder::codePointAt(view, origin[unit]))) & U_GC_M_MASK) == 0;
+        return (U_GET_GC_MASK(static_cast<UChar32>(Folder::codePointAt(view, origin[unit]))) & U_GC_M_MASK) ==
+               0;
     };
 
     for (qsizetype from = 0;;) {

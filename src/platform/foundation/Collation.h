@@ -58,7 +58,8 @@ ComparisonResult localizedCaseInsensitiveCompare(const QString& a, const QString
 // The order of names in a file browser: the locale's collation with digit runs by numeric value
 // ("File 2" before "File 10"). Letters decide first; case and accents only break ties, so texts that
 // differ only in case or accents are still ordered ("apple" before "Apple"), never the same.
-ComparisonResult localizedStandardCompare(const QString& a, const QString& b, const QString& localeIdentifier = {});
+ComparisonResult localizedStandardCompare(const QString& a, const QString& b,
+                                          const QString& localeIdentifier = {});
 
 // `text` with the differences selected by `options` removed, for keys of case- or accent-insensitive
 // lookups. The result is in composed form (NFC). With Turkish ("tr") or Azerbaijani ("az") locales,

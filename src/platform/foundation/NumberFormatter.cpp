@@ -20,7 +20,8 @@ namespace {
 namespace number = icu::number;
 
 icu::Locale formattingLocale(const QString& identifier, const QString& numberingSystem) {
-    icu::Locale locale = identifier.isEmpty() ? icu::Locale::getDefault() : icu::Locale(identifier.toUtf8().constData());
+    icu::Locale locale =
+        identifier.isEmpty() ? icu::Locale::getDefault() : icu::Locale(identifier.toUtf8().constData());
     if (!numberingSystem.isEmpty()) {
         UErrorCode status = U_ZERO_ERROR;
         locale.setKeywordValue("numbers", numberingSystem.toLatin1().constData(), status);
@@ -78,14 +79,17 @@ struct NumberFormatter::Impl {
                 .roundingMode(icuRoundingMode(roundingMode))
                 .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF);
         if (style == Style::Percent)
-            unlocalized = std::move(unlocalized).unit(icu::MeasureUnit::getPercent()).scale(number::Scale::powerOfTen(2));
+            unlocalized = std::move(unlocalized)
+                              .unit(icu::MeasureUnit::getPercent())
+                              .scale(number::Scale::powerOfTen(2));
         formatter = std::move(unlocalized).locale(formattingLocale(localeIdentifier, numberingSystem));
         std::lock_guard lock(parserMutex);
         parser.reset();
     }
 };
 
-NumberFormatter::NumberFormatter(Style style, const QString& localeIdentifier) : impl_(std::make_unique<Impl>()) {
+NumberFormatter::NumberFormatter(Style style, const QString& localeIdentifier)
+    : impl_(std::make_unique<Impl>()) {
     impl_->style = style;
     impl_->localeIdentifier = localeIdentifier;
     impl_->maximumFractionDigits = style == Style::Decimal ? 3 : 0;
@@ -97,8 +101,12 @@ NumberFormatter::~NumberFormatter() = default;
 NumberFormatter::NumberFormatter(NumberFormatter&&) noexcept = default;
 NumberFormatter& NumberFormatter::operator=(NumberFormatter&&) noexcept = default;
 
-NumberFormatter::Style NumberFormatter::style() const { return impl_->style; }
-const QString& NumberFormatter::localeIdentifier() const { return impl_->localeIdentifier; }
+NumberFormatter::Style NumberFormatter::style() const {
+    return impl_->style;
+}
+const QString& NumberFormatter::localeIdentifier() const {
+    return impl_->localeIdentifier;
+}
 
 void NumberFormatter::setMinimumFractionDigits(int digits) {
     impl_->minimumFractionDigits = std::clamp(digits, 0, 100);
@@ -112,22 +120,30 @@ void NumberFormatter::setMaximumFractionDigits(int digits) {
     impl_->rebuild();
 }
 
-int NumberFormatter::minimumFractionDigits() const { return impl_->minimumFractionDigits; }
-int NumberFormatter::maximumFractionDigits() const { return impl_->maximumFractionDigits; }
+int NumberFormatter::minimumFractionDigits() const {
+    return impl_->minimumFractionDigits;
+}
+int NumberFormatter::maximumFractionDigits() const {
+    return impl_->maximumFractionDigits;
+}
 
 void NumberFormatter::setUsesGroupingSeparator(bool uses) {
     impl_->grouping = uses;
     impl_->rebuild();
 }
 
-bool NumberFormatter::usesGroupingSeparator() const { return impl_->grouping; }
+bool NumberFormatter::usesGroupingSeparator() const {
+    return impl_->grouping;
+}
 
 void NumberFormatter::setRoundingMode(RoundingMode mode) {
     impl_->roundingMode = mode;
     impl_->rebuild();
 }
 
-NumberFormatter::RoundingMode NumberFormatter::roundingMode() const { return impl_->roundingMode; }
+NumberFormatter::RoundingMode NumberFormatter::roundingMode() const {
+    return impl_->roundingMode;
+}
 
 Status NumberFormatter::setNumberingSystem(const QString& name) {
     if (!name.isEmpty()) {
@@ -138,8 +154,9 @@ Status NumberFormatter::setNumberingSystem(const QString& name) {
                 ? icu::NumberingSystem::createInstanceByName(latin.constData(), status)
                 : nullptr);
         if (U_FAILURE(status) || !system || system->isAlgorithmic() || system->getRadix() != 10) {
-            return Error::withDescription(QString::fromUtf16(kCocoaErrorDomain), kInvalidNumberingSystemError,
-                                          QStringLiteral("\u201c%1\u201d is not a decimal numbering system.").arg(name));
+            return Error::withDescription(
+                QString::fromUtf16(kCocoaErrorDomain), kInvalidNumberingSystemError,
+                QStringLiteral("\u201c%1\u201d is not a decimal numbering system.").arg(name));
         }
     }
     impl_->numberingSystem = name;
@@ -147,9 +164,13 @@ Status NumberFormatter::setNumberingSystem(const QString& name) {
     return Status::success();
 }
 
-const QString& NumberFormatter::numberingSystem() const { return impl_->numberingSystem; }
+const QString& NumberFormatter::numberingSystem() const {
+    return impl_->numberingSystem;
+}
 
-QString NumberFormatter::stringFromNumber(double value) const { return formatted(impl_->formatter, value); }
+QString NumberFormatter::stringFromNumber(double value) const {
+    return formatted(impl_->formatter, value);
+}
 
 QString NumberFormatter::stringFromNumber(qint64 value) const {
     UErrorCode status = U_ZERO_ERROR;
@@ -203,19 +224,21 @@ QString convertDigitsToAscii(const QString& text) {
     return out;
 }
 
-QString ByteCountFormatter::stringFromByteCount(qint64 byteCount, CountStyle style, const QString& localeIdentifier) {
+QString ByteCountFormatter::stringFromByteCount(qint64 byteCount, CountStyle style,
+                                                const QString& localeIdentifier) {
     if (byteCount == 0)
         return QStringLiteral("Zero KB");
     const bool binary = style == CountStyle::Memory || style == CountStyle::Binary;
     const double base = binary ? 1024.0 : 1000.0;
-    const number::LocalizedNumberFormatter integers =
-        number::NumberFormatter::withLocale(formattingLocale(localeIdentifier, {})).precision(number::Precision::integer());
+    const icu::Locale locale = formattingLocale(localeIdentifier, {});
 
-    // |byteCount| as double is exact enough: the smallest unit shown beyond bytes is a kilobyte.
+    // |byteCount| as double is exact enough: below the base it is exact, above it kilobytes are the
+    // smallest unit shown.
     const double magnitude = std::fabs(static_cast<double>(byteCount));
     if (magnitude < base) {
-        UErrorCode status = U_ZERO_ERROR;
-        const QString count = icu_support::toQString(integers.formatInt(byteCount, status).toString(status));
+        const QString count =
+            formatted(number::NumberFormatter::withLocale(locale).precision(number::Precision::integer()),
+                      static_cast<double>(byteCount));
         return count + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     }
 
@@ -238,7 +261,7 @@ QString ByteCountFormatter::stringFromByteCount(qint64 byteCount, CountStyle sty
         ++unit;
     }
     const number::LocalizedNumberFormatter formatter =
-        number::NumberFormatter::withLocale(formattingLocale(localeIdentifier, {}))
+        number::NumberFormatter::withLocale(locale)
             .precision(number::Precision::maxFraction(fractionDigits(unit)))
             .roundingMode(UNUM_ROUND_HALFEVEN);
     const double signedValue = byteCount < 0 ? -value : value;

@@ -19,7 +19,8 @@ Error invalidPatternError(const QString& pattern, UErrorCode status, const UPars
                 QStringLiteral("The value \u201c%1\u201d is invalid (%2 at offset %3).")
                     .arg(pattern, QString::fromLatin1(u_errorName(status)))
                     .arg(parseError.offset));
-    return Error(QString::fromUtf16(kCocoaErrorDomain), RegularExpression::kInvalidPatternError, std::move(info));
+    return Error(QString::fromUtf16(kCocoaErrorDomain), RegularExpression::kInvalidPatternError,
+                 std::move(info));
 }
 
 Error matchingError(UErrorCode status) {
@@ -101,7 +102,8 @@ QString RegularExpression::escapedPattern(const QString& text) {
 // Calls `onMatch(const Match&)` for each match in `range` until it returns false. Answers false (and
 // sets `error`) when ICU fails, including on the time and memory limits.
 template <typename OnMatch>
-bool RegularExpression::forEachMatch(const QString& text, Range range, Error* error, OnMatch&& onMatch) const {
+bool RegularExpression::forEachMatch(const QString& text, Range range, Error* error,
+                                     OnMatch&& onMatch) const {
     if (!compiled_) // a moved-from expression
         return true;
     if (text.size() > std::numeric_limits<int32_t>::max()) {
@@ -151,7 +153,8 @@ std::optional<RegularExpression::Match> RegularExpression::firstMatch(const QStr
     return first;
 }
 
-QList<RegularExpression::Match> RegularExpression::matches(const QString& text, Range range, Error* error) const {
+QList<RegularExpression::Match> RegularExpression::matches(const QString& text, Range range,
+                                                           Error* error) const {
     QList<Match> all;
     const bool ok = forEachMatch(text, range, error, [&](const Match& match) {
         all.append(match);

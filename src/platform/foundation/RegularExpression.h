@@ -82,7 +82,8 @@ public:
 
     // The first match inside `range`, or nothing. "^" and "$" match at the range's edges and
     // look-ahead does not see past its end (ICU's look-behind does see the text before it).
-    std::optional<Match> firstMatch(const QString& text, Range range = kWholeText, Error* error = nullptr) const;
+    std::optional<Match> firstMatch(const QString& text, Range range = kWholeText,
+                                    Error* error = nullptr) const;
     // Every non-overlapping match inside `range`, from left to right.
     QList<Match> matches(const QString& text, Range range = kWholeText, Error* error = nullptr) const;
     qsizetype numberOfMatches(const QString& text, Range range = kWholeText, Error* error = nullptr) const;

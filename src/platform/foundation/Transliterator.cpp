@@ -34,8 +34,8 @@ std::shared_ptr<CompiledTransform> compiledTransform(const QString& identifier) 
     }
     std::call_once(entry->once, [&] {
         UParseError parseError{};
-        entry->transform.reset(icu::Transliterator::createInstance(icu_support::toUnicode(identifier),
-                                                                   UTRANS_FORWARD, parseError, entry->status));
+        entry->transform.reset(icu::Transliterator::createInstance(
+            icu_support::toUnicode(identifier), UTRANS_FORWARD, parseError, entry->status));
         if (U_SUCCESS(entry->status) && !entry->transform)
             entry->status = U_INVALID_ID;
     });

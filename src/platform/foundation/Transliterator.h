@@ -36,7 +36,8 @@ public:
     QString transliterate(const QString& text) const;
 
 private:
-    explicit Transliterator(QString identifier) : identifier_(std::move(identifier)) {}
+    explicit Transliterator(QString identifier)
+        : identifier_(std::move(identifier)) {}
 
     QString identifier_;
 };

@@ -32,8 +32,12 @@ TEST(CharsetConverterNames, LookupIgnoresCaseAndKnowsAliases) {
         const char16_t* preferred;
     };
     const Case cases[] = {
-        {u"utf-8", u"UTF-8"},        {u"UTF8", u"UTF-8"},        {u"Latin1", u"ISO-8859-1"},
-        {u"CP1252", u"windows-1252"}, {u"SJIS", u"Shift_JIS"},  {u" koi8-r ", u"KOI8-R"},
+        {u"utf-8", u"UTF-8"},
+        {u"UTF8", u"UTF-8"},
+        {u"Latin1", u"ISO-8859-1"},
+        {u"CP1252", u"windows-1252"},
+        {u"SJIS", u"Shift_JIS"},
+        {u" koi8-r ", u"KOI8-R"},
         {u"iso-2022-JP", u"ISO-2022-JP"},
     };
     for (const auto& c : cases)
@@ -41,8 +45,8 @@ TEST(CharsetConverterNames, LookupIgnoresCaseAndKnowsAliases) {
 }
 
 TEST(CharsetConverterNames, UnknownOrMalformedNamesAreErrors) {
-    for (const QString& name : {u"x-no-such-set"_s, u""_s, u"   "_s, u"UTF-8,version=1"_s, u"../../etc/passwd"_s,
-                                u"utf\u20138"_s, QString(200, u'a')}) {
+    for (const QString& name : {u"x-no-such-set"_s, u""_s, u"   "_s, u"UTF-8,version=1"_s,
+                                u"../../etc/passwd"_s, u"utf\u20138"_s, QString(200, u'a')}) {
         const auto created = CharsetConverter::create(name);
         ASSERT_FALSE(created.ok()) << name.toStdString();
         EXPECT_EQ(created.error().domain(), QString::fromUtf16(kCocoaErrorDomain));
@@ -115,20 +119,22 @@ TEST(CharsetConverterConversion, InvalidBytesStopWithTheirOffsetUnlessSubstituti
     const Case cases[] = {
         {u"utf-8", bytes({'a', 'b', 0xC3, '(', 'c'}), 2, u"ab\ufffd(c"},
         {u"utf-8", bytes({'a', 0xFF, 'b'}), 1, u"a\ufffdb"},
-        {u"utf-8", bytes({'a', 'b', 0xE2, 0x82}), 2, u"ab\ufffd"},         // cut off at the end
-        {u"utf-8", bytes({0xED, 0xA0, 0x80}), 0, nullptr},                 // an encoded surrogate
+        {u"utf-8", bytes({'a', 'b', 0xE2, 0x82}), 2, u"ab\ufffd"}, // cut off at the end
+        {u"utf-8", bytes({0xED, 0xA0, 0x80}), 0, nullptr},         // an encoded surrogate
         {u"us-ascii", bytes({'o', 'k', 0xE9}), 2, u"ok\ufffd"},
-        {u"shift_jis", bytes({0x93, 0xFA, 0x81, 0x20}), 2, nullptr},        // bad second byte
-        {u"utf-16le", bytes({0x41, 0x00, 0x42}), 2, u"A\ufffd"},          // odd length
-        {u"iso-2022-jp", bytes({0x1B, 0x24, 0x42, 0x46}), 3, nullptr},      // ends inside a character
+        {u"shift_jis", bytes({0x93, 0xFA, 0x81, 0x20}), 2, nullptr},   // bad second byte
+        {u"utf-16le", bytes({0x41, 0x00, 0x42}), 2, u"A\ufffd"},       // odd length
+        {u"iso-2022-jp", bytes({0x1B, 0x24, 0x42, 0x46}), 3, nullptr}, // ends inside a character
     };
     for (const auto& c : cases) {
         const CharsetConverter cv = converter(QString::fromUtf16(c.charset));
         const auto strict = cv.decode(c.bytes);
-        ASSERT_FALSE(strict.ok()) << QString::fromUtf16(c.charset).toStdString() << " " << c.bytes.toHex().constData();
+        ASSERT_FALSE(strict.ok()) << QString::fromUtf16(c.charset).toStdString() << " "
+                                  << c.bytes.toHex().constData();
         EXPECT_EQ(strict.error().domain(), QString::fromUtf16(kCocoaErrorDomain));
         EXPECT_EQ(strict.error().code(), CharsetConverter::kInvalidBytesError);
-        EXPECT_TRUE(strict.error().localizedDescription().contains(QStringLiteral("at byte %1").arg(c.offset)))
+        EXPECT_TRUE(
+            strict.error().localizedDescription().contains(QStringLiteral("at byte %1").arg(c.offset)))
             << strict.error().localizedDescription().toStdString();
 
         const auto lenient = cv.decode(c.bytes, CharsetConverter::OnInvalid::Substitute);
@@ -179,7 +185,7 @@ TEST(StringEncodingTable, NamesAndNumbers) {
         {u"UTF8", kUTF8StringEncoding},
         {u"us-ascii", kASCIIStringEncoding},
         {u"ISO-8859-1", kISOLatin1StringEncoding},
-        {u"latin1", kISOLatin1StringEncoding},           // through ICU's aliases
+        {u"latin1", kISOLatin1StringEncoding}, // through ICU's aliases
         {u"csISOLatin1", kISOLatin1StringEncoding},
         {u"Shift_JIS", kShiftJISStringEncoding},
         {u"x-sjis", kShiftJISStringEncoding},
@@ -209,14 +215,32 @@ TEST(StringEncodingTable, NamesAndNumbers) {
 
 TEST(StringEncodingTable, EveryNamedEncodingRoundTripsAndConverts) {
     const StringEncoding encodings[] = {
-        kASCIIStringEncoding, kJapaneseEUCStringEncoding, kUTF8StringEncoding, kISOLatin1StringEncoding,
-        kShiftJISStringEncoding, kISOLatin2StringEncoding, kUnicodeStringEncoding, kWindowsCP1251StringEncoding,
-        kWindowsCP1252StringEncoding, kWindowsCP1253StringEncoding, kWindowsCP1254StringEncoding,
-        kWindowsCP1250StringEncoding, kISO2022JPStringEncoding, kMacOSRomanStringEncoding,
-        kUTF16BigEndianStringEncoding, kUTF16LittleEndianStringEncoding, kUTF32StringEncoding,
-        kUTF32BigEndianStringEncoding, kUTF32LittleEndianStringEncoding, kDOSLatin1StringEncoding,
-        kDOSRussianStringEncoding, kDOSKoreanStringEncoding, kGB18030StringEncoding, kGBKStringEncoding,
-        kBig5StringEncoding, kBig5HKSCSStringEncoding,
+        kASCIIStringEncoding,
+        kJapaneseEUCStringEncoding,
+        kUTF8StringEncoding,
+        kISOLatin1StringEncoding,
+        kShiftJISStringEncoding,
+        kISOLatin2StringEncoding,
+        kUnicodeStringEncoding,
+        kWindowsCP1251StringEncoding,
+        kWindowsCP1252StringEncoding,
+        kWindowsCP1253StringEncoding,
+        kWindowsCP1254StringEncoding,
+        kWindowsCP1250StringEncoding,
+        kISO2022JPStringEncoding,
+        kMacOSRomanStringEncoding,
+        kUTF16BigEndianStringEncoding,
+        kUTF16LittleEndianStringEncoding,
+        kUTF32StringEncoding,
+        kUTF32BigEndianStringEncoding,
+        kUTF32LittleEndianStringEncoding,
+        kDOSLatin1StringEncoding,
+        kDOSRussianStringEncoding,
+        kDOSKoreanStringEncoding,
+        kGB18030StringEncoding,
+        kGBKStringEncoding,
+        kBig5StringEncoding,
+        kBig5HKSCSStringEncoding,
     };
     for (const StringEncoding encoding : encodings) {
         const QString name = ianaCharsetNameForStringEncoding(encoding);
@@ -234,7 +258,8 @@ TEST(StringEncodingTable, EveryNamedEncodingRoundTripsAndConverts) {
               u"\u041f\u0440\u0438"_s);
     EXPECT_EQ(CharsetConverter::create(kDOSLatin1StringEncoding)->decode(bytes({0x82, 0x81})).value(),
               u"\u00e9\u00fc"_s);
-    EXPECT_EQ(CharsetConverter::create(kDOSKoreanStringEncoding)->decode(bytes({0xC7, 0xD1})).value(), u"\ud55c"_s);
+    EXPECT_EQ(CharsetConverter::create(kDOSKoreanStringEncoding)->decode(bytes({0xC7, 0xD1})).value(),
+              u"\ud55c"_s);
 }
 
 TEST(CharsetConverterThreads, OneConverterServesManyThreads) {
@@ -246,7 +271,8 @@ TEST(CharsetConverterThreads, OneConverterServesManyThreads) {
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
             for (int round = 0; round < 50; ++round) {
-                if (cv.decode(encoded).valueOr(QString()) != text || cv.encode(text).valueOr(QByteArray()) != encoded)
+                if (cv.decode(encoded).valueOr(QString()) != text ||
+                    cv.encode(text).valueOr(QByteArray()) != encoded)
                     ++wrong;
             }
         });

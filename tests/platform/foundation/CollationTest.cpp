@@ -16,7 +16,9 @@ constexpr auto Ascending = ComparisonResult::Ascending;
 constexpr auto Same = ComparisonResult::Same;
 constexpr auto Descending = ComparisonResult::Descending;
 
-std::string show(const QString& text) { return text.toStdString(); }
+std::string show(const QString& text) {
+    return text.toStdString();
+}
 
 QStringList sorted(QStringList list, const QString& locale) {
     std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) {
@@ -35,11 +37,11 @@ TEST(CollationLiteralCompare, FoldingOptionsAndNumericRuns) {
         ComparisonResult expected;
     };
     const Case cases[] = {
-        {u"abc", u"ABC", {}, Descending},                          // "a" (0x61) after "A" (0x41)
+        {u"abc", u"ABC", {}, Descending}, // "a" (0x61) after "A" (0x41)
         {u"abc", u"ABC", {.caseInsensitive = true}, Same},
         {u"a", u"B", {.caseInsensitive = true}, Ascending},
         {u"Stra\u00dfe", u"STRASSE", {.caseInsensitive = true}, Same}, // full case folding
-        {u"caf\u00e9", u"cafe\u0301", {}, Same},                    // canonical equivalence
+        {u"caf\u00e9", u"cafe\u0301", {}, Same},                       // canonical equivalence
         {u"caf\u00e9", u"CAFE", {.caseInsensitive = true}, Descending},
         {u"caf\u00e9", u"CAFE", {.caseInsensitive = true, .diacriticInsensitive = true}, Same},
         {u"\uff21\uff22\uff11", u"AB1", {.widthInsensitive = true}, Same},
@@ -63,8 +65,8 @@ TEST(CollationLiteralCompare, FoldingOptionsAndNumericRuns) {
 }
 
 TEST(CollationLocalized, StandardCompareSortsLikeAFileBrowser) {
-    const QStringList names = {u"File 10"_s, u"file 2"_s, u"File 1"_s, u"\u00c4pfel"_s, u"apple"_s,
-                               u"Zebra"_s, u"Apple"_s, u"zebra"_s};
+    const QStringList names = {u"File 10"_s, u"file 2"_s, u"File 1"_s, u"\u00c4pfel"_s,
+                               u"apple"_s,   u"Zebra"_s,  u"Apple"_s,  u"zebra"_s};
     EXPECT_EQ(sorted(names, u"en_US"_s), (QStringList{u"\u00c4pfel"_s, u"apple"_s, u"Apple"_s, u"File 1"_s,
                                                       u"file 2"_s, u"File 10"_s, u"zebra"_s, u"Zebra"_s}));
     // Texts that differ only in case or accents are ordered, never the same.
@@ -101,10 +103,13 @@ TEST(CollationFold, RemovesTheSelectedDifferences) {
     const Case cases[] = {
         {u"Stra\u00dfe \uFB01", {.caseInsensitive = true}, u"", u"strasse fi"},
         {u"Cr\u00e8me Br\u00fbl\u00e9e", {.diacriticInsensitive = true}, u"", u"Creme Brulee"},
-        {u"Cr\u00e8me", {.caseInsensitive = true}, u"", u"cr\u00e8me"},      // accents stay, composed
-        {u"Cre\u0300me", {}, u"", u"Cr\u00e8me"},                            // composed form
+        {u"Cr\u00e8me", {.caseInsensitive = true}, u"", u"cr\u00e8me"}, // accents stay, composed
+        {u"Cre\u0300me", {}, u"", u"Cr\u00e8me"},                       // composed form
         {u"\uff21\uff42\uff43\uff11 \uff76", {.widthInsensitive = true}, u"", u"Abc1 \u30ab"},
-        {u"\uff21\u00c9", {.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true}, u"", u"ae"},
+        {u"\uff21\u00c9",
+         {.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true},
+         u"",
+         u"ae"},
         {u"I\u0130", {.caseInsensitive = true}, u"en_US", u"ii\u0307"},
         {u"I\u0130", {.caseInsensitive = true}, u"tr_TR", u"\u0131i"},
         {u"\U0001D400", {.caseInsensitive = true}, u"", u"\U0001D400"}, // outside the BMP, unchanged
@@ -126,14 +131,14 @@ TEST(CollationSearch, FindsFoldedMatchesAsRangesOfTheOriginalText) {
     const Case cases[] = {
         {u"Hello World", u"WORLD", {.caseInsensitive = true}, {6, 5}},
         {u"Hello World", u"WORLD", {}, Range::notFound()},
-        {u"Stra\u00dfe", u"SS", {.caseInsensitive = true}, {4, 1}},        // one character matches two
+        {u"Stra\u00dfe", u"SS", {.caseInsensitive = true}, {4, 1}}, // one character matches two
         {u"Stra\u00dfe", u"s", {.caseInsensitive = true}, {0, 1}},
-        {u"\u00df", u"s", {.caseInsensitive = true}, Range::notFound()},  // half a character is no match
+        {u"\u00df", u"s", {.caseInsensitive = true}, Range::notFound()},   // half a character is no match
         {u"cafe\u0301!", u"cafe", {.diacriticInsensitive = true}, {0, 5}}, // takes the accent along
         {u"cafe\u0301!", u"cafe", {}, Range::notFound()},                  // "e" + accent is "é", not "e"
-        {u"caf\u00e9", u"cafe\u0301", {}, {0, 4}},                           // canonical equivalence
+        {u"caf\u00e9", u"cafe\u0301", {}, {0, 4}},                         // canonical equivalence
         {u"na\u00efve NAIVE", u"naive", {.caseInsensitive = true, .diacriticInsensitive = true}, {0, 5}},
-        {u"\U0001F600Ab", u"ab", {.caseInsensitive = true}, {2, 2}},          // UTF-16 offsets
+        {u"\U0001F600Ab", u"ab", {.caseInsensitive = true}, {2, 2}}, // UTF-16 offsets
         {u"\uff21\uff22\uff23", u"abc", {.caseInsensitive = true, .widthInsensitive = true}, {0, 3}},
         {u"abc", u"", {}, Range::notFound()},
         {u"abc", u"\u0301", {.diacriticInsensitive = true}, Range::notFound()}, // folds to nothing

@@ -26,7 +26,7 @@ TEST(NumberFormatterFormatting, StylesFollowTheLocale) {
         {Style::Decimal, u"en_US", 2.0, u"2"},
         {Style::Decimal, u"de_DE", 1234.5, u"1.234,5"},
         {Style::Decimal, u"fr_FR", 1234.5, u"1\u202f234,5"},
-        {Style::None, u"en_US", 1234.6, u"1235"},      // whole, no grouping
+        {Style::None, u"en_US", 1234.6, u"1235"}, // whole, no grouping
         {Style::None, u"en_US", -0.4, u"-0"},
         {Style::Percent, u"en_US", 0.256, u"26%"},
         {Style::Percent, u"de_DE", 0.5, u"50\u00a0%"},
@@ -36,8 +36,9 @@ TEST(NumberFormatterFormatting, StylesFollowTheLocale) {
         EXPECT_EQ(formatter.stringFromNumber(c.value), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.locale).toStdString() << " " << c.value;
     }
-    EXPECT_EQ(NumberFormatter(Style::Decimal, u"en_US"_s).stringFromNumber(std::numeric_limits<qint64>::max()),
-              u"9,223,372,036,854,775,807"_s); // integers are exact
+    EXPECT_EQ(
+        NumberFormatter(Style::Decimal, u"en_US"_s).stringFromNumber(std::numeric_limits<qint64>::max()),
+        u"9,223,372,036,854,775,807"_s); // integers are exact
 }
 
 TEST(NumberFormatterFormatting, FractionDigitsGroupingAndRounding) {
@@ -56,8 +57,9 @@ TEST(NumberFormatterFormatting, FractionDigitsGroupingAndRounding) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {RoundingMode::HalfEven, 2.5, u"2"}, {RoundingMode::HalfEven, 3.5, u"4"}, {RoundingMode::HalfUp, 2.5, u"3"},
-        {RoundingMode::HalfDown, 2.5, u"2"}, {RoundingMode::Down, 2.9, u"2"},     {RoundingMode::Up, 2.1, u"3"},
+        {RoundingMode::HalfEven, 2.5, u"2"},  {RoundingMode::HalfEven, 3.5, u"4"},
+        {RoundingMode::HalfUp, 2.5, u"3"},    {RoundingMode::HalfDown, 2.5, u"2"},
+        {RoundingMode::Down, 2.9, u"2"},      {RoundingMode::Up, 2.1, u"3"},
         {RoundingMode::Ceiling, -2.5, u"-2"}, {RoundingMode::Floor, -2.1, u"-3"},
     };
     NumberFormatter whole(Style::None, u"en_US"_s);
@@ -96,7 +98,8 @@ TEST(NumberFormatterParsing, OnlyTextThatIsWhollyANumber) {
 
 TEST(NumberFormatterDigits, EasternArabicAndOtherNumberingSystems) {
     // The Eastern Arabic form: no style, an Arabic locale.
-    EXPECT_EQ(NumberFormatter(Style::None, u"ar_AW"_s).stringFromNumber(1234567), u"\u0661\u0662\u0663\u0664\u0665\u0666\u0667"_s);
+    EXPECT_EQ(NumberFormatter(Style::None, u"ar_AW"_s).stringFromNumber(1234567),
+              u"\u0661\u0662\u0663\u0664\u0665\u0666\u0667"_s);
     EXPECT_EQ(NumberFormatter(Style::None, u"ar_EG"_s).stringFromNumber(7), u"\u0667"_s);
 
     NumberFormatter formatter(Style::None, u"en_US"_s);
@@ -123,7 +126,8 @@ TEST(NumberFormatterDigits, EasternArabicAndOtherNumberingSystems) {
 TEST(NumberFormatterDigits, ConvertDigitsToAscii) {
     EXPECT_EQ(convertDigitsToAscii(u"\u0661\u0662 of \u0663\u0664\u0665"_s), u"12 of 345"_s);
     EXPECT_EQ(convertDigitsToAscii(u"\u06f1\u06f2 \u0968\u0966 \uff11\uff12 \U0001D7CE"_s), u"12 20 12 0"_s);
-    EXPECT_EQ(convertDigitsToAscii(u"x\u00b2\u2167\U0001F600"_s), u"x\u00b2\u2167\U0001F600"_s); // not decimal digits
+    EXPECT_EQ(convertDigitsToAscii(u"x\u00b2\u2167\U0001F600"_s),
+              u"x\u00b2\u2167\U0001F600"_s); // not decimal digits
 }
 
 TEST(ByteCountFormatter, FileAndMemoryStyles) {
@@ -154,10 +158,12 @@ TEST(ByteCountFormatter, FileAndMemoryStyles) {
         {1'572'864, CountStyle::Memory, u"1.5 MB"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ByteCountFormatter::stringFromByteCount(c.count, c.style, u"en_US"_s), QString::fromUtf16(c.expected))
+        EXPECT_EQ(ByteCountFormatter::stringFromByteCount(c.count, c.style, u"en_US"_s),
+                  QString::fromUtf16(c.expected))
             << c.count;
     }
-    EXPECT_EQ(ByteCountFormatter::stringFromByteCount(12'345'678, CountStyle::File, u"de_DE"_s), u"12,3 MB"_s);
+    EXPECT_EQ(ByteCountFormatter::stringFromByteCount(12'345'678, CountStyle::File, u"de_DE"_s),
+              u"12,3 MB"_s);
 }
 
 TEST(NumberFormatterThreads, OneFormatterServesManyThreads) {

@@ -114,17 +114,18 @@ TEST(RegularExpressionReplacing, TemplateReferencesAndEscapes) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"[$1]", u"[a]x [b]"},      // the second match has no group 2
-        {u"$2$1", u"1ax b"},         // absent group gives nothing
-        {u"$12", u"a2x b2"},         // only 2 groups: "$1" then the digit 2
-        {u"$9", u"x "},              // a group the pattern lacks gives nothing
+        {u"[$1]", u"[a]x [b]"},       // the second match has no group 2
+        {u"$2$1", u"1ax b"},          // absent group gives nothing
+        {u"$12", u"a2x b2"},          // only 2 groups: "$1" then the digit 2
+        {u"$9", u"x "},               // a group the pattern lacks gives nothing
         {u"\\$1\\\\", u"$1\\x $1\\"}, // escaped dollar and backslash
-        {u"$x$", u"$x$x $x$"},       // "$" without a digit is literal
+        {u"$x$", u"$x$x $x$"},        // "$" without a digit is literal
         {u"<$0>", u"<a1->x <b->"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(expression.stringByReplacingMatches(u"a1-x b-"_s, QString::fromUtf16(c.replacementTemplate)),
-                  QString::fromUtf16(c.expected))
+        EXPECT_EQ(
+            expression.stringByReplacingMatches(u"a1-x b-"_s, QString::fromUtf16(c.replacementTemplate)),
+            QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.replacementTemplate).toStdString();
     }
 }

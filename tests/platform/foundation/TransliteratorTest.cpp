@@ -28,7 +28,8 @@ TEST(Transliterator, StandardTransforms) {
     const Case cases[] = {
         {Transliterator::kHanToLatin, u"\u5f20\u4e09", u"zh\u0101ng s\u0101n"},
         {Transliterator::kHanToLatin, u"Li \u5f20!", u"Li zh\u0101ng!"}, // other text passes through
-        {Transliterator::kStripDiacritics, u"zh\u0101ng Cr\u00e8me Bru\u0302le\u0301e", u"zhang Creme Brulee"},
+        {Transliterator::kStripDiacritics, u"zh\u0101ng Cr\u00e8me Bru\u0302le\u0301e",
+         u"zhang Creme Brulee"},
         {Transliterator::kStripDiacritics, u"\u00f8 \u0142", u"\u00f8 \u0142"}, // no decomposition: kept
         {Transliterator::kLatinToAscii, u"\u00c6sop \u201cq\u201d stra\u00dfe", u"AEsop \"q\" strasse"},
         {Transliterator::kAnyToLatin, u"\u041c\u043e\u0441\u043a\u0432\u0430", u"Moskva"},
