@@ -63,7 +63,8 @@ public:
     static constexpr qint64 kStackLimitExceededError = 2;
     static constexpr qint64 kMatchingFailedError = 3; // any other ICU failure (such as memory)
 
-    // ICU's match-time unit (steps of its engine; on the order of a millisecond each) and bytes.
+    // Per search: ICU's match-time units (batches of engine steps; this limit is one to two seconds
+    // of matching on current machines), and bytes of backtracking memory.
     static constexpr int kMatchTimeLimit = 5000;
     static constexpr int kMatchStackLimit = 8 * 1024 * 1024;
 
