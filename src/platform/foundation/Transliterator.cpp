@@ -21,13 +21,15 @@ struct CompiledTransform {
 };
 
 std::shared_ptr<CompiledTransform> compiledTransform(const QString& identifier) {
+    // Never destroyed: per-thread copies may share data with these until their threads end, which for
+    // pool threads can be after static destruction.
     static std::mutex mutex;
-    static std::unordered_map<QString, std::shared_ptr<CompiledTransform>> compiled;
+    static auto* const compiled = new std::unordered_map<QString, std::shared_ptr<CompiledTransform>>;
 
     std::shared_ptr<CompiledTransform> entry;
     {
         std::lock_guard lock(mutex);
-        auto& slot = compiled[identifier];
+        auto& slot = (*compiled)[identifier];
         if (!slot)
             slot = std::make_shared<CompiledTransform>();
         entry = slot;
