@@ -267,6 +267,11 @@ QString Bundle::buildNumber() const {
     return QStringLiteral(VESQUOR_BUILD_NUMBER);
 }
 
+QString Bundle::bundlePath() const {
+    const QString configured = qEnvironmentVariable("VESQUOR_BUNDLE_DIR");
+    return configured.isEmpty() ? executableDirectory() : configured;
+}
+
 QString Bundle::resourcePath() const {
     const QString configured = qEnvironmentVariable("VESQUOR_RESOURCES_DIR");
     if (!configured.isEmpty())

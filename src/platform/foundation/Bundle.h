@@ -42,6 +42,9 @@ public:
     // The value of `key` in the information dictionary; invalid when there is none.
     QVariant objectForInfoDictionaryKey(const QString& key) const { return info_.value(key); }
 
+    // The folder that holds the application: $VESQUOR_BUNDLE_DIR when set, else the executable's
+    // folder. Libraries shipped with the application are looked up relative to it.
+    QString bundlePath() const;
     QString resourcePath() const;
     // The path of "<name>.<extension>" (just `name` when the extension is empty) in the resources
     // folder, else in its localization folders in the order above; empty when there is none.

@@ -350,6 +350,18 @@ BatteryState Device::batteryState() {
     return BatteryState::Unknown;
 }
 
+namespace {
+std::atomic<bool> gProtectedDataAvailable{true};
+} // namespace
+
+bool Device::isProtectedDataAvailable() {
+    return gProtectedDataAvailable.load();
+}
+
+void Device::setProtectedDataAvailable(bool available) {
+    gProtectedDataAvailable.store(available);
+}
+
 ApplicationState Device::applicationState() {
     return g_applicationState.load();
 }

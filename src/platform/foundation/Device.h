@@ -110,6 +110,11 @@ public:
     // Setting the current state posts nothing. Called by the application shell (and tests).
     static void setApplicationState(ApplicationState state);
 
+    // Whether the application's protected data can be read (on a phone: the device is unlocked).
+    // A desktop session always can; the application shell and tests may say otherwise.
+    static bool isProtectedDataAvailable();
+    static void setProtectedDataAvailable(bool available);
+
     // Reads the files named above from below `root` ("/sys/..." becomes root + "/sys/..."); an
     // empty root restores the real files.
     static void setSystemRootForTesting(const QString& root);
