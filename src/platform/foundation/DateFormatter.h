@@ -6,8 +6,9 @@
 // - The format comes from the last of: setDateFormat, setLocalizedDateFormatFromTemplate, or the
 //   date and time styles. A style format follows later locale changes; a fixed format stays.
 // - Parsing is strict unless setLenient(true): the whole text must match the format (no trailing
-//   text, no missing literal at the end, no out-of-range field such as 30 February). Fields the format
-//   lacks default to 1 January 2000, 00:00:00 in the formatter's time zone.
+//   text, no missing literal at the end, no out-of-range field such as 30 February, no wall time the
+//   zone skips). Fields the format lacks default to 1 January 2000, 00:00:00 in the formatter's time
+//   zone; a wall time that occurs twice is the first.
 //
 // Threads: a formatter must be used from one thread at a time, const members included (ICU
 // formatters are not thread-safe). Code that formats from many threads keeps one formatter per
@@ -87,8 +88,8 @@ public:
     std::optional<Date> dateFromString(const QString& text) const;
 
     // Symbols of the formatter's locale and calendar. Months January first; weekdays Sunday first.
-    // "Standalone" forms are those used without a day ("Januar" / "janvier" vs. "janvier" in Polish
-    // or Russian grammar); "very short" are usually one letter.
+    // Standalone forms are those written without a day (Russian "январь" against "1 января");
+    // very short ones are usually one letter.
     QString amSymbol() const;
     QString pmSymbol() const;
     QStringList monthSymbols() const;
