@@ -6,6 +6,12 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <ostream>
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace testsupport {
 
