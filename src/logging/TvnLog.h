@@ -1,0 +1,66 @@
+// The one logging entry point of the system.
+//
+//   TVNLOG_logMessage(module, level, kind, __FILE__, __func__, __LINE__, u"format %@", args...)
+//
+// A call is written when module and format are set, the logger is enabled, 1 <= level <= the
+// current level, and not (kind 1 and level >= 6). The filter runs on the caller's thread and never
+// expands the format; an accepted call builds its text on the caller's thread and is queued for the
+// loggers, so a caller never waits for file or console output.
+//
+// Most code logs through the macros:
+//   TVN_LOG(TVNLOG_INFO, u"Starting %@", name);                  // module "Vesquor", kind 2
+//   TVN_LOG_MODULE(kTvnModuleNetworkTrace, 5, u"%@", trace);      // another module, kind 2
+#pragma once
+
+#include "platform/foundation/StringFormat.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <initializer_list>
+#include <optional>
+
+// Levels and their names: 1 CRITICAL, 2 ERROR, 3 WARNING, 4 INFO, 5 DETAIL, 6..15 DEBUG1..DEBUG10.
+enum TvnLogLevel : int {
+    TVNLOG_CRITICAL = 1,
+    TVNLOG_ERROR = 2,
+    TVNLOG_WARNING = 3,
+    TVNLOG_INFO = 4,
+    TVNLOG_DETAIL = 5,
+    TVNLOG_DEBUG1 = 6,
+    TVNLOG_DEBUG10 = 15,
+};
+
+// The kind the application passes; the crash uploader alone passes kind 1.
+inline constexpr int kTvnLogKindApplication = 2;
+inline constexpr int kTvnLogKindLibrary = 1;
+
+// Modules.
+inline const QString kTvnModuleApp = QStringLiteral("Vesquor");
+inline const QString kTvnModuleUserAlert = QStringLiteral("Vesquor.UserAlert");
+inline const QString kTvnModuleNetworkTrace = QStringLiteral("Vesquor.NetworkTrace");
+inline const QString kTvnModuleHttpRequest = QStringLiteral("TekuMail.HQHttpRequest");
+inline const QString kTvnModuleApns = QStringLiteral("TekuMail.APNS");
+inline const QString kTvnModuleCrashReporter = QStringLiteral("TvnCrashReporter");
+inline const QString kTvnModuleCrashUploader = QStringLiteral("TVNCrashUploader");
+inline const QString kTvnModuleCrashUploaderUtility = QStringLiteral("TVNCrashUploaderUtility");
+inline const QString kTvnModuleLaunchDarkly = QStringLiteral("TvnLaunchDarkly");
+
+// A null module or a null format drops the call.
+void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file, const char* function,
+                                  unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args);
+
+template <typename... Args>
+void TVNLOG_logMessage(const QString& module, int level, int kind, const char* file, const char* function,
+                       unsigned line, QStringView format, const Args&... args) {
+    TVNLOG_logMessageWithArgList(module, level, kind, file, function, line, format, {fnd::FormatArg(args)...});
+}
+
+// Zips the log folder; the result dictionary of TvnLogManager::createZippedLogFilesAtPath, or nothing.
+std::optional<QVariantMap> TVNLOG_compressLogs();
+
+#define TVN_LOG_MODULE(module, level, format, ...)                                                                 \
+    TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__, (format)__VA_OPT__(, ) \
+                          __VA_ARGS__)
+
+#define TVN_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleApp, level, format __VA_OPT__(, ) __VA_ARGS__)

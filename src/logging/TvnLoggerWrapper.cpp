@@ -1,0 +1,153 @@
+#include "logging/TvnLoggerWrapper.h"
+
+#include "logging/TvnLogMessageFormatter.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype kMaxLogTextLength = 10000;
+constexpr quint64 kBytesPerMB = 1048576;
+const QString kDefaultLoggerName = QStringLiteral("DefaultLogger");
+} // namespace
+
+QString tvnNormalisedLogText(const QString& text) {
+    QString collapsed;
+    collapsed.reserve(text.size());
+    bool inBlank = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (!inBlank)
+                collapsed += QLatin1Char(' ');
+            inBlank = true;
+        } else {
+            collapsed += c;
+            inBlank = false;
+        }
+    }
+    QString trimmed = collapsed.trimmed();
+    if (trimmed.size() > kMaxLogTextLength) {
+        const qsizetype dropped = trimmed.size() - kMaxLogTextLength;
+        trimmed = fnd::format(u"%@...[stripped next %lu characters]", trimmed.left(kMaxLogTextLength),
+                              static_cast<unsigned long>(dropped));
+    }
+    if (trimmed.isEmpty())
+        return QStringLiteral("<Empty_log_string>");
+    return trimmed;
+}
+
+TvnLoggerWrapper::TvnLoggerWrapper(const QString& loggerName, const QString& appName, int loggerType)
+    : TvnLoggerWrapper(loggerName, appName, loggerType, QString()) {}
+
+TvnLoggerWrapper::TvnLoggerWrapper(const QString& loggerName, const QString& appName, int loggerType,
+                                   const QString& loggerDirectory)
+    : TvnLoggerWrapper(loggerName, appName, 4, 1, true, 2, 5, loggerType, loggerDirectory) {}
+
+TvnLoggerWrapper::TvnLoggerWrapper(const QString& loggerName, const QString& appName, int logLevel, int mode,
+                                   bool enabled, int maxLogFileSizeInMB, int maxLogFileCount, int loggerType,
+                                   const QString& loggerDirectoryPath) {
+    auto& framework = logfw::LogFramework::shared();
+    if (!loggerDirectoryPath.isEmpty())
+        framework.removeAllLoggers();
+
+    loggerName_ = loggerName.isNull() ? kDefaultLoggerName : loggerName;
+    appName_ = appName;
+    logLevel_ = logLevel;
+    loggingMode_ = mode;
+    enabled_ = enabled;
+    maxLogFileSizeInMB_ = maxLogFileSizeInMB;
+    maxLogFileCount_ = maxLogFileCount;
+    loggerType_ = loggerType;
+
+    fileManager_ = std::make_shared<TvnLogFileManager>(loggerName_, loggerType, appName, loggerDirectoryPath);
+    fileLogger_ = std::make_shared<logfw::FileLogger>(fileManager_);
+    fileLogger_->setLogFormatter(
+        std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeFile));
+    fileManager_->setMaximumNumberOfLogFiles(static_cast<unsigned>(std::max(0, maxLogFileCount)));
+    fileLogger_->setMaximumFileSize(static_cast<quint64>(std::max(0, maxLogFileSizeInMB)) * kBytesPerMB);
+    fileLogger_->setRollingFrequency(0);
+    (void)fileLogger_->currentLogFile();
+
+    ttyLogger_ = logfw::ConsoleLogger::shared();
+    auto tty = std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
+    tty->setConsoleType(TvnLogMessageFormatter::ConsoleTypeConsole);
+    ttyLogger_->setLogFormatter(tty);
+    aslLogger_ = logfw::SystemLogLogger::shared();
+    auto asl = std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
+    asl->setConsoleType(TvnLogMessageFormatter::ConsoleTypeSystemLog);
+    aslLogger_->setLogFormatter(asl);
+
+    if (mode & 1)
+        framework.addLogger(fileLogger_);
+    if (mode & 2) {
+        framework.addLogger(ttyLogger_);
+        framework.addLogger(aslLogger_);
+    }
+}
+
+void TvnLoggerWrapper::setLoggingMode(int mode) {
+    std::lock_guard lock(mutex_);
+    auto& framework = logfw::LogFramework::shared();
+    const int old = loggingMode_;
+    if ((mode & 1) && !(old & 1))
+        framework.addLogger(fileLogger_);
+    else if (!(mode & 1) && (old & 1))
+        framework.removeLogger(fileLogger_);
+    if ((mode & 2) && !(old & 2)) {
+        framework.addLogger(ttyLogger_);
+        framework.addLogger(aslLogger_);
+    } else if (!(mode & 2) && (old & 2)) {
+        framework.removeLogger(ttyLogger_);
+        framework.removeLogger(aslLogger_);
+    }
+    loggingMode_ = mode;
+}
+
+void TvnLoggerWrapper::setMaxLogFileCount(int count) {
+    if (!fileLogger_)
+        return;
+    maxLogFileCount_ = count;
+    fileManager_->setMaximumNumberOfLogFiles(static_cast<unsigned>(std::max(0, count)));
+}
+
+void TvnLoggerWrapper::setMaxLogFileSizeInMB(int sizeInMB) {
+    if (!fileLogger_)
+        return;
+    maxLogFileSizeInMB_ = sizeInMB;
+    fileLogger_->setMaximumFileSize(static_cast<quint64>(std::max(0, sizeInMB)) * kBytesPerMB);
+}
+
+void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, const char* file, const char* function,
+                                            unsigned line, QStringView format,
+                                            std::initializer_list<fnd::FormatArg> args) {
+    if (module.isNull() || format.isNull())
+        return;
+    logfw::LogMessage record;
+    record.text = tvnNormalisedLogText(fnd::formatArgs(format, args));
+    record.level = level;
+    record.flag = 0;
+    record.context = loggerType_;
+    record.hasFile = file != nullptr;
+    record.hasFunction = function != nullptr;
+    if (file)
+        record.file = QByteArray(file);
+    if (function)
+        record.function = QByteArray(function);
+    record.line = line;
+    record.tag = module;
+    record.timestamp = fnd::Date::now();
+    record.applicationState =
+        fnd::DispatchQueue::isMainThread() ? static_cast<int>(fnd::Device::applicationState()) : -1;
+    record.threadId = QString::number(static_cast<qulonglong>(::syscall(SYS_gettid)), 16);
+    record.queueLabel = fnd::DispatchQueue::currentLabel();
+    if (record.queueLabel.isNull())
+        record.queueLabel = QStringLiteral("");
+    logfw::LogFramework::shared().log(std::move(record));
+}
+
+void TvnLoggerWrapper::rollCurrentLogFile() {
+    if (fileLogger_)
+        fileLogger_->rollLogFileNow();
+}
