@@ -2,7 +2,7 @@
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogManager.h"
 
-#include "LoggingTestSupport.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include "platform/foundation/Dispatch.h"
@@ -13,7 +13,7 @@
 
 #include <QtCore/QDir>
 
-using namespace loggingtest;
+using testsupport::readCsv;
 
 namespace {
 
