@@ -12,7 +12,7 @@ PACKAGES=(
     libminizip-dev zlib1g-dev unzip
     libsqlite3-dev
     libsecret-1-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils python3
 )
 

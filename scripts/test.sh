@@ -10,3 +10,12 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd build/test
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+
+# Benchmarks are reported, never asserted.
+if [ $# -eq 0 ]; then
+    for bench in bench/bench_*; do
+        [ -x "$bench" ] || continue
+        echo "== $bench"
+        "$bench" --benchmark_min_time=0.2 || echo "(benchmark $bench failed to run)"
+    done
+fi

@@ -1,19 +1,23 @@
 // Process entry of the application.
+#include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
 
-    std::fprintf(stdout, "Vesquor: started\n");
-    std::fflush(stdout);
+    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+    TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(), bundle.buildNumber());
 
     // Nothing is on screen yet: the application runs its main loop once and exits cleanly.
-    fnd::DispatchQueue::main()->async([] { QCoreApplication::quit(); });
-    return QCoreApplication::exec();
+    fnd::DispatchQueue::main()->async([] {
+        TVN_LOG(TVNLOG_INFO, u"No screens to show; exiting");
+        QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
+    TVNLOG_flush();
+    return status;
 }

@@ -56,6 +56,10 @@ void TVNLOG_logMessage(const QString& module, int level, int kind, const char* f
     TVNLOG_logMessageWithArgList(module, level, kind, file, function, line, format, {fnd::FormatArg(args)...});
 }
 
+// Waits until every line accepted so far has been written by the loggers. Never needed on the
+// logging path; used before the process exits and before the log files are read.
+void TVNLOG_flush();
+
 // Zips the log folder; the result dictionary of TvnLogManager::createZippedLogFilesAtPath, or nothing.
 std::optional<QVariantMap> TVNLOG_compressLogs();
 

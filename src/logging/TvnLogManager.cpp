@@ -22,10 +22,22 @@
 
 namespace {
 
-// The shared logger and the start-up state. The reference is read by every log call, so it is an
-// atomic shared pointer; starts are serialised so that two first calls make one logger.
-std::atomic<std::shared_ptr<TvnLoggerObject>> gSharedLogger;
+// The shared logger and the start-up state. Every log call reads the logger, so the hot path loads
+// one atomic raw pointer; the objects themselves are kept alive for the rest of the process (a
+// replaced logger may still be in use by a call that loaded it a moment before). Starts are
+// serialised so that two first calls make one logger.
+std::atomic<TvnLoggerObject*> gSharedLogger{nullptr};
 std::recursive_mutex gStartMutex;
+std::shared_ptr<TvnLoggerObject> gSharedLoggerRef;
+std::vector<std::shared_ptr<TvnLoggerObject>> gKeptLoggers;
+
+void setSharedLogger(const std::shared_ptr<TvnLoggerObject>& logger) {
+    std::lock_guard lock(gStartMutex);
+    if (logger && std::find(gKeptLoggers.begin(), gKeptLoggers.end(), logger) == gKeptLoggers.end())
+        gKeptLoggers.push_back(logger);
+    gSharedLoggerRef = logger;
+    gSharedLogger.store(logger.get(), std::memory_order_release);
+}
 QString gCurrentLogsDirectory;
 bool gLogsPathGiven = false;
 std::shared_ptr<TvnLogManager> gOnceInstance;
@@ -81,7 +93,7 @@ void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, co
                                   unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args) {
     if (module.isNull() || format.isNull())
         return;
-    std::shared_ptr<TvnLoggerObject> logger = gSharedLogger.load(std::memory_order_acquire);
+    TvnLoggerObject* logger = gSharedLogger.load(std::memory_order_acquire);
     if (!logger) {
         TvnLogManager::TvnLoggerInitialize();
         logger = gSharedLogger.load(std::memory_order_acquire);
@@ -103,13 +115,13 @@ std::optional<QVariantMap> TVNLOG_compressLogs() {
     return TvnLogManager::createZippedLogFilesAtPath(QString());
 }
 
-void TVNLOG_flushForTesting() {
+void TVNLOG_flush() {
     logfw::LogFramework::shared().flush();
 }
 
 void TVNLOG_resetForTesting() {
     std::lock_guard lock(gStartMutex);
-    gSharedLogger.store(nullptr);
+    setSharedLogger(nullptr);
     gCurrentLogsDirectory.clear();
     gLogsPathGiven = false;
     gOnceInstance.reset();
@@ -122,7 +134,8 @@ void TVNLOG_resetForTesting() {
 // Start-up
 
 std::shared_ptr<TvnLoggerObject> TvnLogManager::sharedLogger() {
-    return gSharedLogger.load(std::memory_order_acquire);
+    std::lock_guard lock(gStartMutex);
+    return gSharedLoggerRef;
 }
 
 bool TvnLogManager::isUserDefaultsAvailableForLogsPath(const QString& path) {
@@ -167,9 +180,9 @@ std::shared_ptr<TvnLoggerObject> TvnLogManager::sharedInstanceWithLogsDirectory(
                 u"TVNLogger : Initialising tvnDiagLogger shared instance for the first time for logs directory %@..",
                 path));
         gOnceInstance = std::make_shared<TvnLogManager>(path);
-        gSharedLogger.store(gOnceInstance, std::memory_order_release);
+        setSharedLogger(gOnceInstance);
     }
-    return gSharedLogger.load(std::memory_order_acquire);
+    return gSharedLoggerRef;
 }
 
 std::shared_ptr<TvnLoggerObject> TvnLogManager::sharedInstance() {
@@ -195,7 +208,7 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
 
     if (!path.isEmpty() && gLogsPathGiven && path != gCurrentLogsDirectory) {
         logfw::consoleLog(QStringLiteral("Initialise called not for the first time, maybe the user wants to change the logs path"));
-        gSharedLogger.store(nullptr);
+        setSharedLogger(nullptr);
     }
 
     int level = 4, mode = 3, size = 2, count = 5;
@@ -216,11 +229,11 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
         defaults().setBoolForKey(true, kTvnLoggerInitialized);
     }
 
-    std::shared_ptr<TvnLoggerObject> logger = gSharedLogger.load();
+    std::shared_ptr<TvnLoggerObject> logger = gSharedLoggerRef;
     if (!logger) {
         logger = getWrapperLoggerInstance();
         if (logger) {
-            gSharedLogger.store(logger);
+            setSharedLogger(logger);
         } else {
             logfw::consoleLog(QStringLiteral("TVNLogger : Couldn't fetch Rezorazovov.dylib instance, perhaps initialising "
                                              "for the first time or a non wrapped App .."));
@@ -235,7 +248,7 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
             } else {
                 gCurrentLogsDirectory = path;
                 logger = std::make_shared<TvnLogManager>(path);
-                gSharedLogger.store(logger);
+                setSharedLogger(logger);
             }
         }
         if (!logger) {

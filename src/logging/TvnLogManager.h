@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,8 +74,8 @@ public:
     TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
                   int maxLogFileSizeInMB, int maxLogFileCount, int loggerType, const QString& loggerDirectoryPath);
 
-    bool isEnabled() const override { return enabled_; }
-    int logLevel() const override { return logLevel_; }
+    bool isEnabled() const override { return enabled_.load(std::memory_order_relaxed); }
+    int logLevel() const override { return logLevel_.load(std::memory_order_relaxed); }
     int maxLogFileCount() const { return maxLogFileCount_; }
     int maxLogFileSizeInMB() const { return maxLogFileSizeInMB_; }
     int loggingMode() const { return loggingMode_; }
@@ -141,16 +142,15 @@ private:
     void applySettingsToWrapper();
     static void storeInteger(const QString& key, int value);
 
-    bool enabled_ = true;
+    // Read by every log call on any thread; written by the setters.
+    std::atomic<bool> enabled_{true};
     int maxLogFileCount_ = 5;
     int maxLogFileSizeInMB_ = 2;
     int loggingMode_ = 1;
-    int logLevel_ = 4;
+    std::atomic<int> logLevel_{4};
     int loggerType_ = 1;
     std::shared_ptr<TvnLoggerWrapper> wrapper_;
 };
 
-// Test hooks: flush every queued log line to the files (never needed by the application), and
-// forget the shared logger so that the next call starts it again.
-void TVNLOG_flushForTesting();
+// Test hook: forget the shared logger so that the next call starts it again (a "relaunch").
 void TVNLOG_resetForTesting();

@@ -140,7 +140,8 @@ void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, co
     record.timestamp = fnd::Date::now();
     record.applicationState =
         fnd::DispatchQueue::isMainThread() ? static_cast<int>(fnd::Device::applicationState()) : -1;
-    record.threadId = QString::number(static_cast<qulonglong>(::syscall(SYS_gettid)), 16);
+    thread_local const QString threadId = QString::number(static_cast<qulonglong>(::syscall(SYS_gettid)), 16);
+    record.threadId = threadId;
     record.queueLabel = fnd::DispatchQueue::currentLabel();
     if (record.queueLabel.isNull())
         record.queueLabel = QStringLiteral("");

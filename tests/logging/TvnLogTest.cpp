@@ -1,10 +1,13 @@
+// The logging entry point, the shared logger's start and its settings.
 #include "logging/TvnLog.h"
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogManager.h"
+#include "logging/framework/LogFramework.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -12,51 +15,142 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 
-using testsupport::readCsv;
+using testsupport::loggedLinesContaining;
 
 namespace {
 
-QString diagnosticsFolder() {
-    return TvnLogFileManager::rootLogsDirectory() + QStringLiteral("/Diagnostics");
+fnd::UserDefaults& defaults() {
+    return fnd::UserDefaults::standardUserDefaults();
 }
 
-// The data rows (after the header) of the newest log file.
-std::vector<QStringList> writtenRows() {
-    TVNLOG_flushForTesting();
-    const QStringList files = QDir(diagnosticsFolder()).entryList(QDir::Files, QDir::Time);
-    if (files.isEmpty())
-        return {};
-    auto rows = readCsv(diagnosticsFolder() + QLatin1Char('/') + files.first());
-    if (!rows.empty())
-        rows.erase(rows.begin());
-    return rows;
+std::shared_ptr<TvnLogManager> manager() {
+    TVN_LOG(TVNLOG_CRITICAL, u"start"); // the first call starts the logger
+    return std::dynamic_pointer_cast<TvnLogManager>(TvnLogManager::sharedLogger());
 }
 
-std::vector<QStringList> rowsWithText(const QString& text) {
-    std::vector<QStringList> found;
-    for (const auto& row : writtenRows()) {
-        if (row.size() > 4 && row.at(4) == text)
-            found.push_back(row);
+bool hasLoggerOfType(const std::type_info& type) {
+    for (const auto& logger : logfw::LogFramework::shared().allLoggers()) {
+        if (typeid(*logger) == type)
+            return true;
     }
-    return found;
+    return false;
 }
 
 } // namespace
 
-TEST(TvnLog, DefaultSettingsWriteInfoButNotDetailAndAreStoredOnFirstStart) {
+TEST(TvnLog, DefaultsWriteInfoNotDetailAndTheLevelSurvivesARestart) {
     TVN_LOG(TVNLOG_INFO, u"info line %d", 1);
     TVN_LOG(TVNLOG_DETAIL, u"detail line %d", 1);
-    EXPECT_EQ(rowsWithText(QStringLiteral("info line 1")).size(), 1u);
-    EXPECT_TRUE(rowsWithText(QStringLiteral("detail line 1")).empty());
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("info line 1")).size(), 1u);
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("detail line 1")).empty());
 
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    EXPECT_TRUE(defaults.boolForKey(kTvnLoggerInitialized));
-    EXPECT_EQ(defaults.integerForKey(kTvnLoggerDictKeyLogLevel), 4);
-    EXPECT_EQ(defaults.integerForKey(kTvnLoggerDictKeyMode), 3);
-    EXPECT_EQ(defaults.integerForKey(kTvnLoggerDictKeyMaxFileSize), 2);
-    EXPECT_EQ(defaults.integerForKey(kTvnLoggerDictKeyMaxFileCount), 5);
-    EXPECT_TRUE(defaults.boolForKey(kTvnLoggerDictKeyLogEnabled));
+    EXPECT_TRUE(defaults().boolForKey(kTvnLoggerInitialized));
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyLogLevel), 4);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMode), 3);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMaxFileSize), 2);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMaxFileCount), 5);
+    EXPECT_TRUE(defaults().boolForKey(kTvnLoggerDictKeyLogEnabled));
+
+    manager()->setLogLevel(5);
+    TVN_LOG(TVNLOG_DETAIL, u"detail line %d", 2);
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("detail line 2")).size(), 1u);
+
+    // A "relaunch": the next start reads the stored level and writes no key.
+    TVNLOG_resetForTesting();
+    const QByteArray before = *fnd::FileManager::readData(defaults().filePath());
+    TVN_LOG(TVNLOG_DETAIL, u"detail line %d", 3);
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("detail line 3")).size(), 1u);
+    EXPECT_EQ(*fnd::FileManager::readData(defaults().filePath()), before);
+}
+
+TEST(TvnLog, WriteConditionOnLevelKindModuleAndFormat) {
+    manager()->setLogLevel(15);
+    TVNLOG_logMessage(kTvnModuleApp, 0, 2, __FILE__, __func__, __LINE__, u"level zero");
+    TVNLOG_logMessage(kTvnModuleApp, -1, 2, __FILE__, __func__, __LINE__, u"level negative");
+    TVNLOG_logMessage(kTvnModuleApp, 6, kTvnLogKindLibrary, __FILE__, __func__, __LINE__, u"kind one debug");
+    TVNLOG_logMessage(kTvnModuleApp, 5, kTvnLogKindLibrary, __FILE__, __func__, __LINE__, u"kind one detail");
+    TVNLOG_logMessage(kTvnModuleApp, 6, 2, __FILE__, __func__, __LINE__, u"kind two debug");
+    TVNLOG_logMessage(QString(), 1, 2, __FILE__, __func__, __LINE__, u"no module");
+    TVNLOG_logMessage(kTvnModuleApp, 1, 2, __FILE__, __func__, __LINE__, QStringView());
+
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("level zero")).empty());
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("level negative")).empty());
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("kind one debug")).empty());
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("kind one detail")).size(), 1u);
+    const auto debug = loggedLinesContaining(QStringLiteral("kind two debug"));
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug.front().fields.at(2), QStringLiteral("DEBUG1 (6)"));
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("no module")).empty());
+}
+
+TEST(TvnLog, SettersClampAndStoreOnlyRealChanges) {
+    auto logger = manager();
+    ASSERT_TRUE(logger);
+    logger->setLogLevel(99);
+    EXPECT_EQ(logger->logLevel(), 15);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyLogLevel), 15);
+    logger->setMaxLogFileCount(20);
+    EXPECT_EQ(logger->maxLogFileCount(), 8);
+    EXPECT_EQ(logger->tvnLoggerWrapper()->logFileManager()->maximumNumberOfLogFiles(), 8u);
+    logger->setMaxLogFileSizeInMB(9);
+    EXPECT_EQ(logger->maxLogFileSizeInMB(), 5);
+    EXPECT_EQ(logger->tvnLoggerWrapper()->fileLogger()->maximumFileSize(), 5242880u);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMaxFileSize), 5);
+
+    // A mode without any of the bits 1, 2, 4 changes nothing and writes nothing.
+    logger->setLoggingMode(8);
+    EXPECT_EQ(logger->loggingMode(), 3);
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMode), 3);
+
+    // 3 -> 1: console and system log go, the file logger stays.
+    logger->setLoggingMode(1);
+    EXPECT_TRUE(hasLoggerOfType(typeid(logfw::FileLogger)));
+    EXPECT_FALSE(hasLoggerOfType(typeid(logfw::ConsoleLogger)));
+    EXPECT_FALSE(hasLoggerOfType(typeid(logfw::SystemLogLogger)));
+    // 4 ("remote") registers nothing at all.
+    logger->setLoggingMode(4);
+    EXPECT_TRUE(logfw::LogFramework::shared().allLoggers().empty());
+    EXPECT_EQ(defaults().integerForKey(kTvnLoggerDictKeyMode), 4);
+
+    logger->setLogLevel(-3);
+    EXPECT_EQ(logger->logLevel(), 0);
+    logger->setLoggingMode(1);
+    TVN_LOG(TVNLOG_CRITICAL, u"after level zero");
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("after level zero")).empty());
+}
+
+TEST(TvnLog, DisabledLoggerWritesNothingAndNothingIsExpanded) {
+    auto logger = manager();
+    logger->setEnabled(false);
+    EXPECT_FALSE(defaults().boolForKey(kTvnLoggerDictKeyLogEnabled));
+    TVN_LOG(TVNLOG_CRITICAL, u"while disabled");
+    logger->setEnabled(true);
+    TVN_LOG(TVNLOG_CRITICAL, u"while enabled");
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("while disabled")).empty());
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("while enabled")).size(), 1u);
+}
+
+TEST(TvnLog, CallsWhileProtectedDataIsUnavailableAreLostAndRetried) {
+    fnd::Device::setProtectedDataAvailable(false);
+    TVN_LOG(TVNLOG_CRITICAL, u"while locked");
+    EXPECT_FALSE(TvnLogManager::sharedLogger());
+    fnd::Device::setProtectedDataAvailable(true);
+    TVN_LOG(TVNLOG_CRITICAL, u"after unlock");
+    EXPECT_TRUE(TvnLogManager::sharedLogger());
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("while locked")).empty());
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("after unlock")).size(), 1u);
+}
+
+TEST(TvnLog, StartWithAFolderKeepsAnExistingLoggerAndItsFolder) {
+    auto first = manager();
+    QTemporaryDir other;
+    TvnLogManager::TvnLoggerInitializeWithLogsPath(other.path());
+    EXPECT_EQ(TvnLogManager::sharedLogger(), first);
+    TVN_LOG(TVNLOG_CRITICAL, u"still default folder");
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("still default folder")).size(), 1u);
+    EXPECT_FALSE(QDir(other.path() + QStringLiteral("/TovrinLogs")).exists());
 }
 
 TEST(TvnLog, LineColumnsFromMainThreadAndFromAQueue) {
@@ -67,31 +161,122 @@ TEST(TvnLog, LineColumnsFromMainThreadAndFromAQueue) {
     group.async(queue, [] { TVNLOG_logMessage(kTvnModuleApp, TVNLOG_WARNING, 2, "file.cpp", "function", 13, u"y=%d", 6); });
     ASSERT_TRUE(group.wait(5));
 
-    const auto main = rowsWithText(QStringLiteral("x=5"));
+    const auto main = loggedLinesContaining(QStringLiteral("x=5"));
     ASSERT_EQ(main.size(), 1u);
-    const QStringList& row = main.front();
+    const QStringList& row = main.front().fields;
     ASSERT_EQ(row.size(), 11);
+    EXPECT_TRUE(row.at(0).startsWith(QLatin1Char(' ')) && row.at(0).endsWith(QLatin1Char(' ')));
     EXPECT_EQ(row.at(1), QStringLiteral("Vesquor"));
     EXPECT_EQ(row.at(2), QStringLiteral("WARNING (3)"));
     EXPECT_EQ(row.at(3), QStringLiteral("function"));
+    EXPECT_EQ(row.at(4), QStringLiteral("x=5"));
     EXPECT_EQ(row.at(5), QStringLiteral("Active"));
     EXPECT_EQ(row.at(6), QStringLiteral("main"));
+    EXPECT_EQ(row.at(8), QStringLiteral("Vesquor"));
     EXPECT_EQ(row.at(9), QStringLiteral("file.cpp"));
     EXPECT_EQ(row.at(10), QStringLiteral("12"));
 
-    const auto queued = rowsWithText(QStringLiteral("y=6"));
+    const auto queued = loggedLinesContaining(QStringLiteral("y=6"));
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued.front().at(5), QStringLiteral("-"));
-    EXPECT_EQ(queued.front().at(6), QStringLiteral("com.example.logging"));
+    EXPECT_EQ(queued.front().fields.at(5), QStringLiteral("-"));
+    EXPECT_EQ(queued.front().fields.at(6), QStringLiteral("com.example.logging"));
+    EXPECT_NE(queued.front().fields.at(7), row.at(7)); // another thread id
 }
 
 TEST(TvnLog, FieldsWithCommasQuotesAndLineBreaksReadBackWhole) {
     const QString hostile = QStringLiteral("a,b \"quoted\"\nsecond line");
     TVNLOG_logMessage(QStringLiteral("Mod,ule"), TVNLOG_ERROR, 2, "dir/with,comma.cpp", "fn\"name", 7, u"%@", hostile);
-    const auto rows = rowsWithText(hostile);
+    TVNLOG_logMessage(kTvnModuleApp, TVNLOG_ERROR, 2, nullptr, nullptr, 8, u"no file");
+    const auto rows = loggedLinesContaining(QStringLiteral("second line"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front().size(), 11);
-    EXPECT_EQ(rows.front().at(1), QStringLiteral("Mod,ule"));
-    EXPECT_EQ(rows.front().at(3), QStringLiteral("fn\"name"));
-    EXPECT_EQ(rows.front().at(9), QStringLiteral("dir/with,comma.cpp"));
+    EXPECT_EQ(rows.front().text, hostile);
+    EXPECT_EQ(rows.front().fields.size(), 11);
+    EXPECT_EQ(rows.front().module, QStringLiteral("Mod,ule"));
+    EXPECT_EQ(rows.front().fields.at(3), QStringLiteral("fn\"name"));
+    EXPECT_EQ(rows.front().fields.at(9), QStringLiteral("dir/with,comma.cpp"));
+    const auto noFile = loggedLinesContaining(QStringLiteral("no file"));
+    ASSERT_EQ(noFile.size(), 1u);
+    EXPECT_EQ(noFile.front().fields.at(3), QStringLiteral("(null)"));
+    EXPECT_EQ(noFile.front().fields.at(9), QStringLiteral("(null)"));
+}
+
+TEST(TvnLogModes, TextsOfModesAndModesOfTexts) {
+    struct Case {
+        const char* text;
+        int mode;
+    };
+    for (const Case& c : {Case{"CONSOLE", 2}, Case{"Console,FILE", 3}, Case{"file", 1}, Case{"remote", 1},
+                          Case{"", 1}, Case{"nothing", 1}}) {
+        EXPECT_EQ(TvnLogManager::logTargetFromString(QString::fromLatin1(c.text)), c.mode) << c.text;
+    }
+    EXPECT_EQ(TvnLogManager::logTargetFromString(QString()), 1);
+
+    const QStringList expected = {QString(),
+                                  QStringLiteral("file"),
+                                  QStringLiteral("console"),
+                                  QStringLiteral("file,console"),
+                                  QStringLiteral("remote"),
+                                  QStringLiteral("file,remote"),
+                                  QStringLiteral("console,remote"),
+                                  QStringLiteral("file,console,remote")};
+    for (int mode = 0; mode < 8; ++mode)
+        EXPECT_EQ(TvnLogManager::logTargetStringFromMode(mode), expected.at(mode)) << mode;
+    EXPECT_EQ(TvnLogManager::defaultLogTargetString(), QStringLiteral("file,console"));
+    EXPECT_TRUE(TvnLogManager::logTargetStringFromMode(9).isEmpty());
+    EXPECT_EQ(loggedLinesContaining(QStringLiteral("+[TvnLogManager logTargetStringFromMode:]: Invalid mode:9")).size(), 1u);
+}
+
+TEST(TvnLogUrlMasking, QueryValuesUserAndPasswordBecomeStars) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"https://user:secret@mail.example.com/Microsoft-Server-ActiveSync?Cmd=Sync&User=alice&DeviceId=ABC",
+         "https://***:***@mail.example.com/Microsoft-Server-ActiveSync?Cmd=***&User=***&DeviceId=***"},
+        {"https://mail.example.com/path", "https://mail.example.com/path"},
+        {"https://mail.example.com/path?flag", "https://mail.example.com/path?flag=***"},
+        {"https://alice@mail.example.com/", "https://***@mail.example.com/"},
+        {"alice@mail.example.com/path?a=1", "***@mail.example.com/path?a=***"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TvnLogManager::obfuscateQueriesInUrl(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    }
+    EXPECT_FALSE(TvnLogManager::obfuscateQueriesInUrl(std::nullopt));
+}
+
+TEST(TvnLogQueue, AFullQueueDropsInsteadOfBlockingTheCaller) {
+    // A logger that holds the logging thread until released: the queue fills up behind it.
+    class BlockingLogger : public logfw::Logger {
+    public:
+        void logMessage(const logfw::LogMessage&) override {
+            std::unique_lock lock(mutex);
+            entered = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool entered = false;
+        bool released = false;
+    };
+    auto blocker = std::make_shared<BlockingLogger>();
+    auto& framework = logfw::LogFramework::shared();
+    framework.addLogger(blocker);
+    framework.log(logfw::LogMessage{});
+    {
+        std::unique_lock lock(blocker->mutex);
+        blocker->cv.wait(lock, [&] { return blocker->entered; });
+    }
+    const std::size_t droppedBefore = framework.droppedMessageCount();
+    for (std::size_t i = 0; i < logfw::LogFramework::kMaxQueuedMessages + 10; ++i)
+        framework.log(logfw::LogMessage{});
+    EXPECT_EQ(framework.droppedMessageCount() - droppedBefore, 10u);
+    {
+        std::lock_guard lock(blocker->mutex);
+        blocker->released = true;
+    }
+    blocker->cv.notify_all();
+    framework.flush();
+    framework.removeLogger(blocker);
 }

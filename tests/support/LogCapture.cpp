@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include "logging/TvnLog.h"
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogManager.h"
 
@@ -55,7 +56,7 @@ std::optional<QStringList> zipEntries(const QString& path) {
 }
 
 std::vector<LoggedLine> loggedLines() {
-    TVNLOG_flushForTesting();
+    TVNLOG_flush();
     const QDir folder(TvnLogFileManager::rootLogsDirectory() + QStringLiteral("/Diagnostics"));
     // Oldest first: the names carry their creation time.
     QStringList files = folder.entryList(QDir::Files, QDir::Name);

@@ -96,6 +96,7 @@ std::vector<std::shared_ptr<Logger>> LogFramework::allLoggers() const {
 }
 
 bool LogFramework::log(LogMessage message) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kMaxQueuedMessages) {
@@ -108,24 +109,34 @@ bool LogFramework::log(LogMessage message) {
             started_ = true;
             std::thread([this] { run(); }).detach();
         }
+        // Only a sleeping logging thread needs a wake-up; a busy one finds the record itself.
+        wake = consumerWaiting_;
     }
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
     return true;
 }
 
 void LogFramework::run() {
     pthread_setname_np(pthread_self(), "logging");
+    std::deque<LogMessage> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
+        consumerWaiting_ = true;
         wake_.wait(lock, [&] { return !queue_.empty(); });
-        LogMessage message = std::move(queue_.front());
-        queue_.pop_front();
+        consumerWaiting_ = false;
+        // Take everything queued at once: callers contend for the lock once per batch, not per line.
+        batch.swap(queue_);
         const auto loggers = loggers_;
         lock.unlock();
-        for (const auto& logger : loggers)
-            logger->logMessage(message);
+        for (const LogMessage& message : batch) {
+            for (const auto& logger : loggers)
+                logger->logMessage(message);
+        }
+        const auto count = batch.size();
+        batch.clear();
         lock.lock();
-        ++written_;
+        written_ += count;
         if (queue_.empty())
             drained_.notify_all();
     }

@@ -100,6 +100,7 @@ private:
     quint64 enqueued_ = 0;
     quint64 written_ = 0;
     bool started_ = false;
+    bool consumerWaiting_ = false;
 };
 
 // The manager of one folder of log files: which files count, their order, their archive mark and
