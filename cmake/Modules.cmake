@@ -1,6 +1,6 @@
 # One static library per area of src/, one test binary per area of tests/.
 #
-#   vesquor_add_library(<target> DIR <path under src/> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
+#   vesquor_add_library(<target> DIR <paths under src/...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #                       [PCH core|none])
 #   vesquor_add_test(<area target> [DIR <path under tests/>] [DEPS <targets...>] [LABELS <labels...>])
 #
@@ -25,10 +25,14 @@ function(_vesquor_pch_target out)
 endfunction()
 
 function(vesquor_add_library target)
-    cmake_parse_arguments(ARG "" "DIR;PCH" "DEPS;PRIVATE_DEPS" ${ARGN})
-    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
-        "${VESQUOR_SRC_ROOT}/${ARG_DIR}/*.cpp"
-        "${VESQUOR_SRC_ROOT}/${ARG_DIR}/*.h")
+    cmake_parse_arguments(ARG "" "PCH" "DIR;DEPS;PRIVATE_DEPS" ${ARGN})
+    set(_sources)
+    foreach(_dir IN LISTS ARG_DIR)
+        file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+            "${VESQUOR_SRC_ROOT}/${_dir}/*.cpp"
+            "${VESQUOR_SRC_ROOT}/${_dir}/*.h")
+        list(APPEND _sources ${_found})
+    endforeach()
     if(NOT _sources)
         # An area that has no code yet still makes a (empty) library, so that others can link it.
         set(_sources "${PROJECT_SOURCE_DIR}/cmake/pch_core.cpp")

@@ -1,0 +1,23 @@
+// The two date formats of the ActiveSync wire: date-time "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'" and the
+// compact form "yyyyMMdd'T'HHmmss'Z'" of the Calendar page, both in GMT with the POSIX locale and
+// the Gregorian calendar. Formatters are kept per thread.
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace ActiveSyncDates {
+
+inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'");
+inline const QString kCompactDateTimeFormat = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+
+QString formatDateTime(fnd::Date date);
+QString formatCompactDateTime(fnd::Date date);
+// The whole text must match the format; anything else gives nothing.
+std::optional<fnd::Date> parseDateTime(const QString& text);
+std::optional<fnd::Date> parseCompactDateTime(const QString& text);
+
+} // namespace ActiveSyncDates

@@ -1,0 +1,110 @@
+// The WBXML pull reader and the base class of every ActiveSync response class.
+//
+// A response class overrides parse() and walks the document with nextTag(), tag(), skipTag() and
+// the value getters. Reading one element's children:
+//
+//     while (nextTag(parentTag) != Parser::kEnd) {
+//         switch (tag()) { case astag::X: value = getStringValue(); break; default: skipTag(); }
+//     }
+//
+// Every malformed input ends in ParserException, never in a read past the end: truncated documents,
+// unknown pages or tokens, tokens this format does not use (attributes, string-table references,
+// entities, extensions, processing instructions), strings without their terminator, opaque lengths
+// beyond the bytes left, nesting deeper than kMaxDepth, integers beyond 64 bits. Ends of elements
+// are matched by depth, with the page: an element nested in the one being read never ends it early.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include "platform/foundation/Date.h"
+
+#include <optional>
+#include <vector>
+
+namespace fnd {
+class DateFormatter;
+}
+
+class Parser {
+public:
+    // Event kinds.
+    enum EventType : qint64 { EndDocument = 1, StartTag = 2, EndTagEvent = 3, Text = 4 };
+    // What nextTag() returns when the element being read has ended.
+    static constexpr qint64 kEnd = 3;
+    static constexpr qint64 kMaxDepth = 256;
+
+    // Reads the header at once (throws ParserException when it is cut off).
+    explicit Parser(QByteArray data);
+    virtual ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Reads the whole reply; the base does nothing.
+    virtual void parse();
+
+    // The next start tag (page * 64 + token) among the descendants of the open element `parentTag`
+    // (0: the document), or kEnd once that element (or the document) has ended.
+    qint64 nextTag(qint64 parentTag);
+    // The last start tag nextTag() returned.
+    qint64 tag() const { return tag_; }
+    // Right after nextTag() returned a start tag: that element has no content.
+    bool noContent() const { return noContent_; }
+    // Right after nextTag() returned a start tag: reads past the end of that element.
+    void skipTag();
+
+    // Value getters, each called right after nextTag() returned the element's start tag; each
+    // consumes the element. An element without content gives "" / 0.
+    // Null for opaque content or text that is not valid UTF-8.
+    QString getStringValue();
+    qint64 getIntValue();
+    std::optional<qint64> getNumberValue();
+    bool getBoolValue();
+    std::optional<bool> getBoolNumberValue();
+    double getDoubleValue();
+    std::optional<double> getDoubleNumberValue();
+    // Null when the text is not Base64.
+    QByteArray getDataValueFromBase64String();
+    // The opaque content (an inline string gives its UTF-8 bytes).
+    QByteArray getDataValueFromBytes();
+    std::optional<fnd::Date> getDateValue();
+    std::optional<fnd::Date> getCalendarStyleDateValue();
+    std::optional<fnd::Date> getValueDateWithFormater(const fnd::DateFormatter& formatter);
+    // The identifier of a meeting in a Base64 GlobalObjId value.
+    QString getUIdFromGlobalObjId();
+
+    // UTF-8, else Windows-1252, else the bytes 01 to 7F alone.
+    static QString stringWithBytes(const char* bytes, qsizetype length);
+
+    qint64 depth() const { return static_cast<qint64>(stack_.size()); }
+    qint64 eventType() const { return type_; }
+
+protected:
+    // For parse(): logs "Parser - expected %d, read %ld" and throws ParserException.
+    [[noreturn]] void failExpectedRoot(qint64 expected) const;
+    // For parse(): reads the first tag and checks it is `expected`.
+    void expectRoot(qint64 expected);
+
+private:
+    static constexpr qint64 Opaque = 5; // internal event: opaque content
+    void step(bool asInteger);
+    int readByte(); // -1 at the end
+    quint32 readMultiByteInteger();
+    [[noreturn]] void failEndOfStream() const;
+    void readInlineString(bool asInteger);
+    void readValue(bool asInteger, const char* what);
+
+    QByteArray data_;
+    const char* bytes_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype pos_ = 0;
+
+    qint64 page_ = 0;
+    std::vector<qint64> stack_; // the full tag of each open element
+    qint64 tag_ = 0;
+    qint64 type_ = 0;
+    bool noContent_ = false;
+    QString text_;
+    qint64 num_ = 0;
+    QByteArray opaque_;
+};

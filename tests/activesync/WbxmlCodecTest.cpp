@@ -1,0 +1,325 @@
+// The WBXML writer and reader, checked byte for byte and against libwbxml2.
+#include "activesync/exceptions/ASExceptions.h"
+#include "activesync/wbxml/Parser.h"
+#include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/Tags.h"
+
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+const QByteArray kHeader = bytes({0x03, 0x01, 0x6A, 0x00});
+
+QByteArray body(const Serializer& s) {
+    return s.getDataBuffer().mid(4);
+}
+
+} // namespace
+
+TEST(WbxmlWriter, ByteFormatOfElementsPagesAndValues) {
+    {
+        Serializer s;
+        s.done();
+        EXPECT_EQ(s.getDataBuffer(), kHeader);
+    }
+    {
+        // The FolderSync request with sync key "0".
+        Serializer s;
+        s.startTag(astag::FolderFolderSync);
+        s.serializeStringWithTag(QStringLiteral("0"), astag::FolderSyncKey);
+        s.endTag();
+        s.done();
+        EXPECT_EQ(s.getDataBuffer(), kHeader + bytes({0x00, 0x07, 0x56, 0x52, 0x03, 0x30, 0x00, 0x01, 0x01}));
+    }
+    {
+        // Empty element: one byte, no content flag, no END; page switches only when the page changes.
+        Serializer s;
+        s.startTag(astag::SyncSync);           // page 0: no switch
+        s.addEmptyTag(astag::FolderFolderSync); // page 7
+        s.addEmptyTag(astag::FolderSyncKey);    // still page 7
+        s.serializeStringWithTag(QStringLiteral(""), astag::SyncSyncKey); // back to page 0
+        s.addEmptyTag(astag::FolderCount);
+        s.endTag();
+        s.done();
+        EXPECT_EQ(body(s), bytes({0x45, 0x00, 0x07, 0x16, 0x12, 0x00, 0x00, 0x4B, 0x03, 0x00, 0x01, 0x00, 0x07, 0x17, 0x01}));
+    }
+    {
+        Serializer s;
+        s.serializeIntWithTag(-5, astag::SyncStatus);
+        s.serializeIntNumberWithTag(4294967297LL, astag::SyncStatus);
+        s.serializeIntNumberWithTag(std::nullopt, astag::SyncStatus);
+        s.serializeDoubleWithTag(2, astag::SyncStatus);
+        s.serializeBoolNumberWithTag(7, astag::SyncStatus);
+        s.optionallyAddStringWithTag(QString(), astag::SyncStatus); // nothing at all
+        s.done();
+        EXPECT_EQ(body(s), bytes({0x4E, 0x03, '-', '5', 0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01, 0x4E, 0x03, '0', 0x00, 0x01,
+                                  0x4E, 0x03, '2', '.', '0', '0', '0', '0', '0', '0', 0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01}));
+    }
+    {
+        Serializer s;
+        s.serializeOpaqueDataWithTag(QByteArray(128, 'x'), astag::ComposeMIME);
+        s.serializeOpaqueDataWithTag(QByteArray(), astag::ComposeMIME);
+        s.serializeStringToOpaqueBase64DataWithTag(QStringLiteral("not base64!"), astag::ComposeMIME);
+        s.done();
+        const QByteArray out = body(s);
+        EXPECT_EQ(out.left(5), bytes({0x00, 0x15, 0x50, 0xC3, 0x81}));
+        EXPECT_EQ(out.mid(5, 1), bytes({0x00}));
+        EXPECT_EQ(out.right(8), bytes({0x50, 0xC3, 0x00, 0x01, 0x50, 0xC3, 0x00, 0x01}));
+    }
+}
+
+TEST(WbxmlWriter, StringsStopAtNulAndNilStringsStayWellFormed) {
+    Serializer s;
+    s.serializeStringWithTag(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), astag::SyncSyncKey);
+    s.serializeStringWithTag(QString(), astag::SyncSyncKey);
+    s.done();
+    EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 'b', 0x00, 0x01, 0x4B, 0x03, 0x00, 0x01}));
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Not writing string in serializeString:")).size(), 1u);
+}
+
+TEST(WbxmlWriter, DoneWithOpenElementsThrows) {
+    Serializer s;
+    s.startTag(astag::SyncSync);
+    EXPECT_THROW(s.done(), ParserException);
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - found depth of 1 in done - invalid WBXML")).size(), 1u);
+}
+
+TEST(WbxmlWriter, MultiByteIntegersAsLibwbxml2ReadsThem) {
+    for (int length : {0, 1, 127, 128, 300, 16384, 70000}) {
+        Serializer s;
+        s.startTag(astag::SyncSync);
+        s.serializeOpaqueDataWithTag(QByteArray(length, 'a'), astag::SyncApplicationData);
+        s.endTag();
+        s.done();
+        const auto xml = testsupport::wbxmlToXml(s.getDataBuffer());
+        ASSERT_TRUE(xml) << length;
+        Parser p(s.getDataBuffer());
+        ASSERT_EQ(p.nextTag(0), astag::SyncSync);
+        ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncApplicationData);
+        EXPECT_EQ(p.getDataValueFromBytes().size(), length);
+        EXPECT_EQ(p.nextTag(astag::SyncSync), Parser::kEnd);
+    }
+}
+
+TEST(WbxmlReader, WalksElementsValuesAndPages) {
+    // FolderSync with Status 1.
+    Parser p(kHeader + bytes({0x00, 0x07, 0x56, 0x4C, 0x03, 0x31, 0x00, 0x01, 0x01}));
+    EXPECT_EQ(p.nextTag(0), 470);
+    EXPECT_EQ(p.nextTag(0), 460);
+    EXPECT_EQ(p.getIntValue(), 1);
+    EXPECT_EQ(p.nextTag(0), Parser::kEnd);
+
+    // Empty children: "" and 0, skipTag returns at once, and the loop passes over their ends.
+    Parser q(kHeader + bytes({0x45, 0x4B, 0x03, 'k', 0x00, 0x01, 0x0E, 0x0D, 0x4F, 0x4E, 0x03, '7', 0x00, 0x01, 0x01,
+                              0x00, 0x07, 0x12, 0x00, 0x00, 0x0E, 0x01}));
+    ASSERT_EQ(q.nextTag(0), astag::SyncSync);
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncSyncKey);
+    EXPECT_EQ(q.getStringValue(), QStringLiteral("k"));
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncStatus);
+    EXPECT_TRUE(q.noContent());
+    EXPECT_EQ(q.getIntValue(), 0);
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncServerId);
+    EXPECT_EQ(q.getStringValue(), QStringLiteral(""));
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncCollection);
+    ASSERT_EQ(q.nextTag(astag::SyncCollection), astag::SyncStatus);
+    EXPECT_EQ(q.getIntValue(), 7);
+    EXPECT_EQ(q.nextTag(astag::SyncCollection), Parser::kEnd);
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::FolderSyncKey); // page 7
+    q.skipTag();
+    ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncStatus); // back on page 0: the bare token
+    EXPECT_EQ(q.nextTag(astag::SyncSync), Parser::kEnd);
+    EXPECT_EQ(q.nextTag(0), Parser::kEnd);
+}
+
+TEST(WbxmlReader, NestedElementsWithTheSameTokenOnAnotherPageDoNotEndTheParent) {
+    // Sync:Collection (token 0F) holding Email:Subject (page 2, also token 0F... here Email:DisplayTo 0x11)
+    // and an empty Folder element with token 0F (Folder:ParentId? page 7 token 09) — the point: a child
+    // with the parent's token on another page.
+    // Collection(0F) > [page 2] Subject is 0x14; use Contacts page 1 token 0F = BusinessState.
+    Parser p(kHeader + bytes({0x4F, 0x00, 0x01, 0x0F, 0x4F, 0x03, 'x', 0x00, 0x01, 0x00, 0x00, 0x4E, 0x03, '3', 0x00, 0x01,
+                              0x01}));
+    ASSERT_EQ(p.nextTag(0), astag::SyncCollection);
+    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessState); // empty, token 0F
+    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessState); // with content, token 0F
+    p.skipTag();
+    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::SyncStatus);
+    EXPECT_EQ(p.getIntValue(), 3);
+    EXPECT_EQ(p.nextTag(astag::SyncCollection), Parser::kEnd);
+}
+
+TEST(WbxmlReader, MalformedInputAlwaysEndsInParserException) {
+    struct Case {
+        const char* what;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut header", bytes({0x03, 0x01})},
+        {"cut in element", kHeader + bytes({0x45, 0x4B, 0x03, 'a'})},
+        {"string without terminator", kHeader + bytes({0x45, 0x4B, 0x03, 'a', 'b'})},
+        {"missing END", kHeader + bytes({0x45, 0x4B, 0x03, 'a', 0x00, 0x01})},
+        {"opaque longer than the document", kHeader + bytes({0x45, 0x5D, 0xC3, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 'a'})},
+        {"opaque length of six bytes", kHeader + bytes({0x45, 0x5D, 0xC3, 0x81, 0x81, 0x81, 0x81, 0x81, 0x01})},
+        {"page 3 has no elements", kHeader + bytes({0x00, 0x03, 0x05})},
+        {"page 23 has no elements", kHeader + bytes({0x00, 0x17, 0x45, 0x01})},
+        {"page beyond the tables", kHeader + bytes({0x00, 0x40, 0x45, 0x01})},
+        {"token beyond its page", kHeader + bytes({0x00, 0x05, 0x3F})},
+        {"attribute bit", kHeader + bytes({0xC5, 0x01, 0x01})},
+        {"string-table reference", kHeader + bytes({0x45, 0x83, 0x00, 0x01})},
+        {"entity", kHeader + bytes({0x45, 0x02, 0x41, 0x01})},
+        {"END at the top", kHeader + bytes({0x01})},
+        {"switch page at the end", kHeader + bytes({0x00})},
+        {"string table past the end", bytes({0x03, 0x01, 0x6A, 0x7F, 0x45})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(
+            {
+                Parser p(c.data);
+                std::function<void(qint64)> walk = [&](qint64 parent) {
+                    while (p.nextTag(parent) != Parser::kEnd) {
+                        const qint64 t = p.tag();
+                        if (p.noContent())
+                            continue;
+                        walk(t);
+                    }
+                };
+                walk(0);
+            },
+            ParserException)
+            << c.what;
+    }
+}
+
+TEST(WbxmlReader, DepthAndIntegerLimits) {
+    QByteArray deep = kHeader;
+    for (int i = 0; i < 300; ++i)
+        deep.append(static_cast<char>(0x4F));
+    Parser p(deep);
+    EXPECT_THROW(
+        {
+            while (p.nextTag(p.tag()) != Parser::kEnd) {
+            }
+        },
+        ParserException);
+
+    Parser big(kHeader + bytes({0x4E, 0x03}) + QByteArray("99999999999999999999") + bytes({0x00, 0x01}));
+    ASSERT_EQ(big.nextTag(0), astag::SyncStatus);
+    EXPECT_THROW(big.getIntValue(), ParserException);
+
+    Parser negative(kHeader + bytes({0x4E, 0x03, '-', '1', 0x00, 0x01}));
+    ASSERT_EQ(negative.nextTag(0), astag::SyncStatus);
+    EXPECT_THROW(negative.getIntValue(), ParserException);
+}
+
+TEST(WbxmlReader, ValueConversions) {
+    auto valueOf = [](const QByteArray& content) {
+        return kHeader + bytes({0x4E}) + content + bytes({0x01});
+    };
+    {
+        Parser p(valueOf(bytes({0x03, ' ', '1', '.', '5', 'e', '2', 'x', 0x00})));
+        p.nextTag(0);
+        EXPECT_DOUBLE_EQ(p.getDoubleValue(), 150.0);
+    }
+    {
+        Parser p(valueOf(bytes({0x03, 0xC3, 0x28, 0x00}))); // not UTF-8
+        p.nextTag(0);
+        EXPECT_TRUE(p.getStringValue().isNull());
+    }
+    {
+        Parser p(valueOf(bytes({0xC3, 0x02, 0xAB, 0xCD})));
+        p.nextTag(0);
+        EXPECT_EQ(p.getDataValueFromBytes(), bytes({0xAB, 0xCD}));
+    }
+    {
+        Parser p(valueOf(QByteArray("\x03") + QByteArray("2016-03-01T10:20:30.456Z") + QByteArray(1, '\0')));
+        p.nextTag(0);
+        EXPECT_EQ(p.getDateValue(), fnd::Date::fromMSecsSinceEpoch(1456827630456LL));
+    }
+    {
+        Parser p(valueOf(QByteArray("\x03") + QByteArray("20160301T102030Z junk") + QByteArray(1, '\0')));
+        p.nextTag(0);
+        EXPECT_FALSE(p.getCalendarStyleDateValue());
+    }
+    EXPECT_EQ(Parser::stringWithBytes("\x48\xE9", 2), QStringLiteral("H\u00e9"));
+    EXPECT_EQ(Parser::stringWithBytes("a\x81" "b", 3), QStringLiteral("ab")); // 81 is undefined in Windows-1252
+}
+
+TEST(WbxmlReader, MeetingIdentifierFromGlobalObjId) {
+    auto globalObjIdValue = [](const QByteArray& raw) {
+        return kHeader + bytes({0x00, 0x02, 0x74, 0x03}) + raw.toBase64() + bytes({0x00, 0x01});
+    };
+    // With the vCal-Uid marker: S = 13 + length of the identifier.
+    QByteArray withMarker(40, '\x11');
+    const QByteArray uid = "abc-123";
+    const quint32 s = 13 + static_cast<quint32>(uid.size());
+    withMarker[36] = static_cast<char>(s & 0xFF);
+    withMarker[37] = withMarker[38] = withMarker[39] = 0;
+    withMarker += QByteArray("vCal-Uid") + QByteArray("\x01\x00\x00\x00", 4) + uid + QByteArray(1, '\0');
+    Parser p(globalObjIdValue(withMarker));
+    ASSERT_EQ(p.nextTag(0), astag::EmailGlobalObjId);
+    EXPECT_EQ(p.getUIdFromGlobalObjId(), QStringLiteral("abc-123"));
+
+    // Without it: hexadecimal with bytes 16 to 19 written as 00.
+    Parser q(globalObjIdValue(QByteArray(40, '\xAB')));
+    ASSERT_EQ(q.nextTag(0), astag::EmailGlobalObjId);
+    const QString hex = q.getUIdFromGlobalObjId();
+    EXPECT_EQ(hex.size(), 80);
+    EXPECT_EQ(hex.mid(32, 8), QStringLiteral("00000000"));
+    EXPECT_EQ(hex.left(2), QStringLiteral("AB"));
+}
+
+TEST(WbxmlTags, PagesAndNames) {
+    const auto& pages = Tags::getPages();
+    ASSERT_EQ(pages.size(), 26u);
+    const int counts[26] = {37, 58, 59, 0, 56, 8, 10, 20, 14, 34, 25, 6, 10, 9, 55, 31, 14, 41, 39, 8, 21, 20, 19, 0, 20, 20};
+    for (int p = 0; p < 26; ++p)
+        EXPECT_EQ(pages[static_cast<size_t>(p)].size(), static_cast<size_t>(counts[p])) << p;
+    EXPECT_EQ(Tags::stringForTag(470), QStringLiteral("Folder:FolderSync"));
+    EXPECT_EQ(Tags::stringForTag(197), QStringLiteral("tag3:5"));
+    EXPECT_EQ(Tags::stringForTag(1097), QStringLiteral("tag17:9"));
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Unexpected tag value tag3:5")).size(), 1u);
+    EXPECT_EQ(astag::MReqInstanceId, 526);
+}
+
+TEST(WbxmlTags, EveryNamedTokenIsTheElementLibwbxml2Knows) {
+    // Each named token, written alone, decodes with libwbxml2 to an element of the same name.
+    const auto& pages = Tags::getPages();
+    int checked = 0;
+    for (int page = 0; page < 25; ++page) {
+        for (size_t i = 0; i < pages[static_cast<size_t>(page)].size(); ++i) {
+            const QString name = pages[static_cast<size_t>(page)][i];
+            if (name.contains(QStringLiteral("unused")) || page == 25)
+                continue;
+            const QString label = name.section(QLatin1Char(':'), 1);
+            Serializer s;
+            s.addEmptyTag(page * 64 + static_cast<qint64>(i) + 5);
+            s.done();
+            const auto xml = testsupport::wbxmlToXml(s.getDataBuffer());
+            ASSERT_TRUE(xml) << name.toStdString();
+            const QString element = xml->section(QLatin1Char('<'), 1).section(QRegularExpression(QStringLiteral("[ />]")), 0, 0);
+            // libwbxml2 spells a few labels differently; compare without separators.
+            auto plain = [](QString t) { return t.remove(QLatin1Char('_')).remove(QLatin1Char('-')).toLower(); };
+            if (plain(element) != plain(label) && !(label == QStringLiteral("RightsManagementInformation")) &&
+                !(label == QStringLiteral("ReplyTo")) && !(label == QStringLiteral("ProposedStartTime")) &&
+                !(label == QStringLiteral("ProposedEndTime")) && !(label == QStringLiteral("AccountOnlyRemoteWipe")))
+                ADD_FAILURE() << name.toStdString() << " decodes as " << element.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
