@@ -1,0 +1,90 @@
+// A timer that runs a block once after a delay, or again and again with that delay between runs,
+// off the main thread and without a run loop.
+//
+// Every pending run is one TKTimerOperation on one class-wide operation queue (no limit of its own on
+// concurrent operations): the operation waits out the interval on its own worker thread and then
+// fires. The user's block runs on that worker thread, never on the main thread; a repeating timer is
+// re-armed before its block runs, so runs start one interval apart whatever the block takes, and
+// blocks of successive runs may overlap.
+//
+// start(), cancel() and a firing run serialise on the timer's own lock; the user's block is called
+// outside it. Timers are made with create() and held by shared pointer: a pending run refers to its
+// timer weakly, and releasing the last reference cancels the timer.
+#pragma once
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/OperationQueue.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+enum TKTimerDisposition : std::uint64_t {
+    TKTimerDispositionOneShot = 0,
+    TKTimerDispositionRepeating = 1,
+};
+
+// One pending run: waits `timerInterval` seconds on a worker thread, then calls its block unless it
+// was cancelled meanwhile. A cancelled operation ends as soon as it notices, without firing.
+class TKTimerOperation : public fnd::Operation {
+public:
+    TKTimerOperation(double timeInterval, fnd::Block timerCompletionBlock);
+
+    double timerInterval() const { return timerInterval_; }
+    const fnd::Block& timerCompletionBlock() const { return timerCompletionBlock_; }
+
+    void main() override;
+    void cancel() override;
+
+private:
+    const double timerInterval_;
+    const fnd::Block timerCompletionBlock_;
+    std::mutex waitMutex_;
+    std::condition_variable waitCv_;
+};
+
+class TKTimer : public std::enable_shared_from_this<TKTimer> {
+public:
+    // Stores the block, interval (seconds) and disposition; nothing runs before start().
+    static std::shared_ptr<TKTimer> create(fnd::Block timerCompletionBlock, double timerInterval,
+                                           TKTimerDisposition timerDisposition);
+    // Cancels the timer: a pending run never fires.
+    ~TKTimer();
+    TKTimer(const TKTimer&) = delete;
+    TKTimer& operator=(const TKTimer&) = delete;
+
+    // Clears isCancelled and arms a run after the interval, unless one is already pending (a pending
+    // run is never restarted or postponed).
+    void start();
+    // Sets isCancelled and drops the pending run, which then never fires.
+    void cancel();
+
+    bool isCancelled() const;
+    // The pending run; null while idle and from the moment a run fires.
+    std::shared_ptr<TKTimerOperation> timerOperation() const;
+
+    // Changes take effect with the next start(); a pending run keeps its interval.
+    double timerInterval() const;
+    void setTimerInterval(double interval);
+    TKTimerDisposition timerDisposition() const;
+    void setTimerDisposition(TKTimerDisposition disposition);
+    fnd::Block timerCompletionBlock() const;
+    void setTimerCompletionBlock(fnd::Block block);
+
+    // The class-wide queue of the pending runs.
+    static fnd::OperationQueue& timerQueue();
+
+private:
+    TKTimer(fnd::Block timerCompletionBlock, double timerInterval, TKTimerDisposition timerDisposition);
+    void startLocked();
+    static void fire(const std::weak_ptr<TKTimer>& weakTimer, std::uint64_t run);
+
+    mutable std::mutex mutex_;
+    bool isCancelled_ = false;
+    std::shared_ptr<TKTimerOperation> timerOperation_;
+    std::uint64_t armedRuns_ = 0; // numbers the runs armed, so a firing run knows it is still the pending one
+    double timerInterval_;
+    TKTimerDisposition timerDisposition_;
+    fnd::Block timerCompletionBlock_;
+};
