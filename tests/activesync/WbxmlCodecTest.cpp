@@ -147,15 +147,13 @@ TEST(WbxmlReader, WalksElementsValuesAndPages) {
 }
 
 TEST(WbxmlReader, NestedElementsWithTheSameTokenOnAnotherPageDoNotEndTheParent) {
-    // Sync:Collection (token 0F) holding Email:Subject (page 2, also token 0F... here Email:DisplayTo 0x11)
-    // and an empty Folder element with token 0F (Folder:ParentId? page 7 token 09) — the point: a child
-    // with the parent's token on another page.
-    // Collection(0F) > [page 2] Subject is 0x14; use Contacts page 1 token 0F = BusinessState.
+    // Sync:Collection (page 0, token 0F) holding Contacts:BusinessPostalCode (page 1, also token 0F),
+    // once empty and once with content, then a Status of its own.
     Parser p(kHeader + bytes({0x4F, 0x00, 0x01, 0x0F, 0x4F, 0x03, 'x', 0x00, 0x01, 0x00, 0x00, 0x4E, 0x03, '3', 0x00, 0x01,
                               0x01}));
     ASSERT_EQ(p.nextTag(0), astag::SyncCollection);
-    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessState); // empty, token 0F
-    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessState); // with content, token 0F
+    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessPostalCode); // empty, token 0F
+    ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessPostalCode); // with content, token 0F
     p.skipTag();
     ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::SyncStatus);
     EXPECT_EQ(p.getIntValue(), 3);
@@ -227,7 +225,7 @@ TEST(WbxmlReader, DepthAndIntegerLimits) {
 }
 
 TEST(WbxmlReader, ValueConversions) {
-    auto valueOf = [](const QByteArray& content) {
+    auto valueOf = [](const QByteArray& content) -> QByteArray {
         return kHeader + bytes({0x4E}) + content + bytes({0x01});
     };
     {
@@ -260,7 +258,7 @@ TEST(WbxmlReader, ValueConversions) {
 }
 
 TEST(WbxmlReader, MeetingIdentifierFromGlobalObjId) {
-    auto globalObjIdValue = [](const QByteArray& raw) {
+    auto globalObjIdValue = [](const QByteArray& raw) -> QByteArray {
         return kHeader + bytes({0x00, 0x02, 0x74, 0x03}) + raw.toBase64() + bytes({0x00, 0x01});
     };
     // With the vCal-Uid marker: S = 13 + length of the identifier.

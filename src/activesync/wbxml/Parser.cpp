@@ -386,8 +386,12 @@ QString Parser::stringWithBytes(const char* bytes, qsizetype length) {
     const QString utf8 = decodeUtf8(bytes, length);
     if (!utf8.isNull())
         return utf8;
+    // Windows-1252 leaves 81, 8D, 8F, 90 and 9D undefined; ICU's table maps them to C1 controls.
     static const auto windows1252 = fnd::CharsetConverter::create(QStringLiteral("windows-1252"));
-    if (windows1252) {
+    const QByteArrayView view(bytes, length);
+    const bool undefined1252 = view.contains('\x81') || view.contains('\x8D') || view.contains('\x8F') ||
+                               view.contains('\x90') || view.contains('\x9D');
+    if (windows1252 && !undefined1252) {
         if (auto decoded = windows1252->decode(QByteArray(bytes, length)))
             return *decoded;
     }
