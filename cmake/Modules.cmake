@@ -54,6 +54,12 @@ function(vesquor_add_test area)
     endif()
     set(_exe test_${area})
     add_executable(${_exe} ${_sources})
+    if(ARG_GUI)
+        # Its own main with a QGuiApplication (text measurement, drawing); the linker then takes no
+        # main from the support library.
+        target_sources(${_exe} PRIVATE "${VESQUOR_TESTS_ROOT}/support/GuiTestMain.cpp")
+        list(APPEND ARG_DEPS Qt6::Gui)
+    endif()
     target_link_libraries(${_exe} PRIVATE ${area} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
     _vesquor_pch_target(_pch)
