@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 // Readable failure messages for Qt text.
@@ -13,7 +14,12 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+class QCoreApplication;
+
 namespace testsupport {
+
+// The application object of the test binary (see TestMain.cpp).
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
 
 // The data root the test process runs with (a fresh temporary folder per process).
 QString dataRoot();
