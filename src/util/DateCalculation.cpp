@@ -72,7 +72,8 @@ OptionalDate addingUnit(CalendarUnit unit, int value, OptionalDate date, Calenda
 } // namespace
 
 Calendar& DateCalculation::currentUTCCalendar() {
-    static Calendar calendar(fnd::Locale::current(), fnd::TimeZone::withName(u"UTC"_s).value_or(fnd::TimeZone::gmt()));
+    static Calendar calendar(fnd::Locale::current(),
+                             fnd::TimeZone::withName(u"UTC"_s).value_or(fnd::TimeZone::gmt()));
     return calendar;
 }
 
@@ -121,7 +122,8 @@ OptionalDate DateCalculation::dateByAddingMinutesToDateInCalendar(int minutes, O
     return addingUnit(U::Minute, minutes, date, calendar);
 }
 
-OptionalDate DateCalculation::dateByAddingDaysToDateInCalendar(int days, OptionalDate date, Calendar* calendar) {
+OptionalDate DateCalculation::dateByAddingDaysToDateInCalendar(int days, OptionalDate date,
+                                                               Calendar* calendar) {
     return addingUnit(U::Day, days, date, calendar);
 }
 
@@ -130,13 +132,13 @@ OptionalDate DateCalculation::dateByAddingMonthsToDateInCalendar(int months, Opt
     return addingUnit(U::Month, months, date, calendar);
 }
 
-OptionalDate DateCalculation::dateByAddingYearsToDateInCalendar(int years, OptionalDate date, Calendar* calendar) {
+OptionalDate DateCalculation::dateByAddingYearsToDateInCalendar(int years, OptionalDate date,
+                                                                Calendar* calendar) {
     return addingUnit(U::Year, years, date, calendar);
 }
 
-OptionalDate DateCalculation::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(OptionalDate date,
-                                                                                            OptionalDate timeDate,
-                                                                                            Calendar* calendar) {
+OptionalDate DateCalculation::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(
+    OptionalDate date, OptionalDate timeDate, Calendar* calendar) {
     if (!date || !timeDate) {
         TVN_LOG(TVNLOG_ERROR, u"Calendar can not work with nil date in %s", __func__);
         return std::nullopt;
@@ -182,8 +184,9 @@ std::optional<DateComponents> DateCalculation::dateComponentsForDateInCalendar(O
     return cal.components(kDateAndTime, *date);
 }
 
-OptionalDate DateCalculation::dateOnDayMonthYearHourMinutesSecondsInCalendar(int day, int month, int year, int hour,
-                                                                             int minutes, int seconds,
+OptionalDate DateCalculation::dateOnDayMonthYearHourMinutesSecondsInCalendar(int day, int month, int year,
+                                                                             int hour, int minutes,
+                                                                             int seconds,
                                                                              Calendar* calendar) {
     Calendar& cal = resolve(calendar);
     std::lock_guard lock(lockOf(&cal));
@@ -200,8 +203,8 @@ OptionalDate DateCalculation::dateOnDayMonthYearHourMinutesSecondsInCalendar(int
 OptionalDate DateCalculation::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(
     int ordinal, int weekDay, int year, int month, int hour, int minutes, int seconds, Calendar* calendar) {
     if (!isValidWeekDay(weekDay)) {
-        TVN_LOG(TVNLOG_ERROR, u"Week day is not one from possible CalendarWeekDay values in %s. Its %ldd", __func__,
-                long(weekDay));
+        TVN_LOG(TVNLOG_ERROR, u"Week day is not one from possible CalendarWeekDay values in %s. Its %ldd",
+                __func__, long(weekDay));
         return std::nullopt;
     }
     Calendar& cal = resolve(calendar);
@@ -223,11 +226,12 @@ OptionalDate DateCalculation::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndS
 }
 
 OptionalDate DateCalculation::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(int ordinal, int weekDay,
-                                                                           OptionalDate date, Calendar* calendar) {
+                                                                           OptionalDate date,
+                                                                           Calendar* calendar) {
     const bool validWeekDay = isValidWeekDay(weekDay);
     if (!validWeekDay)
-        TVN_LOG(TVNLOG_ERROR, u"Week day is not one from possible CalendarWeekDay values in %s. Its %ld", __func__,
-                long(weekDay));
+        TVN_LOG(TVNLOG_ERROR, u"Week day is not one from possible CalendarWeekDay values in %s. Its %ld",
+                __func__, long(weekDay));
     if (!date) {
         TVN_LOG(TVNLOG_ERROR, u"nil is not a valid date to proceed with in %s", __func__);
         return std::nullopt;
@@ -246,9 +250,9 @@ OptionalDate DateCalculation::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(int o
 }
 
 void DateCalculation::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(OptionalDate date,
-                                                                                   int* weekDay,
-                                                                                   int* weekDayOrdinal,
-                                                                                   Calendar* calendar) {
+                                                                                    int* weekDay,
+                                                                                    int* weekDayOrdinal,
+                                                                                    Calendar* calendar) {
     DateComponents parts;
     if (date) {
         Calendar& cal = resolve(calendar);
@@ -322,7 +326,8 @@ OptionalDate DateCalculation::dateOnNthWeekEndDayForDateValueNInCalendar(Optiona
     return dateWithoutTimeFromDateInCalendar(last, &cal);
 }
 
-OptionalDate DateCalculation::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(OptionalDate date, int weekDayId,
+OptionalDate DateCalculation::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(OptionalDate date,
+                                                                              int weekDayId,
                                                                               Calendar* calendar) {
     if (!date)
         return std::nullopt;
@@ -334,7 +339,8 @@ OptionalDate DateCalculation::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(Op
     return date;
 }
 
-OptionalDate DateCalculation::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(OptionalDate date, int weekDayId,
+OptionalDate DateCalculation::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(OptionalDate date,
+                                                                               int weekDayId,
                                                                                Calendar* calendar) {
     if (!date)
         return std::nullopt;
@@ -392,9 +398,8 @@ bool DateCalculation::isValidWorkWeekStartsOnDay(int weekDay) {
            weekDay == CalendarWeekDaySaturday;
 }
 
-OptionalDate DateCalculation::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(OptionalDate date,
-                                                                                           int workWeekStartsOnDay,
-                                                                                           Calendar* calendar) {
+OptionalDate DateCalculation::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(
+    OptionalDate date, int workWeekStartsOnDay, Calendar* calendar) {
     if (!date || !calendar)
         return std::nullopt;
     const int weekDay = weekDayOf(*date, calendar);

@@ -18,7 +18,6 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <optional>
 
 // Weekday numbers as the Gregorian calendar gives them, whatever the first day of the week.
@@ -48,27 +47,29 @@ public:
     // The first instant of the date's month as the calendar's month range gives it; with
     // `stripTime`, reduced to its date part.
     static OptionalDate firstOfMonthForDateStripTimeInCalendar(OptionalDate date, bool stripTime,
-                                                                fnd::Calendar* calendar = nullptr);
+                                                               fnd::Calendar* calendar = nullptr);
     // 23:59:59 on the last day of the date's month.
     static OptionalDate endOfMonthInCalendar(OptionalDate date, fnd::Calendar* calendar = nullptr);
     // 00:00 of the date's day.
-    static OptionalDate dateWithoutTimeFromDateInCalendar(OptionalDate date, fnd::Calendar* calendar = nullptr);
+    static OptionalDate dateWithoutTimeFromDateInCalendar(OptionalDate date,
+                                                          fnd::Calendar* calendar = nullptr);
 
     // Wall-clock arithmetic: a day keeps its clock time across a daylight-saving change; a month or
     // year that lands on a missing day ends on the last day of the target month.
     static OptionalDate dateByAddingMinutesToDateInCalendar(int minutes, OptionalDate date,
-                                                             fnd::Calendar* calendar = nullptr);
-    static OptionalDate dateByAddingDaysToDateInCalendar(int days, OptionalDate date,
-                                                          fnd::Calendar* calendar = nullptr);
-    static OptionalDate dateByAddingMonthsToDateInCalendar(int months, OptionalDate date,
                                                             fnd::Calendar* calendar = nullptr);
-    static OptionalDate dateByAddingYearsToDateInCalendar(int years, OptionalDate date,
+    static OptionalDate dateByAddingDaysToDateInCalendar(int days, OptionalDate date,
+                                                         fnd::Calendar* calendar = nullptr);
+    static OptionalDate dateByAddingMonthsToDateInCalendar(int months, OptionalDate date,
                                                            fnd::Calendar* calendar = nullptr);
+    static OptionalDate dateByAddingYearsToDateInCalendar(int years, OptionalDate date,
+                                                          fnd::Calendar* calendar = nullptr);
 
     // The first date's day at the hour and minute of the second date, seconds 0. Either date
     // missing logs an error and gives no result.
-    static OptionalDate dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(
-        OptionalDate date, OptionalDate timeDate, fnd::Calendar* calendar = nullptr);
+    static OptionalDate
+    dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(OptionalDate date, OptionalDate timeDate,
+                                                                  fnd::Calendar* calendar = nullptr);
     // The date with its day of month (or month) replaced, to the minute (seconds dropped). Values
     // outside the month (or year) carry over, as the calendar reads components.
     static OptionalDate dateByReplacingDayComponentWithInDateInCalendar(int day, OptionalDate date,
@@ -77,8 +78,8 @@ public:
                                                                           fnd::Calendar* calendar = nullptr);
 
     // Year, month, day, hour, minute and second of the date.
-    static std::optional<fnd::DateComponents> dateComponentsForDateInCalendar(OptionalDate date,
-                                                                              fnd::Calendar* calendar = nullptr);
+    static std::optional<fnd::DateComponents>
+    dateComponentsForDateInCalendar(OptionalDate date, fnd::Calendar* calendar = nullptr);
     static OptionalDate dateOnDayMonthYearHourMinutesSecondsInCalendar(int day, int month, int year, int hour,
                                                                        int minutes, int seconds,
                                                                        fnd::Calendar* calendar = nullptr);
@@ -89,13 +90,13 @@ public:
         int ordinal, int weekDay, int year, int month, int hour, int minutes, int seconds,
         fnd::Calendar* calendar = nullptr);
     // The ordinal-th weekday in the month of the date, at 00:00.
-    static OptionalDate dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(int ordinal, int weekDay, OptionalDate date,
+    static OptionalDate dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(int ordinal, int weekDay,
+                                                                     OptionalDate date,
                                                                      fnd::Calendar* calendar = nullptr);
     // Writes the date's weekday and weekday ordinal (1 to 5) into the out-parameters that are not
     // null; 0 into both for a missing date.
-    static void weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(OptionalDate date, int* weekDay,
-                                                                              int* weekDayOrdinal,
-                                                                              fnd::Calendar* calendar = nullptr);
+    static void weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(
+        OptionalDate date, int* weekDay, int* weekDayOrdinal, fnd::Calendar* calendar = nullptr);
 
     // The n-th Monday-to-Friday day (or Saturday-or-Sunday day) of the date's month at 00:00;
     // n of 5 or more gives the last one, n of 1 or less the first.
@@ -130,8 +131,8 @@ public:
     // a weekend date the window ending on the last weekend day (Wednesday for a Monday start).
     // Requires a calendar; nothing when the date or the calendar is missing.
     static OptionalDate weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(OptionalDate date,
-                                                                                    int workWeekStartsOnDay,
-                                                                                    fnd::Calendar* calendar);
+                                                                                     int workWeekStartsOnDay,
+                                                                                     fnd::Calendar* calendar);
 
     // The localized "Sunday" to "Saturday"; "Unknown" for any other number.
     static QString stringForCalendarWeekday(int weekDay);

@@ -72,22 +72,23 @@ std::optional<Date> transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(
 }
 
 std::optional<Date> transposeLocalDateToUTCByRetainingCalendarUnits(Date date, fnd::CalendarUnits units) {
-    return transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, TimeZone::localTimeZone(),
-                                                                      TimeZone::withSecondsFromGMT(0), units);
+    return transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(
+        date, TimeZone::localTimeZone(), TimeZone::withSecondsFromGMT(0), units);
 }
 
-std::optional<Date> transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(
-    Date date, const std::optional<TimeZone>& zone, fnd::CalendarUnits units) {
+std::optional<Date>
+transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(Date date, const std::optional<TimeZone>& zone,
+                                                               fnd::CalendarUnits units) {
     return transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, zone, TimeZone::localTimeZone(),
-                                                                      units);
+                                                                       units);
 }
 
 std::optional<Date> dateFromActiveSyncBirthdayDate(Date date) {
     const Calendar utc(fnd::Locale::current(), TimeZone::withName(u"UTC"_s).value_or(TimeZone::gmt()));
     // A value from 12:00 UTC on was stored for the next day by a client east of GMT. That day is
     // the next UTC day: a day added in the local calendar could be 25 hours long and skip past it.
-    const std::optional<Date> day = utc.component(U::Hour, date) < 12 ? std::optional(date)
-                                                                      : utc.dateByAddingUnit(U::Day, 1, date);
+    const std::optional<Date> day =
+        utc.component(U::Hour, date) < 12 ? std::optional(date) : utc.dateByAddingUnit(U::Day, 1, date);
     if (!day)
         return std::nullopt;
     return utc.dateFromComponents(utc.components(kDatePart, *day));

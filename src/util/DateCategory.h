@@ -36,7 +36,8 @@ std::optional<fnd::Date> transposeDateFromTimeZoneToTimeZoneByRetainingCalendarU
     fnd::Date date, const std::optional<fnd::TimeZone>& fromZone, const std::optional<fnd::TimeZone>& toZone,
     fnd::CalendarUnits units);
 // From the local time zone to GMT.
-std::optional<fnd::Date> transposeLocalDateToUTCByRetainingCalendarUnits(fnd::Date date, fnd::CalendarUnits units);
+std::optional<fnd::Date> transposeLocalDateToUTCByRetainingCalendarUnits(fnd::Date date,
+                                                                         fnd::CalendarUnits units);
 // From `zone` to the local time zone.
 std::optional<fnd::Date> transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(
     fnd::Date date, const std::optional<fnd::TimeZone>& zone, fnd::CalendarUnits units);

@@ -116,7 +116,8 @@ std::optional<Date> dateWithTimeComponentsOfDate(Date date, Date timeDate) {
 }
 
 int minutesSinceMidnight(Date date) {
-    const DateComponents time = CalendarSharedCalendar::sharedCalendar().components(U::Hour | U::Minute, date);
+    const DateComponents time =
+        CalendarSharedCalendar::sharedCalendar().components(U::Hour | U::Minute, date);
     return time.hour.value_or(0) * 60 + time.minute.value_or(0);
 }
 
@@ -132,8 +133,8 @@ bool representsSameDayAsDateInCalendarWithTimeZoneSet(Date date, Date other, con
 Date nearestHalfHour(Date date) {
     // Seconds and fractions are taken off the instant rather than the date rebuilt from its
     // components, so that a wall time that occurs twice stays in the occurrence it was in.
-    const DateComponents parts = CalendarSharedCalendar::sharedCalendar().components(
-        U::Minute | U::Second | U::Nanosecond, date);
+    const DateComponents parts =
+        CalendarSharedCalendar::sharedCalendar().components(U::Minute | U::Second | U::Nanosecond, date);
     const std::int64_t fraction =
         std::int64_t(parts.second.value_or(0)) * 1000 + parts.nanosecond.value_or(0) / 1'000'000;
     const Date toTheMinute = Date::fromMSecsSinceEpoch(date.msecsSinceEpoch() - fraction);

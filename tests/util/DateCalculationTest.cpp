@@ -3,9 +3,8 @@
 #include "DatesTestSupport.h"
 #include "LogCapture.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -23,7 +22,8 @@ TEST(DateCalculationMonths, StartAndEndOfMonthInTheUtcCalendar) {
     EXPECT_EQ(DC::startOfMonthInCalendar(iso("2024-01-31T22:00:00Z")), iso("2024-01-01T00:00:00Z"));
     EXPECT_EQ(DC::firstOfMonthForDateStripTimeInCalendar(iso("2024-03-15T08:30:00Z"), false),
               iso("2024-03-01T00:00:00Z"));
-    EXPECT_EQ(DC::dateWithoutTimeFromDateInCalendar(iso("2024-03-15T08:30:12.5Z")), iso("2024-03-15T00:00:00Z"));
+    EXPECT_EQ(DC::dateWithoutTimeFromDateInCalendar(iso("2024-03-15T08:30:12.5Z")),
+              iso("2024-03-15T00:00:00Z"));
 
     EXPECT_FALSE(DC::startOfMonthInCalendar(std::nullopt));
     EXPECT_FALSE(DC::endOfMonthInCalendar(std::nullopt));
@@ -42,12 +42,18 @@ TEST(DateCalculationMonths, AGivenCalendarsZoneDecidesTheMonth) {
 }
 
 TEST(DateCalculationArithmetic, WallClockDaysAndClampedMonths) {
-    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(1, iso("2024-01-31T10:30:00Z")), iso("2024-02-29T10:30:00Z"));
-    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(1, iso("2024-01-01T10:30:00Z")), iso("2024-02-01T10:30:00Z"));
-    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(-1, iso("2024-03-31T00:00:00Z")), iso("2024-02-29T00:00:00Z"));
-    EXPECT_EQ(DC::dateByAddingYearsToDateInCalendar(1, iso("2024-02-29T08:00:00Z")), iso("2025-02-28T08:00:00Z"));
-    EXPECT_EQ(DC::dateByAddingMinutesToDateInCalendar(-90, iso("2024-03-01T00:30:00Z")), iso("2024-02-29T23:00:00Z"));
-    EXPECT_EQ(DC::dateByAddingDaysToDateInCalendar(3, iso("2024-02-27T12:00:00Z")), iso("2024-03-01T12:00:00Z"));
+    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(1, iso("2024-01-31T10:30:00Z")),
+              iso("2024-02-29T10:30:00Z"));
+    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(1, iso("2024-01-01T10:30:00Z")),
+              iso("2024-02-01T10:30:00Z"));
+    EXPECT_EQ(DC::dateByAddingMonthsToDateInCalendar(-1, iso("2024-03-31T00:00:00Z")),
+              iso("2024-02-29T00:00:00Z"));
+    EXPECT_EQ(DC::dateByAddingYearsToDateInCalendar(1, iso("2024-02-29T08:00:00Z")),
+              iso("2025-02-28T08:00:00Z"));
+    EXPECT_EQ(DC::dateByAddingMinutesToDateInCalendar(-90, iso("2024-03-01T00:30:00Z")),
+              iso("2024-02-29T23:00:00Z"));
+    EXPECT_EQ(DC::dateByAddingDaysToDateInCalendar(3, iso("2024-02-27T12:00:00Z")),
+              iso("2024-03-01T12:00:00Z"));
 
     fnd::Calendar berlin = calendarIn("Europe/Berlin");
     // Across the spring change the day has 23 hours, across the autumn change 25.
@@ -63,7 +69,7 @@ TEST(DateCalculationArithmetic, WallClockDaysAndClampedMonths) {
 
 TEST(DateCalculationArithmetic, ReplacingComponents) {
     EXPECT_EQ(DC::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(iso("2024-03-01T08:15:30Z"),
-                                                                                 iso("2020-07-09T17:45:59Z")),
+                                                                                iso("2020-07-09T17:45:59Z")),
               iso("2024-03-01T17:45:00Z"));
     EXPECT_EQ(DC::dateByReplacingDayComponentWithInDateInCalendar(20, iso("2024-03-01T08:15:30Z")),
               iso("2024-03-20T08:15:00Z"));
@@ -93,8 +99,10 @@ TEST(DateCalculationArithmetic, ReplacingComponents) {
 }
 
 TEST(DateCalculationArithmetic, ReplacingTimeWithAMissingDateLogsAnError) {
-    EXPECT_FALSE(DC::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(std::nullopt, Date::now()));
-    EXPECT_FALSE(DC::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(Date::now(), std::nullopt));
+    EXPECT_FALSE(
+        DC::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(std::nullopt, Date::now()));
+    EXPECT_FALSE(
+        DC::dateByReplacingTimeComponentsOfWithTimeComponentsOfInCalendar(Date::now(), std::nullopt));
     const auto lines = testsupport::loggedLinesContaining(u"Calendar can not work with nil date in "_s);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines.front().level, 2);
@@ -114,7 +122,7 @@ TEST(DateCalculationOrdinals, OrdinalWeekdayOfAMonth) {
         {1, CalendarWeekDayFriday, 2024, 3, "2024-03-01T09:30:15Z"},
         {2, CalendarWeekDayFriday, 2024, 3, "2024-03-08T09:30:15Z"},
         {4, CalendarWeekDayFriday, 2024, 3, "2024-03-22T09:30:15Z"},
-        {5, CalendarWeekDayFriday, 2024, 3, "2024-03-29T09:30:15Z"},  // 5 and above: the last
+        {5, CalendarWeekDayFriday, 2024, 3, "2024-03-29T09:30:15Z"}, // 5 and above: the last
         {9, CalendarWeekDayFriday, 2024, 3, "2024-03-29T09:30:15Z"},
         {-1, CalendarWeekDayFriday, 2024, 3, "2024-03-29T09:30:15Z"},
         {-3, CalendarWeekDayFriday, 2024, 3, "2024-03-29T09:30:15Z"}, // negative: the last
@@ -125,23 +133,24 @@ TEST(DateCalculationOrdinals, OrdinalWeekdayOfAMonth) {
         {4, CalendarWeekDaySaturday, 2023, 12, "2023-12-23T09:30:15Z"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(c.ordinal, c.weekDay, c.year,
-                                                                                         c.month, 9, 30, 15),
+        EXPECT_EQ(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(
+                      c.ordinal, c.weekDay, c.year, c.month, 9, 30, 15),
                   iso(c.expected))
             << c.ordinal << " " << c.weekDay;
-        const auto midnight = DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(c.ordinal, c.weekDay,
-                                                                                iso(c.expected));
+        const auto midnight =
+            DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(c.ordinal, c.weekDay, iso(c.expected));
         if (c.ordinal != 0) { // 0 looks into the month before that of the given date
             EXPECT_EQ(midnight, DC::dateWithoutTimeFromDateInCalendar(iso(c.expected))) << c.ordinal;
         }
     }
-    EXPECT_EQ(DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(5, CalendarWeekDayFriday, iso("2024-03-10T17:00:00Z")),
+    EXPECT_EQ(DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(5, CalendarWeekDayFriday,
+                                                               iso("2024-03-10T17:00:00Z")),
               iso("2024-03-29T00:00:00Z"));
 
     // Year 0 is the current year.
     const int thisYear = *DC::dateComponentsForDateInCalendar(Date::now())->year;
-    const auto current =
-        DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(2, CalendarWeekDayTuesday, 0, 6, 0, 0, 0);
+    const auto current = DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(
+        2, CalendarWeekDayTuesday, 0, 6, 0, 0, 0);
     ASSERT_TRUE(current);
     EXPECT_EQ(DC::dateComponentsForDateInCalendar(current)->year, thisYear);
     int weekDay = 0;
@@ -152,14 +161,16 @@ TEST(DateCalculationOrdinals, OrdinalWeekdayOfAMonth) {
 
     // In a calendar with its own zone the wall time is that zone's.
     fnd::Calendar newYork = calendarIn("America/New_York");
-    EXPECT_EQ(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(2, CalendarWeekDaySunday, 2024, 3,
-                                                                                     9, 0, 0, &newYork),
+    EXPECT_EQ(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(
+                  2, CalendarWeekDaySunday, 2024, 3, 9, 0, 0, &newYork),
               iso("2024-03-10T13:00:00Z"));
 }
 
 TEST(DateCalculationOrdinals, InvalidWeekdaysAndMissingDatesLogErrors) {
-    EXPECT_FALSE(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(1, 8, 2024, 3, 0, 0, 0));
-    EXPECT_FALSE(DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(1, 0, 2024, 3, 0, 0, 0));
+    EXPECT_FALSE(
+        DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(1, 8, 2024, 3, 0, 0, 0));
+    EXPECT_FALSE(
+        DC::dateOnOrdinalOfWeekDayWithYearMonthHourMinutesAndSecondsInCalendar(1, 0, 2024, 3, 0, 0, 0));
     EXPECT_FALSE(DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(5, 8, iso("2024-03-10T00:00:00Z")));
     EXPECT_FALSE(DC::dateOnOrdinalOfWeekDayInTheMonthOfInCalendar(1, CalendarWeekDayMonday, std::nullopt));
 
@@ -171,7 +182,8 @@ TEST(DateCalculationOrdinals, InvalidWeekdaysAndMissingDatesLogErrors) {
     EXPECT_TRUE(weekDayLines[2].text.endsWith(u". Its 8"));
     for (const auto& line : weekDayLines)
         EXPECT_EQ(line.level, 2);
-    const auto nilLines = testsupport::loggedLinesContaining(u"nil is not a valid date to proceed with in "_s);
+    const auto nilLines =
+        testsupport::loggedLinesContaining(u"nil is not a valid date to proceed with in "_s);
     ASSERT_EQ(nilLines.size(), 1u);
     EXPECT_EQ(nilLines.front().level, 2);
 }
@@ -179,17 +191,20 @@ TEST(DateCalculationOrdinals, InvalidWeekdaysAndMissingDatesLogErrors) {
 TEST(DateCalculationOrdinals, WeekdayAndOrdinalOfADate) {
     int weekDay = -1;
     int ordinal = -1;
-    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-29T23:00:00Z"), &weekDay, &ordinal);
+    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-29T23:00:00Z"), &weekDay,
+                                                                      &ordinal);
     EXPECT_EQ(weekDay, CalendarWeekDayFriday);
     EXPECT_EQ(ordinal, 5);
     // Either out-parameter may be left out.
-    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-03T00:00:00Z"), &weekDay, nullptr);
+    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-03T00:00:00Z"), &weekDay,
+                                                                      nullptr);
     EXPECT_EQ(weekDay, CalendarWeekDaySunday);
-    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-03T00:00:00Z"), nullptr, &ordinal);
+    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-03T00:00:00Z"), nullptr,
+                                                                      &ordinal);
     EXPECT_EQ(ordinal, 1);
     fnd::Calendar tokyo = calendarIn("Asia/Tokyo");
-    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-29T23:00:00Z"), &weekDay, &ordinal,
-                                                                      &tokyo);
+    DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(iso("2024-03-29T23:00:00Z"), &weekDay,
+                                                                      &ordinal, &tokyo);
     EXPECT_EQ(weekDay, CalendarWeekDaySaturday);
     EXPECT_EQ(ordinal, 5);
     DC::weekDayForDateCalendarWeekDayCalendarWeekDayOrdinalInCalendar(std::nullopt, &weekDay, &ordinal);
@@ -289,13 +304,14 @@ TEST(DateCalculationWeekdays, NextAndPreviousGivenWeekday) {
     }
     // Before reduces the weekday modulo 7, 0 counting as Saturday.
     EXPECT_EQ(DC::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(thursday, 0), iso("2024-03-09T10:00:00Z"));
-    EXPECT_EQ(DC::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(thursday, 14), iso("2024-03-09T10:00:00Z"));
+    EXPECT_EQ(DC::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(thursday, 14),
+              iso("2024-03-09T10:00:00Z"));
     EXPECT_EQ(DC::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(thursday, 9), iso("2024-03-11T10:00:00Z"));
 
     // Days are added in the given calendar: the clock time stays across the change to summer time.
     fnd::Calendar berlin = calendarIn("Europe/Berlin");
-    EXPECT_EQ(DC::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(iso("2024-03-29T11:00:00Z"), CalendarWeekDayMonday,
-                                                                  &berlin),
+    EXPECT_EQ(DC::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(iso("2024-03-29T11:00:00Z"),
+                                                                  CalendarWeekDayMonday, &berlin),
               iso("2024-04-01T10:00:00Z"));
     EXPECT_FALSE(DC::dateOnFirstGivenWeekDayAfterWeekDayIdInCalendar(std::nullopt, 2));
     EXPECT_FALSE(DC::dateOnFirstGivenWeekDayBeforeWeekDayIdInCalendar(std::nullopt, 2));
@@ -308,10 +324,14 @@ TEST(DateCalculationWeekdays, OccurrencesOfAWeekdayInAMonth) {
         int expected;
     };
     const Case cases[] = {
-        {CalendarWeekDayFriday, "2024-03-20T00:00:00Z", 5},   {CalendarWeekDayMonday, "2023-02-01T00:00:00Z", 4},
-        {CalendarWeekDayThursday, "2024-02-29T23:00:00Z", 5}, {CalendarWeekDayFriday, "2024-02-10T00:00:00Z", 4},
-        {CalendarWeekDaySunday, "2024-12-31T00:00:00Z", 5},   {CalendarWeekDayMonday, "2024-12-31T00:00:00Z", 5},
-        {CalendarWeekDayWednesday, "2024-12-31T00:00:00Z", 4}, {CalendarWeekDaySaturday, "2021-02-01T00:00:00Z", 4},
+        {CalendarWeekDayFriday, "2024-03-20T00:00:00Z", 5},
+        {CalendarWeekDayMonday, "2023-02-01T00:00:00Z", 4},
+        {CalendarWeekDayThursday, "2024-02-29T23:00:00Z", 5},
+        {CalendarWeekDayFriday, "2024-02-10T00:00:00Z", 4},
+        {CalendarWeekDaySunday, "2024-12-31T00:00:00Z", 5},
+        {CalendarWeekDayMonday, "2024-12-31T00:00:00Z", 5},
+        {CalendarWeekDayWednesday, "2024-12-31T00:00:00Z", 4},
+        {CalendarWeekDaySaturday, "2021-02-01T00:00:00Z", 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DC::numberOfOccurrencesOfDayInMonthOfInCalendar(c.weekDay, iso(c.inMonth)), c.expected)
@@ -341,8 +361,8 @@ TEST(DateCalculationWorkWeek, WeekEndDaysAndValidStarts) {
         bool valid;
     };
     const Case cases[] = {
-        {0, {5, 6}, false}, {1, {6, 7}, true},  {2, {7, 1}, true},  {3, {1, 2}, false}, {4, {2, 3}, false},
-        {5, {3, 4}, false}, {6, {4, 5}, false}, {7, {5, 6}, true},  {8, {6, 7}, false}, {9, {7, 1}, false},
+        {0, {5, 6}, false}, {1, {6, 7}, true},  {2, {7, 1}, true}, {3, {1, 2}, false}, {4, {2, 3}, false},
+        {5, {3, 4}, false}, {6, {4, 5}, false}, {7, {5, 6}, true}, {8, {6, 7}, false}, {9, {7, 1}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DC::weekEndDaysWhenWorkWeekStartsOn(c.start), c.weekEnd) << c.start;
@@ -371,11 +391,12 @@ TEST(DateCalculationWorkWeek, WindowStartForASelectedDate) {
         {"2024-03-14T15:00:00Z", CalendarWeekDaySaturday, "2024-03-11T15:00:00Z"}, // Thursday: Monday
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DC::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(iso(c.selected), c.start, &utc),
-                  iso(c.expected))
+        EXPECT_EQ(
+            DC::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(iso(c.selected), c.start, &utc),
+            iso(c.expected))
             << c.selected << " start " << c.start;
-    EXPECT_FALSE(DC::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(iso("2024-03-14T15:00:00Z"), 2,
-                                                                                  nullptr));
+    EXPECT_FALSE(DC::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(iso("2024-03-14T15:00:00Z"),
+                                                                                  2, nullptr));
     EXPECT_FALSE(DC::weekStartDateForSelectedDateAndWorkWeekStartsOnDayInCalendar(std::nullopt, 2, &utc));
 }
 
@@ -393,8 +414,10 @@ TEST(DateCalculationThreads, TheSharedUtcCalendarServesManyThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&wrong, t] {
             for (int i = 0; i < 150; ++i) {
-                const Date inJune = iso("2024-06-15T18:00:00Z").addingTimeInterval((t * 150 + i) % 10 * 3600.0);
-                if (DC::dateOnNthNonWeekEndDayForDateValueNInCalendar(inJune, 5) != iso("2024-06-28T00:00:00Z"))
+                const Date inJune =
+                    iso("2024-06-15T18:00:00Z").addingTimeInterval((t * 150 + i) % 10 * 3600.0);
+                if (DC::dateOnNthNonWeekEndDayForDateValueNInCalendar(inJune, 5) !=
+                    iso("2024-06-28T00:00:00Z"))
                     ++wrong;
                 if (DC::dateOnNthWeekEndDayForDateValueNInCalendar(inJune, 3) != iso("2024-06-08T00:00:00Z"))
                     ++wrong;

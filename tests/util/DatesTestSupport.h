@@ -7,12 +7,10 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
-
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 
@@ -49,7 +47,8 @@ inline fnd::Calendar calendarIn(const char* zone, const char* locale = "en_US") 
 class ScopedSettings {
 public:
     ScopedSettings(const char* locale, const char* zone)
-        : hadTz_(qEnvironmentVariableIsSet("TZ")), tz_(qgetenv("TZ")) {
+        : hadTz_(qEnvironmentVariableIsSet("TZ"))
+        , tz_(qgetenv("TZ")) {
         fnd::Locale::setCurrentForTesting(fnd::Locale(QString::fromLatin1(locale)));
         qputenv("TZ", zone);
         fnd::TimeZone::resetSystemTimeZone();

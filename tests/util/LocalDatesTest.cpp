@@ -1,16 +1,14 @@
 // The local-calendar date helpers: DateDovoAdditions, DateCategory, the shared calendar, the
 // ActiveSync weekday bit and the remaining time before a deadline.
+#include "DatesTestSupport.h"
+#include "LogCapture.h"
 #include "util/CalendarSharedCalendar.h"
 #include "util/DateCategory.h"
 #include "util/DateComponentsUtils.h"
 #include "util/DateDovoAdditions.h"
 #include "util/TimeUtils.h"
 
-#include "DatesTestSupport.h"
-#include "LogCapture.h"
-
 #include <gtest/gtest.h>
-
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -62,7 +60,8 @@ TEST(DateDovoAdditions, DayAndMonthBoundariesInTheLocalCalendar) {
     // 31 March 23:30 UTC is already 1 April in Berlin.
     EXPECT_EQ(numberOfDaysInMonthInLocalCalendar(iso("2024-03-31T23:30:00Z")), 30);
 
-    const fnd::DateComponents parts = componentsForMonthDayAndYearInLocalCalendar(iso("2024-03-31T23:30:00Z"));
+    const fnd::DateComponents parts =
+        componentsForMonthDayAndYearInLocalCalendar(iso("2024-03-31T23:30:00Z"));
     EXPECT_EQ(parts.year, 2024);
     EXPECT_EQ(parts.month, 4);
     EXPECT_EQ(parts.day, 1);
@@ -82,7 +81,8 @@ TEST(DateDovoAdditions, WeeksStartOnTheUsersFirstWeekday) {
         ScopedSettings settings("de_DE", "Europe/Berlin");
         EXPECT_EQ(dateOnFirstDayOfWeekInLocalCalendar(wednesday), berlin("2024-03-11T00:00:00"));
         // The week of the change to summer time: the last day is still at 00:00.
-        EXPECT_EQ(dateOnLastDayOfWeekInLocalCalendar(berlin("2024-03-27T09:00:00")), berlin("2024-03-31T00:00:00"));
+        EXPECT_EQ(dateOnLastDayOfWeekInLocalCalendar(berlin("2024-03-27T09:00:00")),
+                  berlin("2024-03-31T00:00:00"));
         EXPECT_EQ(ordinalWithinWeekInLocalCalendar(wednesday), 3);
     }
 }
@@ -92,9 +92,11 @@ TEST(DateDovoAdditions, AddingDaysKeepsTheClockTimeAcrossDaylightSavingChanges) 
     using DateDovoAdditions::dateByAddingDaysInLocalCalendar;
     const Date beforeSpring = berlin("2024-03-30T12:00:00");
     EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeSpring, 1), berlin("2024-03-31T12:00:00"));
-    EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeSpring, 1)->timeIntervalSinceDate(beforeSpring), 23 * 3600.0);
+    EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeSpring, 1)->timeIntervalSinceDate(beforeSpring),
+              23 * 3600.0);
     const Date beforeAutumn = berlin("2024-10-26T12:00:00");
-    EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeAutumn, 1)->timeIntervalSinceDate(beforeAutumn), 25 * 3600.0);
+    EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeAutumn, 1)->timeIntervalSinceDate(beforeAutumn),
+              25 * 3600.0);
     EXPECT_EQ(dateByAddingDaysInLocalCalendar(beforeAutumn, -30), berlin("2024-09-26T12:00:00"));
 }
 
@@ -115,7 +117,8 @@ TEST(DateDovoAdditions, RangeTests) {
         {end.addingTimeInterval(0.001), false, false, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isDateBetweenInclusiveEnd(c.date, start, end), c.inclusive) << c.date.toString().toStdString();
+        EXPECT_EQ(isDateBetweenInclusiveEnd(c.date, start, end), c.inclusive)
+            << c.date.toString().toStdString();
         EXPECT_EQ(isDateBetweenLeftExclusiveEnd(c.date, start, end), c.leftExclusive);
         EXPECT_EQ(isDateBetweenRightExclusiveEnd(c.date, start, end), c.rightExclusive);
         EXPECT_EQ(isDateBetweenExclusiveEnd(c.date, start, end), c.exclusive);
@@ -189,9 +192,12 @@ TEST(DateCategory, DayTypes) {
     const Date startOfToday = *DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(now);
     EXPECT_EQ(dateType(endOfToday), kDateTypeToday); // later today, in the future
     EXPECT_EQ(dateType(startOfToday), kDateTypeToday);
-    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(startOfToday, 1)), kDateTypeTomorrow);
-    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(endOfToday, 1)), kDateTypeTomorrow);
-    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(startOfToday, -1)), kDateTypeYesterday);
+    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(startOfToday, 1)),
+              kDateTypeTomorrow);
+    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(endOfToday, 1)),
+              kDateTypeTomorrow);
+    EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(startOfToday, -1)),
+              kDateTypeYesterday);
     EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(now, 2)), kDateTypeOther);
     EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(now, -2)), kDateTypeOther);
     EXPECT_EQ(dateType(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(now, 365)), kDateTypeOther);
@@ -219,10 +225,13 @@ TEST(DateCategory, TransposingWallClockValuesBetweenZones) {
 
     // The same zone twice, or a missing zone, gives the date itself, whatever the units.
     const Date date = iso("2024-03-05T13:14:15Z");
-    EXPECT_EQ(transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, newYork, newYork, datePart), date);
-    EXPECT_EQ(transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, std::nullopt, newYork, datePart),
+    EXPECT_EQ(transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, newYork, newYork, datePart),
               date);
-    EXPECT_EQ(transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(date, std::nullopt, datePart), date);
+    EXPECT_EQ(
+        transposeDateFromTimeZoneToTimeZoneByRetainingCalendarUnits(date, std::nullopt, newYork, datePart),
+        date);
+    EXPECT_EQ(transposeDateInTimeZoneToLocalTimeZoneByRetainingCalendarUnits(date, std::nullopt, datePart),
+              date);
 
     qputenv("TZ", "GMT");
     fnd::TimeZone::resetSystemTimeZone();
@@ -254,8 +263,10 @@ TEST(DateCategory, ABirthdayNextToTheAutumnChangeStaysOnItsDay) {
     // 23:00 UTC on 26 October is midnight of the 27th at UTC+1. On a device in London that day has
     // 25 hours, so a local day added to 23:00 UTC would reach the 28th.
     ScopedSettings settings("en_GB", "Europe/London");
-    EXPECT_EQ(DateCategory::dateFromActiveSyncBirthdayDate(iso("2024-10-26T23:00:00Z")), iso("2024-10-27T00:00:00Z"));
-    EXPECT_EQ(DateCategory::dateFromActiveSyncBirthdayDate(iso("2024-10-26T23:30:00Z")), iso("2024-10-27T00:00:00Z"));
+    EXPECT_EQ(DateCategory::dateFromActiveSyncBirthdayDate(iso("2024-10-26T23:00:00Z")),
+              iso("2024-10-27T00:00:00Z"));
+    EXPECT_EQ(DateCategory::dateFromActiveSyncBirthdayDate(iso("2024-10-26T23:30:00Z")),
+              iso("2024-10-27T00:00:00Z"));
 }
 
 TEST(DateComponentsUtils, ActiveSyncDayOfWeekBits) {
@@ -282,11 +293,15 @@ TEST(TimeUtils, RemainingWholeSecondsAboveTheMinimum) {
     EXPECT_FALSE(TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 31));
     const auto short_ = testsupport::loggedLinesContaining(u"not enough - returning nil remaining time"_s);
     ASSERT_EQ(short_.size(), 1u);
-    EXPECT_TRUE(short_.front().text.startsWith(u"Time remaining of 30.")) << short_.front().text.toStdString();
+    EXPECT_TRUE(short_.front().text.startsWith(u"Time remaining of 30."))
+        << short_.front().text.toStdString();
     EXPECT_EQ(short_.front().level, 4);
 
-    EXPECT_FALSE(TimeUtils::timeRemainingUntilTimeMinimumTime(Date::now().timeIntervalSinceReferenceDate() - 1, 0));
+    EXPECT_FALSE(
+        TimeUtils::timeRemainingUntilTimeMinimumTime(Date::now().timeIntervalSinceReferenceDate() - 1, 0));
     EXPECT_FALSE(TimeUtils::timeRemainingUntilTimeMinimumTime(std::nan(""), 0));
-    EXPECT_EQ(testsupport::loggedLinesContaining(u"Time now is already beyond the expiry time - returning nil"_s).size(),
-              2u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(u"Time now is already beyond the expiry time - returning nil"_s)
+            .size(),
+        2u);
 }
