@@ -1,0 +1,141 @@
+#include "util/DateFormatterUtils.h"
+
+#include "DatesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using datetest::iso;
+using datetest::ScopedSettings;
+using fnd::Date;
+using fnd::DateFormatter;
+
+namespace {
+
+DateFormatter rfc3339(const char16_t* format) {
+    DateFormatter formatter;
+    DateFormatterUtils::setRFC3339GMTDateFormat(formatter, QString::fromUtf16(format));
+    return formatter;
+}
+
+} // namespace
+
+TEST(DateFormatterUtils, WireFormatsIgnoreTheUsersCalendarDigitsClockAndZone) {
+    const char* locales[] = {
+        "th_TH@calendar=buddhist;numbers=arab;hours=h12",
+        "ja_JP@calendar=japanese;numbers=arab;hours=h12",
+        "ar_SA",
+        "fa_IR",
+        "en_US",
+    };
+    const Date instant = iso("2024-03-01T12:00:00Z");
+    for (const char* locale : locales) {
+        ScopedSettings settings(locale, "Asia/Tokyo");
+        if (QByteArray(locale).contains("calendar=")) {
+            // The user's settings really are hostile: another era, other digits.
+            DateFormatter plain;
+            plain.setDateFormat(u"y"_s);
+            EXPECT_NE(plain.calendarIdentifier(), u"gregorian") << locale;
+            EXPECT_NE(plain.stringFromDate(instant), u"2024") << locale;
+        }
+        const DateFormatter dateTime = rfc3339(DateFormatterUtils::kActiveSyncDateTimeFormat);
+        EXPECT_EQ(dateTime.calendarIdentifier(), u"gregorian") << locale;
+        EXPECT_EQ(dateTime.stringFromDate(instant), u"2024-03-01T12:00:00.000Z") << locale;
+        EXPECT_EQ(dateTime.dateFromString(u"2024-03-01T12:00:00.000Z"_s), instant) << locale;
+
+        const DateFormatter compact = rfc3339(DateFormatterUtils::kActiveSyncCompactDateTimeFormat);
+        EXPECT_EQ(compact.stringFromDate(instant), u"20240301T120000Z") << locale;
+        EXPECT_EQ(compact.dateFromString(u"20240301T120000Z"_s), instant) << locale;
+
+        const DateFormatter instanceId = DateFormatterUtils::dateFormatterForCalendarGMTInstanceId();
+        EXPECT_EQ(instanceId.stringFromDate(iso("2024-07-09T23:59:58.123Z")), u"2024-07-09T23:59:58.123Z")
+            << locale;
+    }
+}
+
+TEST(DateFormatterUtils, FollowUpFlagHourAndRightsManagementNoExpiry) {
+    ScopedSettings settings("en_US", "America/New_York");
+    const DateFormatter hour = rfc3339(DateFormatterUtils::kFollowUpFlagHourFormat);
+    EXPECT_EQ(hour.stringFromDate(iso("2024-03-01T12:34:56.789Z")), u"2024-03-01T12:00:00.000Z");
+    const DateFormatter dateTime = rfc3339(DateFormatterUtils::kActiveSyncDateTimeFormat);
+    EXPECT_EQ(dateTime.dateFromString(u"9999-12-30T23:59:59.999Z"_s), iso("9999-12-30T23:59:59.999Z"));
+}
+
+TEST(DateFormatterUtils, ParsingTakesTheWholeTextOrNothing) {
+    ScopedSettings settings("en_US", "Europe/Berlin");
+    const DateFormatter dateTime = rfc3339(DateFormatterUtils::kActiveSyncDateTimeFormat);
+    const DateFormatter compact = rfc3339(DateFormatterUtils::kActiveSyncCompactDateTimeFormat);
+    const char16_t* badDateTimes[] = {
+        u"2024-03-01T12:00:00.000Zjunk",
+        u"2024-03-01T12:00:00.000Z ",
+        u" 2024-03-01T12:00:00.000Z",
+        u"2024-03-01T12:00:00.000",
+        u"2024-03-01T12:00:00Z",
+        u"2024-03-01 12:00:00.000Z",
+        u"2024-02-30T12:00:00.000Z",
+        u"2024-03-01T25:00:00.000Z",
+        u"20240301T120000Z",
+        u"",
+    };
+    for (const char16_t* text : badDateTimes)
+        EXPECT_FALSE(dateTime.dateFromString(QString::fromUtf16(text)))
+            << QString::fromUtf16(text).toStdString();
+    const char16_t* badCompact[] = {u"20240301T120000Zjunk", u"20240301T120000", u"20240301T1200Z",
+                                    u"2024-03-01T12:00:00.000Z", u"20241301T120000Z"};
+    for (const char16_t* text : badCompact)
+        EXPECT_FALSE(compact.dateFromString(QString::fromUtf16(text)))
+            << QString::fromUtf16(text).toStdString();
+}
+
+TEST(DateFormatterUtils, AGregorianCalendarAlreadySetIsKept) {
+    ScopedSettings settings("en_US", "UTC");
+    // ISO week rules: 1 January 2021 (a Friday) is in week 53.
+    fnd::Calendar iso8601 = datetest::calendarIn("UTC");
+    iso8601.setFirstWeekday(2);
+    iso8601.setMinimumDaysInFirstWeek(4);
+    DateFormatter formatter;
+    formatter.setCalendar(iso8601);
+    DateFormatterUtils::setRFC3339GMTDateFormat(formatter, u"w"_s);
+    EXPECT_EQ(formatter.stringFromDate(iso("2021-01-01T12:00:00Z")), u"53");
+
+    DateFormatter fresh;
+    DateFormatterUtils::setRFC3339GMTDateFormat(fresh, u"w"_s);
+    EXPECT_EQ(fresh.stringFromDate(iso("2021-01-01T12:00:00Z")), u"1");
+}
+
+TEST(DateFormatterUtils, HttpDatesReadOnAGermanDevice) {
+    ScopedSettings settings("de_DE", "Europe/Berlin");
+    const DateFormatter http = DateFormatterUtils::dateFormatterWithRFC1123DateFormat();
+    EXPECT_EQ(http.dateFromString(u"Tue, 05 Mar 2024 10:00:00 +0100"_s), iso("2024-03-05T09:00:00Z"));
+    EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 -0700"_s), iso("2015-10-21T14:28:00Z"));
+    EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 GMT"_s), iso("2015-10-21T07:28:00Z"));
+    for (const char16_t* text : {u"Di., 05 März 2024 10:00:00 +0100", u"Tue, 05 Mar 2024 10:00:00 +0100 junk",
+                                 u"Tue, 05 Mar 2024 10:00:00", u"120"})
+        EXPECT_FALSE(http.dateFromString(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+}
+
+TEST(DateFormatterUtils, DurationText) {
+    ScopedSettings settings("en_US", "UTC");
+    using Style = fnd::DateComponentsFormatter::UnitsStyle;
+    const Date from = iso("2024-03-01T12:00:00Z");
+    EXPECT_EQ(DateFormatterUtils::stringByFormattingDateDifferenceWithStyleFromDateToDate(
+                  Style::Full, from, from.addingTimeInterval(125)),
+              u"2 minutes, 5 seconds");
+    EXPECT_EQ(DateFormatterUtils::stringByFormattingDateDifferenceWithStyleFromDateToDate(
+                  Style::Positional, from, from.addingTimeInterval(3605)),
+              u"1:00:05");
+}
+
+TEST(DateFormatterUtils, ToolbarStatusDropsEveryComma) {
+    const Date date = iso("2024-03-01T12:00:00Z");
+    {
+        ScopedSettings settings("en_US", "UTC");
+        EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(date),
+                  u"Updated 3/1/24 12:00\u202fPM");
+    }
+    {
+        ScopedSettings settings("de_DE", "Europe/Berlin");
+        EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(date), u"Updated 01.03.24 13:00");
+    }
+    EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(std::nullopt), u"");
+}
