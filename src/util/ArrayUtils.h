@@ -2,6 +2,8 @@
 // case-insensitive lookup, the first invalid recipient address and the union of two lists.
 #pragma once
 
+#include "util/StringMailUtils.h"
+
 #include "util/ObjectUtils.h"
 
 #include <QtCore/QHash>
@@ -19,8 +21,6 @@ namespace ArrayUtils {
 
 namespace detail {
 
-// The address syntax check of recipients (see firstInvalidEmailAddress).
-bool isValidEmailAddress(const QString& address);
 
 // The `emailAddress` of a recipient held by value or by pointer, as a getter or a field; "" for a
 // null pointer.
@@ -103,7 +103,7 @@ bool containsCaseInsensitiveString(const QStringList& array, const QString& stri
 template <typename Array> std::optional<QString> firstInvalidEmailAddress(const Array& recipients) {
     for (const auto& recipient : recipients) {
         QString address = detail::emailAddressOf(recipient);
-        if (!detail::isValidEmailAddress(address))
+        if (!StringMailUtils::isValidEmailAddress(address))
             return address;
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "util/TimedWorker.h"
 
+#include "util/TimeUtils.h"
+
 #include "logging/TvnLog.h"
 #include "platform/foundation/Dispatch.h"
 
@@ -8,22 +10,6 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-// The whole seconds left before `deadline`, or nothing when it has passed.
-std::optional<unsigned> timeRemainingUntilTime(fnd::Date deadline) {
-    const double remaining = deadline.timeIntervalSinceNow();
-    if (remaining <= 0) {
-        TVN_LOG(TVNLOG_INFO, u"Time now is already beyond the expiry time - returning nil");
-        return std::nullopt;
-    }
-    const auto seconds = static_cast<unsigned>(std::min(std::floor(remaining), 4294967295.0));
-    TVN_LOG(TVNLOG_INFO, u"Returning remaining time of %d seconds", seconds);
-    return seconds;
-}
-
-} // namespace
-
 void TimedWorker::asyncPerformWorkForWorkerWithinTimeWorkerBlockWithCompletionBlock(
     const QString& name, fnd::Date deadline, WorkerBlock worker, CompletionBlock completion) {
     const auto complete = [completion](BackgroundFetchResult result) {
@@ -31,7 +17,8 @@ void TimedWorker::asyncPerformWorkForWorkerWithinTimeWorkerBlockWithCompletionBl
             completion(result);
     };
     fnd::DispatchQueue::global()->async([name, deadline, worker = std::move(worker), complete] {
-        const std::optional<unsigned> remaining = timeRemainingUntilTime(deadline);
+        const std::optional<std::uint64_t> remaining =
+            TimeUtils::timeRemainingUntilTimeMinimumTime(deadline.timeIntervalSinceReferenceDate(), 0);
         if (!remaining) {
             TVN_LOG(TVNLOG_ERROR,
                     u"%@ time quantum has already expired - invoking callback on main with "
@@ -40,7 +27,7 @@ void TimedWorker::asyncPerformWorkForWorkerWithinTimeWorkerBlockWithCompletionBl
             complete(BackgroundFetchResultFailed);
             return;
         }
-        TVN_LOG(TVNLOG_INFO, u"%@ - delayAllowed = %u", name, *remaining);
+        TVN_LOG(TVNLOG_INFO, u"%@ - delayAllowed = %u", name, static_cast<unsigned>(std::min<std::uint64_t>(*remaining, UINT32_MAX)));
 
         // The worker's answer; NewData until it returns.
         auto result = std::make_shared<std::atomic<int>>(BackgroundFetchResultNewData);
@@ -50,7 +37,7 @@ void TimedWorker::asyncPerformWorkForWorkerWithinTimeWorkerBlockWithCompletionBl
             group.async(fnd::DispatchQueue::global(),
                         [worker, result, seconds] { result->store(worker(seconds)); });
         }
-        if (group.wait(*remaining)) {
+        if (group.wait(static_cast<double>(*remaining))) {
             TVN_LOG(TVNLOG_INFO, u"%@ completed within time limit - invoking callback", name);
             complete(static_cast<BackgroundFetchResult>(result->load()));
         } else {
