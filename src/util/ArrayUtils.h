@@ -21,7 +21,6 @@ namespace ArrayUtils {
 
 namespace detail {
 
-
 // The `emailAddress` of a recipient held by value or by pointer, as a getter or a field; "" for a
 // null pointer.
 template <typename Recipient> QString emailAddressOf(const Recipient& recipient) {

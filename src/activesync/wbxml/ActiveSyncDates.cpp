@@ -1,17 +1,14 @@
 #include "activesync/wbxml/ActiveSyncDates.h"
 
 #include "platform/foundation/DateFormatter.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/TimeZone.h"
+#include "util/DateFormatterUtils.h"
 
 namespace ActiveSyncDates {
 
 namespace {
 fnd::DateFormatter& formatterFor(const QString& format) {
     return fnd::DateFormatter::threadLocal(QStringLiteral("ActiveSyncDates:") + format, [&format](fnd::DateFormatter& f) {
-        f.setLocale(fnd::Locale(QStringLiteral("en_US_POSIX")));
-        f.setTimeZone(fnd::TimeZone::gmt());
-        f.setDateFormat(format);
+        DateFormatterUtils::setRFC3339GMTDateFormat(f, format);
     });
 }
 } // namespace

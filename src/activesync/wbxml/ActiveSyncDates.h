@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "util/DateFormatterUtils.h"
 
 #include <QtCore/QString>
 
@@ -11,8 +12,8 @@
 
 namespace ActiveSyncDates {
 
-inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'");
-inline const QString kCompactDateTimeFormat = QStringLiteral("yyyyMMdd'T'HHmmss'Z'");
+inline const QString kDateTimeFormat = QString::fromUtf16(DateFormatterUtils::kActiveSyncDateTimeFormat);
+inline const QString kCompactDateTimeFormat = QString::fromUtf16(DateFormatterUtils::kActiveSyncCompactDateTimeFormat);
 
 QString formatDateTime(fnd::Date date);
 QString formatCompactDateTime(fnd::Date date);
