@@ -1,0 +1,5 @@
+#include "activesync/elements/AirSyncParser.h"
+
+void AirSyncParser::parseElement(qint64) {
+    skipTag();
+}

@@ -1,0 +1,5 @@
+#include "activesync/elements/DocLibParser.h"
+
+void DocLibParser::parseElement(qint64) {
+    skipTag();
+}

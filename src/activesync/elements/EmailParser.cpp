@@ -1,0 +1,5 @@
+#include "activesync/elements/EmailParser.h"
+
+void EmailParser::parseElement(qint64) {
+    skipTag();
+}

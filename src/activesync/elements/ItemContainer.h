@@ -1,0 +1,38 @@
+// The parsers of one item in an item container (the Sync reply's ApplicationData, the Search
+// reply's Properties), one per code page, and the dispatch that feeds them.
+#pragma once
+
+#include "activesync/elements/AirSyncParser.h"
+#include "activesync/elements/DocLibParser.h"
+#include "activesync/elements/Email2Parser.h"
+#include "activesync/elements/EmailParser.h"
+#include "activesync/elements/RightsMgmtParser.h"
+#include "activesync/elements/TasksParser.h"
+
+#include <memory>
+
+// The per-page parsers of one item. Calendar and contacts items are typed by their own parsers
+// where those exist; until then their elements are skipped.
+struct ItemParsers {
+    std::shared_ptr<AirSyncParser> airSync;
+    std::shared_ptr<ElementParser> calendar;
+    std::shared_ptr<ElementParser> contacts;
+    std::shared_ptr<ElementParser> contacts2;
+    std::shared_ptr<DocLibParser> docLib;
+    std::shared_ptr<EmailParser> email;
+    std::shared_ptr<Email2Parser> email2;
+    std::shared_ptr<TasksParser> tasks;
+    std::shared_ptr<RightsMgmtLic> rightsMgmtLic;
+};
+
+// The item holder of a Sync reply's ApplicationData.
+struct SyncApplicationData : ItemParsers {};
+
+namespace ItemContainer {
+
+// Reads the children of the container `containerTag` (its start tag just read) into `holder`, one
+// parser per code page; elements of other pages are skipped. `withDocLib`: DocumentLibrary elements
+// are read (Sync) rather than skipped (Search).
+void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib);
+
+} // namespace ItemContainer

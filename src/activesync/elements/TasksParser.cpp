@@ -1,0 +1,5 @@
+#include "activesync/elements/TasksParser.h"
+
+void TasksParser::parseElement(qint64) {
+    skipTag();
+}
