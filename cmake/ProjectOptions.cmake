@@ -17,6 +17,14 @@ set(VESQUOR_WARNINGS
     -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
     -Wno-missing-field-initializers)
 
+if(VESQUOR_FUZZ)
+    set(VESQUOR_SANITIZE OFF)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    # GCC-only warning options are not known to clang.
+    set(VESQUOR_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+endif()
+
 if(VESQUOR_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_san})

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
+    clang libclang-rt-14-dev
     qt6-base-dev libgl-dev
     libicu-dev
     libcurl4-openssl-dev libssl-dev

@@ -11,6 +11,13 @@ export QT_QPA_PLATFORM=offscreen
 cd build/test
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
 
+# Fuzz the parsers of outside input for a bounded time; any crash or sanitizer report fails.
+if [ $# -eq 0 ]; then
+    cd ../..
+    scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}"
+    cd build/test
+fi
+
 # Benchmarks are reported, never asserted.
 if [ $# -eq 0 ]; then
     for bench in bench/bench_*; do

@@ -1,0 +1,97 @@
+// Feeds arbitrary bytes to the WBXML reader and to every response class. The first byte picks the
+// reader; the rest is the reply. Any outcome but a clean parse or ParserException is a finding.
+#include "activesync/elements/ItemContainer.h"
+#include "activesync/exceptions/ASExceptions.h"
+#include "activesync/wbxml/Parser.h"
+#include "activesync/wbxml/Tags.h"
+
+#include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Walks every element generically, reading values of leaf elements in turn as string, integer and
+// opaque data, so that every getter meets hostile content.
+void walk(Parser& parser, qint64 parent, int& counter) {
+    while (parser.nextTag(parent) != Parser::kEnd) {
+        const qint64 tag = parser.tag();
+        if (parser.noContent())
+            continue;
+        switch (counter++ % 5) {
+        case 0:
+            (void)parser.getStringValue();
+            break;
+        case 1:
+            (void)parser.getIntValue();
+            break;
+        case 2:
+            (void)parser.getDataValueFromBytes();
+            break;
+        case 3:
+            parser.skipTag();
+            break;
+        default:
+            walk(parser, tag, counter);
+            break;
+        }
+    }
+}
+
+using Reader = std::function<void(const QByteArray&)>;
+
+const std::vector<Reader>& readers() {
+    static const std::vector<Reader> all = {
+        [](const QByteArray& data) {
+            Parser parser(data);
+            int counter = 0;
+            walk(parser, 0, counter);
+        },
+        [](const QByteArray& data) {
+            Parser parser(data);
+            while (parser.nextTag(0) != Parser::kEnd) {
+                SyncApplicationData holder;
+                ItemContainer::dispatch(parser, parser.tag(), holder, true);
+            }
+        },
+    };
+    return all;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The logger is started, then switched off: its lines are queued to another thread, which
+    // libFuzzer's per-run leak check would take for leaks. Nothing is written outside a private root.
+    if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT")) {
+        const QString root =
+            QDir::temp().filePath(QStringLiteral("vesquor-fuzz-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(root);
+        qputenv("VESQUOR_DATA_ROOT", root.toLocal8Bit());
+    }
+    TVN_LOG(TVNLOG_INFO, u"fuzzing starts");
+    if (auto logger = TvnLogManager::sharedLogger())
+        logger->setEnabled(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const auto& all = readers();
+    const Reader& reader = all[data[0] % all.size()];
+    const QByteArray reply(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    try {
+        reader(reply);
+    } catch (const ParserException&) {
+    }
+    return 0;
+}
