@@ -179,6 +179,37 @@ TEST(AirSyncBaseElements, CompoundParsersReadExactlyTheirElement) {
     EXPECT_FALSE(made.truncated);
 }
 
+TEST(ElementParsers, NonDigitNumbersFailTheWholeReply) {
+    // One number element of each page, written as something other than digits.
+    const char* cases[] = {
+        "<airsyncbase:Body><airsyncbase:EstimatedDataSize>12a</airsyncbase:EstimatedDataSize></airsyncbase:Body>",
+        "<airsyncbase:Attachments><airsyncbase:Attachment><airsyncbase:Method>-1</airsyncbase:Method>"
+        "</airsyncbase:Attachment></airsyncbase:Attachments>",
+        "<email:Importance>high</email:Importance>",
+        "<email:MeetingRequest><email:Recurrences><email:Recurrence><email:Recurrence_Interval>1.5"
+        "</email:Recurrence_Interval></email:Recurrence></email:Recurrences></email:MeetingRequest>",
+        "<email2:ReceivedAsBcc>yes</email2:ReceivedAsBcc>",
+        "<tasks:Complete>one</tasks:Complete>",
+        "<rm:RightsManagementLicense><rm:EditAllowed>true</rm:EditAllowed></rm:RightsManagementLicense>",
+        "<doclib:ContentLength>2 KB</doclib:ContentLength>",
+    };
+    for (const char* content : cases) {
+        const QByteArray reply = encodedXml(
+            QStringLiteral("<Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" xmlns:airsyncbase=\"AirSyncBase:\" "
+                           "xmlns:email2=\"Email2:\" xmlns:tasks=\"Tasks:\" xmlns:rm=\"RightsManagement:\" "
+                           "xmlns:doclib=\"DocumentLibrary:\"><Collections><Collection><Commands><Add><ApplicationData>") +
+            QString::fromUtf8(content) +
+            QStringLiteral("</ApplicationData></Add></Commands></Collection></Collections></Sync>"));
+        ASSERT_FALSE(reply.isEmpty()) << content;
+        try {
+            readItems(reply);
+            ADD_FAILURE() << "read without failure: " << content;
+        } catch (const ParserException& e) {
+            EXPECT_EQ(e.reason(), QStringLiteral("Read non-integer when expecting integer")) << content;
+        }
+    }
+}
+
 TEST(AirSyncBaseElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("airsyncbase_items.xml")));
 }
