@@ -1,7 +1,6 @@
 // The AirSyncBase element parsers, fed with replies encoded by libwbxml2.
-#include "activesync/elements/AirSyncParser.h"
-
 #include "ElementTestSupport.h"
+#include "activesync/elements/AirSyncParser.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,8 @@ using namespace elementtests;
 namespace {
 
 const std::vector<SyncApplicationData>& items() {
-    static const std::vector<SyncApplicationData> all = readItems(encodedFixture(QStringLiteral("airsyncbase_items.xml")));
+    static const std::vector<SyncApplicationData> all =
+        readItems(encodedFixture(QStringLiteral("airsyncbase_items.xml")));
     return all;
 }
 
@@ -135,11 +135,12 @@ TEST(AirSyncBaseElements, MeetingLocation) {
     const auto& onlyName = items()[1].airSync->location;
     ASSERT_TRUE(onlyName);
     const QVariantMap sparse = onlyName->dictionaryRepresentation();
-    const QStringList keys{QStringLiteral("accuracy"), QStringLiteral("altitude"), QStringLiteral("altitudeAccuracy"),
-                           QStringLiteral("annotation"), QStringLiteral("city"), QStringLiteral("country"),
-                           QStringLiteral("displayName"), QStringLiteral("kLocationUri"), QStringLiteral("latitude"),
-                           QStringLiteral("longitude"), QStringLiteral("postalCode"), QStringLiteral("state"),
-                           QStringLiteral("street")};
+    const QStringList keys{
+        QStringLiteral("accuracy"),    QStringLiteral("altitude"),     QStringLiteral("altitudeAccuracy"),
+        QStringLiteral("annotation"),  QStringLiteral("city"),         QStringLiteral("country"),
+        QStringLiteral("displayName"), QStringLiteral("kLocationUri"), QStringLiteral("latitude"),
+        QStringLiteral("longitude"),   QStringLiteral("postalCode"),   QStringLiteral("state"),
+        QStringLiteral("street")};
     EXPECT_EQ(sparse.keys(), keys);
     int nulls = 0;
     for (const QVariant& value : sparse)
@@ -147,10 +148,11 @@ TEST(AirSyncBaseElements, MeetingLocation) {
     EXPECT_EQ(nulls, 12);
     EXPECT_EQ(sparse.value(QStringLiteral("displayName")).toString(), QStringLiteral("Room 4"));
     EXPECT_EQ(onlyName->description(),
-              QStringLiteral("{accuracy = (null); altitude = (null); altitudeAccuracy = (null); annotation = (null); "
-                             "city = (null); country = (null); displayName = Room 4; kLocationUri = (null); "
-                             "latitude = (null); longitude = (null); postalCode = (null); state = (null); "
-                             "street = (null);}"));
+              QStringLiteral(
+                  "{accuracy = (null); altitude = (null); altitudeAccuracy = (null); annotation = (null); "
+                  "city = (null); country = (null); displayName = Room 4; kLocationUri = (null); "
+                  "latitude = (null); longitude = (null); postalCode = (null); state = (null); "
+                  "street = (null);}"));
 }
 
 TEST(AirSyncBaseElements, CompoundParsersReadExactlyTheirElement) {
@@ -182,7 +184,8 @@ TEST(AirSyncBaseElements, CompoundParsersReadExactlyTheirElement) {
 TEST(ElementParsers, NonDigitNumbersFailTheWholeReply) {
     // One number element of each page, written as something other than digits.
     const char* cases[] = {
-        "<airsyncbase:Body><airsyncbase:EstimatedDataSize>12a</airsyncbase:EstimatedDataSize></airsyncbase:Body>",
+        "<airsyncbase:Body><airsyncbase:EstimatedDataSize>12a</airsyncbase:EstimatedDataSize></"
+        "airsyncbase:Body>",
         "<airsyncbase:Attachments><airsyncbase:Attachment><airsyncbase:Method>-1</airsyncbase:Method>"
         "</airsyncbase:Attachment></airsyncbase:Attachments>",
         "<email:Importance>high</email:Importance>",
@@ -195,9 +198,11 @@ TEST(ElementParsers, NonDigitNumbersFailTheWholeReply) {
     };
     for (const char* content : cases) {
         const QByteArray reply = encodedXml(
-            QStringLiteral("<Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" xmlns:airsyncbase=\"AirSyncBase:\" "
-                           "xmlns:email2=\"Email2:\" xmlns:tasks=\"Tasks:\" xmlns:rm=\"RightsManagement:\" "
-                           "xmlns:doclib=\"DocumentLibrary:\"><Collections><Collection><Commands><Add><ApplicationData>") +
+            QStringLiteral(
+                "<Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" xmlns:airsyncbase=\"AirSyncBase:\" "
+                "xmlns:email2=\"Email2:\" xmlns:tasks=\"Tasks:\" xmlns:rm=\"RightsManagement:\" "
+                "xmlns:doclib=\"DocumentLibrary:\"><Collections><Collection><Commands><Add><"
+                "ApplicationData>") +
             QString::fromUtf8(content) +
             QStringLiteral("</ApplicationData></Add></Commands></Collection></Collections></Sync>"));
         ASSERT_FALSE(reply.isEmpty()) << content;

@@ -2,19 +2,16 @@
 // libwbxml2 and read item by item through the item-container dispatch.
 #pragma once
 
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
 #include "activesync/elements/ItemContainer.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Parser.h"
 #include "activesync/wbxml/Tags.h"
 
-#include "TestSupport.h"
-#include "WbxmlPeer.h"
-
-#include <gtest/gtest.h>
-
 #include <QtCore/QDateTime>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace elementtests {
@@ -31,8 +28,9 @@ inline QByteArray encodedFixture(const QString& name) {
 // Readable XML (any root) encoded by libwbxml2.
 inline QByteArray encodedXml(const QString& xml) {
     const QString document =
-        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
-                       "\"http://www.microsoft.com/\">") +
+        QStringLiteral(
+            "<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+            "\"http://www.microsoft.com/\">") +
         xml;
     const auto wbxml = testsupport::xmlToWbxml(document);
     EXPECT_TRUE(wbxml) << "libwbxml2 cannot encode " << xml.toStdString();
@@ -55,7 +53,8 @@ inline std::vector<SyncApplicationData> readItems(const QByteArray& wbxml) {
 
 // Walks the reply to the first start tag `tag`, calls `read` there, and returns the tags read after
 // it up to the end of the document (to show that `read` consumed exactly that element).
-inline std::vector<qint64> readAt(const QByteArray& wbxml, qint64 tag, const std::function<void(Parser&)>& read) {
+inline std::vector<qint64> readAt(const QByteArray& wbxml, qint64 tag,
+                                  const std::function<void(Parser&)>& read) {
     Parser reader(wbxml);
     bool found = false;
     std::vector<qint64> after;

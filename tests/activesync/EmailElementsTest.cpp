@@ -1,8 +1,7 @@
 // The Email and Email2 element parsers, fed with replies encoded by libwbxml2.
+#include "ElementTestSupport.h"
 #include "activesync/elements/Email2Parser.h"
 #include "activesync/elements/EmailParser.h"
-
-#include "ElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +10,14 @@ using namespace elementtests;
 namespace {
 
 const std::vector<SyncApplicationData>& mails() {
-    static const std::vector<SyncApplicationData> all = readItems(encodedFixture(QStringLiteral("email_items.xml")));
+    static const std::vector<SyncApplicationData> all =
+        readItems(encodedFixture(QStringLiteral("email_items.xml")));
     return all;
 }
 
 const std::vector<SyncApplicationData>& meetings() {
-    static const std::vector<SyncApplicationData> all = readItems(encodedFixture(QStringLiteral("meeting_requests.xml")));
+    static const std::vector<SyncApplicationData> all =
+        readItems(encodedFixture(QStringLiteral("meeting_requests.xml")));
     return all;
 }
 
@@ -42,7 +43,8 @@ TEST(EmailElements, InterleavedPagesFillOneParserPerPage) {
     EXPECT_EQ(mail.read, 0);
     // Two Categories containers append to one list; the unlisted child is skipped.
     ASSERT_TRUE(mail.categories);
-    EXPECT_EQ(*mail.categories, QStringList({QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Green")}));
+    EXPECT_EQ(*mail.categories,
+              QStringList({QStringLiteral("Red"), QStringLiteral("Blue"), QStringLiteral("Green")}));
     EXPECT_FALSE(mail.meetingRequest);
 
     ASSERT_TRUE(mail.flag);
@@ -97,9 +99,9 @@ TEST(EmailElements, EmptyAndMissingElements) {
         const EmailFlagPaser& flag = *mail.flag;
         EXPECT_TRUE(flag.subject.isNull());
         EXPECT_TRUE(flag.flagType.isNull());
-        EXPECT_FALSE(flag.status || flag.reminderSet || flag.completeTime || flag.dateCompleted || flag.startDate ||
-                     flag.dueDate || flag.utcStartDate || flag.utcDueDate || flag.reminderTime || flag.ordinalDate ||
-                     flag.subOrdinalDate);
+        EXPECT_FALSE(flag.status || flag.reminderSet || flag.completeTime || flag.dateCompleted ||
+                     flag.startDate || flag.dueDate || flag.utcStartDate || flag.utcDueDate ||
+                     flag.reminderTime || flag.ordinalDate || flag.subOrdinalDate);
         EXPECT_EQ(mail.read, 1);
     }
     {
@@ -177,8 +179,9 @@ TEST(EmailElements, MeetingIdentifierAndReplacedRecurrenceList) {
         // A GlobalObjId without the embedded UID, after a Calendar UID: its hexadecimal form, with the
         // instance date (bytes 16 to 19) zeroed. The second Recurrences replaces the first.
         const EmailMeetingRequestParser& request = *meetings()[1].email->meetingRequest;
-        EXPECT_EQ(request.globalObjId, QStringLiteral("040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F50617"
-                                                      "0000000000000000100000000123456789ABCDEF0123456789ABCDEF"));
+        EXPECT_EQ(request.globalObjId,
+                  QStringLiteral("040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F50617"
+                                 "0000000000000000100000000123456789ABCDEF0123456789ABCDEF"));
         ASSERT_TRUE(request.recurrences);
         ASSERT_EQ(request.recurrences->size(), 1);
         EXPECT_EQ(request.recurrences->at(0)->type, 2);
@@ -203,8 +206,8 @@ TEST(EmailElements, MeetingIdentifierAndReplacedRecurrenceList) {
 TEST(EmailElements, OpaqueContentWhereTextIsExpected) {
     // Written by hand: libwbxml2 writes opaque data only for a few elements. Categories holding an
     // opaque Category and a text one, then a Subject holding opaque data.
-    const QByteArray reply = wbxml({0x00, 0x02, 0x5B, 0x5C, 0xC3, 0x02, 'a', 'b', 0x01, 0x5C, 0x03, 'x', 0x00, 0x01, 0x01,
-                                    0x54, 0xC3, 0x01, 'z', 0x01});
+    const QByteArray reply = wbxml({0x00, 0x02, 0x5B, 0x5C, 0xC3, 0x02, 'a',  'b',  0x01, 0x5C,
+                                    0x03, 'x',  0x00, 0x01, 0x01, 0x54, 0xC3, 0x01, 'z',  0x01});
     Parser reader(reply);
     EmailParser mail(&reader);
     while (reader.nextTag(0) != Parser::kEnd)

@@ -1,11 +1,10 @@
 // The Tasks, rights-management, document-library and SMS element parsers, fed with replies encoded
 // by libwbxml2.
+#include "ElementTestSupport.h"
 #include "activesync/elements/DocLibParser.h"
 #include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/elements/SMSParser.h"
 #include "activesync/elements/TasksParser.h"
-
-#include "ElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,8 @@ using namespace elementtests;
 namespace {
 
 const std::vector<SyncApplicationData>& tasks() {
-    static const std::vector<SyncApplicationData> all = readItems(encodedFixture(QStringLiteral("task_items.xml")));
+    static const std::vector<SyncApplicationData> all =
+        readItems(encodedFixture(QStringLiteral("task_items.xml")));
     return all;
 }
 
@@ -44,7 +44,8 @@ TEST(TaskElements, TaskWithRecurrenceAndCategories) {
     EXPECT_EQ(task.reminderTime, utc("2024-05-14T08:00:00.000Z"));
     EXPECT_EQ(task.ordinalDate, utc("2024-05-01T09:00:00.000Z"));
     EXPECT_EQ(task.subOrdinalDate, QStringLiteral("2024-05-01T09:00:00.000Z")); // stays text
-    EXPECT_EQ(task.categories, QStringList({QStringLiteral("Work"), QStringLiteral("Finance"), QStringLiteral("Board")}));
+    EXPECT_EQ(task.categories,
+              QStringList({QStringLiteral("Work"), QStringLiteral("Finance"), QStringLiteral("Board")}));
 
     // The second Recurrence replaces the first; DayOfMonth is token 0x15 and DayOfWeek 0x16 here.
     ASSERT_TRUE(task.recurrence);
@@ -95,7 +96,8 @@ TEST(RightsManagementElements, LicencesInItems) {
         EXPECT_EQ(licence.contentExpiryDate, utc("2024-12-31T23:59:59.000Z"));
         EXPECT_EQ(licence.templateID, QStringLiteral("6ff2a5e8-1c9d-4f3e-9a51-0d7c1c3b1f42"));
         EXPECT_EQ(licence.templateName, QStringLiteral("Do Not Forward"));
-        EXPECT_EQ(licence.templateDescription, QStringLiteral("Recipients can read this message, but cannot forward it."));
+        EXPECT_EQ(licence.templateDescription,
+                  QStringLiteral("Recipients can read this message, but cannot forward it."));
         EXPECT_EQ(licence.contentOwner, QStringLiteral("owner@example.org"));
         // The Email element after the licence still belongs to the item.
         ASSERT_TRUE(item.email);
@@ -105,9 +107,11 @@ TEST(RightsManagementElements, LicencesInItems) {
         // Rights the licence does not name are denied; an expiry in the compact format is nil.
         const RightsMgmtLic& licence = *rightsAndDocuments()[1].rightsMgmtLic;
         EXPECT_TRUE(licence.editAllowed);
-        const bool others[] = {licence.replyAllowed,   licence.replyAllAllowed, licence.forwardAllowed,
-                               licence.modifyRecipientsAllowed, licence.extractAllowed, licence.printAllowed,
-                               licence.exportAllowed,  licence.programmaticAccessAllowed, licence.owner};
+        const bool others[] = {licence.replyAllowed,   licence.replyAllAllowed,
+                               licence.forwardAllowed, licence.modifyRecipientsAllowed,
+                               licence.extractAllowed, licence.printAllowed,
+                               licence.exportAllowed,  licence.programmaticAccessAllowed,
+                               licence.owner};
         for (bool allowed : others)
             EXPECT_FALSE(allowed);
         EXPECT_FALSE(licence.contentExpiryDate);
@@ -137,8 +141,9 @@ TEST(RightsManagementElements, TemplatesOfTheSettingsReply) {
     ASSERT_EQ(templates.size(), 3);
     EXPECT_EQ(templates[0]->templateID, QStringLiteral("cf5cf348-a8d7-40d5-91ef-a600b88a395d"));
     EXPECT_EQ(templates[0]->templateName, QStringLiteral("Do Not Forward"));
-    EXPECT_EQ(templates[0]->templateDescription,
-              QStringLiteral("Recipients can read this message, but cannot forward, print, or copy content."));
+    EXPECT_EQ(
+        templates[0]->templateDescription,
+        QStringLiteral("Recipients can read this message, but cannot forward, print, or copy content."));
     EXPECT_EQ(templates[1]->templateID, QStringLiteral("2a3b4c5d-0000-4000-8000-000000000002"));
     EXPECT_EQ(templates[1]->templateName, QStringLiteral("Confidential"));
     EXPECT_EQ(templates[1]->templateDescription, QStringLiteral("Internal use only."));
@@ -170,7 +175,8 @@ TEST(DocumentLibraryElements, DocumentProperties) {
     EXPECT_EQ(document.creationDate, QStringLiteral("2024-01-10T08:00:00.000Z"));
     EXPECT_EQ(document.lastModifiedDate, QStringLiteral("not a date at all"));
     EXPECT_EQ(document.contentLength, 2048);
-    EXPECT_EQ(document.contentType, QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+    EXPECT_EQ(document.contentType,
+              QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
     EXPECT_FALSE(item.email);
 }
 

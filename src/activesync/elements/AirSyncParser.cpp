@@ -9,7 +9,8 @@ using ElementParserSupport::readList;
 using ElementParserSupport::setAndFill;
 
 AirSyncBodyParser::AirSyncBodyParser(std::optional<qint64> bodyType, const QString& bodyContent)
-    : type(bodyType), data(bodyContent) {}
+    : type(bodyType)
+    , data(bodyContent) {}
 
 void AirSyncBodyParser::parseElement(qint64 tag) {
     qint64 child = 0;

@@ -3,7 +3,8 @@
 #include "activesync/elements/ElementParserSupport.h"
 #include "activesync/wbxml/Tags.h"
 
-RightsMgmtLic::RightsMgmtLic(const QString& contentOwner) : contentOwner(contentOwner) {}
+RightsMgmtLic::RightsMgmtLic(const QString& contentOwnerName)
+    : contentOwner(contentOwnerName) {}
 
 void RightsMgmtLic::parseElement(qint64 tag) {
     qint64 child = 0;

@@ -14,7 +14,7 @@ class RightsMgmtLic : public ElementParser {
 public:
     using ElementParser::ElementParser;
     // A licence holding only its content owner.
-    explicit RightsMgmtLic(const QString& contentOwner);
+    explicit RightsMgmtLic(const QString& contentOwnerName);
     void parseElement(qint64 tag) override;
 
     bool editAllowed = false;
