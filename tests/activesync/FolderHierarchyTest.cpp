@@ -1,5 +1,8 @@
 // The FolderHierarchy commands: request bodies against libwbxml2, replies written as readable XML,
 // encoded by libwbxml2 and read back.
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
 #include "activesync/commands/FolderCreate.h"
 #include "activesync/commands/FolderDelete.h"
 #include "activesync/commands/FolderSyncRequest.h"
@@ -9,13 +12,8 @@
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 
-#include "LogCapture.h"
-#include "TestSupport.h"
-#include "WbxmlPeer.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,8 +38,7 @@ void expectBody(const QByteArray& body, const QString& fixture) {
         << fixture.toStdString();
 }
 
-template <typename Response>
-std::unique_ptr<Response> parsed(const QString& name) {
+template <typename Response> std::unique_ptr<Response> parsed(const QString& name) {
     auto response = std::make_unique<Response>(reply(name));
     response->parse();
     return response;
@@ -128,10 +125,14 @@ TEST(FolderHierarchyReply, WrongRootOrCutReplyEndsInParserException) {
         std::function<void(const QByteArray&)> parse;
     };
     const Case cases[] = {
-        {astag::FolderFolderSync, u"reply-foldercreate.xml"_s, [](const QByteArray& d) { FolderSyncResponse(d).parse(); }},
-        {astag::FolderFolderCreate, u"reply-folderdelete.xml"_s, [](const QByteArray& d) { FolderCreateResponse(d).parse(); }},
-        {astag::FolderFolderDelete, u"reply-folderupdate.xml"_s, [](const QByteArray& d) { FolderDeleteResponse(d).parse(); }},
-        {astag::FolderFolderUpdate, u"reply-foldersync-invalid-key.xml"_s, [](const QByteArray& d) { FolderUpdateResponse(d).parse(); }},
+        {astag::FolderFolderSync, u"reply-foldercreate.xml"_s,
+         [](const QByteArray& d) { FolderSyncResponse(d).parse(); }},
+        {astag::FolderFolderCreate, u"reply-folderdelete.xml"_s,
+         [](const QByteArray& d) { FolderCreateResponse(d).parse(); }},
+        {astag::FolderFolderDelete, u"reply-folderupdate.xml"_s,
+         [](const QByteArray& d) { FolderDeleteResponse(d).parse(); }},
+        {astag::FolderFolderUpdate, u"reply-foldersync-invalid-key.xml"_s,
+         [](const QByteArray& d) { FolderUpdateResponse(d).parse(); }},
     };
     for (const Case& c : cases) {
         const QByteArray other = reply(c.otherReply);

@@ -1,15 +1,14 @@
 // The Provision command: the acknowledgement body against libwbxml2 for each protocol-version branch,
 // and replies written as readable XML, encoded by libwbxml2 and read back.
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
 #include "activesync/commands/DeviceInformation.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/ProvisionRequest.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
-
-#include "LogCapture.h"
-#include "TestSupport.h"
-#include "WbxmlPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +63,18 @@ TEST(ProvisionRequest, AcknowledgementBodyPerProtocolVersion) {
         const ProvisionAcknowledgeRequest request(c.key, c.status);
         const auto xml = testsupport::wbxmlToXml(request.serializeRequestRemoteWipe(c.version, c.remoteWipe));
         ASSERT_TRUE(xml) << c.version;
-        EXPECT_EQ(*xml, testsupport::normaliseXml(testsupport::readFixture(fixturePath(c.fixture)))) << c.version;
+        EXPECT_EQ(*xml, testsupport::normaliseXml(testsupport::readFixture(fixturePath(c.fixture))))
+            << c.version;
     }
 }
 
 TEST(ProvisionRequest, AcknowledgementBytes) {
     const ProvisionAcknowledgeRequest request(u"K"_s, 1);
     const QByteArray plain = request.serializeRequestRemoteWipe(14.1, false);
-    const QByteArray expected = bytes({0x03, 0x01, 0x6A, 0x00, 0x00, 0x0E, 0x45, 0x46, 0x47, 0x48, 0x03}) +
-                                QByteArray("MS-EAS-Provisioning-WBXML") +
-                                bytes({0x00, 0x01, 0x49, 0x03, 'K', 0x00, 0x01, 0x4B, 0x03, 0x31, 0x00, 0x01, 0x01, 0x01});
+    const QByteArray expected =
+        bytes({0x03, 0x01, 0x6A, 0x00, 0x00, 0x0E, 0x45, 0x46, 0x47, 0x48, 0x03}) +
+        QByteArray("MS-EAS-Provisioning-WBXML") +
+        bytes({0x00, 0x01, 0x49, 0x03, 'K', 0x00, 0x01, 0x4B, 0x03, 0x31, 0x00, 0x01, 0x01, 0x01});
     EXPECT_EQ(plain, expected + bytes({0x01}));
     EXPECT_EQ(request.serializeRequestRemoteWipe(14.1, true),
               expected + bytes({0x4C, 0x4B, 0x03, 0x31, 0x00, 0x01, 0x01}) + bytes({0x01}));
@@ -87,7 +88,7 @@ TEST(ProvisionRequest, AcknowledgementBytes) {
 
 TEST(ProvisionRequest, PolicyTypeByProtocolVersion) {
     const std::pair<double, QString> cases[] = {
-        {2.5, u"MS-WAP-Provisioning-XML"_s},  {11.99, u"MS-WAP-Provisioning-XML"_s},
+        {2.5, u"MS-WAP-Provisioning-XML"_s},    {11.99, u"MS-WAP-Provisioning-XML"_s},
         {12.0, u"MS-EAS-Provisioning-WBXML"_s}, {12.1, u"MS-EAS-Provisioning-WBXML"_s},
         {14.1, u"MS-EAS-Provisioning-WBXML"_s}, {16.1, u"MS-EAS-Provisioning-WBXML"_s},
     };
@@ -112,9 +113,10 @@ TEST(ProvisionReply, EasPolicyDocumentDeviceInformationAndRemoteWipe) {
     const PolicyEASProvisionDoc& doc = *policy.data()->policyEASProvisionDoc();
 
     // Every field, in declared order, against the expected listing.
-    EXPECT_EQ(doc.description(), testsupport::readFixture(fixturePath(u"reply-eas-policy-description.txt"_s)));
+    EXPECT_EQ(doc.description(),
+              testsupport::readFixture(fixturePath(u"reply-eas-policy-description.txt"_s)));
     // Values the listing cannot tell apart from nil or from each other.
-    EXPECT_EQ(doc.allowBluetooth, true);                  // 2
+    EXPECT_EQ(doc.allowBluetooth, true);                   // 2
     EXPECT_EQ(doc.requireEncryptionSMIMEAlgorithm, false); // 0, present
     EXPECT_EQ(doc.maxAttachmentSize, 0);                   // empty element
     EXPECT_EQ(doc.maxEmailBodyTruncationSize, -1);
@@ -142,7 +144,8 @@ TEST(ProvisionReply, MissingPoliciesStayNil) {
     EXPECT_EQ(parser.status(), 0);
     EXPECT_TRUE(parser.remoteWipe().isNull());
     EXPECT_FALSE(parser.deviceInfo());
-    ASSERT_TRUE(parser.policy() && parser.policy()->data() && parser.policy()->data()->policyEASProvisionDoc());
+    ASSERT_TRUE(parser.policy() && parser.policy()->data() &&
+                parser.policy()->data()->policyEASProvisionDoc());
     const PolicyEASProvisionDoc& doc = *parser.policy()->data()->policyEASProvisionDoc();
     // The later Data replaced the earlier one; an unknown policy type is kept and read as WBXML.
     EXPECT_EQ(parser.policy()->policyType(), u"MS-Future-Provisioning"_s);
@@ -208,7 +211,8 @@ TEST(ProvisionReply, PolicyValuesByTheirReadingRules) {
     s.done();
     ProvisionParser parser(s.getDataBuffer());
     parser.parse();
-    ASSERT_TRUE(parser.policy() && parser.policy()->data() && parser.policy()->data()->policyEASProvisionDoc());
+    ASSERT_TRUE(parser.policy() && parser.policy()->data() &&
+                parser.policy()->data()->policyEASProvisionDoc());
     const PolicyEASProvisionDoc& doc = *parser.policy()->data()->policyEASProvisionDoc();
     EXPECT_EQ(doc.maxEmailBodyTruncationSize, 42);
     EXPECT_EQ(doc.maxEmailHTMLBodyTruncationSize, 2147483647);
@@ -273,6 +277,7 @@ TEST(DeviceInformationRecord, OutboundSmsFlagAndDescription) {
     const DeviceInformation full(u"M"_s, u"I"_s, u"F"_s, u"O"_s, u"L"_s, u"P"_s, u"U"_s, true, false, u"C"_s);
     EXPECT_TRUE(full.enableOutboundSMS());
     EXPECT_FALSE(full.enableOutboundSMSValid());
-    EXPECT_EQ(full.description(), u"Model = M\nIMEI = I\nfriendlyname = F\nOS=O\nosLanguage=L\nphoneNumber=P\n"
-                                  u"useragent=U\nenableOutboundSMSValid=0\nmobileoperator=C"_s);
+    EXPECT_EQ(full.description(),
+              u"Model = M\nIMEI = I\nfriendlyname = F\nOS=O\nosLanguage=L\nphoneNumber=P\n"
+              u"useragent=U\nenableOutboundSMSValid=0\nmobileoperator=C"_s);
 }

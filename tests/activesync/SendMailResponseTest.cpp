@@ -1,11 +1,11 @@
 // The SendMail and ValidateCert replies, written as readable XML, encoded by libwbxml2 and read back.
 #include "activesync/commands/SendMailResponse.h"
-#include "activesync/commands/ValidateCertResponse.h"
-#include "activesync/exceptions/ASExceptions.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "WbxmlPeer.h"
+#include "activesync/commands/ValidateCertResponse.h"
+#include "activesync/exceptions/ASExceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ TEST(SendMailReply, StatusUnderEachRoot) {
 TEST(SendMailReply, WrongRootOrCutReplyEndsInParserException) {
     SendMailResponse response(reply(u"sendmail/reply-wrong-root.xml"_s));
     EXPECT_THROW(response.parse(), ParserException);
-    EXPECT_EQ(testsupport::loggedLinesContaining(u"Parser - expected 1349 or 1350 or 1351, read 5 instead"_s).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(u"Parser - expected 1349 or 1350 or 1351, read 5 instead"_s)
+                  .size(),
+              1u);
 
     const QByteArray full = reply(u"sendmail/reply-smartreply-status.xml"_s);
     for (qsizetype length = 0; length < full.size(); ++length)

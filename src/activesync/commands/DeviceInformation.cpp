@@ -4,7 +4,8 @@
 
 DeviceInformation::DeviceInformation(QString model, QString imei, QString friendlyName, QString os,
                                      QString osLanguage, QString phoneNumber, QString userAgent,
-                                     bool enableOutboundSMS, bool enableOutboundSMSValid, QString mobileOperator)
+                                     bool enableOutboundSMS, bool enableOutboundSMSValid,
+                                     QString mobileOperator)
     : model_(std::move(model))
     , imei_(std::move(imei))
     , friendlyName_(std::move(friendlyName))
@@ -22,8 +23,9 @@ void DeviceInformation::setEnableOutboundSMS(bool value) {
 }
 
 QString DeviceInformation::description() const {
-    return fnd::format(u"Model = %@\nIMEI = %@\nfriendlyname = %@\nOS=%@\nosLanguage=%@\nphoneNumber=%@\nuseragent=%@"
-                       u"\nenableOutboundSMSValid=%d\nmobileoperator=%@",
-                       model_, imei_, friendlyName_, os_, osLanguage_, phoneNumber_, userAgent_,
-                       static_cast<int>(enableOutboundSMSValid_), mobileOperator_);
+    return fnd::format(
+        u"Model = %@\nIMEI = %@\nfriendlyname = %@\nOS=%@\nosLanguage=%@\nphoneNumber=%@\nuseragent=%@"
+        u"\nenableOutboundSMSValid=%d\nmobileoperator=%@",
+        model_, imei_, friendlyName_, os_, osLanguage_, phoneNumber_, userAgent_,
+        static_cast<int>(enableOutboundSMSValid_), mobileOperator_);
 }

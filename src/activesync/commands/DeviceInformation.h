@@ -8,8 +8,8 @@ public:
     // Every text nil, the outbound-SMS flag unset.
     DeviceInformation() = default;
     DeviceInformation(QString model, QString imei, QString friendlyName, QString os, QString osLanguage,
-                      QString phoneNumber, QString userAgent, bool enableOutboundSMS, bool enableOutboundSMSValid,
-                      QString mobileOperator);
+                      QString phoneNumber, QString userAgent, bool enableOutboundSMS,
+                      bool enableOutboundSMSValid, QString mobileOperator);
 
     const QString& model() const { return model_; }
     void setModel(const QString& value) { model_ = value; }

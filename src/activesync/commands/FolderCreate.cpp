@@ -3,7 +3,8 @@
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 
-FolderCreateRequest::FolderCreateRequest(QString syncKey, QString parentId, QString displayName, qint32 folderType)
+FolderCreateRequest::FolderCreateRequest(QString syncKey, QString parentId, QString displayName,
+                                         qint32 folderType)
     : syncKey_(std::move(syncKey))
     , parentId_(std::move(parentId))
     , displayName_(std::move(displayName))
@@ -21,7 +22,8 @@ QByteArray FolderCreateRequest::serializeRequest() const {
     return s.getDataBuffer();
 }
 
-FolderCreateResponse::FolderCreateResponse(QByteArray data) : Parser(std::move(data)) {}
+FolderCreateResponse::FolderCreateResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void FolderCreateResponse::parse() {
     expectRoot(astag::FolderFolderCreate);

@@ -4,7 +4,8 @@
 #include "activesync/wbxml/Tags.h"
 
 FolderDeleteRequest::FolderDeleteRequest(QString serverId, QString syncKey)
-    : serverId_(std::move(serverId)), syncKey_(std::move(syncKey)) {}
+    : serverId_(std::move(serverId))
+    , syncKey_(std::move(syncKey)) {}
 
 QByteArray FolderDeleteRequest::serializeRequest() const {
     Serializer s;
@@ -16,7 +17,8 @@ QByteArray FolderDeleteRequest::serializeRequest() const {
     return s.getDataBuffer();
 }
 
-FolderDeleteResponse::FolderDeleteResponse(QByteArray data) : Parser(std::move(data)) {}
+FolderDeleteResponse::FolderDeleteResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void FolderDeleteResponse::parse() {
     expectRoot(astag::FolderFolderDelete);

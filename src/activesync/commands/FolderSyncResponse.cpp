@@ -4,11 +4,12 @@
 #include "platform/foundation/StringFormat.h"
 
 QString EasFolder::description() const {
-    return fnd::format(u"DisplayName = %@ serverId = %@ parentId = %@ type = %ld", displayName, serverId, parentId,
-                       static_cast<long>(type));
+    return fnd::format(u"DisplayName = %@ serverId = %@ parentId = %@ type = %ld", displayName, serverId,
+                       parentId, static_cast<long>(type));
 }
 
-FolderSyncResponse::FolderSyncResponse(QByteArray data) : Parser(std::move(data)) {}
+FolderSyncResponse::FolderSyncResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void FolderSyncResponse::parse() {
     expectRoot(astag::FolderFolderSync);

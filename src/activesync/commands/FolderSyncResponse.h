@@ -8,7 +8,6 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <memory>
 
 // A folder as the server describes it.

@@ -22,7 +22,8 @@ QByteArray FolderUpdateRequest::serializeRequest() const {
     return s.getDataBuffer();
 }
 
-FolderUpdateResponse::FolderUpdateResponse(QByteArray data) : Parser(std::move(data)) {}
+FolderUpdateResponse::FolderUpdateResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void FolderUpdateResponse::parse() {
     expectRoot(astag::FolderFolderUpdate);

@@ -17,15 +17,15 @@ struct PolicyField {
     const char16_t* name;
     qint64 tag;
     Kind kind;
-    std::optional<bool> PolicyEASProvisionDoc::* flag;
-    std::optional<qint64> PolicyEASProvisionDoc::* number;
+    std::optional<bool> PolicyEASProvisionDoc::*flag;
+    std::optional<qint64> PolicyEASProvisionDoc::*number;
 };
 
 using D = PolicyEASProvisionDoc;
-constexpr PolicyField flagField(const char16_t* name, qint64 tag, std::optional<bool> D::* member) {
+constexpr PolicyField flagField(const char16_t* name, qint64 tag, std::optional<bool> D::*member) {
     return {name, tag, Kind::Flag, member, nullptr};
 }
-constexpr PolicyField numberField(const char16_t* name, qint64 tag, std::optional<qint64> D::* member,
+constexpr PolicyField numberField(const char16_t* name, qint64 tag, std::optional<qint64> D::*member,
                                   Kind kind = Kind::Digits) {
     return {name, tag, kind, nullptr, member};
 }
@@ -35,24 +35,30 @@ const PolicyField kPolicyFields[] = {
     flagField(u"devicePasswordEnabled", astag::ProvisionDevicePasswordEnabled, &D::devicePasswordEnabled),
     flagField(u"alphanumericDevicePasswordRequired", astag::ProvisionAlphanumericDevicePasswordRequired,
               &D::alphanumericDevicePasswordRequired),
-    flagField(u"passwordRecoveryEnabled", astag::ProvisionPasswordRecoveryEnabled, &D::passwordRecoveryEnabled),
+    flagField(u"passwordRecoveryEnabled", astag::ProvisionPasswordRecoveryEnabled,
+              &D::passwordRecoveryEnabled),
     // Token 0x10: DeviceEncryptionEnabled before protocol 12.1, RequireStorageCardEncryption since.
     flagField(u"requireStorageCardEncryption", astag::ProvisionDeviceEncryptionEnabled,
               &D::requireStorageCardEncryption),
     flagField(u"attachmentsEnabled", astag::ProvisionAttachmentsEnabled, &D::attachmentsEnabled),
-    numberField(u"minDevicePasswordLength", astag::ProvisionMinDevicePasswordLength, &D::minDevicePasswordLength),
+    numberField(u"minDevicePasswordLength", astag::ProvisionMinDevicePasswordLength,
+                &D::minDevicePasswordLength),
     numberField(u"maxInactivityTimeDeviceLock", astag::ProvisionMaxInactivityTimeDeviceLock,
                 &D::maxInactivityTimeDeviceLock),
     numberField(u"maxDevicePasswordFailedAttempts", astag::ProvisionMaxDevicePasswordFailedAttempts,
                 &D::maxDevicePasswordFailedAttempts),
     numberField(u"maxAttachmentSize", astag::ProvisionMaxAttachmentSize, &D::maxAttachmentSize),
-    flagField(u"allowSimpleDevicePassword", astag::ProvisionAllowSimpleDevicePassword, &D::allowSimpleDevicePassword),
-    numberField(u"devicePasswordExpiration", astag::ProvisionDevicePasswordExpiration, &D::devicePasswordExpiration),
+    flagField(u"allowSimpleDevicePassword", astag::ProvisionAllowSimpleDevicePassword,
+              &D::allowSimpleDevicePassword),
+    numberField(u"devicePasswordExpiration", astag::ProvisionDevicePasswordExpiration,
+                &D::devicePasswordExpiration),
     numberField(u"devicePasswordHistory", astag::ProvisionDevicePasswordHistory, &D::devicePasswordHistory),
     flagField(u"allowStorageCard", astag::ProvisionAllowStorageCard, &D::allowStorageCard),
     flagField(u"allowCamera", astag::ProvisionAllowCamera, &D::allowCamera),
-    flagField(u"requireDeviceEncryption", astag::ProvisionRequireDeviceEncryption, &D::requireDeviceEncryption),
-    flagField(u"allowUnsignedApplications", astag::ProvisionAllowUnsignedApplications, &D::allowUnsignedApplications),
+    flagField(u"requireDeviceEncryption", astag::ProvisionRequireDeviceEncryption,
+              &D::requireDeviceEncryption),
+    flagField(u"allowUnsignedApplications", astag::ProvisionAllowUnsignedApplications,
+              &D::allowUnsignedApplications),
     flagField(u"allowUnsignedInstallationPackages", astag::ProvisionAllowUnsignedInstallationPackages,
               &D::allowUnsignedInstallationPackages),
     numberField(u"minDevicePasswordComplexCharacters", astag::ProvisionMinDevicePasswordComplexCharacters,
@@ -80,7 +86,8 @@ const PolicyField kPolicyFields[] = {
               &D::requireSignedSMIMEAlgorithm),
     flagField(u"requireEncryptionSMIMEAlgorithm", astag::ProvisionRequireEncryptionSMIMEAlgorithm,
               &D::requireEncryptionSMIMEAlgorithm),
-    flagField(u"allowSMIMEEncryptionAlgorithmNegotiation", astag::ProvisionAllowSMIMEEncryptionAlgorithmNegotiation,
+    flagField(u"allowSMIMEEncryptionAlgorithmNegotiation",
+              astag::ProvisionAllowSMIMEEncryptionAlgorithmNegotiation,
               &D::allowSMIMEEncryptionAlgorithmNegotiation),
     flagField(u"allowSMIMESoftCerts", astag::ProvisionAllowSMIMESoftCerts, &D::allowSMIMESoftCerts),
     flagField(u"allowBrowser", astag::ProvisionAllowBrowser, &D::allowBrowser),
@@ -107,7 +114,8 @@ qint64 signedIntValue(const QString& text) {
             break;
     }
     value = negative ? -value : value;
-    return qBound(qint64(std::numeric_limits<qint32>::min()), value, qint64(std::numeric_limits<qint32>::max()));
+    return qBound(qint64(std::numeric_limits<qint32>::min()), value,
+                  qint64(std::numeric_limits<qint32>::max()));
 }
 
 // The header of an empty document, for replies made from values.
@@ -139,15 +147,21 @@ QString PolicyEASProvisionDoc::description() const {
 }
 
 Policy::Policy(QString policyType, qint64 status, QString policyKey, std::shared_ptr<PolicyData> policyData)
-    : policyType_(std::move(policyType)), status_(status), policyKey_(std::move(policyKey)),
-      data_(std::move(policyData)) {}
+    : policyType_(std::move(policyType))
+    , status_(status)
+    , policyKey_(std::move(policyKey))
+    , data_(std::move(policyData)) {}
 
-ProvisionParser::ProvisionParser(QByteArray data) : Parser(std::move(data)) {}
+ProvisionParser::ProvisionParser(QByteArray data)
+    : Parser(std::move(data)) {}
 
 ProvisionParser::ProvisionParser(std::shared_ptr<DeviceInformation> deviceInformation, qint64 status,
                                  std::shared_ptr<Policy> policy, QString remoteWipe)
-    : Parser(emptyDocument()), status_(status), policy_(std::move(policy)), remoteWipe_(std::move(remoteWipe)),
-      deviceInfo_(std::move(deviceInformation)) {}
+    : Parser(emptyDocument())
+    , status_(status)
+    , policy_(std::move(policy))
+    , remoteWipe_(std::move(remoteWipe))
+    , deviceInfo_(std::move(deviceInformation)) {}
 
 QString ProvisionParser::getPolicyType(double protocolVersion) {
     return protocolVersion >= 12.0 ? kEasProvisioningWbxml : kWapProvisioningXml;
@@ -232,13 +246,14 @@ std::shared_ptr<PolicyEASProvisionDoc> ProvisionParser::readEASProvisionDoc() {
     while (nextTag(astag::ProvisionEASProvisionDoc) != kEnd) {
         const qint64 current = tag();
         if (current == astag::ProvisionUnapprovedInROMApplicationList) {
-            for (const QString& name :
-                 readStringList(astag::ProvisionUnapprovedInROMApplicationList, astag::ProvisionApplicationName))
+            for (const QString& name : readStringList(astag::ProvisionUnapprovedInROMApplicationList,
+                                                      astag::ProvisionApplicationName))
                 doc->addApplicationNametoUnapprovedInROMApplicationList(name);
             continue;
         }
         if (current == astag::ProvisionApprovedApplicationList) {
-            for (const QString& hash : readStringList(astag::ProvisionApprovedApplicationList, astag::ProvisionHash))
+            for (const QString& hash :
+                 readStringList(astag::ProvisionApprovedApplicationList, astag::ProvisionHash))
                 doc->addHashToApprovedApplicationList(hash);
             continue;
         }

@@ -10,7 +10,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -79,7 +78,9 @@ class PolicyData {
 public:
     const QString& xmlData() const { return xmlData_; }
     void setXmlData(const QString& value) { xmlData_ = value; }
-    const std::shared_ptr<PolicyEASProvisionDoc>& policyEASProvisionDoc() const { return policyEASProvisionDoc_; }
+    const std::shared_ptr<PolicyEASProvisionDoc>& policyEASProvisionDoc() const {
+        return policyEASProvisionDoc_;
+    }
     void setPolicyEASProvisionDoc(std::shared_ptr<PolicyEASProvisionDoc> value) {
         policyEASProvisionDoc_ = std::move(value);
     }

@@ -5,12 +5,15 @@
 #include "activesync/wbxml/Tags.h"
 
 ProvisionRequest::ProvisionRequest(qint32 provisionAutoResponseStatus, QString folderSyncKey)
-    : provisionAutoResponseStatus_(provisionAutoResponseStatus), folderSyncKey_(std::move(folderSyncKey)) {}
+    : provisionAutoResponseStatus_(provisionAutoResponseStatus)
+    , folderSyncKey_(std::move(folderSyncKey)) {}
 
 ProvisionAcknowledgeRequest::ProvisionAcknowledgeRequest(QString tempPolicyKey, qint32 provisionStatus)
-    : tempPolicyKey_(std::move(tempPolicyKey)), provisionStatus_(provisionStatus) {}
+    : tempPolicyKey_(std::move(tempPolicyKey))
+    , provisionStatus_(provisionStatus) {}
 
-QByteArray ProvisionAcknowledgeRequest::serializeRequestRemoteWipe(double protocolVersion, bool remoteWipe) const {
+QByteArray ProvisionAcknowledgeRequest::serializeRequestRemoteWipe(double protocolVersion,
+                                                                   bool remoteWipe) const {
     Serializer s;
     s.startTag(astag::ProvisionProvision);
     s.startTag(astag::ProvisionPolicies);

@@ -21,7 +21,6 @@ private:
 class ProvisionAcknowledgeRequest {
 public:
     ProvisionAcknowledgeRequest(QString tempPolicyKey, qint32 provisionStatus);
-    virtual ~ProvisionAcknowledgeRequest() = default;
 
     const QString& tempPolicyKey() const { return tempPolicyKey_; }
     qint32 provisionStatus() const { return provisionStatus_; }

@@ -4,7 +4,6 @@
 #include "activesync/commands/ProvisionParser.h"
 
 #include <QtCore/QString>
-
 #include <memory>
 
 class ValidateAccountResponse {

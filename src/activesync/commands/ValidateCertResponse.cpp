@@ -6,7 +6,8 @@ void VCPCertificate::addStatusToStatuses(std::shared_ptr<CertificateStatus> stat
     statuses_.append(std::move(status));
 }
 
-ValidateCertResponse::ValidateCertResponse(QByteArray data) : Parser(std::move(data)) {}
+ValidateCertResponse::ValidateCertResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void ValidateCertResponse::parse() {
     expectRoot(astag::CertValidateCert);

@@ -4,7 +4,6 @@
 #include "activesync/wbxml/Parser.h"
 
 #include <QtCore/QList>
-
 #include <memory>
 
 class CertificateStatus {
