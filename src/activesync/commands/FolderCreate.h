@@ -1,0 +1,44 @@
+// The FolderCreate command: a new folder under a parent, and the reply with the new folder's id.
+#pragma once
+
+#include "activesync/wbxml/Parser.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+class FolderCreateRequest {
+public:
+    FolderCreateRequest(QString syncKey, QString parentId, QString displayName, qint32 folderType);
+
+    const QString& syncKey() const { return syncKey_; }
+    const QString& parentId() const { return parentId_; }
+    const QString& displayName() const { return displayName_; }
+    qint32 folderType() const { return folderType_; }
+
+    // FolderCreate ( SyncKey, ParentId, DisplayName, Type ).
+    QByteArray serializeRequest() const;
+
+private:
+    QString syncKey_;
+    QString parentId_;
+    QString displayName_;
+    qint32 folderType_;
+};
+
+class FolderCreateResponse : public Parser {
+public:
+    explicit FolderCreateResponse(QByteArray data);
+
+    // Throws ParserException for a root other than FolderCreate and for malformed input.
+    void parse() override;
+
+    qint64 status() const { return status_; }
+    const QString& syncKey() const { return syncKey_; }
+    // The new folder's id.
+    const QString& serverId() const { return serverId_; }
+
+private:
+    qint64 status_ = 0;
+    QString syncKey_;
+    QString serverId_;
+};
