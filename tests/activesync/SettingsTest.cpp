@@ -5,6 +5,7 @@
 #include "WbxmlPeer.h"
 #include "activesync/commands/SettingsRequest.h"
 #include "activesync/commands/SettingsResponse.h"
+#include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
@@ -204,7 +205,12 @@ TEST(SettingsReply, RightsManagementBlockAndWhatFollowsIt) {
     const auto response = parsed(u"reply-rights-management.xml"_s);
     EXPECT_EQ(response->status(), 1);
     ASSERT_TRUE(response->rightsManagementInformation());
-    EXPECT_TRUE(response->rightsManagementInformation()->get);
+    ASSERT_TRUE(response->rightsManagementInformation()->get);
+    const auto templates = response->rightsManagementInformation()->get->rightsMgmtTemplates;
+    ASSERT_TRUE(templates);
+    ASSERT_EQ(templates->rightsMngmtTemplate.size(), 2);
+    EXPECT_EQ(templates->rightsMngmtTemplate.at(0)->templateName, u"Do Not Forward"_s);
+    EXPECT_EQ(templates->rightsMngmtTemplate.at(1)->templateName, u"Confidential"_s);
     ASSERT_TRUE(response->userInformation() && response->userInformation()->get &&
                 response->userInformation()->get->emailAddresses);
     EXPECT_EQ(response->userInformation()->get->emailAddresses->userEmailAddress(),

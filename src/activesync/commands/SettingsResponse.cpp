@@ -6,11 +6,10 @@
 namespace {
 
 // Reads the RightsManagementTemplates element whose start tag was just read.
-// The rights-management element parser does not read template lists yet; until it does, the element
-// is passed over and no list is kept.
-std::shared_ptr<RightsMgmtTemplates> readRightsMgmtTemplates(Parser& reader, qint64 /*tag*/) {
-    reader.skipTag();
-    return nullptr;
+std::shared_ptr<RightsMgmtTemplates> readRightsMgmtTemplates(Parser& reader, qint64 tag) {
+    RightsMgmtParser parser(&reader);
+    parser.parseElement(tag);
+    return parser.rightsMgmtTemplates;
 }
 
 // Appends the entries that are neither empty nor already present.
