@@ -1,5 +1,13 @@
 // Feeds arbitrary bytes to the WBXML reader and to every response class. The first byte picks the
 // reader; the rest is the reply. Any outcome but a clean parse or ParserException is a finding.
+#include "activesync/commands/FolderCreate.h"
+#include "activesync/commands/FolderDelete.h"
+#include "activesync/commands/FolderSyncResponse.h"
+#include "activesync/commands/FolderUpdate.h"
+#include "activesync/commands/ProvisionParser.h"
+#include "activesync/commands/SendMailResponse.h"
+#include "activesync/commands/SettingsResponse.h"
+#include "activesync/commands/ValidateCertResponse.h"
 #include "activesync/elements/ItemContainer.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Parser.h"
@@ -48,6 +56,14 @@ void walk(Parser& parser, qint64 parent, int& counter) {
 
 using Reader = std::function<void(const QByteArray&)>;
 
+template <typename Response>
+Reader responseReader() {
+    return [](const QByteArray& data) {
+        Response response(data);
+        response.parse();
+    };
+}
+
 const std::vector<Reader>& readers() {
     static const std::vector<Reader> all = {
         [](const QByteArray& data) {
@@ -62,6 +78,14 @@ const std::vector<Reader>& readers() {
                 ItemContainer::dispatch(parser, parser.tag(), holder, true);
             }
         },
+        responseReader<FolderSyncResponse>(),
+        responseReader<FolderCreateResponse>(),
+        responseReader<FolderDeleteResponse>(),
+        responseReader<FolderUpdateResponse>(),
+        responseReader<ProvisionParser>(),
+        responseReader<SendMailResponse>(),
+        responseReader<SettingsResponse>(),
+        responseReader<ValidateCertResponse>(),
     };
     return all;
 }
