@@ -1,11 +1,9 @@
 // The client-change sets of mail, calendar and contacts folders and the cut that keeps a Sync
 // request within its budget of change commands.
+#include "LogCapture.h"
 #include "activesync/commands/FolderClientChanges.h"
 
-#include "LogCapture.h"
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -36,7 +34,8 @@ TestItems items(int count, int firstId = 0) {
     return list;
 }
 
-using CalendarChanges = BasicCalendarFolderClientChanges<std::shared_ptr<TestItem>, std::shared_ptr<TestItem>>;
+using CalendarChanges =
+    BasicCalendarFolderClientChanges<std::shared_ptr<TestItem>, std::shared_ptr<TestItem>>;
 using ContactChanges = BasicContactFolderClientChanges<std::shared_ptr<TestItem>>;
 
 size_t logged(const char* line) {
@@ -68,7 +67,8 @@ TEST(EmailFolderClientChanges, CutKeepsThePriorityOrder) {
         const size_t before = c.logLine ? logged(c.logLine) : 0;
         const QStringList read = ids(QStringLiteral("r"), c.read);
         EmailFolderClientChanges changes(read, ids(QStringLiteral("u"), c.unread), flags(c.flagged),
-                                         ids(QStringLiteral("c"), c.cleared), ids(QStringLiteral("d"), c.deleted));
+                                         ids(QStringLiteral("c"), c.cleared),
+                                         ids(QStringLiteral("d"), c.deleted));
         EXPECT_EQ(changes.limitChangesToMaximumCount(c.maximum), c.cut);
         EXPECT_EQ(changes.markedAsReadServerIds(), read.first(c.keptRead)); // the first entries, in order
         EXPECT_EQ(changes.markedAsUnreadServerIds().size(), c.keptUnread);
@@ -121,8 +121,9 @@ TEST(CalendarFolderClientChanges, CutKeepsThePriorityOrder) {
         CalendarChanges one(items(1), items(1), items(1), items(1), items(1));
         EXPECT_TRUE(one.limitChangesToMaximumCount(c.maximum)) << c.maximum;
         EXPECT_EQ(logged(c.logLine), was + 1) << c.maximum;
-        const qsizetype total = one.editedMeetings().size() + one.editedExceptions().size() + one.addedMeetings().size() +
-                                one.deletableMeetings().size() + one.deletableOccurrences().size();
+        const qsizetype total = one.editedMeetings().size() + one.editedExceptions().size() +
+                                one.addedMeetings().size() + one.deletableMeetings().size() +
+                                one.deletableOccurrences().size();
         EXPECT_EQ(total, static_cast<qsizetype>(c.maximum));
     }
     CalendarChanges five(items(1), items(1), items(1), items(1), items(1));
@@ -152,8 +153,8 @@ public:
 TEST(ContactFolderClientChanges, ReadFromTheStoreAndCut) {
     TestContactSource source;
     ContactChanges changes = ContactChanges::contactChangesForFolder(QStringLiteral("14"), source);
-    EXPECT_EQ(source.calls,
-              (QStringList{QStringLiteral("added:14"), QStringLiteral("deleted:14"), QStringLiteral("changed:14")}));
+    EXPECT_EQ(source.calls, (QStringList{QStringLiteral("added:14"), QStringLiteral("deleted:14"),
+                                         QStringLiteral("changed:14")}));
     EXPECT_TRUE(changes.hasChanges());
 
     const size_t deletedLines = logged("Truncating sync request at deleted contacts");

@@ -1,12 +1,12 @@
 // The mail Sync collection, per protocol version, checked against libwbxml2, and the Sync document
 // for several folders.
 #include "activesync/commands/EmailSyncRequest.h"
-#include "activesync/commands/SyncContentForFoldersRequest.h"
-#include "activesync/wbxml/Serializer.h"
-#include "activesync/wbxml/Tags.h"
 
 #include "TestSupport.h"
 #include "WbxmlPeer.h"
+#include "activesync/commands/SyncContentForFoldersRequest.h"
+#include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/Tags.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +44,11 @@ SyncRequestFolder deletedItems() {
 
 // Two read marks, one unread mark, one flag, one cleared flag, one delete.
 EmailSyncRequest requestWithEveryChange(SyncRequestFolder folder) {
-    return EmailSyncRequest(std::move(folder), {QStringLiteral("5:1"), QStringLiteral("5:2")}, {QStringLiteral("5:3")},
-                            {FlagForFollowup(QStringLiteral("5:4"), QStringLiteral("2024-03-05T14:00:00.000Z"),
-                                             QStringLiteral("2024-03-05T14:00:00.000Z"))},
-                            {QStringLiteral("5:5")}, {QStringLiteral("5:6")});
+    return EmailSyncRequest(
+        std::move(folder), {QStringLiteral("5:1"), QStringLiteral("5:2")}, {QStringLiteral("5:3")},
+        {FlagForFollowup(QStringLiteral("5:4"), QStringLiteral("2024-03-05T14:00:00.000Z"),
+                         QStringLiteral("2024-03-05T14:00:00.000Z"))},
+        {QStringLiteral("5:5")}, {QStringLiteral("5:6")});
 }
 
 } // namespace
@@ -95,14 +96,15 @@ TEST(EmailSyncRequest, SyncKeyZeroWritesOnlyTheFolder) {
     for (double version : {2.5, 12.0, 14.1, 16.1}) {
         EmailSyncRequest request = requestWithEveryChange(folder);
         request.setSMimeEnabled(true);
-        EXPECT_EQ(decoded(request.serializeRequest(version)), fixture(QStringLiteral("mail-initial.xml"))) << version;
+        EXPECT_EQ(decoded(request.serializeRequest(version)), fixture(QStringLiteral("mail-initial.xml")))
+            << version;
     }
 }
 
 TEST(EmailSyncRequest, FlagOnlyChangesBelow12WriteNoCommandsButStillCount) {
-    EmailSyncRequest request(inbox(), {}, {},
-                             {FlagForFollowup(QStringLiteral("5:4"), QStringLiteral("a"), QStringLiteral("b"))},
-                             {QStringLiteral("5:5")}, {});
+    EmailSyncRequest request(
+        inbox(), {}, {}, {FlagForFollowup(QStringLiteral("5:4"), QStringLiteral("a"), QStringLiteral("b"))},
+        {QStringLiteral("5:5")}, {});
     EXPECT_EQ(request.clientChangeCount(), 2u);
     EXPECT_FALSE(decoded(request.serializeRequest(2.5)).contains(QStringLiteral("<Commands>")));
     EXPECT_TRUE(decoded(request.serializeRequest(12.0)).contains(QStringLiteral("<Commands>")));
@@ -122,9 +124,10 @@ TEST(EmailSyncRequest, ClearedFlagIsOneByteWithoutContent) {
 }
 
 TEST(EmailSyncRequest, TakesTheListsOfAClientChangeSet) {
-    const EmailFolderClientChanges changes({QStringLiteral("r")}, {QStringLiteral("u")},
-                                           {FlagForFollowup(QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("e"))},
-                                           {QStringLiteral("c")}, {QStringLiteral("d")});
+    const EmailFolderClientChanges changes(
+        {QStringLiteral("r")}, {QStringLiteral("u")},
+        {FlagForFollowup(QStringLiteral("f"), QStringLiteral("s"), QStringLiteral("e"))},
+        {QStringLiteral("c")}, {QStringLiteral("d")});
     const EmailSyncRequest request(inbox(), changes);
     EXPECT_EQ(request.markedAsReadServerIds(), QStringList{QStringLiteral("r")});
     EXPECT_EQ(request.markedAsUnreadServerIds(), QStringList{QStringLiteral("u")});
@@ -139,9 +142,9 @@ TEST(EmailSyncRequest, TakesTheListsOfAClientChangeSet) {
 }
 
 TEST(EmailSyncRequest, MimeTruncationCodesBelow12) {
-    const std::pair<qint64, qint64> cases[] = {{0, 0},    {1, 1},     {4096, 1},   {4097, 2},   {5120, 2},
-                                               {7168, 3}, {10240, 4}, {20000, 5},  {51200, 6},  {102400, 7},
-                                               {102401, 8}, {-1, 0}};
+    const std::pair<qint64, qint64> cases[] = {{0, 0},     {1, 1},      {4096, 1},   {4097, 2},
+                                               {5120, 2},  {7168, 3},   {10240, 4},  {20000, 5},
+                                               {51200, 6}, {102400, 7}, {102401, 8}, {-1, 0}};
     for (const auto& [bytes, code] : cases)
         EXPECT_EQ(EmailSyncRequest::mimeTruncationCodeForSize(bytes), code) << bytes;
 }
@@ -163,7 +166,8 @@ TEST(EmailSyncRequest, TwoHundredChangesInOneRequest) {
 
 TEST(FlagForFollowup, StartsAndIsDueAtTheCurrentHourInUtc) {
     // 2024-03-05 14:37:12.345 UTC
-    const auto flag = FlagForFollowup::createForHourOf(QStringLiteral("5:4"), fnd::Date::fromMSecsSinceEpoch(1709649432345LL));
+    const auto flag = FlagForFollowup::createForHourOf(QStringLiteral("5:4"),
+                                                       fnd::Date::fromMSecsSinceEpoch(1709649432345LL));
     EXPECT_EQ(flag.serverId(), QStringLiteral("5:4"));
     EXPECT_EQ(flag.startDateInUtc(), QStringLiteral("2024-03-05T14:00:00.000Z"));
     EXPECT_EQ(flag.endDateInUtc(), QStringLiteral("2024-03-05T14:00:00.000Z"));
@@ -177,7 +181,8 @@ namespace {
 // needs: the folder).
 class TestCollection : public SyncCollectionProtocol {
 public:
-    explicit TestCollection(SyncRequestFolder folder) : folder_(std::move(folder)) {}
+    explicit TestCollection(SyncRequestFolder folder)
+        : folder_(std::move(folder)) {}
     void serializeCollectionForVersion(Serializer& s, double) const override {
         s.startTag(astag::SyncCollection);
         s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
@@ -205,9 +210,10 @@ TEST(SyncContentForFoldersRequest, DefaultCalendarGoesLast) {
     SyncRequestFolder first = inbox();
     first.syncKey = QStringLiteral("0");
 
-    const SyncContentForFoldersRequest request({std::make_shared<TestCollection>(calendar),
-                                                std::make_shared<EmailSyncRequest>(first, EmailFolderClientChanges()),
-                                                std::make_shared<TestCollection>(otherCalendar),
-                                                std::make_shared<EmailSyncRequest>(sent, EmailFolderClientChanges())});
+    const SyncContentForFoldersRequest request(
+        {std::make_shared<TestCollection>(calendar),
+         std::make_shared<EmailSyncRequest>(first, EmailFolderClientChanges()),
+         std::make_shared<TestCollection>(otherCalendar),
+         std::make_shared<EmailSyncRequest>(sent, EmailFolderClientChanges())});
     EXPECT_EQ(decoded(request.serializeRequest(14.1)), fixture(QStringLiteral("folders-calendar-last.xml")));
 }

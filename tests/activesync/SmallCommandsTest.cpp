@@ -1,14 +1,13 @@
 // Ping, MoveItems, MeetingResponse and GetItemEstimate: request bodies checked against libwbxml2,
 // replies read from readable XML fixtures encoded by libwbxml2.
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
 #include "activesync/commands/GetItemEstimate.h"
 #include "activesync/commands/MeetingResponse.h"
 #include "activesync/commands/MoveItems.h"
 #include "activesync/commands/PingResponse.h"
 #include "activesync/exceptions/ASExceptions.h"
-
-#include "LogCapture.h"
-#include "TestSupport.h"
-#include "WbxmlPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +34,7 @@ QString fixture(const QString& path) {
 }
 
 // Parses the reply and returns the response; every cut of the reply must end in ParserException.
-template <typename Response>
-std::unique_ptr<Response> parsedWithCuts(const QString& path) {
+template <typename Response> std::unique_ptr<Response> parsedWithCuts(const QString& path) {
     const QByteArray wbxml = encodedFixture(path);
     for (qsizetype length = 0; length < wbxml.size(); ++length) {
         EXPECT_THROW(
@@ -57,7 +55,8 @@ std::unique_ptr<Response> parsedWithCuts(const QString& path) {
 TEST(PingResponse, ReadsStatusFoldersAndLimits) {
     const auto changes = parsedWithCuts<PingResponse>(QStringLiteral("ping/reply-changes.xml"));
     EXPECT_EQ(changes->status(), 2);
-    EXPECT_EQ(changes->folders(), (QStringList{QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("12")}));
+    EXPECT_EQ(changes->folders(),
+              (QStringList{QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("12")}));
     EXPECT_EQ(changes->maxFolders(), 0);
     EXPECT_EQ(changes->heartBeatInterval(), 0);
 
@@ -79,8 +78,9 @@ TEST(PingResponse, ReplyThatIsNotPingFails) {
 }
 
 TEST(MoveItems, RequestHoldsOneMovePerDescriptorInOrder) {
-    const MoveItemsRequest request({MoveItemDescriptor(QStringLiteral("5:1"), QStringLiteral("5"), QStringLiteral("9")),
-                                    MoveItemDescriptor(QStringLiteral("5:2"), QStringLiteral("5"), QStringLiteral("10"))});
+    const MoveItemsRequest request(
+        {MoveItemDescriptor(QStringLiteral("5:1"), QStringLiteral("5"), QStringLiteral("9")),
+         MoveItemDescriptor(QStringLiteral("5:2"), QStringLiteral("5"), QStringLiteral("10"))});
     EXPECT_EQ(decoded(request.serializeRequest()), fixture(QStringLiteral("moveitems/request-two.xml")));
 
     const MoveItemsRequest empty({});
@@ -101,19 +101,24 @@ TEST(MoveItems, ReplyGivesOneElementPerResponse) {
 
     MoveItemsResponse wrong(encodedFixture(QStringLiteral("ping/reply-changes.xml")));
     EXPECT_THROW(wrong.parse(), ParserException);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - expected 325, read 837")).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - expected 325, read 837")).size(),
+              1u);
 }
 
 TEST(MeetingResponse, RequestWithAndWithoutInstance) {
     const MeetingResponseRequest tentative(2, QStringLiteral("5"), QStringLiteral("5:7"), QString());
-    EXPECT_EQ(decoded(tentative.serializeRequest()), fixture(QStringLiteral("meetingresponse/request-no-instance.xml")));
+    EXPECT_EQ(decoded(tentative.serializeRequest()),
+              fixture(QStringLiteral("meetingresponse/request-no-instance.xml")));
 
-    const MeetingResponseRequest decline(3, QStringLiteral("5"), QStringLiteral("5:7"), QStringLiteral("2024-03-05T14:00:00.000Z"));
-    EXPECT_EQ(decoded(decline.serializeRequest()), fixture(QStringLiteral("meetingresponse/request-instance.xml")));
+    const MeetingResponseRequest decline(3, QStringLiteral("5"), QStringLiteral("5:7"),
+                                         QStringLiteral("2024-03-05T14:00:00.000Z"));
+    EXPECT_EQ(decoded(decline.serializeRequest()),
+              fixture(QStringLiteral("meetingresponse/request-instance.xml")));
 }
 
 TEST(MeetingResponse, ReplyGivesOneResultPerResult) {
-    const auto response = parsedWithCuts<MeetingResponseResponse>(QStringLiteral("meetingresponse/reply.xml"));
+    const auto response =
+        parsedWithCuts<MeetingResponseResponse>(QStringLiteral("meetingresponse/reply.xml"));
     ASSERT_EQ(response->results().size(), 2u);
     EXPECT_EQ(response->results()[0].requestId, QStringLiteral("5:7"));
     EXPECT_EQ(response->results()[0].status, 1);
@@ -124,14 +129,16 @@ TEST(MeetingResponse, ReplyGivesOneResultPerResult) {
 
     MeetingResponseResponse wrong(encodedFixture(QStringLiteral("getitemestimate/reply.xml")));
     EXPECT_THROW(wrong.parse(), ParserException);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - expected 519, read 389")).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - expected 519, read 389")).size(),
+              1u);
 }
 
 TEST(GetItemEstimate, RequestForEachProtocolVersion) {
-    const GetItemEstimateRequest request(QStringLiteral("3"), QStringLiteral("sk-1"), QStringLiteral("5"), QStringLiteral("Email"));
+    const GetItemEstimateRequest request(QStringLiteral("3"), QStringLiteral("sk-1"), QStringLiteral("5"),
+                                         QStringLiteral("Email"));
     const std::pair<double, const char*> cases[] = {
-        {2.5, "getitemestimate/request-2.5.xml"},   {12.0, "getitemestimate/request-12.xml"},
-        {12.1, "getitemestimate/request-12.xml"},   {14.0, "getitemestimate/request-14.xml"},
+        {2.5, "getitemestimate/request-2.5.xml"}, {12.0, "getitemestimate/request-12.xml"},
+        {12.1, "getitemestimate/request-12.xml"}, {14.0, "getitemestimate/request-14.xml"},
         {16.1, "getitemestimate/request-14.xml"},
     };
     for (const auto& [version, path] : cases)
@@ -139,7 +146,8 @@ TEST(GetItemEstimate, RequestForEachProtocolVersion) {
 }
 
 TEST(GetItemEstimate, ReplyGivesResponsesWithTheirCollections) {
-    const auto response = parsedWithCuts<GetItemEstimateResponse>(QStringLiteral("getitemestimate/reply.xml"));
+    const auto response =
+        parsedWithCuts<GetItemEstimateResponse>(QStringLiteral("getitemestimate/reply.xml"));
     EXPECT_EQ(response->status(), 0);
     ASSERT_EQ(response->responses().size(), 2u);
     EXPECT_EQ(response->responses()[0].status, 1);

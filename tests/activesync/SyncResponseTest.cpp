@@ -1,14 +1,13 @@
 // The Sync reply read from readable XML fixtures encoded by libwbxml2.
 #include "activesync/commands/SyncResponse.h"
-#include "activesync/exceptions/ASExceptions.h"
-#include "activesync/wbxml/Tags.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "WbxmlPeer.h"
+#include "activesync/exceptions/ASExceptions.h"
+#include "activesync/wbxml/Tags.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace {
@@ -198,7 +197,14 @@ TEST(SyncResponse, BrokenRepliesEndInParserException) {
 }
 
 TEST(SyncCollection, MoreAvailableForServerType) {
-    enum Content { ChangeResponse = 1, AddResponse = 2, FetchResponse = 4, DeleteResponse = 8, AnyCommand = 16, NoResponses = 32 };
+    enum Content {
+        ChangeResponse = 1,
+        AddResponse = 2,
+        FetchResponse = 4,
+        DeleteResponse = 8,
+        AnyCommand = 16,
+        NoResponses = 32
+    };
     struct Case {
         const char* what;
         bool moreAvailable;
@@ -236,14 +242,23 @@ TEST(SyncCollection, MoreAvailableForServerType) {
             collection.commands = std::make_shared<SyncCommands>(); // an empty Commands counts as none
             if (c.content & AnyCommand) {
                 switch (kind) {
-                case 0: collection.commands->addAddCommandToAdds({}); break;
-                case 1: collection.commands->addChangeCommandToChanges({}); break;
-                case 2: collection.commands->addDeleteCommandToDeletes({}); break;
-                default: collection.commands->addSoftDeleteCommandToSoftDeletes({}); break;
+                case 0:
+                    collection.commands->addAddCommandToAdds({});
+                    break;
+                case 1:
+                    collection.commands->addChangeCommandToChanges({});
+                    break;
+                case 2:
+                    collection.commands->addDeleteCommandToDeletes({});
+                    break;
+                default:
+                    collection.commands->addSoftDeleteCommandToSoftDeletes({});
+                    break;
                 }
             }
             EXPECT_EQ(collection.moreAvailableForServerType(SyncCollection::kServerTypeExchange), c.exchange);
-            EXPECT_EQ(collection.moreAvailableForServerType(SyncCollection::kServerTypeLotusNotes), c.lotusNotes);
+            EXPECT_EQ(collection.moreAvailableForServerType(SyncCollection::kServerTypeLotusNotes),
+                      c.lotusNotes);
         }
     }
 }

@@ -11,15 +11,19 @@ constexpr double kVersion14_1 = 14.1;
 
 EmailSyncRequest::EmailSyncRequest(SyncRequestFolder folder, const EmailFolderClientChanges& changes)
     : EmailSyncRequest(std::move(folder), changes.markedAsReadServerIds(), changes.markedAsUnreadServerIds(),
-                       changes.flagForFollowupServerIds(), changes.flagClearedServerIds(), changes.deletedServerIds()) {}
+                       changes.flagForFollowupServerIds(), changes.flagClearedServerIds(),
+                       changes.deletedServerIds()) {}
 
 EmailSyncRequest::EmailSyncRequest(SyncRequestFolder folder, QStringList markedAsReadServerIds,
-                                   QStringList markedAsUnreadServerIds, QList<FlagForFollowup> flaggedForFollowupItems,
+                                   QStringList markedAsUnreadServerIds,
+                                   QList<FlagForFollowup> flaggedForFollowupItems,
                                    QStringList flagClearedItemIds, QStringList deletedItemIds)
-    : folder_(std::move(folder)), markedAsReadServerIds_(std::move(markedAsReadServerIds)),
-      markedAsUnreadServerIds_(std::move(markedAsUnreadServerIds)),
-      flaggedForFollowupItemIds_(std::move(flaggedForFollowupItems)), flagClearedItemIds_(std::move(flagClearedItemIds)),
-      deletedItemIds_(std::move(deletedItemIds)) {}
+    : folder_(std::move(folder))
+    , markedAsReadServerIds_(std::move(markedAsReadServerIds))
+    , markedAsUnreadServerIds_(std::move(markedAsUnreadServerIds))
+    , flaggedForFollowupItemIds_(std::move(flaggedForFollowupItems))
+    , flagClearedItemIds_(std::move(flagClearedItemIds))
+    , deletedItemIds_(std::move(deletedItemIds)) {}
 
 quint64 EmailSyncRequest::clientChangeCount() const {
     return static_cast<quint64>(markedAsReadServerIds_.size() + markedAsUnreadServerIds_.size() +
@@ -38,7 +42,8 @@ QByteArray EmailSyncRequest::serializeRequest(double version) const {
     return serializer.getDataBuffer();
 }
 
-void EmailSyncRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer, double version) const {
+void EmailSyncRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                        double version) const {
     serializeCollectionForVersion(serializer, version);
 }
 
@@ -64,7 +69,8 @@ void EmailSyncRequest::serializeCollectionForVersion(Serializer& s, double versi
         if (!trash)
             s.addEmptyTag(astag::SyncDeletesAsMoves);
     } else {
-        s.serializeStringWithTag(trash ? QStringLiteral("0") : QStringLiteral("1"), astag::SyncDeletesAsMoves);
+        s.serializeStringWithTag(trash ? QStringLiteral("0") : QStringLiteral("1"),
+                                 astag::SyncDeletesAsMoves);
     }
     s.addEmptyTag(astag::SyncGetChanges);
     if (folder_.itemCountWindowSize)
@@ -80,7 +86,8 @@ void EmailSyncRequest::serializeCollectionForVersion(Serializer& s, double versi
             s.serializeStringWithTag(QStringLiteral("8"), astag::SyncMIMETruncation);
         }
         s.startTag(astag::BaseBodyPreference);
-        s.serializeStringWithTag(emailFormat_ == 1 ? QStringLiteral("1") : QStringLiteral("2"), astag::BaseType);
+        s.serializeStringWithTag(emailFormat_ == 1 ? QStringLiteral("1") : QStringLiteral("2"),
+                                 astag::BaseType);
         if (truncationSize_)
             s.serializeIntWithTag(*truncationSize_, astag::BaseTruncationSize);
         if (version > kVersion12_1)
@@ -92,7 +99,8 @@ void EmailSyncRequest::serializeCollectionForVersion(Serializer& s, double versi
             s.endTag();
         }
     } else {
-        s.serializeStringWithTag(emailFormat_ == 1 ? QStringLiteral("0") : QStringLiteral("2"), astag::SyncMIMESupport);
+        s.serializeStringWithTag(emailFormat_ == 1 ? QStringLiteral("0") : QStringLiteral("2"),
+                                 astag::SyncMIMESupport);
         if (truncationSize_)
             s.serializeIntWithTag(mimeTruncationCodeForSize(*truncationSize_), astag::SyncMIMETruncation);
     }
@@ -104,11 +112,13 @@ void EmailSyncRequest::serializeCollectionForVersion(Serializer& s, double versi
     s.endTag(); // Collection
 }
 
-void EmailSyncRequest::addLocalChangesToSyncRequestSerializerEasProtocolVersion(Serializer& s, double version) const {
+void EmailSyncRequest::addLocalChangesToSyncRequestSerializerEasProtocolVersion(Serializer& s,
+                                                                                double version) const {
     const bool withFlags = version >= kVersion12_0;
-    const bool anything = !markedAsReadServerIds_.isEmpty() || !markedAsUnreadServerIds_.isEmpty() ||
-                          !deletedItemIds_.isEmpty() ||
-                          (withFlags && (!flaggedForFollowupItemIds_.isEmpty() || !flagClearedItemIds_.isEmpty()));
+    const bool anything =
+        !markedAsReadServerIds_.isEmpty() || !markedAsUnreadServerIds_.isEmpty() ||
+        !deletedItemIds_.isEmpty() ||
+        (withFlags && (!flaggedForFollowupItemIds_.isEmpty() || !flagClearedItemIds_.isEmpty()));
     if (!anything)
         return;
     s.startTag(astag::SyncCommands);

@@ -13,15 +13,14 @@
 
 #include <QtCore/QList>
 #include <QtCore/QStringList>
-
 #include <optional>
 
 class EmailSyncRequest : public SyncRequestProtocol {
 public:
     EmailSyncRequest(SyncRequestFolder folder, const EmailFolderClientChanges& changes);
-    EmailSyncRequest(SyncRequestFolder folder, QStringList markedAsReadServerIds, QStringList markedAsUnreadServerIds,
-                     QList<FlagForFollowup> flaggedForFollowupItems, QStringList flagClearedItemIds,
-                     QStringList deletedItemIds);
+    EmailSyncRequest(SyncRequestFolder folder, QStringList markedAsReadServerIds,
+                     QStringList markedAsUnreadServerIds, QList<FlagForFollowup> flaggedForFollowupItems,
+                     QStringList flagClearedItemIds, QStringList deletedItemIds);
 
     const SyncRequestFolder& folder() const override { return folder_; }
     void setFolder(SyncRequestFolder folder) override { folder_ = std::move(folder); }
@@ -46,10 +45,12 @@ public:
     quint64 clientChangeCount() const override;
     QByteArray serializeRequest(double version) const override;
     void serializeCollectionForVersion(Serializer& serializer, double version) const override;
-    void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer, double version) const override;
+    void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                          double version) const override;
 
     // The Commands element, when there is something to send at this version.
-    void addLocalChangesToSyncRequestSerializerEasProtocolVersion(Serializer& serializer, double version) const;
+    void addLocalChangesToSyncRequestSerializerEasProtocolVersion(Serializer& serializer,
+                                                                  double version) const;
     void addMarkedAsReadItemsToSerializer(Serializer& serializer) const;
     void addMarkedAsUnreadItemsToSerializer(Serializer& serializer) const;
     void addFlagForFollowUpItemsToSerializer(Serializer& serializer) const;

@@ -4,7 +4,9 @@
 #include "util/DateFormatterUtils.h"
 
 FlagForFollowup::FlagForFollowup(QString serverId, QString startDateInUtc, QString endDateInUtc)
-    : serverId_(std::move(serverId)), startDateInUtc_(std::move(startDateInUtc)), endDateInUtc_(std::move(endDateInUtc)) {}
+    : serverId_(std::move(serverId))
+    , startDateInUtc_(std::move(startDateInUtc))
+    , endDateInUtc_(std::move(endDateInUtc)) {}
 
 FlagForFollowup FlagForFollowup::createForToday(const QString& serverId) {
     return createForHourOf(serverId, fnd::Date::now());

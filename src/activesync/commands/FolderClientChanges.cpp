@@ -26,7 +26,8 @@ std::optional<CutPoint> findCut(std::initializer_list<qsizetype> counts, quint64
 
 std::optional<CutPoint> findCalendarCut(std::initializer_list<qsizetype> counts, quint64 maximum) {
     return findCut(counts, maximum,
-                   {u"Truncating calendar sync request at editedMeetings", u"Truncating calendar sync request at editedExceptions",
+                   {u"Truncating calendar sync request at editedMeetings",
+                    u"Truncating calendar sync request at editedExceptions",
                     u"Truncating calendar sync request at addedMeetings",
                     u"Truncating calendar sync request at deletableMeetings",
                     u"Truncating calendar sync request at deletebleOccurrences"});
@@ -34,21 +35,26 @@ std::optional<CutPoint> findCalendarCut(std::initializer_list<qsizetype> counts,
 
 std::optional<CutPoint> findContactsCut(std::initializer_list<qsizetype> counts, quint64 maximum) {
     return findCut(counts, maximum,
-                   {nullptr, u"Truncating sync request at deleted contacts", u"Truncating sync request at changed contacts"});
+                   {nullptr, u"Truncating sync request at deleted contacts",
+                    u"Truncating sync request at changed contacts"});
 }
 
 } // namespace ClientChangeCut
 
-EmailFolderClientChanges::EmailFolderClientChanges(QStringList markedAsReadItems, QStringList markedAsUnreadItems,
+EmailFolderClientChanges::EmailFolderClientChanges(QStringList markedAsReadItems,
+                                                   QStringList markedAsUnreadItems,
                                                    QList<FlagForFollowup> flagForFollowupItems,
                                                    QStringList flagClearedItems, QStringList deletedItems)
-    : markedAsReadServerIds_(std::move(markedAsReadItems)), markedAsUnreadServerIds_(std::move(markedAsUnreadItems)),
-      flagForFollowupServerIds_(std::move(flagForFollowupItems)), flagClearedServerIds_(std::move(flagClearedItems)),
-      deletedServerIds_(std::move(deletedItems)) {}
+    : markedAsReadServerIds_(std::move(markedAsReadItems))
+    , markedAsUnreadServerIds_(std::move(markedAsUnreadItems))
+    , flagForFollowupServerIds_(std::move(flagForFollowupItems))
+    , flagClearedServerIds_(std::move(flagClearedItems))
+    , deletedServerIds_(std::move(deletedItems)) {}
 
 bool EmailFolderClientChanges::hasChanges() const {
     return !markedAsReadServerIds_.isEmpty() || !markedAsUnreadServerIds_.isEmpty() ||
-           !flagForFollowupServerIds_.isEmpty() || !flagClearedServerIds_.isEmpty() || !deletedServerIds_.isEmpty();
+           !flagForFollowupServerIds_.isEmpty() || !flagClearedServerIds_.isEmpty() ||
+           !deletedServerIds_.isEmpty();
 }
 
 bool EmailFolderClientChanges::limitChangesToMaximumCount(quint64 maximum) {
@@ -56,8 +62,9 @@ bool EmailFolderClientChanges::limitChangesToMaximumCount(quint64 maximum) {
         {markedAsReadServerIds_.size(), markedAsUnreadServerIds_.size(), flagForFollowupServerIds_.size(),
          flagClearedServerIds_.size(), deletedServerIds_.size()},
         maximum,
-        {u"Truncating request at markAsRead", u"Truncating request at markAsUnread", u"Truncating request at flagForFollowUp",
-         u"Truncating request at flagCleared", u"Truncating request in deleted"});
+        {u"Truncating request at markAsRead", u"Truncating request at markAsUnread",
+         u"Truncating request at flagForFollowUp", u"Truncating request at flagCleared",
+         u"Truncating request in deleted"});
     if (!cut)
         return false;
     ClientChangeCut::apply(markedAsReadServerIds_, 0, *cut);

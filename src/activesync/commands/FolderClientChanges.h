@@ -17,7 +17,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <initializer_list>
 #include <optional>
 
@@ -39,8 +38,7 @@ std::optional<CutPoint> findCut(std::initializer_list<qsizetype> counts, quint64
                                 std::initializer_list<const char16_t*> logLines);
 
 // Applies a cut to the list at position `index`.
-template <typename List>
-void apply(List& list, qsizetype index, const CutPoint& cut) {
+template <typename List> void apply(List& list, qsizetype index, const CutPoint& cut) {
     if (index == cut.list && cut.keep < list.size())
         list.erase(list.begin() + cut.keep, list.end());
     else if (index > cut.list)
@@ -91,9 +89,11 @@ public:
     BasicCalendarFolderClientChanges(CalendarItems editedMeetings, CalendarItems addedMeetings,
                                      CalendarItems deletableMeetings, MeetingExceptions editedExceptions,
                                      CalendarItems deletableOccurrences)
-        : editedMeetings_(std::move(editedMeetings)), addedMeetings_(std::move(addedMeetings)),
-          deletableMeetings_(std::move(deletableMeetings)), editedExceptions_(std::move(editedExceptions)),
-          deletableOccurrences_(std::move(deletableOccurrences)) {}
+        : editedMeetings_(std::move(editedMeetings))
+        , addedMeetings_(std::move(addedMeetings))
+        , deletableMeetings_(std::move(deletableMeetings))
+        , editedExceptions_(std::move(editedExceptions))
+        , deletableOccurrences_(std::move(deletableOccurrences)) {}
 
     const CalendarItems& editedMeetings() const { return editedMeetings_; }
     const CalendarItems& addedMeetings() const { return addedMeetings_; }
@@ -113,10 +113,10 @@ public:
 
     // Order: edited meetings, edited exceptions, added, deleted, deleted occurrences.
     bool limitChangesToMaximumCount(quint64 maximum) {
-        const auto cut = ClientChangeCut::findCalendarCut(
-            {editedMeetings_.size(), editedExceptions_.size(), addedMeetings_.size(), deletableMeetings_.size(),
-             deletableOccurrences_.size()},
-            maximum);
+        const auto cut = ClientChangeCut::findCalendarCut({editedMeetings_.size(), editedExceptions_.size(),
+                                                           addedMeetings_.size(), deletableMeetings_.size(),
+                                                           deletableOccurrences_.size()},
+                                                          maximum);
         if (!cut)
             return false;
         ClientChangeCut::apply(editedMeetings_, 0, *cut);
@@ -137,8 +137,7 @@ private:
 
 // The store queries behind a contacts set, bound to one account and one store context by whoever
 // implements it. A query that fails answers an empty list (and logs the failure itself).
-template <typename ContactT>
-class ContactChangeSource {
+template <typename ContactT> class ContactChangeSource {
 public:
     virtual ~ContactChangeSource() = default;
     virtual QList<ContactT> arrayOfClientAddedContacts(const QStringList& folderIds) const = 0;
@@ -146,16 +145,15 @@ public:
     virtual QList<ContactT> arrayOfClientChangesToContacts(const QStringList& folderIds) const = 0;
 };
 
-template <typename ContactT>
-class BasicContactFolderClientChanges : public FolderClientChanges {
+template <typename ContactT> class BasicContactFolderClientChanges : public FolderClientChanges {
 public:
     using Contacts = QList<ContactT>;
 
     BasicContactFolderClientChanges() = default;
 
     // Asks the store, in this order: added contacts, deleted contact ids, changed contacts.
-    static BasicContactFolderClientChanges contactChangesForFolder(const QString& folderId,
-                                                                   const ContactChangeSource<ContactT>& source) {
+    static BasicContactFolderClientChanges
+    contactChangesForFolder(const QString& folderId, const ContactChangeSource<ContactT>& source) {
         BasicContactFolderClientChanges changes;
         const QStringList folderIds{folderId};
         changes.addedContacts_ = source.arrayOfClientAddedContacts(folderIds);
@@ -172,7 +170,8 @@ public:
     void setDeletedContactServerIds(QStringList ids) { deletedContactServerIds_ = std::move(ids); }
 
     bool hasChanges() const {
-        return !changedContacts_.isEmpty() || !addedContacts_.isEmpty() || !deletedContactServerIds_.isEmpty();
+        return !changedContacts_.isEmpty() || !addedContacts_.isEmpty() ||
+               !deletedContactServerIds_.isEmpty();
     }
 
     // Order: added, deleted, changed.

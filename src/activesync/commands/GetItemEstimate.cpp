@@ -3,9 +3,12 @@
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 
-GetItemEstimateRequest::GetItemEstimateRequest(QString filter, QString syncKey, QString serverId, QString collectionName)
-    : filter_(std::move(filter)), syncKey_(std::move(syncKey)), serverId_(std::move(serverId)),
-      collectionName_(std::move(collectionName)) {}
+GetItemEstimateRequest::GetItemEstimateRequest(QString filter, QString syncKey, QString serverId,
+                                               QString collectionName)
+    : filter_(std::move(filter))
+    , syncKey_(std::move(syncKey))
+    , serverId_(std::move(serverId))
+    , collectionName_(std::move(collectionName)) {}
 
 QByteArray GetItemEstimateRequest::serializeRequest(double version) const {
     Serializer s;
@@ -35,7 +38,8 @@ QByteArray GetItemEstimateRequest::serializeRequest(double version) const {
     return s.getDataBuffer();
 }
 
-GetItemEstimateResponse::GetItemEstimateResponse(QByteArray data) : Parser(std::move(data)) {}
+GetItemEstimateResponse::GetItemEstimateResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void GetItemEstimateResponse::parse() {
     expectRoot(astag::GIEGetItemEstimate);

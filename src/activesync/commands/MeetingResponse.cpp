@@ -5,8 +5,10 @@
 
 MeetingResponseRequest::MeetingResponseRequest(qint64 userResponse, QString collectionId, QString requestId,
                                                QString instanceId)
-    : userResponse_(userResponse), collectionId_(std::move(collectionId)), requestId_(std::move(requestId)),
-      instanceId_(std::move(instanceId)) {}
+    : userResponse_(userResponse)
+    , collectionId_(std::move(collectionId))
+    , requestId_(std::move(requestId))
+    , instanceId_(std::move(instanceId)) {}
 
 QByteArray MeetingResponseRequest::serializeRequest() const {
     Serializer s;
@@ -22,7 +24,8 @@ QByteArray MeetingResponseRequest::serializeRequest() const {
     return s.getDataBuffer();
 }
 
-MeetingResponseResponse::MeetingResponseResponse(QByteArray data) : Parser(std::move(data)) {}
+MeetingResponseResponse::MeetingResponseResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void MeetingResponseResponse::parse() {
     expectRoot(astag::MReqMeetingResponse);

@@ -6,7 +6,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <vector>
 
 class MeetingResponseRequest {

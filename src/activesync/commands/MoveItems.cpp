@@ -18,7 +18,8 @@ QByteArray MoveItemsRequest::serializeRequest() const {
     return s.getDataBuffer();
 }
 
-MoveItemsResponse::MoveItemsResponse(QByteArray data) : Parser(std::move(data)) {}
+MoveItemsResponse::MoveItemsResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void MoveItemsResponse::parse() {
     expectRoot(astag::MoveMoveItems);

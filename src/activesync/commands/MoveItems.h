@@ -6,13 +6,14 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <vector>
 
 class MoveItemDescriptor {
 public:
     MoveItemDescriptor(QString messageId, QString srcFolderId, QString dstFolderId)
-        : messageId_(std::move(messageId)), srcFolderId_(std::move(srcFolderId)), dstFolderId_(std::move(dstFolderId)) {}
+        : messageId_(std::move(messageId))
+        , srcFolderId_(std::move(srcFolderId))
+        , dstFolderId_(std::move(dstFolderId)) {}
 
     const QString& messageId() const { return messageId_; }
     const QString& srcFolderId() const { return srcFolderId_; }
@@ -26,7 +27,8 @@ private:
 
 class MoveItemsRequest {
 public:
-    explicit MoveItemsRequest(std::vector<MoveItemDescriptor> moveRequests) : moveRequests_(std::move(moveRequests)) {}
+    explicit MoveItemsRequest(std::vector<MoveItemDescriptor> moveRequests)
+        : moveRequests_(std::move(moveRequests)) {}
 
     const std::vector<MoveItemDescriptor>& moveRequests() const { return moveRequests_; }
     // One Move per descriptor, in order.

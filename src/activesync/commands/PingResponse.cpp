@@ -2,7 +2,8 @@
 
 #include "activesync/wbxml/Tags.h"
 
-PingResponse::PingResponse(QByteArray data) : Parser(std::move(data)) {}
+PingResponse::PingResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 void PingResponse::parse() {
     expectRoot(astag::PingPing);

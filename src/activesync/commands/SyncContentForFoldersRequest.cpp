@@ -3,7 +3,8 @@
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 
-SyncContentForFoldersRequest::SyncContentForFoldersRequest(std::vector<std::shared_ptr<SyncCollectionProtocol>> folderRequests)
+SyncContentForFoldersRequest::SyncContentForFoldersRequest(
+    std::vector<std::shared_ptr<SyncCollectionProtocol>> folderRequests)
     : folderRequests_(std::move(folderRequests)) {}
 
 QByteArray SyncContentForFoldersRequest::serializeRequest(double version) const {

@@ -5,15 +5,17 @@
 #include "activesync/commands/SyncRequestProtocol.h"
 
 #include <QtCore/QByteArray>
-
 #include <memory>
 #include <vector>
 
 class SyncContentForFoldersRequest {
 public:
-    explicit SyncContentForFoldersRequest(std::vector<std::shared_ptr<SyncCollectionProtocol>> folderRequests);
+    explicit SyncContentForFoldersRequest(
+        std::vector<std::shared_ptr<SyncCollectionProtocol>> folderRequests);
 
-    const std::vector<std::shared_ptr<SyncCollectionProtocol>>& folderRequests() const { return folderRequests_; }
+    const std::vector<std::shared_ptr<SyncCollectionProtocol>>& folderRequests() const {
+        return folderRequests_;
+    }
     QByteArray serializeRequest(double version) const;
 
 private:

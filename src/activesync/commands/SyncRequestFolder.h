@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QtCore/QString>
-
 #include <optional>
 
 struct SyncRequestFolder {

@@ -26,5 +26,6 @@ public:
     // A complete Sync document holding only this folder's collection.
     virtual QByteArray serializeRequest(double version) const = 0;
     // The same as serializeCollectionForVersion.
-    virtual void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer, double version) const = 0;
+    virtual void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                  double version) const = 0;
 };

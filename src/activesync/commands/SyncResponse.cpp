@@ -4,7 +4,8 @@
 
 #include <QtCore/QSet>
 
-void SyncCommands::treatAddCommandAsChangeAndAddToChanges(const SyncCommandAdd& add, const QString& classElement) {
+void SyncCommands::treatAddCommandAsChangeAndAddToChanges(const SyncCommandAdd& add,
+                                                          const QString& classElement) {
     changedCommands_.push_back(SyncCommandChange{classElement, add.serverId, add.applicationData});
 }
 
@@ -13,11 +14,12 @@ bool SyncCollection::moreAvailableForServerType(qint64 serverType) const {
         return moreAvailable;
     if (!responses)
         return true;
-    const bool onlyChangeResponses = !responses->changedResponse().empty() && responses->addedResponse().empty() &&
+    const bool onlyChangeResponses = !responses->changedResponse().empty() &&
+                                     responses->addedResponse().empty() &&
                                      responses->fetchedResponse().empty();
-    const bool noCommands = !commands || (commands->addedCommands().empty() && commands->deletedCommands().empty() &&
-                                          commands->changedCommands().empty() &&
-                                          commands->softDeletedCommands().empty());
+    const bool noCommands =
+        !commands || (commands->addedCommands().empty() && commands->deletedCommands().empty() &&
+                      commands->changedCommands().empty() && commands->softDeletedCommands().empty());
     return !(onlyChangeResponses && noCommands);
 }
 
@@ -39,7 +41,8 @@ QStringList SyncCollection::allDeletedServerIds() const {
     return ids;
 }
 
-SyncResponse::SyncResponse(QByteArray data) : Parser(std::move(data)) {}
+SyncResponse::SyncResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 std::unique_ptr<SyncResponse> SyncResponse::createWithStatus(qint64 status) {
     auto response = std::make_unique<SyncResponse>(QByteArray("\x03\x01\x6A\x00", 4));
@@ -285,32 +288,59 @@ std::shared_ptr<SyncCollection> SyncResponse::syncCollectionForFolderId(const QS
 
 QString SyncResponse::stringForSyncResponseStatus(qint64 status) {
     switch (status) {
-    case 1: return QStringLiteral("SYNC_COMMAND_STATUS_SUCCESS");
-    case 3: return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_SYNC_KEY");
-    case 4: return QStringLiteral("SYNC_COMMAND_STATUS_PROTOCOL_ERROR");
-    case 5: return QStringLiteral("SYNC_COMMAND_STATUS_SERVER_ERROR");
-    case 6: return QStringLiteral("SYNC_COMMAND_STATUS_CONVERSION_ERROR");
-    case 7: return QStringLiteral("SYNC_COMMAND_STATUS_CLIENT_SERVER_CONFLICT");
-    case 8: return QStringLiteral("SYNC_COMMAND_STATUS_OBJECT_NOT_FOUND");
-    case 9: return QStringLiteral("SYNC_COMMAND_STATUS_SYNC_NOT_COMPLETED");
-    case 12: return QStringLiteral("SYNC_COMMAND_STATUS_FOLDER_HIERARCHY_CHANGED");
-    case 13: return QStringLiteral("SYNC_COMMAND_STATUS_INCOMPLETE_REQUEST");
-    case 14: return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_WAIT_OR_HEARTBEAT");
-    case 15: return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_SYNC_REQUEST");
-    case 16: return QStringLiteral("SYNC_COMMAND_STATUS_RETRY");
-    case 126: return QStringLiteral("USER_DISABLED_FOR_SYNC");
-    case 127: return QStringLiteral("USERS_DISABLED_FOR_SYNC");
-    case 128: return QStringLiteral("USER_ON_LEGACY_SERVER_CANT_SYNC");
-    case 129: return QStringLiteral("DEVICE_QUARANTINED");
-    case 130: return QStringLiteral("STATUS_ACCESS_DENIED");
-    case 131: return QStringLiteral("USER_ACCOUNT_DISABLED");
-    case 139: return QStringLiteral("NOT_PROVISIONABLE_PARTIAL");
-    case 140: return QStringLiteral("NEEDS_PROVISIONING_WIPE");
-    case 141: return QStringLiteral("NOT_PROVISIONABLE_LEGACY_DEVICE");
-    case 142: return QStringLiteral("NEEDS_PROVISIONING");
-    case 143: return QStringLiteral("NEEDS_PROVISIONING_REFRESH");
-    case 144: return QStringLiteral("NEEDS_PROVISIONING_INVALID");
-    case 177: return QStringLiteral("TOO_MANY_PARTNERSHIPS");
-    default: return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("SYNC_COMMAND_STATUS_SUCCESS");
+    case 3:
+        return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_SYNC_KEY");
+    case 4:
+        return QStringLiteral("SYNC_COMMAND_STATUS_PROTOCOL_ERROR");
+    case 5:
+        return QStringLiteral("SYNC_COMMAND_STATUS_SERVER_ERROR");
+    case 6:
+        return QStringLiteral("SYNC_COMMAND_STATUS_CONVERSION_ERROR");
+    case 7:
+        return QStringLiteral("SYNC_COMMAND_STATUS_CLIENT_SERVER_CONFLICT");
+    case 8:
+        return QStringLiteral("SYNC_COMMAND_STATUS_OBJECT_NOT_FOUND");
+    case 9:
+        return QStringLiteral("SYNC_COMMAND_STATUS_SYNC_NOT_COMPLETED");
+    case 12:
+        return QStringLiteral("SYNC_COMMAND_STATUS_FOLDER_HIERARCHY_CHANGED");
+    case 13:
+        return QStringLiteral("SYNC_COMMAND_STATUS_INCOMPLETE_REQUEST");
+    case 14:
+        return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_WAIT_OR_HEARTBEAT");
+    case 15:
+        return QStringLiteral("SYNC_COMMAND_STATUS_INVALID_SYNC_REQUEST");
+    case 16:
+        return QStringLiteral("SYNC_COMMAND_STATUS_RETRY");
+    case 126:
+        return QStringLiteral("USER_DISABLED_FOR_SYNC");
+    case 127:
+        return QStringLiteral("USERS_DISABLED_FOR_SYNC");
+    case 128:
+        return QStringLiteral("USER_ON_LEGACY_SERVER_CANT_SYNC");
+    case 129:
+        return QStringLiteral("DEVICE_QUARANTINED");
+    case 130:
+        return QStringLiteral("STATUS_ACCESS_DENIED");
+    case 131:
+        return QStringLiteral("USER_ACCOUNT_DISABLED");
+    case 139:
+        return QStringLiteral("NOT_PROVISIONABLE_PARTIAL");
+    case 140:
+        return QStringLiteral("NEEDS_PROVISIONING_WIPE");
+    case 141:
+        return QStringLiteral("NOT_PROVISIONABLE_LEGACY_DEVICE");
+    case 142:
+        return QStringLiteral("NEEDS_PROVISIONING");
+    case 143:
+        return QStringLiteral("NEEDS_PROVISIONING_REFRESH");
+    case 144:
+        return QStringLiteral("NEEDS_PROVISIONING_INVALID");
+    case 177:
+        return QStringLiteral("TOO_MANY_PARTNERSHIPS");
+    default:
+        return QStringLiteral("Unknown");
     }
 }

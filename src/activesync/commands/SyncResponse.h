@@ -12,7 +12,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -71,9 +70,15 @@ public:
     const std::vector<SyncCommandChange>& changedCommands() const { return changedCommands_; }
     const std::vector<SyncCommandAdd>& addedCommands() const { return addedCommands_; }
 
-    void addDeleteCommandToDeletes(SyncCommandDelete command) { deletedCommands_.push_back(std::move(command)); }
-    void addSoftDeleteCommandToSoftDeletes(SyncCommandSoftDelete command) { softDeletedCommands_.push_back(std::move(command)); }
-    void addChangeCommandToChanges(SyncCommandChange command) { changedCommands_.push_back(std::move(command)); }
+    void addDeleteCommandToDeletes(SyncCommandDelete command) {
+        deletedCommands_.push_back(std::move(command));
+    }
+    void addSoftDeleteCommandToSoftDeletes(SyncCommandSoftDelete command) {
+        softDeletedCommands_.push_back(std::move(command));
+    }
+    void addChangeCommandToChanges(SyncCommandChange command) {
+        changedCommands_.push_back(std::move(command));
+    }
     void addAddCommandToAdds(SyncCommandAdd command) { addedCommands_.push_back(std::move(command)); }
     // Appends a Change with `classElement` (may be null), the add's server id and the same
     // ApplicationData; the add stays among the adds.
@@ -93,10 +98,16 @@ public:
     const std::vector<SyncResponseFetch>& fetchedResponse() const { return fetchedResponse_; }
     const std::vector<SyncResponseDelete>& deletedResponse() const { return deletedResponse_; }
 
-    void addChangedResponseToChanges(SyncResponseChange response) { changedResponse_.push_back(std::move(response)); }
+    void addChangedResponseToChanges(SyncResponseChange response) {
+        changedResponse_.push_back(std::move(response));
+    }
     void addAddedResponseToAdds(SyncResponseAdd response) { addedResponse_.push_back(std::move(response)); }
-    void addFetchedResponsesToFetches(SyncResponseFetch response) { fetchedResponse_.push_back(std::move(response)); }
-    void addDeletedResponseToDeletes(SyncResponseDelete response) { deletedResponse_.push_back(std::move(response)); }
+    void addFetchedResponsesToFetches(SyncResponseFetch response) {
+        fetchedResponse_.push_back(std::move(response));
+    }
+    void addDeletedResponseToDeletes(SyncResponseDelete response) {
+        deletedResponse_.push_back(std::move(response));
+    }
 
 private:
     std::vector<SyncResponseChange> changedResponse_;
