@@ -4,6 +4,11 @@
 #include "activesync/commands/FolderDelete.h"
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/commands/FolderUpdate.h"
+#include "activesync/commands/GetItemEstimate.h"
+#include "activesync/commands/MeetingResponse.h"
+#include "activesync/commands/MoveItems.h"
+#include "activesync/commands/PingResponse.h"
+#include "activesync/commands/SyncResponse.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsResponse.h"
@@ -86,6 +91,11 @@ const std::vector<Reader>& readers() {
         responseReader<SendMailResponse>(),
         responseReader<SettingsResponse>(),
         responseReader<ValidateCertResponse>(),
+        responseReader<SyncResponse>(),
+        responseReader<PingResponse>(),
+        responseReader<MoveItemsResponse>(),
+        responseReader<MeetingResponseResponse>(),
+        responseReader<GetItemEstimateResponse>(),
     };
     return all;
 }

@@ -14,7 +14,7 @@ PACKAGES=(
     libsqlite3-dev
     libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libwbxml2-utils python3
+    libwbxml2-utils libwbxml2-dev python3
 )
 
 missing=()

@@ -2,7 +2,10 @@
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Parser.h"
 #include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/ActiveSyncDates.h"
 #include "activesync/wbxml/Tags.h"
+#include "platform/foundation/DateFormatter.h"
+#include "util/DateFormatterUtils.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -13,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -90,6 +94,14 @@ TEST(WbxmlWriter, StringsStopAtNulAndNilStringsStayWellFormed) {
     s.done();
     EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 'b', 0x00, 0x01, 0x4B, 0x03, 0x00, 0x01}));
     EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Not writing string in serializeString:")).size(), 1u);
+}
+
+TEST(WbxmlWriter, TextIsWrittenAsUtf8) {
+    const QString text = QStringLiteral("a\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) + QStringLiteral("z");
+    Serializer s;
+    s.serializeStringWithTag(text, astag::SyncSyncKey);
+    s.done();
+    EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD, 'z', 0x00, 0x01}));
 }
 
 TEST(WbxmlWriter, DoneWithOpenElementsThrows) {
@@ -320,4 +332,34 @@ TEST(WbxmlTags, EveryNamedTokenIsTheElementLibwbxml2Knows) {
         }
     }
     EXPECT_GT(checked, 500);
+}
+
+TEST(ActiveSyncDates, AgreeWithTheGeneralFormatterOnBothFormats) {
+    // The hand-written reader and writer against an ICU formatter set up the standard way.
+    fnd::DateFormatter full;
+    DateFormatterUtils::setRFC3339GMTDateFormat(full, ActiveSyncDates::kDateTimeFormat);
+    fnd::DateFormatter compact;
+    DateFormatterUtils::setRFC3339GMTDateFormat(compact, ActiveSyncDates::kCompactDateTimeFormat);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        // Years 1 to 9999, whole milliseconds.
+        const qint64 ms = static_cast<qint64>(random() % 315537897600000ULL) - 62135596800000LL;
+        const fnd::Date date = fnd::Date::fromMSecsSinceEpoch(ms);
+        const QString text = ActiveSyncDates::formatDateTime(date);
+        ASSERT_EQ(text, full.stringFromDate(date)) << ms;
+        ASSERT_EQ(ActiveSyncDates::parseDateTime(text), date);
+        const QString compactText = ActiveSyncDates::formatCompactDateTime(date);
+        ASSERT_EQ(compactText, compact.stringFromDate(date)) << ms;
+        ASSERT_EQ(ActiveSyncDates::parseCompactDateTime(compactText), fnd::Date::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000));
+    }
+    for (const char* bad : {"2016-02-30T10:20:30.456Z", "2016-13-01T10:20:30.456Z", "2016-03-01T24:00:00.000Z",
+                            "2016-03-01T10:20:30.456Z ", "2016-03-01 10:20:30.456Z", "+016-03-01T10:20:30.456Z", ""})
+        EXPECT_FALSE(ActiveSyncDates::parseDateTime(QString::fromLatin1(bad))) << bad;
+    // Unusual forms are read as the formatter reads them.
+    for (const char* odd : {"2016-03-01T10:20:30.45Z", "2016-03-01T10:20:30.4567Z", "1500-03-01T10:20:30.456Z"})
+        EXPECT_EQ(ActiveSyncDates::parseDateTime(QString::fromLatin1(odd)), full.dateFromString(QString::fromLatin1(odd)))
+            << odd;
+    EXPECT_EQ(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20240229T235959Z")),
+              compact.dateFromString(QStringLiteral("20240229T235959Z")));
+    EXPECT_FALSE(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20230229T235959Z")));
 }

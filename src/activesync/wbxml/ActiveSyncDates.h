@@ -1,6 +1,7 @@
 // The two date formats of the ActiveSync wire: date-time "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'" and the
 // compact form "yyyyMMdd'T'HHmmss'Z'" of the Calendar page, both in GMT with the POSIX locale and
-// the Gregorian calendar. Formatters are kept per thread.
+// the Gregorian calendar, exactly as a formatter set up with DateFormatterUtils::setRFC3339GMTDateFormat
+// reads and writes them (years 0000 to 9999; a date that does not exist is no date).
 #pragma once
 
 #include "platform/foundation/Date.h"

@@ -70,11 +70,35 @@ void Serializer::writeStringBytes(const QString& string, const char* operation) 
         TVN_LOG(TVNLOG_ERROR, u"Not writing string in %s due to nil input string", operation);
         return;
     }
-    QByteArray utf8 = string.toUtf8();
-    if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0)
-        utf8.truncate(nul);
     wbxmlBuffer_.append(kStrI);
-    wbxmlBuffer_.append(utf8);
+    // UTF-8 straight into the document, up to the first NUL; no temporary per string.
+    const qsizetype n = string.size();
+    const QChar* text = string.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            wbxmlBuffer_.append(static_cast<char>(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        if (c < 0x800) {
+            const char bytes[] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+            wbxmlBuffer_.append(bytes, 2);
+        } else if (c < 0x10000) {
+            const char bytes[] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                  static_cast<char>(0x80 | (c & 0x3F))};
+            wbxmlBuffer_.append(bytes, 3);
+        } else {
+            const char bytes[] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            wbxmlBuffer_.append(bytes, 4);
+        }
+    }
     wbxmlBuffer_.append('\0');
 }
 

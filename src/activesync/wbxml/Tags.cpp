@@ -2,6 +2,8 @@
 
 #include "logging/TvnLog.h"
 
+#include <array>
+
 const std::vector<std::vector<QString>>& Tags::getPages() {
     static const std::vector<std::vector<QString>> pages = [] {
         std::vector<std::vector<QString>> out;
@@ -18,13 +20,19 @@ const std::vector<std::vector<QString>>& Tags::getPages() {
 }
 
 bool Tags::isKnownTag(qint64 tag) {
+    // The number of named tokens per page, taken once from the tables: the reader asks for every tag.
+    static const std::array<qint64, kPageCount> counts = [] {
+        std::array<qint64, kPageCount> out{};
+        const auto& pages = wbxml_detail::pageNameTable();
+        for (size_t p = 0; p < out.size() && p < pages.size(); ++p)
+            out[p] = static_cast<qint64>(pages[p].size());
+        return out;
+    }();
     if (tag < 0)
         return false;
     const qint64 page = pageOf(tag);
     const qint64 index = tokenOf(tag) - kFirstToken;
-    const auto& pages = wbxml_detail::pageNameTable();
-    return page < static_cast<qint64>(pages.size()) && index >= 0 &&
-           index < static_cast<qint64>(pages[static_cast<size_t>(page)].size());
+    return page < kPageCount && index >= 0 && index < counts[static_cast<size_t>(page)];
 }
 
 QString Tags::stringForTag(qint64 tag) {

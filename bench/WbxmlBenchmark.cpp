@@ -1,0 +1,187 @@
+// Reading a large Sync reply and writing a Sync request with many client changes.
+//
+// Reported, not asserted: our reader's throughput beside libwbxml2 decoding the same bytes (its
+// converter to XML, since its tree interface is not public) and a plain byte scan of the buffer (the
+// memory-bandwidth limit), each printed as a ratio.
+#include "activesync/commands/EmailSyncRequest.h"
+#include "activesync/commands/FolderClientChanges.h"
+#include "activesync/commands/SyncResponse.h"
+#include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/Tags.h"
+#include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <wbxml/wbxml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+// A Sync reply with `items` mail items of about 900 bytes each.
+QByteArray syncReply(int items) {
+    const QString body = QString(560, QLatin1Char('x')).replace(QStringLiteral("xxxxxxx"), QStringLiteral("Hello, "));
+    Serializer s;
+    s.startTag(astag::SyncSync);
+    s.startTag(astag::SyncCollections);
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(QStringLiteral("1-3"), astag::SyncSyncKey);
+    s.serializeStringWithTag(QStringLiteral("5"), astag::SyncCollectionId);
+    s.serializeIntWithTag(1, astag::SyncStatus);
+    s.startTag(astag::SyncCommands);
+    for (int i = 0; i < items; ++i) {
+        s.startTag(astag::SyncAdd);
+        s.serializeStringWithTag(QStringLiteral("5:%1").arg(i), astag::SyncServerId);
+        s.startTag(astag::SyncApplicationData);
+        s.serializeStringWithTag(QStringLiteral("\"Anna Berg\" <anna.berg@example.com>"), astag::EmailTo);
+        s.serializeStringWithTag(QStringLiteral("\"Test User\" <test.user@example.com>"), astag::EmailFrom);
+        s.serializeStringWithTag(QStringLiteral("Quarterly report, part %1").arg(i), astag::EmailSubject);
+        s.serializeStringWithTag(QStringLiteral("2026-12-17T09:30:00.000Z"), astag::EmailDateReceived);
+        s.serializeStringWithTag(QStringLiteral("Anna Berg"), astag::EmailDisplayTo);
+        s.serializeStringWithTag(QStringLiteral("Quarterly report"), astag::EmailThreadTopic);
+        s.serializeIntWithTag(1, astag::EmailImportance);
+        s.serializeIntWithTag(i % 2, astag::EmailRead);
+        s.startTag(astag::BaseBody);
+        s.serializeIntWithTag(1, astag::BaseType);
+        s.serializeIntWithTag(body.size(), astag::BaseEstimatedDataSize);
+        s.serializeStringWithTag(body, astag::BaseData);
+        s.endTag();
+        s.serializeStringWithTag(QStringLiteral("IPM.Note"), astag::EmailMessageClass);
+        s.serializeStringWithTag(QStringLiteral("65001"), astag::EmailInternetCPID);
+        s.startTag(astag::EmailFlag);
+        s.endTag();
+        s.serializeStringWithTag(QStringLiteral("urn:content-classes:message"), astag::EmailContentClass);
+        s.serializeIntWithTag(1, astag::BaseNativeBodyType);
+        s.serializeOpaqueDataWithTag(QByteArray(16, '\x5A'), astag::Email2ConversationId);
+        s.serializeOpaqueDataWithTag(QByteArray(5, '\x01'), astag::Email2ConversationIndex);
+        s.endTag();
+        s.endTag();
+    }
+    s.endTag();
+    s.endTag();
+    s.endTag();
+    s.endTag();
+    s.done();
+    return s.getDataBuffer();
+}
+
+const QByteArray& reply() {
+    static const QByteArray data = syncReply(1000);
+    return data;
+}
+
+void BM_ParseSyncReply(benchmark::State& state) {
+    const QByteArray& data = reply();
+    for (auto _ : state) {
+        SyncResponse response(data);
+        response.parse();
+        benchmark::DoNotOptimize(response.collections().size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
+}
+
+void BM_Libwbxml2Decode(benchmark::State& state) {
+    const QByteArray& data = reply();
+    for (auto _ : state) {
+        WBXMLConvWBXML2XML* conv = nullptr;
+        if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK) {
+            state.SkipWithError("libwbxml2 converter");
+            return;
+        }
+        wbxml_conv_wbxml2xml_set_language(conv, WBXML_LANG_ACTIVESYNC);
+        WB_UTINY* xml = nullptr;
+        WB_ULONG xmlLength = 0;
+        const WBXMLError result = wbxml_conv_wbxml2xml_run(
+            conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())), static_cast<WB_ULONG>(data.size()),
+            &xml, &xmlLength);
+        wbxml_conv_wbxml2xml_destroy(conv);
+        if (result != WBXML_OK) {
+            state.SkipWithError("libwbxml2 failed to decode");
+            return;
+        }
+        benchmark::DoNotOptimize(xmlLength);
+        std::free(xml);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
+}
+
+void BM_ByteScan(benchmark::State& state) {
+    const QByteArray& data = reply();
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const char c : data)
+            sum += static_cast<unsigned char>(c);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
+}
+
+void BM_WriteSyncRequest200Changes(benchmark::State& state) {
+    SyncRequestFolder folder;
+    folder.serverId = QStringLiteral("5");
+    folder.syncKey = QStringLiteral("1-3");
+    folder.itemCountWindowSize = 50;
+    QStringList read, unread, deleted, cleared;
+    for (int i = 0; i < 50; ++i) {
+        read << QStringLiteral("5:%1").arg(i);
+        unread << QStringLiteral("5:%1").arg(i + 50);
+        deleted << QStringLiteral("5:%1").arg(i + 100);
+        cleared << QStringLiteral("5:%1").arg(i + 150);
+    }
+    const EmailSyncRequest request(folder, read, unread, {}, cleared, deleted);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(request.serializeRequest(14.1).size());
+}
+
+BENCHMARK(BM_ParseSyncReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libwbxml2Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSyncRequest200Changes)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    TVN_LOG(TVNLOG_INFO, u"benchmark start");
+    if (auto logger = TvnLogManager::sharedLogger())
+        logger->setLoggingMode(1);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double ours = reporter.perIteration["BM_ParseSyncReply"];
+    const double libwbxml = reporter.perIteration["BM_Libwbxml2Decode"];
+    const double scan = reporter.perIteration["BM_ByteScan"] / 1000.0; // microseconds -> milliseconds
+    const double megabytes = reply().size() / 1e6;
+    if (ours > 0) {
+        std::printf("\nSync reply of 1,000 mail items (%.2f MB):\n", megabytes);
+        std::printf("  our reader into response objects  %8.2f ms  %7.1f MB/s\n", ours, megabytes / ours * 1000);
+        if (libwbxml > 0)
+            std::printf("  libwbxml2 decoding to XML          %8.2f ms  %7.1f MB/s  (ours is %.1f times faster)\n",
+                        libwbxml, megabytes / libwbxml * 1000, libwbxml / ours);
+        if (scan > 0)
+            std::printf("  plain byte scan                    %8.3f ms  %7.1f MB/s  (ours takes %.1f times as long)\n", scan,
+                        megabytes / scan * 1000, ours / scan);
+    }
+    return 0;
+}
