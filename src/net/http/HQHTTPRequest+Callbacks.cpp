@@ -69,7 +69,7 @@ void HQHTTPRequest::requestReceivedResponseHeaders(const HQHeaderMap& headers) {
             delegate->requestDidReceiveResponseHeaders(me, headers);
         if (block)
             block(headers);
-        if (queue && queue->HQHTTPRequestDelegate::respondsTo(HQDelegateOperation::RequestDidReceiveResponseHeaders))
+        if (queue && queue->respondsTo(HQDelegateOperation::RequestDidReceiveResponseHeaders))
             queue->requestDidReceiveResponseHeaders(me, headers);
     };
     if (isSynchronous_) {
@@ -109,7 +109,7 @@ void HQHTTPRequest::requestWillRedirectToURL(const fnd::Url& url) {
         guard.unlock();
         if (delegate && delegate->respondsTo(operation))
             delegate->requestWillRedirectToURL(me, url);
-        if (queue && queue->HQHTTPRequestDelegate::respondsTo(HQDelegateOperation::RequestWillRedirectToURL))
+        if (queue && queue->respondsTo(HQDelegateOperation::RequestWillRedirectToURL))
             queue->requestWillRedirectToURL(me, url);
     });
 }

@@ -234,7 +234,7 @@ bool HQHTTPRequest::willAskDelegateToConfirmRedirect() {
     auto delegate = delegate_.lock();
     const bool delegateAnswers = delegate && delegate->respondsTo(willRedirectSelector_);
     const bool queueAnswers =
-        queue_ && queue_->HQHTTPRequestDelegate::respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
+        queue_ && queue_->respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
     if (!delegateAnswers && !queueAnswers)
         return false;
     const auto target = redirectURL_;
