@@ -847,7 +847,7 @@ void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mim
     if (contentType.isNull())
         return;
     const qsizetype semicolon = contentType.indexOf(u';');
-    if (semicolon <= 0) {
+    if (semicolon < 0 || contentType.left(semicolon).trimmed().isEmpty()) {
         if (mimeType)
             *mimeType = contentType.trimmed();
         return;

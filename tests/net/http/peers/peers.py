@@ -418,6 +418,8 @@ def run_tls(directory, name, args):
 if __name__ == "__main__":
     kind, directory = sys.argv[1], sys.argv[2]
     os.makedirs(directory, exist_ok=True)
+    # nginx workers and squid run as unprivileged users when started by root.
+    os.chmod(directory, 0o755)
     if kind == "certs":
         make_certs(directory)
     elif kind == "http":
