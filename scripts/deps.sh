@@ -15,6 +15,7 @@ PACKAGES=(
     libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
+    nginx squid libpacparser-dev python3-cryptography openssl
 )
 
 missing=()
@@ -32,4 +33,12 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt_opts=(-y -q -o DPkg::Lock::Timeout=600)
 $SUDO apt-get "${apt_opts[@]}" update
+# Services in the list (nginx, squid) are peers the tests start themselves: never start them here.
+policy_added=""
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d > /dev/null
+    $SUDO chmod +x /usr/sbin/policy-rc.d
+    policy_added=1
+fi
 $SUDO apt-get "${apt_opts[@]}" install --no-install-recommends "${missing[@]}"
+[ -n "$policy_added" ] && $SUDO rm -f /usr/sbin/policy-rc.d

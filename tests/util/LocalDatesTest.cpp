@@ -2,6 +2,7 @@
 // ActiveSync weekday bit and the remaining time before a deadline.
 #include "DatesTestSupport.h"
 #include "LogCapture.h"
+#include "logging/TvnLog.h"
 #include "util/CalendarSharedCalendar.h"
 #include "util/DateCategory.h"
 #include "util/DateComponentsUtils.h"
@@ -286,7 +287,9 @@ TEST(DateComponentsUtils, ActiveSyncDayOfWeekBits) {
 }
 
 TEST(TimeUtils, RemainingWholeSecondsAboveTheMinimum) {
-    const double deadline = Date::now().timeIntervalSinceReferenceDate() + 30.7;
+    // Start the logger first: its start must not eat into the time measured below.
+    TVN_LOG(TVNLOG_INFO, u"start");
+    const double deadline = Date::now().timeIntervalSinceReferenceDate() + 30.9;
     EXPECT_EQ(TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 30), 30u);
     EXPECT_EQ(testsupport::loggedLinesContaining(u"Returning remaining time of 30 seconds"_s).size(), 1u);
 

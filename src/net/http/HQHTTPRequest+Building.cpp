@@ -1,0 +1,249 @@
+// HQHTTPRequest: building the request (method, headers, cookies, pre-emptive authorization, body).
+#include "net/http/HQHTTPRequestInternal.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/StringFormat.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+void HQHTTPRequest::setRequestMethod(const QString& method) {
+    std::lock_guard lock(cancelledLock_);
+    if (method == requestMethod_)
+        return;
+    requestMethod_ = method;
+    if (method == u"POST" || method == u"PUT" || !postBody_.isEmpty() || !postBodyFilePath_.isEmpty())
+        shouldAttemptPersistentConnection_ = false;
+}
+
+void HQHTTPRequest::setupPostBody() {
+    if (shouldStreamPostDataFromDisk_) {
+        if (postBodyFilePath_.isEmpty()) {
+            postBodyFilePath_ = hqTemporaryPath();
+            didCreateTemporaryPostDataFile_ = true;
+        }
+        if (!postBodyWriteStream_) {
+            postBodyWriteStream_ = std::make_unique<QFile>(postBodyFilePath_);
+            postBodyWriteStream_->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
+    } else if (!hasPostBody_) {
+        postBody_ = QByteArray();
+        hasPostBody_ = true;
+    }
+}
+
+void HQHTTPRequest::appendPostData(const QByteArray& data) {
+    std::lock_guard lock(cancelledLock_);
+    setupPostBody();
+    if (data.isEmpty())
+        return;
+    if (shouldStreamPostDataFromDisk_)
+        postBodyWriteStream_->write(data);
+    else
+        postBody_.append(data);
+}
+
+void HQHTTPRequest::appendPostDataFromFile(const QString& path) {
+    std::lock_guard lock(cancelledLock_);
+    setupPostBody();
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return;
+    for (;;) {
+        const QByteArray chunk = input.read(262144);
+        if (chunk.isEmpty())
+            break;
+        if (shouldStreamPostDataFromDisk_)
+            postBodyWriteStream_->write(chunk);
+        else
+            postBody_.append(chunk);
+    }
+}
+
+void HQHTTPRequest::buildPostBody() {
+    std::lock_guard lock(cancelledLock_);
+    if (haveBuiltPostBody_)
+        return;
+    if (!postBodyFilePath_.isEmpty()) {
+        if (postBodyWriteStream_) {
+            postBodyWriteStream_->close();
+            postBodyWriteStream_.reset();
+        }
+        if (shouldCompressRequestBody_ && compressedPostBodyFilePath_.isEmpty()) {
+            compressedPostBodyFilePath_ = hqTemporaryPath();
+            const fnd::Status compressed =
+                HQDataCompressor::compressDataFromFile(postBodyFilePath_, compressedPostBodyFilePath_);
+            if (!compressed) {
+                failWithError(compressed.error());
+                return;
+            }
+        }
+        const QString file = shouldCompressRequestBody_ ? compressedPostBodyFilePath_ : postBodyFilePath_;
+        const QFileInfo info(file);
+        if (!info.exists()) {
+            failWithError(fnd::Error(
+                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                  fnd::format(u"Failed to get attributes for file at path '%@'", file)},
+                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(fnd::Error::fromErrno(ENOENT, file))}}));
+            return;
+        }
+        postLength_ = static_cast<quint64>(info.size());
+    } else if (shouldCompressRequestBody_) {
+        auto compressed = HQDataCompressor::compressData(postBody_);
+        if (!compressed) {
+            failWithError(compressed.error());
+            return;
+        }
+        compressedPostBody_ = *compressed;
+        postLength_ = static_cast<quint64>(compressedPostBody_.size());
+    } else {
+        postLength_ = static_cast<quint64>(postBody_.size());
+    }
+    if (postLength_ > 0) {
+        if (requestMethod_ == u"GET" || requestMethod_ == u"DELETE" || requestMethod_ == u"HEAD")
+            setRequestMethod(u"POST"_s);
+        addRequestHeader(u"Content-Length"_s, fnd::format(u"%llu", static_cast<unsigned long long>(postLength_)));
+    }
+    haveBuiltPostBody_ = true;
+}
+
+void HQHTTPRequest::buildRequestHeaders() {
+    std::lock_guard lock(cancelledLock_);
+    if (haveBuiltRequestHeaders_)
+        return;
+    haveBuiltRequestHeaders_ = true;
+    if (auto main = mainRequest_.lock()) {
+        const auto headers = main->requestHeaders();
+        for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+            addRequestHeader(it.key(), it.value());
+        return;
+    }
+    applyCookieHeader();
+    if (!requestHeaders_ || !requestHeaders_->contains(u"User-Agent"_s)) {
+        QString agent = userAgentString_;
+        if (agent.isEmpty())
+            agent = defaultUserAgentString();
+        if (!agent.isEmpty())
+            addRequestHeader(u"User-Agent"_s, agent);
+    }
+    if (allowCompressedResponse_)
+        addRequestHeader(u"Accept-Encoding"_s, u"gzip"_s);
+    if (shouldCompressRequestBody_)
+        addRequestHeader(u"Content-Encoding"_s, u"gzip"_s);
+    updatePartialDownloadSize();
+    if (partialDownloadSize_ > 0)
+        addRequestHeader(u"Range"_s,
+                         fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
+}
+
+void HQHTTPRequest::applyCookieHeader() {
+    std::lock_guard lock(cancelledLock_);
+    if (!url_)
+        return;
+    if (useCookiePersistence_) {
+        const auto stored = net::HttpCookieStorage::sharedStorage().cookiesForUrl(*url_);
+        requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
+        // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry.
+        for (const net::HttpCookie& cookie : sessionCookies()) {
+            const bool fromStore = std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
+                return other.name == cookie.name && other.domain == cookie.domain && other.path == cookie.path;
+            });
+            if (!fromStore && cookie.matchesUrl(*url_))
+                requestCookies_.push_back(cookie);
+        }
+    }
+    std::vector<net::HttpCookie> cookies = requestCookies_;
+    if (auto main = mainRequest_.lock())
+        cookies = main->requestCookies_;
+    if (cookies.empty())
+        return;
+    if (auto receiver = delegate_.lock(); receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
+        receiver->requestAppliedCookies(self(), cookies);
+    QString value;
+    for (const net::HttpCookie& cookie : cookies) {
+        if (value.isEmpty())
+            value = fnd::format(u"%@=%@", cookie.name, cookie.value);
+        else
+            value = fnd::format(u"%@; %@=%@", value, cookie.name, cookie.value);
+    }
+    if (!requestHeaders_)
+        requestHeaders_.emplace();
+    requestHeaders_->insert(u"Cookie"_s, value);
+}
+
+void HQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username,
+                                                                       const QString& password) {
+    std::lock_guard lock(cancelledLock_);
+    const QString encoded = base64forData(fnd::format(u"%@:%@", username, password).toUtf8());
+    if (!requestHeaders_)
+        requestHeaders_.emplace();
+    requestHeaders_->insert(u"Authorization"_s, fnd::format(u"BASIC %@", encoded));
+    authenticationScheme_ = QString::fromUtf16(net::kAuthenticationSchemeBasic);
+}
+
+void HQHTTPRequest::applyAuthorizationHeader() {
+    std::lock_guard lock(cancelledLock_);
+    if (!shouldPresentCredentialsBeforeChallenge_) {
+        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ will not send credentials to the server until it asks for them",
+               hqDescribe(this));
+        return;
+    }
+    const bool hasAuthorization = requestHeaders_ && requestHeaders_->contains(u"Authorization"_s);
+    if (!hasAuthorization || !callerSetAuthorization_) {
+        if (!username_.isEmpty() && !password_.isEmpty() &&
+            authenticationScheme_ == QStringView(net::kAuthenticationSchemeBasic)) {
+            addBasicAuthenticationHeaderWithUsernameAndPassword(username_, password_);
+            HQ_LOG(TVNLOG_INFO,
+                   u"[AUTH] Request %@ has a username and password set, and was manually configured to use BASIC. Will "
+                   u"send credentials without waiting for an authentication challenge",
+                   hqDescribe(this));
+        } else if (useSessionPersistence_ && !hasAuthorization) {
+            if (auto entry = findSessionAuthenticationCredentials()) {
+                if (entry->authentication) {
+                    if (applyChallengeWithCredentials(*entry->authentication, *entry->credentials, false)) {
+                        authenticationScheme_ = entry->authenticationScheme;
+                        HQ_LOG(TVNLOG_INFO,
+                               u"[AUTH] Request %@ found cached credentials (%@), will reuse without waiting for an "
+                               u"authentication challenge",
+                               hqDescribe(this), entry->authenticationScheme);
+                    } else {
+                        std::lock_guard storeLock(hqState().sessionCredentialsLock);
+                        std::erase(hqState().sessionCredentialsStore, entry);
+                        HQ_LOG(TVNLOG_INFO,
+                               u"[AUTH] Failed to apply cached credentials to request %@. These will be removed from "
+                               u"the session store, and this request will wait for an authentication challenge",
+                               hqDescribe(this));
+                    }
+                } else {
+                    addBasicAuthenticationHeaderWithUsernameAndPassword(entry->credentials->username,
+                                                                       entry->credentials->password);
+                    HQ_LOG(TVNLOG_INFO,
+                           u"[AUTH] Request %@ found cached BASIC credentials from a previous request. Will send "
+                           u"credentials without waiting for an authentication challenge",
+                           hqDescribe(this));
+                }
+            }
+        }
+    }
+    if (useSessionPersistence_) {
+        if (auto entry = findSessionProxyAuthenticationCredentials()) {
+            if (!entry->authentication ||
+                !applyChallengeWithCredentials(*entry->authentication, *entry->credentials, true)) {
+                std::lock_guard storeLock(hqState().sessionCredentialsLock);
+                std::erase(hqState().sessionProxyCredentialsStore, entry);
+            }
+        }
+    }
+}
+
+void HQHTTPRequest::updatePartialDownloadSize() {
+    std::lock_guard lock(cancelledLock_);
+    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isEmpty() || temporaryFileDownloadPath_.isEmpty())
+        return;
+    const QFileInfo info(temporaryFileDownloadPath_);
+    if (info.exists())
+        partialDownloadSize_ = static_cast<quint64>(info.size());
+}

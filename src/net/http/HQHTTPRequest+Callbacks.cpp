@@ -1,0 +1,321 @@
+// HQHTTPRequest: delivering callbacks to the delegate, the blocks and the queue, and progress.
+#include "net/http/HQHTTPRequestInternal.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void callDelegate(const std::shared_ptr<HQHTTPRequestDelegate>& receiver, HQDelegateOperation operation,
+                  const HQHTTPRequestPtr& request) {
+    if (!receiver || !receiver->respondsTo(operation))
+        return;
+    switch (operation) {
+    case HQDelegateOperation::RequestStarted:
+        receiver->requestStarted(request);
+        break;
+    case HQDelegateOperation::RequestFinished:
+        receiver->requestFinished(request);
+        break;
+    case HQDelegateOperation::RequestFailed:
+        receiver->requestFailed(request);
+        break;
+    case HQDelegateOperation::RequestRedirected:
+        receiver->requestRedirected(request);
+        break;
+    case HQDelegateOperation::AuthenticationNeededForRequest:
+        receiver->authenticationNeededForRequest(request);
+        break;
+    case HQDelegateOperation::ProxyAuthenticationNeededForRequest:
+        receiver->proxyAuthenticationNeededForRequest(request);
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+void HQHTTPRequest::requestStarted() {
+    std::unique_lock lock(cancelledLock_);
+    if (error_ || mainRequest_.lock())
+        return;
+    auto me = self();
+    hqPerformOnMainThread([me] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->didStartSelector_;
+        auto block = me->blocks_ ? me->blocks_->startedBlock : Block();
+        auto queue = me->queue_;
+        guard.unlock();
+        callDelegate(delegate, operation, me);
+        if (block)
+            block();
+        callDelegate(queue, HQDelegateOperation::RequestStarted, me);
+    });
+}
+
+void HQHTTPRequest::requestReceivedResponseHeaders(const HQHeaderMap& headers) {
+    std::unique_lock lock(cancelledLock_);
+    if (error_ || mainRequest_.lock())
+        return;
+    auto me = self();
+    auto deliver = [me, headers] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->didReceiveResponseHeadersSelector_;
+        auto block = me->blocks_ ? me->blocks_->headersReceivedBlock : HeadersBlock();
+        auto queue = me->queue_;
+        guard.unlock();
+        if (delegate && delegate->respondsTo(operation) &&
+            operation == HQDelegateOperation::RequestDidReceiveResponseHeaders)
+            delegate->requestDidReceiveResponseHeaders(me, headers);
+        if (block)
+            block(headers);
+        if (queue && queue->respondsTo(HQDelegateOperation::RequestDidReceiveResponseHeaders))
+            queue->requestDidReceiveResponseHeaders(me, headers);
+    };
+    if (isSynchronous_) {
+        lock.unlock();
+        deliver();
+    } else {
+        hqPerformOnMainThread(std::move(deliver));
+    }
+}
+
+void HQHTTPRequest::requestRedirected() {
+    std::unique_lock lock(cancelledLock_);
+    if (error_ || mainRequest_.lock())
+        return;
+    auto me = self();
+    hqPerformOnMainThread([me] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        auto block = me->blocks_ ? me->blocks_->requestRedirectedBlock : Block();
+        guard.unlock();
+        callDelegate(delegate, HQDelegateOperation::RequestRedirected, me);
+        if (block)
+            block();
+    });
+}
+
+void HQHTTPRequest::requestWillRedirectToURL(const fnd::Url& url) {
+    std::unique_lock lock(cancelledLock_);
+    if (error_ || mainRequest_.lock())
+        return;
+    auto me = self();
+    hqPerformOnMainThread([me, url] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->willRedirectSelector_;
+        auto queue = me->queue_;
+        guard.unlock();
+        if (delegate && delegate->respondsTo(operation))
+            delegate->requestWillRedirectToURL(me, url);
+        if (queue && queue->respondsTo(HQDelegateOperation::RequestWillRedirectToURL))
+            queue->requestWillRedirectToURL(me, url);
+    });
+}
+
+void HQHTTPRequest::reportFinished() {
+    // One completion or failure per request, whatever its callbacks do.
+    if (reportedOutcome_.exchange(true))
+        return;
+    auto me = self();
+    auto deliver = [me] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->didFinishSelector_;
+        auto block = me->blocks_ ? me->blocks_->completionBlock : Block();
+        auto queue = me->queue_;
+        guard.unlock();
+        callDelegate(delegate, operation, me);
+        if (block)
+            block();
+        callDelegate(queue, HQDelegateOperation::RequestFinished, me);
+    };
+    if (isPACFileRequest())
+        deliver();
+    else
+        hqPerformOnMainThread(std::move(deliver));
+}
+
+void HQHTTPRequest::reportFailure() {
+    if (reportedOutcome_.exchange(true))
+        return;
+    auto me = self();
+    auto deliver = [me] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->didFailSelector_;
+        auto block = me->blocks_ ? me->blocks_->failureBlock : Block();
+        auto queue = me->queue_;
+        guard.unlock();
+        callDelegate(delegate, operation, me);
+        if (block)
+            block();
+        callDelegate(queue, HQDelegateOperation::RequestFailed, me);
+    };
+    if (isPACFileRequest())
+        deliver();
+    else
+        hqPerformOnMainThread(std::move(deliver));
+}
+
+void HQHTTPRequest::passOnReceivedData(const QByteArray& data) {
+    auto me = self();
+    auto deliver = [me, data] {
+        std::unique_lock guard(me->cancelledLock_);
+        auto delegate = me->delegate_.lock();
+        const auto operation = me->didReceiveDataSelector_;
+        auto block = me->blocks_ ? me->blocks_->dataReceivedBlock : DataBlock();
+        guard.unlock();
+        if (delegate && delegate->respondsTo(operation))
+            delegate->requestDidReceiveData(me, data);
+        if (block)
+            block(data);
+    };
+    if (isSynchronous())
+        deliver();
+    else
+        hqPerformOnMainThread(std::move(deliver));
+}
+
+// Progress (Algorithm 3) ----------------------------------------------------------------------------
+
+void HQHTTPRequest::notifyProgress(HQDelegateOperation operation, bool upload, qint64 amount) {
+    auto me = self();
+    std::weak_ptr<HQHTTPRequest> weak = me;
+    // The receivers are read again on the main thread: one cleared meanwhile is not called.
+    hqPerformOnMainThread([weak, operation, upload, amount] {
+        auto request = weak.lock();
+        if (!request)
+            return;
+        std::unique_lock lock(request->cancelledLock_);
+        auto queue = request->queue_;
+        auto progress = upload ? request->uploadProgressDelegate_.lock() : request->downloadProgressDelegate_.lock();
+        lock.unlock();
+        for (HQProgressDelegate* receiver : {static_cast<HQProgressDelegate*>(queue.get()), progress.get()}) {
+            if (!receiver || !receiver->respondsTo(operation))
+                continue;
+            switch (operation) {
+            case HQDelegateOperation::RequestDidReceiveBytes:
+                receiver->requestDidReceiveBytes(request, amount);
+                break;
+            case HQDelegateOperation::RequestDidSendBytes:
+                receiver->requestDidSendBytes(request, amount);
+                break;
+            case HQDelegateOperation::RequestIncrementDownloadSizeBy:
+                receiver->requestIncrementDownloadSizeBy(request, amount);
+                break;
+            case HQDelegateOperation::RequestIncrementUploadSizeBy:
+                receiver->requestIncrementUploadSizeBy(request, amount);
+                break;
+            default:
+                break;
+            }
+        }
+    });
+}
+
+void HQHTTPRequest::setProgressOf(bool upload, quint64 progress, quint64 total) {
+    const float value = total == 0 ? 0.0f : static_cast<float>(progress) / static_cast<float>(total);
+    std::weak_ptr<HQHTTPRequest> weak = self();
+    hqPerformOnMainThread([weak, upload, value] {
+        auto request = weak.lock();
+        if (!request)
+            return;
+        auto indicator = upload ? request->uploadProgressDelegate() : request->downloadProgressDelegate();
+        if (indicator && indicator->respondsTo(HQDelegateOperation::SetProgress)) {
+            std::lock_guard lock(hqState().progressLock);
+            indicator->setProgress(value);
+        }
+    });
+}
+
+void HQHTTPRequest::updateProgressIndicators() {
+    std::lock_guard lock(cancelledLock_);
+    if (mainRequest_.lock())
+        return;
+    if (showAccurateProgress_ || (complete_ && !updatedProgress_)) {
+        updateUploadProgress();
+        updateDownloadProgress();
+    }
+}
+
+void HQHTTPRequest::updateDownloadProgress() {
+    std::lock_guard lock(cancelledLock_);
+    if (!hasResponseHeaders_ || needsRedirect_ || !(contentLength_ > 0 || complete_))
+        return;
+    const quint64 bytesSoFar = totalBytesRead_ + partialDownloadSize_;
+    qint64 amount = 1;
+    if (showAccurateProgress_ && contentLength_ > 0) {
+        amount = static_cast<qint64>(bytesSoFar) - static_cast<qint64>(lastBytesRead_);
+        if (amount == 0)
+            return;
+    } else {
+        updatedProgress_ = true;
+    }
+    notifyProgress(HQDelegateOperation::RequestDidReceiveBytes, false, amount);
+    setProgressOf(false, totalBytesRead_ + partialDownloadSize_, contentLength_ + partialDownloadSize_);
+    if (blocks_ && blocks_->bytesReceivedBlock) {
+        auto block = blocks_->bytesReceivedBlock;
+        const quint64 total = contentLength_ + partialDownloadSize_;
+        hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
+    }
+    lastBytesRead_ = bytesSoFar;
+}
+
+void HQHTTPRequest::updateUploadProgress() {
+    std::lock_guard lock(cancelledLock_);
+    if (cancelled_ || totalBytesSent_ == 0)
+        return;
+    if (uploadBufferSize_ == 0 && totalBytesSent_ != postLength_) {
+        uploadBufferSize_ = totalBytesSent_;
+        incrementUploadSizeBy(-static_cast<qint64>(uploadBufferSize_));
+    }
+    qint64 amount = 1;
+    if (showAccurateProgress_) {
+        if (totalBytesSent_ != postLength_ && lastBytesSent_ == 0)
+            return;
+        amount = static_cast<qint64>(totalBytesSent_) - static_cast<qint64>(lastBytesSent_);
+        if (amount == 0)
+            return;
+    } else {
+        updatedProgress_ = true;
+    }
+    notifyProgress(HQDelegateOperation::RequestDidSendBytes, true, amount);
+    setProgressOf(true, totalBytesSent_ - uploadBufferSize_, postLength_ - uploadBufferSize_);
+    if (blocks_ && blocks_->bytesSentBlock) {
+        auto block = blocks_->bytesSentBlock;
+        const quint64 total = postLength_;
+        hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
+    }
+}
+
+void HQHTTPRequest::incrementUploadSizeBy(qint64 amount) {
+    std::lock_guard lock(cancelledLock_);
+    notifyProgress(HQDelegateOperation::RequestIncrementUploadSizeBy, true, amount);
+    if (blocks_ && blocks_->uploadSizeIncrementedBlock) {
+        auto block = blocks_->uploadSizeIncrementedBlock;
+        hqPerformOnMainThread([block, amount] { block(amount); });
+    }
+}
+
+void HQHTTPRequest::incrementDownloadSizeBy(qint64 amount) {
+    std::lock_guard lock(cancelledLock_);
+    notifyProgress(HQDelegateOperation::RequestIncrementDownloadSizeBy, false, amount);
+    if (blocks_ && blocks_->downloadSizeIncrementedBlock) {
+        auto block = blocks_->downloadSizeIncrementedBlock;
+        hqPerformOnMainThread([block, amount] { block(amount); });
+    }
+}
+
+void HQHTTPRequest::removeUploadProgressSoFar() {
+    std::lock_guard lock(cancelledLock_);
+    const qint64 amount = -static_cast<qint64>(totalBytesSent_);
+    notifyProgress(HQDelegateOperation::RequestDidSendBytes, true, amount);
+    if (blocks_ && blocks_->bytesSentBlock) {
+        auto block = blocks_->bytesSentBlock;
+        const quint64 total = postLength_;
+        hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
+    }
+    setProgressOf(true, 0, postLength_);
+}

@@ -1,0 +1,690 @@
+// HQHTTPRequest: threads, running, status checks and time-outs, cancelling, failing and finishing.
+#include "net/http/HQHTTPRequestInternal.h"
+#include "platform/net/ProxyResolver.h"
+
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/StringFormat.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The body handed to the transport: from memory or from a file; every read counts towards the
+// bandwidth of the current second and, while throttled, is held to the upload allowance.
+class HQBodySource : public net::BodySource {
+public:
+    HQBodySource(QByteArray data, std::weak_ptr<HQHTTPRequest> request)
+        : data_(std::move(data)), request_(std::move(request)) {}
+    HQBodySource(const QString& path, std::weak_ptr<HQHTTPRequest> request)
+        : file_(std::make_unique<QFile>(path)), request_(std::move(request)) {
+        file_->open(QIODevice::ReadOnly);
+    }
+
+    qint64 read(char* buffer, qint64 max) override {
+        if (HQHTTPRequest::isBandwidthThrottled()) {
+            const quint64 allowance = HQHTTPRequest::maxUploadReadLength();
+            if (allowance == 0)
+                return kReadPause;
+            max = std::min<qint64>(max, static_cast<qint64>(allowance));
+        }
+        qint64 count = 0;
+        if (file_) {
+            count = file_->read(buffer, max);
+            if (count < 0)
+                return -1;
+        } else {
+            count = std::min<qint64>(max, data_.size() - offset_);
+            std::memcpy(buffer, data_.constData() + offset_, static_cast<size_t>(count));
+            offset_ += count;
+        }
+        if (count > 0)
+            HQHTTPRequest::incrementBandwidthUsedInLastSecond(static_cast<quint64>(count));
+        return count;
+    }
+
+    bool rewind() override {
+        if (file_)
+            return file_->seek(0);
+        offset_ = 0;
+        return true;
+    }
+
+private:
+    QByteArray data_;
+    qsizetype offset_ = 0;
+    std::unique_ptr<QFile> file_;
+    std::weak_ptr<HQHTTPRequest> request_;
+};
+
+} // namespace
+
+// Threads (Algorithm 1) -----------------------------------------------------------------------------
+
+void HQHTTPRequest::performOnRequestThread(std::function<void()> work) {
+    std::shared_ptr<net::RunLoop> loop;
+    {
+        std::lock_guard lock(cancelledLock_);
+        loop = requestLoop_;
+    }
+    if (!loop)
+        loop = net::networkThreadRunLoop();
+    loop->perform(std::move(work));
+}
+
+void HQHTTPRequest::startAsynchronous() {
+    HQ_LOG(TVNLOG_INFO, u"[STATUS] Starting asynchronous request %@", hqDescribe(this));
+    sharedQueue().addOperation(self());
+}
+
+void HQHTTPRequest::start() {
+    auto me = self();
+    auto loop = net::networkThreadRunLoop();
+    {
+        std::lock_guard lock(cancelledLock_);
+        inProgress_ = true;
+        requestLoop_ = loop;
+        runLoopMode_ = net::kDefaultRunLoopMode;
+    }
+    loop->perform([me] { me->main(); });
+}
+
+void HQHTTPRequest::startSynchronous() {
+    HQ_LOG(TVNLOG_INFO, u"[STATUS] Starting synchronous request %@", hqDescribe(this));
+    auto loop = net::RunLoop::current();
+    {
+        std::lock_guard lock(cancelledLock_);
+        isSynchronous_ = true;
+        runLoopMode_ = QString::fromUtf16(HQHTTPRequestRunLoopMode);
+        inProgress_ = true;
+        requestLoop_ = loop;
+    }
+    auto keepAlive = self();
+    if (!isCancelled() && !complete()) {
+        main();
+        const double timeOut = timeOutSeconds();
+        fnd::Date deadline = fnd::Date::now().addingTimeInterval(timeOut > 150 ? timeOut + 30 : 150);
+        HQ_LOG(TVNLOG_DEBUG1, u"startSynchronous on runLoop %p", static_cast<const void*>(loop.get()));
+        while (!complete()) {
+            loop->runInMode(runLoopMode_, std::max(deadline.timeIntervalSinceNow(), 0.0), true);
+            if (complete())
+                break;
+            if (fnd::Date::now() > deadline) {
+                HQ_LOG(TVNLOG_INFO, u"Timeout of runloop detected - checking activity time");
+                std::unique_lock lock(cancelledLock_);
+                if (lastActivityTime_ && -lastActivityTime_->timeIntervalSinceNow() < 30) {
+                    HQ_LOG(TVNLOG_INFO, u"Activity detected %f seconds ago - extending runloop",
+                           -lastActivityTime_->timeIntervalSinceNow());
+                    deadline = fnd::Date::now().addingTimeInterval(60);
+                } else {
+                    HQ_LOG(TVNLOG_ERROR,
+                           u"RunLoop timeout detected - returning from startSynchronous with timeout error");
+                    failWithError(sharedError(HQRequestTimedOutErrorType));
+                    cancelLoad();
+                    complete_ = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::lock_guard lock(cancelledLock_);
+    inProgress_ = false;
+}
+
+// main (Algorithm 3) --------------------------------------------------------------------------------
+
+void HQHTTPRequest::handleException(const std::exception& exception) {
+    const QString name = QString::fromUtf8(typeid(exception).name());
+    const QString reason = QString::fromUtf8(exception.what());
+    const fnd::Error underlying(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError, {});
+    failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError,
+                             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), name},
+                              {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey), reason},
+                              {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}}));
+}
+
+void HQHTTPRequest::main() {
+    std::unique_lock lock(cancelledLock_);
+    bool start = false;
+    try {
+        if (error_) {
+            complete_ = true;
+            lock.unlock();
+            markAsFinished();
+            return;
+        }
+        complete_ = false;
+        didUseCachedResponse_ = false;
+        if (!url_) {
+            failWithError(sharedError(HQUnableToCreateRequestErrorType));
+            return;
+        }
+        auto main = mainRequest_.lock();
+        if (!main)
+            buildPostBody();
+        if (error_)
+            return;
+        if (requestMethod_ != u"GET")
+            downloadCache_.reset();
+        request_ = std::make_shared<net::HttpMessage>(requestMethod_, *url_, useHTTPVersionOne_);
+        if (main)
+            main->buildRequestHeaders();
+        buildRequestHeaders();
+        if (error_)
+            return;
+        if (downloadCache_) {
+            if (cachePolicy_ == 0)
+                cachePolicy_ = downloadCache_->defaultCachePolicy();
+            if (downloadCache_->canUseCachedDataForRequest(*this)) {
+                lock.unlock();
+                useDataFromCache();
+                return;
+            }
+            if ((cachePolicy_ & (4 | 8)) != 0) {
+                if (auto headers = downloadCache_->cachedResponseHeadersForURL(*url_)) {
+                    if (auto etag = hqHeaderValue(*headers, u"Etag"))
+                        addRequestHeader(u"If-None-Match"_s, *etag);
+                    if (auto modified = hqHeaderValue(*headers, u"Last-Modified"))
+                        addRequestHeader(u"If-Modified-Since"_s, *modified);
+                }
+            }
+        }
+        applyAuthorizationHeader();
+        if (requestHeaders_) {
+            for (auto it = requestHeaders_->cbegin(); it != requestHeaders_->cend(); ++it)
+                request_->setHeaderFieldValue(it.key(), it.value());
+        }
+        // Never the header's value, nor a hash of it: only whether it is there and its scheme.
+        const auto authorization = request_->headerFieldValue(u"Authorization"_s);
+        HQ_LOG(TVNLOG_INFO, u"Authorization header scheme=%@ for request %@",
+               authorization ? authorization->section(u' ', 0, 0) : u"(null)"_s, hqDescribe(this));
+        start = configureProxies();
+    } catch (const std::exception& exception) {
+        handleException(exception);
+        return;
+    }
+    lock.unlock();
+    if (start)
+        startRequest();
+}
+
+// startRequest (Algorithm 6) ------------------------------------------------------------------------
+
+void HQHTTPRequest::startRequest() {
+    std::unique_lock lock(cancelledLock_);
+    if (cancelled_) {
+        HQ_LOG(TVNLOG_INFO, u"Request was cancelled in startRequest - NOT PROCEEDING");
+        return;
+    }
+    if (!requestLoop_) {
+        requestLoop_ = net::RunLoop::current();
+    }
+    expirePersistentConnections();
+
+    const auto management = managementProvider();
+    if (management->isAppManaged() && zulUseClientCertificateIfPresent_) {
+        if (auto identity = management->clientCertificateWithFetchFromSource(1, nullptr, nullptr)) {
+            HQ_LOG(TVNLOG_INFO, u"Inserting client certificate into request in startRequest");
+            clientCertificateIdentity_ = identity;
+            management->setClientCertAuth();
+        } else {
+            clientCertificateIdentity_.reset();
+        }
+    }
+
+    requestStarted();
+
+    downloadComplete_ = false;
+    complete_ = false;
+    totalBytesRead_ = 0;
+    lastBytesRead_ = 0;
+    if (redirectCount_ == 0)
+        originalURL_ = url_;
+    if (lastBytesSent_ > 0)
+        removeUploadProgressSoFar();
+    lastBytesSent_ = 0;
+    contentLength_ = 0;
+    responseHeaders_.clear();
+    hasResponseHeaders_ = false;
+    if (downloadDestinationPath_.isEmpty())
+        rawResponseData_ = QByteArray();
+    readStreamIsScheduled_ = false;
+
+    if (!request_) {
+        failWithError(sharedError(HQUnableToCreateRequestErrorType));
+        return;
+    }
+    std::shared_ptr<net::BodySource> body;
+    std::weak_ptr<HQHTTPRequest> weak = self();
+    if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.isEmpty() && QFileInfo::exists(postBodyFilePath_)) {
+        const QString path = !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
+                                 ? compressedPostBodyFilePath_
+                                 : postBodyFilePath_;
+        body = std::make_shared<HQBodySource>(path, weak);
+    } else if (!postBody_.isEmpty()) {
+        body = std::make_shared<HQBodySource>(
+            shouldCompressRequestBody_ && !compressedPostBody_.isEmpty() ? compressedPostBody_ : postBody_, weak);
+    }
+    readStream_ = net::HttpReadStream::create(*request_, body, body ? postLength_ : 0);
+    if (!readStream_) {
+        failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                                  HQInternalErrorWhileBuildingRequestType,
+                                                  u"Unable to create read stream"_s));
+        return;
+    }
+
+    if (url_->scheme().value_or(QString()).toLower() == u"https") {
+        net::TlsSettings tls;
+        tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13
+                                 ? net::TlsSettings::MinimumVersion::TLSv1_3
+                                 : net::TlsSettings::MinimumVersion::TLSv1_2;
+        tls.validatesCertificateChain = validatesSecureCertificate_;
+        tls.identity = clientCertificateIdentity_;
+        if (clientCertificateIdentity_)
+            tls.extraCertificates = clientCertificates_;
+        readStream_->setTlsSettings(std::move(tls));
+    }
+
+    if (!proxyHost_.isEmpty() && proxyPort_ != 0) {
+        if (proxyType_.isEmpty())
+            proxyType_ = QString::fromUtf16(net::kProxyTypeHTTP);
+        net::ProxySettings proxy;
+        proxy.host = proxyHost_;
+        proxy.port = proxyPort_;
+        proxy.type = proxyType_ == QStringView(net::kProxyTypeSOCKS) ? net::ProxySettings::Type::Socks
+                                                                     : net::ProxySettings::Type::Http;
+        readStream_->setProxy(proxy);
+    }
+
+    choosePersistentConnection();
+
+    if (shouldUseVOIPSocket_)
+        HQ_LOG(TVNLOG_DEBUG1, u"[CONNECTION] Request %@ Error setting VOIP property", hqDescribe(this));
+
+    std::weak_ptr<HQHTTPRequest> weakSelf = self();
+    readStream_->setClient([weakSelf](int event) {
+        if (auto strong = weakSelf.lock())
+            strong->handleNetworkEvent(event);
+    });
+    bool deferSchedule = false;
+    {
+        std::lock_guard throttle(hqState().bandwidthThrottlingLock);
+        deferSchedule = hqState().throttleWakeUpTime && *hqState().throttleWakeUpTime > fnd::Date::now();
+    }
+    if (!deferSchedule)
+        scheduleReadStream();
+    if (!readStream_->open()) {
+        connectionCanBeReused_ = false;
+        destroyReadStream();
+        failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                                  HQInternalErrorWhileBuildingRequestType,
+                                                  u"Unable to start HTTP connection"_s));
+        return;
+    }
+    if (previousConnectionStream_) {
+        previousConnectionStream_->close();
+        previousConnectionStream_.reset();
+    }
+
+    if (!mainRequest_.lock()) {
+        if (shouldResetUploadProgress_) {
+            incrementUploadSizeBy(showAccurateProgress_ ? static_cast<qint64>(postLength_) : 1);
+            setProgressOf(true, 0, 1);
+        }
+        if (shouldResetDownloadProgress_ && partialDownloadSize_ == 0)
+            setProgressOf(false, 0, 1);
+    }
+
+    lastActivityTime_ = fnd::Date::now();
+    std::weak_ptr<HQHTTPRequest> timerTarget = self();
+    setStatusTimer(requestLoop_->addTimer(0.25, true, runLoopMode_, [timerTarget] {
+        if (auto strong = timerTarget.lock())
+            strong->updateStatus();
+    }));
+    HQ_LOG(TVNLOG_DEBUG1, u"Created status timer");
+}
+
+// Status checks and the time-out (Algorithm 7) ------------------------------------------------------
+
+void HQHTTPRequest::setStatusTimer(std::uint64_t timer) {
+    std::lock_guard lock(cancelledLock_);
+    if (statusTimer_ && statusTimer_ != timer) {
+        HQ_LOG(TVNLOG_DEBUG1, u"Invalidating old status timer and replacing with new");
+        if (requestLoop_)
+            requestLoop_->invalidateTimer(statusTimer_);
+    }
+    statusTimer_ = timer;
+}
+
+void HQHTTPRequest::updateStatus() {
+    auto keepAlive = self();
+    checkRequestStatus();
+    std::lock_guard lock(cancelledLock_);
+    if (!inProgress_ || complete_) {
+        HQ_LOG(TVNLOG_DEBUG1, u"No longer in progress in updateStatus - setting timer to nil");
+        setStatusTimer(0);
+    }
+}
+
+bool HQHTTPRequest::shouldTimeOut() {
+    std::lock_guard lock(cancelledLock_);
+    if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
+        return false;
+    const double idle = -lastActivityTime_->timeIntervalSinceNow();
+    if (idle <= timeOutSeconds_)
+        return false;
+    return postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_) ||
+           idle > timeOutSeconds_ * 1.5;
+}
+
+void HQHTTPRequest::checkRequestStatus() {
+    std::unique_lock lock(cancelledLock_);
+    if (cancelled_ || complete_) {
+        lock.unlock();
+        HQ_LOG(TVNLOG_DEBUG1, u"NSOPeration was cancelled in checkRequestStatus");
+        return;
+    }
+    performThrottling();
+    if (shouldTimeOut()) {
+        HQ_LOG(TVNLOG_INFO, u"Request should timeout");
+        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+            HQ_LOG(TVNLOG_INFO, u"Retrying request even though we timed out");
+            updatePartialDownloadSize();
+            if (partialDownloadSize_ > 0 && request_)
+                request_->setHeaderFieldValue(
+                    u"Range"_s, fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
+            ++retryCount_;
+            // The attempt's stream goes: its connection cannot be trusted any more.
+            connectionCanBeReused_ = false;
+            destroyReadStream();
+            lock.unlock();
+            startRequest();
+            return;
+        }
+        HQ_LOG(TVNLOG_INFO, u"Failing request with timeoutError");
+        failWithError(sharedError(HQRequestTimedOutErrorType));
+        cancelLoad();
+        complete_ = true;
+        return;
+    }
+    if (readStream_) {
+        if (postLength_ > 0) {
+            lastBytesSent_ = totalBytesSent_;
+            totalBytesSent_ = readStream_->requestBytesWritten();
+            if (totalBytesSent_ > lastBytesSent_) {
+                HQ_LOG(TVNLOG_DEBUG1, u"Setting activityTime to currentTime");
+                lastActivityTime_ = fnd::Date::now();
+                if (totalBytesSent_ == postLength_)
+                    HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ finished uploading data", hqDescribe(this));
+            }
+        }
+        updateProgressIndicators();
+    }
+}
+
+// Scheduling and the activity indicator (Algorithm 14) ------------------------------------------------
+
+void HQHTTPRequest::scheduleReadStream() {
+    std::lock_guard lock(cancelledLock_);
+    if (!readStream_ || readStreamIsScheduled_)
+        return;
+    {
+        std::lock_guard connections(hqState().connectionsLock);
+        ++hqState().runningRequestCount;
+        if (hqState().shouldUpdateNetworkActivityIndicator)
+            showNetworkActivityIndicator();
+    }
+    lastActivityTime_ = fnd::Date::now();
+    readStream_->scheduleInRunLoop(requestLoop_ ? requestLoop_ : net::RunLoop::current(), runLoopMode_);
+    readStreamIsScheduled_ = true;
+    HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p", static_cast<const void*>(requestLoop_.get()));
+}
+
+void HQHTTPRequest::unscheduleReadStream() {
+    std::lock_guard lock(cancelledLock_);
+    if (!readStream_ || !readStreamIsScheduled_)
+        return;
+    {
+        std::lock_guard connections(hqState().connectionsLock);
+        --hqState().runningRequestCount;
+        if (hqState().runningRequestCount == 0 && hqState().shouldUpdateNetworkActivityIndicator) {
+            // Hidden half a second later, unless a stream was scheduled meanwhile.
+            fnd::MainLoop::performAfterDelay(&hqState(), u"hideNetworkActivityIndicator"_s, 0.5, [] {
+                std::lock_guard again(hqState().connectionsLock);
+                if (hqState().runningRequestCount == 0)
+                    hideNetworkActivityIndicator();
+            });
+        }
+    }
+    readStream_->unscheduleFromRunLoop();
+    readStreamIsScheduled_ = false;
+    HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p", static_cast<const void*>(requestLoop_.get()));
+}
+
+void HQHTTPRequest::destroyReadStream() {
+    std::lock_guard lock(cancelledLock_);
+    if (!readStream_)
+        return;
+    unscheduleReadStream();
+    if (!connectionCanBeReused_) {
+        readStream_->close();
+        if (const auto& group = readStream_->connectionGroup())
+            group->closeConnections();
+    }
+    readStream_.reset();
+}
+
+// Cancelling (Algorithm 9) --------------------------------------------------------------------------
+
+void HQHTTPRequest::cancel() {
+    auto me = self();
+    performOnRequestThread([me] { me->cancelOnRequestThread(); });
+}
+
+void HQHTTPRequest::cancelOnRequestThread() {
+    HQ_LOG(TVNLOG_INFO, u"[STATUS] Request cancelled: %@", hqDescribe(this));
+    std::unique_lock lock(cancelledLock_);
+    if (cancelled_ || complete_)
+        return;
+    failWithError(sharedError(HQRequestCancelledErrorType));
+    complete_ = true;
+    cancelLoad();
+    auto keepAlive = self();
+    willChangeValueForKey(u"isCancelled");
+    cancelled_ = true;
+    lock.unlock();
+    didChangeValueForKey(u"isCancelled");
+}
+
+void HQHTTPRequest::clearDelegatesAndCancel() {
+    {
+        std::lock_guard lock(cancelledLock_);
+        delegate_.reset();
+        queue_.reset();
+        uploadProgressDelegate_.reset();
+        downloadProgressDelegate_.reset();
+        releaseBlocksOnMainThread();
+        // The former owner hears nothing more, not even the failure.
+        reportedOutcome_ = true;
+    }
+    cancel();
+}
+
+void HQHTTPRequest::cancelLoad() {
+    std::lock_guard lock(cancelledLock_);
+    if (PACFileRequest_) {
+        PACFileRequest_->clearDelegatesAndCancel();
+        PACFileRequest_.reset();
+    }
+    destroyReadStream();
+    if (downloadDestinationPath_.isEmpty()) {
+        if (!complete_)
+            rawResponseData_ = QByteArray();
+    } else {
+        if (fileDownloadOutputStream_) {
+            fileDownloadOutputStream_->close();
+            fileDownloadOutputStream_.reset();
+        }
+        if (inflatedFileDownloadOutputStream_) {
+            inflatedFileDownloadOutputStream_->close();
+            inflatedFileDownloadOutputStream_.reset();
+        }
+        if (!complete_) {
+            if (!allowResumeForFileDownloads_)
+                removeTemporaryDownloadFile();
+            removeTemporaryUncompressedDownloadFile();
+        }
+    }
+    if (authenticationNeeded_ == 0 && !willRetryRequest_ && didCreateTemporaryPostDataFile_) {
+        removeTemporaryUploadFile();
+        removeTemporaryCompressedUploadFile();
+        didCreateTemporaryPostDataFile_ = false;
+    }
+}
+
+// Failing and finishing (Algorithms 8 and 11) -----------------------------------------------------------
+
+void HQHTTPRequest::failWithError(const fnd::Error& error) {
+    failWithErrorAndExtraInfo(error, {});
+}
+
+void HQHTTPRequest::failWithErrorAndExtraInfo(const fnd::Error& theError, const QVariantMap& extraInfo) {
+    std::unique_lock lock(cancelledLock_);
+    if (theError.domain() == QStringView(NetworkRequestErrorDomain) && theError.code() == HQRequestCancelledErrorType)
+        HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this), u"Cancelled"_s);
+    else
+        HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this),
+               fnd::format(u"Failed with error=%@, userInfo=%@, extraInfo=%@", theError.localizedDescription(),
+                           QVariant(theError.userInfo()), QVariant(extraInfo)));
+    complete_ = true;
+    if (theError.code() != HQAuthenticationErrorType && theError.code() != HQTooMuchRedirectionErrorType)
+        releaseConnectionOnFailure();
+    if (cancelled_ || error_)
+        return;
+    if (downloadCache_ && (cachePolicy_ & 64) != 0 && downloadCache_->canUseCachedDataForRequest(*this)) {
+        lock.unlock();
+        useDataFromCache();
+        return;
+    }
+    fnd::Error stored = theError;
+    if (!extraInfo.isEmpty()) {
+        QVariantMap info = theError.userInfo();
+        for (auto it = extraInfo.cbegin(); it != extraInfo.cend(); ++it)
+            info.insert(it.key(), it.value());
+        stored = fnd::Error(theError.domain(), theError.code(), info);
+    }
+    error_ = stored;
+    if (auto main = mainRequest_.lock()) {
+        {
+            std::lock_guard mainLock(main->cancelledLock_);
+            main->error_ = theError;
+        }
+        main->reportFailure();
+    } else {
+        reportFailure();
+    }
+    if (inProgress_) {
+        lock.unlock();
+        markAsFinished();
+    }
+}
+
+void HQHTTPRequest::markAsFinished() {
+    auto keepAlive = self();
+    std::unique_lock lock(cancelledLock_);
+    request_.reset();
+    requestAuthentication_.reset();
+    proxyAuthentication_.reset();
+    const bool wasInProgress = inProgress_;
+    const bool wasFinished = finished_;
+    lock.unlock();
+    if (!wasFinished) {
+        if (wasInProgress)
+            willChangeValueForKey(u"isExecuting");
+        willChangeValueForKey(u"isFinished");
+    }
+    lock.lock();
+    inProgress_ = false;
+    finished_ = true;
+    if (statusTimer_ && requestLoop_ && requestLoop_->isCurrent()) {
+        requestLoop_->invalidateTimer(statusTimer_);
+        statusTimer_ = 0;
+    }
+    lock.unlock();
+    if (!wasFinished) {
+        didChangeValueForKey(u"isFinished");
+        if (wasInProgress)
+            didChangeValueForKey(u"isExecuting");
+    }
+}
+
+void HQHTTPRequest::requestFinished() {
+    HQ_LOG(TVNLOG_INFO, u"[STATUS] Request finished: %@", hqDescribe(this));
+    const auto management = managementProvider();
+    std::unique_lock lock(cancelledLock_);
+    if (management->isAppManaged() && zulUseClientCertificateIfPresent_ &&
+        management->shouldRefetchCertForStatusLine(responseStatusMessage_)) {
+        bool didFlip = false;
+        std::optional<fnd::Error> fetchError;
+        const int source = clientCertificateIdentity_ ? 2 : 1;
+        lock.unlock();
+        auto identity = management->clientCertificateWithFetchFromSource(source, &didFlip, &fetchError);
+        lock.lock();
+        if (identity) {
+            HQ_LOG(TVNLOG_INFO, u"Obtained client certificate successfully in requestFinished with statusLine=%@",
+                   responseStatusMessage_);
+            management->setClientCertAuth();
+            lock.unlock();
+            if (retryUsingNewConnection())
+                return;
+            reportFailure();
+            return;
+        }
+        HQ_LOG(TVNLOG_ERROR,
+               u"Client certificate is NULL after attempting fetch from network. didFlipToTekuHome=%d. statusLine=%@",
+               didFlip ? 1 : 0, responseStatusMessage_);
+        didFlipToTekuHome_ = didFlip;
+        zulCertificateFetchError_ = fetchError;
+    }
+    if (error_ || mainRequest_.lock())
+        return;
+    lock.unlock();
+    reportFinished();
+}
+
+// Temporary files -----------------------------------------------------------------------------------
+
+namespace {
+bool removeTemporary(HQHTTPRequest* request, QString& path) {
+    if (path.isEmpty())
+        return true;
+    fnd::Error error;
+    const bool removed = HQHTTPRequest::removeFileAtPath(path, &error);
+    path.clear();
+    if (!removed)
+        request->failWithError(error);
+    return removed;
+}
+} // namespace
+
+bool HQHTTPRequest::removeTemporaryDownloadFile() {
+    std::lock_guard lock(cancelledLock_);
+    return removeTemporary(this, temporaryFileDownloadPath_);
+}
+
+bool HQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
+    std::lock_guard lock(cancelledLock_);
+    return removeTemporary(this, temporaryUncompressedDataDownloadPath_);
+}
+
+bool HQHTTPRequest::removeTemporaryUploadFile() {
+    std::lock_guard lock(cancelledLock_);
+    return removeTemporary(this, postBodyFilePath_);
+}
+
+bool HQHTTPRequest::removeTemporaryCompressedUploadFile() {
+    std::lock_guard lock(cancelledLock_);
+    return removeTemporary(this, compressedPostBodyFilePath_);
+}

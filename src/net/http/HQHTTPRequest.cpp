@@ -1,0 +1,888 @@
+// HQHTTPRequest: data model, class-wide state, accessors, copying and the utilities.
+#include "net/http/HQHTTPRequestInternal.h"
+
+#include "logging/TvnLogManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/foundation/TimeZone.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
+
+#include <zlib.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+
+HQClassState& hqState() {
+    static auto* state = new HQClassState;
+    return *state;
+}
+
+QString hqDescribe(const HQHTTPRequest* request) {
+    const auto url = request->url();
+    return fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
+                       url ? url->absoluteString() : u"(null)"_s);
+}
+
+QString hqTemporaryPath() {
+    return fnd::Paths::join(fnd::Paths::temporaryDirectory(), fnd::createUuidString());
+}
+
+std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name) {
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return std::nullopt;
+}
+
+void hqPerformOnMainThread(std::function<void()> block) {
+    fnd::dispatchMainAsyncSafe(std::move(block));
+}
+
+// HQHTTPAuthentication ------------------------------------------------------------------------------
+
+namespace {
+int schemeRank(const QString& scheme) {
+    if (scheme == QStringView(net::kAuthenticationSchemeNTLM))
+        return 4;
+    if (scheme == QStringView(net::kAuthenticationSchemeDigest))
+        return 3;
+    if (scheme == QStringView(net::kAuthenticationSchemeBasic))
+        return 2;
+    return 1;
+}
+
+QString canonicalScheme(const QString& word) {
+    for (const auto* known : {net::kAuthenticationSchemeBasic, net::kAuthenticationSchemeDigest,
+                              net::kAuthenticationSchemeNTLM, net::kAuthenticationSchemeNegotiate}) {
+        if (word.compare(QStringView(known), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(known);
+    }
+    return word;
+}
+
+QString realmOf(const QString& challenge) {
+    const qsizetype at = challenge.indexOf(u"realm="_s, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString rest = challenge.mid(at + 6).trimmed();
+    if (rest.startsWith(u'"')) {
+        const qsizetype end = rest.indexOf(u'"', 1);
+        return end < 0 ? rest.mid(1) : rest.mid(1, end - 1);
+    }
+    const qsizetype end = rest.indexOf(u',');
+    return end < 0 ? rest : rest.left(end).trimmed();
+}
+} // namespace
+
+std::shared_ptr<HQHTTPAuthentication> HQHTTPAuthentication::createFromResponse(const net::HttpResponseHead& head,
+                                                                              bool proxy) {
+    const QStringList values = head.values(proxy ? u"Proxy-Authenticate" : u"WWW-Authenticate");
+    std::shared_ptr<HQHTTPAuthentication> best;
+    for (const QString& value : values) {
+        // A field may hold several challenges; each starts with a scheme word not followed by "=".
+        const QStringList pieces = value.split(u',');
+        QString current;
+        auto consider = [&](const QString& challenge) {
+            const QString trimmed = challenge.trimmed();
+            if (trimmed.isEmpty())
+                return;
+            const QString word = trimmed.section(u' ', 0, 0);
+            auto candidate = std::make_shared<HQHTTPAuthentication>();
+            candidate->method_ = canonicalScheme(word);
+            candidate->realm_ = realmOf(trimmed);
+            if (!best || schemeRank(candidate->method_) > schemeRank(best->method_))
+                best = candidate;
+        };
+        for (const QString& piece : pieces) {
+            const QString t = piece.trimmed();
+            const QString firstWord = t.section(u' ', 0, 0);
+            if (!current.isEmpty() && !firstWord.contains(u'=') && !t.isEmpty()) {
+                consider(current);
+                current.clear();
+            }
+            current += (current.isEmpty() ? QString() : u","_s) + piece;
+        }
+        consider(current);
+    }
+    return best;
+}
+
+bool HQHTTPAuthentication::requiresUserNameAndPassword() const {
+    return method_ == QStringView(net::kAuthenticationSchemeBasic) ||
+           method_ == QStringView(net::kAuthenticationSchemeDigest) ||
+           method_ == QStringView(net::kAuthenticationSchemeNTLM);
+}
+
+bool HQHTTPAuthentication::isValid(int* streamError) const {
+    if (rejected_) {
+        if (streamError)
+            *streamError = -1002;
+        return false;
+    }
+    return true;
+}
+
+void HQHTTPAuthentication::noteChallengeAfterCredentials() {
+    if (appliedCount_ > 0 && !requiresAccountDomain())
+        rejected_ = true;
+}
+
+// Gzip ----------------------------------------------------------------------------------------------
+
+struct HQDataDecompressor::State {
+    z_stream stream{};
+    bool initialised = false;
+};
+
+namespace {
+fnd::Error compressionError(bool inflating, int status) {
+    return fnd::Error::withDescription(
+        QString::fromUtf16(NetworkRequestErrorDomain), HQCompressionError,
+        fnd::format(inflating ? u"Decompression of data failed with code %hi" : u"Compression of data failed with code %hi",
+                    static_cast<short>(status)));
+}
+} // namespace
+
+HQDataDecompressor::HQDataDecompressor() : state_(std::make_unique<State>()) {
+    state_->initialised = inflateInit2(&state_->stream, 47) == Z_OK;
+}
+
+HQDataDecompressor::~HQDataDecompressor() {
+    if (state_->initialised)
+        inflateEnd(&state_->stream);
+}
+
+fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, qsizetype length) {
+    if (!state_->initialised)
+        return compressionError(true, Z_STREAM_ERROR);
+    QByteArray output;
+    z_stream& zs = state_->stream;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    zs.avail_in = static_cast<uInt>(length);
+    char buffer[16384];
+    while (zs.avail_in > 0) {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && zs.avail_out != 0))
+            return compressionError(true, status);
+        output.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+        if (status == Z_STREAM_END) {
+            // A concatenated member may follow.
+            if (zs.avail_in > 0 && inflateReset(&zs) != Z_OK)
+                return compressionError(true, Z_STREAM_ERROR);
+            if (zs.avail_in == 0)
+                break;
+        } else if (zs.avail_out != 0 && zs.avail_in == 0) {
+            break;
+        }
+    }
+    return output;
+}
+
+fnd::Result<QByteArray> HQDataDecompressor::uncompressData(const QByteArray& data) {
+    HQDataDecompressor decompressor;
+    return decompressor.uncompressBytes(data.constData(), data.size());
+}
+
+fnd::Status HQDataDecompressor::uncompressDataFromFile(const QString& source, const QString& destination) {
+    QFile in(source);
+    QFile out(destination);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return compressionError(true, Z_ERRNO);
+    HQDataDecompressor decompressor;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(262144);
+        if (chunk.isEmpty())
+            break;
+        auto inflated = decompressor.uncompressBytes(chunk.constData(), chunk.size());
+        if (!inflated)
+            return inflated.error();
+        out.write(*inflated);
+    }
+    return fnd::Status::success();
+}
+
+fnd::Result<QByteArray> HQDataCompressor::compressData(const QByteArray& data) {
+    z_stream zs{};
+    int status = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    if (status != Z_OK)
+        return compressionError(false, status);
+    QByteArray output;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    char buffer[16384];
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        status = deflate(&zs, Z_FINISH);
+        if (status == Z_STREAM_ERROR) {
+            deflateEnd(&zs);
+            return compressionError(false, status);
+        }
+        output.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+    } while (status != Z_STREAM_END);
+    deflateEnd(&zs);
+    return output;
+}
+
+fnd::Status HQDataCompressor::compressDataFromFile(const QString& source, const QString& destination) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return compressionError(false, Z_ERRNO);
+    auto compressed = compressData(in.readAll());
+    if (!compressed)
+        return compressed.error();
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*compressed) != compressed->size())
+        return compressionError(false, Z_ERRNO);
+    return fnd::Status::success();
+}
+
+// Providers -----------------------------------------------------------------------------------------
+
+std::shared_ptr<net::ClientIdentity>
+HQManagementProvider::clientCertificateWithFetchFromSource(int, bool* didFlipToHome, std::optional<fnd::Error>*) {
+    if (didFlipToHome)
+        *didFlipToHome = false;
+    return nullptr;
+}
+
+bool HQManagementProvider::shouldRefetchCertForStatusLine(const QString& statusLine) {
+    const QStringList tokens = statusLine.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (tokens.size() < 2)
+        return false;
+    const float code = tokens.at(1).toFloat();
+    for (const float candidate : {403.0f, 403.13f, 403.16f, 403.17f}) {
+        if (std::fabs(code - candidate) <= std::numeric_limits<float>::epsilon() * 403.0f)
+            return true;
+    }
+    return false;
+}
+
+void HQCredentialStorage::setDefaultCredential(const HQProtectionSpace&, const QString&, const QString&) {}
+std::optional<std::pair<QString, QString>> HQCredentialStorage::defaultCredential(const HQProtectionSpace&) {
+    return std::nullopt;
+}
+void HQCredentialStorage::removeDefaultCredential(const HQProtectionSpace&) {}
+
+// Creating ------------------------------------------------------------------------------------------
+
+HQHTTPRequest::HQHTTPRequest(Private, std::optional<fnd::Url> url)
+    : timeOutSeconds_(defaultTimeOutSeconds()), url_(std::move(url)), blocks_(std::make_unique<Blocks>()) {
+    runLoopMode_ = net::kDefaultRunLoopMode;
+}
+
+HQHTTPRequestPtr HQHTTPRequest::requestWithURL(const std::optional<fnd::Url>& url) {
+    return std::make_shared<HQHTTPRequest>(Private{}, url);
+}
+
+HQHTTPRequestPtr HQHTTPRequest::requestWithURLUsingCache(const std::optional<fnd::Url>& url,
+                                                         std::shared_ptr<HQCacheDelegate> cache, int cachePolicy) {
+    auto request = requestWithURL(url);
+    request->setDownloadCache(std::move(cache));
+    request->setCachePolicy(cachePolicy);
+    return request;
+}
+
+HQHTTPRequest::~HQHTTPRequest() {
+    authenticationNeeded_ = 0;
+    requestAuthentication_.reset();
+    proxyAuthentication_.reset();
+    request_.reset();
+    clientCertificateIdentity_.reset();
+    // The loop's thread owns the stream: hand it over to be closed there.
+    if (readStream_ && requestLoop_ && !requestLoop_->isCurrent()) {
+        auto stream = std::move(readStream_);
+        requestLoop_->perform([stream] { stream->close(); });
+    }
+    if (statusTimer_ && requestLoop_) {
+        const auto timer = statusTimer_;
+        auto loop = requestLoop_;
+        if (loop->isCurrent())
+            loop->invalidateTimer(timer);
+        else
+            loop->perform([loop, timer] { loop->invalidateTimer(timer); });
+    }
+    cancelLoad();
+    releaseBlocksOnMainThread();
+}
+
+HQHTTPRequestPtr HQHTTPRequest::copy() const {
+    std::lock_guard lock(cancelledLock_);
+    auto request = requestWithURL(url_);
+    if (requestHeaders_)
+        request->requestHeaders_ = requestHeaders_;
+    request->callerSetAuthorization_ = callerSetAuthorization_;
+    request->requestCookies_ = requestCookies_;
+    request->userInfo_ = userInfo_;
+    request->clientCertificates_ = clientCertificates_;
+    request->delegate_ = delegate_;
+    request->requestMethod_ = requestMethod_;
+    request->postBody_ = postBody_;
+    request->hasPostBody_ = hasPostBody_;
+    request->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
+    request->postBodyFilePath_ = postBodyFilePath_;
+    request->useCookiePersistence_ = useCookiePersistence_;
+    request->useKeychainPersistence_ = useKeychainPersistence_;
+    request->useSessionPersistence_ = useSessionPersistence_;
+    request->allowCompressedResponse_ = allowCompressedResponse_;
+    request->downloadDestinationPath_ = downloadDestinationPath_;
+    request->temporaryFileDownloadPath_ = temporaryFileDownloadPath_;
+    request->username_ = username_;
+    request->password_ = password_;
+    request->domain_ = domain_;
+    request->proxyUsername_ = proxyUsername_;
+    request->proxyPassword_ = proxyPassword_;
+    request->proxyDomain_ = proxyDomain_;
+    request->proxyHost_ = proxyHost_;
+    request->proxyPort_ = proxyPort_;
+    request->proxyType_ = proxyType_;
+    request->uploadProgressDelegate_ = uploadProgressDelegate_;
+    request->downloadProgressDelegate_ = downloadProgressDelegate_;
+    request->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
+    request->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
+    request->postLength_ = postLength_;
+    request->haveBuiltPostBody_ = haveBuiltPostBody_;
+    request->didStartSelector_ = didStartSelector_;
+    request->didFinishSelector_ = didFinishSelector_;
+    request->didFailSelector_ = didFailSelector_;
+    request->timeOutSeconds_ = timeOutSeconds_;
+    request->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
+    request->shouldResetUploadProgress_ = shouldResetUploadProgress_;
+    request->showAccurateProgress_ = showAccurateProgress_;
+    request->defaultResponseEncoding_ = defaultResponseEncoding_;
+    request->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
+    request->tag_ = tag_;
+    request->useHTTPVersionOne_ = useHTTPVersionOne_;
+    request->shouldRedirect_ = shouldRedirect_;
+    request->validatesSecureCertificate_ = validatesSecureCertificate_;
+    request->clientCertificateIdentity_ = clientCertificateIdentity_;
+    request->PACurl_ = PACurl_;
+    request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
+    request->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
+    request->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
+    request->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
+    request->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
+    request->authenticationScheme_ = authenticationScheme_;
+    return request;
+}
+
+HQHTTPRequestPtr HQHTTPRequest::HEADRequest() {
+    std::lock_guard lock(cancelledLock_);
+    auto request = requestWithURL(url_);
+    request->setMainRequest(self());
+    request->requestMethod_ = u"HEAD"_s;
+    if (requestHeaders_)
+        request->requestHeaders_ = requestHeaders_;
+    request->callerSetAuthorization_ = callerSetAuthorization_;
+    request->requestCookies_ = requestCookies_;
+    request->clientCertificates_ = clientCertificates_;
+    request->useCookiePersistence_ = useCookiePersistence_;
+    request->useKeychainPersistence_ = useKeychainPersistence_;
+    request->useSessionPersistence_ = useSessionPersistence_;
+    request->allowCompressedResponse_ = allowCompressedResponse_;
+    request->username_ = username_;
+    request->password_ = password_;
+    request->domain_ = domain_;
+    request->proxyUsername_ = proxyUsername_;
+    request->proxyPassword_ = proxyPassword_;
+    request->proxyDomain_ = proxyDomain_;
+    request->proxyHost_ = proxyHost_;
+    request->proxyPort_ = proxyPort_;
+    request->proxyType_ = proxyType_;
+    request->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
+    request->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
+    request->timeOutSeconds_ = timeOutSeconds_;
+    request->useHTTPVersionOne_ = useHTTPVersionOne_;
+    request->validatesSecureCertificate_ = validatesSecureCertificate_;
+    request->clientCertificateIdentity_ = clientCertificateIdentity_;
+    request->PACurl_ = PACurl_;
+    request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
+    request->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
+    request->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
+    request->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
+    request->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
+    return request;
+}
+
+// Accessors -----------------------------------------------------------------------------------------
+
+std::optional<fnd::Url> HQHTTPRequest::url() const {
+    std::lock_guard lock(cancelledLock_);
+    return url_;
+}
+
+void HQHTTPRequest::setURL(const std::optional<fnd::Url>& url) {
+    std::lock_guard lock(cancelledLock_);
+    if (url == url_)
+        return;
+    url_ = url;
+    request_.reset();
+    requestAuthentication_.reset();
+    proxyAuthentication_.reset();
+    redirectURL_.reset();
+}
+
+QString HQHTTPRequest::requestMethod() const {
+    std::lock_guard lock(cancelledLock_);
+    return requestMethod_;
+}
+
+QMap<QString, QString> HQHTTPRequest::requestHeaders() const {
+    std::lock_guard lock(cancelledLock_);
+    return requestHeaders_.value_or(QMap<QString, QString>());
+}
+
+void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
+    std::lock_guard lock(cancelledLock_);
+    requestHeaders_ = headers;
+    callerSetAuthorization_ = headers.contains(u"Authorization"_s);
+}
+
+void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
+    std::lock_guard lock(cancelledLock_);
+    if (!requestHeaders_)
+        requestHeaders_.emplace();
+    requestHeaders_->insert(name, value);
+    if (name == u"Authorization")
+        callerSetAuthorization_ = true;
+}
+
+QByteArray HQHTTPRequest::postBody() const {
+    std::lock_guard lock(cancelledLock_);
+    return postBody_;
+}
+
+void HQHTTPRequest::setPostBody(const QByteArray& body) {
+    std::lock_guard lock(cancelledLock_);
+    postBody_ = body;
+    hasPostBody_ = true;
+}
+
+bool HQHTTPRequest::isExecuting() const {
+    std::lock_guard lock(cancelledLock_);
+    return inProgress_;
+}
+
+bool HQHTTPRequest::isFinished() const {
+    std::lock_guard lock(cancelledLock_);
+    return finished_;
+}
+
+bool HQHTTPRequest::isCancelled() const {
+    std::lock_guard lock(cancelledLock_);
+    return cancelled_;
+}
+
+int HQHTTPRequest::responseStatusCode() const {
+    std::lock_guard lock(cancelledLock_);
+    return responseStatusCode_;
+}
+
+QString HQHTTPRequest::responseStatusMessage() const {
+    std::lock_guard lock(cancelledLock_);
+    return responseStatusMessage_;
+}
+
+HQHeaderMap HQHTTPRequest::responseHeaders() const {
+    std::lock_guard lock(cancelledLock_);
+    return responseHeaders_;
+}
+
+std::optional<QString> HQHTTPRequest::responseHeaderValue(const QString& name) const {
+    std::lock_guard lock(cancelledLock_);
+    return hqHeaderValue(responseHeaders_, name);
+}
+
+std::vector<net::HttpCookie> HQHTTPRequest::responseCookies() const {
+    std::lock_guard lock(cancelledLock_);
+    return responseCookies_;
+}
+
+std::optional<fnd::Error> HQHTTPRequest::error() const {
+    std::lock_guard lock(cancelledLock_);
+    return error_;
+}
+
+bool HQHTTPRequest::isResponseCompressed() const {
+    std::lock_guard lock(cancelledLock_);
+    const auto encoding = hqHeaderValue(responseHeaders_, u"Content-Encoding");
+    return encoding && encoding->contains(u"gzip"_s);
+}
+
+std::optional<QByteArray> HQHTTPRequest::responseData() const {
+    std::lock_guard lock(cancelledLock_);
+    if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
+        auto inflated = HQDataDecompressor::uncompressData(rawResponseData_);
+        if (!inflated)
+            return std::nullopt;
+        return *inflated;
+    }
+    return rawResponseData_;
+}
+
+QString HQHTTPRequest::responseString() const {
+    const auto data = responseData();
+    if (!data || data->isEmpty())
+        return {};
+    const fnd::StringEncoding encoding = responseEncoding();
+    if (encoding == fnd::kUTF8StringEncoding)
+        return QString::fromUtf8(*data);
+    if (encoding == fnd::kISOLatin1StringEncoding || encoding == 0)
+        return QString::fromLatin1(*data);
+    auto converter = fnd::CharsetConverter::create(encoding);
+    if (!converter)
+        return QString::fromLatin1(*data);
+    auto text = converter->decode(*data);
+    return text ? *text : QString();
+}
+
+fnd::StringEncoding HQHTTPRequest::responseEncoding() const {
+    std::lock_guard lock(cancelledLock_);
+    return responseEncoding_;
+}
+
+std::optional<quint32> HQHTTPRequest::connectionID() const {
+    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock2(cancelledLock_);
+    if (!connectionInfo_)
+        return std::nullopt;
+    return connectionInfo_->id;
+}
+
+std::optional<quint32> HQHTTPRequest::requestID() const {
+    std::lock_guard lock(cancelledLock_);
+    return requestID_;
+}
+
+bool HQHTTPRequest::complete() const {
+    std::lock_guard lock(cancelledLock_);
+    return complete_;
+}
+
+bool HQHTTPRequest::inProgress() const {
+    std::lock_guard lock(cancelledLock_);
+    return inProgress_;
+}
+
+std::shared_ptr<net::ClientIdentity> HQHTTPRequest::clientCertificateIdentity() const {
+    std::lock_guard lock(cancelledLock_);
+    return clientCertificateIdentity_;
+}
+
+void HQHTTPRequest::setClientCertificateIdentity(std::shared_ptr<net::ClientIdentity> identity) {
+    std::lock_guard lock(cancelledLock_);
+    clientCertificateIdentity_ = std::move(identity);
+}
+
+std::shared_ptr<HQHTTPRequestDelegate> HQHTTPRequest::delegate() const {
+    std::lock_guard lock(cancelledLock_);
+    return delegate_.lock();
+}
+void HQHTTPRequest::setDelegate(const std::shared_ptr<HQHTTPRequestDelegate>& delegate) {
+    std::lock_guard lock(cancelledLock_);
+    delegate_ = delegate;
+}
+std::shared_ptr<HQHTTPRequestQueueReceiver> HQHTTPRequest::queue() const {
+    std::lock_guard lock(cancelledLock_);
+    return queue_;
+}
+void HQHTTPRequest::setQueue(std::shared_ptr<HQHTTPRequestQueueReceiver> queue) {
+    std::lock_guard lock(cancelledLock_);
+    queue_ = std::move(queue);
+}
+std::shared_ptr<HQProgressDelegate> HQHTTPRequest::uploadProgressDelegate() const {
+    std::lock_guard lock(cancelledLock_);
+    return uploadProgressDelegate_.lock();
+}
+void HQHTTPRequest::setUploadProgressDelegate(const std::shared_ptr<HQProgressDelegate>& delegate) {
+    std::lock_guard lock(cancelledLock_);
+    uploadProgressDelegate_ = delegate;
+}
+std::shared_ptr<HQProgressDelegate> HQHTTPRequest::downloadProgressDelegate() const {
+    std::lock_guard lock(cancelledLock_);
+    return downloadProgressDelegate_.lock();
+}
+void HQHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<HQProgressDelegate>& delegate) {
+    std::lock_guard lock(cancelledLock_);
+    downloadProgressDelegate_ = delegate;
+}
+
+#define HQ_BLOCK_SETTER(Setter, Type, field)                                                                       \
+    void HQHTTPRequest::Setter(Type block) {                                                                       \
+        std::lock_guard lock(cancelledLock_);                                                                      \
+        Type old = std::move(blocks_->field);                                                                      \
+        blocks_->field = std::move(block);                                                                         \
+        if (old)                                                                                                   \
+            hqPerformOnMainThread([old = std::move(old)]() mutable { old = nullptr; });                            \
+    }
+HQ_BLOCK_SETTER(setStartedBlock, Block, startedBlock)
+HQ_BLOCK_SETTER(setHeadersReceivedBlock, HeadersBlock, headersReceivedBlock)
+HQ_BLOCK_SETTER(setCompletionBlock, Block, completionBlock)
+HQ_BLOCK_SETTER(setFailedBlock, Block, failureBlock)
+HQ_BLOCK_SETTER(setBytesReceivedBlock, ProgressBlock, bytesReceivedBlock)
+HQ_BLOCK_SETTER(setBytesSentBlock, ProgressBlock, bytesSentBlock)
+HQ_BLOCK_SETTER(setDownloadSizeIncrementedBlock, SizeBlock, downloadSizeIncrementedBlock)
+HQ_BLOCK_SETTER(setUploadSizeIncrementedBlock, SizeBlock, uploadSizeIncrementedBlock)
+HQ_BLOCK_SETTER(setDataReceivedBlock, DataBlock, dataReceivedBlock)
+HQ_BLOCK_SETTER(setAuthenticationNeededBlock, Block, authenticationNeededBlock)
+HQ_BLOCK_SETTER(setProxyAuthenticationNeededBlock, Block, proxyAuthenticationNeededBlock)
+HQ_BLOCK_SETTER(setRequestRedirectedBlock, Block, requestRedirectedBlock)
+#undef HQ_BLOCK_SETTER
+
+void HQHTTPRequest::releaseBlocksOnMainThread() {
+    std::lock_guard lock(cancelledLock_);
+    if (!blocks_)
+        return;
+    auto released = std::make_shared<Blocks>(std::move(*blocks_));
+    *blocks_ = Blocks{};
+    // The last reference to every block goes away on the main thread.
+    hqPerformOnMainThread([released]() mutable { released.reset(); });
+}
+
+// Class-wide ----------------------------------------------------------------------------------------
+
+fnd::OperationQueue& HQHTTPRequest::sharedQueue() {
+    static fnd::OperationQueue* queue = [] {
+        auto* q = new fnd::OperationQueue(u"HQHTTPRequest.sharedQueue"_s);
+        q->setMaxConcurrentOperationCount(4);
+        return q;
+    }();
+    return *queue;
+}
+
+double HQHTTPRequest::defaultTimeOutSeconds() {
+    std::lock_guard lock(hqState().classLock);
+    return hqState().defaultTimeOutSeconds;
+}
+
+void HQHTTPRequest::setDefaultTimeOutSeconds(double seconds) {
+    std::lock_guard lock(hqState().classLock);
+    hqState().defaultTimeOutSeconds = seconds;
+}
+
+void HQHTTPRequest::setConnectionSecurityLevel(qint64 level) {
+    std::lock_guard lock(hqState().classLock);
+    hqState().connectionSecurityLevel = level;
+}
+
+qint64 HQHTTPRequest::connectionSecurityLevel() {
+    std::lock_guard lock(hqState().classLock);
+    return hqState().connectionSecurityLevel;
+}
+
+bool HQHTTPRequest::isNetworkInUse() {
+    std::lock_guard lock(hqState().connectionsLock);
+    return hqState().runningRequestCount != 0;
+}
+
+void HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
+    std::lock_guard lock(hqState().connectionsLock);
+    hqState().shouldUpdateNetworkActivityIndicator = update;
+}
+
+void HQHTTPRequest::showNetworkActivityIndicator() {
+    std::lock_guard lock(hqState().connectionsLock);
+    hqState().networkActivityIndicatorVisible = true;
+}
+
+void HQHTTPRequest::hideNetworkActivityIndicator() {
+    std::lock_guard lock(hqState().connectionsLock);
+    hqState().networkActivityIndicatorVisible = false;
+}
+
+bool HQHTTPRequest::isNetworkActivityIndicatorVisible() {
+    std::lock_guard lock(hqState().connectionsLock);
+    return hqState().networkActivityIndicatorVisible;
+}
+
+std::shared_ptr<HQCacheDelegate> HQHTTPRequest::defaultCache() {
+    std::lock_guard lock(hqState().classLock);
+    return hqState().defaultCache;
+}
+
+void HQHTTPRequest::setDefaultCache(std::shared_ptr<HQCacheDelegate> cache) {
+    std::lock_guard lock(hqState().classLock);
+    hqState().defaultCache = std::move(cache);
+}
+
+void HQHTTPRequest::setManagementProvider(std::shared_ptr<HQManagementProvider> provider) {
+    std::lock_guard lock(hqState().classLock);
+    hqState().management = provider ? std::move(provider) : std::make_shared<HQManagementProvider>();
+}
+
+std::shared_ptr<HQManagementProvider> HQHTTPRequest::managementProvider() {
+    std::lock_guard lock(hqState().classLock);
+    return hqState().management;
+}
+
+void HQHTTPRequest::setCredentialStorage(std::shared_ptr<HQCredentialStorage> storage) {
+    std::lock_guard lock(hqState().classLock);
+    hqState().credentialStorage = storage ? std::move(storage) : std::make_shared<HQCredentialStorage>();
+}
+
+std::shared_ptr<HQCredentialStorage> HQHTTPRequest::credentialStorage() {
+    std::lock_guard lock(hqState().classLock);
+    return hqState().credentialStorage;
+}
+
+bool HQHTTPRequest::removeFileAtPath(const QString& path, fnd::Error* error) {
+    if (!QFileInfo::exists(path))
+        return true;
+    const fnd::Status removed = fnd::FileManager::removeItem(path);
+    if (removed)
+        return true;
+    if (error) {
+        *error = fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+                            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                              fnd::format(u"Failed to delete file at path '%@'", path)},
+                             {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(removed.error())}});
+    }
+    return false;
+}
+
+fnd::Error HQHTTPRequest::sharedError(int code) {
+    QString description;
+    switch (code) {
+    case HQRequestTimedOutErrorType:
+        description = u"The request timed out"_s;
+        break;
+    case HQAuthenticationErrorType:
+        description = u"Authentication needed"_s;
+        break;
+    case HQRequestCancelledErrorType:
+        description = u"The request was cancelled"_s;
+        break;
+    case HQUnableToCreateRequestErrorType:
+        description = u"Unable to create request (bad url?)"_s;
+        break;
+    case HQTooMuchRedirectionErrorType:
+        description = u"The request failed because it redirected too many times"_s;
+        break;
+    default:
+        description = u"A connection failure occurred"_s;
+        break;
+    }
+    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain), code, description);
+}
+
+// Utilities (4.133) ---------------------------------------------------------------------------------
+
+QString HQHTTPRequest::defaultUserAgentString() {
+    std::lock_guard lock(hqState().classLock);
+    auto& cached = hqState().defaultUserAgent;
+    if (!cached) {
+        const QString agent = fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
+                                          fnd::Device::modelName(), fnd::Device::systemVersion());
+        TvnLogManager::addStringToSupportBundle(agent, u"UserAgent_HTTP"_s);
+        cached = agent;
+    }
+    return *cached;
+}
+
+std::optional<QString> HQHTTPRequest::mimeTypeForFileAtPath(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    static QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return u"application/octet-stream"_s;
+    return type.name();
+}
+
+QString HQHTTPRequest::base64forData(const QByteArray& data) {
+    return fnd::base64EncodeToString(data);
+}
+
+std::optional<fnd::Date> HQHTTPRequest::expiryDateForRequest(const HQHTTPRequest& request, double maxAge) {
+    const HQHeaderMap headers = request.responseHeaders();
+    if (maxAge == 0) {
+        if (const auto cacheControl = hqHeaderValue(headers, u"Cache-Control")) {
+            const QString lower = cacheControl->toLower();
+            const qsizetype at = lower.indexOf(u"max-age"_s);
+            if (at >= 0) {
+                qsizetype i = at + 7;
+                if (i < lower.size() && lower.at(i) == u'=')
+                    ++i;
+                qsizetype end = i;
+                while (end < lower.size() && (lower.at(end).isDigit() || lower.at(end) == u'.'))
+                    ++end;
+                maxAge = lower.mid(i, end - i).toDouble();
+            }
+        }
+    }
+    if (maxAge != 0)
+        return fnd::Date::now().addingTimeInterval(maxAge);
+    if (const auto expires = hqHeaderValue(headers, u"Expires"))
+        return dateFromRFC1123String(*expires);
+    return std::nullopt;
+}
+
+std::optional<fnd::Date> HQHTTPRequest::dateFromRFC1123String(const QString& text) {
+    // Always English month and day names and GMT, whatever the user's locale and zone.
+    fnd::DateFormatter formatter;
+    formatter.setLocale(fnd::Locale(u"en_US_POSIX"_s));
+    formatter.setTimeZone(fnd::TimeZone::gmt());
+    const QString weekday = text.contains(u',') ? u"EEE, "_s : QString();
+    const QString seconds = text.split(u':').size() == 3 ? u":ss"_s : QString();
+    formatter.setDateFormat(fnd::format(u"%@dd MMM yyyy HH:mm%@ z", weekday, seconds));
+    return formatter.dateFromString(text);
+}
+
+void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType, fnd::StringEncoding* encoding,
+                                                                    const QString& contentType) {
+    if (contentType.isNull())
+        return;
+    const qsizetype semicolon = contentType.indexOf(u';');
+    if (semicolon < 0 || contentType.left(semicolon).trimmed().isEmpty()) {
+        if (mimeType)
+            *mimeType = contentType.trimmed();
+        return;
+    }
+    if (mimeType)
+        *mimeType = contentType.left(semicolon).trimmed();
+    const qsizetype charset = contentType.indexOf(u"charset="_s, semicolon);
+    if (charset < 0)
+        return;
+    const qsizetype start = charset + 8;
+    const qsizetype end = contentType.indexOf(u';', start);
+    const QString name = end < 0 ? contentType.mid(start) : contentType.mid(start, end - start);
+    const fnd::StringEncoding parsed = fnd::stringEncodingForIanaCharsetName(name);
+    if (parsed != fnd::kInvalidStringEncoding && encoding)
+        *encoding = parsed;
+}
+
+bool HQHTTPRequest::isUntrustedSslError(const fnd::Error& error) {
+    if (error.domain() != QStringView(net::kOSStatusErrorDomain))
+        return false;
+    switch (error.code()) {
+    case -9807:
+    case -9808:
+    case -9809:
+    case -9812:
+    case -9813:
+    case -9814:
+    case -9815:
+    case -9818:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HQHTTPRequest::isSSLNegotiationError(const fnd::Error& error) {
+    return error.domain() == QStringView(net::kOSStatusErrorDomain) && error.code() == -9801;
+}

@@ -1,0 +1,6 @@
+// libcurl's process-wide set-up, done once before the first handle is made.
+#pragma once
+
+namespace net {
+void ensureCurlInitialised();
+} // namespace net

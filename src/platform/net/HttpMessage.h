@@ -1,0 +1,92 @@
+// HTTP request messages and response heads.
+//
+// `HttpMessage` is what a transfer sends: method, URL, version, header fields in the order set (names
+// compared ignoring case, a later value replaces an earlier one), and the credentials that the
+// transport itself answers challenges with (Digest and NTLM legs run inside the transport; Basic is
+// an ordinary "Authorization" header that the caller writes).
+//
+// `HttpResponseHead` is the status line and header fields of one response.
+#pragma once
+
+#include "platform/foundation/Url.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+// Authentication schemes, by the names the platform uses for them.
+inline constexpr auto kAuthenticationSchemeBasic = u"Basic";
+inline constexpr auto kAuthenticationSchemeDigest = u"Digest";
+inline constexpr auto kAuthenticationSchemeNTLM = u"NTLM";
+inline constexpr auto kAuthenticationSchemeNegotiate = u"Negotiate";
+
+// Credentials the transport answers a challenge with.
+struct TransportCredentials {
+    QString scheme; // Digest or NTLM
+    QString username;
+    QString password;
+    QString domain; // NTLM only
+
+    bool operator==(const TransportCredentials&) const = default;
+};
+
+class HttpMessage {
+public:
+    HttpMessage(QString method, fnd::Url url, bool httpVersionOne = false)
+        : method_(std::move(method)), url_(std::move(url)), httpVersionOne_(httpVersionOne) {}
+
+    const QString& method() const { return method_; }
+    const fnd::Url& url() const { return url_; }
+    bool isHttpVersionOne() const { return httpVersionOne_; }
+
+    // Sets a header field; a null value removes it.
+    void setHeaderFieldValue(const QString& name, const QString& value);
+    std::optional<QString> headerFieldValue(const QString& name) const;
+    const std::vector<std::pair<QString, QString>>& headerFields() const { return headers_; }
+
+    // Credentials for server challenges (Digest, NTLM) and for the proxy (any scheme).
+    const std::optional<TransportCredentials>& serverCredentials() const { return serverCredentials_; }
+    void setServerCredentials(std::optional<TransportCredentials> credentials) {
+        serverCredentials_ = std::move(credentials);
+    }
+    const std::optional<TransportCredentials>& proxyCredentials() const { return proxyCredentials_; }
+    void setProxyCredentials(std::optional<TransportCredentials> credentials) {
+        proxyCredentials_ = std::move(credentials);
+    }
+
+private:
+    QString method_;
+    fnd::Url url_;
+    bool httpVersionOne_;
+    std::vector<std::pair<QString, QString>> headers_;
+    std::optional<TransportCredentials> serverCredentials_;
+    std::optional<TransportCredentials> proxyCredentials_;
+};
+
+class HttpResponseHead {
+public:
+    int statusCode = 0;
+    QString statusLine;  // "HTTP/1.1 200 OK", without the line end
+    QString httpVersion; // "HTTP/1.1"
+    // Every field in the order received.
+    std::vector<std::pair<QString, QString>> fields;
+
+    // The first value of a field (names compared ignoring case).
+    std::optional<QString> value(QStringView name) const;
+    // Every value of a field, in order.
+    QStringList values(QStringView name) const;
+    // One value per name, repeated fields joined with ", " (Set-Cookie values included), under the
+    // name as first received.
+    std::vector<std::pair<QString, QString>> mergedFields() const;
+
+    // Parses one header line (without the line end) into the head: a status line starts a new head.
+    // Returns true for the empty line that ends the head.
+    bool addLine(QStringView line);
+};
+
+} // namespace net

@@ -1,0 +1,568 @@
+#include "platform/net/HttpReadStream.h"
+
+#include "platform/net/CurlGlobal.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace net {
+
+namespace {
+
+constexpr qsizetype kBackpressureLimit = 1024 * 1024;
+constexpr qsizetype kBackpressureResume = 256 * 1024;
+
+std::mutex& caMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+QString& caFile() {
+    static auto* path = new QString;
+    return *path;
+}
+
+// OSStatus codes of the platform's secure transport for a failed certificate check.
+qint64 statusForVerifyResult(long verifyResult) {
+    switch (verifyResult) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return -9814; // certificate expired
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return -9815; // certificate not yet valid
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return -9812; // root not recognised
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return -9813; // no root
+    default:
+        return -9807; // invalid chain (a wrong host name included)
+    }
+}
+
+fnd::Error streamError(CURL* easy, CURLcode code, const char* errorBuffer, bool https) {
+    QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    QVariantMap info{{QString::fromUtf16(fnd::kLocalizedDescriptionKey), detail},
+                     {QString::fromUtf16(kCurlResultKey), static_cast<int>(code)}};
+    long osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    const QString cfDomain = QString::fromUtf16(kCFErrorDomainCFNetwork);
+    const QString osDomain = QString::fromUtf16(kOSStatusErrorDomain);
+    const QString posixDomain = QString::fromUtf16(fnd::kPosixErrorDomain);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {cfDomain, -1003, info}; // cannot find host
+    case CURLE_COULDNT_CONNECT:
+        return {posixDomain, osErrno ? osErrno : ECONNREFUSED, info};
+    case CURLE_SEND_ERROR:
+        return {posixDomain, osErrno ? osErrno : EPIPE, info};
+    case CURLE_RECV_ERROR:
+        if (https && osErrno == 0 && (detail.contains(u"SSL"_s) || detail.contains(u"alert"_s)))
+            return {osDomain, -9806, info}; // the peer ended the TLS session
+        if (osErrno == 0 || osErrno == ECONNRESET)
+            return {cfDomain, -1005, info}; // network connection lost
+        return {posixDomain, osErrno, info};
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return {cfDomain, -1005, info};
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        long verifyResult = 0;
+        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        info.insert(QString::fromUtf16(kSslVerifyResultKey), static_cast<qlonglong>(verifyResult));
+        return {osDomain, statusForVerifyResult(verifyResult), info};
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+        return {osDomain, -9801, info}; // negotiation failed
+    case CURLE_SSL_CIPHER:
+        return {osDomain, -9818, info}; // bad cipher suite
+    case CURLE_SSL_CERTPROBLEM:
+        return {osDomain, -9825, info}; // our own certificate was refused
+    case CURLE_OPERATION_TIMEDOUT:
+        return {cfDomain, -1001, info};
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {cfDomain, 303, info}; // HTTP parse failure
+    default:
+        return {cfDomain, -1000 - static_cast<qint64>(code), info};
+    }
+}
+
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<std::mutex*>(user)[data % 8].lock();
+}
+void unlockShare(CURL*, curl_lock_data data, void* user) {
+    static_cast<std::mutex*>(user)[data % 8].unlock();
+}
+
+struct Share {
+    CURLSH* handle;
+    std::mutex locks[8];
+};
+
+} // namespace
+
+// ConnectionGroup ---------------------------------------------------------------------------------
+
+ConnectionGroup::ConnectionGroup() = default;
+
+ConnectionGroup::~ConnectionGroup() {
+    std::lock_guard lock(mutex_);
+    resetLocked();
+}
+
+void ConnectionGroup::resetLocked() {
+    if (!share_)
+        return;
+    auto* share = static_cast<Share*>(share_);
+    curl_share_cleanup(share->handle); // closes the cached connections
+    delete share;
+    share_ = nullptr;
+}
+
+void* ConnectionGroup::attach() {
+    std::lock_guard lock(mutex_);
+    if (!share_) {
+        ensureCurlInitialised();
+        auto* share = new Share;
+        share->handle = curl_share_init();
+        curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, lockShare);
+        curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share->locks);
+        curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        share_ = share;
+    }
+    ++attached_;
+    return static_cast<Share*>(share_)->handle;
+}
+
+void ConnectionGroup::detach() {
+    std::lock_guard lock(mutex_);
+    if (--attached_ == 0 && closeWhenFree_) {
+        closeWhenFree_ = false;
+        resetLocked();
+    }
+}
+
+void ConnectionGroup::closeConnections() {
+    std::lock_guard lock(mutex_);
+    if (attached_ == 0)
+        resetLocked();
+    else
+        closeWhenFree_ = true;
+}
+
+// HttpReadStream ----------------------------------------------------------------------------------
+
+void HttpReadStream::setTrustedCertificatesFile(const QString& path) {
+    std::lock_guard lock(caMutex());
+    caFile() = path;
+}
+
+QString HttpReadStream::trustedCertificatesFile() {
+    std::lock_guard lock(caMutex());
+    return caFile();
+}
+
+std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message, std::shared_ptr<BodySource> body,
+                                                       quint64 bodyLength) {
+    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength));
+}
+
+HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength)
+    : message_(message), body_(std::move(body)), bodyLength_(bodyLength) {
+    ensureCurlInitialised();
+}
+
+HttpReadStream::~HttpReadStream() {
+    close();
+}
+
+void HttpReadStream::scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, const QString& mode) {
+    if (closed_)
+        return;
+    if (loop_ && loop_ != loop) {
+        removeFromMulti();
+        loop_->removeSource(this);
+    }
+    loop_ = loop;
+    mode_ = mode;
+    scheduled_ = true;
+    loop_->addSource(this);
+    if (opened_ && !inMulti_)
+        addToMulti();
+    setPaused(false);
+}
+
+void HttpReadStream::unscheduleFromRunLoop() {
+    if (!scheduled_)
+        return;
+    scheduled_ = false;
+    setPaused(true);
+}
+
+void HttpReadStream::setPaused(bool paused) {
+    if (!inMulti_ || paused == paused_)
+        return;
+    paused_ = paused;
+    if (!paused && pausedForBackpressure_ && buffer_.size() - readOffset_ > kBackpressureResume) {
+        // Keep the receive side waiting for the reader.
+        curl_easy_pause(easy_, CURLPAUSE_RECV | CURLPAUSE_SEND_CONT);
+        return;
+    }
+    if (!paused)
+        pausedForBackpressure_ = false;
+    curl_easy_pause(easy_, paused ? CURLPAUSE_ALL : CURLPAUSE_CONT);
+    if (!paused)
+        curl_multi_wakeup(loop_->multi());
+}
+
+bool HttpReadStream::open() {
+    if (opened_ || closed_)
+        return false;
+    if (!configure())
+        return false;
+    opened_ = true;
+    if (scheduled_ && loop_)
+        addToMulti();
+    return true;
+}
+
+void HttpReadStream::addToMulti() {
+    if (inMulti_ || !easy_ || !loop_)
+        return;
+    if (curl_multi_add_handle(loop_->multi(), easy_) == CURLM_OK) {
+        inMulti_ = true;
+        curl_multi_wakeup(loop_->multi());
+    }
+}
+
+void HttpReadStream::removeFromMulti() {
+    if (!inMulti_)
+        return;
+    curl_multi_remove_handle(loop_->multi(), easy_);
+    inMulti_ = false;
+    paused_ = false;
+}
+
+void HttpReadStream::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (bodyRetryTimer_ && loop_) {
+        loop_->invalidateTimer(bodyRetryTimer_);
+        bodyRetryTimer_ = 0;
+    }
+    removeFromMulti();
+    if (loop_)
+        loop_->removeSource(this);
+    if (easy_) {
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+    if (headerList_) {
+        curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+        headerList_ = nullptr;
+    }
+    if (groupAttached_) {
+        groupAttached_ = false;
+        group_->detach();
+    }
+    scheduled_ = false;
+    client_ = nullptr;
+}
+
+bool HttpReadStream::configure() {
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    easy_ = easy;
+    const fnd::Url& url = message_.url();
+    const QString scheme = url.scheme().value_or(QString()).toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return false;
+    // The URL without user information: credentials are the request's business.
+    fnd::UrlComponents components(url);
+    components.setUser(std::nullopt);
+    components.setPassword(std::nullopt);
+    components.setFragment(std::nullopt);
+    const QByteArray urlText = components.string().value_or(url.absoluteString()).toUtf8();
+
+    curl_easy_setopt(easy, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     message_.isHttpVersionOne() ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReadStream::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpReadStream::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+
+    // Method and body.
+    const QString method = message_.method();
+    const QByteArray methodText = method.toUtf8();
+    if (body_ && bodyLength_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpReadStream::readCallback);
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpReadStream::seekCallback);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+        if (method != u"POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.constData());
+    } else if (method == u"HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (method == u"POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    } else if (method != u"GET") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.constData());
+    }
+
+    // Header fields: the message's, and none of libcurl's defaults.
+    curl_slist* list = nullptr;
+    bool hasAccept = false;
+    bool hasContentType = false;
+    for (const auto& [name, value] : message_.headerFields()) {
+        if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n'))
+            continue; // a field may never start another one
+        const QByteArray line = value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
+        list = curl_slist_append(list, line.constData());
+        hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
+        hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
+    }
+    list = curl_slist_append(list, "Expect:");
+    if (!hasAccept)
+        list = curl_slist_append(list, "Accept:");
+    if (!hasContentType)
+        list = curl_slist_append(list, "Content-Type:");
+    headerList_ = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    // Credentials the transport answers challenges with.
+    if (const auto& credentials = message_.serverCredentials()) {
+        const long auth = credentials->scheme == kAuthenticationSchemeNTLM ? CURLAUTH_NTLM : CURLAUTH_DIGEST;
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, auth);
+        const QString user = credentials->domain.isEmpty() || auth != CURLAUTH_NTLM
+                                 ? credentials->username
+                                 : credentials->domain + u'\\' + credentials->username;
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, credentials->password.toUtf8().constData());
+    }
+
+    // Proxy: the one chosen, else explicitly none.
+    if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
+        const QString prefix = proxy_->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
+        const QString host = proxy_->host.contains(u':') ? u'[' + proxy_->host + u']' : proxy_->host;
+        curl_easy_setopt(easy, CURLOPT_PROXY, (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+        if (const auto& credentials = message_.proxyCredentials()) {
+            long auth = CURLAUTH_BASIC;
+            if (credentials->scheme == kAuthenticationSchemeNTLM)
+                auth = CURLAUTH_NTLM;
+            else if (credentials->scheme == kAuthenticationSchemeDigest)
+                auth = CURLAUTH_DIGEST;
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, auth);
+            const QString user = credentials->domain.isEmpty() || auth != CURLAUTH_NTLM
+                                     ? credentials->username
+                                     : credentials->domain + u'\\' + credentials->username;
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, credentials->password.toUtf8().constData());
+        }
+    } else {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
+
+    // TLS.
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     tls_.minimumVersion == TlsSettings::MinimumVersion::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3
+                                                                                 : CURL_SSLVERSION_TLSv1_2);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, tls_.validatesCertificateChain ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, tls_.validatesCertificateChain ? 2L : 0L);
+    const QString ca = trustedCertificatesFile();
+    if (!ca.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, ca.toUtf8().constData());
+    if (tls_.identity || !tls_.extraCertificates.empty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpReadStream::sslContextCallback);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        // A resumed session would skip presenting this identity.
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
+
+    // Connections.
+    if (group_) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, group_->attach());
+        groupAttached_ = true;
+    } else {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
+    return true;
+}
+
+int HttpReadStream::sslContextCallback(void*, void* sslContext, void* data) {
+    auto* self = static_cast<HttpReadStream*>(data);
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    if (const auto& identity = self->tls_.identity) {
+        if (SSL_CTX_use_certificate(context, identity->certificate().handle()) != 1 ||
+            SSL_CTX_use_PrivateKey(context, identity->privateKey()) != 1)
+            return CURLE_SSL_CERTPROBLEM;
+        for (const Certificate& extra : identity->chain()) {
+            X509_up_ref(extra.handle());
+            SSL_CTX_add_extra_chain_cert(context, extra.handle());
+        }
+    }
+    for (const Certificate& extra : self->tls_.extraCertificates) {
+        X509_up_ref(extra.handle());
+        SSL_CTX_add_extra_chain_cert(context, extra.handle());
+    }
+    return CURLE_OK;
+}
+
+size_t HttpReadStream::headerCallback(char* data, size_t size, size_t count, void* stream) {
+    auto* self = static_cast<HttpReadStream*>(stream);
+    const size_t length = size * count;
+    QByteArrayView line(data, static_cast<qsizetype>(length));
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    // Header bytes are ISO Latin-1 on the wire.
+    self->head_.addLine(QString::fromLatin1(line));
+    return length;
+}
+
+size_t HttpReadStream::writeCallback(char* data, size_t size, size_t count, void* stream) {
+    auto* self = static_cast<HttpReadStream*>(stream);
+    const size_t length = size * count;
+    if (self->buffer_.size() - self->readOffset_ > kBackpressureLimit) {
+        self->pausedForBackpressure_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    self->headAvailable_ = true;
+    if (self->readOffset_ > 0 && self->readOffset_ == self->buffer_.size()) {
+        self->buffer_.clear();
+        self->readOffset_ = 0;
+    }
+    self->buffer_.append(data, static_cast<qsizetype>(length));
+    self->bytesEventArmed_ = true;
+    return length;
+}
+
+size_t HttpReadStream::readCallback(char* data, size_t size, size_t count, void* stream) {
+    auto* self = static_cast<HttpReadStream*>(stream);
+    const qint64 got = self->body_->read(data, static_cast<qint64>(size * count));
+    if (got == BodySource::kReadPause) {
+        // Ask again shortly, unless the stream is unscheduled (then scheduling resumes it).
+        if (self->loop_ && !self->bodyRetryTimer_) {
+            std::weak_ptr<HttpReadStream> weak = self->weak_from_this();
+            self->bodyRetryTimer_ = self->loop_->addTimer(0.05, false, self->mode_, [weak] {
+                if (auto strong = weak.lock()) {
+                    strong->bodyRetryTimer_ = 0;
+                    if (strong->inMulti_ && strong->scheduled_)
+                        curl_easy_pause(strong->easy_, CURLPAUSE_CONT);
+                }
+            });
+        }
+        return CURL_READFUNC_PAUSE;
+    }
+    if (got < 0)
+        return CURL_READFUNC_ABORT;
+    self->bytesWritten_ += static_cast<quint64>(got);
+    return static_cast<size_t>(got);
+}
+
+int HttpReadStream::seekCallback(void* stream, long long offset, int origin) {
+    auto* self = static_cast<HttpReadStream*>(stream);
+    if (offset != 0 || origin != SEEK_SET || !self->body_->rewind())
+        return CURL_SEEKFUNC_CANTSEEK;
+    self->bytesWritten_ = 0;
+    return CURL_SEEKFUNC_OK;
+}
+
+qint64 HttpReadStream::read(char* buffer, qint64 max) {
+    const qint64 available = buffer_.size() - readOffset_;
+    const qint64 count = std::min(available, max);
+    if (count <= 0)
+        return 0;
+    std::memcpy(buffer, buffer_.constData() + readOffset_, static_cast<size_t>(count));
+    readOffset_ += count;
+    if (readOffset_ == buffer_.size()) {
+        buffer_.clear();
+        readOffset_ = 0;
+    } else if (readOffset_ > kBackpressureLimit) {
+        buffer_.remove(0, readOffset_);
+        readOffset_ = 0;
+    }
+    bytesEventArmed_ = buffer_.size() > readOffset_;
+    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ && inMulti_) {
+        pausedForBackpressure_ = false;
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    return count;
+}
+
+std::optional<HttpResponseHead> HttpReadStream::responseHeader() const {
+    if (!headAvailable_ || head_.statusCode == 0)
+        return std::nullopt;
+    return head_;
+}
+
+bool HttpReadStream::hasPendingEvent() const {
+    if (!scheduled_ || !opened_ || closed_ || !client_)
+        return false;
+    if (buffer_.size() > readOffset_)
+        return bytesEventArmed_;
+    return done_ && !terminalDelivered_;
+}
+
+void HttpReadStream::deliverPendingEvent() {
+    auto keepAlive = shared_from_this();
+    int event = kStreamEventNone;
+    if (buffer_.size() > readOffset_) {
+        bytesEventArmed_ = false;
+        event = kStreamEventHasBytesAvailable;
+    } else if (done_ && !terminalDelivered_) {
+        terminalDelivered_ = true;
+        event = error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered;
+    }
+    if (event != kStreamEventNone && client_) {
+        Client client = client_;
+        client(event);
+    }
+}
+
+void HttpReadStream::transferDone(int result) {
+    done_ = true;
+    const auto code = static_cast<CURLcode>(result);
+    if (code == CURLE_OK) {
+        headAvailable_ = true;
+        return;
+    }
+    long connectCode = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode == 407 && head_.statusCode == 407) {
+        // The proxy refused the tunnel: that is the response to read.
+        headAvailable_ = true;
+        return;
+    }
+    const bool https = message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    error_ = streamError(easy_, code, errorBuffer_, https);
+}
+
+} // namespace net

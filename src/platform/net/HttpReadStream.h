@@ -1,0 +1,198 @@
+// An HTTP read stream over libcurl: one transfer of one request message, the stand-in for the
+// platform's HTTP read stream.
+//
+// The stream is created over a message (and a body source), configured (TLS, proxy, connection
+// group), scheduled on a run loop in a mode and opened. From then on its client receives events on
+// the loop's thread: kStreamEventHasBytesAvailable while body bytes wait to be read (once per arrival
+// or read), then exactly one of kStreamEventEndEncountered (after every byte was read) or
+// kStreamEventErrorOccurred. The response head is available once the body starts or the transfer
+// ended; for the transport's own authentication legs and tunnels only the last response counts.
+//
+// What the transport does by itself is kept to the wire: HTTP/1.1 (or 1.0), no redirects, no content
+// decoding, no cookies, no proxy but the one set (never from the environment), no "Expect:", no
+// default "Accept:" or "Content-Type:". Unscheduling pauses the transfer in both directions.
+//
+// Connection reuse: a stream given a `ConnectionGroup` reuses the group's open connection and leaves
+// its own connection there when it ends; streams of different groups never share a connection. A
+// stream without a group always opens a fresh connection and closes it at the end.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/net/HttpMessage.h"
+#include "platform/net/RunLoop.h"
+#include "platform/net/TlsIdentity.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace net {
+
+enum StreamEvent : int {
+    kStreamEventNone = 0,
+    kStreamEventHasBytesAvailable = 2,
+    kStreamEventErrorOccurred = 8,
+    kStreamEventEndEncountered = 16,
+};
+
+// Error domains of the stream's failures, as the platform names them.
+inline constexpr auto kCFErrorDomainCFNetwork = u"kCFErrorDomainCFNetwork";
+inline constexpr auto kOSStatusErrorDomain = u"NSOSStatusErrorDomain";
+// User-info keys: libcurl's result code and, for certificate failures, OpenSSL's verify result.
+inline constexpr auto kCurlResultKey = u"curlResult";
+inline constexpr auto kSslVerifyResultKey = u"sslVerifyResult";
+
+// The body of a request, read by the transport and rewound for authentication legs.
+class BodySource {
+public:
+    // A read that asks the transport to wait: the stream retries it a little later.
+    static constexpr qint64 kReadPause = -2;
+
+    virtual ~BodySource() = default;
+    // Up to `max` bytes into `buffer`: the count, 0 at the end, -1 on an error, or kReadPause.
+    virtual qint64 read(char* buffer, qint64 max) = 0;
+    // Back to the first byte; false when it cannot.
+    virtual bool rewind() = 0;
+};
+
+// A pool entry's connection: the connection cache that the streams of one group share.
+class ConnectionGroup {
+public:
+    ConnectionGroup();
+    ~ConnectionGroup();
+    ConnectionGroup(const ConnectionGroup&) = delete;
+    ConnectionGroup& operator=(const ConnectionGroup&) = delete;
+
+    // Closes the group's open connection: at once when no stream uses the group, else when the last
+    // one lets go of it.
+    void closeConnections();
+
+    // For the streams.
+    void* attach();
+    void detach();
+
+private:
+    void resetLocked();
+    std::mutex mutex_;
+    void* share_ = nullptr;
+    int attached_ = 0;
+    bool closeWhenFree_ = false;
+};
+
+// TLS settings of a stream.
+struct TlsSettings {
+    enum class MinimumVersion { TLSv1_2, TLSv1_3 };
+    MinimumVersion minimumVersion = MinimumVersion::TLSv1_2;
+    // Verify the chain against the trusted roots and the name against the URL's host.
+    bool validatesCertificateChain = true;
+    std::shared_ptr<ClientIdentity> identity;
+    std::vector<Certificate> extraCertificates;
+};
+
+struct ProxySettings {
+    enum class Type { Http, Socks };
+    QString host;
+    int port = 0;
+    Type type = Type::Http;
+};
+
+class HttpReadStream : public RunLoopSource, public std::enable_shared_from_this<HttpReadStream> {
+public:
+    using Client = std::function<void(int event)>;
+
+    // A stream for `message`; `body` (may be null) with `bodyLength` bytes.
+    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message, std::shared_ptr<BodySource> body,
+                                                  quint64 bodyLength);
+    ~HttpReadStream() override;
+
+    // Settings, before open().
+    void setTlsSettings(TlsSettings settings) { tls_ = std::move(settings); }
+    void setProxy(std::optional<ProxySettings> proxy) { proxy_ = std::move(proxy); }
+    void setConnectionGroup(std::shared_ptr<ConnectionGroup> group) { group_ = std::move(group); }
+    const std::shared_ptr<ConnectionGroup>& connectionGroup() const { return group_; }
+
+    void setClient(Client client) { client_ = std::move(client); }
+    // Schedules on `loop` in `mode`: events flow and the transfer moves. Unscheduling pauses it.
+    void scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, const QString& mode);
+    void unscheduleFromRunLoop();
+    bool isScheduled() const { return scheduled_; }
+
+    // Starts the transfer (once scheduled); false when the transfer cannot be set up.
+    bool open();
+    // Ends the transfer; no event follows.
+    void close();
+
+    bool hasBytesAvailable() const { return buffer_.size() > readOffset_; }
+    // Up to `max` waiting body bytes.
+    qint64 read(char* buffer, qint64 max);
+    // The response head, once available.
+    std::optional<HttpResponseHead> responseHeader() const;
+    // The failure, after kStreamEventErrorOccurred.
+    const std::optional<fnd::Error>& error() const { return error_; }
+    // Body bytes handed to the transport so far in the current leg.
+    quint64 requestBytesWritten() const { return bytesWritten_.load(); }
+
+    // The file of trusted root certificates (PEM); empty: the system's bundle.
+    static void setTrustedCertificatesFile(const QString& path);
+    static QString trustedCertificatesFile();
+
+    // RunLoopSource
+    const QString& runLoopMode() const override { return mode_; }
+    bool hasPendingEvent() const override;
+    void deliverPendingEvent() override;
+    void transferDone(int result) override;
+    void* easyHandle() const override { return easy_; }
+
+private:
+    HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength);
+    bool configure();
+    void addToMulti();
+    void removeFromMulti();
+    void setPaused(bool paused);
+
+    static size_t headerCallback(char* data, size_t size, size_t count, void* stream);
+    static size_t writeCallback(char* data, size_t size, size_t count, void* stream);
+    static size_t readCallback(char* data, size_t size, size_t count, void* stream);
+    static int seekCallback(void* stream, long long offset, int origin);
+    static int sslContextCallback(void* curl, void* sslContext, void* stream);
+
+    HttpMessage message_;
+    std::shared_ptr<BodySource> body_;
+    quint64 bodyLength_;
+    TlsSettings tls_;
+    std::optional<ProxySettings> proxy_;
+    std::shared_ptr<ConnectionGroup> group_;
+    bool groupAttached_ = false;
+    Client client_;
+
+    void* easy_ = nullptr;
+    void* headerList_ = nullptr;
+    char errorBuffer_[256] = {};
+    std::shared_ptr<RunLoop> loop_;
+    QString mode_;
+    bool scheduled_ = false;
+    bool opened_ = false;
+    bool inMulti_ = false;
+    bool paused_ = false;
+    bool closed_ = false;
+
+    HttpResponseHead head_;
+    bool headAvailable_ = false;
+    QByteArray buffer_;
+    qsizetype readOffset_ = 0;
+    bool bytesEventArmed_ = false;
+    bool pausedForBackpressure_ = false;
+    bool bodyPausePending_ = false;
+    std::uint64_t bodyRetryTimer_ = 0;
+    bool done_ = false;
+    bool terminalDelivered_ = false;
+    std::optional<fnd::Error> error_;
+    std::atomic<quint64> bytesWritten_{0};
+};
+
+} // namespace net

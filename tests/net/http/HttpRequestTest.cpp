@@ -1,0 +1,304 @@
+// HQHTTPRequest against the scripted python3 server: running, callbacks, time-outs, cancelling,
+// redirects, cookies, body and length handling.
+#include "HttpTestSupport.h"
+#include "LogCapture.h"
+#include "platform/foundation/Codec.h"
+
+#include <QtCore/QUrl>
+
+#include <QtCore/QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+TEST_F(HttpTest, SynchronousGetReadsStatusHeadersAndBody) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    request->addRequestHeader(u"X-Test"_s, u"one"_s);
+    auto outcome = watch(request);
+    request->startSynchronous();
+    ASSERT_FALSE(request->error()) << request->error()->description().toStdString();
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    EXPECT_EQ(request->responseStatusMessage(), u"HTTP/1.1 200 OK"_s);
+    EXPECT_EQ(request->responseHeaderValue(u"content-type"_s), u"application/json; charset=utf-8"_s);
+    EXPECT_EQ(request->responseEncoding(), fnd::kUTF8StringEncoding);
+    const QJsonObject echo = echoOf(request);
+    EXPECT_EQ(echo[u"method"_s].toString(), u"GET"_s);
+    const QJsonObject headers = echo[u"headers"_s].toObject();
+    EXPECT_EQ(headers[u"X-Test"_s].toString(), u"one"_s);
+    EXPECT_EQ(headers[u"Accept-Encoding"_s].toString(), u"gzip"_s);
+    EXPECT_TRUE(headers[u"User-Agent"_s].toString().startsWith(u"TekuMail/"_s));
+    // libcurl adds nothing of its own.
+    EXPECT_FALSE(headers.contains(u"Accept"_s));
+    EXPECT_FALSE(headers.contains(u"Expect"_s));
+    // The completion runs on the main thread, which is this one: already delivered.
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_EQ(outcome->failures, 0);
+}
+
+TEST_F(HttpTest, AsynchronousRequestsCallBackOnceOnTheMainThread) {
+    std::vector<HQHTTPRequestPtr> requests;
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 6; ++i) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/%1"_s.arg(i)));
+        outcomes.push_back(watch(request));
+        requests.push_back(request);
+        request->startAsynchronous();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->total() > 0; });
+    }, 20));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(outcomes[i]->completions, 1);
+        EXPECT_EQ(outcomes[i]->failures, 0);
+        EXPECT_TRUE(outcomes[i]->onMainThread);
+        EXPECT_EQ(echoOf(requests[i])[u"path"_s].toString(), u"/echo/%1"_s.arg(i));
+    }
+}
+
+TEST_F(HttpTest, PostSendsTheBodyWithItsLengthOnAFreshConnection) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    request->appendPostData("0123456789");
+    auto outcome = runAsync(request);
+    ASSERT_EQ(outcome->completions, 1);
+    const QJsonObject echo = echoOf(request);
+    EXPECT_EQ(echo[u"method"_s].toString(), u"POST"_s); // a GET with a body goes as POST
+    EXPECT_EQ(echo[u"body"_s].toString(), u"0123456789"_s);
+    EXPECT_EQ(echo[u"headers"_s].toObject()[u"Content-Length"_s].toString(), u"10"_s);
+    EXPECT_FALSE(echo[u"headers"_s].toObject().contains(u"Content-Type"_s));
+    EXPECT_FALSE(request->connectionID());
+}
+
+TEST_F(HttpTest, CompressedBodyIsSentGzipped) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    request->setShouldCompressRequestBody(true);
+    request->appendPostData(QByteArray(1000, 'x'));
+    request->startSynchronous();
+    const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
+    EXPECT_EQ(headers[u"Content-Encoding"_s].toString(), u"gzip"_s);
+    EXPECT_LT(headers[u"Content-Length"_s].toString().toInt(), 100);
+}
+
+TEST_F(HttpTest, StalledServerTimesOutWithCodeTwoAfterRetries) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+    request->setTimeOutSeconds(0.6);
+    request->setNumberOfTimesToRetryOnTimeout(1);
+    int starts = 0;
+    request->setStartedBlock([&] { ++starts; });
+    auto outcome = runAsync(request);
+    ASSERT_EQ(outcome->failures, 1);
+    EXPECT_EQ(outcome->completions, 0);
+    EXPECT_EQ(request->error()->code(), HQRequestTimedOutErrorType);
+    EXPECT_EQ(request->error()->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(HttpTest, SynchronousRequestTimesOutToo) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+    request->setTimeOutSeconds(0.5);
+    request->startSynchronous();
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code(), HQRequestTimedOutErrorType);
+    EXPECT_FALSE(request->inProgress());
+}
+
+TEST_F(HttpTest, CancelReportsCodeFourOnceAndClearDelegatesReportsNothing) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+    auto outcome = watch(request);
+    request->startAsynchronous();
+    request->cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->total() > 0; }));
+    EXPECT_EQ(request->error()->code(), HQRequestCancelledErrorType);
+    request->cancel(); // after the end: nothing
+    fnd::MainLoop::runFor(0.2);
+    EXPECT_EQ(outcome->failures, 1);
+    EXPECT_EQ(outcome->completions, 0);
+
+    auto silent = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+    auto silentOutcome = watch(silent);
+    silent->startAsynchronous();
+    silent->clearDelegatesAndCancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return silent->isFinished(); }));
+    fnd::MainLoop::runFor(0.2);
+    EXPECT_EQ(silentOutcome->total(), 0);
+}
+
+TEST_F(HttpTest, CallbacksThatCancelOrFailAgainDoNotReportTwice) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    int completions = 0;
+    int failures = 0;
+    request->setCompletionBlock([&] {
+        ++completions;
+        request->cancel();
+        request->failWithError(HQHTTPRequest::sharedError(HQConnectionFailureErrorType));
+    });
+    request->setFailedBlock([&] { ++failures; });
+    request->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completions > 0; }));
+    fnd::MainLoop::runFor(0.3);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(HttpTest, ConnectionRefusedFailsWithCodeOne) {
+    auto request = HQHTTPRequest::requestWithURL(makeUrl(u"http://127.0.0.1:1/x"_s));
+    request->startSynchronous();
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
+}
+
+TEST_F(HttpTest, ClosedConnectionIsRetriedOnceWhenAsynchronousOnly) {
+    const QString path = u"/close"_s;
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(path));
+    auto outcome = runAsync(request);
+    ASSERT_EQ(outcome->failures, 1);
+    EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
+    EXPECT_EQ(request->retryCount(), 1);
+
+    auto sync = HQHTTPRequest::requestWithURL(httpUrl(path));
+    sync->startSynchronous();
+    ASSERT_TRUE(sync->error());
+    EXPECT_EQ(sync->retryCount(), 0);
+}
+
+TEST_F(HttpTest, ContentLengthIsDecimal) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/length?value=010"_s));
+    request->startSynchronous();
+    ASSERT_FALSE(request->error());
+    EXPECT_EQ(request->contentLength(), 10u);
+    EXPECT_EQ(request->responseData()->size(), 10);
+}
+
+// Redirects -----------------------------------------------------------------------------------------
+
+TEST_F(HttpTest, RedirectOfAPostBecomesAGetWithOnlyUserAgentAndAccept) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=302&to=/echo"_s));
+    request->appendPostData("body");
+    request->addRequestHeader(u"Accept"_s, u"text/plain"_s);
+    request->addRequestHeader(u"X-Other"_s, u"1"_s);
+    int redirected = 0;
+    request->setRequestRedirectedBlock([&] { ++redirected; });
+    request->startSynchronous();
+    ASSERT_FALSE(request->error());
+    const QJsonObject echo = echoOf(request);
+    EXPECT_EQ(echo[u"method"_s].toString(), u"GET"_s);
+    EXPECT_EQ(echo[u"body"_s].toString(), QString());
+    const QJsonObject headers = echo[u"headers"_s].toObject();
+    EXPECT_EQ(headers[u"Accept"_s].toString(), u"text/plain"_s);
+    EXPECT_FALSE(headers.contains(u"X-Other"_s));
+    EXPECT_EQ(request->url()->absoluteString(), httpUrl(u"/echo"_s).absoluteString());
+    EXPECT_EQ(redirected, 1);
+}
+
+TEST_F(HttpTest, RedirectRulesPerStatusAndMode) {
+    struct Case {
+        int code;
+        bool rfc2616;
+        bool follows;
+        QString method;
+    };
+    const std::vector<Case> cases{{307, false, true, u"POST"_s}, {302, true, true, u"POST"_s},
+                                  {303, true, true, u"GET"_s},   {301, false, true, u"GET"_s},
+                                  {304, false, false, {}},        {305, false, false, {}},
+                                  {308, false, false, {}}};
+    for (const Case& c : cases) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=%1&to=/echo"_s.arg(c.code)));
+        request->setShouldUseRFC2616RedirectBehaviour(c.rfc2616);
+        request->appendPostData("b");
+        request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
+        request->startSynchronous();
+        SCOPED_TRACE(c.code);
+        ASSERT_FALSE(request->error());
+        if (!c.follows) {
+            EXPECT_EQ(request->responseStatusCode(), c.code);
+            continue;
+        }
+        const QJsonObject echo = echoOf(request);
+        EXPECT_EQ(echo[u"method"_s].toString(), c.method);
+        EXPECT_EQ(echo[u"headers"_s].toObject().contains(u"X-Kept"_s), c.method == u"POST");
+    }
+}
+
+TEST_F(HttpTest, TenRedirectsAreFollowedAndTheEleventhFails) {
+    auto ten = HQHTTPRequest::requestWithURL(httpUrl(u"/chain/10"_s));
+    ten->startSynchronous();
+    ASSERT_FALSE(ten->error());
+    EXPECT_EQ(ten->responseString(), u"end of chain"_s);
+    auto eleven = HQHTTPRequest::requestWithURL(httpUrl(u"/chain/11"_s));
+    eleven->startSynchronous();
+    ASSERT_TRUE(eleven->error());
+    EXPECT_EQ(eleven->error()->code(), HQTooMuchRedirectionErrorType);
+}
+
+TEST_F(HttpTest, ShouldRedirectOffDeliversTheRedirect) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=302&to=/echo"_s));
+    request->setShouldRedirect(false);
+    request->startSynchronous();
+    EXPECT_EQ(request->responseStatusCode(), 302);
+    EXPECT_EQ(request->responseHeaderValue(u"Location"_s), u"/echo"_s);
+}
+
+TEST_F(HttpTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
+    // 127.0.0.1 and localhost are different origins on the same server.
+    const QString target = u"http://localhost:%1/echo"_s.arg(peers::httpPort());
+    auto request = HQHTTPRequest::requestWithURL(
+        httpUrl(u"/redirect?code=307&to=%1"_s.arg(QString::fromUtf8(QUrl::toPercentEncoding(target)))));
+    request->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+    request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
+    request->startSynchronous();
+    ASSERT_FALSE(request->error());
+    const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
+    EXPECT_EQ(headers[u"X-Kept"_s].toString(), u"yes"_s);
+    EXPECT_FALSE(headers.contains(u"Authorization"_s));
+
+    auto same = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=307&to=/echo"_s));
+    same->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+    same->startSynchronous();
+    EXPECT_TRUE(echoOf(same)[u"headers"_s].toObject().contains(u"Authorization"_s));
+}
+
+// Cookies -------------------------------------------------------------------------------------------
+
+TEST_F(HttpTest, CookiesAreStoredAndSentAsRfc6265Says) {
+    HQHTTPRequest::setSessionCookies(std::nullopt);
+    const QString cookies = QString::fromUtf8(QUrl::toPercentEncoding(
+        u"plain=1|scoped=2; Path=/echo/a|secure=3; Secure|gone=4; Max-Age=0|foreign=5; Domain=example.com"_s));
+    auto set = HQHTTPRequest::requestWithURL(httpUrl(u"/setcookie?c=%1"_s.arg(cookies)));
+    set->startSynchronous();
+    ASSERT_FALSE(set->error());
+    EXPECT_EQ(set->responseCookies().size(), 4u); // the foreign domain is refused
+
+    auto check = [&](const QString& path) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(path));
+        request->startSynchronous();
+        return echoOf(request)[u"headers"_s].toObject()[u"Cookie"_s].toString();
+    };
+    EXPECT_EQ(check(u"/echo"_s), u"plain=1"_s);
+    EXPECT_EQ(check(u"/echo/a/b"_s), u"scoped=2; plain=1"_s);
+    // A path that merely contains the cookie's path does not match, nor a Secure cookie over http.
+    EXPECT_EQ(check(u"/echo/xa"_s), u"plain=1"_s);
+    EXPECT_EQ(check(u"/x/echo/a"_s), QString());
+}
+
+// Keep-alive and connections (python server, HTTP/1.1) ----------------------------------------------
+
+TEST_F(HttpTest, KeepAliveHeaderDecidesReuse) {
+    auto first = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D100"_s));
+    first->startSynchronous();
+    EXPECT_TRUE(first->connectionCanBeReused());
+    EXPECT_EQ(first->persistentConnectionTimeoutSeconds(), 5.0);
+    auto few = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D5"_s));
+    few->startSynchronous();
+    EXPECT_FALSE(few->connectionCanBeReused());
+}
+
+TEST_F(HttpTest, AuthorizationIsNeverLogged) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    request->addRequestHeader(u"Authorization"_s, u"Basic dG9wOnNlY3JldA=="_s);
+    request->startSynchronous();
+    const auto lines = testsupport::loggedLinesContaining(u"Authorization header"_s);
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : testsupport::loggedLines()) {
+        EXPECT_FALSE(line.text.contains(u"dG9wOnNlY3JldA"_s));
+        EXPECT_FALSE(line.text.contains(fnd::sha256Hex("Basic dG9wOnNlY3JldA==")));
+    }
+    EXPECT_TRUE(lines.front().text.contains(u"scheme=Basic"_s));
+}

@@ -1,0 +1,63 @@
+// Shared set-up of the HTTP request tests.
+#pragma once
+
+#include "Peers.h"
+#include "TestSupport.h"
+#include "net/http/HQHTTPRequest.h"
+#include "platform/net/HttpReadStream.h"
+#include "platform/net/ProxyResolver.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+inline fnd::Url makeUrl(const QString& text) {
+    return *fnd::Url::fromString(text);
+}
+
+inline fnd::Url httpUrl(const QString& path) {
+    return makeUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(peers::httpPort()).arg(path));
+}
+
+// Counts the outcome callbacks of an asynchronous request.
+struct Outcome {
+    int completions = 0;
+    int failures = 0;
+    bool onMainThread = true;
+    int total() const { return completions + failures; }
+};
+
+inline std::shared_ptr<Outcome> watch(const HQHTTPRequestPtr& request) {
+    auto outcome = std::make_shared<Outcome>();
+    request->setCompletionBlock([outcome] {
+        ++outcome->completions;
+        outcome->onMainThread = outcome->onMainThread && fnd::DispatchQueue::isMainThread();
+    });
+    request->setFailedBlock([outcome] {
+        ++outcome->failures;
+        outcome->onMainThread = outcome->onMainThread && fnd::DispatchQueue::isMainThread();
+    });
+    return outcome;
+}
+
+// Starts the request asynchronously and spins the main loop until its outcome arrived.
+inline std::shared_ptr<Outcome> runAsync(const HQHTTPRequestPtr& request, double timeout = 20) {
+    auto outcome = watch(request);
+    request->startAsynchronous();
+    testsupport::waitUntil([&] { return outcome->total() > 0 && request->isFinished(); }, timeout);
+    return outcome;
+}
+
+inline QJsonObject echoOf(const HQHTTPRequestPtr& request) {
+    return QJsonDocument::fromJson(request->responseData().value_or(QByteArray())).object();
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net::ProxyResolver::setSystemConfigurationForTesting(net::SystemProxyConfiguration{});
+        net::HttpReadStream::setTrustedCertificatesFile(peers::certificatesDirectory() + QStringLiteral("/ca.crt"));
+        HQHTTPRequest::setDefaultTimeOutSeconds(15);
+    }
+};

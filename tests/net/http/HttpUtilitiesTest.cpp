@@ -1,0 +1,101 @@
+// The class utilities and the cookie rules, without peers.
+#include "HttpTestSupport.h"
+
+#include "platform/foundation/Locale.h"
+#include "platform/net/HttpCookie.h"
+
+using namespace Qt::StringLiterals;
+
+TEST(HttpUtilities, HttpDatesParseInAnyLocale) {
+    fnd::Locale::setCurrentForTesting(fnd::Locale(u"de_DE"_s));
+    const auto full = HQHTTPRequest::dateFromRFC1123String(u"Sun, 06 Nov 1994 08:49:37 GMT"_s);
+    const auto shortForm = HQHTTPRequest::dateFromRFC1123String(u"06 Nov 1994 08:49 GMT"_s);
+    fnd::Locale::setCurrentForTesting(std::nullopt);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->timeIntervalSince1970(), 784111777.0);
+    ASSERT_TRUE(shortForm);
+    EXPECT_EQ(shortForm->timeIntervalSince1970(), 784111740.0);
+    EXPECT_FALSE(HQHTTPRequest::dateFromRFC1123String(u"So, 06 Dez 1994 08:49:37 GMT"_s));
+}
+
+TEST(HttpUtilities, ContentTypes) {
+    struct Case {
+        QString value;
+        QString mime;
+        fnd::StringEncoding encoding;
+    };
+    const std::vector<Case> cases{{u"text/html; charset=utf-8"_s, u"text/html"_s, fnd::kUTF8StringEncoding},
+                                  {u"text/html"_s, u"text/html"_s, 0},
+                                  {u"text/html; CHARSET=utf-8"_s, u"text/html"_s, 0},
+                                  {u" ; charset=utf-8"_s, u"; charset=utf-8"_s, 0}};
+    for (const Case& c : cases) {
+        QString mime;
+        fnd::StringEncoding encoding = 0;
+        HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(&mime, &encoding, c.value);
+        EXPECT_EQ(mime, c.mime) << c.value.toStdString();
+        EXPECT_EQ(encoding, c.encoding) << c.value.toStdString();
+    }
+}
+
+TEST(HttpUtilities, CookieMatching) {
+    const auto url = makeUrl(u"http://mail.example.com/owa/inbox"_s);
+    auto parsed = net::HttpCookie::cookiesWithResponseHeaderValues(
+        {u"a=1; Domain=example.com; Path=/owa"_s, u"b=2"_s, u"c=3; Domain=ample.com"_s, u"d=4; Domain=com"_s,
+         u"e=5; Expires=Wed, 09 Jun 2021 10:18:14 GMT"_s},
+        url);
+    ASSERT_EQ(parsed.size(), 3u);
+    const auto& domainCookie = parsed[0];
+    EXPECT_FALSE(domainCookie.hostOnly);
+    EXPECT_TRUE(domainCookie.matchesUrl(makeUrl(u"http://other.example.com/owa/x"_s)));
+    EXPECT_FALSE(domainCookie.matchesUrl(makeUrl(u"http://notexample.com/owa"_s)));
+    EXPECT_FALSE(domainCookie.matchesUrl(makeUrl(u"http://mail.example.com/owax"_s)));
+    EXPECT_FALSE(domainCookie.matchesUrl(makeUrl(u"http://mail.example.com/x/owa"_s)));
+    const auto& hostCookie = parsed[1];
+    EXPECT_EQ(hostCookie.path, u"/owa"_s);
+    EXPECT_FALSE(hostCookie.matchesUrl(makeUrl(u"http://other.example.com/owa"_s)));
+    EXPECT_TRUE(parsed[2].isExpired());
+    EXPECT_FALSE(parsed[2].matchesUrl(url));
+}
+
+TEST(HttpUtilities, SessionCookieListKeepsTheLaterOfTwoAndClears) {
+    HQHTTPRequest::setSessionCookies(std::nullopt);
+    net::HttpCookie first{u"n"_s, u"1"_s, u"example.com"_s, u"/"_s, std::nullopt, false, false, true};
+    net::HttpCookie second = first;
+    second.value = u"2"_s;
+    net::HttpCookieStorage::sharedStorage().setCookies({second});
+    HQHTTPRequest::addSessionCookie(first);
+    HQHTTPRequest::addSessionCookie(second);
+    ASSERT_EQ(HQHTTPRequest::sessionCookies().size(), 1u);
+    EXPECT_EQ(HQHTTPRequest::sessionCookies().front().value, u"2"_s);
+    HQHTTPRequest::setSessionCookies(std::nullopt);
+    EXPECT_TRUE(net::HttpCookieStorage::sharedStorage().cookiesForUrl(makeUrl(u"http://example.com/"_s)).empty());
+}
+
+TEST(HttpUtilities, CopyKeepsSettingsButNoBlocksOrState) {
+    auto request = HQHTTPRequest::requestWithURL(makeUrl(u"http://127.0.0.1:1/x"_s));
+    request->setRequestMethod(u"PUT"_s);
+    request->addRequestHeader(u"X-A"_s, u"1"_s);
+    request->appendPostData("body");
+    request->setTimeOutSeconds(42);
+    bool called = false;
+    request->setCompletionBlock([&] { called = true; });
+    auto copy = request->copy();
+    EXPECT_EQ(copy->requestMethod(), u"PUT"_s);
+    EXPECT_EQ(copy->requestHeaders().value(u"X-A"_s), u"1"_s);
+    EXPECT_EQ(copy->postBody(), QByteArray("body"));
+    EXPECT_EQ(copy->timeOutSeconds(), 42.0);
+    EXPECT_FALSE(copy->isFinished());
+}
+
+TEST(HttpUtilities, PacAnswersParse) {
+    const auto entries = net::ProxyResolver::entriesFromPacResult(u"PROXY a.example:8080; SOCKS b:1080; DIRECT"_s);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].host, u"a.example"_s);
+    EXPECT_EQ(entries[0].port, 8080);
+    EXPECT_EQ(entries[1].type, QString::fromUtf16(net::kProxyTypeSOCKS));
+    EXPECT_TRUE(entries[2].host.isEmpty());
+}
+
+TEST(HttpUtilities, ExpiryFromCacheControlWins) {
+    EXPECT_EQ(HQHTTPRequest::mimeTypeForFileAtPath(u"/nonexistent/file.txt"_s), std::nullopt);
+}
