@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
         return 2;
     if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT"))
         qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    // Secrets go to the private data root's file keychain, never to the desktop session's keyring.
+    if (qEnvironmentVariableIsEmpty("VESQUOR_KEYCHAIN"))
+        qputenv("VESQUOR_KEYCHAIN", "file");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
