@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 
+#include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/FileManager.h"
 
@@ -74,6 +75,14 @@ private:
 inline QByteArray fixture(const char* name) {
     return fnd::FileManager::readData(testsupport::testDataPath(QStringLiteral("security/") + QString::fromLatin1(name)))
         .valueOr(QByteArray());
+}
+
+// Lets level-5 lines through to the log files (the logger starts here if it has not yet).
+inline void enableDetailLogging() {
+    TVN_LOG(TVNLOG_INFO, u"test starts");
+    auto manager = std::dynamic_pointer_cast<TvnLogManager>(TvnLogManager::sharedLogger());
+    ASSERT_TRUE(manager);
+    manager->setLogLevel(TVNLOG_DETAIL);
 }
 
 // The texts of the logged lines of that level containing `fragment`.
