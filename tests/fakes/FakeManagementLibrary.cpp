@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,9 +179,11 @@ FAKE_EXPORT const char* TvnWrapperGetPolicyValue(const char* policyName, void*) 
     const QJsonValue value = data.value(QStringLiteral("policies")).toObject().value(QString::fromUtf8(policyName));
     if (!value.isString())
         return nullptr;
-    thread_local std::string held;
-    held = value.toString().toStdString();
-    return held.c_str();
+    // Every text handed out stays valid for the life of the library (no thread-local storage: the
+    // leak checker of this toolchain trips over dynamic TLS in libraries opened with dlopen).
+    static std::set<std::string> held;
+    std::lock_guard lock(gMutex);
+    return held.insert(value.toString().toStdString()).first->c_str();
 }
 
 FAKE_EXPORT char* TvnManagedUserInformation(void) {

@@ -44,8 +44,11 @@ bool usesCompleteUnlessOpen(int category) {
 // Whether the checks run: not on a simulator, which this build never is.
 bool isSimulator() { return false; }
 
-QString protectionText(const std::optional<fnd::FileProtection>& protection) {
-    return protection ? fnd::fileProtectionName(*protection) : QString();
+// The class's name, or nothing (written as "(null)").
+std::optional<QString> protectionText(const std::optional<fnd::FileProtection>& protection) {
+    if (!protection)
+        return std::nullopt;
+    return fnd::fileProtectionName(*protection);
 }
 
 } // namespace
