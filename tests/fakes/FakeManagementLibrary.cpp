@@ -27,7 +27,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -44,7 +43,9 @@ std::vector<std::string> gCalls;
 
 // ---- The data file ----
 
-QString dataPath() { return qEnvironmentVariable("VESQUOR_FAKE_MANAGEMENT_DATA"); }
+QString dataPath() {
+    return qEnvironmentVariable("VESQUOR_FAKE_MANAGEMENT_DATA");
+}
 
 QJsonObject readData() {
     QFile file(dataPath());
@@ -84,7 +85,8 @@ char* jsonText(const QJsonValue& value) {
 
 void fillBuffer(TvnWrapperBuffer* buffer, const QByteArray& bytes) {
     buffer->length = static_cast<size_t>(bytes.size());
-    buffer->data = static_cast<unsigned char*>(std::malloc(bytes.isEmpty() ? 1 : static_cast<size_t>(bytes.size())));
+    buffer->data =
+        static_cast<unsigned char*>(std::malloc(bytes.isEmpty() ? 1 : static_cast<size_t>(bytes.size())));
     std::memcpy(buffer->data, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -101,7 +103,8 @@ bool failWith(const QJsonValue& spec, TvnWrapperError* error) {
 }
 
 QString sharedVaultName(const char* vaultName, const char* accessGroup) {
-    return QString::fromUtf8(accessGroup ? accessGroup : "") + QLatin1Char('/') + QString::fromUtf8(vaultName ? vaultName : "");
+    return QString::fromUtf8(accessGroup ? accessGroup : "") + QLatin1Char('/') +
+           QString::fromUtf8(vaultName ? vaultName : "");
 }
 
 // ---- The logger object ----
@@ -111,26 +114,46 @@ std::vector<std::string> gSettings;
 int gLevel = 4;
 int gEnabled = 1;
 
-int isEnabled(void*) { return gEnabled; }
-int logLevel(void*) { return gLevel; }
-void logMessage(void*, const char* module, int level, const char*, const char*, unsigned, const char* message) {
+int isEnabled(void*) {
+    return gEnabled;
+}
+int logLevel(void*) {
+    return gLevel;
+}
+void logMessage(void*, const char* module, int level, const char*, const char*, unsigned,
+                const char* message) {
     std::lock_guard lock(gMutex);
-    gMessages.push_back(std::string(module ? module : "") + "|" + std::to_string(level) + "|" + (message ? message : ""));
+    gMessages.push_back(std::string(module ? module : "") + "|" + std::to_string(level) + "|" +
+                        (message ? message : ""));
 }
 void record(const char* name, int value) {
     std::lock_guard lock(gMutex);
     gSettings.push_back(std::string(name) + "=" + std::to_string(value));
 }
-void setEnabled(void*, int v) { record("enabled", v); gEnabled = v; }
-void setLoggingMode(void*, int v) { record("mode", v); }
-void setLogLevel(void*, int v) { record("level", v); gLevel = v; }
-void setMaxLogFileCount(void*, int v) { record("count", v); }
-void setMaxLogFileSizeInMB(void*, int v) { record("size", v); }
-void setLoggerType(void*, int v) { record("type", v); }
+void setEnabled(void*, int v) {
+    record("enabled", v);
+    gEnabled = v;
+}
+void setLoggingMode(void*, int v) {
+    record("mode", v);
+}
+void setLogLevel(void*, int v) {
+    record("level", v);
+    gLevel = v;
+}
+void setMaxLogFileCount(void*, int v) {
+    record("count", v);
+}
+void setMaxLogFileSizeInMB(void*, int v) {
+    record("size", v);
+}
+void setLoggerType(void*, int v) {
+    record("type", v);
+}
 
-const TvnWrapperLoggerInstance gLogger = {nullptr,        isEnabled,          logLevel,
-                                          logMessage,     setEnabled,         setLoggingMode,
-                                          setLogLevel,    setMaxLogFileCount, setMaxLogFileSizeInMB,
+const TvnWrapperLoggerInstance gLogger = {nullptr,      isEnabled,          logLevel,
+                                          logMessage,   setEnabled,         setLoggingMode,
+                                          setLogLevel,  setMaxLogFileCount, setMaxLogFileSizeInMB,
                                           setLoggerType};
 
 const char* joined(const std::vector<std::string>& list, std::string& out) {
@@ -176,7 +199,8 @@ FAKE_EXPORT const TvnWrapperLoggerInstance* TvnWrapperGetLoggerInstance(void) {
 
 FAKE_EXPORT const char* TvnWrapperGetPolicyValue(const char* policyName, void*) {
     const QJsonObject data = called("TvnWrapperGetPolicyValue");
-    const QJsonValue value = data.value(QStringLiteral("policies")).toObject().value(QString::fromUtf8(policyName));
+    const QJsonValue value =
+        data.value(QStringLiteral("policies")).toObject().value(QString::fromUtf8(policyName));
     if (!value.isString())
         return nullptr;
     // Every text handed out stays valid for the life of the library (no thread-local storage: the
@@ -199,19 +223,22 @@ FAKE_EXPORT int TvnIsAppLaunchedByTekuHome(void) {
     return called("TvnIsAppLaunchedByTekuHome").value(QStringLiteral("launchedByTekuHome")).toBool() ? 1 : 0;
 }
 
-FAKE_EXPORT int TvnWrapperGetClientCertificateForLabel(const char* label, int, TvnWrapperBuffer* identity, int* flipped) {
+FAKE_EXPORT int TvnWrapperGetClientCertificateForLabel(const char* label, int, TvnWrapperBuffer* identity,
+                                                       int* flipped) {
     const QJsonObject data = called("TvnWrapperGetClientCertificateForLabel");
     if (flipped)
         *flipped = data.value(QStringLiteral("flipped")).toBool() ? 1 : 0;
-    const QJsonValue value =
-        data.value(QStringLiteral("clientCertificates")).toObject().value(QString::fromUtf8(label ? label : ""));
+    const QJsonValue value = data.value(QStringLiteral("clientCertificates"))
+                                 .toObject()
+                                 .value(QString::fromUtf8(label ? label : ""));
     if (!value.isString())
         return 0;
     fillBuffer(identity, QByteArray::fromBase64(value.toString().toLatin1()));
     return 1;
 }
 
-FAKE_EXPORT int TvnGetValueFromVault(const char* key, int, int, TvnWrapperBuffer* value, TvnWrapperError* error) {
+FAKE_EXPORT int TvnGetValueFromVault(const char* key, int, int, TvnWrapperBuffer* value,
+                                     TvnWrapperError* error) {
     const QJsonObject data = called("TvnGetValueFromVault");
     if (failWith(data.value(QStringLiteral("vaultError")), error))
         return 0;
@@ -229,8 +256,10 @@ FAKE_EXPORT int TvnSetValueInVault(const char* key, const unsigned char* value, 
     if (failWith(data.value(QStringLiteral("vaultError")), error))
         return 0;
     QJsonObject vault = data.value(QStringLiteral("vault")).toObject();
-    vault.insert(QString::fromUtf8(key),
-                 QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), static_cast<qsizetype>(length)).toBase64()));
+    vault.insert(
+        QString::fromUtf8(key),
+        QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(value), static_cast<qsizetype>(length)).toBase64()));
     data.insert(QStringLiteral("vault"), vault);
     writeData(data);
     return 1;
@@ -243,7 +272,8 @@ FAKE_EXPORT int TvnDeleteItemFromVault(const char* key, int, int, TvnWrapperErro
         return 0;
     QJsonObject vault = data.value(QStringLiteral("vault")).toObject();
     if (!vault.contains(QString::fromUtf8(key))) {
-        failWith(QJsonObject{{QStringLiteral("code"), -25300}, {QStringLiteral("message"), QStringLiteral("no such item")}},
+        failWith(QJsonObject{{QStringLiteral("code"), -25300},
+                             {QStringLiteral("message"), QStringLiteral("no such item")}},
                  error);
         return 0;
     }
@@ -276,7 +306,8 @@ FAKE_EXPORT int TvnSaveVaultDictionaryToSharedKeychain(const char* dictionaryJso
     return 1;
 }
 
-FAKE_EXPORT int TvnDeleteVaultFromSharedKeychain(const char* vaultName, const char* accessGroup, TvnWrapperError*) {
+FAKE_EXPORT int TvnDeleteVaultFromSharedKeychain(const char* vaultName, const char* accessGroup,
+                                                 TvnWrapperError*) {
     std::lock_guard lock(gMutex);
     QJsonObject data = called("TvnDeleteVaultFromSharedKeychain");
     QJsonObject vaults = data.value(QStringLiteral("sharedVaults")).toObject();
@@ -294,15 +325,19 @@ FAKE_EXPORT char* TvnWrapperGetRPBTicket(int32_t* errorCode) {
     return ticket.isString() ? copy(ticket.toString().toUtf8()) : nullptr;
 }
 
-FAKE_EXPORT void TvnWrapperHandleRPBTicketExpiration(void) { called("TvnWrapperHandleRPBTicketExpiration"); }
+FAKE_EXPORT void TvnWrapperHandleRPBTicketExpiration(void) {
+    called("TvnWrapperHandleRPBTicketExpiration");
+}
 
 FAKE_EXPORT unsigned TvnInitiateZULLogon(unsigned) {
     return static_cast<unsigned>(called("TvnInitiateZULLogon").value(QStringLiteral("logonResult")).toInt(0));
 }
 
 FAKE_EXPORT char* TvnQueryZULAttribute(const char* attribute, TvnWrapperError*) {
-    const QJsonValue value =
-        called("TvnQueryZULAttribute").value(QStringLiteral("attributes")).toObject().value(QString::fromUtf8(attribute));
+    const QJsonValue value = called("TvnQueryZULAttribute")
+                                 .value(QStringLiteral("attributes"))
+                                 .toObject()
+                                 .value(QString::fromUtf8(attribute));
     return value.isString() ? copy(value.toString().toUtf8()) : nullptr;
 }
 
@@ -320,8 +355,9 @@ FAKE_EXPORT char* TvnWrapperGetSmalToken(char** hostName, int, int, double, int3
         *errorCode = data.value(QStringLiteral("samlErrorCode")).toInt(0);
     if (hostName && data.value(QStringLiteral("samlHostName")).isString())
         *hostName = copy(data.value(QStringLiteral("samlHostName")).toString().toUtf8());
-    return data.value(QStringLiteral("samlToken")).isString() ? copy(data.value(QStringLiteral("samlToken")).toString().toUtf8())
-                                                              : nullptr;
+    return data.value(QStringLiteral("samlToken")).isString()
+               ? copy(data.value(QStringLiteral("samlToken")).toString().toUtf8())
+               : nullptr;
 }
 
 FAKE_EXPORT int TvnIsZulWindow(void* window) {
@@ -337,9 +373,13 @@ FAKE_EXPORT void* TvnTekuSharedKeyChainVaultGetInstance(const char* vaultName, c
     return proxy;
 }
 
-FAKE_EXPORT void TvnTekuSharedKeyChainVaultRelease(void* proxy) { delete static_cast<VaultProxy*>(proxy); }
+FAKE_EXPORT void TvnTekuSharedKeyChainVaultRelease(void* proxy) {
+    delete static_cast<VaultProxy*>(proxy);
+}
 
-FAKE_EXPORT char* TvnTekuSharedKeyChainVaultName(void* proxy) { return copy(QByteArray::fromStdString(static_cast<VaultProxy*>(proxy)->name)); }
+FAKE_EXPORT char* TvnTekuSharedKeyChainVaultName(void* proxy) {
+    return copy(QByteArray::fromStdString(static_cast<VaultProxy*>(proxy)->name));
+}
 
 FAKE_EXPORT char* TvnTekuSharedKeyChainVaultAccessGroup(void* proxy) {
     return copy(QByteArray::fromStdString(static_cast<VaultProxy*>(proxy)->group));
@@ -347,13 +387,17 @@ FAKE_EXPORT char* TvnTekuSharedKeyChainVaultAccessGroup(void* proxy) {
 
 FAKE_EXPORT int TvnTekuSharedKeyChainVaultExists(void* proxy) {
     auto* vault = static_cast<VaultProxy*>(proxy);
-    return readData().value(QStringLiteral("sharedVaults")).toObject().contains(
-               sharedVaultName(vault->name.c_str(), vault->group.c_str()))
+    return readData()
+                   .value(QStringLiteral("sharedVaults"))
+                   .toObject()
+                   .contains(sharedVaultName(vault->name.c_str(), vault->group.c_str()))
                ? 1
                : 0;
 }
 
-FAKE_EXPORT int TvnTekuSharedKeyChainVaultIsVaultDataLoaded(void* proxy) { return static_cast<VaultProxy*>(proxy)->loaded ? 1 : 0; }
+FAKE_EXPORT int TvnTekuSharedKeyChainVaultIsVaultDataLoaded(void* proxy) {
+    return static_cast<VaultProxy*>(proxy)->loaded ? 1 : 0;
+}
 
 FAKE_EXPORT int TvnTekuSharedKeyChainVaultLoadData(void* proxy, TvnWrapperError*) {
     auto* vault = static_cast<VaultProxy*>(proxy);
@@ -366,7 +410,9 @@ FAKE_EXPORT int TvnTekuSharedKeyChainVaultLoadData(void* proxy, TvnWrapperError*
     return 1;
 }
 
-FAKE_EXPORT char* TvnTekuSharedKeyChainVaultVaultData(void* proxy) { return jsonText(static_cast<VaultProxy*>(proxy)->data); }
+FAKE_EXPORT char* TvnTekuSharedKeyChainVaultVaultData(void* proxy) {
+    return jsonText(static_cast<VaultProxy*>(proxy)->data);
+}
 
 FAKE_EXPORT void TvnTekuSharedKeyChainVaultSetVaultData(void* proxy, const char* dictionaryJson) {
     static_cast<VaultProxy*>(proxy)->data = QJsonDocument::fromJson(QByteArray(dictionaryJson)).object();
@@ -375,10 +421,12 @@ FAKE_EXPORT void TvnTekuSharedKeyChainVaultSetVaultData(void* proxy, const char*
 FAKE_EXPORT int TvnTekuSharedKeyChainVaultSynchronize(void* proxy, TvnWrapperError* error) {
     auto* vault = static_cast<VaultProxy*>(proxy);
     const QByteArray json = QJsonDocument(vault->data).toJson(QJsonDocument::Compact);
-    return TvnSaveVaultDictionaryToSharedKeychain(json.constData(), vault->name.c_str(), vault->group.c_str(), error);
+    return TvnSaveVaultDictionaryToSharedKeychain(json.constData(), vault->name.c_str(), vault->group.c_str(),
+                                                  error);
 }
 
-FAKE_EXPORT int TvnTekuSharedKeyChainVaultUpdateItemAndSynchronize(void* proxy, const char* key, const char* valueJson,
+FAKE_EXPORT int TvnTekuSharedKeyChainVaultUpdateItemAndSynchronize(void* proxy, const char* key,
+                                                                   const char* valueJson,
                                                                    TvnWrapperError* error) {
     auto* vault = static_cast<VaultProxy*>(proxy);
     const QJsonArray wrapped = QJsonDocument::fromJson(QByteArray(valueJson)).array();

@@ -1,12 +1,10 @@
 // The management-library bridge, unmanaged (no library file) and managed (the fake library loaded
 // through dlopen).
+#include "ManagementTestSupport.h"
+#include "logging/TvnLog.h"
 #include "management/bridge/TekuSharedKeychainVault.h"
 #include "management/bridge/TvnZulDylibHelper.h"
 #include "management/bridge/ZulManager.h"
-
-#include "ManagementTestSupport.h"
-
-#include "logging/TvnLog.h"
 
 #include <QtCore/QJsonArray>
 
@@ -16,7 +14,9 @@ namespace {
 
 const QString kDomain = QStringLiteral("com.tovrin.TekuFramework.RezoraZovov.ErrorDomain");
 
-QString describe(const fnd::Error& error) { return error.localizedDescription(); }
+QString describe(const fnd::Error& error) {
+    return error.localizedDescription();
+}
 
 TEST(ZulBridge, UnmanagedEveryQueryAnswersEmptyWithTheOpenError) {
     ManagementBundle bundle;
@@ -42,7 +42,8 @@ TEST(ZulBridge, UnmanagedEveryQueryAnswersEmptyWithTheOpenError) {
     EXPECT_EQ(describe(error), QStringLiteral("Error: cannot open dylib."));
     EXPECT_FALSE(ZulManager::SetValueInVaultForKey(QStringLiteral("k"), "v", 0, 0, nullptr));
     EXPECT_FALSE(ZulManager::GetClientCertificateForLabel(QStringLiteral("label"), false, nullptr, nullptr));
-    EXPECT_FALSE(TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("v"), QStringLiteral("g"), nullptr));
+    EXPECT_FALSE(
+        TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("v"), QStringLiteral("g"), nullptr));
     EXPECT_FALSE(TekuSharedKeychainVault::createWithVaultName(QStringLiteral("v"), QStringLiteral("g")));
 
     error = fnd::Error();
@@ -74,12 +75,14 @@ TEST(ZulBridge, ALibraryThatAppearsLaterIsOpenedThen) {
 TEST(ZulBridge, PolicyValues) {
     ManagementBundle bundle;
     bundle.install();
-    bundle.setData(QJsonObject{{QStringLiteral("policies"),
-                                QJsonObject{{QStringLiteral("ExchangeServer"), QStringLiteral("mail.example.org")},
-                                            {QStringLiteral("Empty"), QString()},
-                                            {QStringLiteral("Null"), QJsonValue()}}}});
+    bundle.setData(
+        QJsonObject{{QStringLiteral("policies"),
+                     QJsonObject{{QStringLiteral("ExchangeServer"), QStringLiteral("mail.example.org")},
+                                 {QStringLiteral("Empty"), QString()},
+                                 {QStringLiteral("Null"), QJsonValue()}}}});
     fnd::Error error;
-    EXPECT_EQ(ZulManager::getValueOfPolicy(QStringLiteral("ExchangeServer"), &error), QStringLiteral("mail.example.org"));
+    EXPECT_EQ(ZulManager::getValueOfPolicy(QStringLiteral("ExchangeServer"), &error),
+              QStringLiteral("mail.example.org"));
     EXPECT_TRUE(error.domain().isEmpty());
     EXPECT_TRUE(ZulManager::getValueOfPolicy(QStringLiteral("Empty"), &error).isEmpty());
 
@@ -92,7 +95,8 @@ TEST(ZulBridge, PolicyValues) {
     }
 
     // A change made by the management layer is seen by the next read.
-    bundle.setData(QJsonObject{{QStringLiteral("policies"), QJsonObject{{QStringLiteral("ExchangeServer"), QStringLiteral("b")}}}});
+    bundle.setData(QJsonObject{
+        {QStringLiteral("policies"), QJsonObject{{QStringLiteral("ExchangeServer"), QStringLiteral("b")}}}});
     EXPECT_EQ(ZulManager::getValueOfPolicy(QStringLiteral("ExchangeServer"), nullptr), QStringLiteral("b"));
 
     // An empty name never reaches the library.
@@ -108,24 +112,32 @@ TEST(ZulBridge, DictionariesOfTheLibrary) {
     bundle.install();
     bundle.setData(QJsonObject{
         {QStringLiteral("managedUserInformation"),
-         QJsonObject{{QStringLiteral("Username"), QStringLiteral(" jdoe ")}, {QStringLiteral("SharedDeviceEnabled"), true}}},
-        {QStringLiteral("sharedIdentifierInfo"), QJsonObject{{QStringLiteral("PersistentDeviceId"), QStringLiteral("dev-1")}}},
-        {QStringLiteral("versionInfo"), QJsonObject{{QStringLiteral("ZULLibraryVersion"), QStringLiteral("9.1")}}},
+         QJsonObject{{QStringLiteral("Username"), QStringLiteral(" jdoe ")},
+                     {QStringLiteral("SharedDeviceEnabled"), true}}},
+        {QStringLiteral("sharedIdentifierInfo"),
+         QJsonObject{{QStringLiteral("PersistentDeviceId"), QStringLiteral("dev-1")}}},
+        {QStringLiteral("versionInfo"),
+         QJsonObject{{QStringLiteral("ZULLibraryVersion"), QStringLiteral("9.1")}}},
         {QStringLiteral("launchedByTekuHome"), true},
         {QStringLiteral("featureFlags"), QJsonObject{{QStringLiteral("x"), true}}},
         {QStringLiteral("logonResult"), 3},
-        {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("mail"), QStringLiteral("j@example.org")}}},
+        {QStringLiteral("attributes"),
+         QJsonObject{{QStringLiteral("mail"), QStringLiteral("j@example.org")}}},
         {QStringLiteral("ombrelConnectors"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
     });
-    EXPECT_EQ(ZulManager::managedUserInformation()->value(QStringLiteral("Username")).toString(), QStringLiteral(" jdoe "));
-    EXPECT_EQ(ZulManager::getSharedIdentifierInfo()->value(QString::fromUtf16(mgmt::ZulPersistentDeviceId)).toString(),
+    EXPECT_EQ(ZulManager::managedUserInformation()->value(QStringLiteral("Username")).toString(),
+              QStringLiteral(" jdoe "));
+    EXPECT_EQ(ZulManager::getSharedIdentifierInfo()
+                  ->value(QString::fromUtf16(mgmt::ZulPersistentDeviceId))
+                  .toString(),
               QStringLiteral("dev-1"));
     EXPECT_EQ(ZulManager::getZulVersionInfo()->value(QString::fromUtf16(mgmt::kZULLibraryVersion)).toString(),
               QStringLiteral("9.1"));
     EXPECT_TRUE(ZulManager::isAppLaunchedByTekuHome());
     EXPECT_TRUE(ZulManager::getZulFeatureFlags()->value(QStringLiteral("x")).toBool());
     EXPECT_TRUE(ZulManager::logonZulWithFlag(0, nullptr));
-    EXPECT_EQ(ZulManager::queryZulAttribute(QStringLiteral("mail"), nullptr), QStringLiteral("j@example.org"));
+    EXPECT_EQ(ZulManager::queryZulAttribute(QStringLiteral("mail"), nullptr),
+              QStringLiteral("j@example.org"));
     EXPECT_EQ(ZulManager::getOmbrelConnectorsWithTimeout(5, nullptr)->size(), 2);
 
     bundle.setData(QJsonObject{{QStringLiteral("logonResult"), 2}});
@@ -144,7 +156,8 @@ TEST(ZulBridge, GatewayTicket) {
     EXPECT_EQ(ZulManager::GetRPBTicketWithError(&error), QStringLiteral("opaque-ticket"));
     EXPECT_TRUE(error.domain().isEmpty());
 
-    bundle.setData(QJsonObject{{QStringLiteral("rpbTicket"), QStringLiteral("x")}, {QStringLiteral("rpbTicketErrorCode"), 7}});
+    bundle.setData(QJsonObject{{QStringLiteral("rpbTicket"), QStringLiteral("x")},
+                               {QStringLiteral("rpbTicketErrorCode"), 7}});
     EXPECT_TRUE(ZulManager::GetRPBTicketWithError(&error).isNull());
     EXPECT_EQ(error.domain(), kDomain);
     EXPECT_EQ(error.code(), 7);
@@ -172,8 +185,9 @@ TEST(ZulBridge, VaultValuesAndErrors) {
     ASSERT_TRUE(ZulManager::DeleteItemFromVaultForKey(QStringLiteral("svc:acct"), 0, 0, &error));
     EXPECT_FALSE(ZulManager::GetValueFromVaultForKey(QStringLiteral("svc:acct"), 0, 0, &error).has_value());
 
-    bundle.setData(QJsonObject{
-        {QStringLiteral("vaultError"), QJsonObject{{QStringLiteral("code"), 9}, {QStringLiteral("message"), QStringLiteral("vault locked")}}}});
+    bundle.setData(QJsonObject{{QStringLiteral("vaultError"),
+                                QJsonObject{{QStringLiteral("code"), 9},
+                                            {QStringLiteral("message"), QStringLiteral("vault locked")}}}});
     EXPECT_FALSE(ZulManager::SetValueInVaultForKey(QStringLiteral("k"), "v", 0, 0, &error));
     EXPECT_EQ(error.code(), 9);
     EXPECT_EQ(error.domain(), QStringLiteral("com.tovrin.fake.management"));
@@ -184,11 +198,13 @@ TEST(ZulBridge, SharedKeychainVaults) {
     ManagementBundle bundle;
     bundle.install();
     fnd::Error error;
-    EXPECT_FALSE(TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("V"), QStringLiteral("G"), &error));
+    EXPECT_FALSE(
+        TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("V"), QStringLiteral("G"), &error));
     EXPECT_TRUE(error.domain().isEmpty());
 
-    ASSERT_TRUE(TekuSharedKeychainVault::saveVaultData(QVariantMap{{QStringLiteral("password"), QStringLiteral("pw")}},
-                                                       QStringLiteral("V"), QStringLiteral("G"), &error));
+    ASSERT_TRUE(TekuSharedKeychainVault::saveVaultData(
+        QVariantMap{{QStringLiteral("password"), QStringLiteral("pw")}}, QStringLiteral("V"),
+        QStringLiteral("G"), &error));
     EXPECT_EQ(TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("V"), QStringLiteral("G"), &error)
                   ->value(QStringLiteral("password"))
                   .toString(),
@@ -211,10 +227,13 @@ TEST(ZulBridge, SharedKeychainVaults) {
     ASSERT_TRUE(TekuSharedKeychainVault::deleteVault(QStringLiteral("V"), QStringLiteral("G"), &error));
     EXPECT_FALSE(vault->exists());
 
-    bundle.setData(QJsonObject{{QStringLiteral("sharedVaultErrors"),
-                                QJsonObject{{QStringLiteral("G/V"), QJsonObject{{QStringLiteral("code"), 4},
-                                                                                {QStringLiteral("message"), QStringLiteral("denied")}}}}}});
-    EXPECT_FALSE(TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("V"), QStringLiteral("G"), &error));
+    bundle.setData(
+        QJsonObject{{QStringLiteral("sharedVaultErrors"),
+                     QJsonObject{{QStringLiteral("G/V"),
+                                  QJsonObject{{QStringLiteral("code"), 4},
+                                              {QStringLiteral("message"), QStringLiteral("denied")}}}}}});
+    EXPECT_FALSE(
+        TekuSharedKeychainVault::getVaultDataFromVault(QStringLiteral("V"), QStringLiteral("G"), &error));
     EXPECT_EQ(error.code(), 4);
 }
 
@@ -222,11 +241,12 @@ TEST(ZulBridge, ClientCertificateForALabel) {
     ManagementBundle bundle;
     bundle.install();
     const QByteArray p12 = mgmttest::fixture("client.p12");
-    bundle.setData(QJsonObject{
-        {QStringLiteral("clientCertificates"),
-         QJsonObject{{QStringLiteral("corp"), QString::fromLatin1(p12.toBase64())},
-                     {QStringLiteral("broken"), QString::fromLatin1(QByteArray("not a certificate").toBase64())}}},
-        {QStringLiteral("flipped"), true}});
+    bundle.setData(
+        QJsonObject{{QStringLiteral("clientCertificates"),
+                     QJsonObject{{QStringLiteral("corp"), QString::fromLatin1(p12.toBase64())},
+                                 {QStringLiteral("broken"),
+                                  QString::fromLatin1(QByteArray("not a certificate").toBase64())}}},
+                    {QStringLiteral("flipped"), true}});
     bool flipped = false;
     fnd::Error error;
     auto identity = ZulManager::GetClientCertificateForLabel(QStringLiteral("corp"), false, &flipped, &error);
@@ -236,7 +256,8 @@ TEST(ZulBridge, ClientCertificateForALabel) {
 
     for (const char* label : {"unknown", "broken"}) {
         SCOPED_TRACE(label);
-        EXPECT_FALSE(ZulManager::GetClientCertificateForLabel(QString::fromLatin1(label), true, &flipped, &error));
+        EXPECT_FALSE(
+            ZulManager::GetClientCertificateForLabel(QString::fromLatin1(label), true, &flipped, &error));
         EXPECT_EQ(describe(error), QStringLiteral("Failed to call TvnWrapperGetClientCertificateForLabel."));
     }
 }
@@ -248,7 +269,8 @@ TEST(ZulBridge, TheLibrarysLoggerIsUsedWhenItHasOne) {
     bundle.install();
     bundle.setData(QJsonObject{{QStringLiteral("logger"), true}});
     TVN_LOG(TVNLOG_WARNING, u"handed to the library %d", 3);
-    auto messages = reinterpret_cast<const char* (*)()>(::dlsym(TvnLogManager::GetLibraryHandle(), "FakeManagementLoggerMessages"));
+    auto messages = reinterpret_cast<const char* (*)()>(
+        ::dlsym(TvnLogManager::GetLibraryHandle(), "FakeManagementLoggerMessages"));
     ASSERT_TRUE(messages);
     EXPECT_TRUE(QString::fromUtf8(messages()).contains(QStringLiteral("Vesquor|3|handed to the library 3")));
     EXPECT_TRUE(testsupport::loggedLines().empty());

@@ -1,14 +1,11 @@
 // File protection classes by kind of file, the file check, and the installation identifier.
+#include "ManagementTestSupport.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "management/dataprotection/ApplicationAppId.h"
 #include "management/dataprotection/DataProtectionManager.h"
-
-#include "ManagementTestSupport.h"
-
 #include "platform/foundation/Paths.h"
 
 #include <QtCore/QRegularExpression>
-
 #include <set>
 #include <thread>
 
@@ -19,8 +16,8 @@ namespace {
 
 void requireProtection(ManagementBundle& bundle, bool required) {
     bundle.setData(QJsonObject{{QStringLiteral("policies"),
-                                QJsonObject{{QStringLiteral("requireDataProtection"), required ? QStringLiteral("YES")
-                                                                                               : QStringLiteral("NO")}}}});
+                                QJsonObject{{QStringLiteral("requireDataProtection"),
+                                             required ? QStringLiteral("YES") : QStringLiteral("NO")}}}});
 }
 
 TEST(DataProtection, ClassesAndWritingOptionsByCategory) {
@@ -33,8 +30,10 @@ TEST(DataProtection, ClassesAndWritingOptionsByCategory) {
         const bool lenient = unlessOpen.count(category) != 0;
         EXPECT_EQ(DataProtectionManager::defaultFileProtectionValueForFileCategory(category),
                   lenient ? FileProtection::CompleteUnlessOpen : FileProtection::Complete);
-        EXPECT_EQ(DataProtectionManager::dataWritingOptionsForFileCategory(category), lenient ? 0x30000001u : 0x20000001u);
-        EXPECT_TRUE(DataProtectionManager::descriptionForFileCategory(category).startsWith(QStringLiteral("FileCategory")));
+        EXPECT_EQ(DataProtectionManager::dataWritingOptionsForFileCategory(category),
+                  lenient ? 0x30000001u : 0x20000001u);
+        EXPECT_TRUE(DataProtectionManager::descriptionForFileCategory(category).startsWith(
+            QStringLiteral("FileCategory")));
     }
     for (int category : {16, -1}) {
         SCOPED_TRACE(category);
@@ -45,7 +44,8 @@ TEST(DataProtection, ClassesAndWritingOptionsByCategory) {
     EXPECT_EQ(DataProtectionManager::persistentStoreFileProtectionKey(), FileProtection::CompleteUnlessOpen);
     EXPECT_EQ(DataProtectionManager::descriptionForFileCategory(FileCategoryBackgroundSyncLogFile),
               QStringLiteral("FileCategoryBackgroundSyncLogFile"));
-    EXPECT_EQ(DataProtectionManager::descriptionForFileCategory(FileCategoryVCardAttachment), QStringLiteral("FileCategoryVCardAttachment"));
+    EXPECT_EQ(DataProtectionManager::descriptionForFileCategory(FileCategoryVCardAttachment),
+              QStringLiteral("FileCategoryVCardAttachment"));
 
     // The policy is read on every call: switched off, every file gets the lenient class.
     requireProtection(bundle, false);
@@ -55,7 +55,8 @@ TEST(DataProtection, ClassesAndWritingOptionsByCategory) {
                   FileProtection::CompleteUntilFirstUserAuthentication);
         EXPECT_EQ(DataProtectionManager::dataWritingOptionsForFileCategory(category), 1u);
     }
-    EXPECT_EQ(DataProtectionManager::persistentStoreFileProtectionKey(), FileProtection::CompleteUntilFirstUserAuthentication);
+    EXPECT_EQ(DataProtectionManager::persistentStoreFileProtectionKey(),
+              FileProtection::CompleteUntilFirstUserAuthentication);
 }
 
 TEST(DataProtection, TheFileCheckLogsMatchesAndMismatches) {
@@ -63,54 +64,74 @@ TEST(DataProtection, TheFileCheckLogsMatchesAndMismatches) {
     bundle.install();
     requireProtection(bundle, true);
     mgmttest::enableDetailLogging();
-    const QString store = fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("Brastel.sqlite"));
-    const QString attachment = fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("attachment.bin"));
-    ASSERT_TRUE(fnd::FileManager::writeData(store, "s", DataProtectionManager::defaultFileProtectionValueForFileCategory(0)).ok());
-    ASSERT_TRUE(fnd::FileManager::writeData(attachment, "a", FileProtection::CompleteUntilFirstUserAuthentication).ok());
+    const QString store =
+        fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("Brastel.sqlite"));
+    const QString attachment =
+        fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("attachment.bin"));
+    ASSERT_TRUE(fnd::FileManager::writeData(
+                    store, "s", DataProtectionManager::defaultFileProtectionValueForFileCategory(0))
+                    .ok());
+    ASSERT_TRUE(
+        fnd::FileManager::writeData(attachment, "a", FileProtection::CompleteUntilFirstUserAuthentication)
+            .ok());
 
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(store, FileCategoryPersistentStore);
-    DataProtectionManager::assertValidDataProtectionOnFileWithPath(attachment, FileCategoryDownloadedAttachment);
+    DataProtectionManager::assertValidDataProtectionOnFileWithPath(attachment,
+                                                                   FileCategoryDownloadedAttachment);
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(store, 16);
     DataProtectionManager::assertValidDataProtectionOnFileWithURL(
-        fnd::Url::fromFilePath(fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("missing"))), 0);
+        fnd::Url::fromFilePath(fnd::Paths::join(fnd::Paths::documentsDirectory(), QStringLiteral("missing"))),
+        0);
 
     const QString storeUrl = fnd::Url::fromFilePath(store).absoluteString();
     const QString attachmentUrl = fnd::Url::fromFilePath(attachment).absoluteString();
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Data protection for item with URL %1 matches expected value of NSFileProtectionCompleteUnlessOpen")
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Data protection for item with URL %1 matches expected value "
+                                              "of NSFileProtectionCompleteUnlessOpen")
                                    .arg(storeUrl),
                                TVNLOG_DETAIL)
                   .size(),
               1);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Mismatched data protection key for item with URL %1, expected=NSFileProtectionComplete, "
-                                              "found=NSFileProtectionCompleteUntilFirstUserAuthentication")
-                                   .arg(attachmentUrl),
-                               TVNLOG_ERROR)
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral(
+                "Mismatched data protection key for item with URL %1, expected=NSFileProtectionComplete, "
+                "found=NSFileProtectionCompleteUntilFirstUserAuthentication")
+                .arg(attachmentUrl),
+            TVNLOG_ERROR)
+            .size(),
+        1);
+    EXPECT_EQ(mgmttest::logged(
+                  QStringLiteral("Mismatched data protection key for item with URL %1, expected=(null), "
+                                 "found=NSFileProtectionCompleteUnlessOpen")
+                      .arg(storeUrl),
+                  TVNLOG_ERROR)
                   .size(),
               1);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Mismatched data protection key for item with URL %1, expected=(null), "
-                                              "found=NSFileProtectionCompleteUnlessOpen")
-                                   .arg(storeUrl),
-                               TVNLOG_ERROR)
-                  .size(),
-              1);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to get attributes of item at URL"), TVNLOG_ERROR).size(), 1);
-    EXPECT_FALSE(mgmttest::logged(QStringLiteral("TekuMail data protection enabled - returning NSFileProtectionComplete for "
-                                                 "fileCategory = FileCategoryDownloadedAttachment"),
-                                  TVNLOG_DETAIL)
-                     .isEmpty());
+    EXPECT_EQ(
+        mgmttest::logged(QStringLiteral("Failed to get attributes of item at URL"), TVNLOG_ERROR).size(), 1);
+    EXPECT_FALSE(
+        mgmttest::logged(
+            QStringLiteral("TekuMail data protection enabled - returning NSFileProtectionComplete for "
+                           "fileCategory = FileCategoryDownloadedAttachment"),
+            TVNLOG_DETAIL)
+            .isEmpty());
 }
 
-const QRegularExpression kUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+const QRegularExpression
+    kUuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
 
 TEST(InstallationIdentifier, UnmanagedItIsMadeOnceAndKeptInTheKeychain) {
     ManagementBundle bundle;
     const QString first = ApplicationAppId::appUniqueID();
     EXPECT_TRUE(kUuid.match(first).hasMatch()) << first.toStdString();
     EXPECT_EQ(ApplicationAppId::appUniqueID(), first);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to fetch app UUID with error.domain=NSOSStatusErrorDomain and error.code=-25300"),
-                               TVNLOG_ERROR)
-                  .size(),
-              1);
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral(
+                "Failed to fetch app UUID with error.domain=NSOSStatusErrorDomain and error.code=-25300"),
+            TVNLOG_ERROR)
+            .size(),
+        1);
     auto stored = sec::Keychain::defaultKeychain().itemsForService(QStringLiteral("kServiceCrashReporting"));
     ASSERT_EQ(stored->size(), 1u);
     EXPECT_EQ(stored->at(0).account, QStringLiteral("kUniqueAppId"));
@@ -137,11 +158,13 @@ TEST(InstallationIdentifier, TwoFirstCallsAtOnceMakeOneIdentifier) {
 
 TEST(InstallationIdentifier, AKeychainThatCannotStoreItGivesNone) {
     ManagementBundle bundle;
-    const QString key = fnd::Paths::join(sec::Keychain::defaultFileKeychainFolder(), QStringLiteral("keychain.key"));
+    const QString key =
+        fnd::Paths::join(sec::Keychain::defaultFileKeychainFolder(), QStringLiteral("keychain.key"));
     ASSERT_TRUE(fnd::FileManager::createDirectory(sec::Keychain::defaultFileKeychainFolder()).ok());
     ASSERT_TRUE(fnd::FileManager::writeData(key, "short").ok());
     EXPECT_TRUE(ApplicationAppId::appUniqueID().isNull());
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to save crash reporting app UUID. error.domain=NSOSStatusErrorDomain, error.code=-26275"),
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to save crash reporting app UUID. "
+                                              "error.domain=NSOSStatusErrorDomain, error.code=-26275"),
                                TVNLOG_ERROR)
                   .size(),
               1);
@@ -150,10 +173,12 @@ TEST(InstallationIdentifier, AKeychainThatCannotStoreItGivesNone) {
 TEST(InstallationIdentifier, ManagedItComesFromTheLibrary) {
     ManagementBundle bundle;
     bundle.install();
-    bundle.setData(QJsonObject{{QStringLiteral("sharedIdentifierInfo"),
-                                QJsonObject{{QStringLiteral("PersistentDeviceId"), QStringLiteral("managed-device-7")}}}});
+    bundle.setData(QJsonObject{
+        {QStringLiteral("sharedIdentifierInfo"),
+         QJsonObject{{QStringLiteral("PersistentDeviceId"), QStringLiteral("managed-device-7")}}}});
     EXPECT_EQ(ApplicationAppId::appUniqueID(), QStringLiteral("managed-device-7"));
-    EXPECT_TRUE(sec::Keychain::defaultKeychain().itemsForService(QStringLiteral("kServiceCrashReporting"))->empty());
+    EXPECT_TRUE(
+        sec::Keychain::defaultKeychain().itemsForService(QStringLiteral("kServiceCrashReporting"))->empty());
     EXPECT_FALSE(bundle.data().contains(QStringLiteral("vault")));
 
     bundle.setData(QJsonObject{});

@@ -1,10 +1,8 @@
 // Build target, compile-time switches and remote flags: without a global manager, and with one over
 // a scripted client and an in-memory flag store.
+#include "ManagementTestSupport.h"
 #include "management/features/FeatureManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
-
-#include "ManagementTestSupport.h"
-
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -14,7 +12,9 @@ using mgmttest::ManagementBundle;
 
 namespace {
 
-QString key(const char16_t* text) { return QString::fromUtf16(text); }
+QString key(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 class ScriptedClient : public FeatureFlagClient {
 public:
@@ -67,7 +67,8 @@ public:
 
 class MemoryStore : public FeatureFlagStore {
 public:
-    std::optional<FeatureFlagRecord> findFeatureFlag(const QString& flagKey, const QString& userKey, fnd::Error*) override {
+    std::optional<FeatureFlagRecord> findFeatureFlag(const QString& flagKey, const QString& userKey,
+                                                     fnd::Error*) override {
         for (const auto& row : rows) {
             if (row.featureFlagKey == flagKey && row.userKey == userKey)
                 return row;
@@ -90,11 +91,14 @@ public:
     }
     fnd::Result<int> deleteFeatureFlags(const QStringList& keys, const QString& userKey) override {
         const auto before = rows.size();
-        std::erase_if(rows, [&](const FeatureFlagRecord& r) { return r.userKey == userKey && keys.contains(r.featureFlagKey); });
+        std::erase_if(rows, [&](const FeatureFlagRecord& r) {
+            return r.userKey == userKey && keys.contains(r.featureFlagKey);
+        });
         return static_cast<int>(before - rows.size());
     }
     fnd::Status deletePersistentStore() override {
-        return fnd::Error::withDescription(QStringLiteral("NSCocoaErrorDomain"), 4, QStringLiteral("no such file"));
+        return fnd::Error::withDescription(QStringLiteral("NSCocoaErrorDomain"), 4,
+                                           QStringLiteral("no such file"));
     }
 
     std::vector<FeatureFlagRecord> rows;
@@ -103,7 +107,8 @@ public:
 
 class RefreshDelegate : public UserFeatureFlagsRefreshProtocol {
 public:
-    void featureManagerDidRefreshFeatureFlagsForUserKey(LaunchDarklyFeatureManager&, const QString& userKey) override {
+    void featureManagerDidRefreshFeatureFlagsForUserKey(LaunchDarklyFeatureManager&,
+                                                        const QString& userKey) override {
         refreshedUsers << userKey;
     }
     QStringList refreshedUsers;
@@ -144,7 +149,8 @@ TEST(FeatureManager, BuildTargetAndCompileTimeSwitches) {
     EXPECT_TRUE(FeatureManager::dqp986_AdvancedAnalytics());
     EXPECT_TRUE(FeatureManager::dqp10200_WeekViewLandscapeEnhancement());
 
-    const std::vector<std::pair<int, const char*>> names = {{1, "AppStore"}, {2, "DebugAPNS"}, {3, "InvalidBuildTarget"}};
+    const std::vector<std::pair<int, const char*>> names = {
+        {1, "AppStore"}, {2, "DebugAPNS"}, {3, "InvalidBuildTarget"}};
     for (const auto& [target, name] : names) {
         mgmt::detail::setBuildTargetForTesting(target);
         EXPECT_EQ(FeatureManager::buildTargetName(), QString::fromLatin1(name));
@@ -177,7 +183,8 @@ TEST(FeatureManager, WithoutAManagerRemoteFlagsReadNo) {
     EXPECT_FALSE(FeatureManager::dqp2621_PersonalCalendarOverlay());
 
     EXPECT_EQ(FeatureManager::userFacingFeatureKeys(),
-              (QStringList{QStringLiteral("dqp-2621-personal-calendar-overlay"), QStringLiteral("dqp-12029-calendar-attachments")}));
+              (QStringList{QStringLiteral("dqp-2621-personal-calendar-overlay"),
+                           QStringLiteral("dqp-12029-calendar-attachments")}));
     EXPECT_FALSE(FeatureManager::isFeatureApplicable(QStringLiteral("dqp-2621-personal-calendar-overlay")));
     EXPECT_TRUE(FeatureManager::isFeatureApplicable(QStringLiteral("dqp-12029-calendar-attachments")));
 }
@@ -189,28 +196,35 @@ TEST(LaunchDarklyFeatureManager, CreationChecksItsKeysAndNeverLogsTheMobileKey) 
     EXPECT_EQ(fixture.client->configuration.connectionTimeoutSeconds, 30);
     EXPECT_EQ(fixture.client->user.key, QStringLiteral("DEVICE-ID"));
     EXPECT_EQ(fixture.client->user.firstName, QStringLiteral("UserKeys"));
-    EXPECT_EQ(fixture.client->user.customAttributes.value(QStringLiteral("CustomerId")).toString(), QStringLiteral("Tovrin"));
+    EXPECT_EQ(fixture.client->user.customAttributes.value(QStringLiteral("CustomerId")).toString(),
+              QStringLiteral("Tovrin"));
     EXPECT_EQ(fixture.client->flushes, 1);
     EXPECT_EQ(fixture.manager->lastRefreshDate(), fnd::Date::distantPast());
 
-    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QString(), QStringLiteral("d"), QStringLiteral("u"), {}, 30, 0, {}, {},
-                                                    fixture.client, fixture.store));
-    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QStringLiteral("k"), QStringLiteral("d"), QString(), {}, 30, 0, {}, {},
-                                                    fixture.client, fixture.store));
+    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QString(), QStringLiteral("d"), QStringLiteral("u"), {},
+                                                    30, 0, {}, {}, fixture.client, fixture.store));
+    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QStringLiteral("k"), QStringLiteral("d"), QString(), {},
+                                                    30, 0, {}, {}, fixture.client, fixture.store));
     auto refusing = std::make_shared<ScriptedClient>();
     refusing->accepts = false;
-    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QStringLiteral("k"), QStringLiteral("d"), QStringLiteral("u"), {}, 30, 0,
-                                                    {}, {}, refusing, fixture.store));
+    EXPECT_FALSE(LaunchDarklyFeatureManager::create(QStringLiteral("k"), QStringLiteral("d"),
+                                                    QStringLiteral("u"), {}, 30, 0, {}, {}, refusing,
+                                                    fixture.store));
 
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("MobileKey -***, userKey - UserKeys -, uniqueDeviceIdentifier- DEVICE-ID"),
-                               TVNLOG_INFO)
+    EXPECT_EQ(mgmttest::logged(
+                  QStringLiteral("MobileKey -***, userKey - UserKeys -, uniqueDeviceIdentifier- DEVICE-ID"),
+                  TVNLOG_INFO)
                   .size(),
               1);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Unable to initialize launchdarkly instance as mobileKey or userKey is of Zero length."),
-                               TVNLOG_ERROR)
-                  .size(),
-              2);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Unable to start Launch Darkly instance."), TVNLOG_ERROR).size(), 1);
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral(
+                "Unable to initialize launchdarkly instance as mobileKey or userKey is of Zero length."),
+            TVNLOG_ERROR)
+            .size(),
+        2);
+    EXPECT_EQ(
+        mgmttest::logged(QStringLiteral("Unable to start Launch Darkly instance."), TVNLOG_ERROR).size(), 1);
     EXPECT_TRUE(mgmttest::logged(QStringLiteral("mob-SECRET")).isEmpty());
     for (const auto& line : testsupport::loggedLinesContaining(QStringLiteral("MobileKey")))
         EXPECT_EQ(line.module, QStringLiteral("TvnLaunchDarkly"));
@@ -233,8 +247,10 @@ TEST(LaunchDarklyFeatureManager, FlagValuesRowsAndTurnedOffFeatures) {
     EXPECT_EQ(fixture.store->rows[0].featureFlagToggleHandled, fnd::Date::distantPast());
     // Later questions: the client's value, with the stored one as fallback.
     EXPECT_TRUE(fixture.manager->featureFlagValueForKey(attachments, false));
-    EXPECT_TRUE(fixture.manager->featureFlagToggleHandledValueForFeatureKey(QStringLiteral("dqp-never-seen")));
-    EXPECT_FALSE(fixture.manager->featureFlagTurnedOffFromOnValueForFeatureKey(QStringLiteral("dqp-never-seen")));
+    EXPECT_TRUE(
+        fixture.manager->featureFlagToggleHandledValueForFeatureKey(QStringLiteral("dqp-never-seen")));
+    EXPECT_FALSE(
+        fixture.manager->featureFlagTurnedOffFromOnValueForFeatureKey(QStringLiteral("dqp-never-seen")));
 
     // The service switches it off, and delivers flags of other kinds.
     fixture.client->deliver(QVariantMap{{attachments, false},
@@ -252,8 +268,10 @@ TEST(LaunchDarklyFeatureManager, FlagValuesRowsAndTurnedOffFeatures) {
     EXPECT_FALSE(stored.value(QStringLiteral("dqp-word")).toBool());
     EXPECT_TRUE(stored.value(QStringLiteral("dqp-text-yes")).toBool());
     EXPECT_TRUE(stored.value(QStringLiteral("dqp-number")).toBool());
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("FeatureFlag value changed for featureFlag dqp-12029-calendar-attachments to value 0"),
-                               TVNLOG_INFO)
+    EXPECT_EQ(mgmttest::logged(
+                  QStringLiteral(
+                      "FeatureFlag value changed for featureFlag dqp-12029-calendar-attachments to value 0"),
+                  TVNLOG_INFO)
                   .size(),
               1);
 
@@ -266,7 +284,8 @@ TEST(LaunchDarklyFeatureManager, FlagValuesRowsAndTurnedOffFeatures) {
     EXPECT_EQ(FeatureManager::featureFlagsTurnedOffFromOn(), QStringList{attachments});
 
     // Switched on again: the turned-off date goes.
-    fixture.client->deliver(QVariantMap{{attachments, true}, {key(mgmt::kFlagPersonalCalendarOverlay), false}});
+    fixture.client->deliver(
+        QVariantMap{{attachments, true}, {key(mgmt::kFlagPersonalCalendarOverlay), false}});
     EXPECT_TRUE(FeatureManager::featureFlagsTurnedOffFromOn().isEmpty());
     EXPECT_FALSE(fixture.manager->featureFlagToggleHandledValueForFeatureKey(attachments));
     EXPECT_EQ(changes->changes.size(), 2);
@@ -275,9 +294,11 @@ TEST(LaunchDarklyFeatureManager, FlagValuesRowsAndTurnedOffFeatures) {
     EXPECT_FALSE(fixture.manager->deleteFeatureFlagsWithFeatureKeys({attachments}));
 
     fixture.manager->deletePersistentStore();
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Error while removing LauncDarkly store- no such file error.domain=NSCocoaErrorDomain, "
-                                              "error.code=4"),
-                               TVNLOG_ERROR)
+    EXPECT_EQ(mgmttest::logged(
+                  QStringLiteral(
+                      "Error while removing LauncDarkly store- no such file error.domain=NSCocoaErrorDomain, "
+                      "error.code=4"),
+                  TVNLOG_ERROR)
                   .size(),
               1);
 }
@@ -318,7 +339,8 @@ TEST(LaunchDarklyFeatureManager, EveryRefreshBlockIsCalledExactlyOnce) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return count(third) == 1 && count(fourth) == 1; }));
     fixture.client->deliver({});
     // The first two time-outs fire after the delivery answered their blocks: still one call each.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fnd::Date::now().timeIntervalSinceDate(fixture.manager->lastRefreshDate()) > 0.35; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return fnd::Date::now().timeIntervalSinceDate(fixture.manager->lastRefreshDate()) > 0.35; }));
     EXPECT_EQ(count(first), 1u);
     EXPECT_EQ(count(second), 1u);
     EXPECT_EQ(count(third), 1u);
@@ -338,18 +360,79 @@ TEST(LaunchDarklyFeatureManager, ReturnToTheForegroundAsksAtMostOncePerInterval)
     Fixture fixture(3600);
     fixture.client->deliver({});
     const int before = fixture.client->onlineRequests;
-    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
     EXPECT_EQ(fixture.client->onlineRequests, before);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Skipping the call to network for refreshing feature flags as refresh interval has not expired."),
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Skipping the call to network for refreshing feature flags as "
+                                              "refresh interval has not expired."),
                                TVNLOG_INFO)
                   .size(),
               1);
 
     Fixture eager(0);
     const int flushes = eager.client->flushes;
-    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
     EXPECT_EQ(eager.client->onlineRequests, 1);
     EXPECT_EQ(eager.client->flushes, flushes + 1);
+}
+
+} // namespace
+
+namespace {
+
+class ProtectionAnswer : public LaunchDarklyDataProtectionEnabledProtocol {
+public:
+    explicit ProtectionAnswer(bool enabled)
+        : enabled_(enabled) {}
+    bool isDataPrototectionEnabled() override { return enabled_; }
+
+private:
+    bool enabled_;
+};
+
+TEST(LaunchDarklyFeatureManager, TheFlagStoresLocationOptionsAndProtection) {
+    EXPECT_TRUE(LaunchDarklyFeatureManager::persistentStorePath().endsWith(
+        QStringLiteral("/Documents/com.tovrin.launchdarkly.sqlite")));
+    const QVariantMap options = LaunchDarklyFeatureManager::persistentStoreOptionsWithZULPolicy(true);
+    EXPECT_EQ(options.value(QStringLiteral("NSSQLitePragmasOption"))
+                  .toMap()
+                  .value(QStringLiteral("cache_size"))
+                  .toString(),
+              QStringLiteral("10000"));
+    EXPECT_TRUE(options.value(QStringLiteral("NSMigratePersistentStoresAutomaticallyOption")).toBool());
+    EXPECT_TRUE(options.value(QStringLiteral("NSInferMappingModelAutomaticallyOption")).toBool());
+    EXPECT_EQ(options.value(QStringLiteral("NSPersistentStoreFileProtectionKey")).toString(),
+              QStringLiteral("NSFileProtectionCompleteUnlessOpen"));
+    EXPECT_EQ(LaunchDarklyFeatureManager::persistentStoreOptionsWithZULPolicy(false)
+                  .value(QStringLiteral("NSPersistentStoreFileProtectionKey"))
+                  .toString(),
+              QStringLiteral("NSFileProtectionCompleteUntilFirstUserAuthentication"));
+
+    mgmttest::enableDetailLogging();
+    const QString path = LaunchDarklyFeatureManager::persistentStorePath();
+    ASSERT_TRUE(fnd::FileManager::writeData(path, "db", fnd::FileProtection::CompleteUnlessOpen).ok());
+    LaunchDarklyFeatureManager::assertValidDataProtectionOnFileWithURL(fnd::Url::fromFilePath(path), true);
+    LaunchDarklyFeatureManager::assertValidDataProtectionOnFileWithURL(fnd::Url::fromFilePath(path), false);
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("matches expected value of NSFileProtectionCompleteUnlessOpen"),
+                               TVNLOG_DETAIL)
+                  .size(),
+              1);
+    EXPECT_EQ(
+        mgmttest::logged(QStringLiteral("expected=NSFileProtectionCompleteUntilFirstUserAuthentication, "
+                                        "found=NSFileProtectionCompleteUnlessOpen"),
+                         TVNLOG_ERROR)
+            .size(),
+        1);
+
+    auto answer = std::make_shared<ProtectionAnswer>(true);
+    auto manager = LaunchDarklyFeatureManager::create(
+        QStringLiteral("k"), QStringLiteral("d"), QStringLiteral("u"), {}, 30, 0, answer, {},
+        std::make_shared<ScriptedClient>(), std::make_shared<MemoryStore>());
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isDataProtectionEnabled());
+    answer.reset();
+    EXPECT_FALSE(manager->isDataProtectionEnabled());
 }
 
 } // namespace

@@ -4,20 +4,17 @@
 
 #include "LogCapture.h"
 #include "TestSupport.h"
-
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/FileManager.h"
-
-#include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace mgmttest {
 
@@ -40,7 +37,9 @@ public:
         ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_MANAGEMENT_LIBRARY_PATH), libraryPath()));
     }
     void uninstall() { QFile::remove(libraryPath()); }
-    QString libraryPath() const { return dir_.filePath(QStringLiteral("RezoraZovov.bundle/RezoraZovov.dylib")); }
+    QString libraryPath() const {
+        return dir_.filePath(QStringLiteral("RezoraZovov.bundle/RezoraZovov.dylib"));
+    }
 
     // What the library answers from ("logger": false unless given, so that the application's own log
     // files receive the log lines).
@@ -73,7 +72,8 @@ private:
 };
 
 inline QByteArray fixture(const char* name) {
-    return fnd::FileManager::readData(testsupport::testDataPath(QStringLiteral("security/") + QString::fromLatin1(name)))
+    return fnd::FileManager::readData(
+               testsupport::testDataPath(QStringLiteral("security/") + QString::fromLatin1(name)))
         .valueOr(QByteArray());
 }
 

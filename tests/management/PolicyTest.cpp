@@ -1,15 +1,12 @@
 // Policy getters and their defaults: unmanaged, unmanaged with build target 1, managed with the
 // policy unset and set (through the fake library).
+#include "ManagementTestSupport.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
-
-#include "ManagementTestSupport.h"
-
 #include "platform/foundation/UserDefaults.h"
 
-#include <openssl/ssl.h>
-
 #include <functional>
+#include <openssl/ssl.h>
 
 using mgmttest::ManagementBundle;
 
@@ -82,7 +79,8 @@ TEST(PolicyGetters, BuildTargetOneReadsPoliciesWhenUnmanaged) {
     BuildTarget target(1);
     for (const auto& getter : booleanGetters()) {
         SCOPED_TRACE(getter.policy);
-        const bool expected = QByteArray(getter.policy) == "autoPopulateUsername" ? true : getter.managedNotSet;
+        const bool expected =
+            QByteArray(getter.policy) == "autoPopulateUsername" ? true : getter.managedNotSet;
         EXPECT_EQ(getter.getter(), expected);
     }
 }
@@ -98,8 +96,9 @@ TEST(PolicyGetters, ManagedBooleansUnsetAndSet) {
 
     // The boolean reading of a policy text.
     const std::vector<std::pair<const char*, bool>> readings = {
-        {"YES", true}, {"yes", true}, {"true", true}, {"T", true}, {"1", true}, {"  +0007", true}, {"-3", true},
-        {"NO", false}, {"false", false}, {"0", false}, {"000", false}, {"abc", false}, {" ", false}, {"+", false},
+        {"YES", true},     {"yes", true},  {"true", true}, {"T", true},      {"1", true},
+        {"  +0007", true}, {"-3", true},   {"NO", false},  {"false", false}, {"0", false},
+        {"000", false},    {"abc", false}, {" ", false},   {"+", false},
     };
     for (const auto& [text, expected] : readings) {
         SCOPED_TRACE(text);
@@ -124,7 +123,8 @@ TEST(PolicyGetters, ContactExportIsOffOnASharedDevice) {
     EXPECT_TRUE(ZulManager::isSharedDevicesInstallation());
     EXPECT_FALSE(ZulManager::enableContactExport());
     setPolicies(bundle, QJsonObject{{QStringLiteral("EnableContactExport"), QStringLiteral("true")}},
-                QJsonObject{{QStringLiteral("managedUserInformation"), QJsonObject{{QStringLiteral("SharedDeviceEnabled"), false}}}});
+                QJsonObject{{QStringLiteral("managedUserInformation"),
+                             QJsonObject{{QStringLiteral("SharedDeviceEnabled"), false}}}});
     EXPECT_FALSE(ZulManager::isSharedDevicesInstallation());
     EXPECT_TRUE(ZulManager::enableContactExport());
 }
@@ -143,15 +143,23 @@ TEST(PolicyGetters, StringsUnmanagedUnsetAndSet) {
         {"CustomSignature", &ZulManager::customSignature, {}, {}},
         {"CertificateLabel", &ZulManager::certificateLabel, QStringLiteral(""), QStringLiteral("")},
         {"EmailClassificationMarkings", &ZulManager::emailClassificationMarkings, {}, {}},
-        {"EmailClassificationNamespace", &ZulManager::emailClassificationNamespace, QStringLiteral("gov.au"), QStringLiteral("gov.au")},
-        {"EmailClassificationVersion", &ZulManager::emailClassificationVersion, QStringLiteral("2012.3"), QStringLiteral("2012.3")},
+        {"EmailClassificationNamespace", &ZulManager::emailClassificationNamespace, QStringLiteral("gov.au"),
+         QStringLiteral("gov.au")},
+        {"EmailClassificationVersion", &ZulManager::emailClassificationVersion, QStringLiteral("2012.3"),
+         QStringLiteral("2012.3")},
         {"defaultEmailClassification", &ZulManager::defaultClassificationName, {}, {}},
         {"BaseDN", &ZulManager::baseDN, {}, {}},
-        {"ExportableContactFields", &ZulManager::exportableContactFieldPolicy, QStringLiteral("All"), QStringLiteral("All")},
+        {"ExportableContactFields", &ZulManager::exportableContactFieldPolicy, QStringLiteral("All"),
+         QStringLiteral("All")},
         {"ExportableContactCustomFields", &ZulManager::exportableContactCustomFields, {}, {}},
-        {"PushNotificationsListenerServiceHostName", &ZulManager::pushNotificationListenerServiceHostName,
-         QStringLiteral("https://push-listener.vesquor.invalid/"), {}},
-        {"PushNotificationsTenantId", &ZulManager::pushNotificationTenantId, QStringLiteral("B3A9D2E40C7B15A8F9E62D0B4A8C3E71"), {}},
+        {"PushNotificationsListenerServiceHostName",
+         &ZulManager::pushNotificationListenerServiceHostName,
+         QStringLiteral("https://push-listener.vesquor.invalid/"),
+         {}},
+        {"PushNotificationsTenantId",
+         &ZulManager::pushNotificationTenantId,
+         QStringLiteral("B3A9D2E40C7B15A8F9E62D0B4A8C3E71"),
+         {}},
         {"PushNotificationsEWSHostName", &ZulManager::pushNotificationsEWSHostName, {}, {}},
         {"defaultSyncInterval", &ZulManager::defaultSyncInterval, QStringLiteral("2"), QStringLiteral("2")},
         {"maxSyncInterval", &ZulManager::maxSyncInterval, QStringLiteral("0"), QStringLiteral("5")},
@@ -176,7 +184,8 @@ TEST(PolicyGetters, StringsUnmanagedUnsetAndSet) {
         policies.insert(QString::fromLatin1(getter.policy), QStringLiteral(" value "));
     setPolicies(bundle, policies);
     const QStringList trimmed = {QStringLiteral("PushNotificationsListenerServiceHostName"),
-                                 QStringLiteral("PushNotificationsTenantId"), QStringLiteral("PushNotificationsEWSHostName")};
+                                 QStringLiteral("PushNotificationsTenantId"),
+                                 QStringLiteral("PushNotificationsEWSHostName")};
     for (const auto& getter : getters) {
         SCOPED_TRACE(getter.policy);
         const bool trims = trimmed.contains(QString::fromLatin1(getter.policy));
@@ -190,9 +199,11 @@ TEST(PolicyGetters, UnmanagedPushListenerSettings) {
     ManagementBundle bundle;
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setStringForKey(QStringLiteral(" 0123ABCD "), QStringLiteral("PushNotificationsTenantId"));
-    defaults.setStringForKey(QStringLiteral("https://listener.example.org/"), QStringLiteral("PushNotificationsListenerServiceHostName"));
+    defaults.setStringForKey(QStringLiteral("https://listener.example.org/"),
+                             QStringLiteral("PushNotificationsListenerServiceHostName"));
     EXPECT_EQ(ZulManager::pushNotificationTenantId(), QStringLiteral("0123ABCD"));
-    EXPECT_EQ(ZulManager::pushNotificationListenerServiceHostName(), QStringLiteral("https://listener.example.org/"));
+    EXPECT_EQ(ZulManager::pushNotificationListenerServiceHostName(),
+              QStringLiteral("https://listener.example.org/"));
     defaults.setStringForKey(QStringLiteral("  "), QStringLiteral("PushNotificationsTenantId"));
     EXPECT_EQ(ZulManager::pushNotificationTenantId(), QStringLiteral("B3A9D2E40C7B15A8F9E62D0B4A8C3E71"));
 }
@@ -211,49 +222,58 @@ TEST(PolicyGetters, EnumerationsAndNumbers) {
         {"COUNTONLY", 2}, {"NameOrTitle", 1}, {"block", 3}, {"allow", 0}, {"banner", 0}, {"", 0}};
     for (const auto& [text, expected] : lockScreen) {
         SCOPED_TRACE(text);
-        setPolicies(bundle, QJsonObject{{QStringLiteral("LockScreenNotifications"), QString::fromLatin1(text)}});
+        setPolicies(bundle,
+                    QJsonObject{{QStringLiteral("LockScreenNotifications"), QString::fromLatin1(text)}});
         EXPECT_EQ(StringLockScreenNotificationPolicy::accountLockScreenNotificationPolicyType(
                       ZulManager::lockScreenNotificationPolicy()),
                   expected);
     }
 
-    const std::vector<std::pair<const char*, int>> offline = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4},
+    const std::vector<std::pair<const char*, int>> offline = {{"1", 1},  {"2", 2}, {"3", 3},  {"4", 4},
                                                               {"02", 5}, {"5", 5}, {" 2", 5}, {"", 5}};
     for (const auto& [text, expected] : offline) {
         SCOPED_TRACE(text);
-        setPolicies(bundle, QJsonObject{{QStringLiteral("allowOfflineDocuments"), QString::fromLatin1(text)}});
+        setPolicies(bundle,
+                    QJsonObject{{QStringLiteral("allowOfflineDocuments"), QString::fromLatin1(text)}});
         EXPECT_EQ(ZulManager::offlineDocumentPolicyValue(), expected);
     }
 
-    const std::vector<std::pair<const char*, double>> grace = {{"24", 86400.0}, {"letters", 0.0}, {"", 259200.0}, {"2h", 7200.0}};
+    const std::vector<std::pair<const char*, double>> grace = {
+        {"24", 86400.0}, {"letters", 0.0}, {"", 259200.0}, {"2h", 7200.0}};
     for (const auto& [text, expected] : grace) {
         SCOPED_TRACE(text);
-        setPolicies(bundle, QJsonObject{{QStringLiteral("MigrateToAppStoreGracePeriod"), QString::fromLatin1(text)}});
+        setPolicies(bundle,
+                    QJsonObject{{QStringLiteral("MigrateToAppStoreGracePeriod"), QString::fromLatin1(text)}});
         EXPECT_EQ(ZulManager::migrateToAppStoreGracePeriod(), expected);
     }
 
-    setPolicies(bundle, QJsonObject{{QStringLiteral("SMimeCertSource"), QStringLiteral("SharedVault")},
-                                    {QStringLiteral("SMIMEPasswordTimeOut"), QStringLiteral("15min")},
-                                    {QStringLiteral("ftuPreferredProvisioningMechanism"), QStringLiteral("1")},
-                                    {QStringLiteral("ftuPreferredCredentials"), QStringLiteral("2")},
-                                    {QStringLiteral("CalendarWebAndAudioOptions"), QStringLiteral("UserEnteredOnly")}});
+    setPolicies(
+        bundle,
+        QJsonObject{{QStringLiteral("SMimeCertSource"), QStringLiteral("SharedVault")},
+                    {QStringLiteral("SMIMEPasswordTimeOut"), QStringLiteral("15min")},
+                    {QStringLiteral("ftuPreferredProvisioningMechanism"), QStringLiteral("1")},
+                    {QStringLiteral("ftuPreferredCredentials"), QStringLiteral("2")},
+                    {QStringLiteral("CalendarWebAndAudioOptions"), QStringLiteral("UserEnteredOnly")}});
     EXPECT_TRUE(ZulManager::sMimeCertificateSource());
     EXPECT_EQ(ZulManager::sMIMEPasswordTimeOut(), 15);
     EXPECT_EQ(ZulManager::ftuPreferredProvisioningMechanism(), 1);
     EXPECT_EQ(ZulManager::ftuPreferredProvisioningCredentials(), 2);
     EXPECT_EQ(ZulManager::calendarWebAndAudioOptionsPolicy(), 1);
 
-    setPolicies(bundle, QJsonObject{{QStringLiteral("SMimeCertSource"), QStringLiteral("sharedvault")},
-                                    {QStringLiteral("ftuPreferredProvisioningMechanism"), QStringLiteral("2")},
-                                    {QStringLiteral("ftuPreferredCredentials"), QStringLiteral("01")},
-                                    {QStringLiteral("CalendarWebAndAudioOptions"), QStringLiteral("useronly")}});
+    setPolicies(bundle,
+                QJsonObject{{QStringLiteral("SMimeCertSource"), QStringLiteral("sharedvault")},
+                            {QStringLiteral("ftuPreferredProvisioningMechanism"), QStringLiteral("2")},
+                            {QStringLiteral("ftuPreferredCredentials"), QStringLiteral("01")},
+                            {QStringLiteral("CalendarWebAndAudioOptions"), QStringLiteral("useronly")}});
     EXPECT_FALSE(ZulManager::sMimeCertificateSource());
     EXPECT_EQ(ZulManager::ftuPreferredProvisioningMechanism(), 0);
     EXPECT_EQ(ZulManager::ftuPreferredProvisioningCredentials(), 0);
     EXPECT_EQ(ZulManager::calendarWebAndAudioOptionsPolicy(), 0);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Unknown policy value of 2 returned for policy named "
-                                              "ftuPreferredProvisioningMechanism. Defaulting to FTUPreferredProvisionDirectToServer"),
-                               TVNLOG_WARNING)
+    EXPECT_EQ(mgmttest::logged(
+                  QStringLiteral(
+                      "Unknown policy value of 2 returned for policy named "
+                      "ftuPreferredProvisioningMechanism. Defaulting to FTUPreferredProvisionDirectToServer"),
+                  TVNLOG_WARNING)
                   .size(),
               1);
     EXPECT_EQ(mgmttest::logged(QStringLiteral("Unknown policy value of useronly returned for policy named "
@@ -263,9 +283,11 @@ TEST(PolicyGetters, EnumerationsAndNumbers) {
                   .size(),
               1);
 
-    EXPECT_EQ(ZulManager::descriptionForProvisioningMechanism(1), QStringLiteral("FTUPreferredProvisionMechanismAutoDiscover"));
+    EXPECT_EQ(ZulManager::descriptionForProvisioningMechanism(1),
+              QStringLiteral("FTUPreferredProvisionMechanismAutoDiscover"));
     EXPECT_EQ(ZulManager::descriptionForProvisioningMechanism(7), QStringLiteral("UNDEFINED!"));
-    EXPECT_EQ(ZulManager::descriptionForProvisioningCredentials(2), QStringLiteral("FTUPreferredCredentialsSamAccountName"));
+    EXPECT_EQ(ZulManager::descriptionForProvisioningCredentials(2),
+              QStringLiteral("FTUPreferredCredentialsSamAccountName"));
     EXPECT_EQ(ZulManager::descriptionForProvisioningCredentials(-1), QStringLiteral("UNDEFINED!"));
 }
 
@@ -280,7 +302,8 @@ TEST(PolicyGetters, ConnectionSecurityLevel) {
         {"", 1, TVNLOG_INFO, "Using tlsv10 as connection security level"},
         {"TLSv10", 1, TVNLOG_INFO, "Using tlsv10 as connection security level"},
         {"  TLSV10_SSLV3 ", 0, TVNLOG_WARNING, "!!!Using tlsv10_sslv3 is a less secure setting!!!"},
-        {"tls12", 1, TVNLOG_ERROR, "Unknown connectionSecurityLevel policy value of tls12 was specified. Defaulting to tlsv1"},
+        {"tls12", 1, TVNLOG_ERROR,
+         "Unknown connectionSecurityLevel policy value of tls12 was specified. Defaulting to tlsv1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -297,13 +320,16 @@ TEST(PolicyGetters, SecurityLevelsAreRaisedToWhatTheTlsLibraryAllows) {
     bundle.install();
     for (const char* text : {"tlsv10_sslv3", "tlsv10"}) {
         SCOPED_TRACE(text);
-        setPolicies(bundle, QJsonObject{{QStringLiteral("connectionSecurityLevel"), QString::fromLatin1(text)}});
+        setPolicies(bundle,
+                    QJsonObject{{QStringLiteral("connectionSecurityLevel"), QString::fromLatin1(text)}});
         EXPECT_EQ(ZulManager::minimumTlsProtocolVersion(), TLS1_2_VERSION);
     }
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("which the TLS library no longer negotiates; TLS 1.2 is the lowest protocol used"),
-                               TVNLOG_WARNING)
-                  .size(),
-              1);
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral("which the TLS library no longer negotiates; TLS 1.2 is the lowest protocol used"),
+            TVNLOG_WARNING)
+            .size(),
+        1);
 }
 
 TEST(PolicyGetters, InboundDocumentExchange) {
@@ -332,12 +358,16 @@ TEST(PolicyGetters, InboundDocumentExchange) {
         if (!c.policy.isNull())
             policies.insert(QStringLiteral("InboundDocumentExchange"), c.policy);
         setPolicies(bundle, policies);
-        EXPECT_EQ(ZulManager::allowAttachmentFromSourceApplicationWithBundleId(QString::fromLatin1(c.bundleId)), c.allowed);
+        EXPECT_EQ(
+            ZulManager::allowAttachmentFromSourceApplicationWithBundleId(QString::fromLatin1(c.bundleId)),
+            c.allowed);
     }
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("InboundDocumentExchange policy value set to unrecognized value of open-to-all"),
-                               TVNLOG_INFO)
-                  .size(),
-              1);
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral("InboundDocumentExchange policy value set to unrecognized value of open-to-all"),
+            TVNLOG_INFO)
+            .size(),
+        1);
 
     // Launched by the management companion application: allowed whatever the policy says.
     setPolicies(bundle, QJsonObject{{QStringLiteral("InboundDocumentExchange"), QStringLiteral("blocked")}},
@@ -354,9 +384,12 @@ TEST(PolicyGetters, CurrentLoggedInUserName) {
     bundle.install();
     auto missing = ZulManager::currentLoggedInUserNameWithError();
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().domain(), QStringLiteral("com.tovrin.mail.zul.managedUserInformation.nilDictionary"));
+    EXPECT_EQ(missing.error().domain(),
+              QStringLiteral("com.tovrin.mail.zul.managedUserInformation.nilDictionary"));
     EXPECT_EQ(missing.error().code(), 0);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to get managedUserInformation from ZUL"), TVNLOG_ERROR).size(), 1);
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Failed to get managedUserInformation from ZUL"), TVNLOG_ERROR)
+                  .size(),
+              1);
 
     bundle.setData(QJsonObject{{QStringLiteral("managedUserInformation"),
                                 QJsonObject{{QStringLiteral("Username"), QStringLiteral("  jdoe\t")}}}});
@@ -367,8 +400,9 @@ TEST(ClientCertificate, TheCacheFetchesOnceAndRefetchesOnlyFromTheNetwork) {
     ManagementBundle bundle;
     bundle.install();
     const QString p12 = QString::fromLatin1(mgmttest::fixture("client.p12").toBase64());
-    setPolicies(bundle, QJsonObject{{QStringLiteral("CertificateLabel"), QStringLiteral("corp")}},
-                QJsonObject{{QStringLiteral("clientCertificates"), QJsonObject{{QStringLiteral("corp"), p12}}}});
+    setPolicies(
+        bundle, QJsonObject{{QStringLiteral("CertificateLabel"), QStringLiteral("corp")}},
+        QJsonObject{{QStringLiteral("clientCertificates"), QJsonObject{{QStringLiteral("corp"), p12}}}});
     mgmttest::enableDetailLogging();
     const auto fetches = [] {
         return ManagementBundle::calls().count(QStringLiteral("TvnWrapperGetClientCertificateForLabel"));
@@ -386,7 +420,8 @@ TEST(ClientCertificate, TheCacheFetchesOnceAndRefetchesOnlyFromTheNetwork) {
     EXPECT_EQ(ZulManager::zulClientCertificateWithFetchFromSource(1, nullptr, nullptr), first);
     EXPECT_EQ(ZulManager::zulClientCertificateWithFetchFromSource(0, nullptr, nullptr), first);
     EXPECT_EQ(fetches(), 1);
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Successfully retrieved client certificate"), TVNLOG_INFO).size(), 1);
+    EXPECT_EQ(
+        mgmttest::logged(QStringLiteral("Successfully retrieved client certificate"), TVNLOG_INFO).size(), 1);
 
     auto fresh = ZulManager::zulClientCertificateWithFetchFromSource(2, nullptr, nullptr);
     ASSERT_TRUE(fresh);
@@ -395,11 +430,16 @@ TEST(ClientCertificate, TheCacheFetchesOnceAndRefetchesOnlyFromTheNetwork) {
 
     // The library has none and did not flip: logged, nothing cached.
     ZulManager::destroyZulClientCertificate();
-    bundle.setData(QJsonObject{{QStringLiteral("policies"), QJsonObject{{QStringLiteral("CertificateLabel"), QStringLiteral("corp")}}}});
+    bundle.setData(QJsonObject{{QStringLiteral("policies"),
+                                QJsonObject{{QStringLiteral("CertificateLabel"), QStringLiteral("corp")}}}});
     EXPECT_FALSE(ZulManager::zulClientCertificateWithFetchFromSource(1, &flipped, &error));
     EXPECT_FALSE(flipped);
-    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Failed to call TvnWrapperGetClientCertificateForLabel."));
-    EXPECT_EQ(mgmttest::logged(QStringLiteral("Client certificate was not returned, and we did not flip"), TVNLOG_DETAIL).size(), 1);
+    EXPECT_EQ(error.localizedDescription(),
+              QStringLiteral("Failed to call TvnWrapperGetClientCertificateForLabel."));
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Client certificate was not returned, and we did not flip"),
+                               TVNLOG_DETAIL)
+                  .size(),
+              1);
 }
 
 TEST(ClientCertificate, StatusLinesThatRefuseTheCertificate) {

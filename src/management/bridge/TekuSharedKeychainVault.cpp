@@ -7,8 +7,7 @@
 using namespace mgmt::detail;
 
 namespace {
-template <typename Call>
-auto withLibraryError(fnd::Error* error, Call&& call) {
+template <typename Call> auto withLibraryError(fnd::Error* error, Call&& call) {
     TvnWrapperError reported{};
     auto result = call(&reported);
     if (auto failure = takeError(reported))
@@ -18,7 +17,8 @@ auto withLibraryError(fnd::Error* error, Call&& call) {
 } // namespace
 
 std::optional<QVariantMap> TekuSharedKeychainVault::getVaultDataFromVault(const QString& vaultName,
-                                                                          const QString& accessGroup, fnd::Error* error) {
+                                                                          const QString& accessGroup,
+                                                                          fnd::Error* error) {
     auto function = TvnZulDylibHelper::function<TvnGetVaultDictionaryFromSharedKeychainFunction>(
         "TvnGetVaultDictionaryFromSharedKeychain", error);
     if (!function)
@@ -37,16 +37,18 @@ bool TekuSharedKeychainVault::saveVaultData(const QVariantMap& vaultData, const 
         return false;
     const QByteArray json = jsonText(vaultData);
     if (json.isEmpty()) {
-        fnd::setError(error, TvnZulDylibHelper::error(QStringLiteral("The vault's dictionary cannot be written as JSON.")));
+        fnd::setError(error, TvnZulDylibHelper::error(
+                                 QStringLiteral("The vault's dictionary cannot be written as JSON.")));
         return false;
     }
     return withLibraryError(error, [&](TvnWrapperError* reported) {
-               return function(json.constData(), vaultName.toUtf8().constData(), accessGroup.toUtf8().constData(),
-                               reported);
+               return function(json.constData(), vaultName.toUtf8().constData(),
+                               accessGroup.toUtf8().constData(), reported);
            }) != 0;
 }
 
-bool TekuSharedKeychainVault::deleteVault(const QString& vaultName, const QString& accessGroup, fnd::Error* error) {
+bool TekuSharedKeychainVault::deleteVault(const QString& vaultName, const QString& accessGroup,
+                                          fnd::Error* error) {
     auto function = TvnZulDylibHelper::function<TvnDeleteVaultFromSharedKeychainFunction>(
         "TvnDeleteVaultFromSharedKeychain", error);
     if (!function)
@@ -56,8 +58,8 @@ bool TekuSharedKeychainVault::deleteVault(const QString& vaultName, const QStrin
            }) != 0;
 }
 
-std::unique_ptr<TekuSharedKeychainVault> TekuSharedKeychainVault::createWithVaultName(const QString& vaultName,
-                                                                                      const QString& accessGroup) {
+std::unique_ptr<TekuSharedKeychainVault>
+TekuSharedKeychainVault::createWithVaultName(const QString& vaultName, const QString& accessGroup) {
     auto function = TvnZulDylibHelper::function<TvnTekuSharedKeyChainVaultGetInstanceFunction>(
         "TvnTekuSharedKeyChainVaultGetInstance", nullptr);
     if (!function)
@@ -76,7 +78,8 @@ TekuSharedKeychainVault::~TekuSharedKeychainVault() {
 }
 
 QString TekuSharedKeychainVault::stringProperty(const char* entryPoint) const {
-    auto function = TvnZulDylibHelper::function<TvnTekuSharedKeyChainVaultStringFunction>(entryPoint, nullptr);
+    auto function =
+        TvnZulDylibHelper::function<TvnTekuSharedKeyChainVaultStringFunction>(entryPoint, nullptr);
     return function ? takeString(function(proxy_)) : QString();
 }
 
@@ -86,16 +89,26 @@ bool TekuSharedKeychainVault::boolProperty(const char* entryPoint) const {
 }
 
 bool TekuSharedKeychainVault::action(const char* entryPoint, fnd::Error* error) {
-    auto function = TvnZulDylibHelper::function<TvnTekuSharedKeyChainVaultActionFunction>(entryPoint, nullptr);
+    auto function =
+        TvnZulDylibHelper::function<TvnTekuSharedKeyChainVaultActionFunction>(entryPoint, nullptr);
     if (!function)
         return false;
-    return withLibraryError(error, [&](TvnWrapperError* reported) { return function(proxy_, reported); }) != 0;
+    return withLibraryError(error, [&](TvnWrapperError* reported) { return function(proxy_, reported); }) !=
+           0;
 }
 
-QString TekuSharedKeychainVault::vaultName() const { return stringProperty("TvnTekuSharedKeyChainVaultName"); }
-QString TekuSharedKeychainVault::accessGroup() const { return stringProperty("TvnTekuSharedKeyChainVaultAccessGroup"); }
-bool TekuSharedKeychainVault::exists() const { return boolProperty("TvnTekuSharedKeyChainVaultExists"); }
-bool TekuSharedKeychainVault::isAccessible() const { return boolProperty("TvnTekuSharedKeyChainVaultIsAccessible"); }
+QString TekuSharedKeychainVault::vaultName() const {
+    return stringProperty("TvnTekuSharedKeyChainVaultName");
+}
+QString TekuSharedKeychainVault::accessGroup() const {
+    return stringProperty("TvnTekuSharedKeyChainVaultAccessGroup");
+}
+bool TekuSharedKeychainVault::exists() const {
+    return boolProperty("TvnTekuSharedKeyChainVaultExists");
+}
+bool TekuSharedKeychainVault::isAccessible() const {
+    return boolProperty("TvnTekuSharedKeyChainVaultIsAccessible");
+}
 bool TekuSharedKeychainVault::isVaultDataLoaded() const {
     return boolProperty("TvnTekuSharedKeyChainVaultIsVaultDataLoaded");
 }

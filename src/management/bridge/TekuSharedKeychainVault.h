@@ -7,7 +7,6 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
-
 #include <memory>
 #include <optional>
 
@@ -15,11 +14,11 @@ class TekuSharedKeychainVault {
 public:
     // The vault's dictionary; nullopt with no error is an empty vault, nullopt with an error an
     // unreadable one.
-    static std::optional<QVariantMap> getVaultDataFromVault(const QString& vaultName, const QString& accessGroup,
-                                                            fnd::Error* error);
+    static std::optional<QVariantMap> getVaultDataFromVault(const QString& vaultName,
+                                                            const QString& accessGroup, fnd::Error* error);
     // Replaces the vault's whole content.
-    static bool saveVaultData(const QVariantMap& vaultData, const QString& vaultName, const QString& accessGroup,
-                              fnd::Error* error);
+    static bool saveVaultData(const QVariantMap& vaultData, const QString& vaultName,
+                              const QString& accessGroup, fnd::Error* error);
     static bool deleteVault(const QString& vaultName, const QString& accessGroup, fnd::Error* error);
 
     // One vault as an object of the library; null when the library cannot make it.
@@ -43,7 +42,8 @@ public:
     bool deleteVaultWithError(fnd::Error* error);
 
 private:
-    explicit TekuSharedKeychainVault(void* proxy) : proxy_(proxy) {}
+    explicit TekuSharedKeychainVault(void* proxy)
+        : proxy_(proxy) {}
     QString stringProperty(const char* entryPoint) const;
     bool boolProperty(const char* entryPoint) const;
     bool action(const char* entryPoint, fnd::Error* error);

@@ -43,21 +43,24 @@ typedef int (*TvnIsAppLaunchedByTekuHomeFunction)(void);
 /* On YES the identity (PKCS#12) is in `identity`; `flipped` tells whether the library switched to
  * the management companion application. */
 typedef int (*TvnWrapperGetClientCertificateForLabelFunction)(const char* label, int fetchFromNetwork,
-                                                                TvnWrapperBuffer* identity, int* flipped);
+                                                              TvnWrapperBuffer* identity, int* flipped);
 
 /* The per-application vault. Get answers YES with the value in `value`, or NO (no value, or a
  * failure reported through `error`). */
-typedef int (*TvnGetValueFromVaultFunction)(const char* key, int vaultType, int entitlement, TvnWrapperBuffer* value,
-                                            TvnWrapperError* error);
-typedef int (*TvnSetValueInVaultFunction)(const char* key, const unsigned char* value, size_t length, int vaultType,
-                                          int entitlement, TvnWrapperError* error);
-typedef int (*TvnDeleteItemFromVaultFunction)(const char* key, int vaultType, int entitlement, TvnWrapperError* error);
+typedef int (*TvnGetValueFromVaultFunction)(const char* key, int vaultType, int entitlement,
+                                            TvnWrapperBuffer* value, TvnWrapperError* error);
+typedef int (*TvnSetValueInVaultFunction)(const char* key, const unsigned char* value, size_t length,
+                                          int vaultType, int entitlement, TvnWrapperError* error);
+typedef int (*TvnDeleteItemFromVaultFunction)(const char* key, int vaultType, int entitlement,
+                                              TvnWrapperError* error);
 
 /* Shared keychain vaults: the whole dictionary, as a JSON object. */
-typedef char* (*TvnGetVaultDictionaryFromSharedKeychainFunction)(const char* vaultName, const char* accessGroup,
-                                                                  TvnWrapperError* error);
-typedef int (*TvnSaveVaultDictionaryToSharedKeychainFunction)(const char* dictionaryJson, const char* vaultName,
-                                                              const char* accessGroup, TvnWrapperError* error);
+typedef char* (*TvnGetVaultDictionaryFromSharedKeychainFunction)(const char* vaultName,
+                                                                 const char* accessGroup,
+                                                                 TvnWrapperError* error);
+typedef int (*TvnSaveVaultDictionaryToSharedKeychainFunction)(const char* dictionaryJson,
+                                                              const char* vaultName, const char* accessGroup,
+                                                              TvnWrapperError* error);
 typedef int (*TvnDeleteVaultFromSharedKeychainFunction)(const char* vaultName, const char* accessGroup,
                                                         TvnWrapperError* error);
 
@@ -68,25 +71,29 @@ typedef void (*TvnWrapperHandleRPBTicketExpirationFunction)(void);
 /* Offered by the bridge, called by nothing in the application. */
 typedef unsigned (*TvnInitiateZULLogonFunction)(unsigned flag);
 typedef char* (*TvnQueryZULAttributeFunction)(const char* attribute, TvnWrapperError* error);
-typedef char* (*TvnGetZulFeatureFlagsFunction)(void);                                   /* JSON object */
-typedef char* (*TvnWrapperGetOmbrelConnectorsFunction)(TvnWrapperError* error, double timeout); /* JSON array */
+typedef char* (*TvnGetZulFeatureFlagsFunction)(void); /* JSON object */
+typedef char* (*TvnWrapperGetOmbrelConnectorsFunction)(TvnWrapperError* error,
+                                                       double timeout); /* JSON array */
 /* The SAML token; the host name through `hostName` (caller frees). */
 typedef char* (*TvnWrapperGetSmalTokenFunction)(char** hostName, int fromCache, int flip, double timeout,
-                                                 int32_t* errorCode);
+                                                int32_t* errorCode);
 typedef int (*TvnIsZulWindowFunction)(void* window);
 
-/* One shared keychain vault as an object of the library ("proxy"). The proxy is released with
- * TvnTekuSharedKeyChainVaultRelease. */
-typedef void* (*TvnTekuSharedKeyChainVaultGetInstanceFunction)(const char* vaultName, const char* accessGroup);
+/* One shared keychain vault as an object of the library ("proxy"), released with
+ * "TvnTekuSharedKeyChainVaultRelease". "...UpdateItemAndSynchronize" takes the item's value as the
+ * only element of a JSON array, so that any JSON value can pass. */
+typedef void* (*TvnTekuSharedKeyChainVaultGetInstanceFunction)(const char* vaultName,
+                                                               const char* accessGroup);
 typedef void (*TvnTekuSharedKeyChainVaultReleaseFunction)(void* proxy);
 typedef char* (*TvnTekuSharedKeyChainVaultStringFunction)(void* proxy); /* name, access group, data (JSON) */
 typedef int (*TvnTekuSharedKeyChainVaultBoolFunction)(void* proxy);     /* exists, accessible, loaded */
 typedef void (*TvnTekuSharedKeyChainVaultSetVaultDataFunction)(void* proxy, const char* dictionaryJson);
-typedef int (*TvnTekuSharedKeyChainVaultActionFunction)(void* proxy, TvnWrapperError* error); /* load, sync, delete */
-typedef int (*TvnTekuSharedKeyChainVaultUpdateItemFunction)(void* proxy, const char* key, const char* valueJson,
-                                                             TvnWrapperError* error);
+typedef int (*TvnTekuSharedKeyChainVaultActionFunction)(void* proxy,
+                                                        TvnWrapperError* error); /* load, sync, delete */
+typedef int (*TvnTekuSharedKeyChainVaultUpdateItemFunction)(void* proxy, const char* key,
+                                                            const char* valueJson, TvnWrapperError* error);
 typedef int (*TvnTekuSharedKeyChainVaultUpdateItemsFunction)(void* proxy, const char* itemsJson,
-                                                              TvnWrapperError* error);
+                                                             TvnWrapperError* error);
 
 #ifdef __cplusplus
 }

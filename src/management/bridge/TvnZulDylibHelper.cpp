@@ -13,7 +13,8 @@ void* TvnZulDylibHelper::GetLibraryHandleWithError(fnd::Error* error) {
     if (error)
         *error = TvnZulDylibHelper::error(QStringLiteral("Error: cannot open dylib."));
     else
-        logfw::consoleLog(fnd::format(u"%s: Error: cannot open dylib.", "TvnZulDylibHelper::GetLibraryHandleWithError"));
+        logfw::consoleLog(
+            fnd::format(u"%s: Error: cannot open dylib.", "TvnZulDylibHelper::GetLibraryHandleWithError"));
     return nullptr;
 }
 
@@ -29,8 +30,8 @@ void* TvnZulDylibHelper::getPointerToDylibFunction(const char* name, fnd::Error*
     if (error)
         *error = TvnZulDylibHelper::error(fnd::format(u"Could not load %s from dylib.", name));
     else
-        logfw::consoleLog(
-            fnd::format(u"%s: Could not load %s from dylib.", "TvnZulDylibHelper::getPointerToDylibFunction", name));
+        logfw::consoleLog(fnd::format(u"%s: Could not load %s from dylib.",
+                                      "TvnZulDylibHelper::getPointerToDylibFunction", name));
     return nullptr;
 }
 

@@ -23,8 +23,7 @@ public:
     // out-parameter is cleared first.
     static void* getPointerToDylibFunction(const char* name, fnd::Error* error);
     // The same, typed.
-    template <typename Function>
-    static Function function(const char* name, fnd::Error* error) {
+    template <typename Function> static Function function(const char* name, fnd::Error* error) {
         return reinterpret_cast<Function>(getPointerToDylibFunction(name, error));
     }
     // A new error "Not Implemented.".

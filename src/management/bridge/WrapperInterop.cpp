@@ -1,15 +1,13 @@
 #include "management/bridge/WrapperInterop.h"
 
-#include "management/bridge/TvnZulDylibHelper.h"
-
 #include "logging/framework/LogFramework.h"
+#include "management/bridge/TvnZulDylibHelper.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/StringFormat.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <openssl/crypto.h>
 
 namespace mgmt::detail {
 
@@ -81,9 +79,9 @@ std::optional<fnd::Error> takeError(TvnWrapperError& error) {
     error = TvnWrapperError{};
     if (!reported)
         return std::nullopt;
-    return fnd::Error::withDescription(domain.isEmpty() ? QString::fromUtf16(kZulErrorDomain) : domain, code,
-                                       message.isEmpty() ? QStringLiteral("The management library reported a failure.")
-                                                         : message);
+    return fnd::Error::withDescription(
+        domain.isEmpty() ? QString::fromUtf16(kZulErrorDomain) : domain, code,
+        message.isEmpty() ? QStringLiteral("The management library reported a failure.") : message);
 }
 
 QByteArray jsonText(const QVariant& value) {

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "management/bridge/TvnWrapperApi.h"
-
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
-
 #include <optional>
 
 namespace mgmt::detail {

@@ -1,11 +1,9 @@
 // ZulManager(TvnPrivate): client certificates, the per-application vault and the gateway ticket.
-#include "management/bridge/ZulManager.h"
-
+#include "logging/framework/LogFramework.h"
 #include "management/bridge/TvnWrapperApi.h"
 #include "management/bridge/TvnZulDylibHelper.h"
 #include "management/bridge/WrapperInterop.h"
-
-#include "logging/framework/LogFramework.h"
+#include "management/bridge/ZulManager.h"
 #include "platform/foundation/StringFormat.h"
 
 using namespace mgmt::detail;
@@ -13,8 +11,7 @@ using namespace mgmt::detail;
 namespace {
 
 // Vault calls hand the library's error to the caller's out-parameter.
-template <typename Call>
-auto withLibraryError(fnd::Error* error, Call&& call) {
+template <typename Call> auto withLibraryError(fnd::Error* error, Call&& call) {
     TvnWrapperError reported{};
     auto result = call(&reported);
     if (auto failure = takeError(reported))
@@ -46,8 +43,10 @@ QString samlToken(const char* entryPoint, const char* operation, QString* hostNa
 
 } // namespace
 
-std::shared_ptr<const sec::Identity> ZulManager::GetClientCertificateForLabel(const QString& label, bool fetchFromNetwork,
-                                                                            bool* flipped, fnd::Error* error) {
+std::shared_ptr<const sec::Identity> ZulManager::GetClientCertificateForLabel(const QString& label,
+                                                                              bool fetchFromNetwork,
+                                                                              bool* flipped,
+                                                                              fnd::Error* error) {
     static const char* const kOperation = "ZulManager::GetClientCertificateForLabel";
     auto function = TvnZulDylibHelper::function<TvnWrapperGetClientCertificateForLabelFunction>(
         "TvnWrapperGetClientCertificateForLabel", error);
@@ -55,7 +54,8 @@ std::shared_ptr<const sec::Identity> ZulManager::GetClientCertificateForLabel(co
         return nullptr;
     TvnWrapperBuffer identityBytes{};
     int didFlip = 0;
-    const int obtained = function(label.toUtf8().constData(), fetchFromNetwork ? 1 : 0, &identityBytes, &didFlip);
+    const int obtained =
+        function(label.toUtf8().constData(), fetchFromNetwork ? 1 : 0, &identityBytes, &didFlip);
     const QByteArray pkcs12 = takeBuffer(identityBytes);
     if (flipped)
         *flipped = didFlip != 0;
@@ -71,18 +71,20 @@ std::shared_ptr<const sec::Identity> ZulManager::GetClientCertificateForLabel(co
     if (identity)
         return identity;
     if (error) {
-        *error = TvnZulDylibHelper::error(QStringLiteral("Failed to call TvnWrapperGetClientCertificateForLabel."));
+        *error = TvnZulDylibHelper::error(
+            QStringLiteral("Failed to call TvnWrapperGetClientCertificateForLabel."));
         if (!underlying.domain().isEmpty())
-            error->userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying));
+            error->userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                     QVariant::fromValue(underlying));
     } else {
-        logfw::consoleLog(fnd::format(u"%s Failed to call TvnWrapperGetClientCertificateForLabel. Error: %@", kOperation,
-                                      nullptr));
+        logfw::consoleLog(fnd::format(u"%s Failed to call TvnWrapperGetClientCertificateForLabel. Error: %@",
+                                      kOperation, nullptr));
     }
     return nullptr;
 }
 
-std::optional<QByteArray> ZulManager::GetValueFromVaultForKey(const QString& key, int vaultType, int entitlement,
-                                                              fnd::Error* error) {
+std::optional<QByteArray> ZulManager::GetValueFromVaultForKey(const QString& key, int vaultType,
+                                                              int entitlement, fnd::Error* error) {
     auto function = TvnZulDylibHelper::function<TvnGetValueFromVaultFunction>("TvnGetValueFromVault", error);
     if (!function)
         return std::nullopt;
@@ -96,19 +98,22 @@ std::optional<QByteArray> ZulManager::GetValueFromVaultForKey(const QString& key
     return bytes;
 }
 
-bool ZulManager::SetValueInVaultForKey(const QString& key, const QByteArray& value, int vaultType, int entitlement,
-                                       fnd::Error* error) {
+bool ZulManager::SetValueInVaultForKey(const QString& key, const QByteArray& value, int vaultType,
+                                       int entitlement, fnd::Error* error) {
     auto function = TvnZulDylibHelper::function<TvnSetValueInVaultFunction>("TvnSetValueInVault", error);
     if (!function)
         return false;
     return withLibraryError(error, [&](TvnWrapperError* reported) {
-               return function(key.toUtf8().constData(), reinterpret_cast<const unsigned char*>(value.constData()),
+               return function(key.toUtf8().constData(),
+                               reinterpret_cast<const unsigned char*>(value.constData()),
                                static_cast<size_t>(value.size()), vaultType, entitlement, reported);
            }) != 0;
 }
 
-bool ZulManager::DeleteItemFromVaultForKey(const QString& key, int vaultType, int entitlement, fnd::Error* error) {
-    auto function = TvnZulDylibHelper::function<TvnDeleteItemFromVaultFunction>("TvnDeleteItemFromVault", error);
+bool ZulManager::DeleteItemFromVaultForKey(const QString& key, int vaultType, int entitlement,
+                                           fnd::Error* error) {
+    auto function =
+        TvnZulDylibHelper::function<TvnDeleteItemFromVaultFunction>("TvnDeleteItemFromVault", error);
     if (!function)
         return false;
     return withLibraryError(error, [&](TvnWrapperError* reported) {
@@ -118,7 +123,8 @@ bool ZulManager::DeleteItemFromVaultForKey(const QString& key, int vaultType, in
 
 QString ZulManager::GetRPBTicketWithError(fnd::Error* error) {
     static const char* const kOperation = "ZulManager::GetRPBTicketWithError";
-    auto function = TvnZulDylibHelper::function<TvnWrapperGetRPBTicketFunction>("TvnWrapperGetRPBTicket", error);
+    auto function =
+        TvnZulDylibHelper::function<TvnWrapperGetRPBTicketFunction>("TvnWrapperGetRPBTicket", error);
     if (!function)
         return {};
     int32_t code = 0;
@@ -132,7 +138,8 @@ QString ZulManager::GetRPBTicketWithError(fnd::Error* error) {
         return {};
     }
     if (!ticket) {
-        logfw::consoleLog(QStringLiteral("Successfully called TvnWrapperGetRPBTicket but the ticket returned is NULL."));
+        logfw::consoleLog(
+            QStringLiteral("Successfully called TvnWrapperGetRPBTicket but the ticket returned is NULL."));
         return {};
     }
     logfw::consoleLog(QStringLiteral("Successfully called TvnWrapperGetRPBTicket."));
@@ -149,8 +156,8 @@ void ZulManager::HandleRPBTicketExpirationWithError(fnd::Error* error) {
 }
 
 std::optional<QVariantList> ZulManager::getOmbrelConnectorsWithTimeout(double timeout, fnd::Error* error) {
-    auto function =
-        TvnZulDylibHelper::function<TvnWrapperGetOmbrelConnectorsFunction>("TvnWrapperGetOmbrelConnectors", error);
+    auto function = TvnZulDylibHelper::function<TvnWrapperGetOmbrelConnectorsFunction>(
+        "TvnWrapperGetOmbrelConnectors", error);
     if (!function)
         return std::nullopt;
     TvnWrapperError reported{};
@@ -168,16 +175,16 @@ std::optional<QVariantList> ZulManager::getOmbrelConnectorsWithTimeout(double ti
     return connectors;
 }
 
-QString ZulManager::GetSamlTokenAndHostName(QString* hostName, bool fromCache, bool flipToKindler, double timeout,
-                                            fnd::Error* error) {
+QString ZulManager::GetSamlTokenAndHostName(QString* hostName, bool fromCache, bool flipToKindler,
+                                            double timeout, fnd::Error* error) {
     return samlToken("TvnWrapperGetSmalToken", "ZulManager::GetSamlTokenAndHostName", hostName, fromCache,
                      flipToKindler, timeout, error);
 }
 
 QString ZulManager::RetriveSAMLTokenAndHostName(QString* hostName, bool fromCache, bool flip, double timeout,
                                                 fnd::Error* error) {
-    return samlToken("TvnWrapperGetSmalTokenEx", "ZulManager::RetriveSAMLTokenAndHostName", hostName, fromCache, flip,
-                     timeout, error);
+    return samlToken("TvnWrapperGetSmalTokenEx", "ZulManager::RetriveSAMLTokenAndHostName", hostName,
+                     fromCache, flip, timeout, error);
 }
 
 bool ZulManager::isZulWindow(void* window) {

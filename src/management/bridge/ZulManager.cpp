@@ -1,11 +1,10 @@
 #include "management/bridge/ZulManager.h"
 
+#include "logging/TvnLogManager.h"
+#include "logging/framework/LogFramework.h"
 #include "management/bridge/TvnWrapperApi.h"
 #include "management/bridge/TvnZulDylibHelper.h"
 #include "management/bridge/WrapperInterop.h"
-
-#include "logging/TvnLogManager.h"
-#include "logging/framework/LogFramework.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -48,30 +47,32 @@ QString ZulManager::getValueOfPolicy(const QString& policyName, fnd::Error* erro
 }
 
 std::optional<QVariantMap> ZulManager::managedUserInformation() {
-    auto function = TvnZulDylibHelper::function<TvnManagedUserInformationFunction>("TvnManagedUserInformation", nullptr);
+    auto function =
+        TvnZulDylibHelper::function<TvnManagedUserInformationFunction>("TvnManagedUserInformation", nullptr);
     if (!function)
         return std::nullopt;
     return takeJsonObject(function(), "ZulManager::managedUserInformation");
 }
 
 std::optional<QVariantMap> ZulManager::getSharedIdentifierInfo() {
-    auto function =
-        TvnZulDylibHelper::function<TvnGetSharedIdentifierInfoFunction>("TvnGetSharedIdentifierInfo", nullptr);
+    auto function = TvnZulDylibHelper::function<TvnGetSharedIdentifierInfoFunction>(
+        "TvnGetSharedIdentifierInfo", nullptr);
     if (!function)
         return std::nullopt;
     return takeJsonObject(function(), "ZulManager::getSharedIdentifierInfo");
 }
 
 std::optional<QVariantMap> ZulManager::getZulVersionInfo() {
-    auto function = TvnZulDylibHelper::function<TvnGetZulVersionInfoFunction>("TvnGetZulVersionInfo", nullptr);
+    auto function =
+        TvnZulDylibHelper::function<TvnGetZulVersionInfoFunction>("TvnGetZulVersionInfo", nullptr);
     if (!function)
         return std::nullopt;
     return takeJsonObject(function(), "ZulManager::getZulVersionInfo");
 }
 
 bool ZulManager::isAppLaunchedByTekuHome() {
-    auto function =
-        TvnZulDylibHelper::function<TvnIsAppLaunchedByTekuHomeFunction>("TvnIsAppLaunchedByTekuHome", nullptr);
+    auto function = TvnZulDylibHelper::function<TvnIsAppLaunchedByTekuHomeFunction>(
+        "TvnIsAppLaunchedByTekuHome", nullptr);
     return function && function() != 0;
 }
 
@@ -98,7 +99,8 @@ QString ZulManager::queryZulAttribute(const QString& attribute, fnd::Error* erro
 }
 
 std::optional<QVariantMap> ZulManager::getZulFeatureFlags() {
-    auto function = TvnZulDylibHelper::function<TvnGetZulFeatureFlagsFunction>("TvnGetZulFeatureFlags", nullptr);
+    auto function =
+        TvnZulDylibHelper::function<TvnGetZulFeatureFlagsFunction>("TvnGetZulFeatureFlags", nullptr);
     if (!function)
         return std::nullopt;
     return takeJsonObject(function(), "ZulManager::getZulFeatureFlags");

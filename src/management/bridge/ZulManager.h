@@ -22,7 +22,6 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-
 #include <memory>
 #include <optional>
 
@@ -46,7 +45,10 @@ inline constexpr auto kZULBuildJobName = u"ZulBuildJobName";
 inline constexpr auto kTekuKeychainAccessGroup = u"com.tovrin.zul";
 
 // Where a policy getter's first-use provisioning answers lead.
-enum FTUPreferredProvisioningMechanism { FTUPreferredProvisionDirectToServer = 0, FTUPreferredProvisionAutoDiscover = 1 };
+enum FTUPreferredProvisioningMechanism {
+    FTUPreferredProvisionDirectToServer = 0,
+    FTUPreferredProvisionAutoDiscover = 1
+};
 enum FTUPreferredProvisioningCredentials {
     FTUPreferredCredentialsZulUserName = 0,
     FTUPreferredCredentialsUPN = 1,
@@ -112,14 +114,17 @@ public:
     // The identity the library gives for the label; `flipped` tells whether it switched to the
     // management companion application for it. Null with "Failed to call
     // TvnWrapperGetClientCertificateForLabel." when it gave none (or bytes that are no identity).
-    static std::shared_ptr<const sec::Identity> GetClientCertificateForLabel(const QString& label, bool fetchFromNetwork,
-                                                                           bool* flipped, fnd::Error* error);
+    static std::shared_ptr<const sec::Identity> GetClientCertificateForLabel(const QString& label,
+                                                                             bool fetchFromNetwork,
+                                                                             bool* flipped,
+                                                                             fnd::Error* error);
     // The stored bytes, or nullopt (none stored, or a failure reported through `error`).
-    static std::optional<QByteArray> GetValueFromVaultForKey(const QString& key, int vaultType, int entitlement,
-                                                             fnd::Error* error);
-    static bool SetValueInVaultForKey(const QString& key, const QByteArray& value, int vaultType, int entitlement,
-                                      fnd::Error* error);
-    static bool DeleteItemFromVaultForKey(const QString& key, int vaultType, int entitlement, fnd::Error* error);
+    static std::optional<QByteArray> GetValueFromVaultForKey(const QString& key, int vaultType,
+                                                             int entitlement, fnd::Error* error);
+    static bool SetValueInVaultForKey(const QString& key, const QByteArray& value, int vaultType,
+                                      int entitlement, fnd::Error* error);
+    static bool DeleteItemFromVaultForKey(const QString& key, int vaultType, int entitlement,
+                                          fnd::Error* error);
     // The gateway ticket, or null: with an error carrying the library's code when it reported one,
     // without an error when it returned no ticket. The ticket is never logged.
     static QString GetRPBTicketWithError(fnd::Error* error);
@@ -128,8 +133,8 @@ public:
     static std::optional<QVariantList> getOmbrelConnectorsWithTimeout(double timeout, fnd::Error* error);
     // The SAML token (the host name through `hostName`), or null with an error carrying the
     // library's code.
-    static QString GetSamlTokenAndHostName(QString* hostName, bool fromCache, bool flipToKindler, double timeout,
-                                           fnd::Error* error);
+    static QString GetSamlTokenAndHostName(QString* hostName, bool fromCache, bool flipToKindler,
+                                           double timeout, fnd::Error* error);
     static QString RetriveSAMLTokenAndHostName(QString* hostName, bool fromCache, bool flip, double timeout,
                                                fnd::Error* error);
     static bool isZulWindow(void* window);
@@ -228,8 +233,8 @@ public:
     // Source 0: the cached identity only. 1: the cached one, else one from the library. 2: a fresh
     // one from the network (the cache is dropped first). Both out-parameters may be null; the
     // identity stays owned by the cache.
-    static std::shared_ptr<const sec::Identity> zulClientCertificateWithFetchFromSource(int source, bool* didFlipToTekuHome,
-                                                                                       fnd::Error* error);
+    static std::shared_ptr<const sec::Identity>
+    zulClientCertificateWithFetchFromSource(int source, bool* didFlipToTekuHome, fnd::Error* error);
     // Whether the HTTP status line says that the client certificate was refused (403, 403.13,
     // 403.16, 403.17).
     static bool shouldRefetchCertForStatusLine(const QString& statusLine);

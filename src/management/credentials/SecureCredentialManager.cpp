@@ -1,16 +1,17 @@
 #include "management/credentials/SecureCredentialManager.h"
 
+#include "logging/TvnLog.h"
 #include "management/bridge/TekuSharedKeychainVault.h"
 #include "management/bridge/ZulManager.h"
-
-#include "logging/TvnLog.h"
 #include "platform/foundation/StringFormat.h"
 
 using sec::Accessibility;
 
 namespace {
 
-QString str(const char16_t* text) { return QString::fromUtf16(text); }
+QString str(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // The class each kind of secret is written with. S/MIME certificate data is read when messages are
 // signed and opened, also by background work, so it gets the class of the account passwords.
@@ -20,7 +21,9 @@ constexpr Accessibility kActiveSyncDeviceIdClass = Accessibility::AfterFirstUnlo
 constexpr Accessibility kSMimeCertificateClass = Accessibility::AfterFirstUnlock;
 constexpr Accessibility kInstallationIdClass = Accessibility::WhenUnlockedThisDeviceOnly;
 
-sec::Keychain& keychain() { return sec::Keychain::defaultKeychain(); }
+sec::Keychain& keychain() {
+    return sec::Keychain::defaultKeychain();
+}
 
 bool fail(fnd::Error* error, const fnd::Error& failure) {
     fnd::setError(error, failure);
@@ -38,8 +41,8 @@ fnd::Error SecureCredentialManager::notImplementedError() {
 bool SecureCredentialManager::setPasswordForExchangeAccountIntoAppVaultWithAccountId(const QString& accountId,
                                                                                      const QString& password,
                                                                                      fnd::Error* error) {
-    return coreSetPasswordForServiceName(str(mgmt::kServiceNameExchange), accountId, password, kExchangePasswordClass,
-                                         error);
+    return coreSetPasswordForServiceName(str(mgmt::kServiceNameExchange), accountId, password,
+                                         kExchangePasswordClass, error);
 }
 
 QString SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
@@ -51,8 +54,10 @@ bool SecureCredentialManager::removeAllExchangeAccountPasswordsFromAppVaultWithE
     return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceNameExchange), error);
 }
 
-bool SecureCredentialManager::setPLNOAuthAccessToken(const QString& token, const QString& username, fnd::Error* error) {
-    return coreSetPasswordForServiceName(str(mgmt::kServiceNamePLN), username, token, kOAuthTokenClass, error);
+bool SecureCredentialManager::setPLNOAuthAccessToken(const QString& token, const QString& username,
+                                                     fnd::Error* error) {
+    return coreSetPasswordForServiceName(str(mgmt::kServiceNamePLN), username, token, kOAuthTokenClass,
+                                         error);
 }
 
 QString SecureCredentialManager::plnOAuthTokenForUsername(const QString& username, fnd::Error* error) {
@@ -67,7 +72,8 @@ bool SecureCredentialManager::removeAllPLNOAuthTokensWithError(fnd::Error* error
     return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceNamePLN), error);
 }
 
-bool SecureCredentialManager::setActiveSyncDeviceId(const QString& deviceId, const QString& username, fnd::Error* error) {
+bool SecureCredentialManager::setActiveSyncDeviceId(const QString& deviceId, const QString& username,
+                                                    fnd::Error* error) {
     return setPasswordIntoKeychainWithServiceName(str(mgmt::kServiceNameActiveSync), username, deviceId,
                                                   kActiveSyncDeviceIdClass, error);
 }
@@ -76,7 +82,8 @@ QString SecureCredentialManager::activeSyncDeviceIdForUsername(const QString& us
     return passwordFromKeychainWithServiceName(str(mgmt::kServiceNameActiveSync), username, error);
 }
 
-bool SecureCredentialManager::removeActiveSyncDeviceIdForUsername(const QString& username, fnd::Error* error) {
+bool SecureCredentialManager::removeActiveSyncDeviceIdForUsername(const QString& username,
+                                                                  fnd::Error* error) {
     return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceNameActiveSync), username, error);
 }
 
@@ -87,13 +94,16 @@ bool SecureCredentialManager::setSMIMESigningCertificateDataForAccountId(const Q
                                      kSMimeCertificateClass, error);
 }
 
-std::optional<QByteArray> SecureCredentialManager::smimeSigningCertificateDataForAccountId(const QString& accountId,
-                                                                                           fnd::Error* error) {
+std::optional<QByteArray>
+SecureCredentialManager::smimeSigningCertificateDataForAccountId(const QString& accountId,
+                                                                 fnd::Error* error) {
     return coreDataForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId, error);
 }
 
-bool SecureCredentialManager::removeSMIMESigningCertificateDataForAccountId(const QString& accountId, fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId, error);
+bool SecureCredentialManager::removeSMIMESigningCertificateDataForAccountId(const QString& accountId,
+                                                                            fnd::Error* error) {
+    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId,
+                                                    error);
 }
 
 bool SecureCredentialManager::removeAllSMIMESigningCertificatesWithError(fnd::Error* error) {
@@ -107,21 +117,24 @@ bool SecureCredentialManager::setSMIMEEncryptionCertificateDataForAccountId(cons
                                      kSMimeCertificateClass, error);
 }
 
-std::optional<QByteArray> SecureCredentialManager::smimeEncryptionCertificateDataForAccountId(const QString& accountId,
-                                                                                              fnd::Error* error) {
+std::optional<QByteArray>
+SecureCredentialManager::smimeEncryptionCertificateDataForAccountId(const QString& accountId,
+                                                                    fnd::Error* error) {
     return coreDataForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId, error);
 }
 
 bool SecureCredentialManager::removeSMIMEEncryptionCertificateDataWithAccountId(const QString& accountId,
                                                                                 fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId, error);
+    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId,
+                                                    error);
 }
 
 bool SecureCredentialManager::removeAllSMIMEEncryptionCertificatesWithError(fnd::Error* error) {
     return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), error);
 }
 
-bool SecureCredentialManager::setCrashReportingAppInstanceIdWithAppUUID(const QString& appUuid, fnd::Error* error) {
+bool SecureCredentialManager::setCrashReportingAppInstanceIdWithAppUUID(const QString& appUuid,
+                                                                        fnd::Error* error) {
     return coreSetPasswordForServiceName(str(mgmt::kServiceCrashReporting), str(mgmt::kUniqueAppId), appUuid,
                                          kInstallationIdClass, error);
 }
@@ -131,7 +144,8 @@ QString SecureCredentialManager::crashReportingAppInstanceIdWithError(fnd::Error
 }
 
 bool SecureCredentialManager::removeCrashReportingAppInstanceIdWithError(fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceCrashReporting), str(mgmt::kUniqueAppId), error);
+    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceCrashReporting),
+                                                    str(mgmt::kUniqueAppId), error);
 }
 
 std::optional<QVariantMap> SecureCredentialManager::sMimeCertsFromSharedKeyChainVault(fnd::Error* error) {
@@ -142,8 +156,9 @@ bool SecureCredentialManager::removeAllSecureCredentialsWithError(fnd::Error* er
     bool removedAll = true;
     std::optional<fnd::Error> lastError;
     using Step = bool (*)(fnd::Error*);
-    for (Step step : {&removeAllSMIMESigningCertificatesWithError, &removeAllSMIMEEncryptionCertificatesWithError,
-                      &removeAllExchangeAccountPasswordsFromAppVaultWithError, &removeAllPLNOAuthTokensWithError}) {
+    for (Step step :
+         {&removeAllSMIMESigningCertificatesWithError, &removeAllSMIMEEncryptionCertificatesWithError,
+          &removeAllExchangeAccountPasswordsFromAppVaultWithError, &removeAllPLNOAuthTokensWithError}) {
         fnd::Error stepError;
         if (!step(&stepError))
             removedAll = false;
@@ -158,10 +173,11 @@ bool SecureCredentialManager::removeAllSecureCredentialsWithError(fnd::Error* er
 // ---- Common paths ----
 
 bool SecureCredentialManager::coreSetPasswordForServiceName(const QString& service, const QString& account,
-                                                            const QString& password, Accessibility accessibility,
-                                                            fnd::Error* error) {
+                                                            const QString& password,
+                                                            Accessibility accessibility, fnd::Error* error) {
     if (ZulManager::isAppManaged())
-        return setPasswordIntoSecureVaultForKey(secureVaultKeyForServiceName(service, account), password, error);
+        return setPasswordIntoSecureVaultForKey(secureVaultKeyForServiceName(service, account), password,
+                                                error);
     return setPasswordIntoKeychainWithServiceName(service, account, password, accessibility, error);
 }
 
@@ -180,21 +196,24 @@ bool SecureCredentialManager::coreSetDataForServiceName(const QString& service, 
     return setDataIntoKeychainForServiceName(service, account, data, accessibility, error);
 }
 
-std::optional<QByteArray> SecureCredentialManager::coreDataForServiceName(const QString& service, const QString& account,
+std::optional<QByteArray> SecureCredentialManager::coreDataForServiceName(const QString& service,
+                                                                          const QString& account,
                                                                           fnd::Error* error) {
     if (ZulManager::isAppManaged())
         return dataFromSecureVaultForKey(secureVaultKeyForServiceName(service, account), error);
     return dataForKeychainEntryWithServiceName(service, account, error);
 }
 
-bool SecureCredentialManager::coreRemoveSecureCredentialForServiceName(const QString& service, const QString& account,
+bool SecureCredentialManager::coreRemoveSecureCredentialForServiceName(const QString& service,
+                                                                       const QString& account,
                                                                        fnd::Error* error) {
     if (ZulManager::isAppManaged())
         return removeSecureVaultEntryForKey(secureVaultKeyForServiceName(service, account), error);
     return removeKeychainItemWithServiceName(service, account, error);
 }
 
-bool SecureCredentialManager::coreRemoveAllSecureCredentialsForServiceName(const QString& service, fnd::Error* error) {
+bool SecureCredentialManager::coreRemoveAllSecureCredentialsForServiceName(const QString& service,
+                                                                           fnd::Error* error) {
     if (ZulManager::isAppManaged()) {
         TVN_LOG(TVNLOG_INFO, u"This functionality is not implemented on a wrapped build");
         return fail(error, notImplementedError());
@@ -204,7 +223,8 @@ bool SecureCredentialManager::coreRemoveAllSecureCredentialsForServiceName(const
 
 // ---- The per-application vault ----
 
-QString SecureCredentialManager::secureVaultKeyForServiceName(const QString& service, const QString& account) {
+QString SecureCredentialManager::secureVaultKeyForServiceName(const QString& service,
+                                                              const QString& account) {
     return service + u':' + (account.isEmpty() ? service : account);
 }
 
@@ -225,7 +245,8 @@ bool SecureCredentialManager::setDataIntoSecureVaultForKey(const QString& key, c
     return ZulManager::SetValueInVaultForKey(key, data, 0, 0, error);
 }
 
-std::optional<QByteArray> SecureCredentialManager::dataFromSecureVaultForKey(const QString& key, fnd::Error* error) {
+std::optional<QByteArray> SecureCredentialManager::dataFromSecureVaultForKey(const QString& key,
+                                                                             fnd::Error* error) {
     return ZulManager::GetValueFromVaultForKey(key, 0, 0, error);
 }
 
@@ -233,20 +254,25 @@ bool SecureCredentialManager::removeSecureVaultEntryForKey(const QString& key, f
     return ZulManager::DeleteItemFromVaultForKey(key, 0, 0, error);
 }
 
-std::optional<QVariantMap> SecureCredentialManager::getDataFromSharedKeychainVaultForVaultName(const QString& vaultName,
-                                                                                               fnd::Error* error) {
-    return TekuSharedKeychainVault::getVaultDataFromVault(vaultName, str(mgmt::kTekuKeychainAccessGroup), error);
+std::optional<QVariantMap>
+SecureCredentialManager::getDataFromSharedKeychainVaultForVaultName(const QString& vaultName,
+                                                                    fnd::Error* error) {
+    return TekuSharedKeychainVault::getVaultDataFromVault(vaultName, str(mgmt::kTekuKeychainAccessGroup),
+                                                          error);
 }
 
 // ---- The keychain ----
 
-bool SecureCredentialManager::setPasswordIntoKeychainWithServiceName(const QString& service, const QString& account,
+bool SecureCredentialManager::setPasswordIntoKeychainWithServiceName(const QString& service,
+                                                                     const QString& account,
                                                                      const QString& password,
-                                                                     Accessibility accessibility, fnd::Error* error) {
+                                                                     Accessibility accessibility,
+                                                                     fnd::Error* error) {
     return setDataIntoKeychainForServiceName(service, account, password.toUtf8(), accessibility, error);
 }
 
-QString SecureCredentialManager::passwordFromKeychainWithServiceName(const QString& service, const QString& account,
+QString SecureCredentialManager::passwordFromKeychainWithServiceName(const QString& service,
+                                                                     const QString& account,
                                                                      fnd::Error* error) {
     const auto data = dataForKeychainEntryWithServiceName(service, account, error);
     if (!data)
@@ -254,8 +280,10 @@ QString SecureCredentialManager::passwordFromKeychainWithServiceName(const QStri
     return data->isEmpty() ? QStringLiteral("") : QString::fromUtf8(*data);
 }
 
-bool SecureCredentialManager::setDataIntoKeychainForServiceName(const QString& service, const QString& account,
-                                                                const QByteArray& data, Accessibility accessibility,
+bool SecureCredentialManager::setDataIntoKeychainForServiceName(const QString& service,
+                                                                const QString& account,
+                                                                const QByteArray& data,
+                                                                Accessibility accessibility,
                                                                 fnd::Error* error) {
     const auto stored = keychain().setItem(service, account, data, accessibility);
     if (!stored.ok())
@@ -276,8 +304,8 @@ std::optional<QByteArray> SecureCredentialManager::dataForKeychainEntryWithServi
     return std::move(secret).value();
 }
 
-bool SecureCredentialManager::removeKeychainItemWithServiceName(const QString& service, const QString& account,
-                                                                fnd::Error* error) {
+bool SecureCredentialManager::removeKeychainItemWithServiceName(const QString& service,
+                                                                const QString& account, fnd::Error* error) {
     const auto removed = keychain().deleteItem(service, account);
     if (!removed.ok())
         return fail(error, removed.error());
@@ -285,7 +313,8 @@ bool SecureCredentialManager::removeKeychainItemWithServiceName(const QString& s
     return true;
 }
 
-bool SecureCredentialManager::removeAllKeychainAccountsForServiceName(const QString& service, fnd::Error* error) {
+bool SecureCredentialManager::removeAllKeychainAccountsForServiceName(const QString& service,
+                                                                      fnd::Error* error) {
     auto items = keychain().itemsForService(service);
     if (!items.ok())
         return fail(error, items.error());
@@ -305,14 +334,15 @@ bool SecureCredentialManager::removeAllKeychainAccountsForServiceName(const QStr
 
 QString SecureCredentialManager::passwordFromZulCredentialStoreWithError(fnd::Error* error) {
     fnd::Error readError;
-    const auto vault =
-        TekuSharedKeychainVault::getVaultDataFromVault(str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
+    const auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
+        str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
     fnd::setError(error, readError);
     if (!vault) {
         if (!readError.domain().isEmpty()) {
             const QVariant userInfo(readError.userInfo());
             TVN_LOG(TVNLOG_ERROR, u"%@",
-                    fnd::format(u"Error reading from ZUL credential vault error.domain=%@, error.code=%ld, Error message=%@",
+                    fnd::format(u"Error reading from ZUL credential vault error.domain=%@, error.code=%ld, "
+                                u"Error message=%@",
                                 readError.domain(), readError.code(), userInfo));
         }
         return {};
@@ -321,21 +351,22 @@ QString SecureCredentialManager::passwordFromZulCredentialStoreWithError(fnd::Er
     return password.typeId() == QMetaType::QString ? password.toString() : QString();
 }
 
-bool SecureCredentialManager::setPasswordIntoZulCredentialStoreWithError(const QString& password, fnd::Error* error) {
+bool SecureCredentialManager::setPasswordIntoZulCredentialStoreWithError(const QString& password,
+                                                                         fnd::Error* error) {
     fnd::Error readError;
-    auto vault =
-        TekuSharedKeychainVault::getVaultDataFromVault(str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
+    auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
+        str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
     if (!readError.domain().isEmpty())
         return fail(error, readError);
     QVariantMap contents = vault.value_or(QVariantMap());
     contents.insert(QStringLiteral("password"), password);
     return TekuSharedKeychainVault::saveVaultData(contents, str(mgmt::kZulCredentialsVault),
-                                                str(mgmt::kZulCredentialsAccessGroup), error);
+                                                  str(mgmt::kZulCredentialsAccessGroup), error);
 }
 
 bool SecureCredentialManager::doesZulCredentialStoreExist() {
     fnd::Error readError;
-    (void)TekuSharedKeychainVault::getVaultDataFromVault(str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup),
-                                              &readError);
+    (void)TekuSharedKeychainVault::getVaultDataFromVault(str(mgmt::kZulCredentialsVault),
+                                                         str(mgmt::kZulCredentialsAccessGroup), &readError);
     return readError.domain().isEmpty();
 }

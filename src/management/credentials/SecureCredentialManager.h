@@ -19,7 +19,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <optional>
 
 namespace mgmt {
@@ -40,9 +39,11 @@ inline constexpr auto kZulCredentialsAccessGroup = u"com.tovrin.TekuApps";
 class SecureCredentialManager {
 public:
     // ---- By purpose ----
-    static bool setPasswordForExchangeAccountIntoAppVaultWithAccountId(const QString& accountId, const QString& password,
+    static bool setPasswordForExchangeAccountIntoAppVaultWithAccountId(const QString& accountId,
+                                                                       const QString& password,
                                                                        fnd::Error* error);
-    static QString passwordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId, fnd::Error* error);
+    static QString passwordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
+                                                                       fnd::Error* error);
     static bool removeAllExchangeAccountPasswordsFromAppVaultWithError(fnd::Error* error);
 
     static bool setPLNOAuthAccessToken(const QString& token, const QString& username, fnd::Error* error);
@@ -55,17 +56,21 @@ public:
     static QString activeSyncDeviceIdForUsername(const QString& username, fnd::Error* error);
     static bool removeActiveSyncDeviceIdForUsername(const QString& username, fnd::Error* error);
 
-    static bool setSMIMESigningCertificateDataForAccountId(const QString& accountId, const QByteArray& certificateData,
+    static bool setSMIMESigningCertificateDataForAccountId(const QString& accountId,
+                                                           const QByteArray& certificateData,
                                                            fnd::Error* error);
-    static std::optional<QByteArray> smimeSigningCertificateDataForAccountId(const QString& accountId, fnd::Error* error);
+    static std::optional<QByteArray> smimeSigningCertificateDataForAccountId(const QString& accountId,
+                                                                             fnd::Error* error);
     static bool removeSMIMESigningCertificateDataForAccountId(const QString& accountId, fnd::Error* error);
     static bool removeAllSMIMESigningCertificatesWithError(fnd::Error* error);
 
-    static bool setSMIMEEncryptionCertificateDataForAccountId(const QString& accountId, const QByteArray& certificateData,
+    static bool setSMIMEEncryptionCertificateDataForAccountId(const QString& accountId,
+                                                              const QByteArray& certificateData,
                                                               fnd::Error* error);
     static std::optional<QByteArray> smimeEncryptionCertificateDataForAccountId(const QString& accountId,
                                                                                 fnd::Error* error);
-    static bool removeSMIMEEncryptionCertificateDataWithAccountId(const QString& accountId, fnd::Error* error);
+    static bool removeSMIMEEncryptionCertificateDataWithAccountId(const QString& accountId,
+                                                                  fnd::Error* error);
     static bool removeAllSMIMEEncryptionCertificatesWithError(fnd::Error* error);
 
     static bool setCrashReportingAppInstanceIdWithAppUUID(const QString& appUuid, fnd::Error* error);
@@ -81,11 +86,14 @@ public:
     static bool removeAllSecureCredentialsWithError(fnd::Error* error);
 
     // ---- Common paths: vault when managed, else keychain ----
-    static bool coreSetPasswordForServiceName(const QString& service, const QString& account, const QString& password,
-                                              sec::Accessibility accessibility, fnd::Error* error);
-    static QString corePasswordForServiceName(const QString& service, const QString& account, fnd::Error* error);
-    static bool coreSetDataForServiceName(const QString& service, const QString& account, const QByteArray& data,
-                                          sec::Accessibility accessibility, fnd::Error* error);
+    static bool coreSetPasswordForServiceName(const QString& service, const QString& account,
+                                              const QString& password, sec::Accessibility accessibility,
+                                              fnd::Error* error);
+    static QString corePasswordForServiceName(const QString& service, const QString& account,
+                                              fnd::Error* error);
+    static bool coreSetDataForServiceName(const QString& service, const QString& account,
+                                          const QByteArray& data, sec::Accessibility accessibility,
+                                          fnd::Error* error);
     static std::optional<QByteArray> coreDataForServiceName(const QString& service, const QString& account,
                                                             fnd::Error* error);
     static bool coreRemoveSecureCredentialForServiceName(const QString& service, const QString& account,
@@ -95,7 +103,8 @@ public:
 
     // ---- The per-application vault (ZulSecureVault), vault type 0 and entitlement 0 ----
     static QString secureVaultKeyForServiceName(const QString& service, const QString& account);
-    static bool setPasswordIntoSecureVaultForKey(const QString& key, const QString& password, fnd::Error* error);
+    static bool setPasswordIntoSecureVaultForKey(const QString& key, const QString& password,
+                                                 fnd::Error* error);
     // Null when there is no value or it is empty.
     static QString passwordFromSecureVaultForKey(const QString& key, fnd::Error* error);
     static bool setDataIntoSecureVaultForKey(const QString& key, const QByteArray& data, fnd::Error* error);
@@ -106,15 +115,17 @@ public:
 
     // ---- The keychain (KeyChain) ----
     static bool setPasswordIntoKeychainWithServiceName(const QString& service, const QString& account,
-                                                       const QString& password, sec::Accessibility accessibility,
-                                                       fnd::Error* error);
+                                                       const QString& password,
+                                                       sec::Accessibility accessibility, fnd::Error* error);
     static QString passwordFromKeychainWithServiceName(const QString& service, const QString& account,
                                                        fnd::Error* error);
-    static bool setDataIntoKeychainForServiceName(const QString& service, const QString& account, const QByteArray& data,
-                                                  sec::Accessibility accessibility, fnd::Error* error);
-    static std::optional<QByteArray> dataForKeychainEntryWithServiceName(const QString& service, const QString& account,
-                                                                         fnd::Error* error);
-    static bool removeKeychainItemWithServiceName(const QString& service, const QString& account, fnd::Error* error);
+    static bool setDataIntoKeychainForServiceName(const QString& service, const QString& account,
+                                                  const QByteArray& data, sec::Accessibility accessibility,
+                                                  fnd::Error* error);
+    static std::optional<QByteArray>
+    dataForKeychainEntryWithServiceName(const QString& service, const QString& account, fnd::Error* error);
+    static bool removeKeychainItemWithServiceName(const QString& service, const QString& account,
+                                                  fnd::Error* error);
     // Removes every item of the service, whatever its account; a service without items is success.
     // False when the items cannot be listed or any of them could not be removed (the error of the
     // last failure).

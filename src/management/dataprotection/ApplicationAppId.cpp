@@ -1,9 +1,8 @@
 #include "management/dataprotection/ApplicationAppId.h"
 
+#include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
 #include "management/credentials/SecureCredentialManager.h"
-
-#include "logging/TvnLog.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -27,15 +26,18 @@ QString ApplicationAppId::appUniqueID() {
     if (!stored.isEmpty())
         return stored;
     const QVariant readInfo(readError.userInfo());
-    TVN_LOG(TVNLOG_ERROR, u"Failed to fetch app UUID with error.domain=%@ and error.code=%ld error.userinfo=%@.",
+    TVN_LOG(TVNLOG_ERROR,
+            u"Failed to fetch app UUID with error.domain=%@ and error.code=%ld error.userinfo=%@.",
             readError.domain(), readError.code(), readInfo);
     const QString made = fnd::createUuidString();
     fnd::Error writeError;
     if (!SecureCredentialManager::setCrashReportingAppInstanceIdWithAppUUID(made, &writeError)) {
         const QVariant writeInfo(writeError.userInfo());
-        TVN_LOG(TVNLOG_ERROR, u"%@",
-                fnd::format(u"Failed to save crash reporting app UUID. error.domain=%@, error.code=%ld, Error message=%@",
-                            writeError.domain(), writeError.code(), writeInfo));
+        TVN_LOG(
+            TVNLOG_ERROR, u"%@",
+            fnd::format(
+                u"Failed to save crash reporting app UUID. error.domain=%@, error.code=%ld, Error message=%@",
+                writeError.domain(), writeError.code(), writeInfo));
         return {};
     }
     return made;

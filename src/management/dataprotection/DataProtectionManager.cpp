@@ -1,8 +1,7 @@
 #include "management/dataprotection/DataProtectionManager.h"
 
-#include "management/bridge/ZulManager.h"
-
 #include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
 
 #include <array>
 
@@ -27,7 +26,9 @@ constexpr std::array<const char16_t*, 16> kCategoryNames = {
     u"FileCategoryVCardAttachment",
 };
 
-bool isKnown(int category) { return category >= 0 && category < static_cast<int>(kCategoryNames.size()); }
+bool isKnown(int category) {
+    return category >= 0 && category < static_cast<int>(kCategoryNames.size());
+}
 
 bool usesCompleteUnlessOpen(int category) {
     switch (category) {
@@ -36,13 +37,17 @@ bool usesCompleteUnlessOpen(int category) {
     case FileCategorySettingsLogFile:
     case FileCategoryBackgroundSyncLogFile:
     case FileCategoryActiveSyncPolicyLogFile:
-    case FileCategoryPowerStateLogFile: return true;
-    default: return false;
+    case FileCategoryPowerStateLogFile:
+        return true;
+    default:
+        return false;
     }
 }
 
 // Whether the checks run: not on a simulator, which this build never is.
-bool isSimulator() { return false; }
+bool isSimulator() {
+    return false;
+}
 
 // The class's name, or nothing (written as "(null)").
 std::optional<QString> protectionText(const std::optional<fnd::FileProtection>& protection) {
@@ -53,7 +58,8 @@ std::optional<QString> protectionText(const std::optional<fnd::FileProtection>& 
 
 } // namespace
 
-std::optional<fnd::FileProtection> DataProtectionManager::defaultFileProtectionValueForFileCategory(int fileCategory) {
+std::optional<fnd::FileProtection>
+DataProtectionManager::defaultFileProtectionValueForFileCategory(int fileCategory) {
     const QString name = descriptionForFileCategory(fileCategory);
     if (ZulManager::isDataProtectionRequired()) {
         std::optional<fnd::FileProtection> value;
@@ -73,8 +79,9 @@ std::optional<fnd::FileProtection> DataProtectionManager::defaultFileProtectionV
 unsigned DataProtectionManager::dataWritingOptionsForFileCategory(int fileCategory) {
     if (!ZulManager::isDataProtectionRequired() || !isKnown(fileCategory))
         return DataWritingAtomic;
-    return DataWritingAtomic | (usesCompleteUnlessOpen(fileCategory) ? DataWritingFileProtectionCompleteUnlessOpen
-                                                                     : DataWritingFileProtectionComplete);
+    return DataWritingAtomic |
+           (usesCompleteUnlessOpen(fileCategory) ? DataWritingFileProtectionCompleteUnlessOpen
+                                                 : DataWritingFileProtectionComplete);
 }
 
 fnd::FileProtection DataProtectionManager::persistentStoreFileProtectionKey() {
@@ -94,8 +101,8 @@ void DataProtectionManager::assertValidDataProtectionOnFileWithURL(const fnd::Ur
     const auto expected = defaultFileProtectionValueForFileCategory(fileCategory);
     const auto found = attributes->protection;
     if (!expected || expected != found)
-        TVN_LOG(TVNLOG_ERROR, u"Mismatched data protection key for item with URL %@, expected=%@, found=%@", text,
-                protectionText(expected), protectionText(found));
+        TVN_LOG(TVNLOG_ERROR, u"Mismatched data protection key for item with URL %@, expected=%@, found=%@",
+                text, protectionText(expected), protectionText(found));
     if (found && found == expected)
         TVN_LOG(TVNLOG_DETAIL, u"Data protection for item with URL %@ matches expected value of %@", text,
                 protectionText(expected));
@@ -108,5 +115,6 @@ void DataProtectionManager::assertValidDataProtectionOnFileWithPath(const QStrin
 }
 
 QString DataProtectionManager::descriptionForFileCategory(int fileCategory) {
-    return isKnown(fileCategory) ? QString::fromUtf16(kCategoryNames[static_cast<size_t>(fileCategory)]) : QString();
+    return isKnown(fileCategory) ? QString::fromUtf16(kCategoryNames[static_cast<size_t>(fileCategory)])
+                                 : QString();
 }

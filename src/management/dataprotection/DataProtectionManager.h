@@ -12,7 +12,6 @@
 #include "platform/foundation/Url.h"
 
 #include <QtCore/QString>
-
 #include <optional>
 
 enum FileCategory : int {

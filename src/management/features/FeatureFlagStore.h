@@ -11,7 +11,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -35,14 +34,15 @@ public:
     virtual ~FeatureFlagStore() = default;
 
     // The row of the key and user; nullopt when there is none or the fetch failed (then `error`).
-    virtual std::optional<FeatureFlagRecord> findFeatureFlag(const QString& featureFlagKey, const QString& userKey,
-                                                             fnd::Error* error) = 0;
+    virtual std::optional<FeatureFlagRecord> findFeatureFlag(const QString& featureFlagKey,
+                                                             const QString& userKey, fnd::Error* error) = 0;
     // Every row of every user; nullopt after a failed fetch.
     virtual std::optional<std::vector<FeatureFlagRecord>> allFeatureFlags(fnd::Error* error) = 0;
     // Inserts the rows or replaces those with the same key and user, all in one save.
     virtual fnd::Status saveFeatureFlags(const std::vector<FeatureFlagRecord>& rows) = 0;
     // Deletes the user's rows of those keys and saves; the number of rows deleted.
-    virtual fnd::Result<int> deleteFeatureFlags(const QStringList& featureFlagKeys, const QString& userKey) = 0;
+    virtual fnd::Result<int> deleteFeatureFlags(const QStringList& featureFlagKeys,
+                                                const QString& userKey) = 0;
     // Removes the store's file; the store stays usable as far as it can.
     virtual fnd::Status deletePersistentStore() = 0;
 };

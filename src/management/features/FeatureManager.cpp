@@ -1,9 +1,8 @@
 #include "management/features/FeatureManager.h"
 
+#include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
-
-#include "logging/TvnLog.h"
 
 #include <array>
 #include <atomic>
@@ -13,7 +12,9 @@ namespace {
 constexpr int kBuildTarget = mgmt::BuildTargetEnterprise;
 std::atomic<int> gBuildTargetOverride{-1};
 
-QString key(const char16_t* text) { return QString::fromUtf16(text); }
+QString key(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 bool remoteFlag(const char16_t* flagKey, bool defaultValue) {
     auto manager = LaunchDarklyFeatureManager::featureManagerGlobalInstance();
@@ -32,11 +33,13 @@ constexpr std::array<NamedSwitch, 14> kSwitches = {{
     {u"loadHtmlFromFileSystem", &FeatureManager::loadHtmlFromFileSystem},
     {u"dqp4609_multiCertImport", &FeatureManager::dqp4609_multiCertImport},
     {u"dqp3063_outOfOfficeIconMessageIcon", &FeatureManager::dqp3063_outOfOfficeIconMessageIcon},
-    {u"dqp9508_preventReplyDeleteSmartOperationTargets", &FeatureManager::dqp9508_preventReplyDeleteSmartOperationTargets},
+    {u"dqp9508_preventReplyDeleteSmartOperationTargets",
+     &FeatureManager::dqp9508_preventReplyDeleteSmartOperationTargets},
     {u"dqp986_AdvancedAnalytics", &FeatureManager::dqp986_AdvancedAnalytics},
     {u"dqp10200_WeekViewLandscapeEnhancement", &FeatureManager::dqp10200_WeekViewLandscapeEnhancement},
     {u"dqp14829_askBeforeDeleteInMessageList", &FeatureManager::dqp14829_askBeforeDeleteInMessageList},
-    {u"dqp21690_allowReplaceMimeInSmartOperations", &FeatureManager::dqp21690_allowReplaceMimeInSmartOperations},
+    {u"dqp21690_allowReplaceMimeInSmartOperations",
+     &FeatureManager::dqp21690_allowReplaceMimeInSmartOperations},
     {u"dqp18591_ActiveSync16Support", &FeatureManager::dqp18591_ActiveSync16Support},
     {u"dqp12029_CalendarAttachments", &FeatureManager::dqp12029_CalendarAttachments},
     {u"dqp2621_PersonalCalendarOverlay", &FeatureManager::dqp2621_PersonalCalendarOverlay},
@@ -45,7 +48,9 @@ constexpr std::array<NamedSwitch, 14> kSwitches = {{
 }};
 
 // Whether the application runs on a phone: this build runs on desktops and servers.
-bool isPhone() { return false; }
+bool isPhone() {
+    return false;
+}
 
 } // namespace
 
@@ -60,23 +65,40 @@ int FeatureManager::buildTarget() {
 
 QString FeatureManager::buildTargetName() {
     switch (buildTarget()) {
-    case mgmt::BuildTargetEnterprise: return QStringLiteral("Enterprise");
-    case mgmt::BuildTargetAppStore: return QStringLiteral("AppStore");
-    case mgmt::BuildTargetDebugAPNS: return QStringLiteral("DebugAPNS");
+    case mgmt::BuildTargetEnterprise:
+        return QStringLiteral("Enterprise");
+    case mgmt::BuildTargetAppStore:
+        return QStringLiteral("AppStore");
+    case mgmt::BuildTargetDebugAPNS:
+        return QStringLiteral("DebugAPNS");
     default:
         TVN_LOG(TVNLOG_WARNING, u"Invalid build target.");
         return QStringLiteral("InvalidBuildTarget");
     }
 }
 
-bool FeatureManager::isDebugBuild() { return false; }
-bool FeatureManager::loadHtmlFromFileSystem() { return isDebugBuild(); }
+bool FeatureManager::isDebugBuild() {
+    return false;
+}
+bool FeatureManager::loadHtmlFromFileSystem() {
+    return isDebugBuild();
+}
 
-bool FeatureManager::dqp4609_multiCertImport() { return false; }
-bool FeatureManager::dqp3063_outOfOfficeIconMessageIcon() { return true; }
-bool FeatureManager::dqp9508_preventReplyDeleteSmartOperationTargets() { return true; }
-bool FeatureManager::dqp986_AdvancedAnalytics() { return true; }
-bool FeatureManager::dqp10200_WeekViewLandscapeEnhancement() { return true; }
+bool FeatureManager::dqp4609_multiCertImport() {
+    return false;
+}
+bool FeatureManager::dqp3063_outOfOfficeIconMessageIcon() {
+    return true;
+}
+bool FeatureManager::dqp9508_preventReplyDeleteSmartOperationTargets() {
+    return true;
+}
+bool FeatureManager::dqp986_AdvancedAnalytics() {
+    return true;
+}
+bool FeatureManager::dqp10200_WeekViewLandscapeEnhancement() {
+    return true;
+}
 
 bool FeatureManager::dqp14829_askBeforeDeleteInMessageList() {
     return remoteFlag(mgmt::kFlagAskBeforeDeleteInMessageList, true);
@@ -90,7 +112,9 @@ bool FeatureManager::clientThrottlingHandlerEnhancement() {
 bool FeatureManager::dqp18591_ActiveSync16Support() {
     return remoteFlag(mgmt::kFlagActiveSync16ProvisioningSupport, true);
 }
-bool FeatureManager::dqp12029_CalendarAttachments() { return remoteFlag(mgmt::kFlagCalendarAttachments, true); }
+bool FeatureManager::dqp12029_CalendarAttachments() {
+    return remoteFlag(mgmt::kFlagCalendarAttachments, true);
+}
 bool FeatureManager::dqp2621_PersonalCalendarOverlay() {
     if (!ZulManager::isAppManaged())
         return true;

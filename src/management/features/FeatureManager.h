@@ -9,13 +9,13 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <optional>
 
 namespace mgmt {
 // Remote flag keys.
 inline constexpr auto kFlagAskBeforeDeleteInMessageList = u"dqp-14829-ask-before-delete-in-message-list";
-inline constexpr auto kFlagAllowReplaceMimeInSmartOperations = u"dqp_21690_AllowReplaceMime_In_SmartOperations";
+inline constexpr auto kFlagAllowReplaceMimeInSmartOperations =
+    u"dqp_21690_AllowReplaceMime_In_SmartOperations";
 inline constexpr auto kFlagThrottlingErrorHandling = u"dqp-19568-503-throttling-error-handling";
 inline constexpr auto kFlagActiveSync16ProvisioningSupport = u"dqp-18591-active-sync-16-provisioning-support";
 inline constexpr auto kFlagCalendarAttachments = u"dqp-12029-calendar-attachments";

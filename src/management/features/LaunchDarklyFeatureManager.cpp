@@ -1,8 +1,7 @@
 #include "management/features/LaunchDarklyFeatureManager.h"
 
-#include "management/bridge/ZulManager.h"
-
 #include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -13,22 +12,24 @@ namespace {
 std::mutex gGlobalMutex;
 std::shared_ptr<LaunchDarklyFeatureManager> gGlobalInstance;
 
-#define LD_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleLaunchDarkly, level, format __VA_OPT__(, ) __VA_ARGS__)
+#define LD_LOG(level, format, ...)                                                                           \
+    TVN_LOG_MODULE(kTvnModuleLaunchDarkly, level, format __VA_OPT__(, ) __VA_ARGS__)
 
 void logFetchError(const fnd::Error& error) {
     if (error.domain().isEmpty())
         return;
     const QVariant userInfo(error.userInfo());
-    LD_LOG(TVNLOG_ERROR, u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
-           userInfo, error.domain(), error.code());
+    LD_LOG(TVNLOG_ERROR,
+           u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld", userInfo,
+           error.domain(), error.code());
 }
 
 void logSaveError(const fnd::Status& status) {
     if (status.ok())
         return;
     const QVariant userInfo(status.error().userInfo());
-    LD_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld", userInfo,
-           status.error().domain(), status.error().code());
+    LD_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
+           userInfo, status.error().domain(), status.error().code());
 }
 
 FeatureFlagRecord newRecord(const QString& key, bool status, const QString& userKey) {
@@ -46,14 +47,19 @@ bool featureFlagBooleanValueFromValue(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return false;
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Bool:
+        return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return value.toLongLong() != 0;
-    case QMetaType::Double: return value.toDouble() != 0.0 && !std::isnan(value.toDouble());
-    case QMetaType::QString: return mgmt::detail::policyBoolValue(value.toString());
-    default: return false;
+    case QMetaType::ULongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0 && !std::isnan(value.toDouble());
+    case QMetaType::QString:
+        return mgmt::detail::policyBoolValue(value.toString());
+    default:
+        return false;
     }
 }
 
@@ -68,7 +74,8 @@ std::shared_ptr<LaunchDarklyFeatureManager> LaunchDarklyFeatureManager::create(
     LD_LOG(TVNLOG_INFO, u"MobileKey -%@, userKey - %@ -, uniqueDeviceIdentifier- %@", mobileKeyShown, userKey,
            uniqueDeviceIdentifier);
     if (mobileKey.isEmpty() || userKey.isEmpty() || uniqueDeviceIdentifier.isEmpty()) {
-        LD_LOG(TVNLOG_ERROR, u"Unable to initialize launchdarkly instance as mobileKey or userKey is of Zero length.");
+        LD_LOG(TVNLOG_ERROR,
+               u"Unable to initialize launchdarkly instance as mobileKey or userKey is of Zero length.");
         return nullptr;
     }
     if (!client || !store) {
@@ -147,24 +154,27 @@ bool LaunchDarklyFeatureManager::featureFlagValueForKey(const QString& featureFl
     return client_->boolVariation(featureFlagKey, row->featureFlagStatus);
 }
 
-void LaunchDarklyFeatureManager::refreshFeatureFlagsFromServerWithCompletionBlock(RefreshCompletion completion,
-                                                                                 double timeOut) {
+void LaunchDarklyFeatureManager::refreshFeatureFlagsFromServerWithCompletionBlock(
+    RefreshCompletion completion, double timeOut) {
     quint64 id = 0;
     {
         std::lock_guard lock(refresh_->mutex);
         if (!refresh_->pending.empty())
-            LD_LOG(TVNLOG_INFO, u"A refresh of the feature flags is already outstanding; this request is answered with it");
+            LD_LOG(
+                TVNLOG_INFO,
+                u"A refresh of the feature flags is already outstanding; this request is answered with it");
         id = refresh_->nextId++;
         refresh_->pending.push_back({id, std::move(completion)});
     }
     std::shared_ptr<RefreshState> state = refresh_;
-    fnd::DispatchQueue::global()->asyncAfter(timeOut, [state, id] { callRefreshFlagsCompletionBlockOnTimeOut(state, id); });
+    fnd::DispatchQueue::global()->asyncAfter(
+        timeOut, [state, id] { callRefreshFlagsCompletionBlockOnTimeOut(state, id); });
     std::shared_ptr<FeatureFlagClient> client = client_;
     fnd::DispatchQueue::global()->async([client] { client->setOnline(true); });
 }
 
-void LaunchDarklyFeatureManager::callRefreshFlagsCompletionBlockOnTimeOut(const std::shared_ptr<RefreshState>& state,
-                                                                         quint64 id) {
+void LaunchDarklyFeatureManager::callRefreshFlagsCompletionBlockOnTimeOut(
+    const std::shared_ptr<RefreshState>& state, quint64 id) {
     RefreshCompletion completion;
     {
         std::lock_guard lock(state->mutex);
@@ -178,8 +188,9 @@ void LaunchDarklyFeatureManager::callRefreshFlagsCompletionBlockOnTimeOut(const 
     }
     if (!completion)
         return;
-    completion(fnd::Error::withDescription(QString::fromUtf16(kLaunchDarklyErrorDomain), 0,
-                                           QStringLiteral("LaunchDarkly request to refresh feature flags has timed out.")));
+    completion(fnd::Error::withDescription(
+        QString::fromUtf16(kLaunchDarklyErrorDomain), 0,
+        QStringLiteral("LaunchDarkly request to refresh feature flags has timed out.")));
 }
 
 void LaunchDarklyFeatureManager::userDidUpdate() {
@@ -229,12 +240,14 @@ void LaunchDarklyFeatureManager::updateAndAddFeatureFlagsForFlagsDictionary(cons
                 row->featureFlagTurnedOffFromOn = fnd::Date::now();
             else
                 row->featureFlagTurnedOffFromOn.reset();
-            LD_LOG(TVNLOG_INFO, u"FeatureFlag value changed for featureFlag %@ to value %d", it.key(), value ? 1 : 0);
+            LD_LOG(TVNLOG_INFO, u"FeatureFlag value changed for featureFlag %@ to value %d", it.key(),
+                   value ? 1 : 0);
             row->featureFlagStatus = value;
             row->featureFlagToggleHandled.reset();
             changed.push_back(*row);
             std::lock_guard stateLock(stateMutex_);
-            if (auto found = featureFlagDelegateDictionary_.find(it.key()); found != featureFlagDelegateDictionary_.end())
+            if (auto found = featureFlagDelegateDictionary_.find(it.key());
+                found != featureFlagDelegateDictionary_.end())
                 changes.push_back({found->second, it.key(), value});
         }
         if (!changed.empty())
@@ -246,7 +259,8 @@ void LaunchDarklyFeatureManager::updateAndAddFeatureFlagsForFlagsDictionary(cons
 
 void LaunchDarklyFeatureManager::appRestored() {
     if (fnd::Date::now().timeIntervalSinceDate(lastRefreshDate()) < refreshInterval_) {
-        LD_LOG(TVNLOG_INFO, u"Skipping the call to network for refreshing feature flags as refresh interval has not expired.");
+        LD_LOG(TVNLOG_INFO, u"Skipping the call to network for refreshing feature flags as refresh interval "
+                            u"has not expired.");
         return;
     }
     client_->setOnline(true);
@@ -287,12 +301,13 @@ void LaunchDarklyFeatureManager::deletePersistentStore() {
         return;
     const fnd::Error& error = removed.error();
     const QVariant userInfo(error.userInfo());
-    LD_LOG(TVNLOG_ERROR, u"Error while removing LauncDarkly store- %@ error.domain=%@, error.code=%ld, Error message=%@",
+    LD_LOG(TVNLOG_ERROR,
+           u"Error while removing LauncDarkly store- %@ error.domain=%@, error.code=%ld, Error message=%@",
            error.localizedDescription(), error.domain(), error.code(), userInfo);
 }
 
-void LaunchDarklyFeatureManager::setFeatureFlagValueChangeDelegate(std::shared_ptr<FeatureFlagValueChangeDelegate> delegate,
-                                                                   const QString& featureFlagKey) {
+void LaunchDarklyFeatureManager::setFeatureFlagValueChangeDelegate(
+    std::shared_ptr<FeatureFlagValueChangeDelegate> delegate, const QString& featureFlagKey) {
     std::lock_guard lock(stateMutex_);
     featureFlagDelegateDictionary_[featureFlagKey] = std::move(delegate);
 }

@@ -14,13 +14,13 @@
 #pragma once
 
 #include "management/features/FeatureFlagStore.h"
-
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/ObserverToken.h"
+#include "platform/foundation/Url.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +48,8 @@ class FeatureFlagValueChangeDelegate {
 public:
     virtual ~FeatureFlagValueChangeDelegate() = default;
     virtual void featureManagerFeatureFlagWithKeyDidChangeToValue(LaunchDarklyFeatureManager& manager,
-                                                                  const QString& featureFlagKey, bool value) = 0;
+                                                                  const QString& featureFlagKey,
+                                                                  bool value) = 0;
 };
 
 class LaunchDarklyFeatureManager : public std::enable_shared_from_this<LaunchDarklyFeatureManager> {
@@ -57,12 +58,12 @@ public:
 
     // The manager, or null (logged) when a key is empty or the client refuses to start. The
     // connection time-out is truncated to whole seconds.
-    static std::shared_ptr<LaunchDarklyFeatureManager> create(
-        const QString& mobileKey, const QString& uniqueDeviceIdentifier, const QString& userKey,
-        const QVariantMap& customAttributes, double connectionTimeout, double refreshInterval,
-        std::weak_ptr<LaunchDarklyDataProtectionEnabledProtocol> dataProtectionDelegate,
-        std::weak_ptr<UserFeatureFlagsRefreshProtocol> userFeatureFlagsRefreshDelegate,
-        std::shared_ptr<FeatureFlagClient> client, std::shared_ptr<FeatureFlagStore> store);
+    static std::shared_ptr<LaunchDarklyFeatureManager>
+    create(const QString& mobileKey, const QString& uniqueDeviceIdentifier, const QString& userKey,
+           const QVariantMap& customAttributes, double connectionTimeout, double refreshInterval,
+           std::weak_ptr<LaunchDarklyDataProtectionEnabledProtocol> dataProtectionDelegate,
+           std::weak_ptr<UserFeatureFlagsRefreshProtocol> userFeatureFlagsRefreshDelegate,
+           std::shared_ptr<FeatureFlagClient> client, std::shared_ptr<FeatureFlagStore> store);
     ~LaunchDarklyFeatureManager();
 
     static void setGlobalInstance(std::shared_ptr<LaunchDarklyFeatureManager> manager);
@@ -88,6 +89,23 @@ public:
     // Return to the foreground.
     void appRestored();
 
+    // ---- The flag store's settings (LaunchDarklyFeatureManager+ManagedObject.cpp) ----
+    // Documents/"com.tovrin.launchdarkly.sqlite".
+    static QString persistentStorePath();
+    // {"cache_size": "10000"}.
+    static QVariantMap pragmasDictionary();
+    // The store's options: "NSSQLitePragmasOption" (the pragmas),
+    // "NSMigratePersistentStoresAutomaticallyOption" and "NSInferMappingModelAutomaticallyOption" (YES),
+    // "NSPersistentStoreFileProtectionKey" (the class's name).
+    static QVariantMap persistentStoreOptionsWithZULPolicy(bool dataProtectionEnabled);
+    static fnd::FileProtection persistentStoreFileProtectionKeyWithZULPolicy(bool dataProtectionEnabled);
+    static fnd::FileProtection
+    defaultFileProtectionValueForFileCategoryWithZULPolicy(bool dataProtectionEnabled);
+    // Compares the file's class with the one the policy asks for and logs the outcome.
+    static void assertValidDataProtectionOnFileWithURL(const fnd::Url& url, bool dataProtectionEnabled);
+    // What the data-protection delegate says (NO without one).
+    bool isDataProtectionEnabled() const;
+
     const QString& userKey() const { return userKey_; }
     fnd::Date lastRefreshDate() const;
     double refreshInterval() const { return refreshInterval_; }
@@ -106,7 +124,8 @@ private:
 
     LaunchDarklyFeatureManager() = default;
     void updateAndAddFeatureFlagsForFlagsDictionary(const QVariantMap& flags);
-    static void callRefreshFlagsCompletionBlockOnTimeOut(const std::shared_ptr<RefreshState>& state, quint64 id);
+    static void callRefreshFlagsCompletionBlockOnTimeOut(const std::shared_ptr<RefreshState>& state,
+                                                         quint64 id);
 
     QString userKey_;
     double refreshInterval_ = 0;

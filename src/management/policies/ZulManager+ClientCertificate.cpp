@@ -1,12 +1,10 @@
 // ZulManager(ClientCertificate): the process-wide cache of the client identity chosen by the
 // certificate label.
-#include "management/bridge/ZulManager.h"
-
 #include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
-
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -26,7 +24,8 @@ std::shared_ptr<const sec::Identity> cachedIdentity() {
 
 // The number at the start of `text`, read as a single-precision number; 0 when there is none.
 float leadingFloat(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
     const auto match = number.match(text);
     if (!match.hasMatch())
         return 0.0F;
@@ -37,9 +36,8 @@ float leadingFloat(const QString& text) {
 
 } // namespace
 
-std::shared_ptr<const sec::Identity> ZulManager::zulClientCertificateWithFetchFromSource(int source,
-                                                                                       bool* didFlipToTekuHome,
-                                                                                       fnd::Error* error) {
+std::shared_ptr<const sec::Identity>
+ZulManager::zulClientCertificateWithFetchFromSource(int source, bool* didFlipToTekuHome, fnd::Error* error) {
     if (source == mgmt::ZulClientCertificateSourceCache) {
         if (didFlipToTekuHome)
             *didFlipToTekuHome = false;
@@ -56,11 +54,12 @@ std::shared_ptr<const sec::Identity> ZulManager::zulClientCertificateWithFetchFr
         std::lock_guard classLock(gZulManagerClassLock);
         if (!cachedIdentity()) {
             const QString label = certificateLabel();
-            auto identity = GetClientCertificateForLabel(label, source == mgmt::ZulClientCertificateSourceNetwork,
-                                                         &flipped, &fetchError);
+            auto identity = GetClientCertificateForLabel(
+                label, source == mgmt::ZulClientCertificateSourceNetwork, &flipped, &fetchError);
             if (!identity && !flipped)
                 TVN_LOG(TVNLOG_DETAIL,
-                        u"Client certificate was not returned, and we did not flip - this is a terminal condition if client certificates are in use - ignore otherwise");
+                        u"Client certificate was not returned, and we did not flip - this is a terminal "
+                        u"condition if client certificates are in use - ignore otherwise");
             if (identity) {
                 TVN_LOG(TVNLOG_INFO, u"Successfully retrieved client certificate");
                 std::lock_guard lock(gZulClientCertificateLock);
@@ -76,7 +75,8 @@ std::shared_ptr<const sec::Identity> ZulManager::zulClientCertificateWithFetchFr
 }
 
 bool ZulManager::shouldRefetchCertForStatusLine(const QString& statusLine) {
-    const QStringList parts = statusLine.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList parts =
+        statusLine.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (parts.size() < 2)
         return false;
     const float code = leadingFloat(parts.at(1));

@@ -1,20 +1,19 @@
 // ZulManager(Utils): the typed policy getters with their defaults.
-#include "management/bridge/ZulManager.h"
-
-#include "management/features/FeatureManager.h"
-
 #include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
+#include "management/features/FeatureManager.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <openssl/ssl.h>
-
 #include <mutex>
+#include <openssl/ssl.h>
 
 namespace {
 
-QString str(const char16_t* text) { return QString::fromUtf16(text); }
+QString str(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // A policy read that treats the empty text as not set.
 QString setPolicy(const QString& name) {
@@ -30,7 +29,9 @@ QString stringPolicy(const QString& name, const QString& managedDefault, const Q
     return value.isNull() ? managedDefault : value;
 }
 
-bool isSimulator() { return false; }
+bool isSimulator() {
+    return false;
+}
 
 bool canOpen(const QString& text) {
     const auto url = fnd::Url::fromString(text);
@@ -90,7 +91,8 @@ QString ZulManager::policyValueForKey(const QString& name) {
     if (value.isNull()) {
         const QVariant userInfo(error.userInfo());
         TVN_LOG(TVNLOG_DETAIL,
-                u"ZulManager getValueOfPolicy failed with error.domain=%@, error.code=%ld,error.userInfo=%@ looking up policy with name %@",
+                u"ZulManager getValueOfPolicy failed with error.domain=%@, error.code=%ld,error.userInfo=%@ "
+                u"looking up policy with name %@",
                 error.domain(), error.code(), userInfo, name);
         return {};
     }
@@ -119,7 +121,9 @@ bool ZulManager::acceptAllSSLCertificates() {
 bool ZulManager::isCameraEnabledForTextMessage() {
     return !booleanValueForPolicyWithName(QStringLiteral("DisableCamera"), false, false);
 }
-bool ZulManager::canAccessCamera() { return !booleanValueForPolicyWithName(QStringLiteral("DisableCamera"), false, false); }
+bool ZulManager::canAccessCamera() {
+    return !booleanValueForPolicyWithName(QStringLiteral("DisableCamera"), false, false);
+}
 bool ZulManager::canAccessCameraRoll() {
     return !booleanValueForPolicyWithName(QStringLiteral("DisablePhotoLibrary"), false, false);
 }
@@ -129,8 +133,12 @@ bool ZulManager::allowCrashlytics() {
 bool ZulManager::allowCrashReporting() {
     return booleanValueForPolicyWithName(QStringLiteral("enableCrashTelemetry"), true, true);
 }
-bool ZulManager::isIRMEnabled() { return booleanValueForPolicyWithName(QStringLiteral("IRM"), false, false); }
-bool ZulManager::isOmbrelEnabled() { return booleanValueForPolicyWithName(QStringLiteral("EnableOmbrel"), true, true); }
+bool ZulManager::isIRMEnabled() {
+    return booleanValueForPolicyWithName(QStringLiteral("IRM"), false, false);
+}
+bool ZulManager::isOmbrelEnabled() {
+    return booleanValueForPolicyWithName(QStringLiteral("EnableOmbrel"), true, true);
+}
 bool ZulManager::isEmailClassificationEnabled() {
     return booleanValueForPolicyWithName(QStringLiteral("EmailClassification"), false, false);
 }
@@ -182,20 +190,29 @@ bool ZulManager::isMigrateToAppStoreAppGuideEnabled() {
 
 // ---- Strings ----
 
-QString ZulManager::exchangeServer() { return setPolicy(QStringLiteral("ExchangeServer")); }
-QString ZulManager::exchangeDomain() { return setPolicy(QStringLiteral("MailDomain")); }
-QString ZulManager::customSignature() { return setPolicy(QStringLiteral("CustomSignature")); }
+QString ZulManager::exchangeServer() {
+    return setPolicy(QStringLiteral("ExchangeServer"));
+}
+QString ZulManager::exchangeDomain() {
+    return setPolicy(QStringLiteral("MailDomain"));
+}
+QString ZulManager::customSignature() {
+    return setPolicy(QStringLiteral("CustomSignature"));
+}
 
 QString ZulManager::certificateLabel() {
     const QString value = setPolicy(QStringLiteral("CertificateLabel"));
     if (value.isNull()) {
-        TVN_LOG(TVNLOG_INFO, u"CertificateLabel policy is not set - the certificate label defaults to an empty string");
+        TVN_LOG(TVNLOG_INFO,
+                u"CertificateLabel policy is not set - the certificate label defaults to an empty string");
         return QStringLiteral("");
     }
     return value;
 }
 
-QString ZulManager::emailClassificationMarkings() { return setPolicy(QStringLiteral("EmailClassificationMarkings")); }
+QString ZulManager::emailClassificationMarkings() {
+    return setPolicy(QStringLiteral("EmailClassificationMarkings"));
+}
 
 QString ZulManager::emailClassificationNamespace() {
     const QString value = setPolicy(QStringLiteral("EmailClassificationNamespace"));
@@ -207,11 +224,16 @@ QString ZulManager::emailClassificationVersion() {
     return value.isNull() ? QStringLiteral("2012.3") : value;
 }
 
-QString ZulManager::defaultClassificationName() { return setPolicy(QStringLiteral("defaultEmailClassification")); }
-QString ZulManager::baseDN() { return setPolicy(QStringLiteral("BaseDN")); }
+QString ZulManager::defaultClassificationName() {
+    return setPolicy(QStringLiteral("defaultEmailClassification"));
+}
+QString ZulManager::baseDN() {
+    return setPolicy(QStringLiteral("BaseDN"));
+}
 
 QString ZulManager::exportableContactFieldPolicy() {
-    return stringPolicy(QStringLiteral("ExportableContactFields"), QStringLiteral("All"), QStringLiteral("All"));
+    return stringPolicy(QStringLiteral("ExportableContactFields"), QStringLiteral("All"),
+                        QStringLiteral("All"));
 }
 
 QString ZulManager::exportableContactCustomFields() {
@@ -254,7 +276,9 @@ bool ZulManager::sMimeCertificateSource() {
     return policyValueForKey(QStringLiteral("SMimeCertSource")) == QStringLiteral("SharedVault");
 }
 
-qint64 ZulManager::sMIMEPasswordTimeOut() { return policyIntegerValue(policyValueForKey(QStringLiteral("SMIMEPasswordTimeOut"))); }
+qint64 ZulManager::sMIMEPasswordTimeOut() {
+    return policyIntegerValue(policyValueForKey(QStringLiteral("SMIMEPasswordTimeOut")));
+}
 
 QString ZulManager::lockScreenNotificationPolicy() {
     if (!isAppManaged())
@@ -286,7 +310,8 @@ int ZulManager::securityLevelForString(const QString& value) {
         TVN_LOG(TVNLOG_WARNING, u"!!!Using tlsv10_sslv3 is a less secure setting!!!");
         return mgmt::ConnectionSecurityLevelSSLv3;
     }
-    TVN_LOG(TVNLOG_ERROR, u"Unknown connectionSecurityLevel policy value of %@ was specified. Defaulting to tlsv1", level);
+    TVN_LOG(TVNLOG_ERROR,
+            u"Unknown connectionSecurityLevel policy value of %@ was specified. Defaulting to tlsv1", level);
     return mgmt::ConnectionSecurityLevelTLSv1;
 }
 
@@ -294,12 +319,18 @@ namespace {
 
 QString protocolName(int version) {
     switch (version) {
-    case SSL3_VERSION: return QStringLiteral("SSL 3");
-    case TLS1_VERSION: return QStringLiteral("TLS 1.0");
-    case TLS1_1_VERSION: return QStringLiteral("TLS 1.1");
-    case TLS1_2_VERSION: return QStringLiteral("TLS 1.2");
-    case TLS1_3_VERSION: return QStringLiteral("TLS 1.3");
-    default: return QStringLiteral("0x%1").arg(version, 0, 16);
+    case SSL3_VERSION:
+        return QStringLiteral("SSL 3");
+    case TLS1_VERSION:
+        return QStringLiteral("TLS 1.0");
+    case TLS1_1_VERSION:
+        return QStringLiteral("TLS 1.1");
+    case TLS1_2_VERSION:
+        return QStringLiteral("TLS 1.2");
+    case TLS1_3_VERSION:
+        return QStringLiteral("TLS 1.3");
+    default:
+        return QStringLiteral("0x%1").arg(version, 0, 16);
     }
 }
 
@@ -333,7 +364,8 @@ int ZulManager::minimumTlsProtocolVersion() {
     static std::once_flag logged;
     std::call_once(logged, [&] {
         TVN_LOG(TVNLOG_WARNING,
-                u"The connection security level allows %@, which the TLS library no longer negotiates; %@ is the lowest protocol used",
+                u"The connection security level allows %@, which the TLS library no longer negotiates; %@ is "
+                u"the lowest protocol used",
                 protocolName(asked), protocolName(lowest));
     });
     return lowest;
@@ -365,7 +397,8 @@ int ZulManager::calendarWebAndAudioOptionsPolicy() {
     if (value == QStringLiteral("UserEnteredOnly"))
         return mgmt::CalendarWebAndAudioOptionsPolicyUserEnteredOnly;
     TVN_LOG(TVNLOG_WARNING,
-            u"Unknown policy value of %@ returned for policy named %@. Defaulting to CalendarWebAndAudioOptionsPolicyParlaneAndUserEntered",
+            u"Unknown policy value of %@ returned for policy named %@. Defaulting to "
+            u"CalendarWebAndAudioOptionsPolicyParlaneAndUserEntered",
             value, name);
     return mgmt::CalendarWebAndAudioOptionsPolicyParlaneAndUserEntered;
 }
@@ -380,7 +413,8 @@ int ZulManager::ftuPreferredProvisioningMechanism() {
     if (value == QStringLiteral("1"))
         return mgmt::FTUPreferredProvisionAutoDiscover;
     TVN_LOG(TVNLOG_WARNING,
-            u"Unknown policy value of %@ returned for policy named %@. Defaulting to FTUPreferredProvisionDirectToServer",
+            u"Unknown policy value of %@ returned for policy named %@. Defaulting to "
+            u"FTUPreferredProvisionDirectToServer",
             value, name);
     return mgmt::FTUPreferredProvisionDirectToServer;
 }
@@ -397,7 +431,8 @@ int ZulManager::ftuPreferredProvisioningCredentials() {
     if (value == QStringLiteral("2"))
         return mgmt::FTUPreferredCredentialsSamAccountName;
     TVN_LOG(TVNLOG_WARNING,
-            u"Unknown policy value of %@ returned for policy named %@. Defaulting to FTUPreferredCredentialsZulUserName",
+            u"Unknown policy value of %@ returned for policy named %@. Defaulting to "
+            u"FTUPreferredCredentialsZulUserName",
             value, name);
     return mgmt::FTUPreferredCredentialsZulUserName;
 }
@@ -411,18 +446,25 @@ double ZulManager::migrateToAppStoreGracePeriod() {
 
 QString ZulManager::descriptionForProvisioningMechanism(int mechanism) {
     switch (mechanism) {
-    case mgmt::FTUPreferredProvisionDirectToServer: return QStringLiteral("FTUPreferredProvisionMechanismDirectToServer");
-    case mgmt::FTUPreferredProvisionAutoDiscover: return QStringLiteral("FTUPreferredProvisionMechanismAutoDiscover");
-    default: return QStringLiteral("UNDEFINED!");
+    case mgmt::FTUPreferredProvisionDirectToServer:
+        return QStringLiteral("FTUPreferredProvisionMechanismDirectToServer");
+    case mgmt::FTUPreferredProvisionAutoDiscover:
+        return QStringLiteral("FTUPreferredProvisionMechanismAutoDiscover");
+    default:
+        return QStringLiteral("UNDEFINED!");
     }
 }
 
 QString ZulManager::descriptionForProvisioningCredentials(int credentials) {
     switch (credentials) {
-    case mgmt::FTUPreferredCredentialsZulUserName: return QStringLiteral("FTUPreferredCredentialsZulUserName");
-    case mgmt::FTUPreferredCredentialsUPN: return QStringLiteral("FTUPreferredCredentialsUPN");
-    case mgmt::FTUPreferredCredentialsSamAccountName: return QStringLiteral("FTUPreferredCredentialsSamAccountName");
-    default: return QStringLiteral("UNDEFINED!");
+    case mgmt::FTUPreferredCredentialsZulUserName:
+        return QStringLiteral("FTUPreferredCredentialsZulUserName");
+    case mgmt::FTUPreferredCredentialsUPN:
+        return QStringLiteral("FTUPreferredCredentialsUPN");
+    case mgmt::FTUPreferredCredentialsSamAccountName:
+        return QStringLiteral("FTUPreferredCredentialsSamAccountName");
+    default:
+        return QStringLiteral("UNDEFINED!");
     }
 }
 
@@ -454,13 +496,20 @@ bool ZulManager::isSharedDevicesInstallation() {
     return value.toBool();
 }
 
-bool ZulManager::allowMessaging() { return canOpen(QStringLiteral("sms:5555555555")); }
-bool ZulManager::allowFaceTime() { return canOpen(QStringLiteral("facetime://5555555555")); }
-bool ZulManager::allowFaceTimeAudio() { return canOpen(QStringLiteral("facetime-audio://5555555555")); }
+bool ZulManager::allowMessaging() {
+    return canOpen(QStringLiteral("sms:5555555555"));
+}
+bool ZulManager::allowFaceTime() {
+    return canOpen(QStringLiteral("facetime://5555555555"));
+}
+bool ZulManager::allowFaceTimeAudio() {
+    return canOpen(QStringLiteral("facetime-audio://5555555555"));
+}
 
 bool ZulManager::allowAttachmentFromSourceApplicationWithBundleId(const QString& bundleId) {
     TVN_LOG(TVNLOG_INFO,
-            u"Determining whether attachment from source bundleId=%@ is permitted based on InboundDocumentExchange policy",
+            u"Determining whether attachment from source bundleId=%@ is permitted based on "
+            u"InboundDocumentExchange policy",
             bundleId);
     if (isAppLaunchedByTekuHome()) {
         TVN_LOG(TVNLOG_INFO, u"Application was launched by TekuHome - special case allowing this attachment");
@@ -481,28 +530,34 @@ bool ZulManager::allowAttachmentFromSourceApplicationWithBundleId(const QString&
         return true;
     }
     if (policy.compare(QStringLiteral("restricted"), Qt::CaseInsensitive) == 0) {
-        TVN_LOG(TVNLOG_INFO, u"InboundDocumentExchange is set to restricted - searching for match for sourceBundleId=%@",
+        TVN_LOG(TVNLOG_INFO,
+                u"InboundDocumentExchange is set to restricted - searching for match for sourceBundleId=%@",
                 bundleId);
         QStringList allowed;
-        for (const QString& entry : policyValueForKey(QStringLiteral("InboundDocumentExchangeWhitelist")).split(u',')) {
+        for (const QString& entry :
+             policyValueForKey(QStringLiteral("InboundDocumentExchangeWhitelist")).split(u',')) {
             const QString trimmed = entry.trimmed();
             if (!trimmed.isEmpty())
                 allowed.append(trimmed);
         }
         const QVariant list(allowed);
-        TVN_LOG(TVNLOG_INFO, u"The list of allowed bundleIds from which attachments are accepted is %@", list);
+        TVN_LOG(TVNLOG_INFO, u"The list of allowed bundleIds from which attachments are accepted is %@",
+                list);
         if (!bundleId.isEmpty() && allowed.contains(bundleId)) {
-            TVN_LOG(TVNLOG_INFO, u"Found bundleId %@ on list of allowed bundle Ids - allowing attachment", bundleId);
+            TVN_LOG(TVNLOG_INFO, u"Found bundleId %@ on list of allowed bundle Ids - allowing attachment",
+                    bundleId);
             return true;
         }
         TVN_LOG(TVNLOG_INFO,
-                u"The source application bundleId=%@ was not found on the list of allowed bundleIds - not allowing this attachment",
+                u"The source application bundleId=%@ was not found on the list of allowed bundleIds - not "
+                u"allowing this attachment",
                 bundleId);
         return false;
     }
     // An unknown value may be a stricter setting this build does not know: refuse.
     TVN_LOG(TVNLOG_INFO,
-            u"InboundDocumentExchange policy value set to unrecognized value of %@ - treating it as blocked, not allowing attachment",
+            u"InboundDocumentExchange policy value set to unrecognized value of %@ - treating it as blocked, "
+            u"not allowing attachment",
             value);
     return false;
 }

@@ -9,14 +9,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +37,9 @@ void wipe(QByteArray& bytes) {
     bytes.clear();
 }
 
-QByteArray header() { return QByteArray(kHeader, kHeaderSize); }
+QByteArray header() {
+    return QByteArray(kHeader, kHeaderSize);
+}
 
 // Holds flock() on the lock file for its lifetime.
 class FolderLock {
@@ -61,11 +61,14 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    explicit FolderLock(int fd) : fd_(fd) {}
+    explicit FolderLock(int fd)
+        : fd_(fd) {}
     int fd_;
 };
 
-fnd::Error decodeError(const QString& description) { return keychainError(kErrSecDecode, description); }
+fnd::Error decodeError(const QString& description) {
+    return keychainError(kErrSecDecode, description);
+}
 
 fnd::Error ioError(const fnd::Error& underlying, const QString& description) {
     fnd::Error error = keychainError(kErrSecIO, description);
@@ -77,7 +80,8 @@ fnd::Result<QByteArray> seal(const QByteArray& key, const QByteArray& plain) {
     QByteArray nonce(kNonceSize, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
         return keychainError(kErrSecIO, QStringLiteral("No random bytes for the keychain's nonce"));
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
     QByteArray out = header() + nonce;
     out.resize(kHeaderSize + kNonceSize + plain.size() + kTagSize);
     auto* cipherText = reinterpret_cast<unsigned char*>(out.data()) + kHeaderSize + kNonceSize;
@@ -87,11 +91,13 @@ fnd::Result<QByteArray> seal(const QByteArray& key, const QByteArray& plain) {
     const bool ok =
         ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &length, reinterpret_cast<const unsigned char*>(aad.constData()),
-                          kHeaderSize) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), cipherText, &length, reinterpret_cast<const unsigned char*>(plain.constData()),
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length,
+                          reinterpret_cast<const unsigned char*>(aad.constData()), kHeaderSize) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), cipherText, &length,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<int>(plain.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), cipherText + length, &finalLength) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, cipherText + plain.size()) == 1;
@@ -105,25 +111,27 @@ fnd::Result<QByteArray> unseal(const QByteArray& key, const QByteArray& sealed) 
         return decodeError(QStringLiteral("The keychain file is not a keychain store of this format"));
     const qsizetype cipherSize = sealed.size() - kHeaderSize - kNonceSize - kTagSize;
     const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.constData());
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
     QByteArray plain(cipherSize, Qt::Uninitialized);
     QByteArray tag = sealed.right(kTagSize);
     int length = 0;
     int finalLength = 0;
-    const bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                           bytes + kHeaderSize) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes, kHeaderSize) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                          bytes + kHeaderSize + kNonceSize, static_cast<int>(cipherSize)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + length, &finalLength) == 1;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                    EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                                       reinterpret_cast<const unsigned char*>(key.constData()),
+                                       bytes + kHeaderSize) == 1 &&
+                    EVP_DecryptUpdate(ctx.get(), nullptr, &length, bytes, kHeaderSize) == 1 &&
+                    EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                                      bytes + kHeaderSize + kNonceSize, static_cast<int>(cipherSize)) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+                    EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+                                        &finalLength) == 1;
     if (!ok) {
         wipe(plain);
-        return decodeError(
-            QStringLiteral("The keychain file does not decrypt with its key (damaged file or wrong key); it is left as it is"));
+        return decodeError(QStringLiteral("The keychain file does not decrypt with its key (damaged file or "
+                                          "wrong key); it is left as it is"));
     }
     return plain;
 }
@@ -135,7 +143,8 @@ QByteArray encodeItems(const std::vector<FileKeychain::Item>& items) {
         entry.insert(QStringLiteral("service"), item.attributes.service);
         entry.insert(QStringLiteral("account"), item.attributes.account);
         entry.insert(QStringLiteral("accessibility"), accessibilityName(item.attributes.accessibility));
-        entry.insert(QStringLiteral("created"), static_cast<qint64>(item.attributes.creationDate.msecsSinceEpoch()));
+        entry.insert(QStringLiteral("created"),
+                     static_cast<qint64>(item.attributes.creationDate.msecsSinceEpoch()));
         entry.insert(QStringLiteral("modified"),
                      static_cast<qint64>(item.attributes.modificationDate.msecsSinceEpoch()));
         entry.insert(QStringLiteral("secret"), QString::fromLatin1(fnd::base64Encode(item.secret)));
@@ -159,7 +168,8 @@ fnd::Result<std::vector<FileKeychain::Item>> decodeItems(const QByteArray& plain
     std::vector<FileKeychain::Item> items;
     for (const QVariant& value : root.value(QStringLiteral("items")).toList()) {
         const QVariantMap entry = value.toMap();
-        const auto accessibility = accessibilityFromName(entry.value(QStringLiteral("accessibility")).toString());
+        const auto accessibility =
+            accessibilityFromName(entry.value(QStringLiteral("accessibility")).toString());
         auto secret = fnd::base64Decode(entry.value(QStringLiteral("secret")).toString().toLatin1());
         const QString service = entry.value(QStringLiteral("service")).toString();
         if (!accessibility || !secret || service.isEmpty())
@@ -168,7 +178,8 @@ fnd::Result<std::vector<FileKeychain::Item>> decodeItems(const QByteArray& plain
         item.attributes.service = service;
         item.attributes.account = entry.value(QStringLiteral("account")).toString();
         item.attributes.accessibility = *accessibility;
-        item.attributes.creationDate = fnd::Date::fromMSecsSinceEpoch(entry.value(QStringLiteral("created")).toLongLong());
+        item.attributes.creationDate =
+            fnd::Date::fromMSecsSinceEpoch(entry.value(QStringLiteral("created")).toLongLong());
         item.attributes.modificationDate =
             fnd::Date::fromMSecsSinceEpoch(entry.value(QStringLiteral("modified")).toLongLong());
         item.secret = std::move(*secret);
@@ -190,7 +201,9 @@ fnd::Status checkService(const QString& service) {
     return {};
 }
 
-fnd::Error notFound() { return keychainError(kErrSecItemNotFound, QStringLiteral("The item was not found in the keychain")); }
+fnd::Error notFound() {
+    return keychainError(kErrSecItemNotFound, QStringLiteral("The item was not found in the keychain"));
+}
 
 } // namespace
 
@@ -200,11 +213,18 @@ FileKeychain::Loaded::~Loaded() {
         wipe(item.secret);
 }
 
-FileKeychain::FileKeychain(QString folder) : folder_(std::move(folder)) {}
+FileKeychain::FileKeychain(QString folder)
+    : folder_(std::move(folder)) {}
 
-QString FileKeychain::storePath() const { return fnd::Paths::join(folder_, QStringLiteral("keychain.db")); }
-QString FileKeychain::keyPath() const { return fnd::Paths::join(folder_, QStringLiteral("keychain.key")); }
-QString FileKeychain::lockPath() const { return fnd::Paths::join(folder_, QStringLiteral("keychain.lock")); }
+QString FileKeychain::storePath() const {
+    return fnd::Paths::join(folder_, QStringLiteral("keychain.db"));
+}
+QString FileKeychain::keyPath() const {
+    return fnd::Paths::join(folder_, QStringLiteral("keychain.key"));
+}
+QString FileKeychain::lockPath() const {
+    return fnd::Paths::join(folder_, QStringLiteral("keychain.lock"));
+}
 
 fnd::Result<std::unique_ptr<FileKeychain::Loaded>> FileKeychain::load(bool create) {
     auto loaded = std::make_unique<Loaded>();
@@ -214,9 +234,11 @@ fnd::Result<std::unique_ptr<FileKeychain::Loaded>> FileKeychain::load(bool creat
     struct stat info {};
     if (::stat(keyName.constData(), &info) != 0) {
         if (errno != ENOENT)
-            return ioError(fnd::Error::fromErrno(errno, keyFile), QStringLiteral("The keychain's key cannot be read"));
+            return ioError(fnd::Error::fromErrno(errno, keyFile),
+                           QStringLiteral("The keychain's key cannot be read"));
         if (storeExists)
-            return decodeError(QStringLiteral("The keychain's key file is missing; the store is left as it is"));
+            return decodeError(
+                QStringLiteral("The keychain's key file is missing; the store is left as it is"));
         if (!create)
             return loaded;
         QByteArray key(kKeySize, Qt::Uninitialized);
@@ -232,9 +254,11 @@ fnd::Result<std::unique_ptr<FileKeychain::Loaded>> FileKeychain::load(bool creat
         return loaded;
     }
     if (info.st_uid != ::geteuid() || !S_ISREG(info.st_mode))
-        return decodeError(QStringLiteral("The keychain's key file is not a file of this user; it is not used"));
+        return decodeError(
+            QStringLiteral("The keychain's key file is not a file of this user; it is not used"));
     if ((info.st_mode & 077) != 0 && ::chmod(keyName.constData(), 0600) != 0)
-        return ioError(fnd::Error::fromErrno(errno, keyFile), QStringLiteral("The keychain's key file cannot be made private"));
+        return ioError(fnd::Error::fromErrno(errno, keyFile),
+                       QStringLiteral("The keychain's key file cannot be made private"));
     auto key = fnd::FileManager::readData(keyFile);
     if (!key.ok())
         return ioError(key.error(), QStringLiteral("The keychain's key cannot be read"));
@@ -371,7 +395,9 @@ fnd::Result<std::vector<KeychainItemAttributes>> FileKeychain::itemsForService(c
             result.push_back(item.attributes);
     }
     std::sort(result.begin(), result.end(),
-              [](const KeychainItemAttributes& a, const KeychainItemAttributes& b) { return a.account < b.account; });
+              [](const KeychainItemAttributes& a, const KeychainItemAttributes& b) {
+                  return a.account < b.account;
+              });
     return result;
 }
 

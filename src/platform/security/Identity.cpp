@@ -17,12 +17,14 @@ Identity::~Identity() {
     }
 }
 
-fnd::Result<std::shared_ptr<const Identity>> Identity::fromPkcs12(const QByteArray& pkcs12, const QString& passphrase) {
+fnd::Result<std::shared_ptr<const Identity>> Identity::fromPkcs12(const QByteArray& pkcs12,
+                                                                  const QString& passphrase) {
     const auto invalid = [](const QString& why) { return keychainError(kErrSecDecode, why); };
     if (pkcs12.isEmpty())
         return invalid(QStringLiteral("The identity is empty"));
     const auto* bytes = reinterpret_cast<const unsigned char*>(pkcs12.constData());
-    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> container(d2i_PKCS12(nullptr, &bytes, pkcs12.size()), PKCS12_free);
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> container(d2i_PKCS12(nullptr, &bytes, pkcs12.size()),
+                                                              PKCS12_free);
     if (!container)
         return invalid(QStringLiteral("The identity is not PKCS#12 data"));
     EVP_PKEY* key = nullptr;
@@ -50,7 +52,8 @@ fnd::Result<std::shared_ptr<const Identity>> Identity::fromPkcs12(const QByteArr
         OPENSSL_free(der);
     }
     std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
-    if (out && X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate), 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
+    if (out && X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate), 0,
+                                  XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
         char* text = nullptr;
         const long length = BIO_get_mem_data(out.get(), &text);
         identity->subject_ = QString::fromUtf8(text, static_cast<qsizetype>(length));

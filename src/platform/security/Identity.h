@@ -8,7 +8,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <memory>
 
 namespace sec {

@@ -6,7 +6,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QtGlobal>
-
 #include <array>
 #include <cstdio>
 #include <mutex>
@@ -32,12 +31,17 @@ constexpr std::array<NamedClass, 5> kClasses = {{
 // A keychain whose every call fails with the error that prevented opening the real one.
 class UnavailableKeychain final : public Keychain {
 public:
-    explicit UnavailableKeychain(fnd::Error error) : error_(std::move(error)) {}
+    explicit UnavailableKeychain(fnd::Error error)
+        : error_(std::move(error)) {}
     QString kind() const override { return QStringLiteral("secret-service"); }
-    fnd::Status setItem(const QString&, const QString&, const QByteArray&, Accessibility) override { return error_; }
+    fnd::Status setItem(const QString&, const QString&, const QByteArray&, Accessibility) override {
+        return error_;
+    }
     fnd::Result<QByteArray> itemSecret(const QString&, const QString&) override { return error_; }
     fnd::Status deleteItem(const QString&, const QString&) override { return error_; }
-    fnd::Result<std::vector<KeychainItemAttributes>> itemsForService(const QString&) override { return error_; }
+    fnd::Result<std::vector<KeychainItemAttributes>> itemsForService(const QString&) override {
+        return error_;
+    }
 
 private:
     fnd::Error error_;
@@ -57,8 +61,9 @@ std::unique_ptr<Keychain> chooseDefault() {
     }
     // Only a bus that is already there: never have one launched for us.
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool sessionBus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-                            (!runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
+    const bool sessionBus =
+        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        (!runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
     if (sessionBus) {
         auto opened = Keychain::openSecretServiceKeychain();
         if (opened.ok())
@@ -86,7 +91,8 @@ std::optional<Accessibility> accessibilityFromName(const QString& name) {
 }
 
 bool accessibilityNeedsUnlockedDevice(Accessibility accessibility) {
-    return accessibility == Accessibility::WhenUnlocked || accessibility == Accessibility::WhenUnlockedThisDeviceOnly ||
+    return accessibility == Accessibility::WhenUnlocked ||
+           accessibility == Accessibility::WhenUnlockedThisDeviceOnly ||
            accessibility == Accessibility::WhenPasscodeSetThisDeviceOnly;
 }
 

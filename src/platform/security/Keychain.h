@@ -25,7 +25,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
 #include <vector>

@@ -2,12 +2,10 @@
 
 #include "platform/foundation/Device.h"
 
-#include <libsecret/secret.h>
-
-#include <openssl/crypto.h>
-
 #include <algorithm>
+#include <libsecret/secret.h>
 #include <map>
+#include <openssl/crypto.h>
 
 namespace sec::detail {
 
@@ -31,7 +29,8 @@ const SecretSchema* schema() {
 // Attribute values kept alive for as long as the hash table that points at them.
 class Attributes {
 public:
-    Attributes() : table_(g_hash_table_new(g_str_hash, g_str_equal)) {}
+    Attributes()
+        : table_(g_hash_table_new(g_str_hash, g_str_equal)) {}
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
@@ -101,7 +100,9 @@ fnd::Result<std::vector<KeychainItemAttributes>> search(const Attributes& attrib
     }
     g_list_free_full(found, g_object_unref);
     std::sort(result.begin(), result.end(),
-              [](const KeychainItemAttributes& a, const KeychainItemAttributes& b) { return a.account < b.account; });
+              [](const KeychainItemAttributes& a, const KeychainItemAttributes& b) {
+                  return a.account < b.account;
+              });
     return result;
 }
 
@@ -149,8 +150,8 @@ fnd::Result<std::unique_ptr<Keychain>> SecretServiceKeychain::open() {
     return std::unique_ptr<Keychain>(new SecretServiceKeychain());
 }
 
-fnd::Status SecretServiceKeychain::setItem(const QString& service, const QString& account, const QByteArray& secret,
-                                           Accessibility accessibility) {
+fnd::Status SecretServiceKeychain::setItem(const QString& service, const QString& account,
+                                           const QByteArray& secret, Accessibility accessibility) {
     if (auto status = checkService(service); !status.ok())
         return status;
     if (auto status = checkAvailable(accessibility); !status.ok())
@@ -161,8 +162,8 @@ fnd::Status SecretServiceKeychain::setItem(const QString& service, const QString
     const QByteArray label = QStringLiteral("Vesquor %1 (%2)").arg(service, account).toUtf8();
     SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
     GError* error = nullptr;
-    const gboolean stored = secret_password_storev_binary_sync(schema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
-                                                               label.constData(), value, nullptr, &error);
+    const gboolean stored = secret_password_storev_binary_sync(
+        schema(), attributes.table(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, &error);
     secret_value_unref(value);
     if (!stored)
         return fromGError(error, QStringLiteral("The Secret Service did not store the item"));
@@ -176,11 +177,14 @@ fnd::Status SecretServiceKeychain::setItem(const QString& service, const QString
         if (item.accessibility == accessibility)
             continue;
         Attributes old;
-        old.add("service", service).add("account", account).add("accessibility", accessibilityName(item.accessibility));
+        old.add("service", service)
+            .add("account", account)
+            .add("accessibility", accessibilityName(item.accessibility));
         error = nullptr;
         secret_password_clearv_sync(schema(), old.table(), nullptr, &error);
         if (error)
-            return fromGError(error, QStringLiteral("The Secret Service did not remove the item's former class"));
+            return fromGError(error,
+                              QStringLiteral("The Secret Service did not remove the item's former class"));
     }
     return {};
 }
@@ -224,7 +228,8 @@ fnd::Status SecretServiceKeychain::deleteItem(const QString& service, const QStr
     return {};
 }
 
-fnd::Result<std::vector<KeychainItemAttributes>> SecretServiceKeychain::itemsForService(const QString& service) {
+fnd::Result<std::vector<KeychainItemAttributes>>
+SecretServiceKeychain::itemsForService(const QString& service) {
     if (auto status = checkService(service); !status.ok())
         return status.error();
     Attributes attributes;

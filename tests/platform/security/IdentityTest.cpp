@@ -1,16 +1,16 @@
 #include "platform/security/Identity.h"
-#include "platform/security/Keychain.h"
 
 #include "TestSupport.h"
-
 #include "platform/foundation/FileManager.h"
+#include "platform/security/Keychain.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 QByteArray fixture(const char* name) {
-    return fnd::FileManager::readData(testsupport::testDataPath(QStringLiteral("security/") + QString::fromLatin1(name)))
+    return fnd::FileManager::readData(
+               testsupport::testDataPath(QStringLiteral("security/") + QString::fromLatin1(name)))
         .valueOr(QByteArray());
 }
 
