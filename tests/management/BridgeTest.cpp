@@ -140,8 +140,12 @@ TEST(ZulBridge, DictionariesOfTheLibrary) {
               QStringLiteral("j@example.org"));
     EXPECT_EQ(ZulManager::getOmbrelConnectorsWithTimeout(5, nullptr)->size(), 2);
 
-    bundle.setData(QJsonObject{{QStringLiteral("logonResult"), 2}});
+    // No dictionary, or an answer that is no dictionary: none.
+    bundle.setData(QJsonObject{
+        {QStringLiteral("logonResult"), 2},
+        {QStringLiteral("sharedIdentifierInfo"), QJsonArray{QStringLiteral("not a dictionary")}}});
     EXPECT_FALSE(ZulManager::managedUserInformation().has_value());
+    EXPECT_FALSE(ZulManager::getSharedIdentifierInfo().has_value());
     fnd::Error error;
     EXPECT_FALSE(ZulManager::logonZulWithFlag(0, &error));
     EXPECT_EQ(describe(error), QStringLiteral("ZULLogon request failed."));

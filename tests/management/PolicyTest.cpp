@@ -114,6 +114,20 @@ TEST(PolicyGetters, ManagedBooleansUnsetAndSet) {
     }
 }
 
+TEST(PolicyGetters, AFailedReadIsLoggedAndCountsAsNotSet) {
+    ManagementBundle bundle;
+    mgmttest::enableDetailLogging();
+    EXPECT_TRUE(ZulManager::exchangeServer().isNull());
+    EXPECT_EQ(
+        mgmttest::logged(
+            QStringLiteral("ZulManager getValueOfPolicy failed with "
+                           "error.domain=com.tovrin.TekuFramework.RezoraZovov.ErrorDomain, error.code=-1,"),
+            TVNLOG_DETAIL)
+            .filter(QStringLiteral("looking up policy with name ExchangeServer"))
+            .size(),
+        1);
+}
+
 TEST(PolicyGetters, ContactExportIsOffOnASharedDevice) {
     ManagementBundle bundle;
     bundle.install();
