@@ -70,11 +70,13 @@ function(vesquor_add_test area)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
     endif()
+    # One property value each: gtest_discover_tests would split a list-valued ENVIRONMENT. The
+    # sanitizer options live in the test main (TestMain.cpp) for that reason.
     gtest_discover_tests(${_exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             LABELS "${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1;LSAN_OPTIONS=suppressions=${VESQUOR_TESTS_ROOT}/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             TIMEOUT 300)
 endfunction()

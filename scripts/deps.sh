@@ -12,7 +12,7 @@ PACKAGES=(
     libxml2-dev libxml2-utils
     libminizip-dev zlib1g-dev unzip
     libsqlite3-dev
-    libsecret-1-dev
+    libsecret-1-dev gnome-keyring dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
     nginx squid libpacparser-dev python3-cryptography openssl

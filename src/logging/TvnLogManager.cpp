@@ -146,14 +146,27 @@ bool TvnLogManager::isUserDefaultsAvailableForLogsPath(const QString& path) {
     return fnd::Device::isProtectedDataAvailable();
 }
 
+// One handle for the whole process, shared with the management bridge: opened with immediate
+// binding on first success and kept open; a failed open is not remembered, so the library is found
+// once it has appeared.
 void* TvnLogManager::GetLibraryHandle() {
-    static void* handle = [] () -> void* {
-        const QString path = fnd::Paths::join(fnd::Bundle::mainBundle().bundlePath(), QString::fromLatin1(kLibraryRelativePath));
-        if (!fnd::FileManager::fileExists(path))
-            return nullptr;
-        return ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    }();
-    return handle;
+    static std::atomic<void*> handle{nullptr};
+    static std::mutex openMutex;
+    if (void* open = handle.load(std::memory_order_acquire))
+        return open;
+    std::lock_guard lock(openMutex);
+    if (void* open = handle.load(std::memory_order_acquire))
+        return open;
+    const QString path = managementLibraryPath();
+    if (!fnd::FileManager::fileExists(path))
+        return nullptr;
+    void* opened = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    handle.store(opened, std::memory_order_release);
+    return opened;
+}
+
+QString TvnLogManager::managementLibraryPath() {
+    return fnd::Paths::join(fnd::Bundle::mainBundle().bundlePath(), QString::fromLatin1(kLibraryRelativePath));
 }
 
 std::shared_ptr<TvnLoggerObject> TvnLogManager::getWrapperLoggerInstance() {

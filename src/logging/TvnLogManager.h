@@ -48,8 +48,10 @@ public:
     static bool isUserDefaultsAvailableForLogsPath(const QString& path);
     // The management library's logger object, or null when the library or its function is absent.
     static std::shared_ptr<TvnLoggerObject> getWrapperLoggerInstance();
-    // The management library's handle, or null.
+    // The management library's handle, or null (see TvnLogManager.cpp); the bridge uses the same.
     static void* GetLibraryHandle();
+    // Where the management library lies: "RezoraZovov.bundle/RezoraZovov.dylib" in the bundle folder.
+    static QString managementLibraryPath();
 
     static int defaultLogLevel() { return 4; }
     static int defaultLogMode() { return 3; }

@@ -19,7 +19,7 @@ TEST(ManagedLogger, TheLibrarysLoggerReceivesSettingsAndMessages) {
     QTemporaryDir bundle;
     ASSERT_TRUE(QDir(bundle.path()).mkpath(QStringLiteral("RezoraZovov.bundle")));
     const QString library = bundle.filePath(QStringLiteral("RezoraZovov.bundle/RezoraZovov.dylib"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_MANAGEMENT_LOGGER_PATH), library));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_MANAGEMENT_LIBRARY_PATH), library));
     qputenv("VESQUOR_BUNDLE_DIR", bundle.path().toLocal8Bit());
 
     TVN_LOG(TVNLOG_WARNING, u"to the library %d", 7);

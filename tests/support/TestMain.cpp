@@ -7,6 +7,21 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
+// Sanitizer settings of every test binary, however it is started (ctest, a debugger, by hand).
+extern "C" {
+__attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0";
+}
+__attribute__((visibility("default"))) const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+// Allocations that system libraries make once and keep for the life of the process.
+__attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgio\nleak:libgobject\nleak:libsecret\n"
+           "leak:libicuuc\n";
+}
+}
+
 namespace testsupport {
 // Binaries that measure text or draw link GuiApplication.cpp, whose definition takes the place of
 // this one and makes a QGuiApplication.
@@ -23,6 +38,9 @@ int main(int argc, char** argv) {
         return 2;
     if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT"))
         qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    // Secrets go to the private data root's file keychain, never to the desktop session's keyring.
+    if (qEnvironmentVariableIsEmpty("VESQUOR_KEYCHAIN"))
+        qputenv("VESQUOR_KEYCHAIN", "file");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

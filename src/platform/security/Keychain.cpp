@@ -1,0 +1,124 @@
+#include "platform/security/Keychain.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/security/FileKeychain.h"
+#include "platform/security/SecretServiceKeychain.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QtGlobal>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace sec {
+
+namespace {
+
+struct NamedClass {
+    Accessibility accessibility;
+    const char16_t* name;
+};
+
+constexpr std::array<NamedClass, 5> kClasses = {{
+    {Accessibility::WhenUnlocked, u"kSecAttrAccessibleWhenUnlocked"},
+    {Accessibility::AfterFirstUnlock, u"kSecAttrAccessibleAfterFirstUnlock"},
+    {Accessibility::WhenPasscodeSetThisDeviceOnly, u"kSecAttrAccessibleWhenPasscodeSetThisDeviceOnly"},
+    {Accessibility::WhenUnlockedThisDeviceOnly, u"kSecAttrAccessibleWhenUnlockedThisDeviceOnly"},
+    {Accessibility::AfterFirstUnlockThisDeviceOnly, u"kSecAttrAccessibleAfterFirstUnlockThisDeviceOnly"},
+}};
+
+// A keychain whose every call fails with the error that prevented opening the real one.
+class UnavailableKeychain final : public Keychain {
+public:
+    explicit UnavailableKeychain(fnd::Error error)
+        : error_(std::move(error)) {}
+    QString kind() const override { return QStringLiteral("secret-service"); }
+    fnd::Status setItem(const QString&, const QString&, const QByteArray&, Accessibility) override {
+        return error_;
+    }
+    fnd::Result<QByteArray> itemSecret(const QString&, const QString&) override { return error_; }
+    fnd::Status deleteItem(const QString&, const QString&) override { return error_; }
+    fnd::Result<std::vector<KeychainItemAttributes>> itemsForService(const QString&) override {
+        return error_;
+    }
+
+private:
+    fnd::Error error_;
+};
+
+std::unique_ptr<Keychain> chooseDefault() {
+    const QString forced = qEnvironmentVariable("VESQUOR_KEYCHAIN");
+    if (forced == QStringLiteral("file"))
+        return Keychain::openFileKeychain(Keychain::defaultFileKeychainFolder());
+    if (forced == QStringLiteral("secret-service")) {
+        auto opened = Keychain::openSecretServiceKeychain();
+        if (opened.ok())
+            return std::move(opened.value());
+        std::fprintf(stderr, "Keychain: the Secret Service asked for is not available: %s\n",
+                     qPrintable(opened.error().localizedDescription()));
+        return std::make_unique<UnavailableKeychain>(opened.error());
+    }
+    // Only a bus that is already there: never have one launched for us.
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool sessionBus =
+        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        (!runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
+    if (sessionBus) {
+        auto opened = Keychain::openSecretServiceKeychain();
+        if (opened.ok())
+            return std::move(opened.value());
+    }
+    return Keychain::openFileKeychain(Keychain::defaultFileKeychainFolder());
+}
+
+} // namespace
+
+QString accessibilityName(Accessibility accessibility) {
+    for (const auto& entry : kClasses) {
+        if (entry.accessibility == accessibility)
+            return QString::fromUtf16(entry.name);
+    }
+    return {};
+}
+
+std::optional<Accessibility> accessibilityFromName(const QString& name) {
+    for (const auto& entry : kClasses) {
+        if (name == QStringView(entry.name))
+            return entry.accessibility;
+    }
+    return std::nullopt;
+}
+
+bool accessibilityNeedsUnlockedDevice(Accessibility accessibility) {
+    return accessibility == Accessibility::WhenUnlocked ||
+           accessibility == Accessibility::WhenUnlockedThisDeviceOnly ||
+           accessibility == Accessibility::WhenPasscodeSetThisDeviceOnly;
+}
+
+fnd::Error keychainError(qint64 code, const QString& description) {
+    return fnd::Error::withDescription(QString::fromUtf16(kKeychainErrorDomain), code, description);
+}
+
+Keychain::~Keychain() = default;
+
+Keychain& Keychain::defaultKeychain() {
+    static std::once_flag once;
+    static std::unique_ptr<Keychain> keychain;
+    std::call_once(once, [] { keychain = chooseDefault(); });
+    return *keychain;
+}
+
+std::unique_ptr<Keychain> Keychain::openFileKeychain(const QString& folder) {
+    return std::make_unique<detail::FileKeychain>(folder);
+}
+
+fnd::Result<std::unique_ptr<Keychain>> Keychain::openSecretServiceKeychain() {
+    return detail::SecretServiceKeychain::open();
+}
+
+QString Keychain::defaultFileKeychainFolder() {
+    return fnd::Paths::join(fnd::Paths::libraryDirectory(), QStringLiteral("Keychains"));
+}
+
+} // namespace sec

@@ -1,0 +1,99 @@
+// The keychain: generic-password items, each a secret addressed by a service and an account name,
+// with an accessibility class.
+//
+// Two stores serve it:
+// - the desktop session's Secret Service (libsecret), when the session offers one;
+// - otherwise an encrypted file store under Library/Keychains (AES-256-GCM; the store file and its
+//   key file are 0600, the folder 0700). docs/KEYCHAIN.md says what it does and does not protect
+//   against.
+// The default keychain picks one at its first use: $VESQUOR_KEYCHAIN "file" or "secret-service"
+// forces the choice (a forced Secret Service that is not there makes every call fail); unset, the
+// Secret Service is used when the session bus has one, else the file store.
+//
+// Accessibility: items of the "when unlocked" classes can be read and written only while protected
+// data is available (fnd::Device::isProtectedDataAvailable); otherwise such calls fail with
+// kErrSecInteractionNotAllowed. The "after first unlock" classes are always available on a desktop.
+//
+// Failures are errors in kKeychainErrorDomain with the platform's status codes; a missing item is
+// always kErrSecItemNotFound. A store that cannot be read (damaged, wrong key) is never overwritten:
+// every call fails with kErrSecDecode until it is repaired. All members are thread-safe, and the file
+// store is safe between processes (it takes a file lock around every call).
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sec {
+
+inline constexpr auto kKeychainErrorDomain = u"NSOSStatusErrorDomain";
+
+// Status codes, as the platform numbers them.
+inline constexpr qint64 kErrSecIO = -36;
+inline constexpr qint64 kErrSecParam = -50;
+inline constexpr qint64 kErrSecNotAvailable = -25291;
+inline constexpr qint64 kErrSecItemNotFound = -25300;
+inline constexpr qint64 kErrSecInteractionNotAllowed = -25308;
+inline constexpr qint64 kErrSecDecode = -26275;
+
+enum class Accessibility {
+    WhenUnlocked,
+    AfterFirstUnlock,
+    WhenPasscodeSetThisDeviceOnly,
+    WhenUnlockedThisDeviceOnly,
+    AfterFirstUnlockThisDeviceOnly,
+};
+
+// "kSecAttrAccessibleWhenUnlocked", "kSecAttrAccessibleAfterFirstUnlock", ... as the platform names
+// the classes.
+QString accessibilityName(Accessibility accessibility);
+std::optional<Accessibility> accessibilityFromName(const QString& name);
+// Whether items of the class need protected data to be available.
+bool accessibilityNeedsUnlockedDevice(Accessibility accessibility);
+
+struct KeychainItemAttributes {
+    QString service;
+    QString account;
+    Accessibility accessibility = Accessibility::WhenUnlocked;
+    fnd::Date creationDate;
+    fnd::Date modificationDate;
+};
+
+class Keychain {
+public:
+    virtual ~Keychain();
+
+    // The process-wide keychain, chosen as described above at the first call.
+    static Keychain& defaultKeychain();
+    // The file store in `folder` (created when missing, 0700).
+    static std::unique_ptr<Keychain> openFileKeychain(const QString& folder);
+    // The session's Secret Service, or the error that says why there is none.
+    static fnd::Result<std::unique_ptr<Keychain>> openSecretServiceKeychain();
+    // Where the file store of the default keychain lives: Library/Keychains under the data root.
+    static QString defaultFileKeychainFolder();
+
+    // "file" or "secret-service".
+    virtual QString kind() const = 0;
+
+    // Adds the item, or replaces the secret and the class of the item with that service and account.
+    // The service must not be empty; the account may be.
+    virtual fnd::Status setItem(const QString& service, const QString& account, const QByteArray& secret,
+                                Accessibility accessibility) = 0;
+    virtual fnd::Result<QByteArray> itemSecret(const QString& service, const QString& account) = 0;
+    virtual fnd::Status deleteItem(const QString& service, const QString& account) = 0;
+    // The attributes of every item of the service (none: an empty list), ordered by account.
+    virtual fnd::Result<std::vector<KeychainItemAttributes>> itemsForService(const QString& service) = 0;
+
+protected:
+    Keychain() = default;
+};
+
+// An error in kKeychainErrorDomain with a description.
+fnd::Error keychainError(qint64 code, const QString& description);
+
+} // namespace sec
