@@ -15,6 +15,7 @@ PACKAGES=(
     libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils python3
+    fonts-texgyre
 )
 
 missing=()
