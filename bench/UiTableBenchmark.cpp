@@ -3,8 +3,6 @@
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QStringListModel>
 #include <QtGui/QImage>
@@ -12,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -21,10 +20,12 @@ class Rows : public ui::TableViewController {
 public:
     QStringList texts;
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override { return texts.size(); }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override {
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
         auto cell = table.dequeueReusableCellWithIdentifier(QStringLiteral("row"));
         if (!cell)
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, QStringLiteral("row"));
+            cell =
+                std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, QStringLiteral("row"));
         cell->textLabel()->setText(texts[ip.row]);
         return cell;
     }

@@ -49,7 +49,8 @@ inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = from + (to - from) * (double(i) / steps);
         QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(&window, p.toPoint())),
-                         QPointF(window.mapToGlobal(p.toPoint())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                         QPointF(window.mapToGlobal(p.toPoint())), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(target, &move);
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, to.toPoint()));

@@ -1,12 +1,12 @@
 #include "platform/ui/ActivityIndicatorView.h"
 
 #include <QtGui/QPainter>
-
 #include <cmath>
 
 namespace ui {
 
-ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style) : style_(style) {
+ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
+    : style_(style) {
     setUserInteractionEnabled(false);
     setStyle(style);
     View::setHidden(true);

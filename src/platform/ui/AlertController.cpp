@@ -33,7 +33,8 @@ public:
 };
 } // namespace
 
-std::shared_ptr<AlertAction> AlertAction::actionWithTitle(const QString& title, AlertActionStyle style, Handler handler) {
+std::shared_ptr<AlertAction> AlertAction::actionWithTitle(const QString& title, AlertActionStyle style,
+                                                          Handler handler) {
     return std::make_shared<AlertAction>(title, style, std::move(handler));
 }
 
@@ -44,12 +45,14 @@ void AlertAction::setEnabled(bool enabled) {
 }
 
 AlertController::AlertController(const QString& title, const QString& message, AlertControllerStyle style)
-    : message_(message), style_(style) {
+    : message_(message)
+    , style_(style) {
     setTitle(title);
     setModalPresentationStyle(ModalPresentationStyle::Alert);
 }
 
-std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(const QString& title, const QString& message,
+std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(const QString& title,
+                                                                           const QString& message,
                                                                            AlertControllerStyle style) {
     return std::make_shared<AlertController>(title, message, style);
 }
@@ -178,7 +181,8 @@ void AlertController::loadView() {
         buttons_.emplace_back(action.get(), button);
         box->lines.emplace_back(QPointF(0, frame.top()), QPointF(kWidth, frame.top()));
         if (sideBySide && i == 1)
-            box->lines.emplace_back(QPointF(frame.left(), frame.top()), QPointF(frame.left(), frame.bottom()));
+            box->lines.emplace_back(QPointF(frame.left(), frame.top()),
+                                    QPointF(frame.left(), frame.bottom()));
     }
     const double height = y + (sideBySide ? kButtonHeight : double(ordered.size()) * kButtonHeight);
     box->setFrame(QRectF(0, 0, kWidth, height));
@@ -196,7 +200,8 @@ std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
 
 AlertView::AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
                      const QStringList& otherButtonTitles)
-    : title_(title), message_(message) {
+    : title_(title)
+    , message_(message) {
     if (!cancelButtonTitle.isEmpty()) {
         cancelIndex_ = 0;
         titles_ << cancelButtonTitle;
@@ -235,7 +240,8 @@ void AlertView::show() {
     if (style_ == AlertViewStyle::PlainTextInput || style_ == AlertViewStyle::LoginAndPasswordInput)
         controller_->addTextFieldWithConfigurationHandler();
     if (style_ == AlertViewStyle::SecureTextInput || style_ == AlertViewStyle::LoginAndPasswordInput)
-        controller_->addTextFieldWithConfigurationHandler([](TextField& field) { field.setSecureTextEntry(true); });
+        controller_->addTextFieldWithConfigurationHandler(
+            [](TextField& field) { field.setSecureTextEntry(true); });
     std::weak_ptr<AlertView> weak = weak_from_this();
     for (qsizetype i = 0; i < titles_.size(); ++i) {
         const auto style = i == cancelIndex_ ? AlertActionStyle::Cancel : AlertActionStyle::Default;

@@ -11,7 +11,6 @@
 #include "platform/ui/ViewController.h"
 
 #include <QtCore/QStringList>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,10 +27,13 @@ enum class AlertActionStyle { Default, Cancel, Destructive };
 class AlertAction {
 public:
     using Handler = std::function<void(AlertAction&)>;
-    static std::shared_ptr<AlertAction> actionWithTitle(const QString& title, AlertActionStyle style, Handler handler = {});
+    static std::shared_ptr<AlertAction> actionWithTitle(const QString& title, AlertActionStyle style,
+                                                        Handler handler = {});
 
     AlertAction(QString title, AlertActionStyle style, Handler handler)
-        : title_(std::move(title)), style_(style), handler_(std::move(handler)) {}
+        : title_(std::move(title))
+        , style_(style)
+        , handler_(std::move(handler)) {}
 
     QString title() const { return title_; }
     AlertActionStyle style() const { return style_; }
@@ -51,8 +53,8 @@ private:
 class AlertController : public ViewController {
 public:
     AlertController(const QString& title, const QString& message, AlertControllerStyle style);
-    static std::shared_ptr<AlertController> alertControllerWithTitle(const QString& title, const QString& message,
-                                                                     AlertControllerStyle style);
+    static std::shared_ptr<AlertController>
+    alertControllerWithTitle(const QString& title, const QString& message, AlertControllerStyle style);
 
     QString message() const { return message_; }
     void setMessage(const QString& message) { message_ = message; }

@@ -99,12 +99,13 @@ LayoutDirection Application::userInterfaceLayoutDirection() const {
 }
 
 void Application::setUserInterfaceLayoutDirection(LayoutDirection direction) {
-    QGuiApplication::setLayoutDirection(direction == LayoutDirection::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QGuiApplication::setLayoutDirection(direction == LayoutDirection::RightToLeft ? Qt::RightToLeft
+                                                                                  : Qt::LeftToRight);
 }
 
 QString Application::preferredContentSizeCategory() const {
-    const auto stored =
-        fnd::UserDefaults::standardUserDefaults().stringForKey(QString::fromUtf16(kPreferredContentSizeCategoryDefaultsKey));
+    const auto stored = fnd::UserDefaults::standardUserDefaults().stringForKey(
+        QString::fromUtf16(kPreferredContentSizeCategoryDefaultsKey));
     if (stored && isKnownCategory(*stored))
         return *stored;
     return QString::fromUtf16(kContentSizeCategoryLarge);
@@ -115,9 +116,9 @@ void Application::setPreferredContentSizeCategory(const QString& category) {
         return;
     fnd::UserDefaults::standardUserDefaults().setStringForKey(
         category, QString::fromUtf16(kPreferredContentSizeCategoryDefaultsKey));
-    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(kContentSizeCategoryDidChangeNotification),
-                                                  nullptr,
-                                                  {{QString::fromUtf16(kContentSizeCategoryNewValueKey), category}});
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(kContentSizeCategoryDidChangeNotification), nullptr,
+        {{QString::fromUtf16(kContentSizeCategoryNewValueKey), category}});
 }
 
 } // namespace ui

@@ -20,7 +20,6 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,7 +29,8 @@ namespace ui {
 
 class Window;
 
-inline constexpr auto kContentSizeCategoryDidChangeNotification = u"UIContentSizeCategoryDidChangeNotification";
+inline constexpr auto kContentSizeCategoryDidChangeNotification =
+    u"UIContentSizeCategoryDidChangeNotification";
 inline constexpr auto kContentSizeCategoryNewValueKey = u"UIContentSizeCategoryNewValueKey";
 
 // The twelve content sizes, smallest first.
@@ -43,7 +43,8 @@ inline constexpr auto kContentSizeCategoryExtraExtraLarge = u"UIContentSizeCateg
 inline constexpr auto kContentSizeCategoryExtraExtraExtraLarge = u"UIContentSizeCategoryExtraExtraExtraLarge";
 inline constexpr auto kContentSizeCategoryAccessibilityMedium = u"UIContentSizeCategoryAccessibilityMedium";
 inline constexpr auto kContentSizeCategoryAccessibilityLarge = u"UIContentSizeCategoryAccessibilityLarge";
-inline constexpr auto kContentSizeCategoryAccessibilityExtraLarge = u"UIContentSizeCategoryAccessibilityExtraLarge";
+inline constexpr auto kContentSizeCategoryAccessibilityExtraLarge =
+    u"UIContentSizeCategoryAccessibilityExtraLarge";
 inline constexpr auto kContentSizeCategoryAccessibilityExtraExtraLarge =
     u"UIContentSizeCategoryAccessibilityExtraExtraLarge";
 inline constexpr auto kContentSizeCategoryAccessibilityExtraExtraExtraLarge =

@@ -7,29 +7,51 @@ namespace ui {
 namespace {
 QString systemItemTitle(BarButtonSystemItem item) {
     switch (item) {
-    case BarButtonSystemItem::Done: return QStringLiteral("Done");
-    case BarButtonSystemItem::Cancel: return QStringLiteral("Cancel");
-    case BarButtonSystemItem::Edit: return QStringLiteral("Edit");
-    case BarButtonSystemItem::Save: return QStringLiteral("Save");
-    case BarButtonSystemItem::Add: return QStringLiteral("+");
-    case BarButtonSystemItem::Compose: return QStringLiteral("Compose");
-    case BarButtonSystemItem::Reply: return QStringLiteral("Reply");
-    case BarButtonSystemItem::Action: return QStringLiteral("Share");
-    case BarButtonSystemItem::Organize: return QStringLiteral("Organize");
-    case BarButtonSystemItem::Bookmarks: return QStringLiteral("Bookmarks");
-    case BarButtonSystemItem::Search: return QStringLiteral("Search");
-    case BarButtonSystemItem::Refresh: return QStringLiteral("Refresh");
-    case BarButtonSystemItem::Stop: return QStringLiteral("Stop");
-    case BarButtonSystemItem::Camera: return QStringLiteral("Camera");
-    case BarButtonSystemItem::Trash: return QStringLiteral("Trash");
-    case BarButtonSystemItem::Play: return QStringLiteral("Play");
-    case BarButtonSystemItem::Pause: return QStringLiteral("Pause");
-    case BarButtonSystemItem::Rewind: return QStringLiteral("Rewind");
-    case BarButtonSystemItem::FastForward: return QStringLiteral("Forward");
-    case BarButtonSystemItem::Undo: return QStringLiteral("Undo");
-    case BarButtonSystemItem::Redo: return QStringLiteral("Redo");
+    case BarButtonSystemItem::Done:
+        return QStringLiteral("Done");
+    case BarButtonSystemItem::Cancel:
+        return QStringLiteral("Cancel");
+    case BarButtonSystemItem::Edit:
+        return QStringLiteral("Edit");
+    case BarButtonSystemItem::Save:
+        return QStringLiteral("Save");
+    case BarButtonSystemItem::Add:
+        return QStringLiteral("+");
+    case BarButtonSystemItem::Compose:
+        return QStringLiteral("Compose");
+    case BarButtonSystemItem::Reply:
+        return QStringLiteral("Reply");
+    case BarButtonSystemItem::Action:
+        return QStringLiteral("Share");
+    case BarButtonSystemItem::Organize:
+        return QStringLiteral("Organize");
+    case BarButtonSystemItem::Bookmarks:
+        return QStringLiteral("Bookmarks");
+    case BarButtonSystemItem::Search:
+        return QStringLiteral("Search");
+    case BarButtonSystemItem::Refresh:
+        return QStringLiteral("Refresh");
+    case BarButtonSystemItem::Stop:
+        return QStringLiteral("Stop");
+    case BarButtonSystemItem::Camera:
+        return QStringLiteral("Camera");
+    case BarButtonSystemItem::Trash:
+        return QStringLiteral("Trash");
+    case BarButtonSystemItem::Play:
+        return QStringLiteral("Play");
+    case BarButtonSystemItem::Pause:
+        return QStringLiteral("Pause");
+    case BarButtonSystemItem::Rewind:
+        return QStringLiteral("Rewind");
+    case BarButtonSystemItem::FastForward:
+        return QStringLiteral("Forward");
+    case BarButtonSystemItem::Undo:
+        return QStringLiteral("Undo");
+    case BarButtonSystemItem::Redo:
+        return QStringLiteral("Redo");
     case BarButtonSystemItem::FlexibleSpace:
-    case BarButtonSystemItem::FixedSpace: break;
+    case BarButtonSystemItem::FixedSpace:
+        break;
     }
     return {};
 }
@@ -37,13 +59,15 @@ QString systemItemTitle(BarButtonSystemItem item) {
 
 BarButtonItem::~BarButtonItem() = default;
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const QString& title, BarButtonItemStyle style, Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const QString& title, BarButtonItemStyle style,
+                                                        Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->configure(title, {}, style, std::move(action));
     return item;
 }
 
-std::shared_ptr<BarButtonItem> BarButtonItem::withImage(const Image& image, BarButtonItemStyle style, Action action) {
+std::shared_ptr<BarButtonItem> BarButtonItem::withImage(const Image& image, BarButtonItemStyle style,
+                                                        Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->configure({}, image, style, std::move(action));
     return item;
@@ -71,7 +95,8 @@ std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(double width) {
     return item;
 }
 
-void BarButtonItem::configure(const QString& title, const Image& image, BarButtonItemStyle style, Action action) {
+void BarButtonItem::configure(const QString& title, const Image& image, BarButtonItemStyle style,
+                              Action action) {
     title_ = title;
     image_ = image;
     style_ = style;
@@ -171,8 +196,8 @@ void BarButtonItem::refreshButton() {
         return;
     button_->setTitle(title_);
     button_->setImage(image_);
-    button_->setFont(titleAttributes_.font.value_or(style_ == BarButtonItemStyle::Done ? Font::boldSystemFontOfSize(17)
-                                                                                         : Font::systemFontOfSize(17)));
+    button_->setFont(titleAttributes_.font.value_or(
+        style_ == BarButtonItemStyle::Done ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17)));
     if (titleAttributes_.foregroundColor.isValid())
         button_->setTitleColor(titleAttributes_.foregroundColor);
     if (tint_.isValid())

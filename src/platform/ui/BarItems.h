@@ -12,7 +12,6 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,8 +22,29 @@ class Button;
 class View;
 
 enum class BarButtonSystemItem {
-    Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action, Organize, Bookmarks,
-    Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind, FastForward, Undo, Redo,
+    Done,
+    Cancel,
+    Edit,
+    Save,
+    Add,
+    FlexibleSpace,
+    FixedSpace,
+    Compose,
+    Reply,
+    Action,
+    Organize,
+    Bookmarks,
+    Search,
+    Refresh,
+    Stop,
+    Camera,
+    Trash,
+    Play,
+    Pause,
+    Rewind,
+    FastForward,
+    Undo,
+    Redo,
 };
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
@@ -36,8 +56,10 @@ public:
     BarButtonItem() = default;
     virtual ~BarButtonItem();
 
-    static std::shared_ptr<BarButtonItem> withTitle(const QString& title, BarButtonItemStyle style, Action action);
-    static std::shared_ptr<BarButtonItem> withImage(const Image& image, BarButtonItemStyle style, Action action);
+    static std::shared_ptr<BarButtonItem> withTitle(const QString& title, BarButtonItemStyle style,
+                                                    Action action);
+    static std::shared_ptr<BarButtonItem> withImage(const Image& image, BarButtonItemStyle style,
+                                                    Action action);
     static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action = {});
     static std::shared_ptr<BarButtonItem> withCustomView(const std::shared_ptr<View>& view);
     // Flexible and fixed spaces of toolbars.
@@ -107,7 +129,8 @@ using BarButtonItems = std::vector<std::shared_ptr<BarButtonItem>>;
 
 class NavigationItem {
 public:
-    explicit NavigationItem(const QString& title = {}) : title_(title) {}
+    explicit NavigationItem(const QString& title = {})
+        : title_(title) {}
 
     QString title() const { return title_; }
     void setTitle(const QString& title);
@@ -115,11 +138,15 @@ public:
     void setTitleView(const std::shared_ptr<View>& view);
     const BarButtonItems& leftBarButtonItems() const { return left_; }
     void setLeftBarButtonItems(const BarButtonItems& items, bool animated = false);
-    std::shared_ptr<BarButtonItem> leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
+    std::shared_ptr<BarButtonItem> leftBarButtonItem() const {
+        return left_.empty() ? nullptr : left_.front();
+    }
     void setLeftBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated = false);
     const BarButtonItems& rightBarButtonItems() const { return right_; }
     void setRightBarButtonItems(const BarButtonItems& items, bool animated = false);
-    std::shared_ptr<BarButtonItem> rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
+    std::shared_ptr<BarButtonItem> rightBarButtonItem() const {
+        return right_.empty() ? nullptr : right_.front();
+    }
     void setRightBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated = false);
     // The item the next screen's back button shows (its title; null: this item's title, or "Back").
     std::shared_ptr<BarButtonItem> backBarButtonItem() const { return back_; }

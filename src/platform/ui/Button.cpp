@@ -1,19 +1,20 @@
 #include "platform/ui/Button.h"
 
 #include <QtGui/QPainter>
-
 #include <cmath>
 
 namespace ui {
 
 namespace {
 bool isInfo(ButtonType type) {
-    return type == ButtonType::InfoLight || type == ButtonType::InfoDark || type == ButtonType::DetailDisclosure ||
-           type == ButtonType::ContactAdd;
+    return type == ButtonType::InfoLight || type == ButtonType::InfoDark ||
+           type == ButtonType::DetailDisclosure || type == ButtonType::ContactAdd;
 }
 } // namespace
 
-Button::Button(ButtonType type, const QRectF& frame) : Control(frame), type_(type) {
+Button::Button(ButtonType type, const QRectF& frame)
+    : Control(frame)
+    , type_(type) {
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::systemFontOfSize(15));
     titleLabel_->setLineBreakMode(LineBreakMode::TruncateMiddle);
@@ -28,7 +29,8 @@ Button::Button(ButtonType type, const QRectF& frame) : Control(frame), type_(typ
 template <class T> T Button::lookup(const std::map<unsigned, T>& values, unsigned state) {
     if (auto it = values.find(state); it != values.end())
         return it->second;
-    for (unsigned bit : {unsigned(ControlStateDisabled), unsigned(ControlStateSelected), unsigned(ControlStateHighlighted)})
+    for (unsigned bit :
+         {unsigned(ControlStateDisabled), unsigned(ControlStateSelected), unsigned(ControlStateHighlighted)})
         if (state & bit)
             if (auto it = values.find(bit); it != values.end())
                 return it->second;
@@ -125,10 +127,13 @@ void Button::refresh() {
         titleLabel_->setText(titleForState(s));
     titleLabel_->setTextColor(titleColorForState(s));
     Image image = imageForState(s);
-    if (!image.isNull() && type_ == ButtonType::System && image.renderingMode() != ImageRenderingMode::AlwaysOriginal)
+    if (!image.isNull() && type_ == ButtonType::System &&
+        image.renderingMode() != ImageRenderingMode::AlwaysOriginal)
         image = image.imageWithRenderingMode(ImageRenderingMode::AlwaysTemplate);
     imageView_->setImage(image);
-    imageView_->setAlpha(isHighlighted() && adjustsImage_ && images_.find(ControlStateHighlighted) == images_.end() ? 0.5 : 1.0);
+    imageView_->setAlpha(
+        isHighlighted() && adjustsImage_ && images_.find(ControlStateHighlighted) == images_.end() ? 0.5
+                                                                                                   : 1.0);
     setNeedsLayout();
     update();
 }
@@ -160,19 +165,27 @@ void Button::layoutSubviews() {
     const double total = imageSize.width() + titleSize.width();
     double x = content.left();
     switch (contentHorizontalAlignment()) {
-    case ContentHorizontalAlignment::Center: x = content.left() + (content.width() - total) / 2; break;
+    case ContentHorizontalAlignment::Center:
+        x = content.left() + (content.width() - total) / 2;
+        break;
     case ContentHorizontalAlignment::Right:
-    case ContentHorizontalAlignment::Trailing: x = content.right() - total; break;
+    case ContentHorizontalAlignment::Trailing:
+        x = content.right() - total;
+        break;
     case ContentHorizontalAlignment::Fill:
         titleSize.setWidth(std::max(0.0, content.width() - imageSize.width()));
         break;
-    default: break;
+    default:
+        break;
     }
     auto yFor = [&](double h) {
         switch (contentVerticalAlignment()) {
-        case ContentVerticalAlignment::Top: return content.top();
-        case ContentVerticalAlignment::Bottom: return content.bottom() - h;
-        default: return content.top() + (content.height() - h) / 2;
+        case ContentVerticalAlignment::Top:
+            return content.top();
+        case ContentVerticalAlignment::Bottom:
+            return content.bottom() - h;
+        default:
+            return content.top() + (content.height() - h) / 2;
         }
     };
     QRectF imageRect(x, yFor(imageSize.height()), imageSize.width(), imageSize.height());
@@ -187,7 +200,9 @@ void Button::drawRect(QPainter& painter, const QRectF& rect) {
         painter.drawImage(rect, background.qimage());
     if (isInfo(type_) && imageView_->image().isNull()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = type_ == ButtonType::InfoLight ? tintColor() : type_ == ButtonType::InfoDark ? QColor(Qt::darkGray) : tintColor();
+        QColor color = type_ == ButtonType::InfoLight  ? tintColor()
+                       : type_ == ButtonType::InfoDark ? QColor(Qt::darkGray)
+                                                       : tintColor();
         if (isHighlighted())
             color.setAlphaF(0.3);
         const QRectF circle(rect.center() - QPointF(10, 10), QSizeF(20, 20));
@@ -197,7 +212,8 @@ void Button::drawRect(QPainter& painter, const QRectF& rect) {
         painter.setPen(color);
         QFont font = Font::boldSystemFontOfSize(type_ == ButtonType::ContactAdd ? 16 : 13).qfont();
         painter.setFont(font);
-        painter.drawText(circle, Qt::AlignCenter, type_ == ButtonType::ContactAdd ? QStringLiteral("+") : QStringLiteral("i"));
+        painter.drawText(circle, Qt::AlignCenter,
+                         type_ == ButtonType::ContactAdd ? QStringLiteral("+") : QStringLiteral("i"));
     }
 }
 

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-Control::Control(const QRectF& frame) : View(frame) {}
+Control::Control(const QRectF& frame)
+    : View(frame) {}
 
 void Control::setEnabled(bool enabled) {
     if (enabled_ == enabled)
@@ -65,7 +66,8 @@ void Control::removeAllActions() {
 }
 
 bool Control::hasActionsForControlEvents(unsigned events) const {
-    return std::any_of(targets_.begin(), targets_.end(), [events](const Target& t) { return (t.events & events) != 0; });
+    return std::any_of(targets_.begin(), targets_.end(),
+                       [events](const Target& t) { return (t.events & events) != 0; });
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {

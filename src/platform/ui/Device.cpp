@@ -28,7 +28,8 @@ DeviceOrientation Device::orientation() const {
 }
 
 QString Device::model() const {
-    return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? QStringLiteral("iPad") : QStringLiteral("iPhone");
+    return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? QStringLiteral("iPad")
+                                                           : QStringLiteral("iPhone");
 }
 
 QString Device::systemName() const {

@@ -7,13 +7,20 @@
 #pragma once
 
 #include <QtCore/QString>
-
 #include <optional>
 
 namespace ui {
 
 enum class UserInterfaceIdiom { Unspecified = -1, Phone = 0, Pad = 1 };
-enum class DeviceOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+    Unknown,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
 
 class Device {
 public:

@@ -3,7 +3,6 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-
 #include <cmath>
 
 namespace ui {
@@ -90,9 +89,13 @@ QFont qfontForFace(const QString& name, double pointSize, bool* known) {
 
 } // namespace FontFaces
 
-Font::Font() : Font(systemFontOfSize(17)) {}
+Font::Font()
+    : Font(systemFontOfSize(17)) {}
 
-Font::Font(QString name, double size, QFont qfont) : name_(std::move(name)), size_(size), qfont_(std::move(qfont)) {}
+Font::Font(QString name, double size, QFont qfont)
+    : name_(std::move(name))
+    , size_(size)
+    , qfont_(std::move(qfont)) {}
 
 Font Font::fontWithName(const QString& name, double size) {
     bool known = false;
@@ -110,13 +113,22 @@ Font Font::systemFontOfSize(double size, FontWeight weight) {
     switch (weight) {
     case FontWeight::UltraLight:
     case FontWeight::Thin:
-    case FontWeight::Light: name += QStringLiteral("-Light"); break;
-    case FontWeight::Regular: break;
-    case FontWeight::Medium: name += QStringLiteral("-Medium"); break;
-    case FontWeight::Semibold: name += QStringLiteral("-Semibold"); break;
+    case FontWeight::Light:
+        name += QStringLiteral("-Light");
+        break;
+    case FontWeight::Regular:
+        break;
+    case FontWeight::Medium:
+        name += QStringLiteral("-Medium");
+        break;
+    case FontWeight::Semibold:
+        name += QStringLiteral("-Semibold");
+        break;
     case FontWeight::Bold:
     case FontWeight::Heavy:
-    case FontWeight::Black: name += QStringLiteral("-Bold"); break;
+    case FontWeight::Black:
+        name += QStringLiteral("-Bold");
+        break;
     }
     return Font(name, size, FontFaces::qfontForFace(name, size));
 }

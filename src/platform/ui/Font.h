@@ -47,7 +47,9 @@ public:
     const QFont& qfont() const { return qfont_; }
     QFontMetricsF metrics() const { return QFontMetricsF(qfont_); }
 
-    bool operator==(const Font& other) const { return name_ == other.name_ && size_ == other.size_ && null_ == other.null_; }
+    bool operator==(const Font& other) const {
+        return name_ == other.name_ && size_ == other.size_ && null_ == other.null_;
+    }
 
 private:
     Font(QString name, double size, QFont qfont);

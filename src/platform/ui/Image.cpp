@@ -6,12 +6,13 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
-
 #include <cmath>
 
 namespace ui {
 
-Image::Image(QImage image, double scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1.0) {}
+Image::Image(QImage image, double scale)
+    : image_(std::move(image))
+    , scale_(scale > 0 ? scale : 1.0) {}
 
 Image Image::imageNamed(const QString& name) {
     if (name.isEmpty())
@@ -29,7 +30,8 @@ Image Image::imageNamed(const QString& name) {
         QImage image(path);
         return image.isNull() ? Image() : Image(image, scale);
     };
-    if (!info.suffix().isEmpty() && (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg"))
+    if (!info.suffix().isEmpty() &&
+        (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg"))
         return load(bundle.pathForResource(info.completeBaseName(), info.suffix()));
     const int preferred = int(std::clamp(std::round(Screen::mainScreen().scale()), 1.0, 3.0));
     std::vector<int> scales{preferred};

@@ -4,7 +4,9 @@
 
 namespace ui {
 
-ImageView::ImageView(const Image& image) : View(QRectF(QPointF(), image.size())), image_(image) {
+ImageView::ImageView(const Image& image)
+    : View(QRectF(QPointF(), image.size()))
+    , image_(image) {
     setUserInteractionEnabled(false);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
         if (animationImages_.empty())
@@ -14,7 +16,8 @@ ImageView::ImageView(const Image& image) : View(QRectF(QPointF(), image.size()))
     });
 }
 
-ImageView::ImageView(const QRectF& frame) : ImageView(Image()) {
+ImageView::ImageView(const QRectF& frame)
+    : ImageView(Image()) {
     setFrame(frame);
 }
 
@@ -64,7 +67,8 @@ QRectF rectForContentMode(ContentMode mode, const QSizeF& size, const QRectF& bo
     QRectF r(QPointF(), size);
     switch (mode) {
     case ContentMode::ScaleToFill:
-    case ContentMode::Redraw: return bounds;
+    case ContentMode::Redraw:
+        return bounds;
     case ContentMode::ScaleAspectFit:
     case ContentMode::ScaleAspectFill: {
         const double sx = bounds.width() / size.width(), sy = bounds.height() / size.height();
@@ -73,15 +77,37 @@ QRectF rectForContentMode(ContentMode mode, const QSizeF& size, const QRectF& bo
         r.moveCenter(bounds.center());
         return r;
     }
-    case ContentMode::Center: r.moveCenter(bounds.center()); return r;
-    case ContentMode::Top: r.moveCenter(bounds.center()); r.moveTop(bounds.top()); return r;
-    case ContentMode::Bottom: r.moveCenter(bounds.center()); r.moveBottom(bounds.bottom()); return r;
-    case ContentMode::Left: r.moveCenter(bounds.center()); r.moveLeft(bounds.left()); return r;
-    case ContentMode::Right: r.moveCenter(bounds.center()); r.moveRight(bounds.right()); return r;
-    case ContentMode::TopLeft: r.moveTopLeft(bounds.topLeft()); return r;
-    case ContentMode::TopRight: r.moveTopRight(bounds.topRight()); return r;
-    case ContentMode::BottomLeft: r.moveBottomLeft(bounds.bottomLeft()); return r;
-    case ContentMode::BottomRight: r.moveBottomRight(bounds.bottomRight()); return r;
+    case ContentMode::Center:
+        r.moveCenter(bounds.center());
+        return r;
+    case ContentMode::Top:
+        r.moveCenter(bounds.center());
+        r.moveTop(bounds.top());
+        return r;
+    case ContentMode::Bottom:
+        r.moveCenter(bounds.center());
+        r.moveBottom(bounds.bottom());
+        return r;
+    case ContentMode::Left:
+        r.moveCenter(bounds.center());
+        r.moveLeft(bounds.left());
+        return r;
+    case ContentMode::Right:
+        r.moveCenter(bounds.center());
+        r.moveRight(bounds.right());
+        return r;
+    case ContentMode::TopLeft:
+        r.moveTopLeft(bounds.topLeft());
+        return r;
+    case ContentMode::TopRight:
+        r.moveTopRight(bounds.topRight());
+        return r;
+    case ContentMode::BottomLeft:
+        r.moveBottomLeft(bounds.bottomLeft());
+        return r;
+    case ContentMode::BottomRight:
+        r.moveBottomRight(bounds.bottomRight());
+        return r;
     }
     return bounds;
 }

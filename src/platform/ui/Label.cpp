@@ -1,12 +1,12 @@
 #include "platform/ui/Label.h"
 
 #include <QtGui/QPainter>
-
 #include <cmath>
 
 namespace ui {
 
-Label::Label(const QRectF& frame) : View(frame) {
+Label::Label(const QRectF& frame)
+    : View(frame) {
     setUserInteractionEnabled(false);
     style_.font = Font::systemFontOfSize(17);
     style_.color = Qt::black;
@@ -87,7 +87,8 @@ TextStyle Label::effectiveStyle() const {
         style.color.setAlphaF(style.color.alphaF() * 0.44);
     if (adjustsFont_ && style.numberOfLines == 1 && minimumScale_ > 0 && bounds().width() > 0) {
         const double minimum = style.font.pointSize() * minimumScale_;
-        const double size = TextRendering::fittingFontSize(attributed_.string(), style.font, bounds().width(), minimum);
+        const double size =
+            TextRendering::fittingFontSize(attributed_.string(), style.font, bounds().width(), minimum);
         if (size < style.font.pointSize())
             style.font = style.font.fontWithSize(size);
     }
@@ -98,7 +99,8 @@ QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const {
     TextStyle style = effectiveStyle();
     style.numberOfLines = numberOfLines;
     const QSizeF size = TextRendering::boundingSize(attributed_, style, bounds.size());
-    return QRectF(bounds.topLeft(), QSizeF(std::min(size.width(), bounds.width()), std::min(size.height(), bounds.height())));
+    return QRectF(bounds.topLeft(),
+                  QSizeF(std::min(size.width(), bounds.width()), std::min(size.height(), bounds.height())));
 }
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
@@ -112,8 +114,9 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const {
 
 bool Label::isTruncated() const {
     const TextStyle style = effectiveStyle();
-    const QSizeF full = TextRendering::boundingSize(attributed_, TextStyle{style.font, style.color, style.alignment, LineBreakMode::WordWrap, 0},
-                                                    QSizeF(bounds().width(), 0));
+    const QSizeF full = TextRendering::boundingSize(
+        attributed_, TextStyle{style.font, style.color, style.alignment, LineBreakMode::WordWrap, 0},
+        QSizeF(bounds().width(), 0));
     if (style.numberOfLines == 1) {
         const QSizeF line = TextRendering::boundingSize(attributed_, style, QSizeF());
         return line.width() > bounds().width() + 0.5;

@@ -125,12 +125,14 @@ public:
 
 } // namespace
 
-MailComposeViewController::MailComposeViewController() : NavigationController(std::make_shared<ComposeScreen>()) {
+MailComposeViewController::MailComposeViewController()
+    : NavigationController(std::make_shared<ComposeScreen>()) {
     setModalPresentationStyle(ModalPresentationStyle::PageSheet);
 }
 
 bool MailComposeViewController::canSendMail() {
-    return !outboxFolder().isEmpty() || !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+    return !outboxFolder().isEmpty() ||
+           !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
 }
 
 void MailComposeViewController::setOutboxFolder(const QString& folder) {
@@ -154,13 +156,15 @@ void MailComposeViewController::setMessageBody(const QString& body, bool isHTML)
     refreshScreen();
 }
 
-void MailComposeViewController::addAttachmentData(const QByteArray& data, const QString& mimeType, const QString& fileName) {
+void MailComposeViewController::addAttachmentData(const QByteArray& data, const QString& mimeType,
+                                                  const QString& fileName) {
     attachments_.push_back({data, safeMimeType(mimeType), safeFileName(fileName)});
     refreshScreen();
 }
 
 void MailComposeViewController::refreshScreen() {
-    auto* screen = dynamic_cast<ComposeScreen*>(viewControllers().empty() ? nullptr : viewControllers().front().get());
+    auto* screen =
+        dynamic_cast<ComposeScreen*>(viewControllers().empty() ? nullptr : viewControllers().front().get());
     if (!screen)
         return;
     screen->setTitle(subject_.isEmpty() ? QStringLiteral("New Message") : subject_);
@@ -171,10 +175,11 @@ void MailComposeViewController::refreshScreen() {
                 self->cancel();
         });
         cancelItem->setAccessibilityIdentifier(QStringLiteral("MailComposeCancel"));
-        auto sendItem = BarButtonItem::withTitle(QStringLiteral("Send"), BarButtonItemStyle::Done, [weak](BarButtonItem&) {
-            if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
-                self->send();
-        });
+        auto sendItem = BarButtonItem::withTitle(
+            QStringLiteral("Send"), BarButtonItemStyle::Done, [weak](BarButtonItem&) {
+                if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
+                    self->send();
+            });
         sendItem->setAccessibilityIdentifier(QStringLiteral("MailComposeSend"));
         screen->navigationItem().setLeftBarButtonItem(cancelItem);
         screen->navigationItem().setRightBarButtonItem(sendItem);
@@ -184,9 +189,11 @@ void MailComposeViewController::refreshScreen() {
     QStringList names;
     for (const auto& a : attachments_)
         names << a.fileName;
-    screen->summary->setText(QStringLiteral("To: %1\nSubject: %2%3")
-                                 .arg(to_.join(QStringLiteral(", ")), subject_,
-                                      names.isEmpty() ? QString() : QStringLiteral("\nAttachments: ") + names.join(QStringLiteral(", "))));
+    screen->summary->setText(
+        QStringLiteral("To: %1\nSubject: %2%3")
+            .arg(to_.join(QStringLiteral(", ")), subject_,
+                 names.isEmpty() ? QString()
+                                 : QStringLiteral("\nAttachments: ") + names.join(QStringLiteral(", "))));
     if (html_)
         screen->body->loadHTMLString(body_);
     else
@@ -197,7 +204,8 @@ void MailComposeViewController::refreshScreen() {
 QByteArray MailComposeViewController::messageData() const {
     QByteArray out;
     out += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@vesquor.invalid>\r\n";
+    out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
+           "@vesquor.invalid>\r\n";
     if (!to_.isEmpty())
         out += "To: " + addressList(to_) + "\r\n";
     if (!cc_.isEmpty())
@@ -215,12 +223,15 @@ QByteArray MailComposeViewController::messageData() const {
     const QByteArray boundary = "----=_Part_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     out += "This is a multi-part message in MIME format.\r\n";
-    out += "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out +=
+        "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     out += base64Lines(body_.toUtf8());
     for (const Attachment& a : attachments_) {
         out += "--" + boundary + "\r\n";
-        out += "Content-Type: " + a.mimeType.toLatin1() + "; " + fileNameParameter(QStringLiteral("name"), a.fileName) + "\r\n";
-        out += "Content-Disposition: attachment; " + fileNameParameter(QStringLiteral("filename"), a.fileName) + "\r\n";
+        out += "Content-Type: " + a.mimeType.toLatin1() + "; " +
+               fileNameParameter(QStringLiteral("name"), a.fileName) + "\r\n";
+        out += "Content-Disposition: attachment; " +
+               fileNameParameter(QStringLiteral("filename"), a.fileName) + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n\r\n";
         out += base64Lines(a.data);
     }
@@ -242,12 +253,14 @@ void MailComposeViewController::send() {
             return;
         }
         QFile::setPermissions(outbox, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-' +
-                             QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".eml");
+        const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                             u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                             QStringLiteral(".eml");
         QSaveFile file(dir.filePath(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() ||
             !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
-            finish(MailComposeResult::Failed, failure(QStringLiteral("The message cannot be written to the outbox.")));
+            finish(MailComposeResult::Failed,
+                   failure(QStringLiteral("The message cannot be written to the outbox.")));
             return;
         }
         finish(MailComposeResult::Sent, std::nullopt);
@@ -264,7 +277,8 @@ void MailComposeViewController::send() {
         finish(MailComposeResult::Failed, failure(QStringLiteral("The attachments cannot be written.")));
         return;
     }
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), oneLine(subject_), QStringLiteral("--body"),
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), oneLine(subject_),
+                          QStringLiteral("--body"),
                           html_ ? QTextDocumentFragment::fromHtml(body_).toPlainText() : body_};
     for (const QString& cc : cc_)
         if (!cc.trimmed().startsWith(u'-'))

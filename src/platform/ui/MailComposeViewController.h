@@ -18,7 +18,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -56,7 +55,8 @@ public:
     void addAttachmentData(const QByteArray& data, const QString& mimeType, const QString& fileName);
     const std::vector<Attachment>& attachments() const { return attachments_; }
 
-    std::function<void(MailComposeViewController&, MailComposeResult, const std::optional<fnd::Error>&)> didFinish;
+    std::function<void(MailComposeViewController&, MailComposeResult, const std::optional<fnd::Error>&)>
+        didFinish;
 
     // The message as RFC 822 text (CRLF line ends, MIME multipart when there are attachments).
     QByteArray messageData() const;

@@ -23,7 +23,8 @@ void mirror(View& view, double width) {
 }
 } // namespace
 
-NavigationBar::NavigationBar() : View(QRectF(0, 0, 320, kHeight)) {
+NavigationBar::NavigationBar()
+    : View(QRectF(0, 0, 320, kHeight)) {
     setBackgroundColor(barTint_);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -182,8 +183,11 @@ void NavigationBar::layoutSubviews() {
     } else {
         titleLabel_->setHidden(!top);
         titleLabel_->setText(top ? top->title() : QString());
-        titleLabel_->setFont(titleAttributes_.font.value_or(Font::systemFontOfSize(17, FontWeight::Semibold)));
-        titleLabel_->setTextColor(titleAttributes_.foregroundColor.isValid() ? titleAttributes_.foregroundColor : QColor(Qt::black));
+        titleLabel_->setFont(
+            titleAttributes_.font.value_or(Font::systemFontOfSize(17, FontWeight::Semibold)));
+        titleLabel_->setTextColor(titleAttributes_.foregroundColor.isValid()
+                                      ? titleAttributes_.foregroundColor
+                                      : QColor(Qt::black));
         QSizeF s = titleLabel_->sizeThatFits(QSizeF());
         s.setWidth(std::min(s.width(), room));
         double x = (width - s.width()) / 2;
@@ -206,7 +210,8 @@ void NavigationBar::drawRect(QPainter& painter, const QRectF& rect) {
 
 // ---------------------------------------------------------------- Toolbar
 
-Toolbar::Toolbar() : View(QRectF(0, 0, 320, kHeight)) {
+Toolbar::Toolbar()
+    : View(QRectF(0, 0, 320, kHeight)) {
     setBackgroundColor(barTint_);
 }
 
@@ -269,7 +274,8 @@ void Toolbar::layoutSubviews() {
             continue;
         }
         if (views[i]) {
-            const double h = std::min(height, views[i]->frame().height() > 0 ? views[i]->frame().height() : height);
+            const double h =
+                std::min(height, views[i]->frame().height() > 0 ? views[i]->frame().height() : height);
             views[i]->setFrame(QRectF(x, (height - h) / 2, widths[i], h));
             addSubview(views[i]);
             shown_.push_back(views[i]);

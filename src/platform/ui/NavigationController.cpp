@@ -11,14 +11,18 @@ namespace ui {
 // The navigation controller's view: lays out the bars and the top controller's view.
 class NavigationContainerView : public View {
 public:
-    NavigationContainerView() : View(QRectF(0, 0, 320, 480)) { setBackgroundColor(Qt::white); }
+    NavigationContainerView()
+        : View(QRectF(0, 0, 320, 480)) {
+        setBackgroundColor(Qt::white);
+    }
     void layoutSubviews() override {
         if (auto* owner = dynamic_cast<NavigationController*>(viewController()))
             owner->layoutContainer();
     }
 };
 
-NavigationController::NavigationController(std::shared_ptr<ViewController> root) : pendingRoot_(std::move(root)) {}
+NavigationController::NavigationController(std::shared_ptr<ViewController> root)
+    : pendingRoot_(std::move(root)) {}
 
 void NavigationController::installPendingRoot() {
     if (!pendingRoot_)
@@ -177,7 +181,8 @@ void NavigationController::show(ViewController* incoming, ViewController* outgoi
         end();
 }
 
-void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller,
+                                              bool animated) {
     installPendingRoot();
     if (!controller || controller->parentViewController()) {
         qWarning() << "NavigationController: cannot push a controller that already has a parent";
@@ -202,7 +207,8 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
         return nullptr;
     top->onClose();
     // onClose may have changed the stack.
-    if (childViewControllers().empty() || childViewControllers().back() != top || childViewControllers().size() < 2)
+    if (childViewControllers().empty() || childViewControllers().back() != top ||
+        childViewControllers().size() < 2)
         return nullptr;
     top->willMoveToParentViewController(nullptr);
     top->movingFromParent_ = true;
@@ -215,7 +221,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 }
 
 NavigationController::ViewControllers NavigationController::popToViewController(const ViewController* target,
-                                                                                 bool animated) {
+                                                                                bool animated) {
     installPendingRoot();
     const auto& stack = childViewControllers();
     auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == target; });

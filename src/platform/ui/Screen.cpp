@@ -2,7 +2,6 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-
 #include <cmath>
 
 namespace ui {

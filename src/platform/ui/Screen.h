@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QtCore/QRectF>
-
 #include <optional>
 
 namespace ui {

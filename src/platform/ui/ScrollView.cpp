@@ -4,7 +4,6 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
-
 #include <cmath>
 
 namespace ui {
@@ -13,14 +12,16 @@ namespace {
 constexpr double kSlop = 10;
 }
 
-ScrollView::ScrollView(const QRectF& frame) : View(frame) {}
+ScrollView::ScrollView(const QRectF& frame)
+    : View(frame) {}
 
 double ScrollView::maximumOffsetY() const {
     return std::max(-contentInset_.top, contentSize_.height() + contentInset_.bottom - bounds().height());
 }
 
 QPointF ScrollView::clamped(const QPointF& offset) const {
-    const double maxX = std::max(-contentInset_.left, contentSize_.width() + contentInset_.right - bounds().width());
+    const double maxX =
+        std::max(-contentInset_.left, contentSize_.width() + contentInset_.right - bounds().width());
     return QPointF(std::clamp(offset.x(), -contentInset_.left, maxX),
                    std::clamp(offset.y(), -contentInset_.top, maximumOffsetY()));
 }
@@ -123,8 +124,12 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
     const std::shared_ptr<View> keep = sharedView();
     const QPointF delta = event->position() - pressPoint_;
     switch (gesture_) {
-    case Gesture::None: touchEndedAsTap(event->position() + contentOffset()); break;
-    case Gesture::Swipe: swipeEnded(delta.x()); break;
+    case Gesture::None:
+        touchEndedAsTap(event->position() + contentOffset());
+        break;
+    case Gesture::Swipe:
+        swipeEnded(delta.x());
+        break;
     case Gesture::Drag:
         if (dragging_) {
             dragging_ = false;

@@ -78,7 +78,7 @@ private:
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
     QSizeF contentSize_;
     EdgeInsets contentInset_;
-    QPointF pressPoint_;   // in the viewport
+    QPointF pressPoint_; // in the viewport
     QPointF pressOffset_;
     enum class Gesture { None, Drag, Swipe } gesture_ = Gesture::None;
     bool pressed_ = false;

@@ -2,7 +2,8 @@
 
 namespace ui {
 
-SearchBar::SearchBar(const QRectF& frame) : View(frame.isEmpty() ? QRectF(frame.topLeft(), QSizeF(320, 44)) : frame) {
+SearchBar::SearchBar(const QRectF& frame)
+    : View(frame.isEmpty() ? QRectF(frame.topLeft(), QSizeF(320, 44)) : frame) {
     setBackgroundColor(QColor(0xC9, 0xC9, 0xCE));
     scope_ = std::make_shared<SegmentedControl>();
     scope_->setHidden(true);

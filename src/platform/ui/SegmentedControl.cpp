@@ -2,12 +2,13 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-
 #include <cmath>
 
 namespace ui {
 
-SegmentedControl::SegmentedControl(const QStringList& titles) : Control(QRectF(0, 0, 0, 29)), titles_(titles) {
+SegmentedControl::SegmentedControl(const QStringList& titles)
+    : Control(QRectF(0, 0, 0, 29))
+    , titles_(titles) {
     sizeToFit();
 }
 
@@ -53,7 +54,8 @@ void SegmentedControl::mouseReleaseEvent(QMouseEvent* event) {
     Control::mouseReleaseEvent(event);
     if (!tracking || titles_.isEmpty() || !bounds().contains(p))
         return;
-    const qsizetype index = std::clamp<qsizetype>(qsizetype(p.x() / (bounds().width() / double(titles_.size()))), 0, titles_.size() - 1);
+    const qsizetype index = std::clamp<qsizetype>(
+        qsizetype(p.x() / (bounds().width() / double(titles_.size()))), 0, titles_.size() - 1);
     if (index != selected_) {
         selected_ = index;
         update();
@@ -78,7 +80,8 @@ void SegmentedControl::drawRect(QPainter& painter, const QRectF& rect) {
         if (i > 0)
             painter.drawLine(segment.topLeft(), segment.bottomLeft());
         const TextAttributes attributes = titleTextAttributesForState(state);
-        painter.setPen(attributes.foregroundColor.isValid() ? attributes.foregroundColor : (i == selected_ ? QColor(Qt::white) : tint));
+        painter.setPen(attributes.foregroundColor.isValid() ? attributes.foregroundColor
+                                                            : (i == selected_ ? QColor(Qt::white) : tint));
         painter.setFont(fontFor(state).qfont());
         painter.drawText(segment, Qt::AlignCenter, titles_[i]);
         painter.setPen(QPen(tint, 1));

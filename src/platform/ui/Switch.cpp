@@ -6,7 +6,8 @@
 
 namespace ui {
 
-Switch::Switch(const QRectF& frame) : Control(QRectF(frame.topLeft(), QSizeF(51, 31))) {}
+Switch::Switch(const QRectF& frame)
+    : Control(QRectF(frame.topLeft(), QSizeF(51, 31))) {}
 
 void Switch::setOn(bool on, bool) {
     on_ = on;

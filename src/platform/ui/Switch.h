@@ -16,7 +16,9 @@ public:
     QColor thumbTintColor() const { return thumbTint_; }
     void setThumbTintColor(const QColor& color);
 
-    QSizeF sizeThatFits(const QSizeF& size) const override { return QSizeF(51, 31) + QSizeF(0 * size.width(), 0); }
+    QSizeF sizeThatFits(const QSizeF& size) const override {
+        return QSizeF(51, 31) + QSizeF(0 * size.width(), 0);
+    }
     void drawRect(QPainter& painter, const QRectF& rect) override;
 
 protected:

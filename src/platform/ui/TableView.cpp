@@ -3,7 +3,6 @@
 #include "platform/ui/Button.h"
 
 #include <QtCore/QDebug>
-
 #include <cmath>
 
 namespace ui {
@@ -17,7 +16,9 @@ double sane(double value) {
 }
 } // namespace
 
-TableView::TableView(const QRectF& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(const QRectF& frame, TableViewStyle style)
+    : ScrollView(frame)
+    , style_(style) {
     setBackgroundColor(style == TableViewStyle::Grouped ? kGroupedBackground : QColor(Qt::white));
     setAccessibilityIdentifier(QStringLiteral("TableView"));
 }
@@ -120,7 +121,9 @@ double TableView::defaultFooterHeight(qsizetype, const QString& title) const {
         style.font = Font::systemFontOfSize(13);
         style.numberOfLines = 0;
         style.lineBreakMode = LineBreakMode::WordWrap;
-        return TextRendering::boundingSize(title, style, QSizeF(std::max(1.0, bounds().width() - 30), 0)).height() + 14;
+        return TextRendering::boundingSize(title, style, QSizeF(std::max(1.0, bounds().width() - 30), 0))
+                   .height() +
+               14;
     }
     return style_ == TableViewStyle::Grouped ? 17 : 0;
 }
@@ -136,7 +139,8 @@ void TableView::rebuildModel() {
     auto dataSource = this->dataSource();
     auto delegate = this->delegate();
     double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
-    const qsizetype count = dataSource ? std::max<qsizetype>(0, dataSource->numberOfSectionsInTableView(*this)) : 0;
+    const qsizetype count =
+        dataSource ? std::max<qsizetype>(0, dataSource->numberOfSectionsInTableView(*this)) : 0;
     sections_.reserve(size_t(count));
     for (qsizetype s = 0; s < count; ++s) {
         Section section;
@@ -200,7 +204,8 @@ QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
     const Section& section = sections_[size_t(indexPath.section)];
     if (indexPath.row < 0 || indexPath.row >= qsizetype(section.rowTops.size()))
         return {};
-    return QRectF(0, section.rowTops[size_t(indexPath.row)], bounds().width(), section.rowHeights[size_t(indexPath.row)]);
+    return QRectF(0, section.rowTops[size_t(indexPath.row)], bounds().width(),
+                  section.rowHeights[size_t(indexPath.row)]);
 }
 
 QRectF TableView::rectForSection(qsizetype index) {
@@ -224,7 +229,8 @@ QRectF TableView::rectForFooterInSection(qsizetype index) {
     if (index < 0 || index >= qsizetype(sections_.size()))
         return {};
     const Section& section = sections_[size_t(index)];
-    return QRectF(0, section.top + section.height - section.footerHeight, bounds().width(), section.footerHeight);
+    return QRectF(0, section.top + section.height - section.footerHeight, bounds().width(),
+                  section.footerHeight);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) {
@@ -298,12 +304,13 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
     return cell;
 }
 
-void TableView::registerCellFactory(const QString& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+void TableView::registerCellFactory(const QString& identifier,
+                                    std::function<std::shared_ptr<TableViewCell>()> factory) {
     factories_[identifier] = std::move(factory);
 }
 
-std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifierForIndexPath(const QString& identifier,
-                                                                                         const IndexPath&) {
+std::shared_ptr<TableViewCell>
+TableView::dequeueReusableCellWithIdentifierForIndexPath(const QString& identifier, const IndexPath&) {
     if (auto cell = dequeueReusableCellWithIdentifier(identifier))
         return cell;
     auto it = factories_.find(identifier);
@@ -386,9 +393,9 @@ void TableView::layoutCell(TableViewCell& cell, const IndexPath& indexPath) {
 
 std::shared_ptr<View> TableView::makeSectionView(qsizetype section, bool footer) {
     auto delegate = this->delegate();
-    std::shared_ptr<View> view =
-        delegate ? (footer ? delegate->viewForFooterInSection(*this, section) : delegate->viewForHeaderInSection(*this, section))
-                 : nullptr;
+    std::shared_ptr<View> view = delegate ? (footer ? delegate->viewForFooterInSection(*this, section)
+                                                    : delegate->viewForHeaderInSection(*this, section))
+                                          : nullptr;
     if (view)
         return view;
     const Section& info = sections_[size_t(section)];
@@ -453,13 +460,15 @@ void TableView::tile() {
             layoutCell(*it->second, indexPath);
             continue;
         }
-        std::shared_ptr<TableViewCell> cell = dataSource ? dataSource->cellForRowAtIndexPath(*this, indexPath) : nullptr;
+        std::shared_ptr<TableViewCell> cell =
+            dataSource ? dataSource->cellForRowAtIndexPath(*this, indexPath) : nullptr;
         if (!cell) {
             qWarning() << "TableView: the data source gave no cell for row" << indexPath.row << "of section"
                        << indexPath.section;
             cell = std::make_shared<TableViewCell>();
         }
-        if (!sections_.empty() && size_t(indexPath.section) < sections_.size() && indexPath.row < qsizetype(sections_[size_t(indexPath.section)].rowHeights.size())) {
+        if (!sections_.empty() && size_t(indexPath.section) < sections_.size() &&
+            indexPath.row < qsizetype(sections_[size_t(indexPath.section)].rowHeights.size())) {
             visible_[indexPath] = cell;
             std::weak_ptr<View> weak = weak_from_this();
             cell->accessoryButtonTapped = [weak, cellPtr = cell.get()] {
@@ -479,7 +488,8 @@ void TableView::tile() {
     }
 
     // Section headers and footers.
-    auto place = [&](std::map<qsizetype, std::shared_ptr<View>>& views, const std::set<qsizetype>& wanted, bool footer) {
+    auto place = [&](std::map<qsizetype, std::shared_ptr<View>>& views, const std::set<qsizetype>& wanted,
+                     bool footer) {
         for (auto it = views.begin(); it != views.end();) {
             if (wanted.count(it->first)) {
                 ++it;
@@ -508,8 +518,8 @@ void TableView::tile() {
     if (tableHeaderView_)
         tableHeaderView_->setFrame(QRectF(0, 0, bounds().width(), tableHeaderView_->frame().height()));
     if (tableFooterView_)
-        tableFooterView_->setFrame(QRectF(0, contentSize().height() - tableFooterView_->frame().height(), bounds().width(),
-                                          tableFooterView_->frame().height()));
+        tableFooterView_->setFrame(QRectF(0, contentSize().height() - tableFooterView_->frame().height(),
+                                          bounds().width(), tableFooterView_->frame().height()));
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
     tiling_ = false;
@@ -534,7 +544,8 @@ void TableView::endUpdates() {
     }
 }
 
-void TableView::performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion) {
+void TableView::performBatchUpdates(const std::function<void()>& updates,
+                                    const std::function<void(bool)>& completion) {
     beginUpdates();
     if (updates)
         updates();
@@ -586,7 +597,8 @@ void TableView::applyBatch(const Batch& batch) {
     std::vector<qsizetype> oldRows;
     for (const Section& section : sections_)
         oldRows.push_back(qsizetype(section.rowHeights.size()));
-    const qsizetype newCount = dataSource ? std::max<qsizetype>(0, dataSource->numberOfSectionsInTableView(*this)) : 0;
+    const qsizetype newCount =
+        dataSource ? std::max<qsizetype>(0, dataSource->numberOfSectionsInTableView(*this)) : 0;
 
     QString problem;
     // Sections: the survivors, in order, take the new positions not inserted.
@@ -627,13 +639,15 @@ void TableView::applyBatch(const Batch& batch) {
         for (const IndexPath& ip : batch.deletedRows)
             if (ip.section == s) {
                 if (ip.row < 0 || ip.row >= oldRows[size_t(s)])
-                    problem = QStringLiteral("deleted row %1 of section %2 does not exist").arg(ip.row).arg(s);
+                    problem =
+                        QStringLiteral("deleted row %1 of section %2 does not exist").arg(ip.row).arg(s);
                 ++deleted;
             }
         for (const IndexPath& ip : batch.insertedRows)
             if (ip.section == n) {
                 if (ip.row < 0 || ip.row >= newRows)
-                    problem = QStringLiteral("inserted row %1 of section %2 does not exist").arg(ip.row).arg(n);
+                    problem =
+                        QStringLiteral("inserted row %1 of section %2 does not exist").arg(ip.row).arg(n);
                 ++inserted;
             }
         if (oldRows[size_t(s)] - deleted + inserted != newRows)
@@ -656,7 +670,8 @@ void TableView::applyBatch(const Batch& batch) {
     }
 
     if (!problem.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("TableView: invalid update (%1); reloading all rows").arg(problem);
+        qWarning().noquote()
+            << QStringLiteral("TableView: invalid update (%1); reloading all rows").arg(problem);
         discardAllCells();
         selected_.clear();
         highlighted_.reset();
@@ -724,16 +739,23 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
         cell->setSelected(false, animated);
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated) {
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
+                                       bool animated) {
     const QRectF rect = rectForRowAtIndexPath(indexPath);
     if (rect.isNull())
         return;
     const double height = bounds().height();
     double y = contentOffset().y();
     switch (position) {
-    case TableViewScrollPosition::Top: y = rect.top(); break;
-    case TableViewScrollPosition::Middle: y = rect.center().y() - height / 2; break;
-    case TableViewScrollPosition::Bottom: y = rect.bottom() - height; break;
+    case TableViewScrollPosition::Top:
+        y = rect.top();
+        break;
+    case TableViewScrollPosition::Middle:
+        y = rect.center().y() - height / 2;
+        break;
+    case TableViewScrollPosition::Bottom:
+        y = rect.bottom() - height;
+        break;
     case TableViewScrollPosition::None:
         if (rect.top() < y)
             y = rect.top();
@@ -788,7 +810,8 @@ void TableView::touchEndedAsTap(const QPointF& point) {
     auto delegate = this->delegate();
     if (delegate && !delegate->shouldHighlightRowAtIndexPath(*this, *indexPath))
         return;
-    std::optional<IndexPath> target = delegate ? delegate->willSelectRowAtIndexPath(*this, *indexPath) : indexPath;
+    std::optional<IndexPath> target =
+        delegate ? delegate->willSelectRowAtIndexPath(*this, *indexPath) : indexPath;
     if (!target || rectForRowAtIndexPath(*target).isNull())
         return;
     for (const IndexPath& old : std::set<IndexPath, IndexPathLess>(selected_)) {
@@ -815,7 +838,8 @@ bool TableView::swipeBegan(const QPointF& point) {
     auto delegate = this->delegate();
     if (!dataSource || !dataSource->canEditRowAtIndexPath(*this, *indexPath))
         return false;
-    if (delegate && delegate->editingStyleForRowAtIndexPath(*this, *indexPath) != TableViewCellEditingStyle::Delete)
+    if (delegate &&
+        delegate->editingStyleForRowAtIndexPath(*this, *indexPath) != TableViewCellEditingStyle::Delete)
         return false;
     swiping_ = indexPath;
     if (!swiped_ && delegate)
@@ -855,8 +879,9 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const std::optional<Inde
     if (!cell)
         return;
     auto delegate = this->delegate();
-    const QString title = delegate ? delegate->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *indexPath)
-                                   : QStringLiteral("Delete");
+    const QString title = delegate
+                              ? delegate->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *indexPath)
+                              : QStringLiteral("Delete");
     swiped_ = indexPath;
     std::weak_ptr<View> weak = weak_from_this();
     cell->showDeleteConfirmation(title, [weak] {

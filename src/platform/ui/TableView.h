@@ -43,18 +43,22 @@ public:
     virtual ~TableViewDataSource() = default;
     virtual qsizetype numberOfSectionsInTableView(TableView& /*tableView*/) { return 1; }
     virtual qsizetype numberOfRowsInSection(TableView& tableView, qsizetype section) = 0;
-    virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) = 0;
+    virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView,
+                                                                 const IndexPath& indexPath) = 0;
     virtual QString titleForHeaderInSection(TableView& /*tableView*/, qsizetype /*section*/) { return {}; }
     virtual QString titleForFooterInSection(TableView& /*tableView*/, qsizetype /*section*/) { return {}; }
     // Rows that may be deleted by a swipe (none unless answered).
-    virtual bool canEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) { return false; }
+    virtual bool canEditRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return false;
+    }
     virtual void commitEditingStyle(TableView& /*tableView*/, TableViewCellEditingStyle /*style*/,
                                     const IndexPath& /*indexPath*/) {}
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
 public:
-    virtual std::optional<double> heightForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+    virtual std::optional<double> heightForRowAtIndexPath(TableView& /*tableView*/,
+                                                          const IndexPath& /*indexPath*/) {
         return std::nullopt;
     }
     virtual std::optional<double> heightForHeaderInSection(TableView& /*tableView*/, qsizetype /*section*/) {
@@ -63,27 +67,39 @@ public:
     virtual std::optional<double> heightForFooterInSection(TableView& /*tableView*/, qsizetype /*section*/) {
         return std::nullopt;
     }
-    virtual std::shared_ptr<View> viewForHeaderInSection(TableView& /*tableView*/, qsizetype /*section*/) { return nullptr; }
-    virtual std::shared_ptr<View> viewForFooterInSection(TableView& /*tableView*/, qsizetype /*section*/) { return nullptr; }
-    virtual bool shouldHighlightRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) { return true; }
+    virtual std::shared_ptr<View> viewForHeaderInSection(TableView& /*tableView*/, qsizetype /*section*/) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<View> viewForFooterInSection(TableView& /*tableView*/, qsizetype /*section*/) {
+        return nullptr;
+    }
+    virtual bool shouldHighlightRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+        return true;
+    }
     // The row to select instead (nullopt: select nothing).
-    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& indexPath) {
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(TableView& /*tableView*/,
+                                                              const IndexPath& indexPath) {
         return indexPath;
     }
     virtual void didSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
     virtual void didDeselectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
-    virtual void willDisplayCell(TableView& /*tableView*/, TableViewCell& /*cell*/, const IndexPath& /*indexPath*/) {}
-    virtual void didEndDisplayingCell(TableView& /*tableView*/, TableViewCell& /*cell*/, const IndexPath& /*indexPath*/) {}
-    virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {
+    virtual void willDisplayCell(TableView& /*tableView*/, TableViewCell& /*cell*/,
+                                 const IndexPath& /*indexPath*/) {}
+    virtual void didEndDisplayingCell(TableView& /*tableView*/, TableViewCell& /*cell*/,
+                                      const IndexPath& /*indexPath*/) {}
+    virtual TableViewCellEditingStyle editingStyleForRowAtIndexPath(TableView& /*tableView*/,
+                                                                    const IndexPath& /*indexPath*/) {
         return TableViewCellEditingStyle::Delete;
     }
     virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& /*tableView*/,
                                                                       const IndexPath& /*indexPath*/) {
         return QStringLiteral("Delete");
     }
-    virtual void accessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
+    virtual void accessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/,
+                                                          const IndexPath& /*indexPath*/) {}
     virtual void willBeginEditingRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
-    virtual void didEndEditingRowAtIndexPath(TableView& /*tableView*/, const std::optional<IndexPath>& /*indexPath*/) {}
+    virtual void didEndEditingRowAtIndexPath(TableView& /*tableView*/,
+                                             const std::optional<IndexPath>& /*indexPath*/) {}
 };
 
 class TableView : public ScrollView {
@@ -143,7 +159,8 @@ public:
     // A cell queued under the identifier (prepared for reuse), or null.
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const QString& identifier);
     // Registers how to make cells of an identifier for dequeueReusableCellWithIdentifierForIndexPath.
-    void registerCellFactory(const QString& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
+    void registerCellFactory(const QString& identifier,
+                             std::function<std::shared_ptr<TableViewCell>()> factory);
     // A queued cell, else a new one from the registered factory (null when none is registered).
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifierForIndexPath(const QString& identifier,
                                                                                  const IndexPath& indexPath);
@@ -152,7 +169,8 @@ public:
     void beginUpdates();
     void endUpdates();
     // beginUpdates, the block, endUpdates; then the completion.
-    void performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion = {});
+    void performBatchUpdates(const std::function<void()>& updates,
+                             const std::function<void(bool)>& completion = {});
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
@@ -164,7 +182,8 @@ public:
     // --- selection and scrolling
     std::optional<IndexPath> indexPathForSelectedRow() const;
     std::vector<IndexPath> indexPathsForSelectedRows() const;
-    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
+    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
+                              TableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
@@ -188,7 +207,7 @@ protected:
 
 private:
     struct Section {
-        double top = 0;          // y of the header
+        double top = 0; // y of the header
         double headerHeight = 0;
         double footerHeight = 0;
         QString headerTitle;

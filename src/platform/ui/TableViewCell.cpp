@@ -27,7 +27,9 @@ public:
 } // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, const QString& reuseIdentifier)
-    : View(QRectF(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {
+    : View(QRectF(0, 0, 320, 44))
+    , style_(style)
+    , reuseIdentifier_(reuseIdentifier) {
     setBackgroundColor(Qt::white);
     contentView_ = std::make_shared<CellContentView>();
     contentView_->setFrame(bounds());
@@ -57,8 +59,11 @@ void TableViewCell::makeStandardViews() {
             textLabel_->setTextAlignment(TextAlignment::Right);
             detailTextLabel_->setFont(Font::systemFontOfSize(15));
             break;
-        case TableViewCellStyle::Subtitle: detailTextLabel_->setFont(Font::systemFontOfSize(12)); break;
-        case TableViewCellStyle::Default: break;
+        case TableViewCellStyle::Subtitle:
+            detailTextLabel_->setFont(Font::systemFontOfSize(12));
+            break;
+        case TableViewCellStyle::Default:
+            break;
         }
         contentView_->addSubview(detailTextLabel_);
     }
@@ -83,8 +88,8 @@ ImageView* TableViewCell::imageView() {
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
     accessoryType_ = type;
-    const bool wantsButton =
-        type == TableViewCellAccessoryType::DetailButton || type == TableViewCellAccessoryType::DetailDisclosureButton;
+    const bool wantsButton = type == TableViewCellAccessoryType::DetailButton ||
+                             type == TableViewCellAccessoryType::DetailDisclosureButton;
     if (wantsButton && !detailButton_) {
         detailButton_ = std::make_shared<Button>(ButtonType::DetailDisclosure);
         detailButton_->setAccessibilityIdentifier(QStringLiteral("CellDetailButton"));
@@ -183,11 +188,16 @@ double TableViewCell::accessoryWidth() const {
     if (accessoryView_)
         return accessoryView_->frame().width();
     switch (accessoryType_) {
-    case TableViewCellAccessoryType::None: return 0;
-    case TableViewCellAccessoryType::DisclosureIndicator: return 8;
-    case TableViewCellAccessoryType::Checkmark: return 14;
-    case TableViewCellAccessoryType::DetailButton: return 22;
-    case TableViewCellAccessoryType::DetailDisclosureButton: return 22 + 10 + 8;
+    case TableViewCellAccessoryType::None:
+        return 0;
+    case TableViewCellAccessoryType::DisclosureIndicator:
+        return 8;
+    case TableViewCellAccessoryType::Checkmark:
+        return 14;
+    case TableViewCellAccessoryType::DetailButton:
+        return 22;
+    case TableViewCellAccessoryType::DetailDisclosureButton:
+        return 22 + 10 + 8;
     }
     return 0;
 }
@@ -195,7 +205,8 @@ double TableViewCell::accessoryWidth() const {
 void TableViewCell::layoutSubviews() {
     const QRectF b = bounds();
     const double accessory = accessoryWidth();
-    const double contentWidth = accessory > 0 ? b.width() - accessory - kMargin - (accessoryView_ ? 0 : 5) : b.width();
+    const double contentWidth =
+        accessory > 0 ? b.width() - accessory - kMargin - (accessoryView_ ? 0 : 5) : b.width();
     if (backgroundView_)
         backgroundView_->setFrame(b);
     if (selectedBackgroundView_)
@@ -203,10 +214,12 @@ void TableViewCell::layoutSubviews() {
     contentView_->setFrame(QRectF(swipeOffset_, 0, std::max(0.0, contentWidth), b.height()));
     if (accessoryView_) {
         const QSizeF s = accessoryView_->frame().size();
-        accessoryView_->setFrame(QRectF(b.width() - kMargin - s.width() + swipeOffset_, (b.height() - s.height()) / 2, s.width(), s.height()));
+        accessoryView_->setFrame(QRectF(b.width() - kMargin - s.width() + swipeOffset_,
+                                        (b.height() - s.height()) / 2, s.width(), s.height()));
     }
     if (detailButton_) {
-        const double right = accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton ? 18 + kMargin : kMargin;
+        const double right =
+            accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton ? 18 + kMargin : kMargin;
         detailButton_->setFrame(QRectF(b.width() - right - 22 + swipeOffset_, (b.height() - 22) / 2, 22, 22));
     }
     if (deleteButton_)
@@ -217,7 +230,8 @@ void TableViewCell::layoutSubviews() {
         double x = kMargin + indentationLevel_ * 10.0;
         const QSizeF imageSize = imageView_->image().size();
         if (!imageSize.isEmpty()) {
-            imageView_->setFrame(QRectF(x, (c.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()));
+            imageView_->setFrame(
+                QRectF(x, (c.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()));
             x += imageSize.width() + kMargin;
         } else {
             imageView_->setFrame({});
@@ -231,7 +245,8 @@ void TableViewCell::layoutSubviews() {
             break;
         case TableViewCellStyle::Value1: {
             const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF());
-            const double detailWidth = std::min(detail.width(), std::max(0.0, width - std::min(text.width(), width) - 8));
+            const double detailWidth =
+                std::min(detail.width(), std::max(0.0, width - std::min(text.width(), width) - 8));
             const double textWidth = std::min(text.width(), width - detailWidth - (detailWidth > 0 ? 8 : 0));
             textLabel_->setFrame(QRectF(x, 0, std::max(0.0, textWidth), c.height()));
             detailTextLabel_->setFrame(QRectF(right - detailWidth, 0, detailWidth, c.height()));
@@ -243,7 +258,8 @@ void TableViewCell::layoutSubviews() {
             break;
         case TableViewCellStyle::Subtitle: {
             const QSizeF detail = detailTextLabel_->sizeThatFits(QSizeF(width, 0));
-            const double textH = textLabel_->numberOfLines() == 1 ? std::min(text.height(), c.height()) : text.height();
+            const double textH =
+                textLabel_->numberOfLines() == 1 ? std::min(text.height(), c.height()) : text.height();
             const double detailH = detailTextLabel_->text().isEmpty() ? 0 : detail.height();
             const double total = textH + detailH;
             const double y = std::max(0.0, (c.height() - total) / 2);
@@ -360,7 +376,9 @@ void TableViewCell::setSwipeOffset(double offset) {
 // ---------------------------------------------------------------- header and footer views
 
 TableViewHeaderFooterView::TableViewHeaderFooterView(bool grouped, bool footer)
-    : View(QRectF(0, 0, 320, 28)), grouped_(grouped), footer_(footer) {
+    : View(QRectF(0, 0, 320, 28))
+    , grouped_(grouped)
+    , footer_(footer) {
     textLabel_ = std::make_shared<Label>();
     textLabel_->setNumberOfLines(footer ? 0 : 1);
     if (grouped) {

@@ -19,13 +19,20 @@ namespace ui {
 class Button;
 
 enum class TableViewCellStyle { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
-enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
+enum class TableViewCellAccessoryType {
+    None,
+    DisclosureIndicator,
+    DetailDisclosureButton,
+    Checkmark,
+    DetailButton
+};
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 enum class TableViewCellEditingStyle { None, Delete, Insert };
 
 class TableViewCell : public View {
 public:
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, const QString& reuseIdentifier = {});
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           const QString& reuseIdentifier = {});
 
     TableViewCellStyle style() const { return style_; }
     QString reuseIdentifier() const { return reuseIdentifier_; }
@@ -68,9 +75,9 @@ public:
 
     // Set by the table view.
     struct SeparatorLook {
-        bool bottom = true;     // draws its bottom line
+        bool bottom = true;      // draws its bottom line
         double bottomInset = 15; // leading inset of the bottom line
-        bool top = false;       // draws a full-width line at its top (first row of a grouped section)
+        bool top = false;        // draws a full-width line at its top (first row of a grouped section)
         QColor color = QColor(0xC8, 0xC7, 0xCC);
     };
     void setSeparatorLook(const SeparatorLook& look);

@@ -10,7 +10,8 @@ namespace ui {
 
 class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit TableViewController(TableViewStyle style = TableViewStyle::Plain) : style_(style) {}
+    explicit TableViewController(TableViewStyle style = TableViewStyle::Plain)
+        : style_(style) {}
 
     TableView* tableView();
     TableViewStyle tableViewStyle() const { return style_; }
@@ -21,7 +22,9 @@ public:
     void viewWillAppear(bool animated) override;
 
     qsizetype numberOfRowsInSection(TableView&, qsizetype) override { return 0; }
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override { return nullptr; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override {
+        return nullptr;
+    }
 
 private:
     TableViewStyle style_;

@@ -3,20 +3,21 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
-
 #include <cmath>
 
 namespace ui {
 
 bool TextAttributes::operator==(const TextAttributes& other) const {
-    return font == other.font && foregroundColor == other.foregroundColor && backgroundColor == other.backgroundColor &&
-           underline == other.underline && strikethrough == other.strikethrough && link == other.link &&
-           alignment == other.alignment && attachment == other.attachment;
+    return font == other.font && foregroundColor == other.foregroundColor &&
+           backgroundColor == other.backgroundColor && underline == other.underline &&
+           strikethrough == other.strikethrough && link == other.link && alignment == other.alignment &&
+           attachment == other.attachment;
 }
 
 // ---------------------------------------------------------------- AttributedString
 
-AttributedString::AttributedString(const QString& string, const TextAttributes& attributes) : string_(string) {
+AttributedString::AttributedString(const QString& string, const TextAttributes& attributes)
+    : string_(string) {
     if (!string_.isEmpty())
         runs_.push_back({0, string_.size(), attributes});
 }
@@ -125,11 +126,16 @@ struct Laid {
 
 Qt::Alignment qtAlignment(TextAlignment alignment) {
     switch (alignment) {
-    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case TextAlignment::Justified: return Qt::AlignJustify;
-    case TextAlignment::Natural: break;
+    case TextAlignment::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Justified:
+        return Qt::AlignJustify;
+    case TextAlignment::Natural:
+        break;
     }
     return Qt::AlignLeading;
 }
@@ -263,8 +269,9 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
             QColor color = text.attributesAtIndex(line.textStart()).foregroundColor;
             const QFontMetricsF metrics(font.qfont());
             const Qt::TextElideMode mode = style.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft
-                                           : style.lineBreakMode == LineBreakMode::TruncateMiddle ? Qt::ElideMiddle
-                                                                                                  : Qt::ElideRight;
+                                           : style.lineBreakMode == LineBreakMode::TruncateMiddle
+                                               ? Qt::ElideMiddle
+                                               : Qt::ElideRight;
             const QString elided = metrics.elidedText(rest, mode, rect.width());
             const double w = metrics.horizontalAdvance(elided);
             double x = rect.left();

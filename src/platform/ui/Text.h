@@ -10,7 +10,6 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
-
 #include <optional>
 #include <vector>
 

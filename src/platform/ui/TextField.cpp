@@ -10,7 +10,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
-
 #include <cmath>
 
 namespace ui {
@@ -31,7 +30,10 @@ bool isPrintable(const QString& text) {
 // The clear button: a grey disc with a white cross.
 class ClearButton : public Button {
 public:
-    ClearButton() : Button(ButtonType::Custom) { setAccessibilityIdentifier(QStringLiteral("TextFieldClearButton")); }
+    ClearButton()
+        : Button(ButtonType::Custom) {
+        setAccessibilityIdentifier(QStringLiteral("TextFieldClearButton"));
+    }
     void drawRect(QPainter& painter, const QRectF& rect) override {
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF disc(rect.center() - QPointF(7.5, 7.5), QSizeF(15, 15));
@@ -49,7 +51,9 @@ public:
 // The Qt line edit that edits the text: offers every change to the field before making it.
 class TextField::Editor : public QLineEdit {
 public:
-    explicit Editor(TextField* owner) : QLineEdit(owner), owner_(owner) {
+    explicit Editor(TextField* owner)
+        : QLineEdit(owner)
+        , owner_(owner) {
         setFrame(false);
         setFocusPolicy(Qt::NoFocus);
         setContextMenuPolicy(Qt::NoContextMenu);
@@ -69,8 +73,8 @@ protected:
             owner_->editorReturnPressed();
             return;
         }
-        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab || event->matches(QKeySequence::Undo) ||
-            event->matches(QKeySequence::Redo)) {
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
+            event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
             event->accept();
             return;
         }
@@ -93,17 +97,24 @@ protected:
             if (selection)
                 range = selected;
             else if (cursor > 0) {
-                const qsizetype length = cursor >= 2 && current[cursor - 1].isLowSurrogate() && current[cursor - 2].isHighSurrogate() ? 2 : 1;
+                const qsizetype length = cursor >= 2 && current[cursor - 1].isLowSurrogate() &&
+                                                 current[cursor - 2].isHighSurrogate()
+                                             ? 2
+                                             : 1;
                 range = fnd::Range{cursor - length, length};
             }
         } else if (event->key() == Qt::Key_Delete) {
             if (selection)
                 range = selected;
             else if (cursor < current.size()) {
-                const qsizetype length = cursor + 1 < current.size() && current[cursor].isHighSurrogate() && current[cursor + 1].isLowSurrogate() ? 2 : 1;
+                const qsizetype length = cursor + 1 < current.size() && current[cursor].isHighSurrogate() &&
+                                                 current[cursor + 1].isLowSurrogate()
+                                             ? 2
+                                             : 1;
                 range = fnd::Range{cursor, length};
             }
-        } else if (isPrintable(event->text()) && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        } else if (isPrintable(event->text()) &&
+                   !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
             replacement = event->text();
             range = selection ? selected : fnd::Range{cursor, 0};
         }
@@ -116,9 +127,10 @@ protected:
 
     void inputMethodEvent(QInputMethodEvent* event) override {
         if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            const fnd::Range range = hasSelectedText()
-                                         ? fnd::Range{selectionStart(), selectedText().size()}
-                                         : fnd::Range{cursorPosition() + event->replacementStart(), event->replacementLength()};
+            const fnd::Range range =
+                hasSelectedText()
+                    ? fnd::Range{selectionStart(), selectedText().size()}
+                    : fnd::Range{cursorPosition() + event->replacementStart(), event->replacementLength()};
             if (!owner_->offerChange(range, event->commitString())) {
                 QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
                 QLineEdit::inputMethodEvent(&withoutCommit);
@@ -161,7 +173,8 @@ private:
     TextField* owner_;
 };
 
-TextField::TextField(const QRectF& frame) : Control(frame) {
+TextField::TextField(const QRectF& frame)
+    : Control(frame) {
     font_ = Font::systemFontOfSize(17);
     editor_ = new Editor(this);
     editor_->setFont(font_.qfont());
@@ -222,10 +235,18 @@ void TextField::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
     Qt::Alignment a = Qt::AlignVCenter;
     switch (alignment) {
-    case TextAlignment::Left: a |= Qt::AlignLeft | Qt::AlignAbsolute; break;
-    case TextAlignment::Center: a |= Qt::AlignHCenter; break;
-    case TextAlignment::Right: a |= Qt::AlignRight | Qt::AlignAbsolute; break;
-    default: a |= Qt::AlignLeading; break;
+    case TextAlignment::Left:
+        a |= Qt::AlignLeft | Qt::AlignAbsolute;
+        break;
+    case TextAlignment::Center:
+        a |= Qt::AlignHCenter;
+        break;
+    case TextAlignment::Right:
+        a |= Qt::AlignRight | Qt::AlignAbsolute;
+        break;
+    default:
+        a |= Qt::AlignLeading;
+        break;
     }
     editor_->setAlignment(a);
     update();
@@ -291,10 +312,14 @@ Button* TextField::clearButton() const {
 
 bool TextField::shows(TextFieldViewMode mode) const {
     switch (mode) {
-    case TextFieldViewMode::Never: return false;
-    case TextFieldViewMode::WhileEditing: return editing_;
-    case TextFieldViewMode::UnlessEditing: return !editing_;
-    case TextFieldViewMode::Always: return true;
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return editing_;
+    case TextFieldViewMode::UnlessEditing:
+        return !editing_;
+    case TextFieldViewMode::Always:
+        return true;
     }
     return false;
 }
@@ -320,7 +345,8 @@ void TextField::layoutSubviews() {
     if (leftView_) {
         leftView_->setHidden(!shows(leftMode_));
         const QSizeF s = leftView_->frame().size();
-        leftView_->setFrame(QRectF(b.left() + (pad > 0 ? 2 : 0), (b.height() - s.height()) / 2, s.width(), s.height()));
+        leftView_->setFrame(
+            QRectF(b.left() + (pad > 0 ? 2 : 0), (b.height() - s.height()) / 2, s.width(), s.height()));
     }
     if (rightView_) {
         rightView_->setHidden(!shows(rightMode_));
@@ -343,8 +369,10 @@ void TextField::layoutSubviews() {
 }
 
 QSizeF TextField::sizeThatFits(const QSizeF&) const {
-    const double height = std::ceil(font_.lineHeight()) + (borderStyle_ == TextBorderStyle::RoundedRect ? 12 : 4);
-    return QSizeF(frame().width(), std::max(height, borderStyle_ == TextBorderStyle::RoundedRect ? 30.0 : 0.0));
+    const double height =
+        std::ceil(font_.lineHeight()) + (borderStyle_ == TextBorderStyle::RoundedRect ? 12 : 4);
+    return QSizeF(frame().width(),
+                  std::max(height, borderStyle_ == TextBorderStyle::RoundedRect ? 30.0 : 0.0));
 }
 
 void TextField::drawRect(QPainter& painter, const QRectF& rect) {
@@ -363,7 +391,8 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
         painter.setPen(QPen(Qt::gray, 1));
         painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         break;
-    case TextBorderStyle::None: break;
+    case TextBorderStyle::None:
+        break;
     }
     if (text().isEmpty() && !placeholder_.isEmpty()) {
         TextStyle style;
@@ -373,8 +402,9 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
         style.lineBreakMode = LineBreakMode::TruncateTail;
         const QRectF r = textRect();
         const QSizeF size = TextRendering::boundingSize(placeholder_, style, QSizeF(r.width(), 0));
-        TextRendering::draw(painter, placeholder_, style,
-                            QRectF(r.left() + 1, r.top() + (r.height() - size.height()) / 2, r.width() - 1, size.height()));
+        TextRendering::draw(
+            painter, placeholder_, style,
+            QRectF(r.left() + 1, r.top() + (r.height() - size.height()) / 2, r.width() - 1, size.height()));
     }
     if (!isEnabled())
         painter.fillRect(rect, QColor(255, 255, 255, 0));

@@ -27,15 +27,40 @@ namespace ui {
 class Button;
 class TextField;
 
-inline constexpr auto kTextFieldTextDidBeginEditingNotification = u"UITextFieldTextDidBeginEditingNotification";
+inline constexpr auto kTextFieldTextDidBeginEditingNotification =
+    u"UITextFieldTextDidBeginEditingNotification";
 inline constexpr auto kTextFieldTextDidEndEditingNotification = u"UITextFieldTextDidEndEditingNotification";
 inline constexpr auto kTextFieldTextDidChangeNotification = u"UITextFieldTextDidChangeNotification";
 
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
-enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall, Continue };
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad,
-                          EmailAddress, DecimalPad, Twitter, WebSearch };
+enum class ReturnKeyType {
+    Default,
+    Go,
+    Google,
+    Join,
+    Next,
+    Route,
+    Search,
+    Send,
+    Yahoo,
+    Done,
+    EmergencyCall,
+    Continue
+};
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad,
+    Twitter,
+    WebSearch
+};
 enum class TextAutocorrectionType { Default, No, Yes };
 enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
 
@@ -46,7 +71,8 @@ public:
     virtual void didBeginEditing(TextField& /*field*/) {}
     virtual bool shouldEndEditing(TextField& /*field*/) { return true; }
     virtual void didEndEditing(TextField& /*field*/) {}
-    virtual bool shouldChangeCharactersInRange(TextField& /*field*/, fnd::Range /*range*/, const QString& /*replacement*/) {
+    virtual bool shouldChangeCharactersInRange(TextField& /*field*/, fnd::Range /*range*/,
+                                               const QString& /*replacement*/) {
         return true;
     }
     virtual bool shouldClear(TextField& /*field*/) { return true; }

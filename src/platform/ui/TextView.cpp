@@ -4,7 +4,9 @@
 
 namespace ui {
 
-TextView::TextView(const QRectF& frame) : View(frame), editor_(new QPlainTextEdit(this)) {
+TextView::TextView(const QRectF& frame)
+    : View(frame)
+    , editor_(new QPlainTextEdit(this)) {
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->show();
     setBackgroundColor(Qt::white);

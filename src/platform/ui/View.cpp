@@ -4,10 +4,9 @@
 #include "platform/ui/Window.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QPaintEvent>
-
 #include <cmath>
 
 namespace ui {
@@ -16,7 +15,8 @@ QColor systemTintColor() {
     return QColor(0x00, 0x7A, 0xFF);
 }
 
-View::View(const QRectF& frame) : QWidget(nullptr) {
+View::View(const QRectF& frame)
+    : QWidget(nullptr) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::NoFocus);
@@ -107,12 +107,14 @@ void View::applyAutoresizing(const QSizeF& oldSize, const QSizeF& newSize) {
         QRectF f = view->frame_;
         double left = f.x(), width = f.width(), right = oldSize.width() - f.right();
         double* h[3] = {&left, &width, &right};
-        const bool hf[3] = {(mask & AutoresizingFlexibleLeftMargin) != 0, (mask & AutoresizingFlexibleWidth) != 0,
+        const bool hf[3] = {(mask & AutoresizingFlexibleLeftMargin) != 0,
+                            (mask & AutoresizingFlexibleWidth) != 0,
                             (mask & AutoresizingFlexibleRightMargin) != 0};
         distribute(newSize.width() - oldSize.width(), h, hf);
         double top = f.y(), height = f.height(), bottom = oldSize.height() - f.bottom();
         double* v[3] = {&top, &height, &bottom};
-        const bool vf[3] = {(mask & AutoresizingFlexibleTopMargin) != 0, (mask & AutoresizingFlexibleHeight) != 0,
+        const bool vf[3] = {(mask & AutoresizingFlexibleTopMargin) != 0,
+                            (mask & AutoresizingFlexibleHeight) != 0,
                             (mask & AutoresizingFlexibleBottomMargin) != 0};
         distribute(newSize.height() - oldSize.height(), v, vf);
         view->setFrame(QRectF(left, top, std::max(0.0, width), std::max(0.0, height)));
@@ -207,23 +209,27 @@ void View::insertSubviewAtIndex(const std::shared_ptr<View>& view, qsizetype ind
 }
 
 void View::insertSubviewBelowSubview(const std::shared_ptr<View>& view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
     attach(view, it == subviews_.end() ? qsizetype(subviews_.size()) : it - subviews_.begin());
 }
 
 void View::insertSubviewAboveSubview(const std::shared_ptr<View>& view, const View* sibling) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
     attach(view, it == subviews_.end() ? qsizetype(subviews_.size()) : it - subviews_.begin() + 1);
 }
 
 void View::bringSubviewToFront(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it != subviews_.end())
         attach(*it, qsizetype(subviews_.size()));
 }
 
 void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
     if (it != subviews_.end())
         attach(*it, 0);
 }
@@ -394,7 +400,8 @@ void View::paintEvent(QPaintEvent*) {
     painter.setOpacity(effectiveAlpha());
     // Draw in bounds coordinates: the fraction of the frame the whole-pixel geometry hides, then the
     // bounds' origin.
-    const QRectF exact = superview_ ? frame_.translated(-superview_->boundsOrigin_) : QRectF(QPointF(), frame_.size());
+    const QRectF exact =
+        superview_ ? frame_.translated(-superview_->boundsOrigin_) : QRectF(QPointF(), frame_.size());
     const QPointF shift = superview_ ? exact.topLeft() - QPointF(geometry().topLeft()) : QPointF();
     painter.translate(shift - boundsOrigin_);
     const QRectF rect = bounds();

@@ -26,7 +26,6 @@
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
-
 #include <memory>
 #include <vector>
 

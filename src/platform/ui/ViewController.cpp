@@ -25,7 +25,8 @@ ViewController* rootOf(const ViewController* controller) {
 // The dimming view behind sheets and alerts.
 class DimmingView : public View {
 public:
-    explicit DimmingView(const QRectF& frame, double alpha) : View(frame) {
+    explicit DimmingView(const QRectF& frame, double alpha)
+        : View(frame) {
         setBackgroundColor(QColor(0, 0, 0, int(alpha * 255)));
         setAccessibilityIdentifier(QStringLiteral("PresentationDimmingView"));
     }
@@ -191,7 +192,8 @@ QRectF ViewController::frameForPresentation(ModalPresentationStyle style) const 
             return r;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return bounds;
 }

@@ -22,7 +22,6 @@
 #include "platform/ui/Geometry.h"
 
 #include <QtCore/QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,7 +46,14 @@ enum class ModalPresentationStyle {
     Alert = 100, // the centred box of alert controllers
 };
 
-enum RectEdge : unsigned { RectEdgeNone = 0, RectEdgeTop = 1, RectEdgeLeft = 2, RectEdgeBottom = 4, RectEdgeRight = 8, RectEdgeAll = 15 };
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1,
+    RectEdgeLeft = 2,
+    RectEdgeBottom = 4,
+    RectEdgeRight = 8,
+    RectEdgeAll = 15
+};
 
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
@@ -73,7 +79,9 @@ public:
     virtual void viewDidLayoutSubviews() {}
 
     // Whether the view is on screen (appeared, or appearing).
-    bool isVisible() const { return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing; }
+    bool isVisible() const {
+        return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing;
+    }
     bool isMovingToParentViewController() const { return movingToParent_; }
     bool isMovingFromParentViewController() const { return movingFromParent_; }
     bool isBeingPresented() const { return beingPresented_; }
@@ -137,7 +145,9 @@ public:
     void setWindowOwner(Window* window) { window_ = window; }
 
     // This controller as a shared_ptr of one of its types (an interface such as a table data source).
-    template <class T> std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    template <class T> std::shared_ptr<T> sharedAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
     template <class T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
 
 protected:

@@ -16,7 +16,8 @@ constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 // The browser: no network, no files outside the base folder.
 class WebView::Browser : public QTextBrowser {
 public:
-    explicit Browser(QWidget* parent) : QTextBrowser(parent) {
+    explicit Browser(QWidget* parent)
+        : QTextBrowser(parent) {
         setOpenLinks(false);
         setOpenExternalLinks(false);
         setFrameShape(QFrame::NoFrame);
@@ -30,7 +31,8 @@ protected:
             return QTextBrowser::loadResource(type, name);
         if (baseFolder.isEmpty())
             return {};
-        const QUrl resolved = name.isRelative() ? QUrl::fromLocalFile(baseFolder + u'/').resolved(name) : name;
+        const QUrl resolved =
+            name.isRelative() ? QUrl::fromLocalFile(baseFolder + u'/').resolved(name) : name;
         if (!resolved.isLocalFile())
             return {};
         const QString path = QFileInfo(resolved.toLocalFile()).canonicalFilePath();
@@ -44,13 +46,13 @@ protected:
     }
 };
 
-WebView::WebView(const QRectF& frame) : View(frame) {
+WebView::WebView(const QRectF& frame)
+    : View(frame) {
     setBackgroundColor(Qt::white);
     browser_ = new Browser(this);
     browser_->show();
-    QObject::connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        activateLink(url.toString());
-    });
+    QObject::connect(browser_, &QTextBrowser::anchorClicked, this,
+                     [this](const QUrl& url) { activateLink(url.toString()); });
 }
 
 WebView::~WebView() = default;
@@ -77,13 +79,15 @@ QString WebView::selectedText() const {
 
 void WebView::loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl) {
     const fnd::Url request = baseUrl.value_or(*fnd::Url::fromString(QStringLiteral("about:blank")));
-    if (auto delegate = this->delegate(); delegate && !delegate->shouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other))
+    if (auto delegate = this->delegate();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other))
         return;
     startLoad(html, true, request);
 }
 
 void WebView::loadRequest(const fnd::Url& url) {
-    if (auto delegate = this->delegate(); delegate && !delegate->shouldStartLoadWithRequest(*this, url, WebViewNavigationType::Other))
+    if (auto delegate = this->delegate();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, url, WebViewNavigationType::Other))
         return;
     if (!url.isFileUrl()) {
         fail(kUrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"));
@@ -113,7 +117,8 @@ void WebView::startLoad(const QString& content, bool html, const std::optional<f
             delegate->didStartLoad(*self);
         if (self->generation_ != generation)
             return;
-        self->browser_->baseFolder = url && url->isFileUrl() ? QFileInfo(url->path()).absolutePath() : QString();
+        self->browser_->baseFolder =
+            url && url->isFileUrl() ? QFileInfo(url->path()).absolutePath() : QString();
         if (html)
             self->browser_->setHtml(content);
         else
@@ -148,7 +153,8 @@ void WebView::activateLink(const QString& href) {
         target = fnd::Url::fromString(href);
     if (!target)
         return;
-    if (auto delegate = this->delegate(); delegate && !delegate->shouldStartLoadWithRequest(*this, *target, WebViewNavigationType::LinkClicked))
+    if (auto delegate = this->delegate();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, *target, WebViewNavigationType::LinkClicked))
         return;
     if (href.startsWith(u'#')) {
         browser_->scrollToAnchor(href.mid(1));

@@ -30,7 +30,8 @@ inline constexpr qint64 kUrlErrorFileDoesNotExist = -1100;
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
-    virtual bool shouldStartLoadWithRequest(WebView& /*webView*/, const fnd::Url& /*url*/, WebViewNavigationType /*type*/) {
+    virtual bool shouldStartLoadWithRequest(WebView& /*webView*/, const fnd::Url& /*url*/,
+                                            WebViewNavigationType /*type*/) {
         return true;
     }
     virtual void didStartLoad(WebView& /*webView*/) {}

@@ -7,7 +7,8 @@
 
 namespace ui {
 
-Window::Window(const QRectF& frame) : View(frame) {
+Window::Window(const QRectF& frame)
+    : View(frame) {
     setBackgroundColor(Qt::black);
     setWindowTitle(QStringLiteral("Vesquor"));
 }

@@ -13,7 +13,8 @@ double DynamicTypeLabel::yDifferentialForMatchingDefaultBaseLine() const {
 
 void DynamicTypeTextField::scaleDynamicType() {
     setFont(FontDynamicType::scaledPointSizeForTypeCategory(font(), typeCategory_));
-    const QString text = !attributedPlaceholder().string().isEmpty() ? attributedPlaceholder().string() : placeholder();
+    const QString text =
+        !attributedPlaceholder().string().isEmpty() ? attributedPlaceholder().string() : placeholder();
     if (!text.isEmpty())
         TextFieldDynamicType::setDynamicTypePlaceHolderText(*this, text);
 }
@@ -45,7 +46,8 @@ double DynamicTypeTextView::yDifferentialForMatchingDefaultBaseLine() const {
 }
 
 double DynamicTypeTextView::scaleDefaultCellHeightForDefaultCellHeight(double height) const {
-    return FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(font(), typeCategory_, height);
+    return FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(font(), typeCategory_,
+                                                                                   height);
 }
 
 ui::Font DynamicTypeSegmentedControl::font() const {
@@ -61,7 +63,8 @@ void DynamicTypeSegmentedControl::scaleDynamicType() {
     setNeedsLayout();
 }
 
-DynamicTypeSearchBar::DynamicTypeSearchBar(const QRectF& frame) : ui::SearchBar(frame) {
+DynamicTypeSearchBar::DynamicTypeSearchBar(const QRectF& frame)
+    : ui::SearchBar(frame) {
     typeCategory_ = QString::fromUtf16(DynamicTypeCaption3);
     scaleDynamicType();
 }
@@ -86,7 +89,8 @@ void DynamicTypeSearchBar::addSubview(const std::shared_ptr<ui::View>& view) {
 
 void DynamicTypeSearchBar::scaleDynamicType() {
     for (unsigned state : {0u, 1u, 2u, 4u})
-        setScopeBarButtonTitleTextAttributes(ui::TextAttributes{.font = FontUtils::helveticaNeueCaption3()}, state);
+        setScopeBarButtonTitleTextAttributes(ui::TextAttributes{.font = FontUtils::helveticaNeueCaption3()},
+                                             state);
     ui::TextField* field = textFieldForSearchBar();
     if (!field)
         return;

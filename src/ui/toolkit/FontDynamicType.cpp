@@ -37,7 +37,8 @@ template <class T> QHash<QString, T> byContentSize(std::initializer_list<T> valu
 }
 
 unsigned currentIndex() {
-    return sizingIndexDictionary().value(ui::Application::sharedApplication().preferredContentSizeCategory(), 0);
+    return sizingIndexDictionary().value(ui::Application::sharedApplication().preferredContentSizeCategory(),
+                                         0);
 }
 
 QString currentContentSize() {
@@ -82,12 +83,14 @@ const QHash<QString, QList<float>>& typePointSizeDictionary() {
 }
 
 const QHash<QString, unsigned>& sizingIndexDictionary() {
-    static const QHash<QString, unsigned> table = byContentSize<unsigned>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    static const QHash<QString, unsigned> table =
+        byContentSize<unsigned>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     return table;
 }
 
 const QHash<QString, unsigned>& defaultRowHeightDictionary() {
-    static const QHash<QString, unsigned> table = byContentSize<unsigned>({44, 44, 44, 44, 44, 48, 52, 52, 52, 52, 52, 52});
+    static const QHash<QString, unsigned> table =
+        byContentSize<unsigned>({44, 44, 44, 44, 44, 48, 52, 52, 52, 52, 52, 52});
     return table;
 }
 
@@ -161,13 +164,16 @@ double yDifferentialForMatchingDefaultBaseLineForTypeCategory(const ui::Font& fo
 }
 
 double spaceRatioForTypeCategory(const ui::Font& font, const QString& category) {
-    const double scaled = scaledPointSizeForTypeCategory(font, category).metrics().horizontalAdvance(QStringLiteral(" "));
-    const double base = defaultPointSizeForTypeCategory(font, category).metrics().horizontalAdvance(QStringLiteral(" "));
+    const double scaled =
+        scaledPointSizeForTypeCategory(font, category).metrics().horizontalAdvance(QStringLiteral(" "));
+    const double base =
+        defaultPointSizeForTypeCategory(font, category).metrics().horizontalAdvance(QStringLiteral(" "));
     return base > 0 ? scaled / base : 1.0;
 }
 
-double fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font, const QString& category,
-                                                                   double defaultCellHeight) {
+double fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font,
+                                                                  const QString& category,
+                                                                  double defaultCellHeight) {
     if (isDefaultContentSize())
         return defaultCellHeight;
     const double base = defaultPointSizeForTypeCategory(font, category).lineHeight();
@@ -176,7 +182,7 @@ double fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font
 }
 
 double scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font, const QString& category,
-                                                               double defaultCellHeight) {
+                                                              double defaultCellHeight) {
     if (isDefaultContentSize())
         return defaultCellHeight;
     const double base = defaultFontForTypeCategory(font, category).lineHeight();
@@ -197,16 +203,18 @@ double scaleSpaceHeightForTypeCategory(const ui::Font& font, double height, cons
 namespace TableViewCellDynamicType {
 
 double heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
-    double defaultHeight, ui::TableViewCellStyle style, const ui::Font& titleFont, const QString& titleTypeCategory,
-    const ui::Font& detailFont, const QString& detailTypeCategory) {
+    double defaultHeight, ui::TableViewCellStyle style, const ui::Font& titleFont,
+    const QString& titleTypeCategory, const ui::Font& detailFont, const QString& detailTypeCategory) {
     if (FontDynamicType::isDefaultContentSize())
         return defaultHeight;
-    double height = defaultHeight +
-                    FontDynamicType::scaledPointSizeForTypeCategory(titleFont, titleTypeCategory).lineHeight() -
-                    titleFont.lineHeight();
+    double height =
+        defaultHeight +
+        FontDynamicType::scaledPointSizeForTypeCategory(titleFont, titleTypeCategory).lineHeight() -
+        titleFont.lineHeight();
     if (style == ui::TableViewCellStyle::Subtitle)
-        height += FontDynamicType::scaledPointSizeForTypeCategory(detailFont, detailTypeCategory).lineHeight() -
-                  detailFont.lineHeight();
+        height +=
+            FontDynamicType::scaledPointSizeForTypeCategory(detailFont, detailTypeCategory).lineHeight() -
+            detailFont.lineHeight();
     return height;
 }
 
@@ -240,7 +248,8 @@ void DynamicTypeNotificationController::contentSizeCategoryChanged(const fnd::No
         auto& center = fnd::NotificationCenter::defaultCenter();
         const QString foreground = QString::fromUtf16(fnd::kApplicationWillEnterForegroundNotification);
         center.removeObserver(this, foreground);
-        center.addObserver(this, foreground, nullptr, [this](const fnd::Notification&) { resizeDynamicType(); });
+        center.addObserver(this, foreground, nullptr,
+                           [this](const fnd::Notification&) { resizeDynamicType(); });
         waiting_ = true;
         return;
     }

@@ -75,19 +75,20 @@ ui::Font defaultPointSizeForTypeCategory(const ui::Font& font, const QString& ca
 ui::Font defaultFontForTypeCategory(const ui::Font& font, const QString& category);
 double yDifferentialForMatchingDefaultBaseLineForTypeCategory(const ui::Font& font, const QString& category);
 double spaceRatioForTypeCategory(const ui::Font& font, const QString& category);
-double fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font, const QString& category,
-                                                                   double defaultCellHeight);
+double fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font,
+                                                                  const QString& category,
+                                                                  double defaultCellHeight);
 // Only ever shrinks the height.
 double scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(const ui::Font& font, const QString& category,
-                                                               double defaultCellHeight);
+                                                              double defaultCellHeight);
 double scaleSpaceHeightForTypeCategory(const ui::Font& font, double height, const QString& category);
 
 } // namespace FontDynamicType
 
 namespace TableViewCellDynamicType {
 double heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
-    double defaultHeight, ui::TableViewCellStyle style, const ui::Font& titleFont, const QString& titleTypeCategory,
-    const ui::Font& detailFont, const QString& detailTypeCategory);
+    double defaultHeight, ui::TableViewCellStyle style, const ui::Font& titleFont,
+    const QString& titleTypeCategory, const ui::Font& detailFont, const QString& detailTypeCategory);
 } // namespace TableViewCellDynamicType
 
 namespace TextFieldDynamicType {

@@ -11,7 +11,8 @@ namespace FontUtils {
 
 namespace {
 ui::Font categoryFont(const QString& face, const char16_t* category) {
-    return ui::Font::fontWithName(face, FontDynamicType::pointSizeForTypeCategory(QString::fromUtf16(category)));
+    return ui::Font::fontWithName(face,
+                                  FontDynamicType::pointSizeForTypeCategory(QString::fromUtf16(category)));
 }
 } // namespace
 
@@ -235,9 +236,10 @@ ui::Font helveticaNeueBoldBody() {
     return ui::Font::fontWithName(QStringLiteral("HelveticaNeue-Bold"), pad ? 17 : 13.5);
 }
 
-double originYForMatchingBaseLineWithOriginFont(const ui::Font& font, const QPointF& origin, const ui::Font& other) {
-    return origin.y() +
-           ui::floorToScale((other.lineHeight() - font.lineHeight()) + (other.descender() - font.descender()));
+double originYForMatchingBaseLineWithOriginFont(const ui::Font& font, const QPointF& origin,
+                                                const ui::Font& other) {
+    return origin.y() + ui::floorToScale((other.lineHeight() - font.lineHeight()) +
+                                         (other.descender() - font.descender()));
 }
 
 double originYForMatchingBaseLineLabel(const ui::Font& font, const ui::Label& label) {

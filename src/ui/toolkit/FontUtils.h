@@ -73,7 +73,8 @@ ui::Font helveticaNeueBoldBody();
 
 // The y at which text in `font` must be placed so that its baseline lies on the baseline of text in
 // `other` placed at origin.y.
-double originYForMatchingBaseLineWithOriginFont(const ui::Font& font, const QPointF& origin, const ui::Font& other);
+double originYForMatchingBaseLineWithOriginFont(const ui::Font& font, const QPointF& origin,
+                                                const ui::Font& other);
 // The same against a label's frame origin and font.
 double originYForMatchingBaseLineLabel(const ui::Font& font, const ui::Label& label);
 // The line height rounded up to whole points (computed in single precision).

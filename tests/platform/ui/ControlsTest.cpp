@@ -1,18 +1,16 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
-#include "TestSupport.h"
-#include "UiTestSupport.h"
-
 #include <QtWidgets/QLineEdit>
-
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -84,7 +82,8 @@ TEST_F(Controls, SwitchFlipsOnTapAndReportsTheChange) {
     auto toggle = std::make_shared<Switch>(QRectF(100, 100, 0, 0));
     EXPECT_EQ(toggle->frame().size(), QSizeF(51, 31));
     QList<bool> values;
-    toggle->addAction(ControlEventValueChanged, [&](Control& c) { values << static_cast<Switch&>(c).isOn(); });
+    toggle->addAction(ControlEventValueChanged,
+                      [&](Control& c) { values << static_cast<Switch&>(c).isOn(); });
     add(toggle);
     uitest::tap(*toggle);
     uitest::tap(*toggle);
@@ -147,7 +146,8 @@ TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
     EXPECT_LT(label->displayedFontSize(), 13.01);
     EXPECT_GT(label->displayedFontSize(), 10);
 
-    AttributedString text(QStringLiteral("Connectivity check failed.\n"), TextAttributes{.foregroundColor = Qt::red});
+    AttributedString text(QStringLiteral("Connectivity check failed.\n"),
+                          TextAttributes{.foregroundColor = Qt::red});
     text.append(QStringLiteral("Recommendations:"));
     EXPECT_EQ(text.runs().size(), 2u);
     EXPECT_EQ(text.attributesAtIndex(0).foregroundColor, QColor(Qt::red));
@@ -179,8 +179,9 @@ TEST_F(TextFields, DelegateSequenceFromTapToEnd) {
     QTest::keyClicks(user->editor(), QStringLiteral("ab!"));
     EXPECT_EQ(user->text(), u"ab"_qs);
     QTest::keyClick(user->editor(), Qt::Key_Backspace);
-    EXPECT_EQ(recorder->calls, (QStringList{u"shouldChange user 0,0 'a' -> 'a'"_qs, u"shouldChange user 1,0 'b' -> 'ab'"_qs,
-                                            u"shouldChange user 2,0 '!' -> 'ab!'"_qs, u"shouldChange user 1,1 '' -> 'a'"_qs}));
+    EXPECT_EQ(recorder->calls,
+              (QStringList{u"shouldChange user 0,0 'a' -> 'a'"_qs, u"shouldChange user 1,0 'b' -> 'ab'"_qs,
+                           u"shouldChange user 2,0 '!' -> 'ab!'"_qs, u"shouldChange user 1,1 '' -> 'a'"_qs}));
     EXPECT_EQ(user->text(), u"a"_qs);
     recorder->calls.clear();
 
@@ -240,7 +241,8 @@ TEST_F(TextFields, SecureEntryPlaceholderAndChangeNotice) {
     auto field = makeField(QStringLiteral("password"), 100);
     field->setSecureTextEntry(true);
     field->setAttributedPlaceholder(AttributedString(
-        QStringLiteral("Required"), TextAttributes{.font = Font::systemFontOfSize(13.5), .foregroundColor = QColor(0xDD, 0xDD, 0xDD)}));
+        QStringLiteral("Required"),
+        TextAttributes{.font = Font::systemFontOfSize(13.5), .foregroundColor = QColor(0xDD, 0xDD, 0xDD)}));
     field->setAutocorrectionType(TextAutocorrectionType::No);
     field->setReturnKeyType(ReturnKeyType::Next);
     add(field);
@@ -276,14 +278,17 @@ TEST_F(Controls, ActivityIndicatorShowsOnlyWhileAnimating) {
 using Alerts = ScreenFixture;
 
 TEST_F(Alerts, ActionDismissesThenRunsItsHandler) {
-    auto alert = AlertController::alertControllerWithTitle(QStringLiteral("Add Version"), QString(), AlertControllerStyle::Alert);
+    auto alert = AlertController::alertControllerWithTitle(QStringLiteral("Add Version"), QString(),
+                                                           AlertControllerStyle::Alert);
     QStringList events;
-    alert->addAction(AlertAction::actionWithTitle(QStringLiteral("OK"), AlertActionStyle::Default, [&](AlertAction&) {
-        events << QStringLiteral("ok, presented: %1").arg(root->presentedViewController() != nullptr);
-        events << alert->textFields()[0]->text();
-    }));
+    alert->addAction(
+        AlertAction::actionWithTitle(QStringLiteral("OK"), AlertActionStyle::Default, [&](AlertAction&) {
+            events << QStringLiteral("ok, presented: %1").arg(root->presentedViewController() != nullptr);
+            events << alert->textFields()[0]->text();
+        }));
     alert->addAction(AlertAction::actionWithTitle(QStringLiteral("Cancel"), AlertActionStyle::Cancel, {}));
-    alert->addTextFieldWithConfigurationHandler([](TextField& f) { f.setPlaceholder(QStringLiteral("Version")); });
+    alert->addTextFieldWithConfigurationHandler(
+        [](TextField& f) { f.setPlaceholder(QStringLiteral("Version")); });
     root->presentViewController(alert, false);
     ASSERT_EQ(root->presentedViewController(), alert.get());
     EXPECT_EQ(alert->view()->frame().width(), 270);
@@ -306,8 +311,12 @@ TEST_F(Alerts, AlertViewReportsTheTappedIndexAndCanBeDismissedInCode) {
     auto alert = std::make_shared<AlertView>(QStringLiteral("Duplicate server"), QStringLiteral("Row 2"),
                                              QStringLiteral("OK"), QStringList{QStringLiteral("Retry")});
     QStringList events;
-    alert->clickedButtonAtIndex = [&](AlertView&, qsizetype i) { events << QStringLiteral("clicked %1").arg(i); };
-    alert->didDismissWithButtonIndex = [&](AlertView&, qsizetype i) { events << QStringLiteral("dismissed %1").arg(i); };
+    alert->clickedButtonAtIndex = [&](AlertView&, qsizetype i) {
+        events << QStringLiteral("clicked %1").arg(i);
+    };
+    alert->didDismissWithButtonIndex = [&](AlertView&, qsizetype i) {
+        events << QStringLiteral("dismissed %1").arg(i);
+    };
     alert->show();
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(AlertView::visibleAlertViews().size(), 1u);

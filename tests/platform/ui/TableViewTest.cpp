@@ -1,9 +1,8 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
-
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,8 @@ namespace {
 // A table screen over a list of sections of row texts, recording the calls it gets.
 class ListScreen : public TableViewController {
 public:
-    explicit ListScreen(TableViewStyle style = TableViewStyle::Plain) : TableViewController(style) {}
+    explicit ListScreen(TableViewStyle style = TableViewStyle::Plain)
+        : TableViewController(style) {}
 
     std::vector<QStringList> rows;
     QStringList headers;
@@ -27,7 +27,9 @@ public:
     bool refuseSelection = false;
 
     qsizetype numberOfSectionsInTableView(TableView&) override { return qsizetype(rows.size()); }
-    qsizetype numberOfRowsInSection(TableView&, qsizetype section) override { return rows[size_t(section)].size(); }
+    qsizetype numberOfRowsInSection(TableView&, qsizetype section) override {
+        return rows[size_t(section)].size();
+    }
     QString titleForHeaderInSection(TableView&, qsizetype section) override {
         return section < headers.size() ? headers[section] : QString();
     }
@@ -57,7 +59,9 @@ public:
     void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
         calls << QStringLiteral("didDeselect %1.%2").arg(ip.section).arg(ip.row);
     }
-    bool canEditRowAtIndexPath(TableView&, const IndexPath& ip) override { return editable.count({ip.section, ip.row}) > 0; }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        return editable.count({ip.section, ip.row}) > 0;
+    }
     void commitEditingStyle(TableView& table, TableViewCellEditingStyle style, const IndexPath& ip) override {
         if (style != TableViewCellEditingStyle::Delete)
             return;

@@ -1,12 +1,12 @@
+#include "platform/ui/ViewController.h"
+
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,11 @@ namespace {
 // Records its lifecycle calls into a shared log as "<name>.<call>".
 class Recorder : public ViewController {
 public:
-    Recorder(QString name, QStringList* log) : name_(std::move(name)), log_(log) { setTitle(name_); }
+    Recorder(QString name, QStringList* log)
+        : name_(std::move(name))
+        , log_(log) {
+        setTitle(name_);
+    }
     void viewDidLoad() override { log_->append(name_ + u".load"); }
     void viewWillAppear(bool) override { log_->append(name_ + u".willAppear"); }
     void viewDidAppear(bool) override { log_->append(name_ + u".didAppear"); }
@@ -69,8 +73,8 @@ TEST_F(ViewControllerLifecycle, WindowRootAppearsWhenShownAndFillsTheWindow) {
     EXPECT_EQ(a->view()->frame(), window->bounds());
     auto b = make(QStringLiteral("b"));
     window->setRootViewController(b);
-    EXPECT_EQ(take(), (QStringList{u"a.willDisappear"_qs, u"b.load"_qs, u"b.willAppear"_qs, u"a.didDisappear"_qs,
-                                   u"b.didAppear"_qs}));
+    EXPECT_EQ(take(), (QStringList{u"a.willDisappear"_qs, u"b.load"_qs, u"b.willAppear"_qs,
+                                   u"a.didDisappear"_qs, u"b.didAppear"_qs}));
 }
 
 using Navigation = Fixture;
@@ -83,8 +87,8 @@ TEST_F(Navigation, PushAndPopRunTheAppearanceCallsInOrder) {
     take();
     auto b = make(QStringLiteral("b"));
     nav->pushViewController(b, false);
-    EXPECT_EQ(take(), (QStringList{u"a.willDisappear"_qs, u"b.load"_qs, u"b.willAppear"_qs, u"a.didDisappear"_qs,
-                                   u"b.didAppear"_qs}));
+    EXPECT_EQ(take(), (QStringList{u"a.willDisappear"_qs, u"b.load"_qs, u"b.willAppear"_qs,
+                                   u"a.didDisappear"_qs, u"b.didAppear"_qs}));
     EXPECT_EQ(nav->topViewController(), b.get());
     EXPECT_EQ(b->navigationController(), nav.get());
     EXPECT_FALSE(a->view()->superview());
@@ -100,8 +104,8 @@ TEST_F(Navigation, PushAndPopRunTheAppearanceCallsInOrder) {
 
     auto popped = nav->popViewControllerAnimated(false);
     EXPECT_EQ(popped, c);
-    EXPECT_EQ(take(), (QStringList{u"c.onClose"_qs, u"c.willDisappear"_qs, u"b.willAppear"_qs, u"c.didDisappear"_qs,
-                                   u"b.didAppear"_qs}));
+    EXPECT_EQ(take(), (QStringList{u"c.onClose"_qs, u"c.willDisappear"_qs, u"b.willAppear"_qs,
+                                   u"c.didDisappear"_qs, u"b.didAppear"_qs}));
     EXPECT_EQ(c->parentViewController(), nullptr);
 
     auto rest = nav->popToRootViewControllerAnimated(false);
@@ -129,7 +133,8 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
     b->allowClose = true;
     take();
     uitest::tap(*back);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == a.get() && log.size() >= 5; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return nav->topViewController() == a.get() && log.size() >= 5; }));
     EXPECT_EQ(log.front(), u"Repeat Count.onClose"_qs);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }

@@ -1,10 +1,10 @@
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 

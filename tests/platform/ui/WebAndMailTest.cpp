@@ -1,18 +1,16 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
-#include "TestSupport.h"
-#include "UiTestSupport.h"
-
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QTextBrowser>
-
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -23,8 +21,9 @@ public:
     QStringList calls;
     bool allowLinks = true;
     bool shouldStartLoadWithRequest(WebView&, const fnd::Url& url, WebViewNavigationType type) override {
-        calls << QStringLiteral("should %1 %2").arg(type == WebViewNavigationType::LinkClicked ? u"link"_qs : u"other"_qs,
-                                                    url.absoluteString());
+        calls << QStringLiteral("should %1 %2")
+                     .arg(type == WebViewNavigationType::LinkClicked ? u"link"_qs : u"other"_qs,
+                          url.absoluteString());
         return type != WebViewNavigationType::LinkClicked || allowLinks;
     }
     void didStartLoad(WebView&) override { calls << QStringLiteral("start"); }
@@ -81,8 +80,12 @@ TEST(WebView, FilesLoadAndResourcesStayInsideTheBaseFolder) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }));
     EXPECT_TRUE(web->plainText().contains(u"Report"_qs));
     // The browser refuses files outside the page's folder.
-    EXPECT_FALSE(web->browser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../secret.txt"))).isValid());
-    EXPECT_TRUE(web->browser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("detail.html"))).isValid());
+    EXPECT_FALSE(web->browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../secret.txt")))
+                     .isValid());
+    EXPECT_TRUE(web->browser()
+                    ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("detail.html")))
+                    .isValid());
     recorder->calls.clear();
     web->activateLink(QStringLiteral("detail.html"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }));
@@ -103,7 +106,8 @@ struct MailFixture : ::testing::Test {
                                     QStringLiteral("../Logs.zip"));
         composer->addAttachmentData(QByteArray("<p>report</p>"), QStringLiteral("text/html\r\nX-Injected: 1"),
                                     QStringLiteral("server.html"));
-        composer->didFinish = [this](MailComposeViewController&, MailComposeResult result, const std::optional<fnd::Error>& error) {
+        composer->didFinish = [this](MailComposeViewController&, MailComposeResult result,
+                                     const std::optional<fnd::Error>& error) {
             results << int(result);
             if (error)
                 errors << *error;
@@ -132,8 +136,7 @@ TEST_F(MailComposer, SendWritesAMessageThatAMailParserReads) {
 
     // Python's e-mail package reads the message back.
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"(
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys, email
 from email import policy
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
@@ -144,7 +147,7 @@ for part in m.iter_parts():
 print(m.get_body(('html',)).get_content().strip())
 print('X-Injected' in m)
 )"),
-                  path});
+                                             path});
     ASSERT_TRUE(python.waitForFinished(20000));
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
     ASSERT_GE(lines.size(), 6) << python.readAllStandardError().toStdString();
@@ -164,9 +167,11 @@ TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
     const QString record = outbox.filePath(QStringLiteral("args.txt"));
     QFile script(bin + QStringLiteral("/xdg-email"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
+    script.write(
+        QStringLiteral(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray oldPath = qgetenv("PATH");

@@ -2,6 +2,8 @@
 // grouped table of servers, credentials, a switch, client settings, the repeat count and a Reset
 // button under a navigation bar with Diagnose), drawn offscreen and saved as
 // "screenshots/diagnostics-test-screen.png" in the test's working folder (the build tree).
+#include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -14,11 +16,7 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
 
-#include "TestSupport.h"
-#include "UiTestSupport.h"
-
 #include <QtCore/QDir>
-
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -30,7 +28,8 @@ const QColor kGeneric(0x85, 0xA3, 0x3F);
 // A titled text-field row: the title in a fixed column, the field after it.
 class TitledFieldCell : public TableViewCell {
 public:
-    TitledFieldCell(const QString& title, const QString& text, const QString& placeholder, double column, bool secure)
+    TitledFieldCell(const QString& title, const QString& text, const QString& placeholder, double column,
+                    bool secure)
         : column_(column) {
         setSelectionStyle(TableViewCellSelectionStyle::None);
         textLabel()->setText(title);
@@ -41,8 +40,9 @@ public:
         field->setText(text);
         field->setSecureTextEntry(secure);
         field->setAttributedPlaceholder(AttributedString(
-            placeholder, TextAttributes{.font = FontUtils::helveticaNeue14(),
-                                        .foregroundColor = ColorUtils::accountSettingsTextFieldPlaceHolderTextColor()}));
+            placeholder,
+            TextAttributes{.font = FontUtils::helveticaNeue14(),
+                           .foregroundColor = ColorUtils::accountSettingsTextFieldPlaceHolderTextColor()}));
         field->setAccessibilityIdentifier(title);
         contentView()->addSubview(field);
     }
@@ -60,7 +60,8 @@ private:
 
 class SampleTestScreen : public TableViewController {
 public:
-    SampleTestScreen() : TableViewController(TableViewStyle::Grouped) {}
+    SampleTestScreen()
+        : TableViewController(TableViewStyle::Grouped) {}
 
     QStringList servers{QStringLiteral("mail.example.com"), QStringLiteral("user@example.org"), QString()};
     std::shared_ptr<Switch> acceptAll = std::make_shared<Switch>();
@@ -84,27 +85,35 @@ public:
     }
     QString titleForHeaderInSection(TableView&, qsizetype section) override {
         switch (section) {
-        case 0: return QStringLiteral("SERVERS");
-        case 1: return QStringLiteral("CREDENTIAL");
-        case 3: return QStringLiteral("CLIENT OS");
-        default: return {};
+        case 0:
+            return QStringLiteral("SERVERS");
+        case 1:
+            return QStringLiteral("CREDENTIAL");
+        case 3:
+            return QStringLiteral("CLIENT OS");
+        default:
+            return {};
         }
     }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         const Font font = Font::fontWithName(QStringLiteral("HelveticaNeue"), 17);
         switch (ip.section) {
         case 0: {
-            auto cell = std::make_shared<TitledFieldCell>(QString(), servers[ip.row], QStringLiteral("Add New Server"), 0, false);
+            auto cell = std::make_shared<TitledFieldCell>(QString(), servers[ip.row],
+                                                          QStringLiteral("Add New Server"), 0, false);
             cell->textLabel()->setHidden(true);
             if (ip.row == 0)
                 cell->field->setTextColor(kGeneric);
             return cell;
         }
         case 1: {
-            static const QString titles[] = {QStringLiteral("Username"), QStringLiteral("Domain"), QStringLiteral("Password")};
+            static const QString titles[] = {QStringLiteral("Username"), QStringLiteral("Domain"),
+                                             QStringLiteral("Password")};
             static const QString texts[] = {QStringLiteral("jsmith"), QString(), QStringLiteral("secret")};
-            const QString placeholder = ip.row == 1 ? QStringLiteral("(Optional for Domino server)") : QStringLiteral("Required");
-            return std::make_shared<TitledFieldCell>(titles[ip.row], texts[ip.row], placeholder, 90, ip.row == 2);
+            const QString placeholder =
+                ip.row == 1 ? QStringLiteral("(Optional for Domino server)") : QStringLiteral("Required");
+            return std::make_shared<TitledFieldCell>(titles[ip.row], texts[ip.row], placeholder, 90,
+                                                     ip.row == 2);
         }
         case 2: {
             auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1);
@@ -115,7 +124,8 @@ public:
             return cell;
         }
         case 3: {
-            auto cell = std::make_shared<TableViewCell>(ip.row == 2 ? TableViewCellStyle::Value1 : TableViewCellStyle::Default);
+            auto cell = std::make_shared<TableViewCell>(ip.row == 2 ? TableViewCellStyle::Value1
+                                                                    : TableViewCellStyle::Default);
             cell->textLabel()->setFont(font);
             if (ip.row == 0) {
                 cell->textLabel()->setText(QStringLiteral("Automatic"));

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -7,8 +8,6 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
-
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +29,25 @@ bool sameColor(const QColor& a, const QColor& b) {
 TEST(Palette, ConstructorsUseTheLow24Bits) {
     EXPECT_TRUE(sameColor(ColorUtils::UIColorFromRGB(0x1000000), QColor(Qt::black)));
     EXPECT_TRUE(sameColor(ColorUtils::UIColorFromRGB(0xFF9D53DC), QColor(0x9D, 0x53, 0xDC)));
-    EXPECT_TRUE(sameColor(ColorUtils::UIColorFromRGBAlphaValue(0x333333, 1.0), ColorUtils::UIColorFromRGB(0x333333)));
-    EXPECT_TRUE(sameColor(ColorUtils::sectionHeaderTileColorForContactsUITable(), ColorUtils::appPrimaryBlackColor()));
+    EXPECT_TRUE(
+        sameColor(ColorUtils::UIColorFromRGBAlphaValue(0x333333, 1.0), ColorUtils::UIColorFromRGB(0x333333)));
+    EXPECT_TRUE(sameColor(ColorUtils::sectionHeaderTileColorForContactsUITable(),
+                          ColorUtils::appPrimaryBlackColor()));
 }
 
 TEST(Palette, NamedColoursAndAliases) {
     const QColor purple(0x9D, 0x53, 0xDC);
-    for (const QColor& alias : {ColorUtils::AppPrimaryActionColor(), ColorUtils::attachmentCellButtonColor(),
-                                ColorUtils::messageViewHideButonColor(), ColorUtils::irmIndicatorViewDetailsButtonTextColor(),
-                                ColorUtils::messageViewFromColor()})
+    for (const QColor& alias :
+         {ColorUtils::AppPrimaryActionColor(), ColorUtils::attachmentCellButtonColor(),
+          ColorUtils::messageViewHideButonColor(), ColorUtils::irmIndicatorViewDetailsButtonTextColor(),
+          ColorUtils::messageViewFromColor()})
         EXPECT_TRUE(sameColor(alias, purple));
     EXPECT_TRUE(sameColor(ColorUtils::popupBackgroundColor(), QColor::fromRgbF(0, 0, 0, 0.7)));
     EXPECT_TRUE(sameColor(ColorUtils::transparentBlack(), QColor::fromRgbF(0, 0, 0, 0.5)));
     EXPECT_TRUE(sameColor(ColorUtils::textFieldPreviewColor(), QColor(0x6A, 0x6A, 0x6A)));
     EXPECT_TRUE(sameColor(ColorUtils::backGroundColorContactTileSelected(), QColor(0x2C, 0x85, 0xDE)));
-    EXPECT_TRUE(sameColor(ColorUtils::dayEventEntryBackgroundColorCancellled(), QColor::fromRgbF(0xF5 / 255.0, 0xED / 255.0, 0xFB / 255.0, 0.6)));
+    EXPECT_TRUE(sameColor(ColorUtils::dayEventEntryBackgroundColorCancellled(),
+                          QColor::fromRgbF(0xF5 / 255.0, 0xED / 255.0, 0xFB / 255.0, 0.6)));
     EXPECT_TRUE(sameColor(ColorUtils::monthEventEntryBackgroundColorCancellled(), QColor(Qt::transparent)));
     EXPECT_TRUE(sameColor(ColorUtils::tableViewBackgroundColor(), QColor(0xEE, 0xEE, 0xEE)));
     EXPECT_TRUE(sameColor(ColorUtils::destructiveFunctionColor(), QColor(0xFF, 0x42, 0x38)));
@@ -78,9 +81,11 @@ TEST_F(TypeScale, PointSizesFollowTheContentSize) {
     EXPECT_EQ(FontDynamicType::defaultScaledRowHeight(), 48);
     EXPECT_FLOAT_EQ(float(FontDynamicType::heightPresentingAMinuteInCalendar()), 1.25f);
     EXPECT_EQ(FontDynamicType::heightSingleAllDayEventInCalendar(), 39);
-    for (const char16_t* size : {kContentSizeCategoryExtraSmall, kContentSizeCategoryLarge, kContentSizeCategoryExtraLarge}) {
+    for (const char16_t* size :
+         {kContentSizeCategoryExtraSmall, kContentSizeCategoryLarge, kContentSizeCategoryExtraLarge}) {
         setContentSize(size);
-        EXPECT_EQ(FontUtils::helveticaNeueGrowingCaption3().pointSize(), FontUtils::helveticaNeueGrowingLightCaption3().pointSize());
+        EXPECT_EQ(FontUtils::helveticaNeueGrowingCaption3().pointSize(),
+                  FontUtils::helveticaNeueGrowingLightCaption3().pointSize());
     }
     // The diagnostics tool's bold body does not follow the content size.
     EXPECT_EQ(FontUtils::helveticaNeueBoldBody().pointSize(), 13.5);
@@ -91,23 +96,30 @@ TEST_F(TypeScale, ScalingOperationsAtLargeAndElsewhere) {
     const Font body = FontUtils::helveticaNeueMediumBody();
     const QString category = QString::fromUtf16(DynamicTypeBody);
     EXPECT_EQ(FontDynamicType::scaledPointSizeForTypeCategory(body, QString()), body);
-    EXPECT_EQ(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(body, category, 44), 44);
-    EXPECT_EQ(TableViewCellDynamicType::heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
-                  44, TableViewCellStyle::Subtitle, body, category, body, category),
+    EXPECT_EQ(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(body, category, 44),
+              44);
+    EXPECT_EQ(TableViewCellDynamicType::
+                  heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
+                      44, TableViewCellStyle::Subtitle, body, category, body, category),
               44);
     setContentSize(kContentSizeCategoryExtraSmall);
     const Font small = FontDynamicType::scaledPointSizeForTypeCategory(body, category);
     EXPECT_EQ(small.pointSize(), 13);
     EXPECT_EQ(small.fontName(), u"HelveticaNeue-Medium"_qs);
-    EXPECT_LT(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(small, category, 44), 44);
+    EXPECT_LT(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(small, category, 44),
+              44);
     setContentSize(kContentSizeCategoryAccessibilityExtraExtraExtraLarge);
     const Font large = FontDynamicType::scaledPointSizeForTypeCategory(body, category);
-    EXPECT_EQ(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(large, category, 44), 44);
-    EXPECT_GT(FontDynamicType::fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(body, category, 44), 44);
-    EXPECT_GT(TableViewCellDynamicType::heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
-                  44, TableViewCellStyle::Subtitle, body, category, body, category),
-              TableViewCellDynamicType::heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
-                  44, TableViewCellStyle::Default, body, category, body, category));
+    EXPECT_EQ(FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(large, category, 44),
+              44);
+    EXPECT_GT(FontDynamicType::fullScaleDefaultCellHeightForTypeCategoryDefaultCellHeight(body, category, 44),
+              44);
+    EXPECT_GT(TableViewCellDynamicType::
+                  heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
+                      44, TableViewCellStyle::Subtitle, body, category, body, category),
+              TableViewCellDynamicType::
+                  heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
+                      44, TableViewCellStyle::Default, body, category, body, category));
     EXPECT_GT(FontDynamicType::spaceRatioForTypeCategory(body, category), 1.0);
     EXPECT_LT(FontDynamicType::yDifferentialForMatchingDefaultBaseLineForTypeCategory(large, category), 0);
 }
@@ -122,7 +134,8 @@ TEST(FontSet, FacesAndOperations) {
     EXPECT_EQ(FontUtils::originYForMatchingBaseLineWithOriginFont(a, QPointF(5, 40), a), 40);
     EXPECT_EQ(FontUtils::viewHeight(a), std::ceil(a.lineHeight()));
     // The design's face maps to an installed metric-compatible family.
-    EXPECT_TRUE(QFontInfo(a.qfont()).family().contains(u"Heros"_qs) || QFontInfo(a.qfont()).family().contains(u"Nimbus"_qs) ||
+    EXPECT_TRUE(QFontInfo(a.qfont()).family().contains(u"Heros"_qs) ||
+                QFontInfo(a.qfont()).family().contains(u"Nimbus"_qs) ||
                 QFontInfo(a.qfont()).family().contains(u"Liberation"_qs))
         << QFontInfo(a.qfont()).family().toStdString();
 }
