@@ -16,6 +16,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
     nginx squid libpacparser-dev python3-cryptography openssl
+    fonts-texgyre
 )
 
 missing=()

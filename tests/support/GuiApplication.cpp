@@ -1,11 +1,20 @@
 // Linked into the test binaries that measure text or draw (vesquor_add_test(... GUI)): their
-// application object is a QGuiApplication, on the "offscreen" platform.
+// application object is a QGuiApplication, on the "offscreen" platform; binaries that show widgets
+// (vesquor_add_test(... WIDGETS)) get a QApplication.
 #include "TestSupport.h"
 
+#ifdef VESQUOR_TEST_WIDGETS
+#include <QtWidgets/QApplication>
+#else
 #include <QtGui/QGuiApplication>
+#endif
 
 namespace testsupport {
 std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv) {
+#ifdef VESQUOR_TEST_WIDGETS
+    return std::make_unique<QApplication>(argc, argv);
+#else
     return std::make_unique<QGuiApplication>(argc, argv);
+#endif
 }
 } // namespace testsupport

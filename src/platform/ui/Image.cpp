@@ -1,0 +1,108 @@
+#include "platform/ui/Image.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Screen.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFileInfo>
+#include <QtGui/QPainter>
+#include <cmath>
+
+namespace ui {
+
+Image::Image(QImage image, double scale)
+    : image_(std::move(image))
+    , scale_(scale > 0 ? scale : 1.0) {}
+
+Image Image::imageNamed(const QString& name) {
+    if (name.isEmpty())
+        return {};
+    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+    const QFileInfo info(name);
+    auto load = [](const QString& path) -> Image {
+        if (path.isEmpty())
+            return {};
+        double scale = 1.0;
+        const QString base = QFileInfo(path).completeBaseName();
+        for (int s = 3; s >= 2; --s)
+            if (base.contains(QStringLiteral("@%1x").arg(s)))
+                scale = s;
+        QImage image(path);
+        return image.isNull() ? Image() : Image(image, scale);
+    };
+    if (!info.suffix().isEmpty() &&
+        (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg"))
+        return load(bundle.pathForResource(info.completeBaseName(), info.suffix()));
+    const int preferred = int(std::clamp(std::round(Screen::mainScreen().scale()), 1.0, 3.0));
+    std::vector<int> scales{preferred};
+    for (int s : {3, 2, 1})
+        if (s != preferred)
+            scales.push_back(s);
+    for (int s : scales) {
+        const QString file = s == 1 ? name : QStringLiteral("%1@%2x").arg(name).arg(s);
+        if (Image image = load(bundle.pathForResource(file, QStringLiteral("png"))))
+            return image;
+    }
+    return {};
+}
+
+Image Image::imageWithContentsOfFile(const QString& path) {
+    QImage image(path);
+    return image.isNull() ? Image() : Image(image, 1.0);
+}
+
+Image Image::imageWithData(const QByteArray& data, double scale) {
+    QImage image;
+    if (!image.loadFromData(data))
+        return {};
+    return Image(image, scale);
+}
+
+QSizeF Image::size() const {
+    return isNull() ? QSizeF() : QSizeF(image_.width() / scale_, image_.height() / scale_);
+}
+
+Image Image::imageWithRenderingMode(ImageRenderingMode mode) const {
+    Image copy = *this;
+    copy.mode_ = mode;
+    return copy;
+}
+
+Image Image::horizontallyFlipped() const {
+    Image copy = *this;
+    copy.image_ = image_.mirrored(true, false);
+    return copy;
+}
+
+Image Image::tinted(const QColor& color) const {
+    if (isNull())
+        return {};
+    QImage out = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    painter.end();
+    Image copy = *this;
+    copy.image_ = out;
+    return copy;
+}
+
+QByteArray Image::pngData() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image_.isNull())
+        image_.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray Image::jpegData(double quality) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image_.isNull())
+        image_.save(&buffer, "JPEG", int(std::clamp(quality, 0.0, 1.0) * 100));
+    return bytes;
+}
+
+} // namespace ui

@@ -1,0 +1,52 @@
+// An image with a scale (pixels per point), as the screens use them: looked up by name in the
+// bundle's resources, made from data, drawn at their size in points.
+//
+// imageNamed(name) tries, in the resources folder: the name as given when it has an extension;
+// else "<name>@<s>x.png" for the screen's scale s, then the other scales (3, 2, 1), then
+// "<name>.png". A name the bundle lacks gives a null image (a view shows nothing for it).
+// Images are immutable values; any thread may make them.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QSizeF>
+#include <QtGui/QImage>
+
+namespace ui {
+
+enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+class Image {
+public:
+    Image() = default;
+    explicit Image(QImage image, double scale = 1.0);
+
+    static Image imageNamed(const QString& name);
+    static Image imageWithContentsOfFile(const QString& path);
+    // Null when the data holds no image Qt can read.
+    static Image imageWithData(const QByteArray& data, double scale = 1.0);
+
+    bool isNull() const { return image_.isNull(); }
+    explicit operator bool() const { return !isNull(); }
+    // The size in points.
+    QSizeF size() const;
+    double scale() const { return scale_; }
+    const QImage& qimage() const { return image_; }
+    ImageRenderingMode renderingMode() const { return mode_; }
+    Image imageWithRenderingMode(ImageRenderingMode mode) const;
+    // The image mirrored left to right.
+    Image horizontallyFlipped() const;
+    // The image in one colour, keeping its alpha (how template images are drawn).
+    Image tinted(const QColor& color) const;
+
+    QByteArray pngData() const;
+    QByteArray jpegData(double quality) const;
+
+    bool operator==(const Image& other) const { return scale_ == other.scale_ && image_ == other.image_; }
+
+private:
+    QImage image_;
+    double scale_ = 1.0;
+    ImageRenderingMode mode_ = ImageRenderingMode::Automatic;
+};
+
+} // namespace ui

@@ -1,0 +1,328 @@
+#include "platform/ui/MailComposeViewController.h"
+
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtGui/QTextDocumentFragment>
+
+namespace ui {
+
+namespace {
+
+QString& configuredOutbox() {
+    static QString folder;
+    return folder;
+}
+
+QString oneLine(QString text) {
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+bool isPlainAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// An unstructured header value, as RFC 2047 encoded words when it is not plain ASCII.
+QByteArray encodeHeaderValue(const QString& value) {
+    const QString text = oneLine(value);
+    if (isPlainAscii(text))
+        return text.toLatin1();
+    QByteArray out;
+    QString chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + chunk.toUtf8().toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype step = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        if ((chunk + text.mid(i, step)).toUtf8().size() > 45)
+            flush();
+        chunk += text.mid(i, step);
+        i += step - 1;
+    }
+    flush();
+    return out;
+}
+
+QByteArray base64Lines(const QByteArray& data) {
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        out += encoded.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QString safeFileName(const QString& name) {
+    QString base = oneLine(name);
+    base = base.mid(base.lastIndexOf(u'/') + 1);
+    base = base.mid(base.lastIndexOf(u'\\') + 1);
+    base.remove(u'"');
+    if (base.isEmpty() || base == u"." || base == u"..")
+        base = QStringLiteral("attachment");
+    return base;
+}
+
+QString safeMimeType(const QString& type) {
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+$"));
+    return valid.match(type).hasMatch() ? type.toLower() : QStringLiteral("application/octet-stream");
+}
+
+QByteArray fileNameParameter(const QString& key, const QString& name) {
+    if (isPlainAscii(name))
+        return key.toLatin1() + "=\"" + name.toLatin1() + "\"";
+    return key.toLatin1() + "*=UTF-8''" + name.toUtf8().toPercentEncoding();
+}
+
+QByteArray addressList(const QStringList& addresses) {
+    QStringList clean;
+    for (const QString& a : addresses)
+        if (!oneLine(a).trimmed().isEmpty())
+            clean << oneLine(a).trimmed();
+    return encodeHeaderValue(clean.join(QStringLiteral(", ")));
+}
+
+// The compose screen inside the composer.
+class ComposeScreen : public ViewController {
+public:
+    std::shared_ptr<Label> summary = std::make_shared<Label>();
+    std::shared_ptr<WebView> body = std::make_shared<WebView>();
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Qt::white);
+        summary->setNumberOfLines(0);
+        summary->setLineBreakMode(LineBreakMode::WordWrap);
+        summary->setFont(Font::systemFontOfSize(15));
+        summary->setAccessibilityIdentifier(QStringLiteral("MailComposeSummary"));
+        body->setAccessibilityIdentifier(QStringLiteral("MailComposeBody"));
+        view()->addSubview(summary);
+        view()->addSubview(body);
+    }
+    void viewWillLayoutSubviews() override {
+        const QRectF b = view()->bounds();
+        const QSizeF s = summary->sizeThatFits(QSizeF(b.width() - 30, 0));
+        summary->setFrame(QRectF(15, 10, b.width() - 30, s.height()));
+        body->setFrame(QRectF(0, s.height() + 20, b.width(), std::max(0.0, b.height() - s.height() - 20)));
+    }
+};
+
+} // namespace
+
+MailComposeViewController::MailComposeViewController()
+    : NavigationController(std::make_shared<ComposeScreen>()) {
+    setModalPresentationStyle(ModalPresentationStyle::PageSheet);
+}
+
+bool MailComposeViewController::canSendMail() {
+    return !outboxFolder().isEmpty() ||
+           !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+}
+
+void MailComposeViewController::setOutboxFolder(const QString& folder) {
+    configuredOutbox() = folder;
+}
+
+QString MailComposeViewController::outboxFolder() {
+    if (!configuredOutbox().isEmpty())
+        return configuredOutbox();
+    return qEnvironmentVariable("VESQUOR_MAIL_OUTBOX");
+}
+
+void MailComposeViewController::setSubject(const QString& subject) {
+    subject_ = subject;
+    refreshScreen();
+}
+
+void MailComposeViewController::setMessageBody(const QString& body, bool isHTML) {
+    body_ = body;
+    html_ = isHTML;
+    refreshScreen();
+}
+
+void MailComposeViewController::addAttachmentData(const QByteArray& data, const QString& mimeType,
+                                                  const QString& fileName) {
+    attachments_.push_back({data, safeMimeType(mimeType), safeFileName(fileName)});
+    refreshScreen();
+}
+
+void MailComposeViewController::refreshScreen() {
+    auto* screen =
+        dynamic_cast<ComposeScreen*>(viewControllers().empty() ? nullptr : viewControllers().front().get());
+    if (!screen)
+        return;
+    screen->setTitle(subject_.isEmpty() ? QStringLiteral("New Message") : subject_);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    if (!screen->navigationItem().leftBarButtonItem()) {
+        auto cancelItem = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
+            if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
+                self->cancel();
+        });
+        cancelItem->setAccessibilityIdentifier(QStringLiteral("MailComposeCancel"));
+        auto sendItem = BarButtonItem::withTitle(
+            QStringLiteral("Send"), BarButtonItemStyle::Done, [weak](BarButtonItem&) {
+                if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
+                    self->send();
+            });
+        sendItem->setAccessibilityIdentifier(QStringLiteral("MailComposeSend"));
+        screen->navigationItem().setLeftBarButtonItem(cancelItem);
+        screen->navigationItem().setRightBarButtonItem(sendItem);
+    }
+    if (!screen->isViewLoaded())
+        screen->view();
+    QStringList names;
+    for (const auto& a : attachments_)
+        names << a.fileName;
+    screen->summary->setText(
+        QStringLiteral("To: %1\nSubject: %2%3")
+            .arg(to_.join(QStringLiteral(", ")), subject_,
+                 names.isEmpty() ? QString()
+                                 : QStringLiteral("\nAttachments: ") + names.join(QStringLiteral(", "))));
+    if (html_)
+        screen->body->loadHTMLString(body_);
+    else
+        screen->body->loadHTMLString(body_.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    screen->view()->setNeedsLayout();
+}
+
+QByteArray MailComposeViewController::messageData() const {
+    QByteArray out;
+    out += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
+           "@vesquor.invalid>\r\n";
+    if (!to_.isEmpty())
+        out += "To: " + addressList(to_) + "\r\n";
+    if (!cc_.isEmpty())
+        out += "Cc: " + addressList(cc_) + "\r\n";
+    if (!bcc_.isEmpty())
+        out += "Bcc: " + addressList(bcc_) + "\r\n";
+    out += "Subject: " + encodeHeaderValue(subject_) + "\r\n";
+    out += "MIME-Version: 1.0\r\n";
+    const QByteArray bodyType = html_ ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8";
+    if (attachments_.empty()) {
+        out += "Content-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        out += base64Lines(body_.toUtf8());
+        return out;
+    }
+    const QByteArray boundary = "----=_Part_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    out += "This is a multi-part message in MIME format.\r\n";
+    out +=
+        "--" + boundary + "\r\nContent-Type: " + bodyType + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    out += base64Lines(body_.toUtf8());
+    for (const Attachment& a : attachments_) {
+        out += "--" + boundary + "\r\n";
+        out += "Content-Type: " + a.mimeType.toLatin1() + "; " +
+               fileNameParameter(QStringLiteral("name"), a.fileName) + "\r\n";
+        out += "Content-Disposition: attachment; " +
+               fileNameParameter(QStringLiteral("filename"), a.fileName) + "\r\n";
+        out += "Content-Transfer-Encoding: base64\r\n\r\n";
+        out += base64Lines(a.data);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+void MailComposeViewController::send() {
+    const QByteArray message = messageData();
+    const QString outbox = outboxFolder();
+    auto failure = [](const QString& description) {
+        return fnd::Error(QString::fromUtf16(kMailComposeErrorDomain), kMailComposeErrorSendFailed,
+                          {{QStringLiteral("NSLocalizedDescription"), description}});
+    };
+    if (!outbox.isEmpty()) {
+        QDir dir(outbox);
+        if (!dir.exists() && !QDir().mkpath(outbox)) {
+            finish(MailComposeResult::Failed, failure(QStringLiteral("The outbox folder cannot be made.")));
+            return;
+        }
+        QFile::setPermissions(outbox, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                             u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                             QStringLiteral(".eml");
+        QSaveFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() ||
+            !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
+            finish(MailComposeResult::Failed,
+                   failure(QStringLiteral("The message cannot be written to the outbox.")));
+            return;
+        }
+        finish(MailComposeResult::Sent, std::nullopt);
+        return;
+    }
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (program.isEmpty()) {
+        finish(MailComposeResult::Failed, failure(QStringLiteral("No mail client is set up.")));
+        return;
+    }
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesquor-mail-XXXXXX"));
+    folder.setAutoRemove(false); // the mail client reads the files after we return
+    if (!folder.isValid()) {
+        finish(MailComposeResult::Failed, failure(QStringLiteral("The attachments cannot be written.")));
+        return;
+    }
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), oneLine(subject_),
+                          QStringLiteral("--body"),
+                          html_ ? QTextDocumentFragment::fromHtml(body_).toPlainText() : body_};
+    for (const QString& cc : cc_)
+        if (!cc.trimmed().startsWith(u'-'))
+            arguments << QStringLiteral("--cc") << oneLine(cc).trimmed();
+    for (const QString& bcc : bcc_)
+        if (!bcc.trimmed().startsWith(u'-'))
+            arguments << QStringLiteral("--bcc") << oneLine(bcc).trimmed();
+    QSet<QString> used;
+    for (const Attachment& a : attachments_) {
+        QString name = a.fileName;
+        for (int n = 2; used.contains(name); ++n)
+            name = QStringLiteral("%1-%2").arg(n).arg(a.fileName);
+        used.insert(name);
+        QFile file(QDir(folder.path()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(a.data) != a.data.size()) {
+            finish(MailComposeResult::Failed, failure(QStringLiteral("The attachments cannot be written.")));
+            return;
+        }
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        arguments << QStringLiteral("--attach") << file.fileName();
+    }
+    for (const QString& to : to_)
+        if (!to.trimmed().isEmpty() && !to.trimmed().startsWith(u'-'))
+            arguments << oneLine(to).trimmed();
+    if (!QProcess::startDetached(program, arguments)) {
+        finish(MailComposeResult::Failed, failure(QStringLiteral("The mail client could not be started.")));
+        return;
+    }
+    finish(MailComposeResult::Sent, std::nullopt);
+}
+
+void MailComposeViewController::cancel() {
+    finish(MailComposeResult::Cancelled, std::nullopt);
+}
+
+void MailComposeViewController::finish(MailComposeResult result, const std::optional<fnd::Error>& error) {
+    if (finished_ && result != MailComposeResult::Failed)
+        return;
+    finished_ = result != MailComposeResult::Failed;
+    auto keep = shared_from_this();
+    if (didFinish) {
+        auto callback = didFinish;
+        callback(*this, result, error);
+    }
+}
+
+} // namespace ui

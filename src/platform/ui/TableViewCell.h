@@ -1,0 +1,128 @@
+// A table row's view: a content view with the standard text label, detail label and image view of
+// its style, an accessory on the trailing side, selection and highlight looks, a separator line and
+// the delete button a swipe reveals.
+//
+// Styles: default (text only), value 1 (detail right-aligned in grey), value 2 (small tinted title,
+// detail after it), subtitle (detail under the text). Labels and the image view are made on first
+// access and laid out by the cell (15 points from the leading edge); custom subviews go into the
+// content view. A cell with an accessory view shows it instead of the accessory type's mark.
+#pragma once
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+
+namespace ui {
+
+class Button;
+
+enum class TableViewCellStyle { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
+enum class TableViewCellAccessoryType {
+    None,
+    DisclosureIndicator,
+    DetailDisclosureButton,
+    Checkmark,
+    DetailButton
+};
+enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
+enum class TableViewCellEditingStyle { None, Delete, Insert };
+
+class TableViewCell : public View {
+public:
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           const QString& reuseIdentifier = {});
+
+    TableViewCellStyle style() const { return style_; }
+    QString reuseIdentifier() const { return reuseIdentifier_; }
+
+    View* contentView() const { return contentView_.get(); }
+    Label* textLabel();
+    // Null for the default style.
+    Label* detailTextLabel();
+    ImageView* imageView();
+
+    TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+    void setAccessoryType(TableViewCellAccessoryType type);
+    std::shared_ptr<View> accessoryView() const { return accessoryView_; }
+    void setAccessoryView(const std::shared_ptr<View>& view);
+    TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated = false);
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted, bool animated = false);
+    std::shared_ptr<View> backgroundView() const { return backgroundView_; }
+    void setBackgroundView(const std::shared_ptr<View>& view);
+    std::shared_ptr<View> selectedBackgroundView() const { return selectedBackgroundView_; }
+    void setSelectedBackgroundView(const std::shared_ptr<View>& view);
+    EdgeInsets separatorInset() const { return separatorInset_; }
+    void setSeparatorInset(const EdgeInsets& insets);
+    int indentationLevel() const { return indentationLevel_; }
+    void setIndentationLevel(int level);
+
+    // The swipe's delete button (shown while the confirmation is open).
+    bool isShowingDeleteConfirmation() const { return deleteButton_ != nullptr; }
+    Button* deleteConfirmationButton() const { return deleteButton_.get(); }
+    // Runs when the accessory's detail (info) button is tapped; set by the table.
+    std::function<void()> accessoryButtonTapped;
+
+    // Called before a dequeued cell is handed out again.
+    virtual void prepareForReuse();
+    void layoutSubviews() override;
+    void drawRect(QPainter& painter, const QRectF& rect) override;
+
+    // Set by the table view.
+    struct SeparatorLook {
+        bool bottom = true;      // draws its bottom line
+        double bottomInset = 15; // leading inset of the bottom line
+        bool top = false;        // draws a full-width line at its top (first row of a grouped section)
+        QColor color = QColor(0xC8, 0xC7, 0xCC);
+    };
+    void setSeparatorLook(const SeparatorLook& look);
+    void showDeleteConfirmation(const QString& title, std::function<void()> action);
+    void hideDeleteConfirmation();
+    // The horizontal shift of the content while swiping (negative: to the left).
+    void setSwipeOffset(double offset);
+
+private:
+    void makeStandardViews();
+    double accessoryWidth() const;
+    void applyHighlight();
+
+    TableViewCellStyle style_;
+    QString reuseIdentifier_;
+    std::shared_ptr<View> contentView_;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<Label> detailTextLabel_;
+    std::shared_ptr<ImageView> imageView_;
+    std::shared_ptr<View> accessoryView_;
+    std::shared_ptr<Button> detailButton_;
+    std::shared_ptr<View> backgroundView_;
+    std::shared_ptr<View> selectedBackgroundView_;
+    std::shared_ptr<Button> deleteButton_;
+    SeparatorLook separator_;
+    EdgeInsets separatorInset_{0, 15, 0, 0};
+    TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
+    TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
+    double swipeOffset_ = 0;
+    int indentationLevel_ = 0;
+    bool selected_ = false;
+    bool highlighted_ = false;
+};
+
+// A section header or footer: a title label on the section's background look.
+class TableViewHeaderFooterView : public View {
+public:
+    explicit TableViewHeaderFooterView(bool grouped, bool footer);
+    Label* textLabel() const { return textLabel_.get(); }
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<Label> textLabel_;
+    bool grouped_;
+    bool footer_;
+};
+
+} // namespace ui

@@ -1,0 +1,306 @@
+#include "platform/ui/Text.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <cmath>
+
+namespace ui {
+
+bool TextAttributes::operator==(const TextAttributes& other) const {
+    return font == other.font && foregroundColor == other.foregroundColor &&
+           backgroundColor == other.backgroundColor && underline == other.underline &&
+           strikethrough == other.strikethrough && link == other.link && alignment == other.alignment &&
+           attachment == other.attachment;
+}
+
+// ---------------------------------------------------------------- AttributedString
+
+AttributedString::AttributedString(const QString& string, const TextAttributes& attributes)
+    : string_(string) {
+    if (!string_.isEmpty())
+        runs_.push_back({0, string_.size(), attributes});
+}
+
+void AttributedString::append(const AttributedString& other) {
+    const qsizetype offset = string_.size();
+    string_ += other.string_;
+    for (Run run : other.runs_) {
+        run.start += offset;
+        runs_.push_back(run);
+    }
+    merge();
+}
+
+void AttributedString::append(const QString& text, const TextAttributes& attributes) {
+    append(AttributedString(text, attributes));
+}
+
+void AttributedString::split(qsizetype at) {
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        Run& run = runs_[i];
+        if (at > run.start && at < run.start + run.length) {
+            Run tail = run;
+            tail.start = at;
+            tail.length = run.start + run.length - at;
+            run.length = at - run.start;
+            runs_.insert(runs_.begin() + qsizetype(i) + 1, tail);
+            return;
+        }
+    }
+}
+
+void AttributedString::merge() {
+    std::vector<Run> merged;
+    for (const Run& run : runs_) {
+        if (run.length <= 0)
+            continue;
+        if (!merged.empty() && merged.back().attributes == run.attributes &&
+            merged.back().start + merged.back().length == run.start)
+            merged.back().length += run.length;
+        else
+            merged.push_back(run);
+    }
+    runs_ = std::move(merged);
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes, qsizetype start, qsizetype length) {
+    start = std::clamp<qsizetype>(start, 0, string_.size());
+    length = std::clamp<qsizetype>(length, 0, string_.size() - start);
+    if (length == 0)
+        return;
+    split(start);
+    split(start + length);
+    for (Run& run : runs_) {
+        if (run.start < start || run.start >= start + length)
+            continue;
+        TextAttributes& a = run.attributes;
+        if (attributes.font)
+            a.font = attributes.font;
+        if (attributes.foregroundColor.isValid())
+            a.foregroundColor = attributes.foregroundColor;
+        if (attributes.backgroundColor.isValid())
+            a.backgroundColor = attributes.backgroundColor;
+        if (attributes.underline != UnderlineStyle::None)
+            a.underline = attributes.underline;
+        if (attributes.strikethrough)
+            a.strikethrough = true;
+        if (!attributes.link.isEmpty())
+            a.link = attributes.link;
+        if (attributes.alignment)
+            a.alignment = attributes.alignment;
+        if (!attributes.attachment.isNull())
+            a.attachment = attributes.attachment;
+    }
+    merge();
+}
+
+TextAttributes AttributedString::attributesAtIndex(qsizetype index) const {
+    for (const Run& run : runs_)
+        if (index >= run.start && index < run.start + run.length)
+            return run.attributes;
+    return {};
+}
+
+bool AttributedString::operator==(const AttributedString& other) const {
+    if (string_ != other.string_ || runs_.size() != other.runs_.size())
+        return false;
+    for (size_t i = 0; i < runs_.size(); ++i)
+        if (runs_[i].start != other.runs_[i].start || runs_[i].length != other.runs_[i].length ||
+            !(runs_[i].attributes == other.runs_[i].attributes))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+struct Laid {
+    QTextLayout layout;
+    int lines = 0;
+    bool truncated = false; // text left over, or the single line is wider than the box
+    double width = 0;
+    double height = 0;
+};
+
+Qt::Alignment qtAlignment(TextAlignment alignment) {
+    switch (alignment) {
+    case TextAlignment::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Justified:
+        return Qt::AlignJustify;
+    case TextAlignment::Natural:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+bool truncates(LineBreakMode mode) {
+    return mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
+           mode == LineBreakMode::TruncateTail;
+}
+
+QString layoutText(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    out.replace(u'\n', QChar::LineSeparator);
+    out.replace(u'\r', QChar::LineSeparator);
+    return out;
+}
+
+void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {
+    laid.layout.setText(layoutText(text.string()));
+    laid.layout.setFont(style.font.qfont());
+    TextAlignment alignment = style.alignment;
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& run : text.runs()) {
+        const TextAttributes& a = run.attributes;
+        if (a.alignment)
+            alignment = *a.alignment;
+        QTextCharFormat format;
+        bool any = false;
+        if (a.font) {
+            format.setFont(a.font->qfont());
+            any = true;
+        }
+        if (a.foregroundColor.isValid()) {
+            format.setForeground(a.foregroundColor);
+            any = true;
+        }
+        if (a.backgroundColor.isValid()) {
+            format.setBackground(a.backgroundColor);
+            any = true;
+        }
+        if (a.underline != UnderlineStyle::None) {
+            format.setFontUnderline(true);
+            any = true;
+        }
+        if (a.strikethrough) {
+            format.setFontStrikeOut(true);
+            any = true;
+        }
+        if (any)
+            formats.append({int(run.start), int(run.length), format});
+    }
+    laid.layout.setFormats(formats);
+    QTextOption option(qtAlignment(alignment));
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    const bool singleLine = style.numberOfLines == 1;
+    if (style.lineBreakMode == LineBreakMode::CharWrap)
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    else if (style.lineBreakMode == LineBreakMode::WordWrap || !singleLine)
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    else
+        option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    laid.layout.setTextOption(option);
+
+    const double width = maxSize.width() > 0 ? maxSize.width() : 1e7;
+    const double maxHeight = maxSize.height() > 0 ? maxSize.height() : 1e9;
+    laid.layout.beginLayout();
+    double y = 0;
+    int lastEnd = 0;
+    for (;;) {
+        if (style.numberOfLines > 0 && laid.lines >= style.numberOfLines)
+            break;
+        QTextLine line = laid.layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap ? 1e7 : width);
+        if (laid.lines > 0 && y + line.height() > maxHeight + 0.01) {
+            // The line does not fit the box: it is left out.
+            line.setPosition(QPointF(0, 1e9));
+            laid.truncated = true;
+            break;
+        }
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        laid.width = std::max(laid.width, line.naturalTextWidth());
+        lastEnd = line.textStart() + line.textLength();
+        ++laid.lines;
+    }
+    laid.layout.endLayout();
+    if (lastEnd < laid.layout.text().size())
+        laid.truncated = true;
+    if (laid.width > width + 0.01) {
+        laid.truncated = laid.truncated || truncates(style.lineBreakMode);
+        laid.width = width;
+    }
+    laid.height = y;
+}
+
+} // namespace
+
+namespace TextRendering {
+
+QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {
+    if (text.isEmpty())
+        return {};
+    Laid laid;
+    lay(laid, text, style, maxSize);
+    return QSizeF(std::ceil(laid.width), std::ceil(laid.height));
+}
+
+QSizeF boundingSize(const QString& text, const TextStyle& style, const QSizeF& maxSize) {
+    return boundingSize(AttributedString(text), style, maxSize);
+}
+
+void draw(QPainter& painter, const AttributedString& text, const TextStyle& style, const QRectF& rect) {
+    if (text.isEmpty())
+        return;
+    Laid laid;
+    lay(laid, text, style, rect.size());
+    painter.save();
+    painter.setPen(style.color);
+    painter.setFont(style.font.qfont());
+    const int count = laid.layout.lineCount();
+    for (int i = 0; i < count && i < laid.lines; ++i) {
+        QTextLine line = laid.layout.lineAt(i);
+        const bool last = i == laid.lines - 1;
+        if (last && laid.truncated && truncates(style.lineBreakMode)) {
+            // The last line shows the rest of the text, cut with an ellipsis.
+            const QString rest = laid.layout.text().mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            Font font = text.attributesAtIndex(line.textStart()).font.value_or(style.font);
+            QColor color = text.attributesAtIndex(line.textStart()).foregroundColor;
+            const QFontMetricsF metrics(font.qfont());
+            const Qt::TextElideMode mode = style.lineBreakMode == LineBreakMode::TruncateHead ? Qt::ElideLeft
+                                           : style.lineBreakMode == LineBreakMode::TruncateMiddle
+                                               ? Qt::ElideMiddle
+                                               : Qt::ElideRight;
+            const QString elided = metrics.elidedText(rest, mode, rect.width());
+            const double w = metrics.horizontalAdvance(elided);
+            double x = rect.left();
+            const Qt::Alignment a = qtAlignment(style.alignment);
+            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+            if (a & Qt::AlignHCenter)
+                x += (rect.width() - w) / 2;
+            else if ((a & Qt::AlignRight) || ((a & Qt::AlignLeading) && rtl))
+                x += rect.width() - w;
+            painter.setFont(font.qfont());
+            painter.setPen(color.isValid() ? color : style.color);
+            painter.drawText(QPointF(x, rect.top() + line.y() + line.ascent()), elided);
+            continue;
+        }
+        line.draw(&painter, rect.topLeft());
+    }
+    painter.restore();
+}
+
+double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize) {
+    double size = font.pointSize();
+    while (size > minimumSize) {
+        if (QFontMetricsF(font.fontWithSize(size).qfont()).horizontalAdvance(text) <= width)
+            return size;
+        size = std::max(minimumSize, size - 0.5);
+    }
+    return minimumSize;
+}
+
+} // namespace TextRendering
+
+} // namespace ui

@@ -1,0 +1,91 @@
+// Text with attributes, and the measuring and drawing of text shared by labels, buttons and cells.
+//
+// Text is laid out with Qt's QTextLayout: lines break at word boundaries (or anywhere, or not at all),
+// "\n" starts a new line, and a text cut off by the line limit ends in an ellipsis where the line
+// break mode asks for one. Sizes are in points. Main thread (fonts are measured there).
+#pragma once
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace ui {
+
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+enum class UnderlineStyle { None, Single, Double };
+
+// The attributes of a run of text; unset members take the view's own values.
+struct TextAttributes {
+    std::optional<Font> font;
+    QColor foregroundColor;
+    QColor backgroundColor;
+    UnderlineStyle underline = UnderlineStyle::None;
+    bool strikethrough = false;
+    QString link;
+    std::optional<TextAlignment> alignment;
+    // An image shown in place of the run's text (an attachment character).
+    Image attachment;
+
+    bool operator==(const TextAttributes& other) const;
+};
+
+class AttributedString {
+public:
+    struct Run {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        TextAttributes attributes;
+    };
+
+    AttributedString() = default;
+    explicit AttributedString(const QString& string, const TextAttributes& attributes = {});
+
+    const QString& string() const { return string_; }
+    qsizetype length() const { return string_.size(); }
+    bool isEmpty() const { return string_.isEmpty(); }
+    const std::vector<Run>& runs() const { return runs_; }
+
+    void append(const AttributedString& other);
+    void append(const QString& text, const TextAttributes& attributes = {});
+    // Sets the attributes' set members over the range (other members stay).
+    void addAttributes(const TextAttributes& attributes, qsizetype start, qsizetype length);
+    TextAttributes attributesAtIndex(qsizetype index) const;
+
+    bool operator==(const AttributedString& other) const;
+
+private:
+    void split(qsizetype at);
+    void merge();
+
+    QString string_;
+    std::vector<Run> runs_; // cover the string without gaps
+};
+
+struct TextStyle {
+    Font font;
+    QColor color = Qt::black;
+    TextAlignment alignment = TextAlignment::Natural;
+    LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+    int numberOfLines = 1; // 0: no limit
+};
+
+namespace TextRendering {
+// The size of the text laid out within `maxSize` (lines limited by the style), rounded up to whole
+// points. Empty text measures zero.
+QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize);
+QSizeF boundingSize(const QString& text, const TextStyle& style, const QSizeF& maxSize);
+// Draws the text in `rect`, from its top.
+void draw(QPainter& painter, const AttributedString& text, const TextStyle& style, const QRectF& rect);
+// The largest font size from `style.font`'s down to `minimumSize` at which the single-line text fits
+// `width`.
+double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize);
+} // namespace TextRendering
+
+} // namespace ui

@@ -1,0 +1,513 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLineEdit>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+const QColor kPlaceholderColor(0xC7, 0xC7, 0xCD);
+constexpr double kClearWidth = 28;
+
+bool isPrintable(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+// The clear button: a grey disc with a white cross.
+class ClearButton : public Button {
+public:
+    ClearButton()
+        : Button(ButtonType::Custom) {
+        setAccessibilityIdentifier(QStringLiteral("TextFieldClearButton"));
+    }
+    void drawRect(QPainter& painter, const QRectF& rect) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc(rect.center() - QPointF(7.5, 7.5), QSizeF(15, 15));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isHighlighted() ? QColor(0x8E, 0x8E, 0x93) : QColor(0xB4, 0xB4, 0xB9));
+        painter.drawEllipse(disc);
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = disc.center();
+        painter.drawLine(c + QPointF(-3.2, -3.2), c + QPointF(3.2, 3.2));
+        painter.drawLine(c + QPointF(-3.2, 3.2), c + QPointF(3.2, -3.2));
+    }
+};
+} // namespace
+
+// The Qt line edit that edits the text: offers every change to the field before making it.
+class TextField::Editor : public QLineEdit {
+public:
+    explicit Editor(TextField* owner)
+        : QLineEdit(owner)
+        , owner_(owner) {
+        setFrame(false);
+        setFocusPolicy(Qt::NoFocus);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        setDragEnabled(false);
+        setAcceptDrops(false);
+        setAutoFillBackground(false);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        setPalette(p);
+        QObject::connect(this, &QLineEdit::textEdited, this, [this] { owner_->editorTextEdited(); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            owner_->editorReturnPressed();
+            return;
+        }
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
+            event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+            event->accept();
+            return;
+        }
+        const qsizetype cursor = cursorPosition();
+        const bool selection = hasSelectedText();
+        const fnd::Range selected{selectionStart(), selectedText().size()};
+        std::optional<fnd::Range> range;
+        QString replacement;
+        const QString current = text();
+        if (event->matches(QKeySequence::Paste)) {
+            replacement = QGuiApplication::clipboard()->text();
+            range = selection ? selected : fnd::Range{cursor, 0};
+        } else if (event->matches(QKeySequence::Cut)) {
+            if (!selection || echoMode() != QLineEdit::Normal) {
+                event->accept();
+                return;
+            }
+            range = selected;
+        } else if (event->key() == Qt::Key_Backspace) {
+            if (selection)
+                range = selected;
+            else if (cursor > 0) {
+                const qsizetype length = cursor >= 2 && current[cursor - 1].isLowSurrogate() &&
+                                                 current[cursor - 2].isHighSurrogate()
+                                             ? 2
+                                             : 1;
+                range = fnd::Range{cursor - length, length};
+            }
+        } else if (event->key() == Qt::Key_Delete) {
+            if (selection)
+                range = selected;
+            else if (cursor < current.size()) {
+                const qsizetype length = cursor + 1 < current.size() && current[cursor].isHighSurrogate() &&
+                                                 current[cursor + 1].isLowSurrogate()
+                                             ? 2
+                                             : 1;
+                range = fnd::Range{cursor, length};
+            }
+        } else if (isPrintable(event->text()) &&
+                   !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            replacement = event->text();
+            range = selection ? selected : fnd::Range{cursor, 0};
+        }
+        if (range && !owner_->offerChange(*range, replacement)) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+            const fnd::Range range =
+                hasSelectedText()
+                    ? fnd::Range{selectionStart(), selectedText().size()}
+                    : fnd::Range{cursorPosition() + event->replacementStart(), event->replacementLength()};
+            if (!owner_->offerChange(range, event->commitString())) {
+                QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+                QLineEdit::inputMethodEvent(&withoutCommit);
+                return;
+            }
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!owner_->isEnabled()) {
+            event->ignore();
+            return;
+        }
+        if (!owner_->isEditing()) {
+            owner_->editorTapped();
+            if (!owner_->isEditing()) {
+                event->accept();
+                return;
+            }
+        }
+        QLineEdit::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!owner_->isEnabled()) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+            owner_->editorLostFocus();
+    }
+
+private:
+    TextField* owner_;
+};
+
+TextField::TextField(const QRectF& frame)
+    : Control(frame) {
+    font_ = Font::systemFontOfSize(17);
+    editor_ = new Editor(this);
+    editor_->setFont(font_.qfont());
+    editor_->show();
+    setTextColor(textColor_);
+    setTextAlignment(alignment_);
+}
+
+TextField::~TextField() = default;
+
+QLineEdit* TextField::editor() const {
+    return editor_;
+}
+
+QString TextField::text() const {
+    return editor_->text();
+}
+
+void TextField::setText(const QString& text) {
+    editor_->setText(text);
+    editor_->setCursorPosition(int(text.size()));
+    setNeedsLayout();
+    update();
+}
+
+QString TextField::textByReplacing(fnd::Range range, const QString& replacement) const {
+    QString result = text();
+    const qsizetype start = std::clamp<qsizetype>(range.location, 0, result.size());
+    const qsizetype length = std::clamp<qsizetype>(range.length, 0, result.size() - start);
+    return result.replace(start, length, replacement);
+}
+
+void TextField::setPlaceholder(const QString& placeholder) {
+    placeholder_ = AttributedString(placeholder);
+    update();
+}
+
+void TextField::setAttributedPlaceholder(const AttributedString& placeholder) {
+    placeholder_ = placeholder;
+    update();
+}
+
+void TextField::setFont(const Font& font) {
+    font_ = font;
+    editor_->setFont(font.qfont());
+    setNeedsLayout();
+    update();
+}
+
+void TextField::setTextColor(const QColor& color) {
+    textColor_ = color.isValid() ? color : QColor(Qt::black);
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Text, textColor_);
+    editor_->setPalette(p);
+}
+
+void TextField::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    Qt::Alignment a = Qt::AlignVCenter;
+    switch (alignment) {
+    case TextAlignment::Left:
+        a |= Qt::AlignLeft | Qt::AlignAbsolute;
+        break;
+    case TextAlignment::Center:
+        a |= Qt::AlignHCenter;
+        break;
+    case TextAlignment::Right:
+        a |= Qt::AlignRight | Qt::AlignAbsolute;
+        break;
+    default:
+        a |= Qt::AlignLeading;
+        break;
+    }
+    editor_->setAlignment(a);
+    update();
+}
+
+void TextField::setBorderStyle(TextBorderStyle style) {
+    borderStyle_ = style;
+    if (style == TextBorderStyle::RoundedRect && !backgroundBrush().color().isValid())
+        setBackgroundColor(Qt::white);
+    setNeedsLayout();
+    update();
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+    secure_ = secure;
+    editor_->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+    clearMode_ = mode;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void TextField::setLeftView(const std::shared_ptr<View>& view) {
+    if (leftView_ && leftView_->superview() == this)
+        leftView_->removeFromSuperview();
+    leftView_ = view;
+    if (view)
+        addSubview(view);
+    setNeedsLayout();
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode mode) {
+    leftMode_ = mode;
+    setNeedsLayout();
+}
+
+void TextField::setRightView(const std::shared_ptr<View>& view) {
+    if (rightView_ && rightView_->superview() == this)
+        rightView_->removeFromSuperview();
+    rightView_ = view;
+    if (view)
+        addSubview(view);
+    setNeedsLayout();
+}
+
+void TextField::setRightViewMode(TextFieldViewMode mode) {
+    rightMode_ = mode;
+    setNeedsLayout();
+}
+
+void TextField::setEnabled(bool enabled) {
+    if (!enabled && editing_)
+        resignFirstResponder();
+    editor_->setReadOnly(!enabled);
+    Control::setEnabled(enabled);
+}
+
+Button* TextField::clearButton() const {
+    return clearButton_ && !clearButton_->isHidden() ? clearButton_.get() : nullptr;
+}
+
+bool TextField::shows(TextFieldViewMode mode) const {
+    switch (mode) {
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return editing_;
+    case TextFieldViewMode::UnlessEditing:
+        return !editing_;
+    case TextFieldViewMode::Always:
+        return true;
+    }
+    return false;
+}
+
+QRectF TextField::textRect() const {
+    const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+    QRectF r = bounds().adjusted(pad, 0, -pad, 0);
+    if (leftView_ && shows(leftMode_))
+        r.setLeft(leftView_->frame().right() + (pad > 0 ? 0 : 2));
+    if (rightView_ && shows(rightMode_))
+        r.setRight(rightView_->frame().left());
+    if (clearButton())
+        r.setRight(clearButton_->frame().left());
+    if (r.width() < 0)
+        r.setWidth(0);
+    return r;
+}
+
+void TextField::layoutSubviews() {
+    const QRectF b = bounds();
+    const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+    double right = b.right() - (borderStyle_ == TextBorderStyle::None ? 0 : 2);
+    if (leftView_) {
+        leftView_->setHidden(!shows(leftMode_));
+        const QSizeF s = leftView_->frame().size();
+        leftView_->setFrame(
+            QRectF(b.left() + (pad > 0 ? 2 : 0), (b.height() - s.height()) / 2, s.width(), s.height()));
+    }
+    if (rightView_) {
+        rightView_->setHidden(!shows(rightMode_));
+        const QSizeF s = rightView_->frame().size();
+        rightView_->setFrame(QRectF(right - s.width(), (b.height() - s.height()) / 2, s.width(), s.height()));
+        if (!rightView_->isHidden())
+            right -= s.width();
+    }
+    const bool showClear = shows(clearMode_) && !text().isEmpty() && isEnabled();
+    if (showClear && !clearButton_) {
+        clearButton_ = std::make_shared<ClearButton>();
+        clearButton_->addAction(ControlEventTouchUpInside, [this](Control&) { clearTapped(); });
+        addSubview(clearButton_);
+    }
+    if (clearButton_) {
+        clearButton_->setHidden(!showClear);
+        clearButton_->setFrame(QRectF(right - kClearWidth, 0, kClearWidth, b.height()));
+    }
+    editor_->setGeometry(textRect().toAlignedRect());
+}
+
+QSizeF TextField::sizeThatFits(const QSizeF&) const {
+    const double height =
+        std::ceil(font_.lineHeight()) + (borderStyle_ == TextBorderStyle::RoundedRect ? 12 : 4);
+    return QSizeF(frame().width(),
+                  std::max(height, borderStyle_ == TextBorderStyle::RoundedRect ? 30.0 : 0.0));
+}
+
+void TextField::drawRect(QPainter& painter, const QRectF& rect) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (borderStyle_) {
+    case TextBorderStyle::RoundedRect:
+        painter.setPen(QPen(QColor(0xCC, 0xCC, 0xCC), 0.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
+        break;
+    case TextBorderStyle::Line:
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case TextBorderStyle::Bezel:
+        painter.setPen(QPen(Qt::gray, 1));
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        break;
+    case TextBorderStyle::None:
+        break;
+    }
+    if (text().isEmpty() && !placeholder_.isEmpty()) {
+        TextStyle style;
+        style.font = font_;
+        style.color = kPlaceholderColor;
+        style.alignment = alignment_;
+        style.lineBreakMode = LineBreakMode::TruncateTail;
+        const QRectF r = textRect();
+        const QSizeF size = TextRendering::boundingSize(placeholder_, style, QSizeF(r.width(), 0));
+        TextRendering::draw(
+            painter, placeholder_, style,
+            QRectF(r.left() + 1, r.top() + (r.height() - size.height()) / 2, r.width() - 1, size.height()));
+    }
+    if (!isEnabled())
+        painter.fillRect(rect, QColor(255, 255, 255, 0));
+}
+
+// ---------------------------------------------------------------- editing
+
+void TextField::post(const char16_t* name) {
+    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(name), this);
+}
+
+bool TextField::becomeFirstResponder() {
+    if (editing_)
+        return true;
+    if (!isEnabled())
+        return false;
+    const std::shared_ptr<View> keep = sharedView();
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldBeginEditing(*this))
+        return false;
+    if (!View::becomeFirstResponder())
+        return false;
+    editing_ = true;
+    editor_->setFocusPolicy(Qt::StrongFocus);
+    editor_->setFocus(Qt::MouseFocusReason);
+    if (clearsOnBegin_)
+        editor_->clear();
+    setNeedsLayout();
+    layoutIfNeeded();
+    update();
+    sendActionsForControlEvents(ControlEventEditingDidBegin);
+    if (auto delegate = this->delegate())
+        delegate->didBeginEditing(*this);
+    post(kTextFieldTextDidBeginEditingNotification);
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!editing_)
+        return View::resignFirstResponder();
+    const std::shared_ptr<View> keep = sharedView();
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldEndEditing(*this))
+        return false;
+    editing_ = false;
+    View::resignFirstResponder();
+    resigning_ = true;
+    editor_->clearFocus();
+    editor_->setFocusPolicy(Qt::NoFocus);
+    editor_->deselect();
+    resigning_ = false;
+    setNeedsLayout();
+    layoutIfNeeded();
+    update();
+    sendActionsForControlEvents(ControlEventEditingDidEnd);
+    if (auto delegate = this->delegate())
+        delegate->didEndEditing(*this);
+    post(kTextFieldTextDidEndEditingNotification);
+    return true;
+}
+
+bool TextField::offerChange(fnd::Range range, const QString& replacement) {
+    if (!editing_ || !isEnabled())
+        return false;
+    auto delegate = this->delegate();
+    return !delegate || delegate->shouldChangeCharactersInRange(*this, range, replacement);
+}
+
+void TextField::editorTextEdited() {
+    setNeedsLayout();
+    layoutIfNeeded();
+    update();
+    sendActionsForControlEvents(ControlEventEditingChanged);
+    post(kTextFieldTextDidChangeNotification);
+}
+
+void TextField::editorReturnPressed() {
+    const std::shared_ptr<View> keep = sharedView();
+    auto delegate = this->delegate();
+    const bool proceed = !delegate || delegate->shouldReturn(*this);
+    if (proceed && hasActionsForControlEvents(ControlEventEditingDidEndOnExit)) {
+        sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+        resignFirstResponder();
+    }
+}
+
+void TextField::editorTapped() {
+    becomeFirstResponder();
+}
+
+void TextField::editorLostFocus() {
+    if (!editing_ || resigning_)
+        return;
+    if (!resignFirstResponder() && editor_->isVisible())
+        editor_->setFocus(Qt::OtherFocusReason); // the delegate keeps the keyboard here
+}
+
+void TextField::clearTapped() {
+    const std::shared_ptr<View> keep = sharedView();
+    if (!editing_ && !becomeFirstResponder())
+        return;
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldClear(*this))
+        return;
+    editor_->clear();
+    editorTextEdited();
+}
+
+} // namespace ui

@@ -1,0 +1,181 @@
+// A single-line text field, editing through a Qt line edit inside it.
+//
+// Editing follows the delegate: a tap (or becomeFirstResponder) asks shouldBeginEditing, then the
+// field takes the keyboard and didBeginEditing follows. Every change the user makes (typing,
+// deleting, pasting, cutting, input-method text) is first offered to
+// shouldChangeCharactersInRange with the range it replaces and the replacement; a refused change
+// is not made. Return asks shouldReturn; the clear button asks shouldClear; resigning asks
+// shouldEndEditing and then didEndEditing follows. Setting the text in code asks nothing.
+// The field posts kTextFieldTextDidChangeNotification (and did-begin/did-end editing) with itself as
+// the sender, and sends the control events EditingDidBegin, EditingChanged and EditingDidEnd.
+//
+// The placeholder (plain or attributed: its own font and colour) shows while the text is empty.
+// Secure entry hides the text. Autocorrection, capitalisation, keyboard and return-key types are
+// kept for the screens that set them; the desktop keyboard ignores them.
+#pragma once
+
+#include "platform/foundation/Range.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Text.h"
+
+#include <memory>
+
+class QLineEdit;
+
+namespace ui {
+
+class Button;
+class TextField;
+
+inline constexpr auto kTextFieldTextDidBeginEditingNotification =
+    u"UITextFieldTextDidBeginEditingNotification";
+inline constexpr auto kTextFieldTextDidEndEditingNotification = u"UITextFieldTextDidEndEditingNotification";
+inline constexpr auto kTextFieldTextDidChangeNotification = u"UITextFieldTextDidChangeNotification";
+
+enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+enum class ReturnKeyType {
+    Default,
+    Go,
+    Google,
+    Join,
+    Next,
+    Route,
+    Search,
+    Send,
+    Yahoo,
+    Done,
+    EmergencyCall,
+    Continue
+};
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad,
+    Twitter,
+    WebSearch
+};
+enum class TextAutocorrectionType { Default, No, Yes };
+enum class TextAutocapitalizationType { None, Words, Sentences, AllCharacters };
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool shouldBeginEditing(TextField& /*field*/) { return true; }
+    virtual void didBeginEditing(TextField& /*field*/) {}
+    virtual bool shouldEndEditing(TextField& /*field*/) { return true; }
+    virtual void didEndEditing(TextField& /*field*/) {}
+    virtual bool shouldChangeCharactersInRange(TextField& /*field*/, fnd::Range /*range*/,
+                                               const QString& /*replacement*/) {
+        return true;
+    }
+    virtual bool shouldClear(TextField& /*field*/) { return true; }
+    virtual bool shouldReturn(TextField& /*field*/) { return true; }
+};
+
+class TextField : public Control {
+public:
+    explicit TextField(const QRectF& frame = {});
+    ~TextField() override;
+
+    QString text() const;
+    void setText(const QString& text);
+    // The text with `range` replaced by `replacement` (what a change offered to the delegate makes).
+    QString textByReplacing(fnd::Range range, const QString& replacement) const;
+    QString placeholder() const { return placeholder_.string(); }
+    void setPlaceholder(const QString& placeholder);
+    const AttributedString& attributedPlaceholder() const { return placeholder_; }
+    void setAttributedPlaceholder(const AttributedString& placeholder);
+    Font font() const { return font_; }
+    void setFont(const Font& font);
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    TextBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(TextBorderStyle style);
+    bool isSecureTextEntry() const { return secure_; }
+    void setSecureTextEntry(bool secure);
+    TextAutocorrectionType autocorrectionType() const { return autocorrection_; }
+    void setAutocorrectionType(TextAutocorrectionType type) { autocorrection_ = type; }
+    TextAutocapitalizationType autocapitalizationType() const { return autocapitalization_; }
+    void setAutocapitalizationType(TextAutocapitalizationType type) { autocapitalization_ = type; }
+    KeyboardType keyboardType() const { return keyboard_; }
+    void setKeyboardType(KeyboardType type) { keyboard_ = type; }
+    ReturnKeyType returnKeyType() const { return returnKey_; }
+    void setReturnKeyType(ReturnKeyType type) { returnKey_ = type; }
+    bool clearsOnBeginEditing() const { return clearsOnBegin_; }
+    void setClearsOnBeginEditing(bool clears) { clearsOnBegin_ = clears; }
+    TextFieldViewMode clearButtonMode() const { return clearMode_; }
+    void setClearButtonMode(TextFieldViewMode mode);
+    std::shared_ptr<View> leftView() const { return leftView_; }
+    void setLeftView(const std::shared_ptr<View>& view);
+    TextFieldViewMode leftViewMode() const { return leftMode_; }
+    void setLeftViewMode(TextFieldViewMode mode);
+    std::shared_ptr<View> rightView() const { return rightView_; }
+    void setRightView(const std::shared_ptr<View>& view);
+    TextFieldViewMode rightViewMode() const { return rightMode_; }
+    void setRightViewMode(TextFieldViewMode mode);
+
+    std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::weak_ptr<TextFieldDelegate>& delegate) { delegate_ = delegate; }
+
+    bool isEditing() const { return editing_; }
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void setEnabled(bool enabled) override;
+
+    // The clear button, while shown.
+    Button* clearButton() const;
+    // The Qt editor inside (for tests that type).
+    QLineEdit* editor() const;
+
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+    void drawRect(QPainter& painter, const QRectF& rect) override;
+
+    // Called by the editor.
+    bool offerChange(fnd::Range range, const QString& replacement);
+    void editorTextEdited();
+    void editorReturnPressed();
+    void editorTapped();
+    void editorLostFocus();
+
+private:
+    bool shows(TextFieldViewMode mode) const;
+    QRectF textRect() const;
+    void clearTapped();
+    void post(const char16_t* name);
+
+    class Editor;
+    Editor* editor_ = nullptr;
+    std::shared_ptr<Button> clearButton_;
+    std::shared_ptr<View> leftView_;
+    std::shared_ptr<View> rightView_;
+    std::weak_ptr<TextFieldDelegate> delegate_;
+    AttributedString placeholder_;
+    Font font_;
+    QColor textColor_ = Qt::black;
+    TextAlignment alignment_ = TextAlignment::Natural;
+    TextBorderStyle borderStyle_ = TextBorderStyle::None;
+    TextAutocorrectionType autocorrection_ = TextAutocorrectionType::Default;
+    TextAutocapitalizationType autocapitalization_ = TextAutocapitalizationType::Sentences;
+    KeyboardType keyboard_ = KeyboardType::Default;
+    ReturnKeyType returnKey_ = ReturnKeyType::Default;
+    TextFieldViewMode clearMode_ = TextFieldViewMode::Never;
+    TextFieldViewMode leftMode_ = TextFieldViewMode::Never;
+    TextFieldViewMode rightMode_ = TextFieldViewMode::Never;
+    bool secure_ = false;
+    bool clearsOnBegin_ = false;
+    bool editing_ = false;
+    bool resigning_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,203 @@
+// The base of every view: a rectangle on screen with subviews, drawn by Qt Widgets.
+//
+// Ownership. Views are always made with std::make_shared. A superview holds its subviews strongly
+// (and is their Qt parent); anyone else may hold a view with a shared_ptr too, so a view taken out
+// of the hierarchy (a table cell kept by its screen, a button kept by a controller) lives on.
+// A view that is destroyed first takes its subviews out (they die when nobody else holds them).
+//
+// Geometry. `frame` is in the superview's coordinates, `bounds` in the view's own; the bounds'
+// origin shifts what the subviews show (a scroll view's content offset). Frames are doubles; the
+// Qt geometry is the smallest whole-pixel rectangle that covers the frame, and drawing is done in
+// the fractional bounds.
+//
+// Layout. `setNeedsLayout` marks the view and lays it out on the next turn of the main loop;
+// `layoutIfNeeded` does it now (the view and then its subviews). A size change marks the view, and
+// applies the subviews' autoresizing masks at once.
+//
+// Touches. Mouse presses that a view does not handle go to its superview (as touches go to the next
+// responder); a view whose user interaction is off, or that is hidden, lets them through to what is
+// behind it. Accessibility identifiers are the widgets' object names, so tests find views by name.
+//
+// Views belong to the main thread.
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QtGui/QBrush>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace ui {
+
+class ViewController;
+class Window;
+
+class View : public QWidget, public std::enable_shared_from_this<View> {
+public:
+    explicit View(const QRectF& frame = {});
+    ~View() override;
+
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // --- geometry
+    QRectF frame() const { return frame_; }
+    virtual void setFrame(const QRectF& frame);
+    QRectF bounds() const { return QRectF(boundsOrigin_, frame_.size()); }
+    void setBounds(const QRectF& bounds);
+    QPointF center() const { return frame_.center(); }
+    void setCenter(const QPointF& center);
+    // Points converted between this view's bounds and another view's (null: the window's).
+    QPointF convertPointToView(const QPointF& point, const View* view) const;
+    QPointF convertPointFromView(const QPointF& point, const View* view) const;
+    QRectF convertRectToView(const QRectF& rect, const View* view) const;
+    QRectF convertRectFromView(const QRectF& rect, const View* view) const;
+
+    // --- hierarchy
+    View* superview() const { return superview_; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    // Adds the view on top of the others (taking it out of its old superview first).
+    virtual void addSubview(const std::shared_ptr<View>& view);
+    void insertSubviewAtIndex(const std::shared_ptr<View>& view, qsizetype index);
+    void insertSubviewBelowSubview(const std::shared_ptr<View>& view, const View* sibling);
+    void insertSubviewAboveSubview(const std::shared_ptr<View>& view, const View* sibling);
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    void removeFromSuperview();
+    bool isDescendantOfView(const View* view) const;
+    // The window this view is in, or null.
+    Window* window() const;
+    // This view or the first descendant (depth first) with the tag.
+    View* viewWithTag(int tag);
+    // The first direct subview of type T, or null.
+    template <class T> T* firstSubviewOfKind() const {
+        for (const auto& view : subviews_)
+            if (auto* found = dynamic_cast<T*>(view.get()))
+                return found;
+        return nullptr;
+    }
+    // The first ancestor of type T, or null.
+    template <class T> T* firstSuperviewOfKind() const {
+        for (View* view = superview_; view; view = view->superview_)
+            if (auto* found = dynamic_cast<T*>(view))
+                return found;
+        return nullptr;
+    }
+
+    // Hooks for subclasses.
+    virtual void didAddSubview(View* /*subview*/) {}
+    virtual void willRemoveSubview(View* /*subview*/) {}
+    virtual void didMoveToSuperview() {}
+    virtual void didMoveToWindow() {}
+
+    // --- look
+    QBrush backgroundBrush() const { return background_; }
+    QColor backgroundColor() const { return background_.color(); }
+    void setBackgroundColor(const QColor& color);
+    // A pattern or gradient in place of a plain colour.
+    void setBackgroundBrush(const QBrush& brush);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    // The opacity this view is drawn with: its alpha times its superviews'.
+    double effectiveAlpha() const;
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool isUserInteractionEnabled() const { return userInteraction_; }
+    void setUserInteractionEnabled(bool enabled);
+    // The layer's corner radius and border.
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius);
+    void setBorder(double width, const QColor& color);
+    double borderWidth() const { return borderWidth_; }
+    QColor borderColor() const { return borderColor_; }
+    // The tint colour: this view's, else the superview's, else the system blue.
+    QColor tintColor() const;
+    void setTintColor(const QColor& color);
+    virtual void tintColorDidChange() {}
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode);
+    QString accessibilityIdentifier() const { return objectName(); }
+    void setAccessibilityIdentifier(const QString& identifier) { setObjectName(identifier); }
+    QString accessibilityLabel() const { return accessibleName(); }
+    void setAccessibilityLabel(const QString& label) { setAccessibleName(label); }
+
+    // --- layout
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    bool needsLayout() const { return needsLayout_; }
+    // Places the subviews; called by layoutIfNeeded. The base does nothing.
+    virtual void layoutSubviews() {}
+    // The size the view would like within `size`; the base answers its current size.
+    virtual QSizeF sizeThatFits(const QSizeF& size) const;
+    void sizeToFit();
+    void setNeedsDisplay() { update(); }
+
+    // --- drawing: the background, corners and border are drawn by the base; subclasses draw their
+    // content in bounds coordinates.
+    virtual void drawRect(QPainter& painter, const QRectF& rect);
+
+    // --- first responder (keyboard focus)
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    virtual bool isFirstResponder() const;
+    // Makes the first responder in this view's subtree resign; true when none is left.
+    bool endEditing(bool force);
+    // The first responder in this subtree, or null.
+    View* findFirstResponder();
+
+    // --- the controller whose view this is (set by the controller)
+    ViewController* viewController() const { return viewController_; }
+    void setViewController(ViewController* controller) { viewController_ = controller; }
+
+    // The shared pointer that owns this view.
+    std::shared_ptr<View> sharedView() { return shared_from_this(); }
+
+protected:
+    // Called when the bounds' size changed (after autoresizing the subviews).
+    virtual void boundsSizeDidChange(const QSizeF& /*oldSize*/) {}
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void attach(std::shared_ptr<View> view, qsizetype index);
+    void placeWidget();
+    void placeSubviewWidgets();
+    void applyAutoresizing(const QSizeF& oldSize, const QSizeF& newSize);
+    void notifyMovedToWindow();
+
+    QRectF frame_;
+    QPointF boundsOrigin_;
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+    QBrush background_;
+    QColor borderColor_;
+    QColor tint_;
+    double alpha_ = 1.0;
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    unsigned autoresizingMask_ = AutoresizingNone;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    ViewController* viewController_ = nullptr;
+    int tag_ = 0;
+    bool hidden_ = false;
+    bool userInteraction_ = true;
+    bool autoresizesSubviews_ = true;
+    bool needsLayout_ = true;
+    bool layoutPosted_ = false;
+};
+
+// The system blue of controls and bar items.
+QColor systemTintColor();
+
+} // namespace ui

@@ -1,0 +1,185 @@
+// A view controller: one screen (or a part of one), with its view, its navigation item and toolbar
+// items, its children, and the controller it presents.
+//
+// Lifecycle. The view is made on first access of view(): loadView() (a plain white view unless
+// overridden), then viewDidLoad(). Appearance runs will-appear, did-appear, will-disappear and
+// did-disappear as the controller goes on and off screen (in a window, a navigation stack, a
+// presentation); containers forward them to the children they show. viewWillLayoutSubviews and
+// viewDidLayoutSubviews bracket each layout of the view.
+//
+// Presentation. presentViewController puts a controller over this one (over the root-most
+// ancestor, which becomes its presenting controller). Styles: full screen, page sheet and form
+// sheet (sheets only on the tablet idiom; on a phone they cover the screen like full screen), over
+// full screen, and the alert style used by alert controllers. Full screen makes the presenting
+// controller disappear; the others leave it visible under a dimming view. Animated transitions
+// finish on a later turn of the main loop (then did-appear runs and the completion is called);
+// transitions without animation finish before the call returns.
+//
+// Controllers are always made with std::make_shared. Parents hold children strongly, a presenting
+// controller holds its presented one; the other links are weak. Main thread only.
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class BarButtonItem;
+class NavigationController;
+class NavigationItem;
+class View;
+class Window;
+
+enum class ModalPresentationStyle {
+    FullScreen = 0,
+    PageSheet = 1,
+    FormSheet = 2,
+    CurrentContext = 3,
+    Custom = 4,
+    OverFullScreen = 5,
+    OverCurrentContext = 6,
+    Popover = 7,
+    Alert = 100, // the centred box of alert controllers
+};
+
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1,
+    RectEdgeLeft = 2,
+    RectEdgeBottom = 4,
+    RectEdgeRight = 8,
+    RectEdgeAll = 15
+};
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    ViewController();
+    virtual ~ViewController();
+
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // --- the view
+    View* view();
+    std::shared_ptr<View> sharedView();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    // Replaces the view (before or after loading).
+    void setView(const std::shared_ptr<View>& view);
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool /*animated*/) {}
+    virtual void viewDidAppear(bool /*animated*/) {}
+    virtual void viewWillDisappear(bool /*animated*/) {}
+    virtual void viewDidDisappear(bool /*animated*/) {}
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+
+    // Whether the view is on screen (appeared, or appearing).
+    bool isVisible() const {
+        return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing;
+    }
+    bool isMovingToParentViewController() const { return movingToParent_; }
+    bool isMovingFromParentViewController() const { return movingFromParent_; }
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+
+    // Appearance, driven by containers: begin calls will-appear/-disappear, end calls did-.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+    // --- title, navigation item, toolbar items
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    NavigationItem& navigationItem();
+    const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
+    void setToolbarItems(const std::vector<std::shared_ptr<BarButtonItem>>& items, bool animated = false);
+    unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+    void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
+    QSizeF preferredContentSize() const { return preferredContentSize_; }
+    void setPreferredContentSize(const QSizeF& size) { preferredContentSize_ = size; }
+
+    // The closest navigation controller among this controller and its ancestors (a navigation
+    // controller's own navigationController() is its parent's), or null.
+    NavigationController* navigationController() const;
+
+    // --- containment
+    ViewController* parentViewController() const { return parent_.lock().get(); }
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return children_; }
+    // Adds the child (calls willMoveToParentViewController; the caller adds its view and then calls
+    // the child's didMoveToParentViewController).
+    void addChildViewController(const std::shared_ptr<ViewController>& child);
+    // Removes this controller from its parent (the caller called willMoveToParentViewController(null)
+    // and removed the view).
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
+    virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
+    // The children whose appearance follows this controller's (those whose views are in this view).
+    virtual std::vector<ViewController*> childrenForAppearance() const;
+
+    // --- presentation
+    ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+    ViewController* presentedViewController() const { return presented_.get(); }
+    ViewController* presentingViewController() const { return presenting_.lock().get(); }
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses the controller this one presents (with everything above it); when it presents
+    // nothing, asks its presenting controller to dismiss it.
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    // The controller shown on top of this one's presentation chain (follows presented controllers
+    // and, into navigation controllers, their visible controllers).
+    ViewController* topmostViewController();
+
+    // --- closing (navigation controllers ask before a pop)
+    // Whether the screen may be closed now; a navigation controller keeps a screen that answers false.
+    virtual bool shouldAllowClose() { return true; }
+    // Called before the screen is popped or its navigation is cancelled.
+    virtual void onClose() {}
+
+    // The window this controller's view is in (the root's window for controllers off screen), or null.
+    Window* windowOwner() const;
+    void setWindowOwner(Window* window) { window_ = window; }
+
+    // This controller as a shared_ptr of one of its types (an interface such as a table data source).
+    template <class T> std::shared_ptr<T> sharedAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
+    template <class T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
+
+protected:
+    // Called once the navigation item changed (title, items), so the bar showing it can follow.
+    void navigationItemChanged();
+
+private:
+    friend class NavigationController;
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    void setParent(ViewController* parent);
+    void finishPresentation(bool animated, const std::function<void()>& completion);
+    QRectF frameForPresentation(ModalPresentationStyle style) const;
+
+    std::shared_ptr<View> view_;
+    std::shared_ptr<NavigationItem> navigationItem_;
+    std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
+    std::weak_ptr<ViewController> parent_;
+    std::vector<std::shared_ptr<ViewController>> children_;
+    std::shared_ptr<ViewController> presented_;
+    std::weak_ptr<ViewController> presenting_;
+    std::shared_ptr<View> presentationContainer_; // dimming view of a sheet or alert, if any
+    Window* window_ = nullptr;
+    QString title_;
+    QSizeF preferredContentSize_;
+    unsigned edgesForExtendedLayout_ = RectEdgeAll;
+    ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    Appearance appearance_ = Appearance::Disappeared;
+    bool animatedTransition_ = false;
+    bool movingToParent_ = false;
+    bool movingFromParent_ = false;
+    bool beingPresented_ = false;
+    bool beingDismissed_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,93 @@
+#include "platform/ui/Window.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+
+#include <QtGui/QPainter>
+
+namespace ui {
+
+Window::Window(const QRectF& frame)
+    : View(frame) {
+    setBackgroundColor(Qt::black);
+    setWindowTitle(QStringLiteral("Vesquor"));
+}
+
+Window::~Window() {
+    Application::sharedApplication().windowWillClose(this);
+    if (root_)
+        root_->setWindowOwner(nullptr);
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
+    if (controller == root_)
+        return;
+    auto old = root_;
+    if (old && shown_)
+        old->beginAppearanceTransition(false, false);
+    if (old) {
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+        old->setWindowOwner(nullptr);
+    }
+    root_ = controller;
+    if (root_) {
+        root_->setWindowOwner(this);
+        if (shown_)
+            root_->beginAppearanceTransition(true, false);
+        View* view = root_->view();
+        view->setFrame(bounds());
+        view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        insertSubviewAtIndex(view->sharedView(), 0);
+    }
+    if (old && shown_)
+        old->endAppearanceTransition();
+    if (root_ && shown_)
+        root_->endAppearanceTransition();
+    setNeedsLayout();
+}
+
+void Window::makeKeyAndVisible() {
+    makeKeyWindow();
+    if (!shown_) {
+        shown_ = true;
+        if (root_)
+            root_->beginAppearanceTransition(true, false);
+        setHidden(false);
+        show();
+        layoutIfNeeded();
+        if (root_)
+            root_->endAppearanceTransition();
+    }
+    activateWindow();
+}
+
+void Window::makeKeyWindow() {
+    Application::sharedApplication().setKeyWindow(std::static_pointer_cast<Window>(sharedView()));
+}
+
+bool Window::isKeyWindow() const {
+    return Application::sharedApplication().keyWindow() == this;
+}
+
+void Window::setFirstResponder(View* view) {
+    firstResponder_ = view ? view->sharedView() : std::weak_ptr<View>();
+}
+
+QImage Window::snapshot() {
+    layoutIfNeeded();
+    const double scale = Screen::mainScreen().scale();
+    QImage image((bounds().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+void Window::layoutSubviews() {
+    if (root_ && root_->isViewLoaded())
+        root_->view()->setFrame(bounds());
+}
+
+} // namespace ui

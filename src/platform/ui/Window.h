@@ -1,0 +1,48 @@
+// A window: the top-level view, on the main screen's bounds, with a root view controller.
+//
+// The window lays out its root controller's view over its whole bounds, keeps track of the first
+// responder, and holds the views of presented controllers (see ViewController::presentViewController).
+// Views that a screen adds to the window itself (a full-window progress overlay) stay above
+// everything added before them.
+#pragma once
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+#include <QtGui/QImage>
+
+namespace ui {
+
+class ViewController;
+
+class Window : public View {
+public:
+    explicit Window(const QRectF& frame = Screen::mainScreen().bounds());
+    ~Window() override;
+
+    std::shared_ptr<ViewController> rootViewController() const { return root_; }
+    // Puts the controller's view over the window's bounds (and, when the window is shown, makes it
+    // appear, the old root disappearing).
+    void setRootViewController(const std::shared_ptr<ViewController>& controller);
+
+    // Shows the window and makes it the application's key window.
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    bool isVisibleWindow() const { return shown_; }
+
+    View* firstResponder() const { return firstResponder_.lock().get(); }
+    void setFirstResponder(View* view);
+
+    // The window as drawn now (layout done first), at the screen's scale.
+    QImage snapshot();
+
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<ViewController> root_;
+    std::weak_ptr<View> firstResponder_;
+    bool shown_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,335 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+struct ScreenFixture : ::testing::Test {
+    void SetUp() override {
+        window = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    void add(const std::shared_ptr<View>& view) {
+        root->view()->addSubview(view);
+        window->layoutIfNeeded();
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> root;
+};
+
+// Records the delegate calls of text fields, answering as told.
+class FieldRecorder : public TextFieldDelegate {
+public:
+    QStringList calls;
+    bool allowBegin = true, allowEnd = true, allowClear = true, allowReturn = true;
+    QString refusedCharacters;
+    QString name(TextField& f) { return f.accessibilityIdentifier(); }
+    bool shouldBeginEditing(TextField& f) override {
+        calls << u"shouldBegin "_qs + name(f);
+        return allowBegin;
+    }
+    void didBeginEditing(TextField& f) override { calls << u"didBegin "_qs + name(f); }
+    bool shouldEndEditing(TextField& f) override {
+        calls << u"shouldEnd "_qs + name(f);
+        return allowEnd;
+    }
+    void didEndEditing(TextField& f) override { calls << u"didEnd "_qs + name(f); }
+    bool shouldChangeCharactersInRange(TextField& f, fnd::Range range, const QString& replacement) override {
+        calls << QStringLiteral("shouldChange %1 %2,%3 '%4' -> '%5'")
+                     .arg(name(f))
+                     .arg(range.location)
+                     .arg(range.length)
+                     .arg(replacement, f.textByReplacing(range, replacement));
+        for (QChar c : replacement)
+            if (refusedCharacters.contains(c))
+                return false;
+        return true;
+    }
+    bool shouldClear(TextField& f) override {
+        calls << u"shouldClear "_qs + name(f);
+        return allowClear;
+    }
+    bool shouldReturn(TextField& f) override {
+        calls << u"shouldReturn "_qs + name(f);
+        return allowReturn;
+    }
+};
+
+std::shared_ptr<TextField> makeField(const QString& name, double y) {
+    auto field = std::make_shared<TextField>(QRectF(20, y, 300, 44));
+    field->setAccessibilityIdentifier(name);
+    return field;
+}
+} // namespace
+
+using Controls = ScreenFixture;
+
+TEST_F(Controls, SwitchFlipsOnTapAndReportsTheChange) {
+    auto toggle = std::make_shared<Switch>(QRectF(100, 100, 0, 0));
+    EXPECT_EQ(toggle->frame().size(), QSizeF(51, 31));
+    QList<bool> values;
+    toggle->addAction(ControlEventValueChanged,
+                      [&](Control& c) { values << static_cast<Switch&>(c).isOn(); });
+    add(toggle);
+    uitest::tap(*toggle);
+    uitest::tap(*toggle);
+    EXPECT_EQ(values, (QList<bool>{true, false}));
+    toggle->setOn(true);
+    EXPECT_EQ(values.size(), 2); // setting in code sends nothing
+    toggle->setEnabled(false);
+    uitest::tap(*toggle);
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(values.size(), 2);
+}
+
+TEST_F(Controls, ButtonTitlesFallBackToNormalAndTouchUpInsideFires) {
+    auto button = std::make_shared<Button>(ButtonType::Custom, QRectF(50, 50, 250, 44));
+    button->setTitle(QStringLiteral("Reset"));
+    button->setTitleColor(Qt::red);
+    QColor faded = Qt::red;
+    faded.setAlphaF(0.5);
+    button->setTitleColor(faded, ControlStateHighlighted);
+    button->setTitleColor(faded, ControlStateDisabled);
+    EXPECT_EQ(button->titleForState(ControlStateHighlighted), u"Reset"_qs);
+    EXPECT_EQ(button->titleColorForState(ControlStateDisabled), faded);
+    EXPECT_EQ(button->titleColorForState(ControlStateSelected), QColor(Qt::red));
+    int taps = 0;
+    button->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    add(button);
+    uitest::tap(*button);
+    EXPECT_EQ(taps, 1);
+    // Released far outside: no tap.
+    uitest::drag(*window, QPointF(175, 72), QPointF(175, 400));
+    EXPECT_EQ(taps, 1);
+    button->setEnabled(false);
+    EXPECT_EQ(button->currentTitleColor(), faded);
+    uitest::tap(*button);
+    EXPECT_EQ(taps, 1);
+    auto fit = std::make_shared<Button>(ButtonType::Custom);
+    fit->setTitle(QStringLiteral("Diagnose"));
+    fit->sizeToFit();
+    EXPECT_GT(fit->frame().width(), 40);
+    EXPECT_LT(fit->frame().width(), 120);
+}
+
+TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
+    auto label = std::make_shared<Label>(QRectF(0, 0, 120, 20));
+    label->setFont(Font::systemFontOfSize(13));
+    label->setText(QStringLiteral("Please ensure that the server is a valid ActiveSync Server."));
+    const QSizeF single = label->sizeThatFits(QSizeF(120, 0));
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    const QSizeF wrapped = label->sizeThatFits(QSizeF(120, 0));
+    EXPECT_LE(wrapped.width(), 120);
+    EXPECT_GE(wrapped.height(), 3 * single.height());
+    label->setNumberOfLines(1);
+    label->setLineBreakMode(LineBreakMode::TruncateTail);
+    EXPECT_TRUE(label->isTruncated());
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    EXPECT_DOUBLE_EQ(label->displayedFontSize(), 6.5); // shrinks to the floor and still does not fit
+    label->setText(QStringLiteral("Short text"));
+    EXPECT_LT(label->displayedFontSize(), 13.01);
+    EXPECT_GT(label->displayedFontSize(), 10);
+
+    AttributedString text(QStringLiteral("Connectivity check failed.\n"),
+                          TextAttributes{.foregroundColor = Qt::red});
+    text.append(QStringLiteral("Recommendations:"));
+    EXPECT_EQ(text.runs().size(), 2u);
+    EXPECT_EQ(text.attributesAtIndex(0).foregroundColor, QColor(Qt::red));
+    EXPECT_FALSE(text.attributesAtIndex(30).foregroundColor.isValid());
+    label->setAttributedText(text);
+    label->setNumberOfLines(0);
+    EXPECT_GE(label->sizeThatFits(QSizeF(400, 0)).height(), 2 * Font::systemFontOfSize(13).lineHeight() - 1);
+}
+
+using TextFields = ScreenFixture;
+
+TEST_F(TextFields, DelegateSequenceFromTapToEnd) {
+    auto recorder = std::make_shared<FieldRecorder>();
+    auto user = makeField(QStringLiteral("user"), 100);
+    auto domain = makeField(QStringLiteral("domain"), 160);
+    user->setDelegate(recorder);
+    domain->setDelegate(recorder);
+    user->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    add(user);
+    add(domain);
+
+    uitest::tap(*user);
+    EXPECT_EQ(recorder->calls, (QStringList{u"shouldBegin user"_qs, u"didBegin user"_qs}));
+    EXPECT_TRUE(user->isEditing());
+    EXPECT_TRUE(user->isFirstResponder());
+    recorder->calls.clear();
+
+    recorder->refusedCharacters = QStringLiteral("!");
+    QTest::keyClicks(user->editor(), QStringLiteral("ab!"));
+    EXPECT_EQ(user->text(), u"ab"_qs);
+    QTest::keyClick(user->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(recorder->calls,
+              (QStringList{u"shouldChange user 0,0 'a' -> 'a'"_qs, u"shouldChange user 1,0 'b' -> 'ab'"_qs,
+                           u"shouldChange user 2,0 '!' -> 'ab!'"_qs, u"shouldChange user 1,1 '' -> 'a'"_qs}));
+    EXPECT_EQ(user->text(), u"a"_qs);
+    recorder->calls.clear();
+
+    QTest::keyClick(user->editor(), Qt::Key_Return);
+    EXPECT_EQ(recorder->calls, QStringList{u"shouldReturn user"_qs});
+    EXPECT_TRUE(user->isEditing());
+    recorder->calls.clear();
+
+    ASSERT_NE(user->clearButton(), nullptr);
+    uitest::tap(*user->clearButton());
+    EXPECT_EQ(recorder->calls, QStringList{u"shouldClear user"_qs});
+    EXPECT_EQ(user->text(), QString());
+    recorder->calls.clear();
+
+    uitest::tap(*domain);
+    EXPECT_EQ(recorder->calls, (QStringList{u"shouldBegin domain"_qs, u"shouldEnd user"_qs, u"didEnd user"_qs,
+                                            u"didBegin domain"_qs}));
+    EXPECT_FALSE(user->isEditing());
+    EXPECT_TRUE(domain->isEditing());
+    recorder->calls.clear();
+
+    Application::sharedApplication().endEditing();
+    EXPECT_EQ(recorder->calls, (QStringList{u"shouldEnd domain"_qs, u"didEnd domain"_qs}));
+    EXPECT_FALSE(domain->isEditing());
+}
+
+TEST_F(TextFields, RefusalsKeepTheStateAndCodeChangesAskNothing) {
+    auto recorder = std::make_shared<FieldRecorder>();
+    auto field = makeField(QStringLiteral("server"), 100);
+    field->setDelegate(recorder);
+    add(field);
+    recorder->allowBegin = false;
+    uitest::tap(*field);
+    EXPECT_FALSE(field->isEditing());
+    QTest::keyClicks(field->editor(), QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QString());
+
+    recorder->allowBegin = true;
+    recorder->allowEnd = false;
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(field->resignFirstResponder());
+    EXPECT_TRUE(field->isEditing());
+    recorder->allowEnd = true;
+    recorder->calls.clear();
+    field->setText(QStringLiteral("mail.example.com"));
+    EXPECT_TRUE(recorder->calls.isEmpty());
+    EXPECT_TRUE(field->resignFirstResponder());
+
+    // Disabled: taps neither edit nor reach the delegate.
+    field->setEnabled(false);
+    recorder->calls.clear();
+    uitest::tap(*field);
+    EXPECT_TRUE(recorder->calls.isEmpty());
+}
+
+TEST_F(TextFields, SecureEntryPlaceholderAndChangeNotice) {
+    auto field = makeField(QStringLiteral("password"), 100);
+    field->setSecureTextEntry(true);
+    field->setAttributedPlaceholder(AttributedString(
+        QStringLiteral("Required"),
+        TextAttributes{.font = Font::systemFontOfSize(13.5), .foregroundColor = QColor(0xDD, 0xDD, 0xDD)}));
+    field->setAutocorrectionType(TextAutocorrectionType::No);
+    field->setReturnKeyType(ReturnKeyType::Next);
+    add(field);
+    EXPECT_EQ(field->editor()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field->placeholder(), u"Required"_qs);
+    EXPECT_EQ(field->attributedPlaceholder().attributesAtIndex(0).foregroundColor, QColor(0xDD, 0xDD, 0xDD));
+    int changes = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(kTextFieldTextDidChangeNotification), field.get(), nullptr,
+        [&](const fnd::Notification&) { ++changes; });
+    int editingChanged = 0;
+    field->addAction(ControlEventEditingChanged, [&](Control&) { ++editingChanged; });
+    uitest::tap(*field);
+    QTest::keyClicks(field->editor(), QStringLiteral("s3cret"));
+    EXPECT_EQ(field->text(), u"s3cret"_qs);
+    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(editingChanged, 6);
+}
+
+TEST_F(Controls, ActivityIndicatorShowsOnlyWhileAnimating) {
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    add(spinner);
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(spinner->isHidden());
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->setHidesWhenStopped(false);
+    EXPECT_FALSE(spinner->isHidden());
+}
+
+using Alerts = ScreenFixture;
+
+TEST_F(Alerts, ActionDismissesThenRunsItsHandler) {
+    auto alert = AlertController::alertControllerWithTitle(QStringLiteral("Add Version"), QString(),
+                                                           AlertControllerStyle::Alert);
+    QStringList events;
+    alert->addAction(
+        AlertAction::actionWithTitle(QStringLiteral("OK"), AlertActionStyle::Default, [&](AlertAction&) {
+            events << QStringLiteral("ok, presented: %1").arg(root->presentedViewController() != nullptr);
+            events << alert->textFields()[0]->text();
+        }));
+    alert->addAction(AlertAction::actionWithTitle(QStringLiteral("Cancel"), AlertActionStyle::Cancel, {}));
+    alert->addTextFieldWithConfigurationHandler(
+        [](TextField& f) { f.setPlaceholder(QStringLiteral("Version")); });
+    root->presentViewController(alert, false);
+    ASSERT_EQ(root->presentedViewController(), alert.get());
+    EXPECT_EQ(alert->view()->frame().width(), 270);
+    // Two actions side by side, cancel on the left.
+    Button* ok = alert->buttonForAction(*alert->actions()[0]);
+    Button* cancel = alert->buttonForAction(*alert->actions()[1]);
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_LT(cancel->frame().left(), ok->frame().left());
+    EXPECT_EQ(window->findChild<Button*>(QStringLiteral("AlertAction:OK")), ok);
+
+    TextField* field = alert->textFields()[0];
+    uitest::tap(*field);
+    QTest::keyClicks(field->editor(), QStringLiteral("9.3"));
+    uitest::tap(*ok);
+    EXPECT_EQ(events, (QStringList{u"ok, presented: 0"_qs, u"9.3"_qs}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Alerts, AlertViewReportsTheTappedIndexAndCanBeDismissedInCode) {
+    auto alert = std::make_shared<AlertView>(QStringLiteral("Duplicate server"), QStringLiteral("Row 2"),
+                                             QStringLiteral("OK"), QStringList{QStringLiteral("Retry")});
+    QStringList events;
+    alert->clickedButtonAtIndex = [&](AlertView&, qsizetype i) {
+        events << QStringLiteral("clicked %1").arg(i);
+    };
+    alert->didDismissWithButtonIndex = [&](AlertView&, qsizetype i) {
+        events << QStringLiteral("dismissed %1").arg(i);
+    };
+    alert->show();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(AlertView::visibleAlertViews().size(), 1u);
+    // A second alert shows over the first.
+    auto second = std::make_shared<AlertView>(QStringLiteral("Second"), QString(), QStringLiteral("Close"));
+    second->show();
+    EXPECT_TRUE(second->isVisible());
+    second->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(second->isVisible());
+    Button* retry = window->findChild<Button*>(QStringLiteral("AlertAction:Retry"));
+    ASSERT_NE(retry, nullptr);
+    uitest::tap(*retry);
+    EXPECT_EQ(events, (QStringList{u"clicked 1"_qs, u"dismissed 1"_qs}));
+    EXPECT_TRUE(AlertView::visibleAlertViews().empty());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}

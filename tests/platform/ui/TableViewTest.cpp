@@ -1,0 +1,290 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// A table screen over a list of sections of row texts, recording the calls it gets.
+class ListScreen : public TableViewController {
+public:
+    explicit ListScreen(TableViewStyle style = TableViewStyle::Plain)
+        : TableViewController(style) {}
+
+    std::vector<QStringList> rows;
+    QStringList headers;
+    std::map<std::pair<qsizetype, qsizetype>, double> heights;
+    std::set<std::pair<qsizetype, qsizetype>> editable;
+    QStringList calls;
+    int cellsMade = 0;
+    int cellRequests = 0;
+    std::optional<IndexPath> redirectSelection;
+    bool refuseSelection = false;
+
+    qsizetype numberOfSectionsInTableView(TableView&) override { return qsizetype(rows.size()); }
+    qsizetype numberOfRowsInSection(TableView&, qsizetype section) override {
+        return rows[size_t(section)].size();
+    }
+    QString titleForHeaderInSection(TableView&, qsizetype section) override {
+        return section < headers.size() ? headers[section] : QString();
+    }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+        ++cellRequests;
+        auto cell = table.dequeueReusableCellWithIdentifier(QStringLiteral("row"));
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1, QStringLiteral("row"));
+            ++cellsMade;
+        }
+        cell->textLabel()->setText(rows[size_t(ip.section)][ip.row]);
+        return cell;
+    }
+    std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        auto it = heights.find({ip.section, ip.row});
+        return it == heights.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        calls << QStringLiteral("willSelect %1.%2").arg(ip.section).arg(ip.row);
+        if (refuseSelection)
+            return std::nullopt;
+        return redirectSelection ? redirectSelection : ip;
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        calls << QStringLiteral("didSelect %1.%2").arg(ip.section).arg(ip.row);
+    }
+    void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        calls << QStringLiteral("didDeselect %1.%2").arg(ip.section).arg(ip.row);
+    }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        return editable.count({ip.section, ip.row}) > 0;
+    }
+    void commitEditingStyle(TableView& table, TableViewCellEditingStyle style, const IndexPath& ip) override {
+        if (style != TableViewCellEditingStyle::Delete)
+            return;
+        calls << QStringLiteral("commit %1.%2").arg(ip.section).arg(ip.row);
+        rows[size_t(ip.section)].removeAt(ip.row);
+        table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Automatic);
+    }
+    void scrollViewWillBeginDragging(ScrollView&) override { calls << QStringLiteral("willBeginDragging"); }
+    void scrollViewDidScroll(ScrollView&) override {
+        if (calls.isEmpty() || calls.back() != u"didScroll")
+            calls << QStringLiteral("didScroll");
+    }
+    void scrollViewDidEndDragging(ScrollView&, bool) override { calls << QStringLiteral("didEndDragging"); }
+};
+
+QStringList numbered(int count, const QString& prefix = QStringLiteral("Row ")) {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << prefix + QString::number(i);
+    return list;
+}
+
+struct TableFixture : ::testing::Test {
+    void show(const std::shared_ptr<ListScreen>& s) {
+        screen = s;
+        window = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    TableView& table() { return *screen->tableView(); }
+    std::shared_ptr<ListScreen> screen;
+    std::shared_ptr<Window> window;
+};
+
+} // namespace
+
+using TableViewRows = TableFixture;
+
+TEST_F(TableViewRows, OnlyRowsOnScreenHaveCellsAndCellsAreReused) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(10000)};
+    show(s);
+    EXPECT_EQ(table().numberOfRowsInSection(0), 10000);
+    EXPECT_EQ(table().contentSize().height(), 10000 * 44);
+    const auto visible = table().indexPathsForVisibleRows();
+    ASSERT_EQ(visible.size(), 16u); // 667 / 44, the last one partly
+    EXPECT_EQ(visible.front(), (IndexPath{0, 0}));
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 3})->textLabel()->text(), u"Row 3"_qs);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 20}), nullptr);
+
+    table().scrollToRowAtIndexPath({0, 5000}, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table().contentOffset().y(), 5000 * 44);
+    ASSERT_NE(table().cellForRowAtIndexPath({0, 5000}), nullptr);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 5000})->textLabel()->text(), u"Row 5000"_qs);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 3}), nullptr);
+    EXPECT_LE(s->cellsMade, 17);
+
+    // Scrolling past the end stops at the last row.
+    table().scrollToRowAtIndexPath({0, 9999}, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table().contentOffset().y(), 10000 * 44 - 667);
+    EXPECT_NE(table().cellForRowAtIndexPath({0, 9999}), nullptr);
+    EXPECT_LE(s->cellsMade, 17);
+    EXPECT_EQ(table().indexPathForCell(table().cellForRowAtIndexPath({0, 9998})), (IndexPath{0, 9998}));
+}
+
+TEST_F(TableViewRows, ZeroHeightRowsAreHiddenAndGetNoCell) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(5)};
+    s->heights[{0, 1}] = 0;
+    s->heights[{0, 3}] = 100;
+    show(s);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 1}), nullptr);
+    EXPECT_NE(table().cellForRowAtIndexPath({0, 2}), nullptr);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 2}), QRectF(0, 44, 375, 44));
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 4}), QRectF(0, 188, 375, 44));
+    EXPECT_EQ(table().indexPathForRowAtPoint(QPointF(10, 44)), (IndexPath{0, 2}));
+    EXPECT_EQ(table().indexPathForRowAtPoint(QPointF(10, 150)), (IndexPath{0, 3}));
+    EXPECT_EQ(table().indexPathForRowAtPoint(QPointF(10, 600)), std::nullopt);
+}
+
+TEST_F(TableViewRows, GroupedSectionsShowTheirTitles) {
+    auto s = std::make_shared<ListScreen>(TableViewStyle::Grouped);
+    s->rows = {numbered(2), numbered(3), numbered(1)};
+    s->headers = {QStringLiteral("Servers"), QStringLiteral("Credential"), QString()};
+    show(s);
+    auto* header = dynamic_cast<TableViewHeaderFooterView*>(table().headerViewForSection(1));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->textLabel()->text(), u"CREDENTIAL"_qs);
+    EXPECT_EQ(table().headerViewForSection(2), nullptr);
+    EXPECT_GT(table().rectForHeaderInSection(2).height(), 0); // spacing without a title
+    EXPECT_LT(table().rectForSection(0).bottom(), table().rectForRowAtIndexPath({1, 0}).top());
+}
+
+using TableViewUpdates = TableFixture;
+
+TEST_F(TableViewUpdates, CountsStayOldInsideABatchAndCellsOfRowsThatStayAreKept) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(6)};
+    show(s);
+    TableViewCell* row4 = table().cellForRowAtIndexPath({0, 4});
+    TableViewCell* row1 = table().cellForRowAtIndexPath({0, 1});
+    table().selectRowAtIndexPath(IndexPath{0, 4}, false, TableViewScrollPosition::None);
+
+    table().beginUpdates();
+    s->rows[0].removeAt(1);
+    s->rows[0].insert(0, QStringLiteral("New A"));
+    s->rows[0].insert(0, QStringLiteral("New B"));
+    table().deleteRowsAtIndexPaths({{0, 1}}, TableViewRowAnimation::Fade);
+    table().insertRowsAtIndexPaths({{0, 0}, {0, 1}}, TableViewRowAnimation::Automatic);
+    EXPECT_EQ(table().numberOfRowsInSection(0), 6); // the count from before the batch
+    table().endUpdates();
+
+    EXPECT_EQ(table().numberOfRowsInSection(0), 7);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 5}), row4); // old row 4 moved down one
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 5})->textLabel()->text(), u"Row 4"_qs);
+    EXPECT_EQ(table().indexPathForSelectedRow(), (IndexPath{0, 5}));
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 0})->textLabel()->text(), u"New B"_qs);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 2})->textLabel()->text(), u"Row 0"_qs);
+    EXPECT_NE(table().cellForRowAtIndexPath({0, 2}), row1);
+
+    // Reloading a row asks for its cell again.
+    const int before = s->cellRequests;
+    s->rows[0][3] = QStringLiteral("Changed");
+    table().reloadRowsAtIndexPaths({{0, 3}}, TableViewRowAnimation::Fade);
+    EXPECT_EQ(s->cellRequests, before + 1);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 3})->textLabel()->text(), u"Changed"_qs);
+}
+
+TEST_F(TableViewUpdates, SectionInsertAndDeleteShiftTheOthers) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(2, u"a"_qs), numbered(2, u"b"_qs), numbered(2, u"c"_qs)};
+    show(s);
+    TableViewCell* c0 = table().cellForRowAtIndexPath({2, 0});
+    s->rows.erase(s->rows.begin());
+    s->rows.insert(s->rows.begin() + 1, numbered(1, u"x"_qs));
+    table().beginUpdates();
+    table().deleteSections({0}, TableViewRowAnimation::Fade);
+    table().insertSections({1}, TableViewRowAnimation::Fade);
+    table().endUpdates();
+    EXPECT_EQ(table().numberOfSections(), 3);
+    EXPECT_EQ(table().cellForRowAtIndexPath({2, 0}), c0);
+    EXPECT_EQ(table().cellForRowAtIndexPath({1, 0})->textLabel()->text(), u"x0"_qs);
+}
+
+TEST_F(TableViewUpdates, AnUpdateThatDoesNotAddUpReloadsInsteadOfCrashing) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(4)};
+    show(s);
+    s->rows[0].append(QStringLiteral("Extra"));
+    s->rows[0].append(QStringLiteral("Extra 2"));
+    table().insertRowsAtIndexPaths({{0, 4}}, TableViewRowAnimation::Fade); // two were added
+    EXPECT_EQ(table().numberOfRowsInSection(0), 6);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 5})->textLabel()->text(), u"Extra 2"_qs);
+    table().deleteRowsAtIndexPaths({{0, 40}}, TableViewRowAnimation::Fade); // no such row
+    EXPECT_EQ(table().numberOfRowsInSection(0), 6);
+}
+
+using TableViewTouches = TableFixture;
+
+TEST_F(TableViewTouches, TapSelectsThroughTheDelegate) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(5)};
+    show(s);
+    uitest::tap(*table().cellForRowAtIndexPath({0, 2}));
+    EXPECT_EQ(s->calls, (QStringList{u"willSelect 0.2"_qs, u"didSelect 0.2"_qs}));
+    EXPECT_TRUE(table().cellForRowAtIndexPath({0, 2})->isSelected());
+    s->calls.clear();
+    uitest::tap(*table().cellForRowAtIndexPath({0, 4}));
+    EXPECT_EQ(s->calls, (QStringList{u"willSelect 0.4"_qs, u"didDeselect 0.2"_qs, u"didSelect 0.4"_qs}));
+    EXPECT_FALSE(table().cellForRowAtIndexPath({0, 2})->isSelected());
+    s->calls.clear();
+    s->refuseSelection = true;
+    uitest::tap(*table().cellForRowAtIndexPath({0, 1}));
+    EXPECT_EQ(s->calls, QStringList{u"willSelect 0.1"_qs});
+    EXPECT_EQ(table().indexPathForSelectedRow(), (IndexPath{0, 4}));
+}
+
+TEST_F(TableViewTouches, SwipeLeftRevealsDeleteOnEditableRowsOnly) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(5)};
+    s->editable = {{0, 1}};
+    show(s);
+    const QRectF row1 = table().rectForRowAtIndexPath({0, 1});
+    uitest::drag(*window, QPointF(300, row1.center().y()), QPointF(150, row1.center().y()));
+    ASSERT_EQ(table().swipedIndexPath(), (IndexPath{0, 1}));
+    Button* remove = table().cellForRowAtIndexPath({0, 1})->deleteConfirmationButton();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->currentTitle(), u"Delete"_qs);
+    s->calls.clear();
+    uitest::tap(*remove);
+    EXPECT_EQ(s->calls, QStringList{u"commit 0.1"_qs});
+    EXPECT_EQ(table().numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 1})->textLabel()->text(), u"Row 2"_qs);
+
+    // Not editable: nothing opens, and the swipe selects nothing.
+    const QRectF row3 = table().rectForRowAtIndexPath({0, 3});
+    s->calls.clear();
+    uitest::drag(*window, QPointF(300, row3.center().y()), QPointF(150, row3.center().y()));
+    EXPECT_EQ(table().swipedIndexPath(), std::nullopt);
+    EXPECT_TRUE(s->calls.isEmpty());
+}
+
+TEST_F(TableViewTouches, TapElsewhereClosesAnOpenDeleteButtonWithoutSelecting) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(5)};
+    s->editable = {{0, 0}};
+    show(s);
+    table().showDeleteConfirmationForRowAtIndexPath(IndexPath{0, 0});
+    ASSERT_TRUE(table().swipedIndexPath());
+    s->calls.clear();
+    uitest::tap(*table().cellForRowAtIndexPath({0, 3}));
+    EXPECT_FALSE(table().swipedIndexPath());
+    EXPECT_TRUE(s->calls.isEmpty());
+}
+
+TEST_F(TableViewTouches, VerticalDragScrollsAndTellsTheDelegate) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(100)};
+    show(s);
+    uitest::drag(*window, QPointF(100, 500), QPointF(100, 200));
+    EXPECT_EQ(table().contentOffset().y(), 300);
+    EXPECT_EQ(s->calls, (QStringList{u"willBeginDragging"_qs, u"didScroll"_qs, u"didEndDragging"_qs}));
+    EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
+    EXPECT_EQ(table().indexPathsForVisibleRows().front(), (IndexPath{0, 6}));
+}

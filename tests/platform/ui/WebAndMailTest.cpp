@@ -1,0 +1,231 @@
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QTextBrowser>
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+class WebRecorder : public WebViewDelegate {
+public:
+    QStringList calls;
+    bool allowLinks = true;
+    bool shouldStartLoadWithRequest(WebView&, const fnd::Url& url, WebViewNavigationType type) override {
+        calls << QStringLiteral("should %1 %2")
+                     .arg(type == WebViewNavigationType::LinkClicked ? u"link"_qs : u"other"_qs,
+                          url.absoluteString());
+        return type != WebViewNavigationType::LinkClicked || allowLinks;
+    }
+    void didStartLoad(WebView&) override { calls << QStringLiteral("start"); }
+    void didFinishLoad(WebView&) override { calls << QStringLiteral("finish"); }
+    void didFailLoadWithError(WebView&, const fnd::Error& error) override {
+        calls << QStringLiteral("fail %1").arg(error.code());
+    }
+};
+} // namespace
+
+TEST(WebView, LoadsHtmlAndOffersLinksToTheDelegate) {
+    auto web = std::make_shared<WebView>(QRectF(0, 0, 320, 400));
+    auto recorder = std::make_shared<WebRecorder>();
+    web->setDelegate(recorder);
+    web->loadHTMLString(QStringLiteral("<html><body><h1>Passed</h1><p>OPTIONS 200</p>"
+                                       "<script>document.write('ran')</script></body></html>"));
+    EXPECT_TRUE(web->isLoading());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }));
+    EXPECT_EQ(recorder->calls, (QStringList{u"should other about:blank"_qs, u"start"_qs, u"finish"_qs}));
+    EXPECT_TRUE(web->plainText().contains(u"OPTIONS 200"_qs));
+    EXPECT_FALSE(web->plainText().contains(u"ran"_qs));
+
+    recorder->calls.clear();
+    recorder->allowLinks = false;
+    web->activateLink(QStringLiteral("https://example.com/help"));
+    EXPECT_EQ(recorder->calls, QStringList{u"should link https://example.com/help"_qs});
+    recorder->allowLinks = true;
+    recorder->calls.clear();
+    web->activateLink(QStringLiteral("https://example.com/help"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.size() == 2; }));
+    EXPECT_EQ(recorder->calls.back(), u"fail -1002"_qs);
+}
+
+TEST(WebView, FilesLoadAndResourcesStayInsideTheBaseFolder) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("site"));
+    QFile page(dir.filePath(QStringLiteral("site/report.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<p>Report <a href='detail.html'>detail</a></p>");
+    page.close();
+    QFile detail(dir.filePath(QStringLiteral("site/detail.html")));
+    ASSERT_TRUE(detail.open(QIODevice::WriteOnly));
+    detail.write("<p>Detail page</p>");
+    detail.close();
+    QFile secret(dir.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("top secret");
+    secret.close();
+
+    auto web = std::make_shared<WebView>(QRectF(0, 0, 320, 400));
+    auto recorder = std::make_shared<WebRecorder>();
+    web->setDelegate(recorder);
+    web->loadRequest(fnd::Url::fromFilePath(page.fileName()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }));
+    EXPECT_TRUE(web->plainText().contains(u"Report"_qs));
+    // The browser refuses files outside the page's folder.
+    EXPECT_FALSE(web->browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../secret.txt")))
+                     .isValid());
+    EXPECT_TRUE(web->browser()
+                    ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("detail.html")))
+                    .isValid());
+    recorder->calls.clear();
+    web->activateLink(QStringLiteral("detail.html"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }));
+    EXPECT_TRUE(web->plainText().contains(u"Detail page"_qs));
+    web->loadRequest(fnd::Url::fromFilePath(dir.filePath(QStringLiteral("missing.html"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"fail -1100"_qs); }));
+}
+
+namespace {
+struct MailFixture : ::testing::Test {
+    void SetUp() override { ASSERT_TRUE(outbox.isValid()); }
+    void TearDown() override { MailComposeViewController::setOutboxFolder({}); }
+    std::shared_ptr<MailComposeViewController> makeComposer() {
+        auto composer = std::make_shared<MailComposeViewController>();
+        composer->setSubject(QStringLiteral("Vesquor Diagnostic Report - Passed(2) , Failed(1) \u2713"));
+        composer->setMessageBody(QStringLiteral("<html><body><b>Results</b>\nline two</body></html>"), true);
+        composer->addAttachmentData(QByteArray("PK\x03\x04zipdata", 11), QStringLiteral("application/zip"),
+                                    QStringLiteral("../Logs.zip"));
+        composer->addAttachmentData(QByteArray("<p>report</p>"), QStringLiteral("text/html\r\nX-Injected: 1"),
+                                    QStringLiteral("server.html"));
+        composer->didFinish = [this](MailComposeViewController&, MailComposeResult result,
+                                     const std::optional<fnd::Error>& error) {
+            results << int(result);
+            if (error)
+                errors << *error;
+        };
+        return composer;
+    }
+    QTemporaryDir outbox;
+    QList<int> results;
+    QList<fnd::Error> errors;
+};
+} // namespace
+
+using MailComposer = MailFixture;
+
+TEST_F(MailComposer, SendWritesAMessageThatAMailParserReads) {
+    const QString folder = outbox.filePath(QStringLiteral("outbox"));
+    MailComposeViewController::setOutboxFolder(folder);
+    EXPECT_TRUE(MailComposeViewController::canSendMail());
+    auto composer = makeComposer();
+    composer->send();
+    EXPECT_EQ(results, QList<int>{int(MailComposeResult::Sent)});
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.eml")});
+    ASSERT_EQ(files.size(), 1);
+    const QString path = QDir(folder).filePath(files[0]);
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // Python's e-mail package reads the message back.
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, email
+from email import policy
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+print(m['Subject'])
+print(m.get_content_type())
+for part in m.iter_parts():
+    print(part.get_content_type(), part.get_filename(), len(part.get_payload(decode=True)))
+print(m.get_body(('html',)).get_content().strip())
+print('X-Injected' in m)
+)"),
+                                             path});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 6) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0], u"Vesquor Diagnostic Report - Passed(2) , Failed(1) \u2713"_qs);
+    EXPECT_EQ(lines[1], u"multipart/mixed"_qs);
+    EXPECT_EQ(lines[2], u"text/html None 49"_qs);
+    EXPECT_EQ(lines[3], u"application/zip Logs.zip 11"_qs);
+    EXPECT_EQ(lines[4], u"application/octet-stream server.html 13"_qs);
+    EXPECT_EQ(lines[5], u"<html><body><b>Results</b>"_qs);
+    EXPECT_EQ(lines[7], u"False"_qs);
+}
+
+TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
+    // A stand-in xdg-email that records its arguments.
+    const QString bin = outbox.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString record = outbox.filePath(QStringLiteral("args.txt"));
+    QFile script(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+            .arg(record)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+    EXPECT_TRUE(MailComposeViewController::canSendMail());
+    auto composer = makeComposer();
+    composer->setToRecipients({QStringLiteral("admin@example.com"), QStringLiteral("--attach=/etc/passwd")});
+    composer->send();
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(results, QList<int>{int(MailComposeResult::Sent)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 20));
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args.mid(0, 3), (QStringList{u"--utf8"_qs, u"--subject"_qs, composer->subject()}));
+    EXPECT_TRUE(args.contains(u"admin@example.com"_qs));
+    EXPECT_FALSE(args.contains(u"--attach=/etc/passwd"_qs));
+    const qsizetype attach = args.indexOf(u"--attach"_qs);
+    ASSERT_GE(attach, 0);
+    QFile zip(args[attach + 1]);
+    EXPECT_TRUE(zip.fileName().endsWith(u"/Logs.zip"_qs));
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(zip.readAll(), QByteArray("PK\x03\x04zipdata", 11));
+    QDir(QFileInfo(zip.fileName()).absolutePath()).removeRecursively();
+}
+
+TEST_F(MailComposer, CancelAndNoClientAreReported) {
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", outbox.path().toUtf8());
+    EXPECT_FALSE(MailComposeViewController::canSendMail());
+    auto composer = makeComposer();
+    composer->send();
+    ASSERT_EQ(results, QList<int>{int(MailComposeResult::Failed)});
+    EXPECT_EQ(errors[0].domain(), QString::fromUtf16(kMailComposeErrorDomain));
+    qputenv("PATH", oldPath);
+    composer->cancel();
+    EXPECT_EQ(results.back(), int(MailComposeResult::Cancelled));
+}
+
+TEST(DeviceFacts, IdiomScaleAndHairline) {
+    Device& device = Device::currentDevice();
+    Screen& screen = Screen::mainScreen();
+    screen.setBounds(QSizeF(768, 1024));
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Pad);
+    EXPECT_EQ(device.model(), u"iPad"_qs);
+    screen.setBounds(QSizeF(375, 667));
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Phone);
+    EXPECT_EQ(device.orientation(), DeviceOrientation::Portrait);
+    device.setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    EXPECT_EQ(device.userInterfaceIdiom(), UserInterfaceIdiom::Pad);
+    device.setUserInterfaceIdiom(std::nullopt);
+    screen.setScale(3);
+    EXPECT_DOUBLE_EQ(screen.hairline(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(floorToScale(10.5), 10 + 1.0 / 3);
+    screen.setScale(std::nullopt);
+    screen.setBounds(std::nullopt);
+}
