@@ -78,3 +78,4 @@ function(vesquor_add_test area)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1;LSAN_OPTIONS=suppressions=${VESQUOR_TESTS_ROOT}/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
             TIMEOUT 300)
 endfunction()
+include(StoreModel)
