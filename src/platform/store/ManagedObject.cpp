@@ -12,9 +12,7 @@ ManagedObject::ManagedObject(const ObjectInit& init) : entity_(init.entity) {}
 ManagedObject::~ManagedObject() = default;
 
 ManagedObjectID ManagedObject::objectID() const {
-    if (core_)
-        return core_->idOf(*this);
-    return ManagedObjectID::make(entity_, key_, QString());
+    return ManagedObjectID::make(entity_, key_, key_ < 0 ? QString() : storeIdentifier_);
 }
 
 std::shared_ptr<ManagedObjectContext> ManagedObject::managedObjectContext() const {

@@ -212,6 +212,7 @@ private:
     const EntityDescription* entity_;
     detail::ContextCore* core_ = nullptr; // the context's state; null when detached
     std::weak_ptr<ManagedObjectContext> context_;
+    QString storeIdentifier_;
     qint64 key_ = 0;
 
     bool loaded_ = true;

@@ -77,7 +77,7 @@ fnd::Result<Connection*> ContextCore::connection() {
 }
 
 ManagedObjectID ContextCore::idOf(const ManagedObject& o) const {
-    return ManagedObjectID::make(o.entity_, o.key_, o.key_ < 0 ? QString() : storeIdentifier);
+    return ManagedObjectID::make(o.entity_, o.key_, o.key_ < 0 ? QString() : o.storeIdentifier_);
 }
 
 std::optional<ObjectKey> ContextCore::keyForID(const ManagedObjectID& id) const {
@@ -126,6 +126,7 @@ ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64
     ManagedObjectPtr o = entity.factory() ? entity.factory()(init) : std::make_shared<ManagedObject>(init);
     o->core_ = this;
     o->context_ = weakOwner;
+    o->storeIdentifier_ = storeIdentifier;
     o->key_ = key;
     o->loaded_ = loaded;
     o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
@@ -1214,8 +1215,12 @@ void ContextCore::merge(const SaveChanges& changes) {
     // Inserted rows become faults here, read when first used.
     for (const auto& id : changes.inserted) {
         const auto key = keyForID(id);
-        if (!key || registered(*key))
+        if (!key)
             continue;
+        if (auto known = registered(*key)) { // already read here by a fetch
+            out.inserted.push_back(std::move(known));
+            continue;
+        }
         auto o = makeObject(*id.entity(), key->value, false);
         registerObject(o);
         out.inserted.push_back(o);
