@@ -63,7 +63,11 @@ struct ObjectKey {
 };
 struct ObjectKeyHash {
     size_t operator()(const ObjectKey& k) const noexcept {
-        return std::hash<const void*>()(k.root) ^ (std::hash<qint64>()(k.value) * 0x9E3779B97F4A7C15ULL);
+        // splitmix64 of the key mixed with the table: keys are small consecutive numbers.
+        quint64 x = static_cast<quint64>(k.value) ^ (reinterpret_cast<quintptr>(k.root) * 0x9E3779B97F4A7C15ULL);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        return static_cast<size_t>(x ^ (x >> 31));
     }
 };
 } // namespace detail

@@ -177,8 +177,9 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
 
 ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
     const qint64 pk = st.columnInt64(0);
-    const QString entityName = st.columnText(1);
-    const EntityDescription* entity = model->entityNamed(entityName);
+    const QStringView entityName = st.columnTextView(1);
+    const EntityDescription* entity = lastEntity && lastEntity->name() == entityName ? lastEntity : model->entityNamed(entityName);
+    lastEntity = entity;
     if (!entity || &entity->rootEntity() != table.root)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};
@@ -942,11 +943,14 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         return *v;
     };
 
-    // New rows.
+    // New rows, one prepared statement per entity.
+    std::map<const EntityDescription*, std::vector<ManagedObject*>> insertsByEntity;
     for (const auto& o : tracked) {
-        if (!o->inserted_ || o->deleted_)
-            continue;
-        const EntityLayout& el = layout->entity(*o->entity_);
+        if (o->inserted_ && !o->deleted_)
+            insertsByEntity[o->entity_].push_back(o.get());
+    }
+    for (const auto& [entity, objects] : insertsByEntity) {
+        const EntityLayout& el = layout->entity(*entity);
         QString columns = QStringLiteral("_pk, _entity");
         for (const auto& [index, p] : el.columns)
             columns += QStringLiteral(", ") + quoted(p->name());
@@ -955,18 +959,22 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         auto st = c->prepare(sql);
         if (!st)
             return fail(st.error());
-        (*st)->bindInt64(1, permanentKeys.at(o->key_));
-        (*st)->bindText(2, o->entity_->name());
-        int n = 3;
-        for (const auto& [index, p] : el.columns) {
-            fnd::Error error;
-            const QVariant v = columnValue(*o, *p, &error);
-            if (error.code())
-                return fail(error);
-            (*st)->bind(n++, v);
+        const QString entityName = entity->name();
+        for (ManagedObject* o : objects) {
+            (*st)->bindInt64(1, permanentKeys.at(o->key_));
+            (*st)->bindText(2, entityName);
+            int n = 3;
+            for (const auto& [index, p] : el.columns) {
+                fnd::Error error;
+                const QVariant v = columnValue(*o, *p, &error);
+                if (error.code())
+                    return fail(error);
+                (*st)->bind(n++, v);
+            }
+            if ((*st)->step() != SQLITE_DONE)
+                return fail(c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed")));
+            (*st)->reset();
         }
-        if (auto status = (*st)->run(QStringLiteral("Inserting a row")); !status)
-            return fail(status.error());
     }
     // Changed columns of changed rows.
     for (const auto& o : tracked) {
@@ -1295,7 +1303,7 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
     int rc;
     while ((rc = (*st)->step()) == SQLITE_ROW) {
         auto o = materialize(**st, table);
-        if (o && seen.insert(o.get()).second)
+        if (o && (!q.joined || seen.insert(o.get()).second)) // joins through one-to-ones may repeat rows
             results.push_back(std::move(o));
     }
     if (rc != SQLITE_DONE)

@@ -40,6 +40,7 @@ struct ContextCore {
     std::vector<ManagedObjectPtr> pendingDeletions;
     quint64 stamp = 0;
     bool processing = false;
+    const EntityDescription* lastEntity = nullptr; // of the last row read, to skip a lookup
 
     // --- Store access
     fnd::Result<Connection*> connection();

@@ -151,6 +151,13 @@ QString Statement::columnText(int column) const {
     return QString(data, bytes / 2);
 }
 
+QStringView Statement::columnTextView(int column) const {
+    const auto* data = static_cast<const QChar*>(sqlite3_column_text16(handle_, column));
+    if (!data)
+        return {};
+    return QStringView(data, sqlite3_column_bytes16(handle_, column) / 2);
+}
+
 QByteArray Statement::columnBlob(int column) const {
     const void* data = sqlite3_column_blob(handle_, column);
     const int bytes = sqlite3_column_bytes(handle_, column);

@@ -56,6 +56,8 @@ public:
     qint64 columnInt64(int column) const;
     double columnDouble(int column) const;
     QString columnText(int column) const;
+    // The column's text without a copy; valid until the statement steps or resets.
+    QStringView columnTextView(int column) const;
     QByteArray columnBlob(int column) const;
     // The column as a SQL value (by its stored type).
     QVariant columnValue(int column) const;
