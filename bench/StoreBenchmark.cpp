@@ -8,15 +8,13 @@
 #include "storebench/StoreBenchModel.h"
 #include "storebench/_BenchMessage.h"
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -35,21 +33,22 @@ struct RowValues {
 };
 
 RowValues rowValues(int i) {
-    return {QStringLiteral("AAMkAGI2TG93AAA=%1").arg(i),
-            QStringLiteral("conv-%1-0123456789abcdef").arg(i / 4),
-            QStringLiteral("Quarterly report %1: figures and next steps").arg(i),
-            QStringLiteral("sender%1@example.com").arg(i % 50),
-            QStringLiteral("first.person@example.com; second.person@example.com; team%1@example.com").arg(i % 7),
-            QString(200, QLatin1Char('a' + i % 26)),
-            QStringLiteral("5"),
-            1700000000000LL + i * 60000LL,
-            1000LL + (i * 37) % 90000,
-            i % 3,
-            2,
-            i % 2 == 0,
-            i % 10 == 0,
-            i % 5 == 0,
-            i * 0.5};
+    return {
+        QStringLiteral("AAMkAGI2TG93AAA=%1").arg(i),
+        QStringLiteral("conv-%1-0123456789abcdef").arg(i / 4),
+        QStringLiteral("Quarterly report %1: figures and next steps").arg(i),
+        QStringLiteral("sender%1@example.com").arg(i % 50),
+        QStringLiteral("first.person@example.com; second.person@example.com; team%1@example.com").arg(i % 7),
+        QString(200, QLatin1Char('a' + i % 26)),
+        QStringLiteral("5"),
+        1700000000000LL + i * 60000LL,
+        1000LL + (i * 37) % 90000,
+        i % 3,
+        2,
+        i % 2 == 0,
+        i % 10 == 0,
+        i % 5 == 0,
+        i * 0.5};
 }
 
 QString newPath() {
@@ -100,11 +99,13 @@ void fillRaw(const QString& path) {
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO BenchMessage (_pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, preview, "
-                       "folderId, dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO BenchMessage (_pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, "
+        "preview, "
+        "folderId, dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        -1, &st, nullptr);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (int i = 0; i < kRows; ++i) {
         const RowValues v = rowValues(i);
@@ -165,7 +166,8 @@ void BM_StoreFetchSorted(benchmark::State& state) {
         auto context = store::ManagedObjectContext::create();
         context->setPersistentStoreCoordinator(coordinator);
         auto request = store::FetchRequest::withEntityName(QStringLiteral("BenchMessage"));
-        request.predicate = store::key(QStringLiteral("isRead")) == false && store::key(QStringLiteral("size")) > 1000;
+        request.predicate =
+            store::key(QStringLiteral("isRead")) == false && store::key(QStringLiteral("size")) > 1000;
         request.sortDescriptors = {{QStringLiteral("dateReceived"), false}};
         auto result = context->executeFetchRequest(request);
         if (!result.ok())
@@ -184,8 +186,10 @@ void BM_RawSqliteSelectSorted(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT _pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, preview, folderId, "
-                           "dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score FROM BenchMessage "
+                           "SELECT _pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, "
+                           "preview, folderId, "
+                           "dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, "
+                           "score FROM BenchMessage "
                            "WHERE isRead = ? AND size > ? ORDER BY dateReceived DESC, _pk",
                            -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, 0);
@@ -194,7 +198,8 @@ void BM_RawSqliteSelectSorted(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             RowValues v;
             const auto text = [&](int c) {
-                return QString(static_cast<const QChar*>(sqlite3_column_text16(st, c)), sqlite3_column_bytes16(st, c) / 2);
+                return QString(static_cast<const QChar*>(sqlite3_column_text16(st, c)),
+                               sqlite3_column_bytes16(st, c) / 2);
             };
             v.itemId = text(2);
             v.conversationId = text(3);
@@ -269,7 +274,8 @@ int main(int argc, char** argv) {
         if (r > 0)
             std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
     };
-    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run; aim: within 2x):\n", kRows);
+    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run; aim: within 2x):\n",
+                kRows);
     ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save in one transaction");
     ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by a predicate with a sort");
     return 0;

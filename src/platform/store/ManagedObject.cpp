@@ -7,7 +7,8 @@ namespace store {
 
 using detail::ContextCore;
 
-ManagedObject::ManagedObject(const ObjectInit& init) : entity_(init.entity) {}
+ManagedObject::ManagedObject(const ObjectInit& init)
+    : entity_(init.entity) {}
 
 ManagedObject::~ManagedObject() = default;
 
@@ -28,7 +29,9 @@ void ManagedObject::fireFault() const {
         core_->fire(const_cast<ManagedObject&>(*this));
 }
 
-void ManagedObject::willAccessValueForKey(QStringView) const { fireFault(); }
+void ManagedObject::willAccessValueForKey(QStringView) const {
+    fireFault();
+}
 
 void ManagedObject::didAccessValueForKey(QStringView) const {}
 
@@ -55,7 +58,9 @@ void ManagedObject::setAttributeValue(int index, const QVariant& value) {
     }
 }
 
-QVariant ManagedObject::primitiveAttributeValue(int index) const { return attributeValue(index); }
+QVariant ManagedObject::primitiveAttributeValue(int index) const {
+    return attributeValue(index);
+}
 
 void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value) {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
@@ -272,13 +277,18 @@ QVariantMap ManagedObject::changedValues() const {
             out.insert(p->name(), values_[static_cast<size_t>(p->slot())]);
         else if (p->storage() == PropertyDescription::Storage::Column) {
             const auto& ref = refs_[static_cast<size_t>(p->slot())];
-            out.insert(p->name(), ref.isNull() ? QVariant() : QVariant::fromValue(ManagedObjectID::make(ref.root, ref.value, ref.isTemporary() ? QString() : core_->storeIdentifier)));
+            out.insert(p->name(), ref.isNull()
+                                      ? QVariant()
+                                      : QVariant::fromValue(ManagedObjectID::make(
+                                            ref.root, ref.value,
+                                            ref.isTemporary() ? QString() : core_->storeIdentifier)));
         } else {
             QVariantList ids;
             const auto& s = sets_[static_cast<size_t>(p->slot())];
             if (s) {
                 for (const auto& k : s->members)
-                    ids << QVariant::fromValue(ManagedObjectID::make(k.root, k.value, k.isTemporary() ? QString() : core_->storeIdentifier));
+                    ids << QVariant::fromValue(ManagedObjectID::make(
+                        k.root, k.value, k.isTemporary() ? QString() : core_->storeIdentifier));
             }
             out.insert(p->name(), ids);
         }
@@ -319,7 +329,8 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList& keys) const
                     ref = c.ref;
             }
             out.insert(p->name(), ref.isNull() || !core_ ? QVariant()
-                                                         : QVariant::fromValue(ManagedObjectID::make(ref.root, ref.value, core_->storeIdentifier)));
+                                                         : QVariant::fromValue(ManagedObjectID::make(
+                                                               ref.root, ref.value, core_->storeIdentifier)));
         }
     }
     return out;
@@ -330,7 +341,8 @@ fnd::ObserverToken ManagedObject::observeValueForKey(QStringView key, Observer o
         if (!p->scalarKey().isEmpty() && p->scalarKey() == key) {
             const QString scalar = key.toString();
             return KeyValueObserving::observeValueForKey(
-                p->name(), [scalar, observer = std::move(observer)](const QString&, fnd::KeyValuePhase phase) { observer(scalar, phase); });
+                p->name(), [scalar, observer = std::move(observer)](
+                               const QString&, fnd::KeyValuePhase phase) { observer(scalar, phase); });
         }
     }
     return KeyValueObserving::observeValueForKey(key, std::move(observer));

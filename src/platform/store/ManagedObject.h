@@ -28,7 +28,6 @@
 #include "platform/store/Predicate.h"
 
 #include <QtCore/QVariantMap>
-
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -46,7 +45,8 @@ struct Access;
 class ObjectInit {
 private:
     friend struct detail::Access;
-    explicit ObjectInit(const EntityDescription* entity) : entity(entity) {}
+    explicit ObjectInit(const EntityDescription* entity)
+        : entity(entity) {}
     const EntityDescription* entity;
     friend class ManagedObject;
 };
@@ -64,7 +64,8 @@ struct ObjectKey {
 struct ObjectKeyHash {
     size_t operator()(const ObjectKey& k) const noexcept {
         // splitmix64 of the key mixed with the table: keys are small consecutive numbers.
-        quint64 x = static_cast<quint64>(k.value) ^ (reinterpret_cast<quintptr>(k.root) * 0x9E3779B97F4A7C15ULL);
+        quint64 x =
+            static_cast<quint64>(k.value) ^ (reinterpret_cast<quintptr>(k.root) * 0x9E3779B97F4A7C15ULL);
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
         return static_cast<size_t>(x ^ (x >> 31));
@@ -141,8 +142,7 @@ protected:
     void removeToManyValue(int index, const ManagedObjectPtr& object);
     void setToManyValue(int index, const std::vector<ManagedObjectPtr>& objects);
 
-    template <typename T>
-    std::optional<T> optionalNumber(int index) const {
+    template <typename T> std::optional<T> optionalNumber(int index) const {
         const QVariant v = attributeValue(index);
         if (!v.isValid())
             return std::nullopt;
@@ -153,8 +153,7 @@ protected:
         else
             return static_cast<T>(v.toLongLong());
     }
-    template <typename T>
-    T primitiveNumber(int index) const {
+    template <typename T> T primitiveNumber(int index) const {
         const QVariant v = primitiveAttributeValue(index);
         if constexpr (std::is_same_v<T, bool>)
             return v.toBool();
@@ -163,8 +162,7 @@ protected:
         else
             return static_cast<T>(v.toLongLong());
     }
-    template <typename T>
-    static QVariant numberVariant(const std::optional<T>& value) {
+    template <typename T> static QVariant numberVariant(const std::optional<T>& value) {
         if (!value)
             return QVariant();
         if constexpr (std::is_same_v<T, bool>)
@@ -234,15 +232,16 @@ private:
     std::vector<QVariant> values_;
     std::vector<detail::ObjectKey> refs_;
     std::vector<std::unique_ptr<SetState>> sets_;
-    std::vector<Committed> committed_;    // changed since the last save (not for inserted objects)
+    std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
     std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
 };
 
 // A typed view of one to-many relationship of an object (the generated "...Set" accessors).
-template <typename T>
-class RelationshipSet {
+template <typename T> class RelationshipSet {
 public:
-    RelationshipSet(std::shared_ptr<ManagedObject> owner, QString key) : owner_(std::move(owner)), key_(std::move(key)) {}
+    RelationshipSet(std::shared_ptr<ManagedObject> owner, QString key)
+        : owner_(std::move(owner))
+        , key_(std::move(key)) {}
     std::vector<std::shared_ptr<T>> objects() const {
         std::vector<std::shared_ptr<T>> out;
         for (auto& o : owner_->objectsForKey(key_))

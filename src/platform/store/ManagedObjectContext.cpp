@@ -15,7 +15,8 @@ std::shared_ptr<const SaveChanges> saveChanges(const fnd::Notification& notifica
 std::shared_ptr<const ObjectChanges> objectChanges(const fnd::Notification& notification) {
     if (notification.name != QString::fromUtf16(kObjectsDidChangeNotification))
         return nullptr;
-    return notification.userInfo.value(QStringLiteral("changes")).value<std::shared_ptr<const ObjectChanges>>();
+    return notification.userInfo.value(QStringLiteral("changes"))
+        .value<std::shared_ptr<const ObjectChanges>>();
 }
 
 std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyType type) {
@@ -24,13 +25,16 @@ std::shared_ptr<ManagedObjectContext> ManagedObjectContext::create(ConcurrencyTy
     return context;
 }
 
-ManagedObjectContext::ManagedObjectContext(ConcurrencyType type) : core_(std::make_unique<detail::ContextCore>(type)) {
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type)
+    : core_(std::make_unique<detail::ContextCore>(type)) {
     core_->owner = this;
 }
 
 ManagedObjectContext::~ManagedObjectContext() = default;
 
-ConcurrencyType ManagedObjectContext::concurrencyType() const { return core_->type; }
+ConcurrencyType ManagedObjectContext::concurrencyType() const {
+    return core_->type;
+}
 
 void ManagedObjectContext::perform(fnd::Block block) {
     if (core_->queue)
@@ -46,7 +50,8 @@ void ManagedObjectContext::performAndWait(const fnd::Block& block) {
         block();
 }
 
-void ManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
+void ManagedObjectContext::setPersistentStoreCoordinator(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator) {
     core_->setCoordinator(std::move(coordinator));
 }
 
@@ -54,7 +59,9 @@ std::shared_ptr<PersistentStoreCoordinator> ManagedObjectContext::persistentStor
     return core_->coordinator;
 }
 
-ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName) { return core_->insert(entityName); }
+ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName) {
+    return core_->insert(entityName);
+}
 
 void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     if (object)
@@ -78,9 +85,10 @@ ManagedObjectPtr ManagedObjectContext::existingObjectWithID(const ManagedObjectI
     }
     const auto key = core_->keyForID(id);
     const auto missing = [&] {
-        fnd::setError(error, fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain),
-                                                         kManagedObjectReferentialIntegrityError,
-                                                         QStringLiteral("The object %1 does not exist").arg(id.uriRepresentation())));
+        fnd::setError(error,
+                      fnd::Error::withDescription(
+                          QString::fromUtf16(fnd::kCocoaErrorDomain), kManagedObjectReferentialIntegrityError,
+                          QStringLiteral("The object %1 does not exist").arg(id.uriRepresentation())));
         return nullptr;
     };
     if (!key)
@@ -104,7 +112,8 @@ ManagedObjectPtr ManagedObjectContext::objectRegisteredForID(const ManagedObject
     return key ? core_->registered(*key) : nullptr;
 }
 
-fnd::Result<std::vector<ManagedObjectPtr>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request) {
+fnd::Result<std::vector<ManagedObjectPtr>>
+ManagedObjectContext::executeFetchRequest(const FetchRequest& request) {
     return core_->fetch(request);
 }
 
@@ -156,18 +165,26 @@ std::vector<ManagedObjectPtr> ManagedObjectContext::registeredObjects() const {
     return out;
 }
 
-fnd::Status ManagedObjectContext::save() { return core_->save(); }
+fnd::Status ManagedObjectContext::save() {
+    return core_->save();
+}
 
-void ManagedObjectContext::processPendingChanges() { core_->processPendingChanges(); }
+void ManagedObjectContext::processPendingChanges() {
+    core_->processPendingChanges();
+}
 
 void ManagedObjectContext::refreshObject(const ManagedObjectPtr& object, bool mergeChanges) {
     if (object)
         core_->refresh(*object, mergeChanges);
 }
 
-void ManagedObjectContext::rollback() { core_->rollback(); }
+void ManagedObjectContext::rollback() {
+    core_->rollback();
+}
 
-void ManagedObjectContext::reset() { core_->reset(); }
+void ManagedObjectContext::reset() {
+    core_->reset();
+}
 
 void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const fnd::Notification& notification) {
     if (notification.object == this)
@@ -176,6 +193,8 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(const fnd:
         core_->merge(*changes);
 }
 
-void ManagedObjectContext::mergeChanges(const SaveChanges& changes) { core_->merge(changes); }
+void ManagedObjectContext::mergeChanges(const SaveChanges& changes) {
+    core_->merge(changes);
+}
 
 } // namespace store

@@ -24,7 +24,6 @@
 #include "platform/store/Predicate.h"
 
 #include <QtCore/QHash>
-
 #include <memory>
 #include <vector>
 
@@ -96,8 +95,7 @@ public:
 
     fnd::Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
     fnd::Result<qint64> countForFetchRequest(const FetchRequest& request);
-    template <typename T>
-    fnd::Result<std::vector<std::shared_ptr<T>>> fetch(const FetchRequest& request) {
+    template <typename T> fnd::Result<std::vector<std::shared_ptr<T>>> fetch(const FetchRequest& request) {
         auto result = executeFetchRequest(request);
         if (!result)
             return result.error();

@@ -5,7 +5,6 @@
 #include "platform/store/detail/Values.h"
 
 #include <QtCore/QRegularExpression>
-
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,16 +13,26 @@ namespace store {
 
 QString attributeTypeName(AttributeType type) {
     switch (type) {
-    case AttributeType::Integer16: return QStringLiteral("Integer16");
-    case AttributeType::Integer32: return QStringLiteral("Integer32");
-    case AttributeType::Integer64: return QStringLiteral("Integer64");
-    case AttributeType::Double: return QStringLiteral("Double");
-    case AttributeType::Float: return QStringLiteral("Float");
-    case AttributeType::Boolean: return QStringLiteral("Boolean");
-    case AttributeType::String: return QStringLiteral("String");
-    case AttributeType::Date: return QStringLiteral("Date");
-    case AttributeType::Binary: return QStringLiteral("Binary");
-    case AttributeType::Transformable: return QStringLiteral("Transformable");
+    case AttributeType::Integer16:
+        return QStringLiteral("Integer16");
+    case AttributeType::Integer32:
+        return QStringLiteral("Integer32");
+    case AttributeType::Integer64:
+        return QStringLiteral("Integer64");
+    case AttributeType::Double:
+        return QStringLiteral("Double");
+    case AttributeType::Float:
+        return QStringLiteral("Float");
+    case AttributeType::Boolean:
+        return QStringLiteral("Boolean");
+    case AttributeType::String:
+        return QStringLiteral("String");
+    case AttributeType::Date:
+        return QStringLiteral("Date");
+    case AttributeType::Binary:
+        return QStringLiteral("Binary");
+    case AttributeType::Transformable:
+        return QStringLiteral("Transformable");
     }
     return {};
 }
@@ -113,7 +122,8 @@ ModelBuilder::Entity& ModelBuilder::Entity::toOne(const QString& propertyName, c
     return *this;
 }
 
-ModelBuilder::Entity& ModelBuilder::Entity::toMany(const QString& propertyName, const QString& destinationName,
+ModelBuilder::Entity& ModelBuilder::Entity::toMany(const QString& propertyName,
+                                                   const QString& destinationName,
                                                    RelationshipOptions options) {
     Property p;
     p.name = propertyName;
@@ -131,10 +141,11 @@ ModelBuilder::Entity& ModelBuilder::Entity::index(const QStringList& propertyNam
 }
 
 ModelBuilder::ModelBuilder(QString modelName, int versionNumber)
-    : modelName_(std::move(modelName)), version_(versionNumber) {}
+    : modelName_(std::move(modelName))
+    , version_(versionNumber) {}
 
-ModelBuilder::Entity& ModelBuilder::entity(const QString& name, const QString& className, const QString& parent,
-                                           bool abstract, ObjectFactory factory) {
+ModelBuilder::Entity& ModelBuilder::entity(const QString& name, const QString& className,
+                                           const QString& parent, bool abstract, ObjectFactory factory) {
     Entity& e = entities_.emplace_back();
     e.name = name;
     e.className = className.isEmpty() ? name : className;
@@ -192,7 +203,8 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             continue;
         auto* parent = const_cast<EntityDescription*>(model->entityNamed(e.parentName_));
         if (!parent)
-            return modelError(QStringLiteral("Entity \"%1\": unknown parent \"%2\"").arg(e.name_, e.parentName_));
+            return modelError(
+                QStringLiteral("Entity \"%1\": unknown parent \"%2\"").arg(e.name_, e.parentName_));
         e.parent_ = parent;
         parent->children_.push_back(&e);
     }
@@ -235,9 +247,11 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
         }
         for (const auto& ps : spec->properties) {
             if (!isIdentifier(ps.name) || ps.name == u"self" || ps.name == u"SELF")
-                return modelError(QStringLiteral("Entity \"%1\": \"%2\" is not a valid property name").arg(e.name_, ps.name));
+                return modelError(QStringLiteral("Entity \"%1\": \"%2\" is not a valid property name")
+                                      .arg(e.name_, ps.name));
             if (e.byName_.contains(ps.name))
-                return modelError(QStringLiteral("Entity \"%1\": property \"%2\" is declared twice").arg(e.name_, ps.name));
+                return modelError(
+                    QStringLiteral("Entity \"%1\": property \"%2\" is declared twice").arg(e.name_, ps.name));
             PropertyDescription& p = e.own_.emplace_back();
             p.name_ = ps.name;
             p.entity_ = &e;
@@ -245,10 +259,12 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             p.isAttribute_ = ps.isAttribute;
             const int expected = ps.isAttribute ? ps.attribute.expectedIndex : ps.relationship.expectedIndex;
             if (expected >= 0 && expected != p.index_)
-                return modelError(QStringLiteral("Entity \"%1\": property \"%2\" has number %3, the generated code expects %4")
-                                      .arg(e.name_, ps.name)
-                                      .arg(p.index_)
-                                      .arg(expected));
+                return modelError(
+                    QStringLiteral(
+                        "Entity \"%1\": property \"%2\" has number %3, the generated code expects %4")
+                        .arg(e.name_, ps.name)
+                        .arg(p.index_)
+                        .arg(expected));
             if (ps.isAttribute) {
                 p.type_ = ps.type;
                 p.optional_ = ps.attribute.optional;
@@ -262,8 +278,9 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
                     p.defaultValue_ = *value;
                 }
                 if (ps.type == AttributeType::Transformable)
-                    p.transformer_ = ps.attribute.transformer.isEmpty() ? QString::fromUtf16(kDefaultValueTransformerName)
-                                                                         : ps.attribute.transformer;
+                    p.transformer_ = ps.attribute.transformer.isEmpty()
+                                         ? QString::fromUtf16(kDefaultValueTransformerName)
+                                         : ps.attribute.transformer;
                 if (isNumberType(ps.type))
                     p.scalarKey_ = ps.name + QStringLiteral("Value");
                 p.storage_ = PropertyDescription::Storage::None;
@@ -273,8 +290,9 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
                 p.deleteRule_ = ps.relationship.deleteRule;
                 p.destination_ = model->entityNamed(ps.destination);
                 if (!p.destination_)
-                    return modelError(QStringLiteral("Entity \"%1\": relationship \"%2\" has an unknown destination \"%3\"")
-                                          .arg(e.name_, ps.name, ps.destination));
+                    return modelError(
+                        QStringLiteral("Entity \"%1\": relationship \"%2\" has an unknown destination \"%3\"")
+                            .arg(e.name_, ps.name, ps.destination));
             }
             e.properties_.push_back(&p);
             e.byName_.insert(p.name_, &p);
@@ -309,8 +327,10 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             if (!inverseName.isEmpty()) {
                 const auto* inv = p.destination_->propertyNamed(inverseName);
                 if (!inv || inv->isAttribute())
-                    return modelError(QStringLiteral("Relationship %1.%2: the inverse \"%3\" is not a relationship of \"%4\"")
-                                          .arg(e.name_, p.name_, inverseName, p.destination_->name()));
+                    return modelError(
+                        QStringLiteral(
+                            "Relationship %1.%2: the inverse \"%3\" is not a relationship of \"%4\"")
+                            .arg(e.name_, p.name_, inverseName, p.destination_->name()));
                 p.inverse_ = inv;
             }
         }
@@ -323,12 +343,17 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             if (inv) {
                 // The inverse must point back at this relationship, between the same entities.
                 if (inv->inverse_ != &p)
-                    return modelError(QStringLiteral("Relationship %1.%2: its inverse %3.%4 does not name it as inverse")
-                                          .arg(e.name_, p.name_, inv->entity_->name(), inv->name_));
+                    return modelError(
+                        QStringLiteral("Relationship %1.%2: its inverse %3.%4 does not name it as inverse")
+                            .arg(e.name_, p.name_, inv->entity_->name(), inv->name_));
                 if (!e.isKindOfEntity(*inv->destination_) && !inv->destination_->isKindOfEntity(e))
-                    return modelError(QStringLiteral("Relationship %1.%2: its inverse leads to another entity").arg(e.name_, p.name_));
+                    return modelError(
+                        QStringLiteral("Relationship %1.%2: its inverse leads to another entity")
+                            .arg(e.name_, p.name_));
             }
-            const auto key = [](const PropertyDescription* r) -> QString { return r->entity_->name() + QLatin1Char('.') + r->name_; };
+            const auto key = [](const PropertyDescription* r) -> QString {
+                return r->entity_->name() + QLatin1Char('.') + r->name_;
+            };
             if (!p.toMany_) {
                 if (inv && !inv->toMany_ && key(inv) < key(&p))
                     p.storage_ = PropertyDescription::Storage::InverseColumn;
@@ -352,8 +377,10 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             for (const auto& n : idx) {
                 const auto* p = e.propertyNamed(n);
                 if (!p || !p->hasColumn())
-                    return modelError(QStringLiteral("Entity \"%1\": index on \"%2\", which is not a stored attribute or to-one")
-                                          .arg(e.name_, n));
+                    return modelError(
+                        QStringLiteral(
+                            "Entity \"%1\": index on \"%2\", which is not a stored attribute or to-one")
+                            .arg(e.name_, n));
             }
         }
     }
@@ -390,13 +417,15 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
             for (const PropertyDescription& p : static_cast<const EntityDescription*>(e)->own_) {
                 if (!p.hasColumn())
                     continue;
-                ColumnUse use{p.isRelationship(), p.type_, p.isRelationship() ? p.destination_->root_ : nullptr};
+                ColumnUse use{p.isRelationship(), p.type_,
+                              p.isRelationship() ? p.destination_->root_ : nullptr};
                 auto [it, inserted] = columns.emplace(p.name_, use);
                 if (!inserted &&
                     (it->second.isRelationship != use.isRelationship || it->second.type != use.type ||
                      it->second.destinationRoot != use.destinationRoot))
-                    return modelError(QStringLiteral("Table \"%1\": column \"%2\" is declared with two meanings")
-                                          .arg(root->name(), p.name_));
+                    return modelError(
+                        QStringLiteral("Table \"%1\": column \"%2\" is declared with two meanings")
+                            .arg(root->name(), p.name_));
             }
         }
     }

@@ -17,7 +17,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -199,15 +198,15 @@ struct AttributeOptions {
     bool optional = true;
     bool transient = false;
     bool indexed = false;
-    QVariant defaultValue;      // converted to the attribute's type; invalid = none
-    QString transformer;        // Transformable only; empty = kDefaultValueTransformerName
-    int expectedIndex = -1;     // generated code checks its property numbers with this
+    QVariant defaultValue;  // converted to the attribute's type; invalid = none
+    QString transformer;    // Transformable only; empty = kDefaultValueTransformerName
+    int expectedIndex = -1; // generated code checks its property numbers with this
 };
 
 struct RelationshipOptions {
-    QString inverse;            // empty = no inverse
+    QString inverse; // empty = no inverse
     DeleteRule deleteRule = DeleteRule::Nullify;
-    bool optional = true;       // to-one only: a required to-one must be set when saving
+    bool optional = true; // to-one only: a required to-one must be set when saving
     int expectedIndex = -1;
 };
 

@@ -12,7 +12,8 @@ bool ManagedObjectID::operator==(const ManagedObjectID& other) const {
         return false;
     if (!entity_ || !other.entity_)
         return entity_ == other.entity_;
-    return &entity_->rootEntity() == &other.entity_->rootEntity() && storeIdentifier_ == other.storeIdentifier_;
+    return &entity_->rootEntity() == &other.entity_->rootEntity() &&
+           storeIdentifier_ == other.storeIdentifier_;
 }
 
 size_t qHash(const ManagedObjectID& id, size_t seed) {

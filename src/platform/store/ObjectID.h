@@ -17,7 +17,6 @@
 #include <QtCore/QHashFunctions>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
-
 #include <functional>
 
 namespace store {
@@ -69,7 +68,6 @@ qint64 nextTemporaryKey();
 
 Q_DECLARE_METATYPE(store::ManagedObjectID)
 
-template <>
-struct std::hash<store::ManagedObjectID> {
+template <> struct std::hash<store::ManagedObjectID> {
     size_t operator()(const store::ManagedObjectID& id) const noexcept { return store::qHash(id); }
 };

@@ -44,7 +44,8 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::create(M
     return std::shared_ptr<PersistentStoreCoordinator>(new PersistentStoreCoordinator(std::move(model)));
 }
 
-PersistentStoreCoordinator::PersistentStoreCoordinator(ManagedObjectModelPtr model) : model_(std::move(model)) {}
+PersistentStoreCoordinator::PersistentStoreCoordinator(ManagedObjectModelPtr model)
+    : model_(std::move(model)) {}
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 
@@ -53,14 +54,16 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
     if (!model_)
         return storeError(kCoreDataError, QStringLiteral("The coordinator has no model"));
     if (pool_)
-        return storeError(kPersistentStoreOperationError, QStringLiteral("The coordinator already has a store"));
+        return storeError(kPersistentStoreOperationError,
+                          QStringLiteral("The coordinator already has a store"));
     for (const auto& [name, value] : options.pragmas) {
         if (!validPragma(name, value))
             return storeError(kCoreDataError, QStringLiteral("Refused store option PRAGMA \"%1\"").arg(name));
     }
     const QFileInfo info(path);
     if (!info.dir().exists())
-        return storeError(kFileReadNoPermissionError, QStringLiteral("The folder of the store file does not exist"));
+        return storeError(kFileReadNoPermissionError,
+                          QStringLiteral("The folder of the store file does not exist"));
     if (info.exists() && !info.isFile())
         return storeError(kFileReadCorruptFileError, QStringLiteral("The store path is not a file"));
 
@@ -73,14 +76,16 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
         if (!st)
             return st.error();
         if ((*st)->step() != 100 /* SQLITE_ROW */)
-            return (*connection)->error(kFileReadCorruptFileError, QStringLiteral("Setting the journal mode failed"));
+            return (*connection)
+                ->error(kFileReadCorruptFileError, QStringLiteral("Setting the journal mode failed"));
     }
     auto layout = std::make_shared<const detail::StoreLayout>(*model_);
     auto identifier = layout->prepareSchema(**connection, *model_, options.migrateAutomatically);
     if (!identifier)
         return identifier.error();
     if (options.fileProtection) {
-        for (const QString& file : QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        for (const QString& file :
+             QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
             if (QFileInfo::exists(file))
                 (void)fnd::FileManager::setProtection(file, *options.fileProtection);
         }
@@ -119,9 +124,12 @@ QString PersistentStoreCoordinator::storeIdentifier() const {
     return identifier_;
 }
 
-std::optional<ManagedObjectID> PersistentStoreCoordinator::managedObjectIDForURIRepresentation(const QString& uri) const {
-    static const QRegularExpression permanent(QStringLiteral("^x-vesquor-store://([0-9A-Fa-f-]{36})/([A-Za-z][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
-    static const QRegularExpression temporary(QStringLiteral("^x-vesquor-store:///([A-Za-z][A-Za-z0-9_]*)/t([0-9A-Fa-f]{8})-([1-9][0-9]{0,17})$"));
+std::optional<ManagedObjectID>
+PersistentStoreCoordinator::managedObjectIDForURIRepresentation(const QString& uri) const {
+    static const QRegularExpression permanent(
+        QStringLiteral("^x-vesquor-store://([0-9A-Fa-f-]{36})/([A-Za-z][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
+    static const QRegularExpression temporary(
+        QStringLiteral("^x-vesquor-store:///([A-Za-z][A-Za-z0-9_]*)/t([0-9A-Fa-f]{8})-([1-9][0-9]{0,17})$"));
     if (!model_)
         return std::nullopt;
     if (const auto m = permanent.match(uri); m.hasMatch()) {

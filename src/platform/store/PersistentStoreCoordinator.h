@@ -16,7 +16,6 @@
 #include "platform/store/ObjectID.h"
 
 #include <QtCore/QString>
-
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -14,9 +14,12 @@ struct Predicate::Node {
     std::vector<Predicate> subpredicates;
 };
 
-Predicate::Predicate() : node_(nullptr) {}
+Predicate::Predicate()
+    : node_(nullptr) {}
 
-Predicate Predicate::truePredicate() { return Predicate(); }
+Predicate Predicate::truePredicate() {
+    return Predicate();
+}
 
 Predicate Predicate::falsePredicate() {
     auto node = std::make_shared<Node>();
@@ -24,8 +27,8 @@ Predicate Predicate::falsePredicate() {
     return Predicate(std::move(node));
 }
 
-Predicate Predicate::comparison(const QString& keyPath, ComparisonOperator op, const QVariant& value, int options,
-                                bool any) {
+Predicate Predicate::comparison(const QString& keyPath, ComparisonOperator op, const QVariant& value,
+                                int options, bool any) {
     auto node = std::make_shared<Node>();
     node->kind = Kind::Comparison;
     node->keyPath = keyPath;
@@ -57,23 +60,31 @@ Predicate Predicate::notPredicate(const Predicate& subpredicate) {
     return Predicate(std::move(node));
 }
 
-Predicate::Kind Predicate::kind() const { return node_ ? node_->kind : Kind::True; }
+Predicate::Kind Predicate::kind() const {
+    return node_ ? node_->kind : Kind::True;
+}
 
 const QString& Predicate::keyPath() const {
     static const QString empty;
     return node_ ? node_->keyPath : empty;
 }
 
-ComparisonOperator Predicate::comparisonOperator() const { return node_ ? node_->op : ComparisonOperator::EqualTo; }
+ComparisonOperator Predicate::comparisonOperator() const {
+    return node_ ? node_->op : ComparisonOperator::EqualTo;
+}
 
 const QVariant& Predicate::value() const {
     static const QVariant nil;
     return node_ ? node_->value : nil;
 }
 
-int Predicate::options() const { return node_ ? node_->options : 0; }
+int Predicate::options() const {
+    return node_ ? node_->options : 0;
+}
 
-bool Predicate::isAny() const { return node_ && node_->any; }
+bool Predicate::isAny() const {
+    return node_ && node_->any;
+}
 
 const std::vector<Predicate>& Predicate::subpredicates() const {
     static const std::vector<Predicate> none;
@@ -102,7 +113,9 @@ Predicate operator||(const Predicate& a, const Predicate& b) {
     return Predicate::orPredicate(std::move(parts));
 }
 
-Predicate operator!(const Predicate& a) { return Predicate::notPredicate(a); }
+Predicate operator!(const Predicate& a) {
+    return Predicate::notPredicate(a);
+}
 
 QVariant objectValue(const ManagedObjectPtr& object) {
     if (!object)
@@ -155,17 +168,28 @@ namespace {
 
 QString operatorText(ComparisonOperator op) {
     switch (op) {
-    case ComparisonOperator::EqualTo: return QStringLiteral("==");
-    case ComparisonOperator::NotEqualTo: return QStringLiteral("!=");
-    case ComparisonOperator::LessThan: return QStringLiteral("<");
-    case ComparisonOperator::LessThanOrEqualTo: return QStringLiteral("<=");
-    case ComparisonOperator::GreaterThan: return QStringLiteral(">");
-    case ComparisonOperator::GreaterThanOrEqualTo: return QStringLiteral(">=");
-    case ComparisonOperator::In: return QStringLiteral("IN");
-    case ComparisonOperator::BeginsWith: return QStringLiteral("BEGINSWITH");
-    case ComparisonOperator::EndsWith: return QStringLiteral("ENDSWITH");
-    case ComparisonOperator::Contains: return QStringLiteral("CONTAINS");
-    case ComparisonOperator::Like: return QStringLiteral("LIKE");
+    case ComparisonOperator::EqualTo:
+        return QStringLiteral("==");
+    case ComparisonOperator::NotEqualTo:
+        return QStringLiteral("!=");
+    case ComparisonOperator::LessThan:
+        return QStringLiteral("<");
+    case ComparisonOperator::LessThanOrEqualTo:
+        return QStringLiteral("<=");
+    case ComparisonOperator::GreaterThan:
+        return QStringLiteral(">");
+    case ComparisonOperator::GreaterThanOrEqualTo:
+        return QStringLiteral(">=");
+    case ComparisonOperator::In:
+        return QStringLiteral("IN");
+    case ComparisonOperator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
+    case ComparisonOperator::EndsWith:
+        return QStringLiteral("ENDSWITH");
+    case ComparisonOperator::Contains:
+        return QStringLiteral("CONTAINS");
+    case ComparisonOperator::Like:
+        return QStringLiteral("LIKE");
     }
     return {};
 }
@@ -180,7 +204,8 @@ QString valueText(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QString: {
         QString text = value.toString();
-        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
     }
     case QMetaType::Bool:
@@ -202,8 +227,10 @@ QString valueText(const QVariant& value) {
 
 QString Predicate::predicateFormat() const {
     switch (kind()) {
-    case Kind::True: return QStringLiteral("TRUEPREDICATE");
-    case Kind::False: return QStringLiteral("FALSEPREDICATE");
+    case Kind::True:
+        return QStringLiteral("TRUEPREDICATE");
+    case Kind::False:
+        return QStringLiteral("FALSEPREDICATE");
     case Kind::Comparison: {
         QString options;
         if (node_->options) {
@@ -224,7 +251,8 @@ QString Predicate::predicateFormat() const {
         QStringList parts;
         for (const auto& p : node_->subpredicates) {
             const bool compound = p.kind() == Kind::And || p.kind() == Kind::Or;
-            parts << (compound ? QLatin1Char('(') + p.predicateFormat() + QLatin1Char(')') : p.predicateFormat());
+            parts << (compound ? QLatin1Char('(') + p.predicateFormat() + QLatin1Char(')')
+                               : p.predicateFormat());
         }
         return parts.join(kind() == Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
     }

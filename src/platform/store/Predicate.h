@@ -31,7 +31,6 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
-
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -73,8 +72,8 @@ public:
     // `value` may be nil (invalid QVariant), a QString, number, bool, fnd::Date, QByteArray, a
     // ManagedObjectID or ManagedObjectPtr (to compare relationships or "self"), or for In a
     // QVariantList / QStringList of those.
-    static Predicate comparison(const QString& keyPath, ComparisonOperator op, const QVariant& value, int options = 0,
-                                bool any = false);
+    static Predicate comparison(const QString& keyPath, ComparisonOperator op, const QVariant& value,
+                                int options = 0, bool any = false);
     static Predicate andPredicate(std::vector<Predicate> subpredicates);
     static Predicate orPredicate(std::vector<Predicate> subpredicates);
     static Predicate notPredicate(const Predicate& subpredicate);
@@ -94,7 +93,8 @@ public:
 
 private:
     struct Node;
-    explicit Predicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    explicit Predicate(std::shared_ptr<const Node> node)
+        : node_(std::move(node)) {}
     std::shared_ptr<const Node> node_;
 };
 
@@ -107,18 +107,24 @@ QVariant objectValue(const ManagedObjectPtr& object);
 QVariant objectValue(const ManagedObjectID& id);
 
 namespace detail {
-inline QVariant predicateValue(const QVariant& value) { return value; }
-inline QVariant predicateValue(const QString& value) { return value; }
-inline QVariant predicateValue(const fnd::Date& value) { return QVariant::fromValue(value); }
-inline QVariant predicateValue(const ManagedObjectID& id) { return objectValue(id); }
+inline QVariant predicateValue(const QVariant& value) {
+    return value;
+}
+inline QVariant predicateValue(const QString& value) {
+    return value;
+}
+inline QVariant predicateValue(const fnd::Date& value) {
+    return QVariant::fromValue(value);
+}
+inline QVariant predicateValue(const ManagedObjectID& id) {
+    return objectValue(id);
+}
 template <typename T>
-    requires std::is_base_of_v<ManagedObject, T>
-QVariant predicateValue(const std::shared_ptr<T>& object) {
+requires std::is_base_of_v<ManagedObject, T> QVariant predicateValue(const std::shared_ptr<T>& object) {
     return objectValue(std::static_pointer_cast<ManagedObject>(object));
 }
 template <typename T>
-    requires std::is_arithmetic_v<T>
-QVariant predicateValue(T value) {
+requires std::is_arithmetic_v<T> QVariant predicateValue(T value) {
     if constexpr (std::is_same_v<T, bool>)
         return QVariant(value);
     else if constexpr (std::is_floating_point_v<T>)
@@ -132,22 +138,26 @@ QVariant predicateValue(T value) {
 // (shared pointers to ManagedObject or its subclasses) and ManagedObjectIDs.
 class KeyExpression {
 public:
-    KeyExpression(QString keyPath, bool any) : keyPath_(std::move(keyPath)), any_(any) {}
+    KeyExpression(QString keyPath, bool any)
+        : keyPath_(std::move(keyPath))
+        , any_(any) {}
 
-    template <typename T>
-    Predicate operator==(const T& value) const { return make(ComparisonOperator::EqualTo, detail::predicateValue(value)); }
-    template <typename T>
-    Predicate operator!=(const T& value) const { return make(ComparisonOperator::NotEqualTo, detail::predicateValue(value)); }
-    template <typename T>
-    Predicate operator<(const T& value) const { return make(ComparisonOperator::LessThan, detail::predicateValue(value)); }
-    template <typename T>
-    Predicate operator<=(const T& value) const {
+    template <typename T> Predicate operator==(const T& value) const {
+        return make(ComparisonOperator::EqualTo, detail::predicateValue(value));
+    }
+    template <typename T> Predicate operator!=(const T& value) const {
+        return make(ComparisonOperator::NotEqualTo, detail::predicateValue(value));
+    }
+    template <typename T> Predicate operator<(const T& value) const {
+        return make(ComparisonOperator::LessThan, detail::predicateValue(value));
+    }
+    template <typename T> Predicate operator<=(const T& value) const {
         return make(ComparisonOperator::LessThanOrEqualTo, detail::predicateValue(value));
     }
-    template <typename T>
-    Predicate operator>(const T& value) const { return make(ComparisonOperator::GreaterThan, detail::predicateValue(value)); }
-    template <typename T>
-    Predicate operator>=(const T& value) const {
+    template <typename T> Predicate operator>(const T& value) const {
+        return make(ComparisonOperator::GreaterThan, detail::predicateValue(value));
+    }
+    template <typename T> Predicate operator>=(const T& value) const {
         return make(ComparisonOperator::GreaterThanOrEqualTo, detail::predicateValue(value));
     }
 
@@ -158,8 +168,8 @@ public:
     Predicate in(const QVariantList& values, int options = 0) const;
     Predicate in(const QStringList& values, int options = 0) const;
     template <typename T>
-        requires std::is_base_of_v<ManagedObject, T>
-    Predicate in(const std::vector<std::shared_ptr<T>>& objects) const {
+    requires std::is_base_of_v<ManagedObject, T> Predicate in(const std::vector<std::shared_ptr<T>>& objects)
+    const {
         QVariantList values;
         for (const auto& o : objects)
             values << detail::predicateValue(o);
@@ -180,9 +190,13 @@ private:
     bool any_;
 };
 
-inline KeyExpression key(const QString& keyPath) { return KeyExpression(keyPath, false); }
+inline KeyExpression key(const QString& keyPath) {
+    return KeyExpression(keyPath, false);
+}
 // ANY <keyPath>: the key path passes through a to-many relationship.
-inline KeyExpression anyKey(const QString& keyPath) { return KeyExpression(keyPath, true); }
+inline KeyExpression anyKey(const QString& keyPath) {
+    return KeyExpression(keyPath, true);
+}
 
 // How a sort key's values are compared.
 enum class SortComparator {
@@ -204,7 +218,7 @@ struct FetchRequest {
     QString entityName;
     std::optional<Predicate> predicate;
     std::vector<SortDescriptor> sortDescriptors;
-    qint64 fetchLimit = 0;  // 0: no limit
+    qint64 fetchLimit = 0; // 0: no limit
     qint64 fetchOffset = 0;
     bool includesSubentities = true;
     // Unsaved inserts, changes and deletes of the context count (inserted objects that match are

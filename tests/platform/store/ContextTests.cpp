@@ -1,5 +1,6 @@
 // Contexts: inserting, saving, ids, identity, values of every type, changes and notifications.
 #include "StoreTestSupport.h"
+#include "platform/store/StoreError.h"
 #include "storetest/Account.h"
 #include "storetest/Conversation.h"
 #include "storetest/Folder.h"
@@ -10,8 +11,6 @@
 #include "storetest/_MessageSearchResult.h"
 #include "storetest/_Policy.h"
 #include "storetest/_Tag.h"
-
-#include "platform/store/StoreError.h"
 
 #include <thread>
 
@@ -69,7 +68,8 @@ TEST_F(StoreTest, SaveMakesIdsPermanentAndTheirUrisRoundTrip) {
     auto context = newContext();
     auto account = insertAccount(context, QStringLiteral("a1"));
     const ManagedObjectID temporary = account->objectID();
-    const auto temporaryBack = coordinator_->managedObjectIDForURIRepresentation(temporary.uriRepresentation());
+    const auto temporaryBack =
+        coordinator_->managedObjectIDForURIRepresentation(temporary.uriRepresentation());
     ASSERT_TRUE(temporaryBack);
     EXPECT_EQ(*temporaryBack, temporary);
     EXPECT_EQ(context->objectWithID(*temporaryBack), account);
@@ -78,7 +78,9 @@ TEST_F(StoreTest, SaveMakesIdsPermanentAndTheirUrisRoundTrip) {
     const ManagedObjectID permanent = account->objectID();
     EXPECT_FALSE(permanent.isTemporaryID());
     EXPECT_NE(permanent, temporary);
-    EXPECT_TRUE(permanent.uriRepresentation().startsWith(QStringLiteral("x-vesquor-store://") + coordinator_->storeIdentifier() + QStringLiteral("/Account/p")));
+    EXPECT_TRUE(permanent.uriRepresentation().startsWith(QStringLiteral("x-vesquor-store://") +
+                                                         coordinator_->storeIdentifier() +
+                                                         QStringLiteral("/Account/p")));
     const auto back = coordinator_->managedObjectIDForURIRepresentation(permanent.uriRepresentation());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, permanent);
@@ -93,12 +95,13 @@ TEST_F(StoreTest, SaveMakesIdsPermanentAndTheirUrisRoundTrip) {
 
 TEST_F(StoreTest, UrisThatNameNothingHereAreRefused) {
     const QString store = coordinator_->storeIdentifier();
-    for (const QString& uri : {QStringLiteral("x-vesquor-store://%1/Account/p0").arg(store),
-                               QStringLiteral("x-vesquor-store://%1/Nothing/p1").arg(store),
-                               QStringLiteral("x-vesquor-store://00000000-0000-4000-8000-000000000000/Account/p1"),
-                               QStringLiteral("x-vesquor-store://%1/Account/p1/extra").arg(store),
-                               QStringLiteral("x-vesquor-store:///Account/t00000000-1"),
-                               QStringLiteral("x-coredata://%1/Account/p1").arg(store), QString()})
+    for (const QString& uri :
+         {QStringLiteral("x-vesquor-store://%1/Account/p0").arg(store),
+          QStringLiteral("x-vesquor-store://%1/Nothing/p1").arg(store),
+          QStringLiteral("x-vesquor-store://00000000-0000-4000-8000-000000000000/Account/p1"),
+          QStringLiteral("x-vesquor-store://%1/Account/p1/extra").arg(store),
+          QStringLiteral("x-vesquor-store:///Account/t00000000-1"),
+          QStringLiteral("x-coredata://%1/Account/p1").arg(store), QString()})
         EXPECT_FALSE(coordinator_->managedObjectIDForURIRepresentation(uri)) << uri.toStdString();
 }
 
@@ -131,18 +134,21 @@ TEST_F(StoreTest, EveryAttributeTypeRoundTripsThroughTheFile) {
     EXPECT_EQ(loaded->created(), std::optional<fnd::Date>(created));
     EXPECT_EQ(loaded->avatar(), QByteArray("\x00\x01\xff", 3));
     const QVariantMap settings = loaded->settings().toMap();
-    EXPECT_EQ(settings.value(QStringLiteral("list")).toList(), (QVariantList{qint64(1), QStringLiteral("two")}));
+    EXPECT_EQ(settings.value(QStringLiteral("list")).toList(),
+              (QVariantList{qint64(1), QStringLiteral("two")}));
     EXPECT_EQ(settings.value(QStringLiteral("flag")), QVariant(true));
     EXPECT_FALSE(loaded->displayName().isNull());
     EXPECT_TRUE(loaded->displayName().isEmpty());
     EXPECT_TRUE(loaded->greeting().isNull());
 
     // The file holds plain SQL values: dates in milliseconds, booleans 0/1, nil as NULL.
-    const auto rows = storetest::queryFile(path_, QStringLiteral("SELECT created, enabled, greeting, port, _entity FROM Account"));
+    const auto rows = storetest::queryFile(
+        path_, QStringLiteral("SELECT created, enabled, greeting, port, _entity FROM Account"));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
-    EXPECT_EQ(rows->front(), (QStringList{QStringLiteral("1700000000123"), QStringLiteral("0"), QStringLiteral("NULL"),
-                                          QStringLiteral("0"), QStringLiteral("Account")}));
+    EXPECT_EQ(rows->front(),
+              (QStringList{QStringLiteral("1700000000123"), QStringLiteral("0"), QStringLiteral("NULL"),
+                           QStringLiteral("0"), QStringLiteral("Account")}));
 }
 
 TEST_F(StoreTest, ValuesOfTheWrongTypeAreRefused) {
@@ -164,7 +170,8 @@ TEST_F(StoreTest, TransientAttributesLiveInMemoryOnly) {
     ASSERT_TRUE(context->save().ok());
     EXPECT_EQ(account->draftNote(), QStringLiteral("unsaved thought"));
     EXPECT_TRUE(refetch<Account>(newContext(), account)->draftNote().isNull());
-    const auto columns = storetest::queryFile(path_, QStringLiteral("SELECT name FROM pragma_table_info('Account') WHERE name = 'draftNote'"));
+    const auto columns = storetest::queryFile(
+        path_, QStringLiteral("SELECT name FROM pragma_table_info('Account') WHERE name = 'draftNote'"));
     ASSERT_TRUE(columns);
     EXPECT_TRUE(columns->empty());
 }
@@ -175,7 +182,8 @@ TEST_F(StoreTest, OverriddenAccessorsApplyThroughTheGeneratedBase) {
     std::shared_ptr<_Account> base = account;
     base->setAccountId(QStringLiteral("  spaced  "));
     EXPECT_EQ(account->accountId(), QStringLiteral("spaced"));
-    EXPECT_EQ(_Account::keyPathsForValuesAffectingValueForKey(QStringLiteral("portValue")), QStringList{QStringLiteral("port")});
+    EXPECT_EQ(_Account::keyPathsForValuesAffectingValueForKey(QStringLiteral("portValue")),
+              QStringList{QStringLiteral("port")});
     EXPECT_EQ(_AccountAttributes::accountId, QStringLiteral("accountId"));
     EXPECT_EQ(_AccountRelationships::folders, QStringLiteral("folders"));
     EXPECT_EQ(Account::entityName(), QStringLiteral("Account"));
@@ -194,14 +202,16 @@ TEST_F(StoreTest, ChangedAndCommittedValuesFollowTheLastSave) {
     account->setDisplayName(QStringLiteral("After"));
     account->setDisplayName(QStringLiteral("After")); // the same value again changes nothing more
     EXPECT_TRUE(account->isUpdated());
-    EXPECT_EQ(account->changedValues(), (QVariantMap{{QStringLiteral("displayName"), QStringLiteral("After")}}));
+    EXPECT_EQ(account->changedValues(),
+              (QVariantMap{{QStringLiteral("displayName"), QStringLiteral("After")}}));
     EXPECT_EQ(account->committedValuesForKeys({QStringLiteral("displayName")}),
               (QVariantMap{{QStringLiteral("displayName"), QStringLiteral("Before")}}));
     EXPECT_EQ(context->updatedObjects().size(), 1u);
     ASSERT_TRUE(context->save().ok());
     EXPECT_FALSE(account->isUpdated());
-    EXPECT_EQ(account->committedValuesForKeys({QStringLiteral("displayName")}).value(QStringLiteral("displayName")),
-              QVariant(QStringLiteral("After")));
+    EXPECT_EQ(
+        account->committedValuesForKeys({QStringLiteral("displayName")}).value(QStringLiteral("displayName")),
+        QVariant(QStringLiteral("After")));
 }
 
 TEST_F(StoreTest, SavesWriteOnlyTheirChangedColumnsSoEachColumnKeepsItsLastWriter) {
@@ -230,14 +240,17 @@ TEST_F(StoreTest, AFailedSaveWritesNothingAndKeepsTheChanges) {
     const auto status = context->save();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code(), kValidationMissingMandatoryPropertyError);
-    EXPECT_EQ(status.error().userInfo().value(QString::fromUtf16(kValidationKeyErrorKey)), QVariant(QStringLiteral("accountId")));
+    EXPECT_EQ(status.error().userInfo().value(QString::fromUtf16(kValidationKeyErrorKey)),
+              QVariant(QStringLiteral("accountId")));
     EXPECT_TRUE(good->objectID().isTemporaryID());
     EXPECT_TRUE(context->hasChanges());
-    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(), QStringLiteral("0"));
+    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(),
+              QStringLiteral("0"));
 
     bad->setAccountId(QStringLiteral("fixed"));
     ASSERT_TRUE(context->save().ok());
-    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(), QStringLiteral("2"));
+    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(),
+              QStringLiteral("2"));
 }
 
 TEST_F(StoreTest, KeysAreNeverReusedAfterDeletion) {

@@ -1,11 +1,10 @@
 // A process killed in the middle of large saves: reopening finds exactly the saves that committed.
-#include "StoreTestSupport.h"
 #include "LogCapture.h"
+#include "StoreTestSupport.h"
 #include "storetest/Message.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
-
 #include <cstdio>
 
 using namespace store;
@@ -55,7 +54,8 @@ TEST(StoreCrash, KilledDuringSavesLosesNothingCommitted) {
         env.insert(QString::fromLatin1(kChildVariable), path);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=StoreCrashChild.SavesUntilKilled"_s});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=StoreCrashChild.SavesUntilKilled"_s});
         ASSERT_TRUE(child.waitForStarted(30000));
         // Kill it as soon as it starts its second save of this round.
         int savesStarted = 0;
@@ -82,7 +82,8 @@ TEST(StoreCrash, KilledDuringSavesLosesNothingCommitted) {
 
     // Every batch is whole, the batches run from 1 without a gap, and each save reported as
     // committed is there (the one killed may have committed just before the kill).
-    const auto batches = storetest::queryFile(path, u"SELECT size, count(*) FROM Message GROUP BY size ORDER BY size"_s);
+    const auto batches =
+        storetest::queryFile(path, u"SELECT size, count(*) FROM Message GROUP BY size ORDER BY size"_s);
     ASSERT_TRUE(batches);
     ASSERT_FALSE(batches->empty());
     qint64 expectedBatch = 1;

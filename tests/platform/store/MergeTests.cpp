@@ -1,11 +1,10 @@
 // Did-save notifications, merging them into other contexts, refreshing, resetting and rolling back.
 #include "StoreTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/StoreError.h"
 #include "storetest/Account.h"
 #include "storetest/Folder.h"
 #include "storetest/Message.h"
-
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/store/StoreError.h"
 
 #include <atomic>
 #include <thread>
@@ -82,11 +81,13 @@ TEST_F(StoreTest, MergingASaveRefreshesObjectsAndAnnouncesTheirChanges) {
 
     QStringList announced;
     QString valueSeenAtDidChange;
-    auto observation = account->observeValueForKey(u"displayName", [&](const QString& key, fnd::KeyValuePhase phase) {
-        announced << key + (phase == fnd::KeyValuePhase::WillChange ? QStringLiteral(":will") : QStringLiteral(":did"));
-        if (phase == fnd::KeyValuePhase::DidChange)
-            valueSeenAtDidChange = account->displayName();
-    });
+    auto observation =
+        account->observeValueForKey(u"displayName", [&](const QString& key, fnd::KeyValuePhase phase) {
+            announced << key + (phase == fnd::KeyValuePhase::WillChange ? QStringLiteral(":will")
+                                                                        : QStringLiteral(":did"));
+            if (phase == fnd::KeyValuePhase::DidChange)
+                valueSeenAtDidChange = account->displayName();
+        });
     std::shared_ptr<const ObjectChanges> changes;
     auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(
         QString::fromUtf16(kObjectsDidChangeNotification), main.get(), nullptr,
@@ -94,8 +95,7 @@ TEST_F(StoreTest, MergingASaveRefreshesObjectsAndAnnouncesTheirChanges) {
 
     std::shared_ptr<const SaveChanges> saved;
     auto saveToken = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr,
-        [&](const fnd::Notification& n) {
+        QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr, [&](const fnd::Notification& n) {
             if (n.object != main.get())
                 saved = saveChanges(n);
         });
@@ -116,7 +116,8 @@ TEST_F(StoreTest, MergingASaveRefreshesObjectsAndAnnouncesTheirChanges) {
 
     changes.reset();
     main->mergeChanges(*saved);
-    EXPECT_EQ(announced, (QStringList{QStringLiteral("displayName:will"), QStringLiteral("displayName:did")}));
+    EXPECT_EQ(announced,
+              (QStringList{QStringLiteral("displayName:will"), QStringLiteral("displayName:did")}));
     EXPECT_EQ(valueSeenAtDidChange, QStringLiteral("Renamed"));
     EXPECT_EQ(account->displayName(), QStringLiteral("Renamed"));
     EXPECT_EQ(account->portValue(), 110); // the context's own change wins where it has one
@@ -127,7 +128,8 @@ TEST_F(StoreTest, MergingASaveRefreshesObjectsAndAnnouncesTheirChanges) {
     EXPECT_EQ(changes->updated.size(), 1u);
     EXPECT_EQ(changes->deleted.size(), 1u);
     ASSERT_EQ(changes->inserted.size(), 1u);
-    EXPECT_EQ(std::dynamic_pointer_cast<Account>(changes->inserted.front())->accountId(), QStringLiteral("c"));
+    EXPECT_EQ(std::dynamic_pointer_cast<Account>(changes->inserted.front())->accountId(),
+              QStringLiteral("c"));
 
     ASSERT_TRUE(main->save().ok());
     auto check = refetch<Account>(newContext(), account);
@@ -148,14 +150,17 @@ TEST_F(StoreTest, MergingInvalidatesToManySidesThatChanged) {
     });
     std::shared_ptr<const SaveChanges> saved;
     auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr, [&](const fnd::Notification& n) { saved = saveChanges(n); });
+        QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr,
+        [&](const fnd::Notification& n) { saved = saveChanges(n); });
     auto worker = newContext();
     auto message = Message::insertInManagedObjectContext(worker);
     message->setFolder(refetch<Folder>(worker, folder));
     ASSERT_TRUE(worker->save().ok());
 
     main->mergeChangesFromContextDidSaveNotification(
-        fnd::Notification{QString::fromUtf16(kContextDidSaveNotification), worker.get(), {{QStringLiteral("changes"), QVariant::fromValue(saved)}}});
+        fnd::Notification{QString::fromUtf16(kContextDidSaveNotification),
+                          worker.get(),
+                          {{QStringLiteral("changes"), QVariant::fromValue(saved)}}});
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(folder->messagesSet().count(), 1);
 }
@@ -200,7 +205,8 @@ TEST_F(StoreTest, RefreshWithMergingKeepsUnsavedChangesOnTop) {
     context->refreshObject(account, true);
     EXPECT_EQ(account->displayName(), QStringLiteral("Theirs"));
     EXPECT_EQ(account->portValue(), 1);
-    EXPECT_EQ(account->committedValuesForKeys({QStringLiteral("port")}).value(QStringLiteral("port")), QVariant(qint64(2)));
+    EXPECT_EQ(account->committedValuesForKeys({QStringLiteral("port")}).value(QStringLiteral("port")),
+              QVariant(qint64(2)));
 }
 
 TEST_F(StoreTest, ResetAndRollbackForgetUnsavedWork) {
@@ -248,7 +254,8 @@ TEST_F(StoreTest, ChangesToARowDeletedElsewhereAreDroppedNotResurrected) {
     account->setDisplayName(QStringLiteral("Late"));
     ASSERT_TRUE(context->save().ok());
     EXPECT_EQ(account->managedObjectContext(), nullptr);
-    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(), QStringLiteral("0"));
+    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(),
+              QStringLiteral("0"));
 }
 
 TEST_F(StoreTest, PrivateQueueContextsWorkInsidePerform) {
@@ -286,7 +293,8 @@ TEST_F(StoreTest, WorkersOnSeveralThreadsSaveIntoOneStore) {
                 account->setAccountId(QStringLiteral("t%1-%2").arg(t).arg(i));
                 if (!context->save().ok())
                     ++failures;
-                auto count = context->countForFetchRequest(FetchRequest::withEntityName(QStringLiteral("Account")));
+                auto count =
+                    context->countForFetchRequest(FetchRequest::withEntityName(QStringLiteral("Account")));
                 if (!count.ok())
                     ++failures;
             }

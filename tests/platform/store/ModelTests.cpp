@@ -1,7 +1,6 @@
 // Building models: what the builder refuses, how relationships are stored, and the generator's
 // checks of model files.
 #include "StoreTestSupport.h"
-
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QProcess>
@@ -23,7 +22,8 @@ struct BadModel {
 
 TEST(StoreModel, TheBuilderRefusesInconsistentModels) {
     const std::vector<BadModel> cases = {
-        {"unknown destination", [](ModelBuilder& b) { b.entity(u"A"_s).toOne(u"b"_s, u"B"_s); }, "unknown destination"},
+        {"unknown destination", [](ModelBuilder& b) { b.entity(u"A"_s).toOne(u"b"_s, u"B"_s); },
+         "unknown destination"},
         {"unknown parent", [](ModelBuilder& b) { b.entity(u"A"_s, {}, u"P"_s); }, "unknown parent"},
         {"parent cycle",
          [](ModelBuilder& b) {
@@ -37,7 +37,12 @@ TEST(StoreModel, TheBuilderRefusesInconsistentModels) {
              b.entity(u"A"_s);
          },
          "declared twice"},
-        {"duplicate property", [](ModelBuilder& b) { b.entity(u"A"_s).attribute(u"x"_s, AttributeType::String).attribute(u"x"_s, AttributeType::Integer32); },
+        {"duplicate property",
+         [](ModelBuilder& b) {
+             b.entity(u"A"_s)
+                 .attribute(u"x"_s, AttributeType::String)
+                 .attribute(u"x"_s, AttributeType::Integer32);
+         },
          "declared twice"},
         {"inherited duplicate",
          [](ModelBuilder& b) {
@@ -70,11 +75,19 @@ TEST(StoreModel, TheBuilderRefusesInconsistentModels) {
              b.entity(u"B"_s).toOne(u"a"_s, u"A"_s, {.inverse = u"bs"_s});
          },
          "index"},
-        {"default of the wrong type", [](ModelBuilder& b) { b.entity(u"A"_s).attribute(u"n"_s, AttributeType::Integer16, {.defaultValue = 70000}); },
+        {"default of the wrong type",
+         [](ModelBuilder& b) {
+             b.entity(u"A"_s).attribute(u"n"_s, AttributeType::Integer16, {.defaultValue = 70000});
+         },
          "default"},
-        {"reserved name", [](ModelBuilder& b) { b.entity(u"A"_s).attribute(u"self"_s, AttributeType::String); }, "not a valid property name"},
+        {"reserved name",
+         [](ModelBuilder& b) { b.entity(u"A"_s).attribute(u"self"_s, AttributeType::String); },
+         "not a valid property name"},
         {"name that is no identifier", [](ModelBuilder& b) { b.entity(u"A B"_s); }, "not an identifier"},
-        {"generated numbering differs", [](ModelBuilder& b) { b.entity(u"A"_s).attribute(u"x"_s, AttributeType::String, {.expectedIndex = 3}); },
+        {"generated numbering differs",
+         [](ModelBuilder& b) {
+             b.entity(u"A"_s).attribute(u"x"_s, AttributeType::String, {.expectedIndex = 3});
+         },
          "generated code expects"},
     };
     for (const auto& c : cases) {
@@ -91,7 +104,9 @@ TEST(StoreModel, RelationshipsAreStoredByKind) {
     const auto model = storetest::sampleModel();
     ASSERT_TRUE(model);
     const auto storage = [&](const char* entity, const char* property) {
-        return model->entityNamed(QString::fromLatin1(entity))->propertyNamed(QString::fromLatin1(property))->storage();
+        return model->entityNamed(QString::fromLatin1(entity))
+            ->propertyNamed(QString::fromLatin1(property))
+            ->storage();
     };
     using S = PropertyDescription::Storage;
     EXPECT_EQ(storage("Message", "folder"), S::Column);
@@ -127,12 +142,19 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
         {"unknown type", "model M version 1\nentity A\n    attribute x Text\n", 3},
         {"unknown destination", "model M version 1\nentity A\n    to-one b B\n", 3},
         {"inverse not pointing back",
-         "model M version 1\nentity A\n    to-many bs B inverse a\nentity B\n    to-one a A inverse other\n    to-many other A\n", 3},
-        {"duplicate property", "model M version 1\nentity A\n    attribute x String\n    attribute x String\n", 4},
+         "model M version 1\nentity A\n    to-many bs B inverse a\nentity B\n    to-one a A inverse other\n  "
+         "  to-many other A\n",
+         3},
+        {"duplicate property",
+         "model M version 1\nentity A\n    attribute x String\n    attribute x String\n", 4},
         {"reserved name", "model M version 1\nentity A\n    attribute entity String\n", 3},
         {"bad default", "model M version 1\nentity A\n    attribute n Integer16 default 40000\n", 3},
-        {"text default on a number", "model M version 1\nentity A\n    attribute n Integer32 default \"1\"\n", 3},
-        {"index on to-many", "model M version 1\nentity A\n    to-many bs B inverse a\n    index bs\nentity B\n    to-one a A inverse bs\n", 4},
+        {"text default on a number", "model M version 1\nentity A\n    attribute n Integer32 default \"1\"\n",
+         3},
+        {"index on to-many",
+         "model M version 1\nentity A\n    to-many bs B inverse a\n    index bs\nentity B\n    to-one a A "
+         "inverse bs\n",
+         4},
         {"unterminated text", "model M version 1\nentity A\n    attribute s String default \"open\n", 3},
         {"property outside an entity", "model M version 1\n    attribute x String\n", 2},
         {"unknown delete rule", "model M version 1\nentity A\n    to-one a A delete sometimes\n", 3},
@@ -152,11 +174,12 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
 
     // The sample model itself lists one header per entity and the model files.
     QProcess generator;
-    generator.start(u"python3"_s, {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, QStringLiteral(STORE_SAMPLE_MODEL),
-                                   u"--out"_s, u"out"_s, u"--list"_s});
+    generator.start(u"python3"_s, {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s,
+                                   QStringLiteral(STORE_SAMPLE_MODEL), u"--out"_s, u"out"_s, u"--list"_s});
     ASSERT_TRUE(generator.waitForFinished(60000));
     EXPECT_EQ(generator.exitCode(), 0);
-    const QStringList files = QString::fromUtf8(generator.readAllStandardOutput()).trimmed().split(QLatin1Char(';'));
+    const QStringList files =
+        QString::fromUtf8(generator.readAllStandardOutput()).trimmed().split(QLatin1Char(';'));
     EXPECT_EQ(files.size(), 13);
     EXPECT_TRUE(files.contains(u"out/_MessageSearchResult.h"_s));
     EXPECT_TRUE(files.contains(u"out/SampleModel.cpp"_s));

@@ -1,5 +1,6 @@
 // Relationships: inverses kept in step, delete rules, willSave and prepareForDeletion, sub-entities.
 #include "StoreTestSupport.h"
+#include "platform/store/StoreError.h"
 #include "storetest/Account.h"
 #include "storetest/Conversation.h"
 #include "storetest/Folder.h"
@@ -9,8 +10,6 @@
 #include "storetest/_MessageSearchResult.h"
 #include "storetest/_Policy.h"
 #include "storetest/_Tag.h"
-
-#include "platform/store/StoreError.h"
 
 using namespace store;
 using storetest::StoreTest;
@@ -67,7 +66,8 @@ TEST_F(StoreTest, ToOneAndToManySidesStayInStepBeforeAndAfterSaving) {
     auto context = newContext();
     Tree t = makeTree(context);
     EXPECT_EQ(t.sent->account(), t.account); // set from the to-many side
-    EXPECT_EQ(names(t.account->folders(), &Folder::folderId), (QStringList{QStringLiteral("inbox"), QStringLiteral("sent")}));
+    EXPECT_EQ(names(t.account->folders(), &Folder::folderId),
+              (QStringList{QStringLiteral("inbox"), QStringLiteral("sent")}));
     EXPECT_EQ(t.inbox->messagesSet().count(), 3);
 
     // Moving a message takes it out of its old folder.
@@ -79,7 +79,8 @@ TEST_F(StoreTest, ToOneAndToManySidesStayInStepBeforeAndAfterSaving) {
     auto other = newContext();
     auto inbox = refetch<Folder>(other, t.inbox);
     auto sent = refetch<Folder>(other, t.sent);
-    EXPECT_EQ(names(inbox->messages(), &Message::subject), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+    EXPECT_EQ(names(inbox->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
     EXPECT_EQ(names(sent->messages(), &Message::subject), QStringList{QStringLiteral("m0")});
     EXPECT_EQ(inbox->account()->accountId(), QStringLiteral("acct"));
     EXPECT_EQ(inbox->account(), sent->account());
@@ -106,8 +107,10 @@ TEST_F(StoreTest, UnreadToManySidesCountUnsavedChangesWhenFirstRead) {
     message->setFolder(sentFolder);
     // Inbox was never read here: reading it now sees the move away.
     auto inbox = refetch<Folder>(context, t.inbox);
-    EXPECT_EQ(names(inbox->messages(), &Message::subject), (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
-    EXPECT_EQ(names(sentFolder->messages(), &Message::subject), (QStringList{QStringLiteral("m2"), QStringLiteral("new")}));
+    EXPECT_EQ(names(inbox->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
+    EXPECT_EQ(names(sentFolder->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m2"), QStringLiteral("new")}));
 }
 
 TEST_F(StoreTest, OneToOneRelationshipsMoveTheirPartner) {
@@ -153,9 +156,12 @@ TEST_F(StoreTest, ManyToManyRelationshipsAreKeptFromBothSides) {
     EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), 3);
 
     auto other = newContext();
-    EXPECT_EQ(names(refetch<_Tag>(other, work)->messages(), &Message::subject), (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
-    EXPECT_EQ(names(refetch<_Tag>(other, home)->messages(), &Message::subject), QStringList{QStringLiteral("m2")});
-    EXPECT_EQ(names(refetch<Message>(other, t.messages[0])->tags(), &_Tag::name), QStringList{QStringLiteral("work")});
+    EXPECT_EQ(names(refetch<_Tag>(other, work)->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
+    EXPECT_EQ(names(refetch<_Tag>(other, home)->messages(), &Message::subject),
+              QStringList{QStringLiteral("m2")});
+    EXPECT_EQ(names(refetch<Message>(other, t.messages[0])->tags(), &_Tag::name),
+              QStringList{QStringLiteral("work")});
 
     // Deleting a message drops its join rows.
     other->deleteObject(refetch<Message>(other, t.messages[0]));
@@ -270,7 +276,8 @@ TEST_F(StoreTest, SubEntitiesShareTheTableAndAreFetchedOnlyWhenAsked) {
     auto plain = other->fetch<Message>(request);
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(plain->size(), 3u);
-    auto results = other->fetch<_MessageSearchResult>(FetchRequest::withEntityName(QStringLiteral("MessageSearchResult")));
+    auto results = other->fetch<_MessageSearchResult>(
+        FetchRequest::withEntityName(QStringLiteral("MessageSearchResult")));
     ASSERT_TRUE(results.ok());
     ASSERT_EQ(results->size(), 1u);
     EXPECT_EQ(results->front()->searchUID(), QStringLiteral("s1"));

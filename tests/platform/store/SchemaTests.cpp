@@ -1,11 +1,10 @@
 // The store file: its schema and settings, additive migration, and files that must be refused.
-#include "StoreTestSupport.h"
 #include "LogCapture.h"
-#include "storetest/Account.h"
-#include "storetest/Message.h"
-
+#include "StoreTestSupport.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/store/StoreError.h"
+#include "storetest/Account.h"
+#include "storetest/Message.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -18,7 +17,8 @@ namespace {
 
 QString firstValue(const QString& path, const QString& sql) {
     const auto rows = storetest::queryFile(path, sql);
-    return rows && !rows->empty() && !rows->front().isEmpty() ? rows->front().front() : QStringLiteral("<none>");
+    return rows && !rows->empty() && !rows->front().isEmpty() ? rows->front().front()
+                                                              : QStringLiteral("<none>");
 }
 
 // A small model in two versions for migration.
@@ -30,14 +30,17 @@ ManagedObjectModelPtr migratingModel(int version) {
             .attribute(u"note"_s, AttributeType::String)
             .toOne(u"extra"_s, u"Extra"_s, {.inverse = u"items"_s})
             .index({u"name"_s});
-        builder.entity(u"Extra"_s).attribute(u"label"_s, AttributeType::String).toMany(u"items"_s, u"Item"_s, {.inverse = u"extra"_s});
+        builder.entity(u"Extra"_s)
+            .attribute(u"label"_s, AttributeType::String)
+            .toMany(u"items"_s, u"Item"_s, {.inverse = u"extra"_s});
     }
     auto model = builder.build();
     EXPECT_TRUE(model.ok()) << (model.ok() ? std::string() : model.error().description().toStdString());
     return model.ok() ? *model : nullptr;
 }
 
-fnd::Status attach(const QString& path, const ManagedObjectModelPtr& model, const StoreOptions& options = {}) {
+fnd::Status attach(const QString& path, const ManagedObjectModelPtr& model,
+                   const StoreOptions& options = {}) {
     return PersistentStoreCoordinator::create(model)->addPersistentStore(path, options);
 }
 
@@ -47,14 +50,18 @@ TEST_F(StoreTest, ANewStoreIsWalWithItsVersionIdentifierAndIndexes) {
     EXPECT_EQ(firstValue(path_, u"PRAGMA journal_mode"_s), u"wal"_s);
     EXPECT_EQ(firstValue(path_, u"PRAGMA user_version"_s), u"1"_s);
     EXPECT_EQ(firstValue(path_, u"SELECT value FROM _store_metadata WHERE key = 'model'"_s), u"Sample"_s);
-    EXPECT_EQ(firstValue(path_, u"SELECT value FROM _store_metadata WHERE key = 'identifier'"_s), coordinator_->storeIdentifier());
-    const auto indexes = storetest::queryFile(path_, u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
+    EXPECT_EQ(firstValue(path_, u"SELECT value FROM _store_metadata WHERE key = 'identifier'"_s),
+              coordinator_->storeIdentifier());
+    const auto indexes = storetest::queryFile(
+        path_,
+        u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
     ASSERT_TRUE(indexes);
     QStringList names;
     for (const auto& row : *indexes)
         names << row.front();
-    for (const QString& expected : {u"Account_accountId"_s, u"Folder_folderId_account"_s, u"Message__entity"_s,
-                                    u"Message_folder"_s, u"Message_received"_s, u"_join_Message_tags_b"_s})
+    for (const QString& expected :
+         {u"Account_accountId"_s, u"Folder_folderId_account"_s, u"Message__entity"_s, u"Message_folder"_s,
+          u"Message_received"_s, u"_join_Message_tags_b"_s})
         EXPECT_TRUE(names.contains(expected)) << expected.toStdString();
 
     // Reopening keeps the identifier and the rows.
@@ -66,7 +73,8 @@ TEST_F(StoreTest, ANewStoreIsWalWithItsVersionIdentifierAndIndexes) {
     EXPECT_EQ(reopened->storeIdentifier(), coordinator_->storeIdentifier());
     auto other = ManagedObjectContext::create();
     other->setPersistentStoreCoordinator(reopened);
-    EXPECT_EQ(std::static_pointer_cast<Account>(other->objectWithID(account->objectID()))->accountId(), u"kept"_s);
+    EXPECT_EQ(std::static_pointer_cast<Account>(other->objectWithID(account->objectID()))->accountId(),
+              u"kept"_s);
 }
 
 TEST_F(StoreTest, AdditiveChangesMigrateOnOpenAndKeepTheRows) {
@@ -116,19 +124,24 @@ TEST_F(StoreTest, FilesThatAreNotThisModelsStoreAreRefusedUntouched) {
     QByteArray garbage(8192, 'x');
     garbage.replace(0, 16, "not a database!!");
     const std::vector<Bad> files = {{"garbage", garbage, kFileReadCorruptFileError},
-                                    {"a damaged header", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff'), kFileReadCorruptFileError}};
+                                    {"a damaged header",
+                                     QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff'),
+                                     kFileReadCorruptFileError}};
     for (const Bad& bad : files) {
         const QString path = storetest::storePath(QString::fromLatin1(bad.what) + u".sqlite"_s);
         ASSERT_TRUE(fnd::FileManager::writeData(path, bad.content).ok());
         const auto status = attach(path, storetest::sampleModel());
         ASSERT_FALSE(status.ok()) << bad.what;
-        EXPECT_EQ(status.error().code(), bad.code) << bad.what << ": " << status.error().description().toStdString();
+        EXPECT_EQ(status.error().code(), bad.code)
+            << bad.what << ": " << status.error().description().toStdString();
         EXPECT_EQ(fnd::FileManager::readData(path).value(), bad.content) << bad.what;
     }
 
     // Another program's database, and a store of another model.
     const QString foreign = storetest::storePath(u"foreign.sqlite"_s);
-    ASSERT_TRUE(testsupport::runPython(u"import sqlite3,sys\ndb=sqlite3.connect(sys.argv[1])\ndb.execute('CREATE TABLE x (y)')\ndb.commit()\n"_s, {foreign}));
+    ASSERT_TRUE(testsupport::runPython(
+        u"import sqlite3,sys\ndb=sqlite3.connect(sys.argv[1])\ndb.execute('CREATE TABLE x (y)')\ndb.commit()\n"_s,
+        {foreign}));
     auto status = attach(foreign, storetest::sampleModel());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code(), kPersistentStoreIncompatibleVersionHashError);
@@ -138,7 +151,8 @@ TEST_F(StoreTest, FilesThatAreNotThisModelsStoreAreRefusedUntouched) {
     EXPECT_EQ(status.error().code(), kPersistentStoreIncompatibleVersionHashError);
 
     // Paths that cannot hold a store.
-    EXPECT_FALSE(attach(storetest::storePath(u"missing/folder/store.sqlite"_s), storetest::sampleModel()).ok());
+    EXPECT_FALSE(
+        attach(storetest::storePath(u"missing/folder/store.sqlite"_s), storetest::sampleModel()).ok());
     const QString folder = storetest::storePath(u"a-folder"_s);
     QDir().mkpath(folder);
     EXPECT_FALSE(attach(folder, storetest::sampleModel()).ok());
@@ -156,7 +170,9 @@ TEST_F(StoreTest, DamageFoundLaterIsAnErrorNotACrash) {
     }
     coordinator_.reset();
     // Fold the WAL into the file, then overwrite pages in the middle of the table.
-    ASSERT_TRUE(testsupport::runPython(u"import sqlite3,sys\ndb=sqlite3.connect(sys.argv[1])\ndb.execute('PRAGMA wal_checkpoint(TRUNCATE)')\ndb.close()\n"_s, {path_}));
+    ASSERT_TRUE(testsupport::runPython(
+        u"import sqlite3,sys\ndb=sqlite3.connect(sys.argv[1])\ndb.execute('PRAGMA wal_checkpoint(TRUNCATE)')\ndb.close()\n"_s,
+        {path_}));
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     const qint64 size = file.size();
@@ -174,7 +190,8 @@ TEST_F(StoreTest, DamageFoundLaterIsAnErrorNotACrash) {
     request.sortDescriptors = {{u"subject"_s, true}};
     auto result = context->executeFetchRequest(request);
     if (!result.ok()) {
-        EXPECT_EQ(result.error().code(), kFileReadCorruptFileError) << result.error().description().toStdString();
+        EXPECT_EQ(result.error().code(), kFileReadCorruptFileError)
+            << result.error().description().toStdString();
     }
     auto count = context->countForFetchRequest(request);
     (void)count; // either an error or a number; it must not crash
@@ -186,14 +203,16 @@ TEST_F(StoreTest, StoreOptionsAreCheckedAndApplied) {
     options.fileProtection = fnd::FileProtection::CompleteUnlessOpen;
     const QString path = storetest::storePath(u"options.sqlite"_s);
     auto coordinator = storetest::openStore(path, options);
-    EXPECT_EQ(fnd::FileManager::protectionOfItem(path), std::optional(fnd::FileProtection::CompleteUnlessOpen));
+    EXPECT_EQ(fnd::FileManager::protectionOfItem(path),
+              std::optional(fnd::FileProtection::CompleteUnlessOpen));
     auto context = ManagedObjectContext::create();
     context->setPersistentStoreCoordinator(coordinator);
     EXPECT_TRUE(context->countForFetchRequest(FetchRequest::withEntityName(u"Account"_s)).ok());
 
-    for (const auto& pragma : std::vector<std::pair<QString, QString>>{{u"cache_size"_s, u"1; DROP TABLE Account"_s},
-                                                                        {u"Cache Size"_s, u"1"_s},
-                                                                        {u"journal_mode"_s, u"'x'"_s}}) {
+    for (const auto& pragma :
+         std::vector<std::pair<QString, QString>>{{u"cache_size"_s, u"1; DROP TABLE Account"_s},
+                                                  {u"Cache Size"_s, u"1"_s},
+                                                  {u"journal_mode"_s, u"'x'"_s}}) {
         StoreOptions bad;
         bad.pragmas = {pragma};
         const QString other = storetest::storePath(u"refused.sqlite"_s);

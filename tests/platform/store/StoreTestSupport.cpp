@@ -3,11 +3,10 @@
 #include "LogCapture.h"
 #include "platform/foundation/Paths.h"
 
-#include <unicode/locid.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <unicode/locid.h>
 
 namespace storetest {
 
@@ -22,8 +21,9 @@ store::ManagedObjectModelPtr sampleModel() {
 
 QString storePath(const QString& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString folder = fnd::Paths::join(testsupport::dataRoot(),
-                                            QString::fromUtf8(info ? info->name() : "store").replace(QLatin1Char('/'), QLatin1Char('_')));
+    const QString folder = fnd::Paths::join(
+        testsupport::dataRoot(),
+        QString::fromUtf8(info ? info->name() : "store").replace(QLatin1Char('/'), QLatin1Char('_')));
     QDir().mkpath(folder);
     return fnd::Paths::join(folder, name);
 }
@@ -37,11 +37,12 @@ store::PersistentStoreCoordinatorPtr openStore(const QString& path, const store:
 }
 
 std::optional<std::vector<QStringList>> queryFile(const QString& path, const QString& sql) {
-    static const QString script = QStringLiteral(
-        "import json, sqlite3, sys\n"
-        "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
-        "rows = db.execute(sys.argv[2]).fetchall()\n"
-        "print(json.dumps([[('NULL' if v is None else (v.hex() if isinstance(v, bytes) else str(v))) for v in r] for r in rows]))\n");
+    static const QString script =
+        QStringLiteral("import json, sqlite3, sys\n"
+                       "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
+                       "rows = db.execute(sys.argv[2]).fetchall()\n"
+                       "print(json.dumps([[('NULL' if v is None else (v.hex() if isinstance(v, bytes) else "
+                       "str(v))) for v in r] for r in rows]))\n");
     const auto out = testsupport::runPython(script, {path, sql});
     if (!out)
         return std::nullopt;

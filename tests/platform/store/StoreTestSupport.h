@@ -6,10 +6,8 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "storetest/SampleModel.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QStringList>
-
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 

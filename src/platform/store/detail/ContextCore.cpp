@@ -5,9 +5,8 @@
 #include "platform/store/detail/Sqlite.h"
 #include "platform/store/detail/Values.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace store::detail {
 
@@ -41,14 +40,17 @@ bool keyLess(const ObjectKey& a, const ObjectKey& b) {
 
 } // namespace
 
-ContextCore::ContextCore(ConcurrencyType t) : type(t) {
+ContextCore::ContextCore(ConcurrencyType t)
+    : type(t) {
     if (type == ConcurrencyType::PrivateQueue)
         queue = fnd::DispatchQueue::createSerial(QStringLiteral("store.context.private"));
     else if (type == ConcurrencyType::MainQueue)
         queue = fnd::DispatchQueue::main();
 }
 
-ContextCore::~ContextCore() { reset(); }
+ContextCore::~ContextCore() {
+    reset();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Store access and identity
@@ -152,7 +154,8 @@ ManagedObjectPtr ContextCore::objectForKey(const ObjectKey& key) {
     return nullptr;
 }
 
-std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& root, const std::vector<qint64>& keys) {
+std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& root,
+                                                    const std::vector<qint64>& keys) {
     std::vector<ManagedObjectPtr> loaded;
     auto conn = connection();
     if (!conn || keys.empty())
@@ -160,8 +163,9 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
     const TableLayout& table = layout->table(root);
     for (size_t start = 0; start < keys.size(); start += kKeysPerStatement) {
         const size_t n = std::min<size_t>(kKeysPerStatement, keys.size() - start);
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk IN (%3)")
-                                .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), placeholders(n));
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk IN (%3)")
+                .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), placeholders(n));
         auto st = (*conn)->prepare(sql);
         if (!st)
             return loaded;
@@ -178,7 +182,8 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
 ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
     const qint64 pk = st.columnInt64(0);
     const QStringView entityName = st.columnTextView(1);
-    const EntityDescription* entity = lastEntity && lastEntity->name() == entityName ? lastEntity : model->entityNamed(entityName);
+    const EntityDescription* entity =
+        lastEntity && lastEntity->name() == entityName ? lastEntity : model->entityNamed(entityName);
     lastEntity = entity;
     if (!entity || &entity->rootEntity() != table.root)
         return nullptr; // a row of an entity this model does not know
@@ -301,7 +306,8 @@ bool ContextCore::rowExists(const ObjectKey& key) {
     auto conn = connection();
     if (!conn)
         return false;
-    auto st = (*conn)->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE _pk = ?").arg(quoted(key.root->tableName())));
+    auto st =
+        (*conn)->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE _pk = ?").arg(quoted(key.root->tableName())));
     if (!st)
         return false;
     (*st)->bindInt64(1, key.value);
@@ -334,7 +340,8 @@ void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) 
 void ContextCore::noteSetChanged(ManagedObject& o, const PropertyDescription& p) {
     if (o.inserted_)
         return;
-    if (std::find(o.changedSetIndexes_.begin(), o.changedSetIndexes_.end(), p.index()) == o.changedSetIndexes_.end())
+    if (std::find(o.changedSetIndexes_.begin(), o.changedSetIndexes_.end(), p.index()) ==
+        o.changedSetIndexes_.end())
         o.changedSetIndexes_.push_back(p.index());
 }
 
@@ -350,7 +357,8 @@ bool ContextCore::isUpdated(const ManagedObject& o) const {
     return !o.inserted_ && !o.deleted_ && (!o.committed_.empty() || !o.changedSetIndexes_.empty());
 }
 
-void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value, bool announce) {
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
+                               bool announce) {
     fire(o);
     QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
     if (sameValue(slot, value))
@@ -405,7 +413,8 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
         const QString self = p.joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b");
         const QString other = p.joinSourceIsFirst() ? QStringLiteral("b") : QStringLiteral("a");
         const QString sql = QStringLiteral("SELECT %1 FROM %2 j JOIN %3 t0 ON t0._pk = j.%4 WHERE j.%5 = ?")
-                                .arg(table.selectList(QStringLiteral("t0")), quoted(p.joinTable()), quoted(table.name), other, self);
+                                .arg(table.selectList(QStringLiteral("t0")), quoted(p.joinTable()),
+                                     quoted(table.name), other, self);
         auto st = (*conn)->prepare(sql);
         if (!st)
             return;
@@ -422,8 +431,9 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
     }
     // The inverse to-one's column in the destination's table.
     const PropertyDescription* inverse = p.inverseRelationship();
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
-                            .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), quoted(inverse->name()));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
+            .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), quoted(inverse->name()));
     auto st = (*conn)->prepare(sql);
     if (!st)
         return;
@@ -436,7 +446,8 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
     auto& s = o.sets_[static_cast<size_t>(p.slot())];
     // Rows read from the store, as their objects now point (unsaved changes count) ...
     for (const auto& m : found) {
-        if (!m->deleted_ && m->entity_->isKindOfEntity(inverse->entity()) && m->refs_[static_cast<size_t>(inverse->slot())] == self)
+        if (!m->deleted_ && m->entity_->isKindOfEntity(inverse->entity()) &&
+            m->refs_[static_cast<size_t>(inverse->slot())] == self)
             s->members.insert(keyOf(*m));
     }
     // ... and changed objects that point here now.
@@ -666,7 +677,8 @@ void ContextCore::propagateDeletion(ManagedObject& o) {
     o.prepareForDeletion();
     const ObjectKey self = keyOf(o);
     for (const auto* p : o.entity_->properties()) {
-        if (p->isAttribute() || p->deleteRule() == DeleteRule::NoAction || p->deleteRule() == DeleteRule::Deny)
+        if (p->isAttribute() || p->deleteRule() == DeleteRule::NoAction ||
+            p->deleteRule() == DeleteRule::Deny)
             continue;
         std::vector<ManagedObjectPtr> targets;
         if (p->isToOne()) {
@@ -703,10 +715,12 @@ fnd::Status ContextCore::validate() {
                 }
                 for (const auto& t : targets) {
                     if (!t->deleted_) {
-                        fnd::Error error = coreError(kValidationRelationshipDeniedDeleteError,
-                                                     QStringLiteral("%1 cannot be deleted while its \"%2\" holds objects")
-                                                         .arg(o->entity_->name(), p->name()));
-                        error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey), idOf(*o).uriRepresentation());
+                        fnd::Error error =
+                            coreError(kValidationRelationshipDeniedDeleteError,
+                                      QStringLiteral("%1 cannot be deleted while its \"%2\" holds objects")
+                                          .arg(o->entity_->name(), p->name()));
+                        error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey),
+                                                idOf(*o).uriRepresentation());
                         error.userInfo().insert(QString::fromUtf16(kValidationKeyErrorKey), p->name());
                         return error;
                     }
@@ -722,9 +736,11 @@ fnd::Status ContextCore::validate() {
             const bool missing = p->isAttribute() ? !o->values_[static_cast<size_t>(p->slot())].isValid()
                                                   : toOneKey(*o, *p).isNull();
             if (missing) {
-                fnd::Error error = coreError(kValidationMissingMandatoryPropertyError,
-                                             QStringLiteral("%1.%2 is required").arg(o->entity_->name(), p->name()));
-                error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey), idOf(*o).uriRepresentation());
+                fnd::Error error =
+                    coreError(kValidationMissingMandatoryPropertyError,
+                              QStringLiteral("%1.%2 is required").arg(o->entity_->name(), p->name()));
+                error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey),
+                                        idOf(*o).uriRepresentation());
                 error.userInfo().insert(QString::fromUtf16(kValidationKeyErrorKey), p->name());
                 return error;
             }
@@ -748,7 +764,8 @@ fnd::Status ContextCore::save() {
         if (due.empty())
             break;
         if (round >= kMaxWillSaveRounds)
-            return coreError(kPersistentStoreSaveError, QStringLiteral("willSave kept changing objects; nothing was saved"));
+            return coreError(kPersistentStoreSaveError,
+                             QStringLiteral("willSave kept changing objects; nothing was saved"));
         for (const auto& o : due) {
             o->willSaveStamp_ = ++stamp;
             o->willSave();
@@ -874,7 +891,8 @@ fnd::Status ContextCore::save() {
     fnd::Notification notification;
     notification.name = QString::fromUtf16(kContextDidSaveNotification);
     notification.object = owner;
-    notification.userInfo.insert(changesKey(), QVariant::fromValue(std::shared_ptr<const SaveChanges>(changes)));
+    notification.userInfo.insert(changesKey(),
+                                 QVariant::fromValue(std::shared_ptr<const SaveChanges>(changes)));
     fnd::NotificationCenter::defaultCenter().post(notification);
     return {};
 }
@@ -883,14 +901,18 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                                       std::vector<ManagedObject*>& vanished) {
     Connection* c = *connection();
     if (auto status = c->exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
-        return coreError(kPersistentStoreSaveError, QStringLiteral("The store is busy: %1").arg(status.error().localizedDescription()));
+        return coreError(kPersistentStoreSaveError,
+                         QStringLiteral("The store is busy: %1").arg(status.error().localizedDescription()));
     const auto fail = [&](fnd::Error error) -> fnd::Status {
         (void)c->exec(QStringLiteral("ROLLBACK"));
         permanentKeys.clear();
         vanished.clear();
         if (error.code() != kPersistentStoreSaveError && error.code() != kFileReadCorruptFileError) {
-            fnd::Error wrapped = coreError(kPersistentStoreSaveError, QStringLiteral("The save failed: %1").arg(error.localizedDescription()));
-            wrapped.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(error));
+            fnd::Error wrapped =
+                coreError(kPersistentStoreSaveError,
+                          QStringLiteral("The save failed: %1").arg(error.localizedDescription()));
+            wrapped.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                      QVariant::fromValue(error));
             return wrapped;
         }
         return error;
@@ -905,18 +927,21 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
     for (auto& [root, objects] : inserts) {
         qint64 last = 0;
         {
-            auto st = c->prepare(QStringLiteral("SELECT max(IFNULL((SELECT value FROM _store_sequence WHERE name = ?), 0), IFNULL((SELECT max(_pk) FROM %1), 0))")
+            auto st = c->prepare(QStringLiteral("SELECT max(IFNULL((SELECT value FROM _store_sequence WHERE "
+                                                "name = ?), 0), IFNULL((SELECT max(_pk) FROM %1), 0))")
                                      .arg(quoted(root->tableName())));
             if (!st)
                 return fail(st.error());
             (*st)->bindText(1, root->tableName());
             if ((*st)->step() != SQLITE_ROW)
-                return fail(c->error(kPersistentStoreSaveError, QStringLiteral("Reading the key sequence failed")));
+                return fail(
+                    c->error(kPersistentStoreSaveError, QStringLiteral("Reading the key sequence failed")));
             last = (*st)->columnInt64(0);
         }
         for (ManagedObject* o : objects)
             permanentKeys[o->key_] = ++last;
-        auto st = c->prepare(QStringLiteral("INSERT OR REPLACE INTO _store_sequence (name, value) VALUES (?, ?)"));
+        auto st =
+            c->prepare(QStringLiteral("INSERT OR REPLACE INTO _store_sequence (name, value) VALUES (?, ?)"));
         if (!st)
             return fail(st.error());
         (*st)->bindText(1, root->tableName());
@@ -932,12 +957,15 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         const auto it = permanentKeys.find(k.value);
         return it == permanentKeys.end() ? QVariant() : QVariant(static_cast<qlonglong>(it->second));
     };
-    const auto columnValue = [&](ManagedObject& o, const PropertyDescription& p, fnd::Error* error) -> QVariant {
+    const auto columnValue = [&](ManagedObject& o, const PropertyDescription& p,
+                                 fnd::Error* error) -> QVariant {
         if (p.isRelationship())
             return keyValue(o.refs_[static_cast<size_t>(p.slot())]);
         auto v = sqlValueOf(p, o.values_[static_cast<size_t>(p.slot())]);
         if (!v) {
-            *error = coreError(kValidationError, QStringLiteral("%1.%2 cannot be stored by its value transformer").arg(o.entity_->name(), p.name()));
+            *error =
+                coreError(kValidationError, QStringLiteral("%1.%2 cannot be stored by its value transformer")
+                                                .arg(o.entity_->name(), p.name()));
             return QVariant();
         }
         return *v;
@@ -991,7 +1019,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         }
         if (props.empty())
             continue;
-        auto st = c->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _pk = ?").arg(quoted(o->entity_->tableName()), sets.join(QStringLiteral(", "))));
+        auto st = c->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _pk = ?")
+                                 .arg(quoted(o->entity_->tableName()), sets.join(QStringLiteral(", "))));
         if (!st)
             return fail(st.error());
         int n = 1;
@@ -1012,7 +1041,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
     for (const auto& o : tracked) {
         if (!o->deleted_ || o->inserted_)
             continue;
-        auto st = c->prepare(QStringLiteral("DELETE FROM %1 WHERE _pk = ?").arg(quoted(o->entity_->tableName())));
+        auto st =
+            c->prepare(QStringLiteral("DELETE FROM %1 WHERE _pk = ?").arg(quoted(o->entity_->tableName())));
         if (!st)
             return fail(st.error());
         (*st)->bindInt64(1, o->key_);
@@ -1021,8 +1051,10 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         for (const auto* p : o->entity_->properties()) {
             if (p->storage() != PropertyDescription::Storage::JoinTable)
                 continue;
-            auto js = c->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                     .arg(quoted(p->joinTable()), p->joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b")));
+            auto js =
+                c->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                               .arg(quoted(p->joinTable()),
+                                    p->joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b")));
             if (!js)
                 return fail(js.error());
             (*js)->bindInt64(1, o->key_);
@@ -1047,7 +1079,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                 const QVariant other = keyValue(k);
                 if (!other.isValid())
                     continue;
-                auto st = c->prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)").arg(quoted(p->joinTable())));
+                auto st = c->prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
+                                         .arg(quoted(p->joinTable())));
                 if (!st)
                     return fail(st.error());
                 (*st)->bind(1, self);
@@ -1060,7 +1093,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             for (const auto& k : s->committed) {
                 if (s->members.count(k) || k.isTemporary())
                     continue;
-                auto st = c->prepare(QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?").arg(quoted(p->joinTable())));
+                auto st = c->prepare(
+                    QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?").arg(quoted(p->joinTable())));
                 if (!st)
                     return fail(st.error());
                 (*st)->bind(1, self);
@@ -1100,7 +1134,9 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
     if (!merge) {
         if (o.tracked_) {
             o.tracked_ = false;
-            tracked.erase(std::remove_if(tracked.begin(), tracked.end(), [&](const auto& t) { return t.get() == &o; }), tracked.end());
+            tracked.erase(
+                std::remove_if(tracked.begin(), tracked.end(), [&](const auto& t) { return t.get() == &o; }),
+                tracked.end());
         }
         pendingDeletions.erase(std::remove_if(pendingDeletions.begin(), pendingDeletions.end(),
                                               [&](const auto& t) { return t.get() == &o; }),
@@ -1124,7 +1160,8 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
     if (!conn)
         return;
     const TableLayout& table = layout->table(*o.entity_);
-    auto st = (*conn)->prepare(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?").arg(table.selectList(QStringLiteral("t0")), quoted(table.name)));
+    auto st = (*conn)->prepare(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?")
+                                   .arg(table.selectList(QStringLiteral("t0")), quoted(table.name)));
     if (!st)
         return;
     (*st)->bindInt64(1, o.key_);
@@ -1241,14 +1278,16 @@ void ContextCore::postObjectsDidChange(ObjectChanges changes) {
     fnd::Notification notification;
     notification.name = QString::fromUtf16(kObjectsDidChangeNotification);
     notification.object = owner;
-    notification.userInfo.insert(changesKey(), QVariant::fromValue(std::make_shared<const ObjectChanges>(std::move(changes))));
+    notification.userInfo.insert(
+        changesKey(), QVariant::fromValue(std::make_shared<const ObjectChanges>(std::move(changes))));
     fnd::NotificationCenter::defaultCenter().post(notification);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fetching
 
-std::vector<ManagedObjectPtr> ContextCore::candidates(const EntityDescription& entity, bool includesSubentities) const {
+std::vector<ManagedObjectPtr> ContextCore::candidates(const EntityDescription& entity,
+                                                      bool includesSubentities) const {
     std::vector<ManagedObjectPtr> out;
     for (const auto& o : tracked) {
         if (o->core_ != this)
@@ -1281,10 +1320,12 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
 
     const auto pending = request.includesPendingChanges ? candidates(*entity, request.includesSubentities)
                                                         : std::vector<ManagedObjectPtr>();
-    const SqlQuery q = buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, *sorts);
+    const SqlQuery q =
+        buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, *sorts);
     const TableLayout& table = layout->table(*entity);
     QString sql = QStringLiteral("SELECT %1%2 %3 %4 %5")
-                      .arg(q.joined ? QStringLiteral("DISTINCT ") : QString(), table.selectList(QStringLiteral("t0")), q.from, q.where, q.orderBy);
+                      .arg(q.joined ? QStringLiteral("DISTINCT ") : QString(),
+                           table.selectList(QStringLiteral("t0")), q.from, q.where, q.orderBy);
     const qint64 offset = std::max<qint64>(0, request.fetchOffset);
     if (pending.empty()) {
         if (request.fetchLimit > 0)
@@ -1292,7 +1333,8 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
         else if (offset > 0)
             sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
     } else if (request.fetchLimit > 0) {
-        sql += QStringLiteral(" LIMIT %1").arg(offset + request.fetchLimit + static_cast<qint64>(pending.size()));
+        sql += QStringLiteral(" LIMIT %1")
+                   .arg(offset + request.fetchLimit + static_cast<qint64>(pending.size()));
     }
     auto st = (*conn)->prepare(sql);
     if (!st)
@@ -1331,7 +1373,8 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
         return compareObjects(*sorts, *a, *b, *this) < 0;
     });
     if (offset > 0)
-        merged.erase(merged.begin(), merged.begin() + std::min<qint64>(offset, static_cast<qint64>(merged.size())));
+        merged.erase(merged.begin(),
+                     merged.begin() + std::min<qint64>(offset, static_cast<qint64>(merged.size())));
     if (request.fetchLimit > 0 && static_cast<qint64>(merged.size()) > request.fetchLimit)
         merged.resize(static_cast<size_t>(request.fetchLimit));
     return merged;
@@ -1353,11 +1396,14 @@ fnd::Result<qint64> ContextCore::count(const FetchRequest& request) {
             return compiled.error();
         predicate = std::move(compiled).value();
     }
-    const SqlQuery q = buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, {});
+    const SqlQuery q =
+        buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, {});
     qint64 total = 0;
     {
-        auto st = (*conn)->prepare(QStringLiteral("SELECT %1 %2 %3")
-                                       .arg(q.joined ? QStringLiteral("COUNT(DISTINCT t0._pk)") : QStringLiteral("COUNT(*)"), q.from, q.where));
+        auto st = (*conn)->prepare(
+            QStringLiteral("SELECT %1 %2 %3")
+                .arg(q.joined ? QStringLiteral("COUNT(DISTINCT t0._pk)") : QStringLiteral("COUNT(*)"), q.from,
+                     q.where));
         if (!st)
             return st.error();
         (*st)->bindAll(q.binds);
@@ -1377,8 +1423,9 @@ fnd::Result<qint64> ContextCore::count(const FetchRequest& request) {
         std::unordered_set<qint64> countedByStore;
         for (size_t start = 0; start < saved.size(); start += kKeysPerStatement) {
             const size_t n = std::min<size_t>(kKeysPerStatement, saved.size() - start);
-            const QString where = (q.where.isEmpty() ? QStringLiteral("WHERE ") : q.where + QStringLiteral(" AND ")) +
-                                  QStringLiteral("t0._pk IN (%1)").arg(placeholders(n));
+            const QString where =
+                (q.where.isEmpty() ? QStringLiteral("WHERE ") : q.where + QStringLiteral(" AND ")) +
+                QStringLiteral("t0._pk IN (%1)").arg(placeholders(n));
             auto st = (*conn)->prepare(QStringLiteral("SELECT DISTINCT t0._pk %1 %2").arg(q.from, where));
             if (!st)
                 return st.error();

@@ -9,7 +9,6 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-
 #include <cstring>
 
 namespace store::detail {
@@ -34,8 +33,8 @@ bool isOrdered(ComparisonOperator op) {
 
 bool isNumeric(const QVariant& v) {
     const int t = v.typeId();
-    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::Bool ||
-           t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Float;
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double ||
+           t == QMetaType::Bool || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Float;
 }
 
 // The SQL form of a predicate operand compared with an attribute of `type`.
@@ -139,7 +138,8 @@ int compareSqlValues(const QVariant& a, const QVariant& b, int options) {
         return compareText(a.toString(), b.toString(), options);
     default: {
         const QByteArray x = a.toByteArray(), y = b.toByteArray();
-        const int n = std::memcmp(x.constData(), y.constData(), static_cast<size_t>(std::min(x.size(), y.size())));
+        const int n =
+            std::memcmp(x.constData(), y.constData(), static_cast<size_t>(std::min(x.size(), y.size())));
         if (n)
             return n < 0 ? -1 : 1;
         return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
@@ -171,7 +171,8 @@ std::optional<QVariant> sqlValueOf(const PropertyDescription& p, const QVariant&
     }
 }
 
-fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QString& keyPath, bool allowToMany) {
+fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QString& keyPath,
+                                    bool allowToMany) {
     KeyPath path;
     if (keyPath == u"self" || keyPath == u"SELF") {
         path.self = true;
@@ -183,7 +184,8 @@ fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QStri
         const QString& part = parts[i];
         if (part == u"@count") {
             if (i != parts.size() - 1 || path.steps.empty() || !path.steps.back()->isToMany())
-                return queryError(QStringLiteral("\"@count\" must follow a to-many relationship in \"%1\"").arg(keyPath));
+                return queryError(
+                    QStringLiteral("\"@count\" must follow a to-many relationship in \"%1\"").arg(keyPath));
             path.count = true;
             break;
         }
@@ -200,13 +202,15 @@ fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QStri
         }
         if (p->isToMany()) {
             if (path.toManyAt >= 0)
-                return queryError(QStringLiteral("\"%1\" passes through more than one to-many relationship").arg(keyPath));
+                return queryError(
+                    QStringLiteral("\"%1\" passes through more than one to-many relationship").arg(keyPath));
             path.toManyAt = static_cast<int>(path.steps.size()) - 1;
         }
         current = p->destinationEntity();
     }
     if (path.toManyAt >= 0 && !allowToMany && !path.count)
-        return queryError(QStringLiteral("\"%1\" passes through a to-many relationship without ANY or @count").arg(keyPath));
+        return queryError(QStringLiteral("\"%1\" passes through a to-many relationship without ANY or @count")
+                              .arg(keyPath));
     return path;
 }
 
@@ -242,7 +246,8 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
     const QVariant& value = predicate.value();
 
     const PropertyDescription* terminal = node.path.steps.empty() ? nullptr : node.path.steps.back();
-    const bool objectTerminal = node.path.self || (!node.path.count && terminal && terminal->isRelationship());
+    const bool objectTerminal =
+        node.path.self || (!node.path.count && terminal && terminal->isRelationship());
     node.objectComparison = objectTerminal;
 
     if (node.op == ComparisonOperator::In) {
@@ -255,25 +260,28 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
                 const EntityDescription& dest = node.path.self ? entity : *terminal->destinationEntity();
                 auto key = objectOperand(element, dest, storeIdentifier);
                 if (!key)
-                    return queryError(QStringLiteral("IN on a relationship needs objects or ids: %1").arg(text));
+                    return queryError(
+                        QStringLiteral("IN on a relationship needs objects or ids: %1").arg(text));
                 node.keys.push_back(*key);
             } else {
-                const AttributeType type = node.path.count ? AttributeType::Integer64 : terminal->attributeType();
+                const AttributeType type =
+                    node.path.count ? AttributeType::Integer64 : terminal->attributeType();
                 auto operand = operandFor(type, element, false);
                 if (!operand)
                     return queryError(QStringLiteral("A value of the wrong type in %1").arg(text));
                 node.list.push_back(*operand);
             }
         }
-        if (node.options && (objectTerminal || node.path.count || terminal->attributeType() != AttributeType::String))
+        if (node.options &&
+            (objectTerminal || node.path.count || terminal->attributeType() != AttributeType::String))
             return queryError(QStringLiteral("Options apply to texts only: %1").arg(text));
         return node;
     }
 
     if (isNilValue(value)) {
         node.nilOperand = true;
-        if (node.op != ComparisonOperator::EqualTo && node.op != ComparisonOperator::NotEqualTo && !isOrdered(node.op) &&
-            !isTextOperator(node.op))
+        if (node.op != ComparisonOperator::EqualTo && node.op != ComparisonOperator::NotEqualTo &&
+            !isOrdered(node.op) && !isTextOperator(node.op))
             return queryError(QStringLiteral("Unsupported comparison with nil: %1").arg(text));
         return node;
     }
@@ -296,7 +304,8 @@ fnd::Result<CompiledNode> compilePredicate(const Predicate& predicate, const Ent
         return queryError(QStringLiteral("A value of the wrong type in %1").arg(text));
     if (node.options && type != AttributeType::String)
         return queryError(QStringLiteral("Options apply to texts only: %1").arg(text));
-    if (type == AttributeType::Binary && node.op != ComparisonOperator::EqualTo && node.op != ComparisonOperator::NotEqualTo)
+    if (type == AttributeType::Binary && node.op != ComparisonOperator::EqualTo &&
+        node.op != ComparisonOperator::NotEqualTo)
         return queryError(QStringLiteral("Data compares only with == and !=: %1").arg(text));
     node.operand = *operand;
     return node;
@@ -331,7 +340,8 @@ struct SqlScope {
 
 class SqlWriter {
 public:
-    explicit SqlWriter(const StoreLayout& layout) : layout_(layout) {}
+    explicit SqlWriter(const StoreLayout& layout)
+        : layout_(layout) {}
 
     QString newAlias() { return QStringLiteral("t%1").arg(++counter_); }
 
@@ -350,7 +360,8 @@ public:
             const QString next = newAlias();
             const QString table = quoted(p->destinationEntity()->tableName());
             if (p->storage() == PropertyDescription::Storage::Column)
-                scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2._pk = %3.%4").arg(table, next, alias, quoted(p->name()));
+                scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2._pk = %3.%4")
+                                   .arg(table, next, alias, quoted(p->name()));
             else
                 scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.%3 = %4._pk")
                                    .arg(table, next, quoted(p->inverseRelationship()->name()), alias);
@@ -377,7 +388,8 @@ public:
         // The far side of a one-to-one keeps the column.
         const QString x = newAlias();
         return QStringLiteral("(SELECT %1._pk FROM %2 %1 WHERE %1.%3 = %4._pk LIMIT 1)")
-            .arg(x, quoted(last->destinationEntity()->tableName()), quoted(last->inverseRelationship()->name()), alias);
+            .arg(x, quoted(last->destinationEntity()->tableName()),
+                 quoted(last->inverseRelationship()->name()), alias);
     }
 
     QString bind(const QVariant& value) {
@@ -398,9 +410,11 @@ public:
                 return QStringLiteral("%1 IN (%2)").arg(expr, items.join(QLatin1Char(',')));
             }
             if (node.nilOperand || node.key.isNull())
-                return node.op == ComparisonOperator::EqualTo ? expr + QStringLiteral(" IS NULL") : expr + QStringLiteral(" IS NOT NULL");
+                return node.op == ComparisonOperator::EqualTo ? expr + QStringLiteral(" IS NULL")
+                                                              : expr + QStringLiteral(" IS NOT NULL");
             // A temporary key matches no saved row.
-            const QVariant k = node.key.isTemporary() ? QVariant(static_cast<qlonglong>(0)) : QVariant(static_cast<qlonglong>(node.key.value));
+            const QVariant k = node.key.isTemporary() ? QVariant(static_cast<qlonglong>(0))
+                                                      : QVariant(static_cast<qlonglong>(node.key.value));
             return node.op == ComparisonOperator::EqualTo ? QStringLiteral("%1 = %2").arg(expr, bind(k))
                                                           : QStringLiteral("%1 IS NOT %2").arg(expr, bind(k));
         }
@@ -438,8 +452,10 @@ public:
                 return expr + QStringLiteral(" IS NOT NULL");
             return QStringLiteral("0");
         }
-        if (isTextOperator(node.op) || (node.options && (node.op == ComparisonOperator::EqualTo || node.op == ComparisonOperator::NotEqualTo))) {
-            const ComparisonOperator op = node.op == ComparisonOperator::NotEqualTo ? ComparisonOperator::EqualTo : node.op;
+        if (isTextOperator(node.op) || (node.options && (node.op == ComparisonOperator::EqualTo ||
+                                                         node.op == ComparisonOperator::NotEqualTo))) {
+            const ComparisonOperator op =
+                node.op == ComparisonOperator::NotEqualTo ? ComparisonOperator::EqualTo : node.op;
             const QString call = QStringLiteral("%1(%2, %3, %4, %5)")
                                      .arg(QString::fromLatin1(kStrOpFunction), expr, bind(node.operand))
                                      .arg(static_cast<int>(op))
@@ -448,13 +464,26 @@ public:
         }
         QString sqlOp;
         switch (node.op) {
-        case ComparisonOperator::EqualTo: sqlOp = QStringLiteral("="); break;
-        case ComparisonOperator::NotEqualTo: sqlOp = QStringLiteral("IS NOT"); break;
-        case ComparisonOperator::LessThan: sqlOp = QStringLiteral("<"); break;
-        case ComparisonOperator::LessThanOrEqualTo: sqlOp = QStringLiteral("<="); break;
-        case ComparisonOperator::GreaterThan: sqlOp = QStringLiteral(">"); break;
-        case ComparisonOperator::GreaterThanOrEqualTo: sqlOp = QStringLiteral(">="); break;
-        default: return QStringLiteral("0");
+        case ComparisonOperator::EqualTo:
+            sqlOp = QStringLiteral("=");
+            break;
+        case ComparisonOperator::NotEqualTo:
+            sqlOp = QStringLiteral("IS NOT");
+            break;
+        case ComparisonOperator::LessThan:
+            sqlOp = QStringLiteral("<");
+            break;
+        case ComparisonOperator::LessThanOrEqualTo:
+            sqlOp = QStringLiteral("<=");
+            break;
+        case ComparisonOperator::GreaterThan:
+            sqlOp = QStringLiteral(">");
+            break;
+        case ComparisonOperator::GreaterThanOrEqualTo:
+            sqlOp = QStringLiteral(">=");
+            break;
+        default:
+            return QStringLiteral("0");
         }
         if (node.options) // ordered text comparison with folding
             return QStringLiteral("%1(%2, %3, %4) %5 0")
@@ -488,18 +517,22 @@ public:
                 return wrapCount(QStringLiteral("(SELECT COUNT(*) FROM %1 %2 WHERE %2.%3 = %4._pk)")
                                      .arg(quoted(rel->joinTable()), j, self, owner),
                                  node, exact);
-            from = QStringLiteral("%1 %2 JOIN %3 %4 ON %4._pk = %2.%5").arg(quoted(rel->joinTable()), j, table, inner.alias, other);
+            from = QStringLiteral("%1 %2 JOIN %3 %4 ON %4._pk = %2.%5")
+                       .arg(quoted(rel->joinTable()), j, table, inner.alias, other);
             link = QStringLiteral("%1.%2 = %3._pk").arg(j, self, owner);
         } else {
             const QString inv = quoted(rel->inverseRelationship()->name());
             if (path.count)
-                return wrapCount(QStringLiteral("(SELECT COUNT(*) FROM %1 %2 WHERE %2.%3 = %4._pk)").arg(table, inner.alias, inv, owner),
+                return wrapCount(QStringLiteral("(SELECT COUNT(*) FROM %1 %2 WHERE %2.%3 = %4._pk)")
+                                     .arg(table, inner.alias, inv, owner),
                                  node, exact);
             from = QStringLiteral("%1 %2").arg(table, inner.alias);
             link = QStringLiteral("%1.%2 = %3._pk").arg(inner.alias, inv, owner);
         }
-        const QString cond = comparison(terminalExpression(inner, path, path.toManyAt + 1, node.objectComparison), node);
-        const QString joins = inner.joins.isEmpty() ? QString() : QLatin1Char(' ') + inner.joins.join(QLatin1Char(' '));
+        const QString cond =
+            comparison(terminalExpression(inner, path, path.toManyAt + 1, node.objectComparison), node);
+        const QString joins =
+            inner.joins.isEmpty() ? QString() : QLatin1Char(' ') + inner.joins.join(QLatin1Char(' '));
         return QStringLiteral("EXISTS (SELECT 1 FROM %1%2 WHERE %3 AND (%4))").arg(from, joins, link, cond);
     }
 
@@ -510,10 +543,14 @@ public:
 
     QString node(SqlScope& scope, const CompiledNode& n, bool exact) {
         switch (n.kind) {
-        case Predicate::Kind::True: return QStringLiteral("1");
-        case Predicate::Kind::False: return QStringLiteral("0");
-        case Predicate::Kind::Comparison: return comparisonNode(scope, n, exact);
-        case Predicate::Kind::Not: return QStringLiteral("NOT (%1)").arg(node(scope, n.children.front(), true));
+        case Predicate::Kind::True:
+            return QStringLiteral("1");
+        case Predicate::Kind::False:
+            return QStringLiteral("0");
+        case Predicate::Kind::Comparison:
+            return comparisonNode(scope, n, exact);
+        case Predicate::Kind::Not:
+            return QStringLiteral("NOT (%1)").arg(node(scope, n.children.front(), true));
         case Predicate::Kind::And:
         case Predicate::Kind::Or: {
             if (n.children.empty())
@@ -521,7 +558,8 @@ public:
             QStringList parts;
             for (const auto& c : n.children)
                 parts << QLatin1Char('(') + node(scope, c, exact) + QLatin1Char(')');
-            return parts.join(n.kind == Predicate::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+            return parts.join(n.kind == Predicate::Kind::And ? QStringLiteral(" AND ")
+                                                             : QStringLiteral(" OR "));
         }
         }
         return QStringLiteral("0");
@@ -566,10 +604,17 @@ SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bo
         const QString expr = writer.terminalExpression(scope, sort.path, 0, false);
         QString collate;
         switch (sort.comparator) {
-        case SortComparator::Compare: break;
-        case SortComparator::CaseInsensitiveCompare: collate = QString::fromLatin1(kCollationNoCase); break;
-        case SortComparator::LocalizedCaseInsensitiveCompare: collate = QString::fromLatin1(kCollationLocalizedNoCase); break;
-        case SortComparator::LocalizedStandardCompare: collate = QString::fromLatin1(kCollationLocalizedStandard); break;
+        case SortComparator::Compare:
+            break;
+        case SortComparator::CaseInsensitiveCompare:
+            collate = QString::fromLatin1(kCollationNoCase);
+            break;
+        case SortComparator::LocalizedCaseInsensitiveCompare:
+            collate = QString::fromLatin1(kCollationLocalizedNoCase);
+            break;
+        case SortComparator::LocalizedStandardCompare:
+            collate = QString::fromLatin1(kCollationLocalizedStandard);
+            break;
         }
         order << expr + (collate.isEmpty() ? QString() : QStringLiteral(" COLLATE ") + collate) +
                      (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
@@ -581,7 +626,8 @@ SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bo
         query.from += QLatin1Char(' ') + scope.joins.join(QLatin1Char(' '));
         query.joined = true;
     }
-    query.where = conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    query.where = conditions.isEmpty() ? QString()
+                                       : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     query.orderBy = QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
     query.binds = std::move(writer.binds);
     return query;
@@ -598,7 +644,8 @@ bool compareMatches(const CompiledNode& node, const QVariant& value) {
         if (!value.isValid())
             return false;
         for (const auto& item : node.list) {
-            if (node.options ? textOperation(ComparisonOperator::EqualTo, node.options, value.toString(), item.toString())
+            if (node.options ? textOperation(ComparisonOperator::EqualTo, node.options, value.toString(),
+                                             item.toString())
                              : compareSqlValues(value, item, 0) == 0)
                 return true;
         }
@@ -616,17 +663,23 @@ bool compareMatches(const CompiledNode& node, const QVariant& value) {
     if (isTextOperator(node.op))
         return textOperation(node.op, node.options, value.toString(), node.operand.toString());
     if (node.op == ComparisonOperator::EqualTo || node.op == ComparisonOperator::NotEqualTo) {
-        const bool equal = node.options ? textOperation(ComparisonOperator::EqualTo, node.options, value.toString(), node.operand.toString())
+        const bool equal = node.options ? textOperation(ComparisonOperator::EqualTo, node.options,
+                                                        value.toString(), node.operand.toString())
                                         : compareSqlValues(value, node.operand, 0) == 0;
         return node.op == ComparisonOperator::EqualTo ? equal : !equal;
     }
     const int c = compareSqlValues(value, node.operand, node.options);
     switch (node.op) {
-    case ComparisonOperator::LessThan: return c < 0;
-    case ComparisonOperator::LessThanOrEqualTo: return c <= 0;
-    case ComparisonOperator::GreaterThan: return c > 0;
-    case ComparisonOperator::GreaterThanOrEqualTo: return c >= 0;
-    default: return false;
+    case ComparisonOperator::LessThan:
+        return c < 0;
+    case ComparisonOperator::LessThanOrEqualTo:
+        return c <= 0;
+    case ComparisonOperator::GreaterThan:
+        return c > 0;
+    case ComparisonOperator::GreaterThanOrEqualTo:
+        return c >= 0;
+    default:
+        return false;
     }
 }
 
@@ -709,9 +762,12 @@ QVariant sortValue(const CompiledSort& sort, ManagedObject& object, ContextCore&
 
 bool evaluate(const CompiledNode& node, ManagedObject& object, ContextCore& core) {
     switch (node.kind) {
-    case Predicate::Kind::True: return true;
-    case Predicate::Kind::False: return false;
-    case Predicate::Kind::Not: return !evaluate(node.children.front(), object, core);
+    case Predicate::Kind::True:
+        return true;
+    case Predicate::Kind::False:
+        return false;
+    case Predicate::Kind::Not:
+        return !evaluate(node.children.front(), object, core);
     case Predicate::Kind::And:
         for (const auto& c : node.children) {
             if (!evaluate(c, object, core))
@@ -730,7 +786,8 @@ bool evaluate(const CompiledNode& node, ManagedObject& object, ContextCore& core
     return false;
 }
 
-int compareObjects(const std::vector<CompiledSort>& sorts, ManagedObject& a, ManagedObject& b, ContextCore& core) {
+int compareObjects(const std::vector<CompiledSort>& sorts, ManagedObject& a, ManagedObject& b,
+                   ContextCore& core) {
     for (const auto& sort : sorts) {
         const QVariant x = sortValue(sort, a, core);
         const QVariant y = sortValue(sort, b, core);

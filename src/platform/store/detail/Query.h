@@ -9,7 +9,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-
 #include <vector>
 
 namespace store::detail {
@@ -26,7 +25,8 @@ struct KeyPath {
 
 // Resolves "a.b.c" from `entity`. To-many steps are allowed only when `allowToMany` (ANY) or when
 // followed by "@count".
-fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QString& keyPath, bool allowToMany);
+fnd::Result<KeyPath> resolveKeyPath(const EntityDescription& entity, const QString& keyPath,
+                                    bool allowToMany);
 
 struct CompiledNode {
     Predicate::Kind kind = Predicate::Kind::True;
@@ -35,10 +35,10 @@ struct CompiledNode {
     int options = 0;
     bool objectComparison = false; // the path ends at an object (relationship or self)
     bool nilOperand = false;
-    QVariant operand;              // SQL form: qint64, double, QString, QByteArray
-    std::vector<QVariant> list;    // In: SQL forms, nils left out
-    ObjectKey key;                 // objectComparison: the operand's key (null key for nil)
-    std::vector<ObjectKey> keys;   // objectComparison with In
+    QVariant operand;            // SQL form: qint64, double, QString, QByteArray
+    std::vector<QVariant> list;  // In: SQL forms, nils left out
+    ObjectKey key;               // objectComparison: the operand's key (null key for nil)
+    std::vector<ObjectKey> keys; // objectComparison with In
     std::vector<CompiledNode> children;
 };
 
@@ -70,7 +70,8 @@ SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bo
 // In memory, on the object's current values.
 bool evaluate(const CompiledNode& node, ManagedObject& object, ContextCore& core);
 // -1, 0 or 1 by the sorts, then by key (saved objects by key, then unsaved ones in insertion order).
-int compareObjects(const std::vector<CompiledSort>& sorts, ManagedObject& a, ManagedObject& b, ContextCore& core);
+int compareObjects(const std::vector<CompiledSort>& sorts, ManagedObject& a, ManagedObject& b,
+                   ContextCore& core);
 
 // An attribute's canonical value in its SQL form (bool as 0/1, dates as milliseconds, transformables
 // as bytes; nullopt when a transformable cannot be turned into bytes).

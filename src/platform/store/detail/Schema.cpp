@@ -5,11 +5,9 @@
 #include "platform/store/StoreError.h"
 #include "platform/store/detail/Sqlite.h"
 
-#include <sqlite3.h>
-
 #include <QtCore/QSet>
-
 #include <map>
+#include <sqlite3.h>
 
 namespace store::detail {
 
@@ -143,7 +141,8 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                 indexes.insert((*st)->columnText(1));
         }
         if (rc != SQLITE_DONE)
-            return fail(connection.error(kFileReadCorruptFileError, QStringLiteral("Reading the store's schema failed")));
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's schema failed")));
     }
 
     QString identifier;
@@ -152,7 +151,8 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
     if (fresh) {
         for (const auto& t : tables) {
             if (!t.startsWith(u"sqlite_"))
-                return fail(incompatible(QStringLiteral("The file holds tables of something else (\"%1\")").arg(t)));
+                return fail(
+                    incompatible(QStringLiteral("The file holds tables of something else (\"%1\")").arg(t)));
         }
         identifier = fnd::createUuidString();
     } else {
@@ -169,33 +169,39 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                 modelName = (*st)->columnText(1);
         }
         if (rc != SQLITE_DONE)
-            return fail(connection.error(kFileReadCorruptFileError, QStringLiteral("Reading the store's metadata failed")));
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's metadata failed")));
         if (modelName != model.name() || identifier.isEmpty())
-            return fail(incompatible(QStringLiteral("The store belongs to the model \"%1\", not \"%2\"").arg(modelName, model.name())));
+            return fail(incompatible(QStringLiteral("The store belongs to the model \"%1\", not \"%2\"")
+                                         .arg(modelName, model.name())));
         auto version = connection.prepare(QStringLiteral("PRAGMA user_version"));
         if (!version)
             return fail(version.error());
         if ((*version)->step() != SQLITE_ROW)
-            return fail(connection.error(kFileReadCorruptFileError, QStringLiteral("Reading the store's version failed")));
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's version failed")));
         storeVersion = (*version)->columnInt64(0);
         if (storeVersion > model.versionNumber())
-            return fail(incompatible(QStringLiteral("The store was written by version %1 of the model \"%2\"; this is version %3")
-                                         .arg(storeVersion)
-                                         .arg(model.name())
-                                         .arg(model.versionNumber())));
+            return fail(incompatible(
+                QStringLiteral("The store was written by version %1 of the model \"%2\"; this is version %3")
+                    .arg(storeVersion)
+                    .arg(model.name())
+                    .arg(model.versionNumber())));
     }
 
     // What the schema must hold.
     QStringList statements;
     if (fresh) {
         statements << QStringLiteral("CREATE TABLE _store_metadata (key TEXT PRIMARY KEY, value TEXT)")
-                   << QStringLiteral("CREATE TABLE _store_sequence (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+                   << QStringLiteral(
+                          "CREATE TABLE _store_sequence (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     }
     std::vector<IndexSpec> wantedIndexes;
     for (const auto& [root, table] : tables_) {
         const QString q = quoted(table.name);
         if (!tables.contains(table.name)) {
-            QString create = QStringLiteral("CREATE TABLE %1 (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL").arg(q);
+            QString create =
+                QStringLiteral("CREATE TABLE %1 (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL").arg(q);
             for (const auto* p : table.columns)
                 create += QStringLiteral(", %1 %2").arg(quoted(p->name()), sqlTypeOf(*p));
             create += QLatin1Char(')');
@@ -210,11 +216,13 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
             while ((rc = (*st)->step()) == SQLITE_ROW)
                 existing.insert((*st)->columnText(0));
             if (rc != SQLITE_DONE)
-                return fail(connection.error(kFileReadCorruptFileError, QStringLiteral("Reading a table's columns failed")));
+                return fail(connection.error(kFileReadCorruptFileError,
+                                             QStringLiteral("Reading a table's columns failed")));
             for (const auto* p : table.columns) {
                 if (existing.contains(p->name()))
                     continue;
-                QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(q, quoted(p->name()), sqlTypeOf(*p));
+                QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                  .arg(q, quoted(p->name()), sqlTypeOf(*p));
                 const QString literal = p->isAttribute() ? defaultLiteral(*p) : QString();
                 if (!literal.isEmpty())
                     add += QStringLiteral(" DEFAULT ") + literal;
@@ -222,27 +230,33 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
             }
         }
         if (table.hasSubentities)
-            wantedIndexes.push_back({table.name + QStringLiteral("__entity"), table.name, {QStringLiteral("_entity")}});
+            wantedIndexes.push_back(
+                {table.name + QStringLiteral("__entity"), table.name, {QStringLiteral("_entity")}});
         for (const auto* p : table.columns) {
             if (p->isRelationship() || p->isIndexed())
                 wantedIndexes.push_back({table.name + QLatin1Char('_') + p->name(), table.name, {p->name()}});
         }
         for (const EntityDescription* e : root->selfAndDescendants()) {
             for (const auto& compound : e->compoundIndexes()) {
-                wantedIndexes.push_back({table.name + QLatin1Char('_') + compound.join(QLatin1Char('_')), table.name, compound});
+                wantedIndexes.push_back(
+                    {table.name + QLatin1Char('_') + compound.join(QLatin1Char('_')), table.name, compound});
             }
         }
     }
     QSet<QString> joinTables;
     for (const EntityDescription* e : model.entities()) {
         for (const PropertyDescription* p : e->properties()) {
-            if (p->storage() != PropertyDescription::Storage::JoinTable || joinTables.contains(p->joinTable()))
+            if (p->storage() != PropertyDescription::Storage::JoinTable ||
+                joinTables.contains(p->joinTable()))
                 continue;
             joinTables.insert(p->joinTable());
             if (!tables.contains(p->joinTable()))
-                statements << QStringLiteral("CREATE TABLE %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY (a, b)) WITHOUT ROWID")
+                statements << QStringLiteral("CREATE TABLE %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, "
+                                             "PRIMARY KEY (a, b)) WITHOUT ROWID")
                                   .arg(quoted(p->joinTable()));
-            wantedIndexes.push_back({p->joinTable() + QStringLiteral("_b"), p->joinTable(), {QStringLiteral("b"), QStringLiteral("a")}});
+            wantedIndexes.push_back({p->joinTable() + QStringLiteral("_b"),
+                                     p->joinTable(),
+                                     {QStringLiteral("b"), QStringLiteral("a")}});
         }
     }
     QSet<QString> seenIndexes;
@@ -253,21 +267,27 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
         QStringList cols;
         for (const auto& c : index.columns)
             cols << quoted(c);
-        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(index.name), quoted(index.table), cols.join(QStringLiteral(", ")));
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(quoted(index.name), quoted(index.table), cols.join(QStringLiteral(", ")));
     }
 
     if (!fresh && !statements.isEmpty() && !migrate)
-        return fail(incompatible(QStringLiteral("The store's schema differs from the model \"%1\" and migration is off").arg(model.name())));
+        return fail(incompatible(
+            QStringLiteral("The store's schema differs from the model \"%1\" and migration is off")
+                .arg(model.name())));
 
     for (const auto& sql : statements) {
         status = connection.exec(sql);
         if (!status)
-            return fail(fnd::Error(QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
-                                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), QStringLiteral("Updating the store's schema failed")},
-                                    {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
+            return fail(fnd::Error(
+                QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
+                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                  QStringLiteral("Updating the store's schema failed")},
+                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
     }
     if (fresh) {
-        auto st = connection.prepare(QStringLiteral("INSERT INTO _store_metadata (key, value) VALUES ('identifier', ?), ('model', ?)"));
+        auto st = connection.prepare(QStringLiteral(
+            "INSERT INTO _store_metadata (key, value) VALUES ('identifier', ?), ('model', ?)"));
         if (!st)
             return fail(st.error());
         (*st)->bindText(1, identifier);

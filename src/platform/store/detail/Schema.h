@@ -15,7 +15,6 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
-
 #include <memory>
 #include <vector>
 
@@ -25,9 +24,9 @@ class Connection;
 
 struct TableLayout {
     const EntityDescription* root = nullptr;
-    QString name;                    // unquoted
+    QString name;                                    // unquoted
     std::vector<const PropertyDescription*> columns; // after _pk and _entity: select column = 2 + i
-    QHash<QString, int> columnIndex; // property name -> index in `columns`
+    QHash<QString, int> columnIndex;                 // property name -> index in `columns`
     bool hasSubentities = false;
 
     // "<alias>._pk, <alias>._entity, <alias>."col", ..."
@@ -43,11 +42,14 @@ struct EntityLayout {
 class StoreLayout {
 public:
     explicit StoreLayout(const ManagedObjectModel& model);
-    const TableLayout& table(const EntityDescription& entity) const { return tables_.at(&entity.rootEntity()); }
+    const TableLayout& table(const EntityDescription& entity) const {
+        return tables_.at(&entity.rootEntity());
+    }
     const EntityLayout& entity(const EntityDescription& entity) const { return entities_.at(&entity); }
 
     // Creates or checks and updates the schema inside one transaction; answers the store identifier.
-    fnd::Result<QString> prepareSchema(Connection& connection, const ManagedObjectModel& model, bool migrate) const;
+    fnd::Result<QString> prepareSchema(Connection& connection, const ManagedObjectModel& model,
+                                       bool migrate) const;
 
 private:
     std::map<const EntityDescription*, TableLayout> tables_;

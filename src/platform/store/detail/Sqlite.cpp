@@ -20,25 +20,28 @@ QString textOfValue(sqlite3_value* value) {
 }
 
 void strOpFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc != 4 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (argc != 4 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_int(context, 0);
         return;
     }
     const auto op = static_cast<ComparisonOperator>(sqlite3_value_int(argv[2]));
     const int options = sqlite3_value_int(argv[3]);
-    sqlite3_result_int(context, textOperation(op, options, textOfValue(argv[0]), textOfValue(argv[1])) ? 1 : 0);
+    sqlite3_result_int(context,
+                       textOperation(op, options, textOfValue(argv[0]), textOfValue(argv[1])) ? 1 : 0);
 }
 
 void compareFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (argc != 3 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_result_int(context, compareText(textOfValue(argv[0]), textOfValue(argv[1]), sqlite3_value_int(argv[2])));
+    sqlite3_result_int(context,
+                       compareText(textOfValue(argv[0]), textOfValue(argv[1]), sqlite3_value_int(argv[2])));
 }
 
-template <SortComparator comparator>
-int collation(void*, int n1, const void* p1, int n2, const void* p2) {
+template <SortComparator comparator> int collation(void*, int n1, const void* p1, int n2, const void* p2) {
     const QString a = QString::fromRawData(static_cast<const QChar*>(p1), n1 / 2);
     const QString b = QString::fromRawData(static_cast<const QChar*>(p2), n2 / 2);
     return compareForSort(comparator, a, b);
@@ -74,7 +77,9 @@ QString quoted(const QString& identifier) {
 
 // ---------------------------------------------------------------------------------------------
 
-Statement::~Statement() { sqlite3_finalize(handle_); }
+Statement::~Statement() {
+    sqlite3_finalize(handle_);
+}
 
 void Statement::bind(int index, const QVariant& value) {
     if (!value.isValid()) {
@@ -96,7 +101,8 @@ void Statement::bind(int index, const QVariant& value) {
         break;
     case QMetaType::QByteArray: {
         const QByteArray data = value.toByteArray();
-        sqlite3_bind_blob64(handle_, index, data.constData(), static_cast<sqlite3_uint64>(data.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob64(handle_, index, data.constData(), static_cast<sqlite3_uint64>(data.size()),
+                            SQLITE_TRANSIENT);
         break;
     }
     default:
@@ -105,21 +111,29 @@ void Statement::bind(int index, const QVariant& value) {
     }
 }
 
-void Statement::bindInt64(int index, qint64 value) { sqlite3_bind_int64(handle_, index, value); }
+void Statement::bindInt64(int index, qint64 value) {
+    sqlite3_bind_int64(handle_, index, value);
+}
 
 void Statement::bindText(int index, const QString& text) {
-    sqlite3_bind_text16(handle_, index, text.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(text.utf16()),
+    sqlite3_bind_text16(handle_, index,
+                        text.isNull() ? static_cast<const void*>(u"")
+                                      : static_cast<const void*>(text.utf16()),
                         static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
 }
 
-void Statement::bindNull(int index) { sqlite3_bind_null(handle_, index); }
+void Statement::bindNull(int index) {
+    sqlite3_bind_null(handle_, index);
+}
 
 void Statement::bindAll(const std::vector<QVariant>& values) {
     for (size_t i = 0; i < values.size(); ++i)
         bind(static_cast<int>(i + 1), values[i]);
 }
 
-int Statement::step() { return sqlite3_step(handle_); }
+int Statement::step() {
+    return sqlite3_step(handle_);
+}
 
 fnd::Status Statement::run(const QString& what) {
     int rc;
@@ -135,13 +149,21 @@ void Statement::reset() {
     sqlite3_clear_bindings(handle_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(handle_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(handle_);
+}
 
-bool Statement::columnIsNull(int column) const { return sqlite3_column_type(handle_, column) == SQLITE_NULL; }
+bool Statement::columnIsNull(int column) const {
+    return sqlite3_column_type(handle_, column) == SQLITE_NULL;
+}
 
-qint64 Statement::columnInt64(int column) const { return sqlite3_column_int64(handle_, column); }
+qint64 Statement::columnInt64(int column) const {
+    return sqlite3_column_int64(handle_, column);
+}
 
-double Statement::columnDouble(int column) const { return sqlite3_column_double(handle_, column); }
+double Statement::columnDouble(int column) const {
+    return sqlite3_column_double(handle_, column);
+}
 
 QString Statement::columnText(int column) const {
     const auto* data = static_cast<const QChar*>(sqlite3_column_text16(handle_, column));
@@ -183,18 +205,21 @@ QVariant Statement::columnValue(int column) const {
 
 // ---------------------------------------------------------------------------------------------
 
-fnd::Result<std::unique_ptr<Connection>> Connection::open(const QString& path, bool create, int busyTimeoutMs,
-                                                          const std::vector<std::pair<QString, QString>>& pragmas) {
+fnd::Result<std::unique_ptr<Connection>>
+Connection::open(const QString& path, bool create, int busyTimeoutMs,
+                 const std::vector<std::pair<QString, QString>>& pragmas) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        fnd::Error error = fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain),
-                                                       cocoaCodeForSqliteError(code, kPersistentStoreOperationError),
-                                                       QStringLiteral("The store file could not be opened: %1").arg(message));
+        fnd::Error error = fnd::Error::withDescription(
+            QString::fromUtf16(fnd::kCocoaErrorDomain),
+            cocoaCodeForSqliteError(code, kPersistentStoreOperationError),
+            QStringLiteral("The store file could not be opened: %1").arg(message));
         error.userInfo().insert(QString::fromUtf16(fnd::kFilePathErrorKey), path);
         error.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey),
                                 QVariant::fromValue(plainSqliteError(code, message)));
@@ -207,8 +232,9 @@ fnd::Result<std::unique_ptr<Connection>> Connection::open(const QString& path, b
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_create_function_v2(db, kStrOpFunction, 4, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                nullptr, strOpFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, kCompareFunction, 3, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                               nullptr, compareFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, kCompareFunction, 3,
+                               SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               compareFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, kCollationNoCase, SQLITE_UTF16, nullptr,
                                 collation<SortComparator::CaseInsensitiveCompare>, nullptr);
     sqlite3_create_collation_v2(db, kCollationLocalizedNoCase, SQLITE_UTF16, nullptr,
@@ -244,7 +270,8 @@ fnd::Result<StatementRef> Connection::prepare(const QString& sql) {
                                         it == cache_.end() ? SQLITE_PREPARE_PERSISTENT : 0, &handle, nullptr);
     if (rc != SQLITE_OK || !handle) {
         sqlite3_finalize(handle);
-        return error(cocoaCodeForSqliteError(rc, kCoreDataError), QStringLiteral("Preparing a statement failed"));
+        return error(cocoaCodeForSqliteError(rc, kCoreDataError),
+                     QStringLiteral("Preparing a statement failed"));
     }
     auto statement = std::make_unique<Statement>(handle, this);
     if (it != cache_.end()) // the cached one is busy (a nested use of the same statement)
@@ -281,16 +308,25 @@ fnd::Error Connection::error(qint64 cocoaCode, const QString& what) const {
                                  : cocoaCode;
     fnd::Error error = fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain), finalCode,
                                                    QStringLiteral("%1: %2").arg(what, message));
-    error.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(plainSqliteError(code, message)));
+    error.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                            QVariant::fromValue(plainSqliteError(code, message)));
     return error;
 }
 
-int Connection::lastErrorCode() const { return sqlite3_extended_errcode(db_); }
+int Connection::lastErrorCode() const {
+    return sqlite3_extended_errcode(db_);
+}
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
 
-bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 } // namespace store::detail

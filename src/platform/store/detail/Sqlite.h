@@ -9,7 +9,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -33,7 +32,9 @@ inline constexpr auto kCollationLocalizedStandard = "VS_LOCALIZED_STANDARD";
 
 class Statement {
 public:
-    Statement(sqlite3_stmt* handle, Connection* connection) : handle_(handle), connection_(connection) {}
+    Statement(sqlite3_stmt* handle, Connection* connection)
+        : handle_(handle)
+        , connection_(connection) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -74,11 +75,13 @@ private:
 class StatementRef {
 public:
     StatementRef(Statement* statement, std::unique_ptr<Statement> owned)
-        : statement_(statement), owned_(std::move(owned)) {
+        : statement_(statement)
+        , owned_(std::move(owned)) {
         statement_->inUse = true;
     }
     StatementRef(StatementRef&& other) noexcept
-        : statement_(std::exchange(other.statement_, nullptr)), owned_(std::move(other.owned_)) {}
+        : statement_(std::exchange(other.statement_, nullptr))
+        , owned_(std::move(other.owned_)) {}
     StatementRef& operator=(StatementRef&&) = delete;
     StatementRef(const StatementRef&) = delete;
     ~StatementRef() {
@@ -99,8 +102,9 @@ class Connection {
 public:
     // Opens the file read-write (creating it when `create`), sets the busy time-out, the store's
     // functions and collations and the given PRAGMAs (already checked by the caller).
-    static fnd::Result<std::unique_ptr<Connection>> open(const QString& path, bool create, int busyTimeoutMs,
-                                                          const std::vector<std::pair<QString, QString>>& pragmas);
+    static fnd::Result<std::unique_ptr<Connection>>
+    open(const QString& path, bool create, int busyTimeoutMs,
+         const std::vector<std::pair<QString, QString>>& pragmas);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -119,7 +123,8 @@ public:
     bool inTransaction() const;
 
 private:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db)
+        : db_(db) {}
     sqlite3* db_;
     std::unordered_map<QString, std::unique_ptr<Statement>> cache_;
 };

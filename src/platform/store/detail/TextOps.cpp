@@ -113,8 +113,8 @@ bool textOperation(ComparisonOperator op, int options, const QString& text, cons
             return true;
         qsizetype start = 0;
         while (start <= text.size()) {
-            const fnd::Range r =
-                fnd::rangeOfString(text, operand, searchOptions(options, false), {start, text.size() - start});
+            const fnd::Range r = fnd::rangeOfString(text, operand, searchOptions(options, false),
+                                                    {start, text.size() - start});
             if (!r.isFound())
                 return false;
             if (r.end() == text.size())

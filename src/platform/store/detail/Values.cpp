@@ -77,7 +77,8 @@ std::optional<QVariant> canonicalValue(AttributeType type, const QVariant& value
             return std::nullopt;
         if (type == AttributeType::Integer16 && (*i < -32768 || *i > 32767))
             return std::nullopt;
-        if (type == AttributeType::Integer32 && (*i < std::numeric_limits<qint32>::min() || *i > std::numeric_limits<qint32>::max()))
+        if (type == AttributeType::Integer32 &&
+            (*i < std::numeric_limits<qint32>::min() || *i > std::numeric_limits<qint32>::max()))
             return std::nullopt;
         return QVariant(static_cast<qlonglong>(*i));
     }
