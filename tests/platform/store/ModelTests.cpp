@@ -164,8 +164,9 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
         const QString model = storetest::storePath(u"bad.model"_s);
         ASSERT_TRUE(fnd::FileManager::writeData(model, QByteArray(c.text)).ok());
         QProcess generator;
-        generator.start(u"python3"_s, {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, model, u"--out"_s,
-                                       storetest::storePath(u"out"_s), u"--list"_s});
+        generator.start(QStringLiteral(STORE_PYTHON),
+                        {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, model, u"--out"_s,
+                         storetest::storePath(u"out"_s), u"--list"_s});
         ASSERT_TRUE(generator.waitForFinished(60000)) << c.name;
         EXPECT_EQ(generator.exitCode(), 1) << c.name;
         const QString error = QString::fromUtf8(generator.readAllStandardError());
@@ -174,8 +175,9 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
 
     // The sample model itself lists one header per entity and the model files.
     QProcess generator;
-    generator.start(u"python3"_s, {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s,
-                                   QStringLiteral(STORE_SAMPLE_MODEL), u"--out"_s, u"out"_s, u"--list"_s});
+    generator.start(QStringLiteral(STORE_PYTHON),
+                    {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, QStringLiteral(STORE_SAMPLE_MODEL),
+                     u"--out"_s, u"out"_s, u"--list"_s});
     ASSERT_TRUE(generator.waitForFinished(60000));
     EXPECT_EQ(generator.exitCode(), 0);
     const QStringList files =
