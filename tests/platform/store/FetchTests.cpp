@@ -461,7 +461,20 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_pair(SortComparator::LocalizedCaseInsensitiveCompare,
                                      &kLocalizedCaseInsensitive),
                       std::make_pair(SortComparator::CaseInsensitiveCompare, &kFoldedOrder),
-                      std::make_pair(SortComparator::Compare, &kCodePoints)));
+                      std::make_pair(SortComparator::Compare, &kCodePoints)),
+    [](const auto& info) {
+        switch (info.param.first) {
+        case SortComparator::LocalizedStandardCompare:
+            return std::string("LocalizedStandard");
+        case SortComparator::LocalizedCaseInsensitiveCompare:
+            return std::string("LocalizedCaseInsensitive");
+        case SortComparator::CaseInsensitiveCompare:
+            return std::string("CaseInsensitive");
+        case SortComparator::Compare:
+            return std::string("CodePoints");
+        }
+        return std::string("Unknown");
+    });
 
 TEST_F(StoreTest, SortingByKeyPathsAndSeveralKeysPutsNilFirst) {
     auto context = newContext();
