@@ -433,11 +433,23 @@ void insertWords(const ManagedObjectContextPtr& context) {
 
 } // namespace
 
-class FetchSorting : public StoreTest,
-                     public ::testing::WithParamInterface<std::pair<SortComparator, const QStringList*>> {};
+struct SortCase {
+    const char* name;
+    SortComparator comparator;
+    const QStringList* expected;
+};
+
+const SortCase kSortCases[] = {
+    {"LocalizedStandard", SortComparator::LocalizedStandardCompare, &kLocalizedStandard},
+    {"LocalizedCaseInsensitive", SortComparator::LocalizedCaseInsensitiveCompare, &kLocalizedCaseInsensitive},
+    {"CaseInsensitive", SortComparator::CaseInsensitiveCompare, &kFoldedOrder},
+    {"CodePoints", SortComparator::Compare, &kCodePoints},
+};
+
+class FetchSorting : public StoreTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FetchSorting, SqlAndMemoryFollowTheComparator) {
-    const auto [comparator, expected] = GetParam();
+    const SortCase& sortCase = kSortCases[GetParam()];
     auto setup = newContext();
     insertWords(setup);
     ASSERT_TRUE(setup->save().ok());
@@ -448,33 +460,17 @@ TEST_P(FetchSorting, SqlAndMemoryFollowTheComparator) {
 
     for (const auto& context : {newContext(), pending}) {
         auto request = FetchRequest::withEntityName(QStringLiteral("Message"));
-        request.sortDescriptors = {{QStringLiteral("subject"), true, comparator}};
+        request.sortDescriptors = {{QStringLiteral("subject"), true, sortCase.comparator}};
         auto result = context->executeFetchRequest(request);
         ASSERT_TRUE(result.ok());
-        EXPECT_EQ(subjects(*result), *expected) << (context == pending ? "in memory" : "SQL");
+        EXPECT_EQ(subjects(*result), *sortCase.expected) << (context == pending ? "in memory" : "SQL");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Comparators, FetchSorting,
-    ::testing::Values(std::make_pair(SortComparator::LocalizedStandardCompare, &kLocalizedStandard),
-                      std::make_pair(SortComparator::LocalizedCaseInsensitiveCompare,
-                                     &kLocalizedCaseInsensitive),
-                      std::make_pair(SortComparator::CaseInsensitiveCompare, &kFoldedOrder),
-                      std::make_pair(SortComparator::Compare, &kCodePoints)),
-    [](const auto& info) {
-        switch (info.param.first) {
-        case SortComparator::LocalizedStandardCompare:
-            return std::string("LocalizedStandard");
-        case SortComparator::LocalizedCaseInsensitiveCompare:
-            return std::string("LocalizedCaseInsensitive");
-        case SortComparator::CaseInsensitiveCompare:
-            return std::string("CaseInsensitive");
-        case SortComparator::Compare:
-            return std::string("CodePoints");
-        }
-        return std::string("Unknown");
-    });
+INSTANTIATE_TEST_SUITE_P(Comparators, FetchSorting, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(kSortCases[param.param].name);
+                         });
 
 TEST_F(StoreTest, SortingByKeyPathsAndSeveralKeysPutsNilFirst) {
     auto context = newContext();
