@@ -753,6 +753,17 @@ fnd::Status ContextCore::save() {
     auto conn = connection();
     if (!conn)
         return conn.error();
+    if (saving)
+        return coreError(kPersistentStoreSaveError, QStringLiteral("A save was started from within a save"));
+    saving = true;
+    const auto status = saveOnce();
+    saving = false;
+    if (status.ok())
+        postDidSave();
+    return status;
+}
+
+fnd::Status ContextCore::saveOnce() {
     processPendingChanges();
 
     for (int round = 0;; ++round) {
@@ -885,16 +896,22 @@ fnd::Status ContextCore::save() {
             }
         }
     }
+    lastSave_ = std::move(changes);
     for (auto& o : didSave)
         o->didSave();
+    return {};
+}
 
+void ContextCore::postDidSave() {
+    auto changes = std::move(lastSave_);
+    if (!changes)
+        return;
     fnd::Notification notification;
     notification.name = QString::fromUtf16(kContextDidSaveNotification);
     notification.object = owner;
     notification.userInfo.insert(changesKey(),
-                                 QVariant::fromValue(std::shared_ptr<const SaveChanges>(changes)));
+                                 QVariant::fromValue(std::shared_ptr<const SaveChanges>(std::move(changes))));
     fnd::NotificationCenter::defaultCenter().post(notification);
-    return {};
 }
 
 fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,

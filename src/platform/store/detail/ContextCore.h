@@ -40,6 +40,8 @@ struct ContextCore {
     std::vector<ManagedObjectPtr> pendingDeletions;
     quint64 stamp = 0;
     bool processing = false;
+    bool saving = false;
+    std::shared_ptr<SaveChanges> lastSave_;        // what the save that just committed changed
     const EntityDescription* lastEntity = nullptr; // of the last row read, to skip a lookup
 
     // --- Store access
@@ -94,6 +96,8 @@ struct ContextCore {
     void processPendingChanges();
     void propagateDeletion(ManagedObject& o);
     fnd::Status save();
+    fnd::Status saveOnce();
+    void postDidSave();
     fnd::Status validate();
     fnd::Status writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
                              std::vector<ManagedObject*>& vanished);
