@@ -85,3 +85,4 @@ function(vesquor_add_test area)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             TIMEOUT 300)
 endfunction()
+include(StoreModel)

@@ -1,0 +1,282 @@
+// The object store against raw SQLite on the same table, in the same run.
+//
+// Reported, not asserted: inserting and saving 10,000 message-sized objects in one context against a
+// loop of prepared-statement inserts of the same rows in one transaction, and fetching them back by a
+// predicate with a sort against the same SELECT stepped by hand; each pair is printed as a ratio.
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "storebench/StoreBenchModel.h"
+#include "storebench/_BenchMessage.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 10000;
+QTemporaryDir* gRoot = nullptr;
+int gFileNumber = 0;
+
+struct RowValues {
+    QString itemId, conversationId, subject, fromAddress, toAddresses, preview, folderId;
+    qint64 dateMs, size;
+    int importance, bodyType;
+    bool isRead, isFlagged, hasAttachments;
+    double score;
+};
+
+RowValues rowValues(int i) {
+    return {
+        QStringLiteral("AAMkAGI2TG93AAA=%1").arg(i),
+        QStringLiteral("conv-%1-0123456789abcdef").arg(i / 4),
+        QStringLiteral("Quarterly report %1: figures and next steps").arg(i),
+        QStringLiteral("sender%1@example.com").arg(i % 50),
+        QStringLiteral("first.person@example.com; second.person@example.com; team%1@example.com").arg(i % 7),
+        QString(200, QLatin1Char('a' + i % 26)),
+        QStringLiteral("5"),
+        1700000000000LL + i * 60000LL,
+        1000LL + (i * 37) % 90000,
+        i % 3,
+        2,
+        i % 2 == 0,
+        i % 10 == 0,
+        i % 5 == 0,
+        i * 0.5};
+}
+
+QString newPath() {
+    return gRoot->filePath(QStringLiteral("bench-%1.sqlite").arg(++gFileNumber));
+}
+
+store::PersistentStoreCoordinatorPtr openStore(const QString& path) {
+    auto coordinator = store::PersistentStoreCoordinator::create(*StoreBenchManagedObjectModel());
+    store::StoreOptions options;
+    options.pragmas = {{QStringLiteral("cache_size"), QStringLiteral("10000")}};
+    if (!coordinator->addPersistentStore(path, options).ok())
+        std::abort();
+    return coordinator;
+}
+
+void fillWithStore(const store::PersistentStoreCoordinatorPtr& coordinator) {
+    auto context = store::ManagedObjectContext::create();
+    context->setPersistentStoreCoordinator(coordinator);
+    for (int i = 0; i < kRows; ++i) {
+        const RowValues v = rowValues(i);
+        auto m = _BenchMessage::insertInManagedObjectContext(context);
+        m->setItemId(v.itemId);
+        m->setConversationId(v.conversationId);
+        m->setSubject(v.subject);
+        m->setFromAddress(v.fromAddress);
+        m->setToAddresses(v.toAddresses);
+        m->setPreview(v.preview);
+        m->setFolderId(v.folderId);
+        m->setDateReceived(fnd::Date::fromMSecsSinceEpoch(v.dateMs));
+        m->setSizeValue(v.size);
+        m->setImportanceValue(static_cast<qint16>(v.importance));
+        m->setBodyTypeValue(static_cast<qint16>(v.bodyType));
+        m->setIsReadValue(v.isRead);
+        m->setIsFlaggedValue(v.isFlagged);
+        m->setHasAttachmentsValue(v.hasAttachments);
+        m->setScoreValue(v.score);
+    }
+    if (!context->save().ok())
+        std::abort();
+}
+
+void bindText(sqlite3_stmt* st, int index, const QString& text) {
+    sqlite3_bind_text16(st, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void fillRaw(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO BenchMessage (_pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, "
+        "preview, "
+        "folderId, dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        -1, &st, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        const RowValues v = rowValues(i);
+        sqlite3_bind_int64(st, 1, i + 1);
+        sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
+        bindText(st, 3, v.itemId);
+        bindText(st, 4, v.conversationId);
+        bindText(st, 5, v.subject);
+        bindText(st, 6, v.fromAddress);
+        bindText(st, 7, v.toAddresses);
+        bindText(st, 8, v.preview);
+        bindText(st, 9, v.folderId);
+        sqlite3_bind_int64(st, 10, v.dateMs);
+        sqlite3_bind_int64(st, 11, v.size);
+        sqlite3_bind_int64(st, 12, v.importance);
+        sqlite3_bind_int64(st, 13, v.bodyType);
+        sqlite3_bind_int64(st, 14, v.isRead);
+        sqlite3_bind_int64(st, 15, v.isFlagged);
+        sqlite3_bind_int64(st, 16, v.hasAttachments);
+        sqlite3_bind_double(st, 17, v.score);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// Both sides write into an empty table made by the store (same columns, indexes and settings).
+void BM_StoreInsertAndSave(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto coordinator = openStore(newPath());
+        state.ResumeTiming();
+        fillWithStore(coordinator);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawSqliteInsert(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = newPath();
+        openStore(path);
+        state.ResumeTiming();
+        fillRaw(path);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+QString gFetchPath;
+
+void BM_StoreFetchSorted(benchmark::State& state) {
+    auto coordinator = openStore(gFetchPath);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto context = store::ManagedObjectContext::create();
+        context->setPersistentStoreCoordinator(coordinator);
+        auto request = store::FetchRequest::withEntityName(QStringLiteral("BenchMessage"));
+        request.predicate =
+            store::key(QStringLiteral("isRead")) == false && store::key(QStringLiteral("size")) > 1000;
+        request.sortDescriptors = {{QStringLiteral("dateReceived"), false}};
+        auto result = context->executeFetchRequest(request);
+        if (!result.ok())
+            std::abort();
+        rows = static_cast<qint64>(result->size());
+        benchmark::DoNotOptimize(result->data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_RawSqliteSelectSorted(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(gFetchPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT _pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, "
+                           "preview, folderId, "
+                           "dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, "
+                           "score FROM BenchMessage "
+                           "WHERE isRead = ? AND size > ? ORDER BY dateReceived DESC, _pk",
+                           -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, 0);
+        sqlite3_bind_int64(st, 2, 1000);
+        std::vector<RowValues> out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            RowValues v;
+            const auto text = [&](int c) {
+                return QString(static_cast<const QChar*>(sqlite3_column_text16(st, c)),
+                               sqlite3_column_bytes16(st, c) / 2);
+            };
+            v.itemId = text(2);
+            v.conversationId = text(3);
+            v.subject = text(4);
+            v.fromAddress = text(5);
+            v.toAddresses = text(6);
+            v.preview = text(7);
+            v.folderId = text(8);
+            v.dateMs = sqlite3_column_int64(st, 9);
+            v.size = sqlite3_column_int64(st, 10);
+            v.importance = sqlite3_column_int(st, 11);
+            v.bodyType = sqlite3_column_int(st, 12);
+            v.isRead = sqlite3_column_int(st, 13);
+            v.isFlagged = sqlite3_column_int(st, 14);
+            v.hasAttachments = sqlite3_column_int(st, 15);
+            v.score = sqlite3_column_double(st, 16);
+            out.push_back(std::move(v));
+        }
+        sqlite3_finalize(st);
+        rows = static_cast<qint64>(out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreFetchSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteSelectSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            // The median of the repetitions when there are several (fsync times vary a lot).
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perIteration;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir root;
+    gRoot = &root;
+    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    gFetchPath = newPath();
+    fillWithStore(openStore(gFetchPath));
+
+    // Three repetitions unless asked otherwise; the ratios use their medians.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!repetitionsGiven)
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto ratio = [&](const char* store, const char* raw, const char* what) {
+        const double s = reporter.perIteration[store];
+        const double r = reporter.perIteration[raw];
+        if (r > 0)
+            std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
+    };
+    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run; aim: within 2x):\n",
+                kRows);
+    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save in one transaction");
+    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by a predicate with a sort");
+    return 0;
+}

@@ -1,0 +1,267 @@
+// A stored object: one row of an entity, as seen through one context.
+//
+// Objects are made by their context (insertNewObject, fetches, relationships, objectWithID) and are
+// used only on their context's thread. A context holds one object per row (its identity map), so the
+// same row reached twice is the same object. Objects refer to each other by id, never by pointer: an
+// object keeps its values, while following a relationship asks the context.
+//
+// Values are read and written by key (valueForKey / setValueForKey, the relationship variants) or,
+// in entity classes, by the typed accessors generated from the model. Every change of a value or
+// relationship announces will-change / did-change for its key (fnd::KeyValueObserving) on the
+// changing thread, also when a merge of another context's save changes it; observing the scalar key
+// of a number attribute ("countValue") observes the attribute. Primitive setters change the value
+// without announcing it (the change is still saved).
+//
+// Relationships keep their inverse in step: setting a message's folder adds the message to the
+// folder's messages and removes it from its old folder's; both objects count as changed.
+//
+// Life-cycle hooks (override in entity classes): awakeFromInsert (after the defaults are set, on
+// insert), awakeFromFetch (after the values are first loaded), willSave (before every save while the
+// object has changes; it may change or delete objects and runs again until nothing changes),
+// didSave, prepareForDeletion (once, when the deletion is processed, before delete rules run).
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/KeyValueObserving.h"
+#include "platform/store/Model.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/Predicate.h"
+
+#include <QtCore/QVariantMap>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace store {
+
+class ManagedObjectContext;
+namespace detail {
+struct ContextCore;
+struct Access;
+} // namespace detail
+
+// Passed by the store to the constructors of object classes; only the store can make one.
+class ObjectInit {
+private:
+    friend struct detail::Access;
+    explicit ObjectInit(const EntityDescription* entity)
+        : entity(entity) {}
+    const EntityDescription* entity;
+    friend class ManagedObject;
+};
+
+namespace detail {
+// The key of a row in a context: its root entity and its row key (negative: temporary).
+struct ObjectKey {
+    const EntityDescription* root = nullptr;
+    qint64 value = 0;
+    bool isNull() const { return root == nullptr; }
+    bool isTemporary() const { return value < 0; }
+    bool operator==(const ObjectKey& o) const { return root == o.root && value == o.value; }
+    bool operator!=(const ObjectKey& o) const { return !(*this == o); }
+};
+struct ObjectKeyHash {
+    size_t operator()(const ObjectKey& k) const noexcept {
+        // splitmix64 of the key mixed with the table: keys are small consecutive numbers.
+        quint64 x =
+            static_cast<quint64>(k.value) ^ (reinterpret_cast<quintptr>(k.root) * 0x9E3779B97F4A7C15ULL);
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        return static_cast<size_t>(x ^ (x >> 31));
+    }
+};
+} // namespace detail
+
+class ManagedObject : public fnd::KeyValueObserving, public std::enable_shared_from_this<ManagedObject> {
+public:
+    explicit ManagedObject(const ObjectInit& init);
+    ~ManagedObject() override;
+
+    const EntityDescription& entity() const { return *entity_; }
+    ManagedObjectID objectID() const;
+    // The context the object belongs to; null once the object was removed from it (deleted and
+    // saved, deleted by a merged save, or the context was reset or destroyed).
+    std::shared_ptr<ManagedObjectContext> managedObjectContext() const;
+
+    bool isInserted() const { return inserted_ && !deleted_; }
+    bool isUpdated() const;
+    bool isDeleted() const { return deleted_; }
+    // Whether the values still have to be read (the object was refreshed without merging).
+    bool isFault() const { return !loaded_; }
+    bool hasChanges() const { return isInserted() || isUpdated() || isDeleted(); }
+
+    // Attributes by name (invalid QVariant: nil). setValueForKey returns false, changing nothing,
+    // for an unknown key or a value that cannot become the attribute's type.
+    QVariant valueForKey(QStringView key) const;
+    bool setValueForKey(QStringView key, const QVariant& value);
+    QVariant primitiveValueForKey(QStringView key) const;
+    bool setPrimitiveValueForKey(QStringView key, const QVariant& value);
+    // Through to-one relationships: "folder.exchangeAccount.accountId"; "x.@count" for a to-many.
+    QVariant valueForKeyPath(QStringView keyPath) const;
+
+    // Relationships by name.
+    ManagedObjectPtr objectForKey(QStringView key) const;
+    bool setObjectForKey(QStringView key, const ManagedObjectPtr& object);
+    std::vector<ManagedObjectPtr> objectsForKey(QStringView key) const; // to-many, in key order
+    qint64 countForKey(QStringView key) const;                          // size of a to-many
+    bool addObjectForKey(QStringView key, const ManagedObjectPtr& object);
+    bool removeObjectForKey(QStringView key, const ManagedObjectPtr& object);
+    bool setObjectsForKey(QStringView key, const std::vector<ManagedObjectPtr>& objects);
+
+    // The changed attributes and relationships since the last save (relationships as ManagedObjectID
+    // values, to-many ones as QVariantLists of them), and the saved values of the keys asked for
+    // (all when empty).
+    QVariantMap changedValues() const;
+    QVariantMap committedValuesForKeys(const QStringList& keys = {}) const;
+
+    // Observing a number attribute's scalar key observes the attribute itself.
+    fnd::ObserverToken observeValueForKey(QStringView key, Observer observer);
+
+    virtual void awakeFromInsert() {}
+    virtual void awakeFromFetch() {}
+    virtual void willSave() {}
+    virtual void didSave() {}
+    virtual void prepareForDeletion() {}
+
+protected:
+    // Bracket direct access to a relationship's storage: the object's values are read first.
+    void willAccessValueForKey(QStringView key) const;
+    void didAccessValueForKey(QStringView key) const;
+
+    // Typed access by property number for generated accessors.
+    QVariant attributeValue(int index) const;
+    void setAttributeValue(int index, const QVariant& value);
+    QVariant primitiveAttributeValue(int index) const;
+    void setPrimitiveAttributeValue(int index, const QVariant& value);
+    ManagedObjectPtr toOneValue(int index) const;
+    void setToOneValue(int index, const ManagedObjectPtr& object);
+    std::vector<ManagedObjectPtr> toManyValue(int index) const;
+    qint64 toManyCount(int index) const;
+    void addToManyValue(int index, const ManagedObjectPtr& object);
+    void removeToManyValue(int index, const ManagedObjectPtr& object);
+    void setToManyValue(int index, const std::vector<ManagedObjectPtr>& objects);
+
+    template <typename T> std::optional<T> optionalNumber(int index) const {
+        const QVariant v = attributeValue(index);
+        if (!v.isValid())
+            return std::nullopt;
+        if constexpr (std::is_same_v<T, bool>)
+            return v.toBool();
+        else if constexpr (std::is_floating_point_v<T>)
+            return static_cast<T>(v.toDouble());
+        else
+            return static_cast<T>(v.toLongLong());
+    }
+    template <typename T> T primitiveNumber(int index) const {
+        const QVariant v = primitiveAttributeValue(index);
+        if constexpr (std::is_same_v<T, bool>)
+            return v.toBool();
+        else if constexpr (std::is_floating_point_v<T>)
+            return static_cast<T>(v.toDouble());
+        else
+            return static_cast<T>(v.toLongLong());
+    }
+    template <typename T> static QVariant numberVariant(const std::optional<T>& value) {
+        if (!value)
+            return QVariant();
+        if constexpr (std::is_same_v<T, bool>)
+            return QVariant(*value);
+        else if constexpr (std::is_floating_point_v<T>)
+            return QVariant(static_cast<double>(*value));
+        else
+            return QVariant(static_cast<qlonglong>(*value));
+    }
+    std::optional<fnd::Date> dateValue(int index) const;
+    static QVariant dateVariant(const std::optional<fnd::Date>& value) {
+        return value ? QVariant::fromValue(*value) : QVariant();
+    }
+
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> castObjects(const std::vector<ManagedObjectPtr>& objects) {
+        std::vector<std::shared_ptr<T>> out;
+        out.reserve(objects.size());
+        for (const auto& o : objects)
+            out.push_back(std::static_pointer_cast<T>(o));
+        return out;
+    }
+    template <typename T>
+    static std::vector<ManagedObjectPtr> upcastObjects(const std::vector<std::shared_ptr<T>>& objects) {
+        return std::vector<ManagedObjectPtr>(objects.begin(), objects.end());
+    }
+
+private:
+    friend struct detail::ContextCore;
+    friend struct detail::Access;
+    friend class ManagedObjectContext;
+
+    struct SetState {
+        bool loaded = false;
+        std::unordered_set<detail::ObjectKey, detail::ObjectKeyHash> members;
+        // Join-table relationships: the members as saved, kept while changed.
+        bool dirty = false;
+        std::unordered_set<detail::ObjectKey, detail::ObjectKeyHash> committed;
+    };
+    // A changed attribute or Column to-one and its value as saved.
+    struct Committed {
+        int index;
+        QVariant value;
+        detail::ObjectKey ref;
+    };
+
+    void fireFault() const;
+
+    const EntityDescription* entity_;
+    detail::ContextCore* core_ = nullptr; // the context's state; null when detached
+    std::weak_ptr<ManagedObjectContext> context_;
+    QString storeIdentifier_;
+    qint64 key_ = 0;
+
+    bool loaded_ = true;
+    bool inserted_ = false;
+    bool deleted_ = false;
+    bool deletionProcessed_ = false;
+    bool tracked_ = false; // held in the context's list of changed objects
+    bool rowMissing_ = false;
+
+    quint64 changeStamp_ = 0;
+    quint64 willSaveStamp_ = 0;
+    quint64 notifiedStamp_ = 0;
+    bool notifiedInsert_ = false;
+
+    std::vector<QVariant> values_;
+    std::vector<detail::ObjectKey> refs_;
+    std::vector<std::unique_ptr<SetState>> sets_;
+    std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
+    std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
+};
+
+// A typed view of one to-many relationship of an object (the generated "...Set" accessors).
+template <typename T> class RelationshipSet {
+public:
+    RelationshipSet(std::shared_ptr<ManagedObject> owner, QString key)
+        : owner_(std::move(owner))
+        , key_(std::move(key)) {}
+    std::vector<std::shared_ptr<T>> objects() const {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& o : owner_->objectsForKey(key_))
+            out.push_back(std::static_pointer_cast<T>(o));
+        return out;
+    }
+    qint64 count() const { return owner_->countForKey(key_); }
+    bool contains(const std::shared_ptr<T>& object) const {
+        for (auto& o : owner_->objectsForKey(key_)) {
+            if (o == object)
+                return true;
+        }
+        return false;
+    }
+    void add(const std::shared_ptr<T>& object) { owner_->addObjectForKey(key_, object); }
+    void remove(const std::shared_ptr<T>& object) { owner_->removeObjectForKey(key_, object); }
+
+private:
+    std::shared_ptr<ManagedObject> owner_;
+    QString key_;
+};
+
+} // namespace store

@@ -1,0 +1,198 @@
+#include "platform/store/PersistentStoreCoordinator.h"
+
+#include "platform/store/StoreError.h"
+#include "platform/store/detail/Schema.h"
+#include "platform/store/detail/Sqlite.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+namespace store {
+
+namespace detail {
+
+// Idle connections of one store, handed to contexts and taken back when they are done.
+struct ConnectionPool {
+    QString path;
+    int busyTimeoutMs = 30000;
+    std::vector<std::pair<QString, QString>> pragmas;
+    std::shared_ptr<const StoreLayout> layout;
+    QString identifier;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Connection>> idle;
+    static constexpr size_t kMaxIdle = 4;
+};
+
+} // namespace detail
+
+namespace {
+
+fnd::Error storeError(qint64 code, const QString& text) {
+    return fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain), code, text);
+}
+
+bool validPragma(const QString& name, const QString& value) {
+    static const QRegularExpression nameRe(QStringLiteral("^[a-z_]+$"));
+    static const QRegularExpression valueRe(QStringLiteral("^-?[A-Za-z0-9_]+$"));
+    return nameRe.match(name).hasMatch() && valueRe.match(value).hasMatch();
+}
+
+} // namespace
+
+std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::create(ManagedObjectModelPtr model) {
+    return std::shared_ptr<PersistentStoreCoordinator>(new PersistentStoreCoordinator(std::move(model)));
+}
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(ManagedObjectModelPtr model)
+    : model_(std::move(model)) {}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+
+fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, const StoreOptions& options) {
+    std::lock_guard lock(mutex_);
+    if (!model_)
+        return storeError(kCoreDataError, QStringLiteral("The coordinator has no model"));
+    if (pool_)
+        return storeError(kPersistentStoreOperationError,
+                          QStringLiteral("The coordinator already has a store"));
+    for (const auto& [name, value] : options.pragmas) {
+        if (!validPragma(name, value))
+            return storeError(kCoreDataError, QStringLiteral("Refused store option PRAGMA \"%1\"").arg(name));
+    }
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        return storeError(kFileReadNoPermissionError,
+                          QStringLiteral("The folder of the store file does not exist"));
+    if (info.exists() && !info.isFile())
+        return storeError(kFileReadCorruptFileError, QStringLiteral("The store path is not a file"));
+
+    auto connection = detail::Connection::open(path, true, options.busyTimeoutMilliseconds, {});
+    if (!connection)
+        return connection.error();
+    // WAL lets readers go on while one connection writes; the mode is kept in the file.
+    {
+        auto st = (*connection)->prepare(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!st)
+            return st.error();
+        if ((*st)->step() != 100 /* SQLITE_ROW */)
+            return (*connection)
+                ->error(kFileReadCorruptFileError, QStringLiteral("Setting the journal mode failed"));
+    }
+    auto layout = std::make_shared<const detail::StoreLayout>(*model_);
+    auto identifier = layout->prepareSchema(**connection, *model_, options.migrateAutomatically);
+    if (!identifier)
+        return identifier.error();
+    if (options.fileProtection) {
+        for (const QString& file :
+             QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(file))
+                (void)fnd::FileManager::setProtection(file, *options.fileProtection);
+        }
+    }
+    // Settings for every later connection of this store.
+    connection = detail::Connection::open(path, false, options.busyTimeoutMilliseconds, options.pragmas);
+    if (!connection)
+        return connection.error();
+
+    auto pool = std::make_shared<detail::ConnectionPool>();
+    pool->path = path;
+    pool->busyTimeoutMs = options.busyTimeoutMilliseconds;
+    pool->pragmas = options.pragmas;
+    pool->layout = std::move(layout);
+    pool->identifier = *identifier;
+    pool->idle.push_back(std::move(connection).value());
+    path_ = path;
+    identifier_ = *identifier;
+    options_ = options;
+    pool_ = std::move(pool);
+    return {};
+}
+
+bool PersistentStoreCoordinator::hasPersistentStore() const {
+    std::lock_guard lock(mutex_);
+    return pool_ != nullptr;
+}
+
+QString PersistentStoreCoordinator::storePath() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+QString PersistentStoreCoordinator::storeIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return identifier_;
+}
+
+std::optional<ManagedObjectID>
+PersistentStoreCoordinator::managedObjectIDForURIRepresentation(const QString& uri) const {
+    static const QRegularExpression permanent(
+        QStringLiteral("^x-vesquor-store://([0-9A-Fa-f-]{36})/([A-Za-z][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
+    static const QRegularExpression temporary(
+        QStringLiteral("^x-vesquor-store:///([A-Za-z][A-Za-z0-9_]*)/t([0-9A-Fa-f]{8})-([1-9][0-9]{0,17})$"));
+    if (!model_)
+        return std::nullopt;
+    if (const auto m = permanent.match(uri); m.hasMatch()) {
+        if (m.captured(1) != storeIdentifier())
+            return std::nullopt;
+        const EntityDescription* entity = model_->entityNamed(m.captured(2));
+        bool ok = false;
+        const qint64 key = m.captured(3).toLongLong(&ok);
+        if (!entity || !ok)
+            return std::nullopt;
+        return ManagedObjectID::make(entity, key, m.captured(1));
+    }
+    if (const auto m = temporary.match(uri); m.hasMatch()) {
+        if (m.captured(2) != temporaryIDNonce())
+            return std::nullopt;
+        const EntityDescription* entity = model_->entityNamed(m.captured(1));
+        bool ok = false;
+        const qint64 key = m.captured(3).toLongLong(&ok);
+        if (!entity || !ok)
+            return std::nullopt;
+        return ManagedObjectID::make(entity, -key, QString());
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const detail::StoreLayout> PersistentStoreCoordinator::storeLayout() const {
+    std::lock_guard lock(mutex_);
+    return pool_ ? pool_->layout : nullptr;
+}
+
+fnd::Result<std::shared_ptr<detail::Connection>> PersistentStoreCoordinator::acquireConnection() {
+    std::shared_ptr<detail::ConnectionPool> pool;
+    {
+        std::lock_guard lock(mutex_);
+        pool = pool_;
+    }
+    if (!pool)
+        return storeError(kCoreDataError, QStringLiteral("The coordinator has no persistent store"));
+    std::unique_ptr<detail::Connection> connection;
+    {
+        std::lock_guard lock(pool->mutex);
+        if (!pool->idle.empty()) {
+            connection = std::move(pool->idle.back());
+            pool->idle.pop_back();
+        }
+    }
+    if (!connection) {
+        auto opened = detail::Connection::open(pool->path, false, pool->busyTimeoutMs, pool->pragmas);
+        if (!opened)
+            return opened.error();
+        connection = std::move(opened).value();
+    }
+    std::weak_ptr<detail::ConnectionPool> weakPool = pool;
+    return std::shared_ptr<detail::Connection>(connection.release(), [weakPool](detail::Connection* c) {
+        std::unique_ptr<detail::Connection> owned(c);
+        if (owned->inTransaction())
+            (void)owned->exec(QStringLiteral("ROLLBACK"));
+        if (auto p = weakPool.lock()) {
+            std::lock_guard lock(p->mutex);
+            if (p->idle.size() < detail::ConnectionPool::kMaxIdle)
+                p->idle.push_back(std::move(owned));
+        }
+    });
+}
+
+} // namespace store

@@ -1,0 +1,1467 @@
+#include "platform/store/detail/ContextCore.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/detail/Sqlite.h"
+#include "platform/store/detail/Values.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace store::detail {
+
+namespace {
+
+constexpr int kKeysPerStatement = 500;
+constexpr int kMaxWillSaveRounds = 100;
+
+const QString& changesKey() {
+    static const QString key = QStringLiteral("changes");
+    return key;
+}
+
+fnd::Error coreError(qint64 code, const QString& text) {
+    return fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain), code, text);
+}
+
+QString placeholders(size_t n) {
+    QString s;
+    s.reserve(static_cast<qsizetype>(n * 2));
+    for (size_t i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+bool keyLess(const ObjectKey& a, const ObjectKey& b) {
+    if (a.isTemporary() != b.isTemporary())
+        return !a.isTemporary();
+    return a.isTemporary() ? a.value > b.value : a.value < b.value;
+}
+
+} // namespace
+
+ContextCore::ContextCore(ConcurrencyType t)
+    : type(t) {
+    if (type == ConcurrencyType::PrivateQueue)
+        queue = fnd::DispatchQueue::createSerial(QStringLiteral("store.context.private"));
+    else if (type == ConcurrencyType::MainQueue)
+        queue = fnd::DispatchQueue::main();
+}
+
+ContextCore::~ContextCore() {
+    reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store access and identity
+
+void ContextCore::setCoordinator(PersistentStoreCoordinatorPtr c) {
+    reset();
+    connectionHandle.reset();
+    coordinator = std::move(c);
+    model = coordinator ? coordinator->managedObjectModel() : nullptr;
+    layout.reset();
+    storeIdentifier.clear();
+}
+
+fnd::Result<Connection*> ContextCore::connection() {
+    if (connectionHandle)
+        return connectionHandle.get();
+    if (!coordinator)
+        return coreError(kCoreDataError, QStringLiteral("The context has no persistent store coordinator"));
+    auto acquired = coordinator->acquireConnection();
+    if (!acquired)
+        return acquired.error();
+    connectionHandle = std::move(acquired).value();
+    layout = coordinator->storeLayout();
+    storeIdentifier = coordinator->storeIdentifier();
+    return connectionHandle.get();
+}
+
+ManagedObjectID ContextCore::idOf(const ManagedObject& o) const {
+    return ManagedObjectID::make(o.entity_, o.key_, o.key_ < 0 ? QString() : o.storeIdentifier_);
+}
+
+std::optional<ObjectKey> ContextCore::keyForID(const ManagedObjectID& id) const {
+    if (!id.isValid() || !model || model->entityNamed(id.entity()->name()) != id.entity())
+        return std::nullopt;
+    if (!id.isTemporaryID() && id.persistentStoreIdentifier() != storeIdentifier)
+        return std::nullopt;
+    return ObjectKey{&id.entity()->rootEntity(), id.key()};
+}
+
+ManagedObjectPtr ContextCore::registered(const ObjectKey& key) const {
+    const auto it = registry.find(key);
+    return it == registry.end() ? nullptr : it->second.lock();
+}
+
+void ContextCore::registerObject(const ManagedObjectPtr& o) {
+    registry[keyOf(*o)] = o;
+    if (registry.size() > purgeAt) {
+        for (auto it = registry.begin(); it != registry.end();) {
+            if (it->second.expired())
+                it = registry.erase(it);
+            else
+                ++it;
+        }
+        purgeAt = std::max<size_t>(4096, registry.size() * 2);
+    }
+}
+
+void ContextCore::unregister(ManagedObject& o) {
+    const auto it = registry.find(keyOf(o));
+    if (it != registry.end()) {
+        auto live = it->second.lock();
+        if (!live || live.get() == &o)
+            registry.erase(it);
+    }
+}
+
+void ContextCore::detach(ManagedObject& o) {
+    o.core_ = nullptr;
+    o.context_.reset();
+    o.tracked_ = false;
+}
+
+ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64 key, bool loaded) {
+    const ObjectInit init = Access::init(&entity);
+    ManagedObjectPtr o = entity.factory() ? entity.factory()(init) : std::make_shared<ManagedObject>(init);
+    o->core_ = this;
+    o->context_ = weakOwner;
+    o->storeIdentifier_ = storeIdentifier;
+    o->key_ = key;
+    o->loaded_ = loaded;
+    o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
+    o->refs_.resize(static_cast<size_t>(entity.toOneSlotCount()));
+    o->sets_.resize(static_cast<size_t>(entity.setSlotCount()));
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading rows
+
+ManagedObjectPtr ContextCore::objectForKey(const ObjectKey& key) {
+    if (key.isNull())
+        return nullptr;
+    if (auto o = registered(key))
+        return o;
+    if (key.isTemporary())
+        return nullptr;
+    for (auto& o : loadRows(*key.root, {key.value})) {
+        if (keyOf(*o) == key)
+            return o;
+    }
+    return nullptr;
+}
+
+std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& root,
+                                                    const std::vector<qint64>& keys) {
+    std::vector<ManagedObjectPtr> loaded;
+    auto conn = connection();
+    if (!conn || keys.empty())
+        return loaded;
+    const TableLayout& table = layout->table(root);
+    for (size_t start = 0; start < keys.size(); start += kKeysPerStatement) {
+        const size_t n = std::min<size_t>(kKeysPerStatement, keys.size() - start);
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk IN (%3)")
+                .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), placeholders(n));
+        auto st = (*conn)->prepare(sql);
+        if (!st)
+            return loaded;
+        for (size_t i = 0; i < n; ++i)
+            (*st)->bindInt64(static_cast<int>(i + 1), keys[start + i]);
+        while ((*st)->step() == SQLITE_ROW) {
+            if (auto o = materialize(**st, table))
+                loaded.push_back(std::move(o));
+        }
+    }
+    return loaded;
+}
+
+ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
+    const qint64 pk = st.columnInt64(0);
+    const QStringView entityName = st.columnTextView(1);
+    const EntityDescription* entity =
+        lastEntity && lastEntity->name() == entityName ? lastEntity : model->entityNamed(entityName);
+    lastEntity = entity;
+    if (!entity || &entity->rootEntity() != table.root)
+        return nullptr; // a row of an entity this model does not know
+    const ObjectKey key{table.root, pk};
+    if (auto existing = registered(key)) {
+        if (existing->entity_ != entity)
+            return existing;
+        const bool wasLoaded = existing->loaded_;
+        applyRow(*existing, st, wasLoaded);
+        if (!wasLoaded) {
+            existing->loaded_ = true;
+            existing->rowMissing_ = false;
+            existing->awakeFromFetch();
+        }
+        return existing;
+    }
+    auto o = makeObject(*entity, pk, true);
+    applyRow(*o, st, false);
+    registerObject(o);
+    o->awakeFromFetch();
+    return o;
+}
+
+void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
+    const EntityLayout& el = layout->entity(*o.entity_);
+    for (const auto& [column, p] : el.columns) {
+        const int c = column + 2;
+        if (p->isAttribute()) {
+            QVariant v;
+            if (!st.columnIsNull(c)) {
+                switch (p->attributeType()) {
+                case AttributeType::Integer16:
+                case AttributeType::Integer32:
+                case AttributeType::Integer64:
+                    v = QVariant(static_cast<qlonglong>(st.columnInt64(c)));
+                    break;
+                case AttributeType::Boolean:
+                    v = QVariant(st.columnInt64(c) != 0);
+                    break;
+                case AttributeType::Double:
+                    v = QVariant(st.columnDouble(c));
+                    break;
+                case AttributeType::Float:
+                    v = QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
+                    break;
+                case AttributeType::String:
+                    v = QVariant(st.columnText(c));
+                    break;
+                case AttributeType::Date:
+                    v = QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
+                    break;
+                case AttributeType::Binary:
+                    v = QVariant(st.columnBlob(c));
+                    break;
+                case AttributeType::Transformable: {
+                    const auto transformer = valueTransformerNamed(p->valueTransformerName());
+                    if (transformer)
+                        v = transformer->reverse(st.columnBlob(c));
+                    break;
+                }
+                }
+            }
+            auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
+                                          [&](const auto& e) { return e.index == p->index(); });
+            if (committed != o.committed_.end()) {
+                committed->value = v;
+                continue;
+            }
+            QVariant& slot = o.values_[static_cast<size_t>(p->slot())];
+            if (sameValue(slot, v))
+                continue;
+            if (announce)
+                o.willChangeValueForKey(p->name());
+            slot = std::move(v);
+            if (announce)
+                o.didChangeValueForKey(p->name());
+        } else {
+            ObjectKey ref;
+            if (!st.columnIsNull(c))
+                ref = ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
+            auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
+                                          [&](const auto& e) { return e.index == p->index(); });
+            if (committed != o.committed_.end()) {
+                committed->ref = ref;
+                continue;
+            }
+            ObjectKey& slot = o.refs_[static_cast<size_t>(p->slot())];
+            if (slot == ref)
+                continue;
+            if (announce)
+                o.willChangeValueForKey(p->name());
+            slot = ref;
+            if (announce)
+                o.didChangeValueForKey(p->name());
+        }
+    }
+}
+
+bool ContextCore::fire(ManagedObject& o) {
+    if (o.loaded_)
+        return true;
+    if (o.key_ < 0 || !connection()) {
+        o.loaded_ = true;
+        return false;
+    }
+    auto hold = o.shared_from_this();
+    (void)loadRows(o.entity_->rootEntity(), {o.key_});
+    if (!o.loaded_) {
+        // The row is gone: the object reads as empty from now on.
+        o.loaded_ = true;
+        o.rowMissing_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool ContextCore::rowExists(const ObjectKey& key) {
+    if (key.isTemporary())
+        return false;
+    auto conn = connection();
+    if (!conn)
+        return false;
+    auto st =
+        (*conn)->prepare(QStringLiteral("SELECT 1 FROM %1 WHERE _pk = ?").arg(quoted(key.root->tableName())));
+    if (!st)
+        return false;
+    (*st)->bindInt64(1, key.value);
+    return (*st)->step() == SQLITE_ROW;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+QVariant ContextCore::attributeValue(ManagedObject& o, const PropertyDescription& p) {
+    fire(o);
+    return o.values_[static_cast<size_t>(p.slot())];
+}
+
+void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) {
+    if (o.inserted_)
+        return;
+    for (const auto& c : o.committed_) {
+        if (c.index == p.index())
+            return;
+    }
+    ManagedObject::Committed c{p.index(), {}, {}};
+    if (p.isAttribute())
+        c.value = o.values_[static_cast<size_t>(p.slot())];
+    else
+        c.ref = o.refs_[static_cast<size_t>(p.slot())];
+    o.committed_.push_back(std::move(c));
+}
+
+void ContextCore::noteSetChanged(ManagedObject& o, const PropertyDescription& p) {
+    if (o.inserted_)
+        return;
+    if (std::find(o.changedSetIndexes_.begin(), o.changedSetIndexes_.end(), p.index()) ==
+        o.changedSetIndexes_.end())
+        o.changedSetIndexes_.push_back(p.index());
+}
+
+void ContextCore::markChanged(ManagedObject& o) {
+    o.changeStamp_ = ++stamp;
+    if (!o.tracked_) {
+        o.tracked_ = true;
+        tracked.push_back(o.shared_from_this());
+    }
+}
+
+bool ContextCore::isUpdated(const ManagedObject& o) const {
+    return !o.inserted_ && !o.deleted_ && (!o.committed_.empty() || !o.changedSetIndexes_.empty());
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
+                               bool announce) {
+    fire(o);
+    QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
+    if (sameValue(slot, value))
+        return;
+    if (announce)
+        o.willChangeValueForKey(p.name());
+    noteCommitted(o, p);
+    slot = value;
+    markChanged(o);
+    if (announce)
+        o.didChangeValueForKey(p.name());
+}
+
+ObjectKey ContextCore::toOneKey(ManagedObject& o, const PropertyDescription& p) {
+    if (p.storage() == PropertyDescription::Storage::Column) {
+        fire(o);
+        return o.refs_[static_cast<size_t>(p.slot())];
+    }
+    const auto keys = memberKeys(o, p);
+    return keys.empty() ? ObjectKey{} : keys.front();
+}
+
+ManagedObjectPtr ContextCore::toOneTarget(ManagedObject& o, const PropertyDescription& p) {
+    return objectForKey(toOneKey(o, p));
+}
+
+ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = o.sets_[static_cast<size_t>(p.slot())];
+    if (!state)
+        state = std::make_unique<ManagedObject::SetState>();
+    if (!state->loaded)
+        loadSet(o, p);
+    return *state;
+}
+
+void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = o.sets_[static_cast<size_t>(p.slot())];
+    if (!state)
+        state = std::make_unique<ManagedObject::SetState>();
+    state->loaded = true;
+    state->members.clear();
+    if (o.key_ < 0 || o.inserted_)
+        return; // a new object has no related rows yet
+    auto conn = connection();
+    if (!conn)
+        return;
+    auto hold = o.shared_from_this();
+    const EntityDescription& dest = *p.destinationEntity();
+    const TableLayout& table = layout->table(dest);
+    std::vector<ManagedObjectPtr> found;
+    if (p.storage() == PropertyDescription::Storage::JoinTable) {
+        const QString self = p.joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b");
+        const QString other = p.joinSourceIsFirst() ? QStringLiteral("b") : QStringLiteral("a");
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 j JOIN %3 t0 ON t0._pk = j.%4 WHERE j.%5 = ?")
+                                .arg(table.selectList(QStringLiteral("t0")), quoted(p.joinTable()),
+                                     quoted(table.name), other, self);
+        auto st = (*conn)->prepare(sql);
+        if (!st)
+            return;
+        (*st)->bindInt64(1, o.key_);
+        while ((*st)->step() == SQLITE_ROW) {
+            if (auto m = materialize(**st, table))
+                found.push_back(std::move(m));
+        }
+        auto& s = o.sets_[static_cast<size_t>(p.slot())];
+        for (const auto& m : found)
+            s->members.insert(keyOf(*m));
+        s->committed = s->members;
+        return;
+    }
+    // The inverse to-one's column in the destination's table.
+    const PropertyDescription* inverse = p.inverseRelationship();
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
+            .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), quoted(inverse->name()));
+    auto st = (*conn)->prepare(sql);
+    if (!st)
+        return;
+    (*st)->bindInt64(1, o.key_);
+    while ((*st)->step() == SQLITE_ROW) {
+        if (auto m = materialize(**st, table))
+            found.push_back(std::move(m));
+    }
+    const ObjectKey self = keyOf(o);
+    auto& s = o.sets_[static_cast<size_t>(p.slot())];
+    // Rows read from the store, as their objects now point (unsaved changes count) ...
+    for (const auto& m : found) {
+        if (!m->deleted_ && m->entity_->isKindOfEntity(inverse->entity()) &&
+            m->refs_[static_cast<size_t>(inverse->slot())] == self)
+            s->members.insert(keyOf(*m));
+    }
+    // ... and changed objects that point here now.
+    for (const auto& t : tracked) {
+        if (t->deleted_ || !t->entity_->isKindOfEntity(inverse->entity()) || !t->loaded_)
+            continue;
+        if (t->refs_[static_cast<size_t>(inverse->slot())] == self)
+            s->members.insert(keyOf(*t));
+    }
+}
+
+std::vector<ObjectKey> ContextCore::memberKeys(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = setState(o, p);
+    std::vector<ObjectKey> keys(state.members.begin(), state.members.end());
+    std::sort(keys.begin(), keys.end(), keyLess);
+    return keys;
+}
+
+std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const PropertyDescription& p) {
+    const auto keys = memberKeys(o, p);
+    // Read the rows of members that are not registered in one go.
+    std::vector<qint64> missing;
+    for (const auto& k : keys) {
+        if (!k.isTemporary() && !registered(k))
+            missing.push_back(k.value);
+    }
+    std::vector<ManagedObjectPtr> read;
+    if (!missing.empty())
+        read = loadRows(p.destinationEntity()->rootEntity(), missing);
+    std::vector<ManagedObjectPtr> out;
+    out.reserve(keys.size());
+    for (const auto& k : keys) {
+        if (auto m = registered(k)) {
+            if (m->core_ == this)
+                out.push_back(std::move(m));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relationship changes
+
+void ContextCore::link(ManagedObject& o, const PropertyDescription& p, const ObjectKey& target, bool add) {
+    if (p.storage() == PropertyDescription::Storage::Column) {
+        fire(o);
+        ObjectKey& slot = o.refs_[static_cast<size_t>(p.slot())];
+        const ObjectKey next = add ? target : ObjectKey{};
+        if (slot == next || (!add && slot != target))
+            return;
+        o.willChangeValueForKey(p.name());
+        noteCommitted(o, p);
+        slot = next;
+        markChanged(o);
+        o.didChangeValueForKey(p.name());
+        return;
+    }
+    auto& holder = o.sets_[static_cast<size_t>(p.slot())];
+    if (!holder)
+        holder = std::make_unique<ManagedObject::SetState>();
+    ManagedObject::SetState* state = holder.get();
+    // Join tables and the far side of a one-to-one are read before they change; a to-many kept by the
+    // inverse's column is worked out from that column when it is read, so an unread one stays unread.
+    const bool mustLoad = p.storage() == PropertyDescription::Storage::JoinTable || !p.isToMany();
+    if (!state->loaded && mustLoad)
+        state = &setState(o, p);
+    if (state->loaded) {
+        if (!p.isToMany() && add) {
+            if (state->members.size() == 1 && state->members.count(target))
+                return;
+        } else if (add == static_cast<bool>(state->members.count(target))) {
+            return;
+        }
+    }
+    o.willChangeValueForKey(p.name());
+    if (p.storage() == PropertyDescription::Storage::JoinTable && !state->dirty && !o.inserted_) {
+        state->committed = state->members;
+    }
+    if (p.storage() == PropertyDescription::Storage::JoinTable)
+        state->dirty = true;
+    if (state->loaded) {
+        if (!p.isToMany() && add)
+            state->members.clear();
+        if (add)
+            state->members.insert(target);
+        else
+            state->members.erase(target);
+    }
+    noteSetChanged(o, p);
+    markChanged(o);
+    o.didChangeValueForKey(p.name());
+}
+
+void ContextCore::setToOne(ManagedObject& o, const PropertyDescription& p, ManagedObject* target) {
+    const ObjectKey old = toOneKey(o, p);
+    const ObjectKey next = target ? keyOf(*target) : ObjectKey{};
+    if (old == next)
+        return;
+    auto hold = o.shared_from_this();
+    const PropertyDescription* inverse = p.inverseRelationship();
+    if (inverse) {
+        if (!old.isNull()) {
+            if (auto previous = objectForKey(old))
+                link(*previous, *inverse, keyOf(o), false);
+        }
+        if (target && !inverse->isToMany()) {
+            // One-to-one: the target's former partner loses it.
+            const ObjectKey formerKey = toOneKey(*target, *inverse);
+            if (!formerKey.isNull() && formerKey != keyOf(o)) {
+                if (auto former = objectForKey(formerKey))
+                    link(*former, p, next, false);
+            }
+        }
+        if (target)
+            link(*target, *inverse, keyOf(o), true);
+    }
+    if (target)
+        link(o, p, next, true);
+    else
+        link(o, p, old, false);
+}
+
+void ContextCore::addMember(ManagedObject& o, const PropertyDescription& p, ManagedObject& target) {
+    const ObjectKey t = keyOf(target);
+    auto& state = setState(o, p);
+    if (state.members.count(t))
+        return;
+    auto hold = o.shared_from_this();
+    const PropertyDescription* inverse = p.inverseRelationship();
+    if (inverse) {
+        if (!inverse->isToMany()) {
+            // The target leaves its former owner.
+            const ObjectKey formerKey = toOneKey(target, *inverse);
+            if (!formerKey.isNull() && formerKey != keyOf(o)) {
+                if (auto former = objectForKey(formerKey))
+                    link(*former, p, t, false);
+            }
+        }
+        link(target, *inverse, keyOf(o), true);
+    }
+    link(o, p, t, true);
+}
+
+void ContextCore::removeMember(ManagedObject& o, const PropertyDescription& p, ManagedObject& target) {
+    const ObjectKey t = keyOf(target);
+    auto& state = setState(o, p);
+    if (!state.members.count(t))
+        return;
+    auto hold = o.shared_from_this();
+    if (const PropertyDescription* inverse = p.inverseRelationship())
+        link(target, *inverse, keyOf(o), false);
+    link(o, p, t, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+ManagedObjectPtr ContextCore::insert(const QString& entityName) {
+    if (!coordinator || !model)
+        return nullptr;
+    if (!connection())
+        return nullptr;
+    const EntityDescription* entity = model->entityNamed(entityName);
+    if (!entity || entity->isAbstract())
+        return nullptr;
+    auto o = makeObject(*entity, nextTemporaryKey(), true);
+    o->inserted_ = true;
+    for (const auto* p : entity->properties()) {
+        if (p->isAttribute())
+            o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
+        else if (p->storage() != PropertyDescription::Storage::Column) {
+            auto state = std::make_unique<ManagedObject::SetState>();
+            state->loaded = true;
+            o->sets_[static_cast<size_t>(p->slot())] = std::move(state);
+        }
+    }
+    registerObject(o);
+    markChanged(*o);
+    o->awakeFromInsert();
+    return o;
+}
+
+void ContextCore::deleteObject(ManagedObject& o) {
+    if (o.core_ != this || o.deleted_)
+        return;
+    o.deleted_ = true;
+    markChanged(o);
+    pendingDeletions.push_back(o.shared_from_this());
+}
+
+void ContextCore::processPendingChanges() {
+    if (processing)
+        return;
+    processing = true;
+    while (!pendingDeletions.empty()) {
+        auto batch = std::move(pendingDeletions);
+        pendingDeletions.clear();
+        for (auto& o : batch) {
+            if (o->deleted_ && !o->deletionProcessed_ && o->core_ == this)
+                propagateDeletion(*o);
+        }
+    }
+    // What changed since the last notification.
+    ObjectChanges changes;
+    for (const auto& o : tracked) {
+        if (o->changeStamp_ <= o->notifiedStamp_)
+            continue;
+        o->notifiedStamp_ = o->changeStamp_;
+        if (o->deleted_) {
+            if (!o->inserted_ || o->notifiedInsert_)
+                changes.deleted.push_back(o);
+        } else if (o->inserted_ && !o->notifiedInsert_) {
+            o->notifiedInsert_ = true;
+            changes.inserted.push_back(o);
+        } else {
+            changes.updated.push_back(o);
+        }
+    }
+    processing = false;
+    if (!changes.inserted.empty() || !changes.updated.empty() || !changes.deleted.empty())
+        postObjectsDidChange(std::move(changes));
+}
+
+void ContextCore::propagateDeletion(ManagedObject& o) {
+    o.deletionProcessed_ = true;
+    auto hold = o.shared_from_this();
+    o.prepareForDeletion();
+    const ObjectKey self = keyOf(o);
+    for (const auto* p : o.entity_->properties()) {
+        if (p->isAttribute() || p->deleteRule() == DeleteRule::NoAction ||
+            p->deleteRule() == DeleteRule::Deny)
+            continue;
+        std::vector<ManagedObjectPtr> targets;
+        if (p->isToOne()) {
+            if (auto t = toOneTarget(o, *p))
+                targets.push_back(std::move(t));
+        } else {
+            targets = setMembers(o, *p);
+        }
+        for (auto& t : targets) {
+            if (t->deleted_)
+                continue;
+            if (p->deleteRule() == DeleteRule::Cascade)
+                deleteObject(*t);
+            else if (const PropertyDescription* inverse = p->inverseRelationship())
+                link(*t, *inverse, self, false);
+        }
+    }
+}
+
+fnd::Status ContextCore::validate() {
+    for (const auto& o : tracked) {
+        if (o->deleted_) {
+            if (o->inserted_)
+                continue;
+            for (const auto* p : o->entity_->properties()) {
+                if (p->isAttribute() || p->deleteRule() != DeleteRule::Deny)
+                    continue;
+                std::vector<ManagedObjectPtr> targets;
+                if (p->isToOne()) {
+                    if (auto t = toOneTarget(*o, *p))
+                        targets.push_back(std::move(t));
+                } else {
+                    targets = setMembers(*o, *p);
+                }
+                for (const auto& t : targets) {
+                    if (!t->deleted_) {
+                        fnd::Error error =
+                            coreError(kValidationRelationshipDeniedDeleteError,
+                                      QStringLiteral("%1 cannot be deleted while its \"%2\" holds objects")
+                                          .arg(o->entity_->name(), p->name()));
+                        error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey),
+                                                idOf(*o).uriRepresentation());
+                        error.userInfo().insert(QString::fromUtf16(kValidationKeyErrorKey), p->name());
+                        return error;
+                    }
+                }
+            }
+            continue;
+        }
+        if (!o->loaded_)
+            continue;
+        for (const auto* p : o->entity_->properties()) {
+            if (p->isOptional() || (p->isAttribute() && p->isTransient()) || p->isToMany())
+                continue;
+            const bool missing = p->isAttribute() ? !o->values_[static_cast<size_t>(p->slot())].isValid()
+                                                  : toOneKey(*o, *p).isNull();
+            if (missing) {
+                fnd::Error error =
+                    coreError(kValidationMissingMandatoryPropertyError,
+                              QStringLiteral("%1.%2 is required").arg(o->entity_->name(), p->name()));
+                error.userInfo().insert(QString::fromUtf16(kValidationObjectErrorKey),
+                                        idOf(*o).uriRepresentation());
+                error.userInfo().insert(QString::fromUtf16(kValidationKeyErrorKey), p->name());
+                return error;
+            }
+        }
+    }
+    return {};
+}
+
+fnd::Status ContextCore::save() {
+    auto conn = connection();
+    if (!conn)
+        return conn.error();
+    if (saving)
+        return coreError(kPersistentStoreSaveError, QStringLiteral("A save was started from within a save"));
+    saving = true;
+    const auto status = saveOnce();
+    saving = false;
+    if (status.ok())
+        postDidSave();
+    return status;
+}
+
+fnd::Status ContextCore::saveOnce() {
+    processPendingChanges();
+
+    for (int round = 0;; ++round) {
+        std::vector<ManagedObjectPtr> due;
+        for (const auto& o : tracked) {
+            if (o->changeStamp_ > o->willSaveStamp_ && !(o->inserted_ && o->deleted_) && o->core_ == this)
+                due.push_back(o);
+        }
+        if (due.empty())
+            break;
+        if (round >= kMaxWillSaveRounds)
+            return coreError(kPersistentStoreSaveError,
+                             QStringLiteral("willSave kept changing objects; nothing was saved"));
+        for (const auto& o : due) {
+            o->willSaveStamp_ = ++stamp;
+            o->willSave();
+        }
+        processPendingChanges();
+    }
+
+    // Objects whose changes cancelled out (inserted and deleted) just leave.
+    bool anything = false;
+    for (const auto& o : tracked) {
+        if (!(o->inserted_ && o->deleted_))
+            anything = true;
+    }
+    if (!anything) {
+        for (auto& o : tracked) {
+            unregister(*o);
+            detach(*o);
+        }
+        tracked.clear();
+        return {};
+    }
+    if (auto status = validate(); !status)
+        return status;
+
+    std::unordered_map<qint64, qint64> permanentKeys;
+    std::vector<ManagedObject*> vanished;
+    if (auto status = writeChanges(permanentKeys, vanished); !status)
+        return status;
+
+    // The commit went through: the context now matches the store.
+    auto saved = std::move(tracked);
+    tracked.clear();
+    auto changes = std::make_shared<SaveChanges>();
+    changes->storeIdentifier = storeIdentifier;
+    changes->coordinator = coordinator.get();
+    std::vector<ManagedObjectPtr> didSave;
+    for (auto& o : saved) {
+        o->tracked_ = false;
+        if (o->inserted_ && o->deleted_) {
+            unregister(*o);
+            detach(*o);
+            continue;
+        }
+        if (std::find(vanished.begin(), vanished.end(), o.get()) != vanished.end()) {
+            unregister(*o);
+            o->deleted_ = true;
+            detach(*o);
+            continue;
+        }
+        if (o->deleted_) {
+            changes->deleted.push_back(idOf(*o));
+            unregister(*o);
+            detach(*o);
+            didSave.push_back(o);
+            continue;
+        }
+        if (o->inserted_) {
+            unregister(*o);
+            o->key_ = permanentKeys.at(o->key_);
+            o->inserted_ = false;
+            o->notifiedInsert_ = false;
+            registry[keyOf(*o)] = o;
+            changes->inserted.push_back(idOf(*o));
+        } else {
+            QStringList keys;
+            for (const auto& c : o->committed_)
+                keys << o->entity_->properties()[static_cast<size_t>(c.index)]->name();
+            for (int index : o->changedSetIndexes_)
+                keys << o->entity_->properties()[static_cast<size_t>(index)]->name();
+            const ManagedObjectID id = idOf(*o);
+            changes->updated.push_back(id);
+            changes->updatedKeys.insert(id, keys);
+        }
+        o->committed_.clear();
+        o->changedSetIndexes_.clear();
+        for (auto& s : o->sets_) {
+            if (s && s->dirty) {
+                s->dirty = false;
+                s->committed.clear();
+            }
+        }
+        didSave.push_back(o);
+    }
+    // References to objects that were new now use their permanent keys.
+    if (!permanentKeys.empty()) {
+        const auto remap = [&](ObjectKey& k) {
+            if (k.isTemporary()) {
+                const auto it = permanentKeys.find(k.value);
+                if (it != permanentKeys.end())
+                    k.value = it->second;
+            }
+        };
+        for (auto& [key, weak] : registry) {
+            auto o = weak.lock();
+            if (!o)
+                continue;
+            for (auto& r : o->refs_)
+                remap(r);
+            for (auto& c : o->committed_)
+                remap(c.ref);
+            for (auto& s : o->sets_) {
+                if (!s)
+                    continue;
+                for (auto* set : {&s->members, &s->committed}) {
+                    bool temporary = false;
+                    for (const auto& k : *set)
+                        temporary = temporary || k.isTemporary();
+                    if (!temporary)
+                        continue;
+                    std::unordered_set<ObjectKey, ObjectKeyHash> next;
+                    for (ObjectKey k : *set) {
+                        remap(k);
+                        next.insert(k);
+                    }
+                    *set = std::move(next);
+                }
+            }
+        }
+    }
+    lastSave_ = std::move(changes);
+    for (auto& o : didSave)
+        o->didSave();
+    return {};
+}
+
+void ContextCore::postDidSave() {
+    auto changes = std::move(lastSave_);
+    if (!changes)
+        return;
+    fnd::Notification notification;
+    notification.name = QString::fromUtf16(kContextDidSaveNotification);
+    notification.object = owner;
+    notification.userInfo.insert(changesKey(),
+                                 QVariant::fromValue(std::shared_ptr<const SaveChanges>(std::move(changes))));
+    fnd::NotificationCenter::defaultCenter().post(notification);
+}
+
+fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
+                                      std::vector<ManagedObject*>& vanished) {
+    Connection* c = *connection();
+    if (auto status = c->exec(QStringLiteral("BEGIN IMMEDIATE")); !status)
+        return coreError(kPersistentStoreSaveError,
+                         QStringLiteral("The store is busy: %1").arg(status.error().localizedDescription()));
+    const auto fail = [&](fnd::Error error) -> fnd::Status {
+        (void)c->exec(QStringLiteral("ROLLBACK"));
+        permanentKeys.clear();
+        vanished.clear();
+        if (error.code() != kPersistentStoreSaveError && error.code() != kFileReadCorruptFileError) {
+            fnd::Error wrapped =
+                coreError(kPersistentStoreSaveError,
+                          QStringLiteral("The save failed: %1").arg(error.localizedDescription()));
+            wrapped.userInfo().insert(QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                      QVariant::fromValue(error));
+            return wrapped;
+        }
+        return error;
+    };
+
+    // Keys for new rows, per table, from the table's sequence (never reused).
+    std::map<const EntityDescription*, std::vector<ManagedObject*>> inserts;
+    for (const auto& o : tracked) {
+        if (o->inserted_ && !o->deleted_)
+            inserts[&o->entity_->rootEntity()].push_back(o.get());
+    }
+    for (auto& [root, objects] : inserts) {
+        qint64 last = 0;
+        {
+            auto st = c->prepare(QStringLiteral("SELECT max(IFNULL((SELECT value FROM _store_sequence WHERE "
+                                                "name = ?), 0), IFNULL((SELECT max(_pk) FROM %1), 0))")
+                                     .arg(quoted(root->tableName())));
+            if (!st)
+                return fail(st.error());
+            (*st)->bindText(1, root->tableName());
+            if ((*st)->step() != SQLITE_ROW)
+                return fail(
+                    c->error(kPersistentStoreSaveError, QStringLiteral("Reading the key sequence failed")));
+            last = (*st)->columnInt64(0);
+        }
+        for (ManagedObject* o : objects)
+            permanentKeys[o->key_] = ++last;
+        auto st =
+            c->prepare(QStringLiteral("INSERT OR REPLACE INTO _store_sequence (name, value) VALUES (?, ?)"));
+        if (!st)
+            return fail(st.error());
+        (*st)->bindText(1, root->tableName());
+        (*st)->bindInt64(2, last);
+        if (auto status = (*st)->run(QStringLiteral("Writing the key sequence")); !status)
+            return fail(status.error());
+    }
+    const auto keyValue = [&](const ObjectKey& k) -> QVariant {
+        if (k.isNull())
+            return QVariant();
+        if (!k.isTemporary())
+            return QVariant(static_cast<qlonglong>(k.value));
+        const auto it = permanentKeys.find(k.value);
+        return it == permanentKeys.end() ? QVariant() : QVariant(static_cast<qlonglong>(it->second));
+    };
+    const auto columnValue = [&](ManagedObject& o, const PropertyDescription& p,
+                                 fnd::Error* error) -> QVariant {
+        if (p.isRelationship())
+            return keyValue(o.refs_[static_cast<size_t>(p.slot())]);
+        auto v = sqlValueOf(p, o.values_[static_cast<size_t>(p.slot())]);
+        if (!v) {
+            *error =
+                coreError(kValidationError, QStringLiteral("%1.%2 cannot be stored by its value transformer")
+                                                .arg(o.entity_->name(), p.name()));
+            return QVariant();
+        }
+        return *v;
+    };
+
+    // New rows, one prepared statement per entity.
+    std::map<const EntityDescription*, std::vector<ManagedObject*>> insertsByEntity;
+    for (const auto& o : tracked) {
+        if (o->inserted_ && !o->deleted_)
+            insertsByEntity[o->entity_].push_back(o.get());
+    }
+    for (const auto& [entity, objects] : insertsByEntity) {
+        const EntityLayout& el = layout->entity(*entity);
+        QString columns = QStringLiteral("_pk, _entity");
+        for (const auto& [index, p] : el.columns)
+            columns += QStringLiteral(", ") + quoted(p->name());
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quoted(el.table->name), columns, placeholders(el.columns.size() + 2));
+        auto st = c->prepare(sql);
+        if (!st)
+            return fail(st.error());
+        const QString entityName = entity->name();
+        for (ManagedObject* o : objects) {
+            (*st)->bindInt64(1, permanentKeys.at(o->key_));
+            (*st)->bindText(2, entityName);
+            int n = 3;
+            for (const auto& [index, p] : el.columns) {
+                fnd::Error error;
+                const QVariant v = columnValue(*o, *p, &error);
+                if (error.code())
+                    return fail(error);
+                (*st)->bind(n++, v);
+            }
+            if ((*st)->step() != SQLITE_DONE)
+                return fail(c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed")));
+            (*st)->reset();
+        }
+    }
+    // Changed columns of changed rows.
+    for (const auto& o : tracked) {
+        if (o->inserted_ || o->deleted_ || o->committed_.empty())
+            continue;
+        QStringList sets;
+        std::vector<const PropertyDescription*> props;
+        for (const auto& cm : o->committed_) {
+            const PropertyDescription* p = o->entity_->properties()[static_cast<size_t>(cm.index)];
+            if (!p->hasColumn())
+                continue;
+            sets << quoted(p->name()) + QStringLiteral(" = ?");
+            props.push_back(p);
+        }
+        if (props.empty())
+            continue;
+        auto st = c->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _pk = ?")
+                                 .arg(quoted(o->entity_->tableName()), sets.join(QStringLiteral(", "))));
+        if (!st)
+            return fail(st.error());
+        int n = 1;
+        for (const auto* p : props) {
+            fnd::Error error;
+            const QVariant v = columnValue(*o, *p, &error);
+            if (error.code())
+                return fail(error);
+            (*st)->bind(n++, v);
+        }
+        (*st)->bindInt64(n, o->key_);
+        if (auto status = (*st)->run(QStringLiteral("Updating a row")); !status)
+            return fail(status.error());
+        if (c->changes() == 0)
+            vanished.push_back(o.get()); // another context deleted the row meanwhile
+    }
+    // Deleted rows and their join-table entries.
+    for (const auto& o : tracked) {
+        if (!o->deleted_ || o->inserted_)
+            continue;
+        auto st =
+            c->prepare(QStringLiteral("DELETE FROM %1 WHERE _pk = ?").arg(quoted(o->entity_->tableName())));
+        if (!st)
+            return fail(st.error());
+        (*st)->bindInt64(1, o->key_);
+        if (auto status = (*st)->run(QStringLiteral("Deleting a row")); !status)
+            return fail(status.error());
+        for (const auto* p : o->entity_->properties()) {
+            if (p->storage() != PropertyDescription::Storage::JoinTable)
+                continue;
+            auto js =
+                c->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                               .arg(quoted(p->joinTable()),
+                                    p->joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b")));
+            if (!js)
+                return fail(js.error());
+            (*js)->bindInt64(1, o->key_);
+            if (auto status = (*js)->run(QStringLiteral("Deleting join rows")); !status)
+                return fail(status.error());
+        }
+    }
+    // Join-table changes, written from the owning side.
+    for (const auto& o : tracked) {
+        if (o->deleted_)
+            continue;
+        for (const auto* p : o->entity_->properties()) {
+            if (p->storage() != PropertyDescription::Storage::JoinTable || !p->joinSourceIsFirst())
+                continue;
+            const auto& s = o->sets_[static_cast<size_t>(p->slot())];
+            if (!s || (!s->dirty && !o->inserted_))
+                continue;
+            const QVariant self = keyValue(keyOf(*o));
+            for (const auto& k : s->members) {
+                if (s->committed.count(k) && !o->inserted_)
+                    continue;
+                const QVariant other = keyValue(k);
+                if (!other.isValid())
+                    continue;
+                auto st = c->prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
+                                         .arg(quoted(p->joinTable())));
+                if (!st)
+                    return fail(st.error());
+                (*st)->bind(1, self);
+                (*st)->bind(2, other);
+                if (auto status = (*st)->run(QStringLiteral("Adding a join row")); !status)
+                    return fail(status.error());
+            }
+            if (o->inserted_)
+                continue;
+            for (const auto& k : s->committed) {
+                if (s->members.count(k) || k.isTemporary())
+                    continue;
+                auto st = c->prepare(
+                    QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?").arg(quoted(p->joinTable())));
+                if (!st)
+                    return fail(st.error());
+                (*st)->bind(1, self);
+                (*st)->bindInt64(2, k.value);
+                if (auto status = (*st)->run(QStringLiteral("Removing a join row")); !status)
+                    return fail(status.error());
+            }
+        }
+    }
+    if (auto status = c->exec(QStringLiteral("COMMIT")); !status)
+        return fail(status.error());
+    return {};
+}
+
+void ContextCore::invalidateSets(ManagedObject& o, const QStringList& keys, bool announce) {
+    for (const auto* p : o.entity_->properties()) {
+        if (p->isAttribute() || p->storage() == PropertyDescription::Storage::Column)
+            continue;
+        if (!keys.isEmpty() && !keys.contains(p->name()))
+            continue;
+        auto& s = o.sets_[static_cast<size_t>(p->slot())];
+        if (!s || !s->loaded || s->dirty)
+            continue;
+        if (announce)
+            o.willChangeValueForKey(p->name());
+        s->loaded = false;
+        s->members.clear();
+        if (announce)
+            o.didChangeValueForKey(p->name());
+    }
+}
+
+void ContextCore::refresh(ManagedObject& o, bool merge) {
+    if (o.core_ != this || o.inserted_)
+        return;
+    auto hold = o.shared_from_this();
+    if (!merge) {
+        if (o.tracked_) {
+            o.tracked_ = false;
+            tracked.erase(
+                std::remove_if(tracked.begin(), tracked.end(), [&](const auto& t) { return t.get() == &o; }),
+                tracked.end());
+        }
+        pendingDeletions.erase(std::remove_if(pendingDeletions.begin(), pendingDeletions.end(),
+                                              [&](const auto& t) { return t.get() == &o; }),
+                               pendingDeletions.end());
+        o.deleted_ = false;
+        o.deletionProcessed_ = false;
+        o.committed_.clear();
+        o.changedSetIndexes_.clear();
+        o.loaded_ = false;
+        for (auto& v : o.values_)
+            v = QVariant();
+        for (auto& r : o.refs_)
+            r = ObjectKey{};
+        for (auto& s : o.sets_)
+            s.reset();
+        return;
+    }
+    if (!o.loaded_)
+        return;
+    auto conn = connection();
+    if (!conn)
+        return;
+    const TableLayout& table = layout->table(*o.entity_);
+    auto st = (*conn)->prepare(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?")
+                                   .arg(table.selectList(QStringLiteral("t0")), quoted(table.name)));
+    if (!st)
+        return;
+    (*st)->bindInt64(1, o.key_);
+    if ((*st)->step() != SQLITE_ROW) {
+        o.rowMissing_ = true;
+        return;
+    }
+    applyRow(o, **st, true);
+    invalidateSets(o, {}, true);
+}
+
+void ContextCore::rollback() {
+    auto objects = std::move(tracked);
+    tracked.clear();
+    pendingDeletions.clear();
+    for (auto& o : objects) {
+        o->tracked_ = false;
+        if (o->inserted_) {
+            unregister(*o);
+            detach(*o);
+        } else {
+            refresh(*o, false);
+        }
+    }
+}
+
+void ContextCore::reset() {
+    for (auto& [key, weak] : registry) {
+        if (auto o = weak.lock())
+            detach(*o);
+    }
+    for (auto& o : tracked)
+        detach(*o);
+    registry.clear();
+    tracked.clear();
+    pendingDeletions.clear();
+}
+
+void ContextCore::merge(const SaveChanges& changes) {
+    if (!connection() || changes.storeIdentifier != storeIdentifier)
+        return;
+    ObjectChanges out;
+    // Deleted rows leave this context.
+    std::unordered_set<ObjectKey, ObjectKeyHash> gone;
+    for (const auto& id : changes.deleted) {
+        const auto key = keyForID(id);
+        if (!key)
+            continue;
+        gone.insert(*key);
+        auto o = registered(*key);
+        if (!o)
+            continue;
+        if (o->tracked_) {
+            tracked.erase(std::remove(tracked.begin(), tracked.end(), o), tracked.end());
+            o->tracked_ = false;
+        }
+        unregister(*o);
+        o->deleted_ = true;
+        detach(*o);
+        out.deleted.push_back(o);
+    }
+    if (!gone.empty()) {
+        for (auto& [key, weak] : registry) {
+            auto o = weak.lock();
+            if (!o)
+                continue;
+            for (size_t i = 0; i < o->sets_.size(); ++i) {
+                auto& s = o->sets_[i];
+                if (!s || !s->loaded)
+                    continue;
+                for (const auto& k : gone)
+                    s->members.erase(k);
+            }
+        }
+    }
+    // Updated rows registered here are read again.
+    std::map<const EntityDescription*, std::vector<qint64>> reload;
+    std::vector<std::pair<ManagedObjectPtr, QStringList>> updated;
+    for (const auto& id : changes.updated) {
+        const auto key = keyForID(id);
+        if (!key)
+            continue;
+        auto o = registered(*key);
+        if (!o)
+            continue;
+        if (o->loaded_)
+            reload[key->root].push_back(key->value);
+        updated.emplace_back(o, changes.updatedKeys.value(id));
+    }
+    for (const auto& [root, keys] : reload)
+        (void)loadRows(*root, keys); // applies the rows, announcing what changed
+    for (auto& [o, keys] : updated) {
+        invalidateSets(*o, keys, true);
+        out.updated.push_back(o);
+    }
+    // Inserted rows become faults here, read when first used.
+    for (const auto& id : changes.inserted) {
+        const auto key = keyForID(id);
+        if (!key)
+            continue;
+        if (auto known = registered(*key)) { // already read here by a fetch
+            out.inserted.push_back(std::move(known));
+            continue;
+        }
+        auto o = makeObject(*id.entity(), key->value, false);
+        registerObject(o);
+        out.inserted.push_back(o);
+    }
+    if (!out.inserted.empty() || !out.updated.empty() || !out.deleted.empty())
+        postObjectsDidChange(std::move(out));
+}
+
+void ContextCore::postObjectsDidChange(ObjectChanges changes) {
+    fnd::Notification notification;
+    notification.name = QString::fromUtf16(kObjectsDidChangeNotification);
+    notification.object = owner;
+    notification.userInfo.insert(
+        changesKey(), QVariant::fromValue(std::make_shared<const ObjectChanges>(std::move(changes))));
+    fnd::NotificationCenter::defaultCenter().post(notification);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching
+
+std::vector<ManagedObjectPtr> ContextCore::candidates(const EntityDescription& entity,
+                                                      bool includesSubentities) const {
+    std::vector<ManagedObjectPtr> out;
+    for (const auto& o : tracked) {
+        if (o->core_ != this)
+            continue;
+        if (includesSubentities ? o->entity_->isKindOfEntity(entity) : o->entity_ == &entity)
+            out.push_back(o);
+    }
+    return out;
+}
+
+fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest& request) {
+    auto conn = connection();
+    if (!conn)
+        return conn.error();
+    const EntityDescription* entity = model->entityNamed(request.entityName);
+    if (!entity)
+        return coreError(kCoreDataError, QStringLiteral("Unknown entity \"%1\"").arg(request.entityName));
+    if (request.includesPendingChanges)
+        processPendingChanges();
+    std::optional<CompiledNode> predicate;
+    if (request.predicate) {
+        auto compiled = compilePredicate(*request.predicate, *entity, storeIdentifier);
+        if (!compiled)
+            return compiled.error();
+        predicate = std::move(compiled).value();
+    }
+    auto sorts = compileSorts(request.sortDescriptors, *entity);
+    if (!sorts)
+        return sorts.error();
+
+    const auto pending = request.includesPendingChanges ? candidates(*entity, request.includesSubentities)
+                                                        : std::vector<ManagedObjectPtr>();
+    const SqlQuery q =
+        buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, *sorts);
+    const TableLayout& table = layout->table(*entity);
+    QString sql = QStringLiteral("SELECT %1%2 %3 %4 %5")
+                      .arg(q.joined ? QStringLiteral("DISTINCT ") : QString(),
+                           table.selectList(QStringLiteral("t0")), q.from, q.where, q.orderBy);
+    const qint64 offset = std::max<qint64>(0, request.fetchOffset);
+    if (pending.empty()) {
+        if (request.fetchLimit > 0)
+            sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.fetchLimit).arg(offset);
+        else if (offset > 0)
+            sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
+    } else if (request.fetchLimit > 0) {
+        sql += QStringLiteral(" LIMIT %1")
+                   .arg(offset + request.fetchLimit + static_cast<qint64>(pending.size()));
+    }
+    auto st = (*conn)->prepare(sql);
+    if (!st)
+        return st.error();
+    (*st)->bindAll(q.binds);
+    std::vector<ManagedObjectPtr> results;
+    std::unordered_set<const ManagedObject*> seen;
+    int rc;
+    while ((rc = (*st)->step()) == SQLITE_ROW) {
+        auto o = materialize(**st, table);
+        if (o && (!q.joined || seen.insert(o.get()).second)) // joins through one-to-ones may repeat rows
+            results.push_back(std::move(o));
+    }
+    if (rc != SQLITE_DONE)
+        return (*conn)->error(kCoreDataError, QStringLiteral("The fetch failed"));
+    if (pending.empty())
+        return results;
+
+    // Unsaved changes: changed objects are judged by their current values.
+    std::unordered_set<const ManagedObject*> pendingSet;
+    for (const auto& o : pending)
+        pendingSet.insert(o.get());
+    std::vector<ManagedObjectPtr> merged;
+    merged.reserve(results.size() + pending.size());
+    for (auto& o : results) {
+        if (!pendingSet.count(o.get()))
+            merged.push_back(std::move(o));
+    }
+    for (const auto& o : pending) {
+        if (o->deleted_)
+            continue;
+        if (!predicate || evaluate(*predicate, *o, *this))
+            merged.push_back(o);
+    }
+    std::stable_sort(merged.begin(), merged.end(), [&](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+        return compareObjects(*sorts, *a, *b, *this) < 0;
+    });
+    if (offset > 0)
+        merged.erase(merged.begin(),
+                     merged.begin() + std::min<qint64>(offset, static_cast<qint64>(merged.size())));
+    if (request.fetchLimit > 0 && static_cast<qint64>(merged.size()) > request.fetchLimit)
+        merged.resize(static_cast<size_t>(request.fetchLimit));
+    return merged;
+}
+
+fnd::Result<qint64> ContextCore::count(const FetchRequest& request) {
+    auto conn = connection();
+    if (!conn)
+        return conn.error();
+    const EntityDescription* entity = model->entityNamed(request.entityName);
+    if (!entity)
+        return coreError(kCoreDataError, QStringLiteral("Unknown entity \"%1\"").arg(request.entityName));
+    if (request.includesPendingChanges)
+        processPendingChanges();
+    std::optional<CompiledNode> predicate;
+    if (request.predicate) {
+        auto compiled = compilePredicate(*request.predicate, *entity, storeIdentifier);
+        if (!compiled)
+            return compiled.error();
+        predicate = std::move(compiled).value();
+    }
+    const SqlQuery q =
+        buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, {});
+    qint64 total = 0;
+    {
+        auto st = (*conn)->prepare(
+            QStringLiteral("SELECT %1 %2 %3")
+                .arg(q.joined ? QStringLiteral("COUNT(DISTINCT t0._pk)") : QStringLiteral("COUNT(*)"), q.from,
+                     q.where));
+        if (!st)
+            return st.error();
+        (*st)->bindAll(q.binds);
+        if ((*st)->step() != SQLITE_ROW)
+            return (*conn)->error(kCoreDataError, QStringLiteral("The count failed"));
+        total = (*st)->columnInt64(0);
+    }
+    const auto pending = request.includesPendingChanges ? candidates(*entity, request.includesSubentities)
+                                                        : std::vector<ManagedObjectPtr>();
+    if (!pending.empty()) {
+        // Which changed objects the store counted, and which match now.
+        std::vector<qint64> saved;
+        for (const auto& o : pending) {
+            if (o->key_ > 0)
+                saved.push_back(o->key_);
+        }
+        std::unordered_set<qint64> countedByStore;
+        for (size_t start = 0; start < saved.size(); start += kKeysPerStatement) {
+            const size_t n = std::min<size_t>(kKeysPerStatement, saved.size() - start);
+            const QString where =
+                (q.where.isEmpty() ? QStringLiteral("WHERE ") : q.where + QStringLiteral(" AND ")) +
+                QStringLiteral("t0._pk IN (%1)").arg(placeholders(n));
+            auto st = (*conn)->prepare(QStringLiteral("SELECT DISTINCT t0._pk %1 %2").arg(q.from, where));
+            if (!st)
+                return st.error();
+            (*st)->bindAll(q.binds);
+            for (size_t i = 0; i < n; ++i)
+                (*st)->bindInt64(static_cast<int>(q.binds.size() + i + 1), saved[start + i]);
+            int rc;
+            while ((rc = (*st)->step()) == SQLITE_ROW)
+                countedByStore.insert((*st)->columnInt64(0));
+            if (rc != SQLITE_DONE)
+                return (*conn)->error(kCoreDataError, QStringLiteral("The count failed"));
+        }
+        for (const auto& o : pending) {
+            const bool now = !o->deleted_ && (!predicate || evaluate(*predicate, *o, *this));
+            const bool before = o->key_ > 0 && countedByStore.count(o->key_);
+            total += static_cast<qint64>(now) - static_cast<qint64>(before);
+        }
+    }
+    return total;
+}
+
+} // namespace store::detail

@@ -1,0 +1,120 @@
+// The state and the working parts of a context (store-internal).
+#pragma once
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/detail/Query.h"
+#include "platform/store/detail/Schema.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace store::detail {
+
+class Connection;
+class Statement;
+
+struct Access {
+    static ObjectInit init(const EntityDescription* entity) { return ObjectInit(entity); }
+};
+
+struct ContextCore {
+    explicit ContextCore(ConcurrencyType type);
+    ~ContextCore();
+
+    ManagedObjectContext* owner = nullptr;
+    std::weak_ptr<ManagedObjectContext> weakOwner;
+    ConcurrencyType type;
+    fnd::DispatchQueuePtr queue;
+
+    PersistentStoreCoordinatorPtr coordinator;
+    ManagedObjectModelPtr model;
+    std::shared_ptr<const StoreLayout> layout;
+    QString storeIdentifier;
+    std::shared_ptr<Connection> connectionHandle;
+
+    std::unordered_map<ObjectKey, std::weak_ptr<ManagedObject>, ObjectKeyHash> registry;
+    size_t purgeAt = 4096;
+    std::vector<ManagedObjectPtr> tracked; // objects with changes, held strongly
+    std::vector<ManagedObjectPtr> pendingDeletions;
+    quint64 stamp = 0;
+    bool processing = false;
+    bool saving = false;
+    std::shared_ptr<SaveChanges> lastSave_;        // what the save that just committed changed
+    const EntityDescription* lastEntity = nullptr; // of the last row read, to skip a lookup
+
+    // --- Store access
+    fnd::Result<Connection*> connection();
+    void setCoordinator(PersistentStoreCoordinatorPtr c);
+
+    // --- Identity
+    ObjectKey keyOf(const ManagedObject& o) const { return ObjectKey{&o.entity_->rootEntity(), o.key_}; }
+    ManagedObjectID idOf(const ManagedObject& o) const;
+    ManagedObjectPtr registered(const ObjectKey& key) const;
+    void registerObject(const ManagedObjectPtr& o);
+    void unregister(ManagedObject& o);
+    void detach(ManagedObject& o);
+    ManagedObjectPtr makeObject(const EntityDescription& entity, qint64 key, bool loaded);
+    std::optional<ObjectKey> keyForID(const ManagedObjectID& id) const;
+
+    // --- Reading rows
+    ManagedObjectPtr objectForKey(const ObjectKey& key);
+    // Reads the rows with these keys (missing ones are skipped) and returns their objects.
+    std::vector<ManagedObjectPtr> loadRows(const EntityDescription& root, const std::vector<qint64>& keys);
+    ManagedObjectPtr materialize(Statement& st, const TableLayout& table);
+    // Writes a row's values into the object; unsaved changes stay (their saved values are updated).
+    void applyRow(ManagedObject& o, Statement& st, bool announce);
+    bool fire(ManagedObject& o);
+    bool rowExists(const ObjectKey& key);
+
+    // --- Values
+    QVariant attributeValue(ManagedObject& o, const PropertyDescription& p);
+    void setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value, bool announce);
+    ObjectKey toOneKey(ManagedObject& o, const PropertyDescription& p);
+    ManagedObjectPtr toOneTarget(ManagedObject& o, const PropertyDescription& p);
+    ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
+    std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
+    std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
+    void loadSet(ManagedObject& o, const PropertyDescription& p);
+
+    // --- Relationship changes (keep inverses in step)
+    void setToOne(ManagedObject& o, const PropertyDescription& p, ManagedObject* target);
+    void addMember(ManagedObject& o, const PropertyDescription& p, ManagedObject& target);
+    void removeMember(ManagedObject& o, const PropertyDescription& p, ManagedObject& target);
+    // One side only: `o`'s relationship `p` gains or loses `target`.
+    void link(ManagedObject& o, const PropertyDescription& p, const ObjectKey& target, bool add);
+
+    void markChanged(ManagedObject& o);
+    void noteCommitted(ManagedObject& o, const PropertyDescription& p);
+    void noteSetChanged(ManagedObject& o, const PropertyDescription& p);
+    bool isUpdated(const ManagedObject& o) const;
+
+    // --- Life cycle
+    ManagedObjectPtr insert(const QString& entityName);
+    void deleteObject(ManagedObject& o);
+    void processPendingChanges();
+    void propagateDeletion(ManagedObject& o);
+    fnd::Status save();
+    fnd::Status saveOnce();
+    void postDidSave();
+    fnd::Status validate();
+    fnd::Status writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
+                             std::vector<ManagedObject*>& vanished);
+    void refresh(ManagedObject& o, bool merge);
+    void invalidateSets(ManagedObject& o, const QStringList& keys, bool announce);
+    void rollback();
+    void reset();
+    void merge(const SaveChanges& changes);
+    void postObjectsDidChange(ObjectChanges changes);
+
+    // --- Fetching
+    fnd::Result<std::vector<ManagedObjectPtr>> fetch(const FetchRequest& request);
+    fnd::Result<qint64> count(const FetchRequest& request);
+    std::vector<ManagedObjectPtr> candidates(const EntityDescription& entity, bool includesSubentities) const;
+};
+
+} // namespace store::detail
+
+Q_DECLARE_METATYPE(std::shared_ptr<const store::SaveChanges>)
+Q_DECLARE_METATYPE(std::shared_ptr<const store::ObjectChanges>)

@@ -1,0 +1,308 @@
+#include "platform/store/detail/Schema.h"
+
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/Date.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/detail/Sqlite.h"
+
+#include <QtCore/QSet>
+#include <map>
+#include <sqlite3.h>
+
+namespace store::detail {
+
+namespace {
+
+fnd::Error incompatible(const QString& text) {
+    return fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain),
+                                       kPersistentStoreIncompatibleVersionHashError, text);
+}
+
+// The SQL literal of an attribute's default, for columns added to existing tables.
+QString defaultLiteral(const PropertyDescription& p) {
+    const QVariant& v = p.defaultValue();
+    if (!v.isValid())
+        return {};
+    switch (p.attributeType()) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        return QString::number(v.toLongLong());
+    case AttributeType::Boolean:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case AttributeType::Double:
+    case AttributeType::Float:
+        return QString::number(v.toDouble(), 'g', 17);
+    case AttributeType::String: {
+        QString text = v.toString();
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    case AttributeType::Date:
+        return QString::number(v.value<fnd::Date>().msecsSinceEpoch());
+    case AttributeType::Binary:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()));
+    case AttributeType::Transformable: {
+        const auto transformer = valueTransformerNamed(p.valueTransformerName());
+        if (!transformer)
+            return {};
+        const auto bytes = transformer->transform(v);
+        return bytes ? QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes->toHex())) : QString();
+    }
+    }
+    return {};
+}
+
+struct IndexSpec {
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
+} // namespace
+
+QString sqlTypeOf(const PropertyDescription& p) {
+    if (p.isRelationship())
+        return QStringLiteral("INTEGER");
+    switch (p.attributeType()) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+    case AttributeType::Boolean:
+    case AttributeType::Date:
+        return QStringLiteral("INTEGER");
+    case AttributeType::Double:
+    case AttributeType::Float:
+        return QStringLiteral("REAL");
+    case AttributeType::String:
+        return QStringLiteral("TEXT");
+    case AttributeType::Binary:
+    case AttributeType::Transformable:
+        return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+QString TableLayout::selectList(const QString& alias) const {
+    QString list = alias + QStringLiteral("._pk, ") + alias + QStringLiteral("._entity");
+    for (const auto* p : columns)
+        list += QStringLiteral(", ") + alias + QLatin1Char('.') + quoted(p->name());
+    return list;
+}
+
+StoreLayout::StoreLayout(const ManagedObjectModel& model) {
+    for (const EntityDescription* root : model.rootEntities()) {
+        TableLayout& table = tables_[root];
+        table.root = root;
+        table.name = root->name();
+        table.hasSubentities = root->selfAndDescendants().size() > 1;
+        for (const EntityDescription* e : root->selfAndDescendants()) {
+            for (const PropertyDescription* p : e->properties()) {
+                if (!p->hasColumn() || table.columnIndex.contains(p->name()))
+                    continue;
+                table.columnIndex.insert(p->name(), static_cast<int>(table.columns.size()));
+                table.columns.push_back(p);
+            }
+        }
+    }
+    for (const EntityDescription* e : model.entities()) {
+        EntityLayout& layout = entities_[e];
+        layout.table = &tables_.at(&e->rootEntity());
+        for (const PropertyDescription* p : e->properties()) {
+            if (p->hasColumn())
+                layout.columns.emplace_back(layout.table->columnIndex.value(p->name()), p);
+        }
+    }
+}
+
+fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const ManagedObjectModel& model,
+                                                bool migrate) const {
+    // The first read of the file: a damaged or foreign file fails here.
+    auto status = connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!status)
+        return status.error();
+    auto fail = [&](fnd::Error error) -> fnd::Result<QString> {
+        (void)connection.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
+
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    {
+        auto st = connection.prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
+        if (!st)
+            return fail(st.error());
+        int rc;
+        while ((rc = (*st)->step()) == SQLITE_ROW) {
+            const QString type = (*st)->columnText(0);
+            if (type == u"table")
+                tables.insert((*st)->columnText(1));
+            else if (type == u"index")
+                indexes.insert((*st)->columnText(1));
+        }
+        if (rc != SQLITE_DONE)
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's schema failed")));
+    }
+
+    QString identifier;
+    qint64 storeVersion = 0;
+    const bool fresh = !tables.contains(QStringLiteral("_store_metadata"));
+    if (fresh) {
+        for (const auto& t : tables) {
+            if (!t.startsWith(u"sqlite_"))
+                return fail(
+                    incompatible(QStringLiteral("The file holds tables of something else (\"%1\")").arg(t)));
+        }
+        identifier = fnd::createUuidString();
+    } else {
+        auto st = connection.prepare(QStringLiteral("SELECT key, value FROM _store_metadata"));
+        if (!st)
+            return fail(st.error());
+        QString modelName;
+        int rc;
+        while ((rc = (*st)->step()) == SQLITE_ROW) {
+            const QString k = (*st)->columnText(0);
+            if (k == u"identifier")
+                identifier = (*st)->columnText(1);
+            else if (k == u"model")
+                modelName = (*st)->columnText(1);
+        }
+        if (rc != SQLITE_DONE)
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's metadata failed")));
+        if (modelName != model.name() || identifier.isEmpty())
+            return fail(incompatible(QStringLiteral("The store belongs to the model \"%1\", not \"%2\"")
+                                         .arg(modelName, model.name())));
+        auto version = connection.prepare(QStringLiteral("PRAGMA user_version"));
+        if (!version)
+            return fail(version.error());
+        if ((*version)->step() != SQLITE_ROW)
+            return fail(connection.error(kFileReadCorruptFileError,
+                                         QStringLiteral("Reading the store's version failed")));
+        storeVersion = (*version)->columnInt64(0);
+        if (storeVersion > model.versionNumber())
+            return fail(incompatible(
+                QStringLiteral("The store was written by version %1 of the model \"%2\"; this is version %3")
+                    .arg(storeVersion)
+                    .arg(model.name())
+                    .arg(model.versionNumber())));
+    }
+
+    // What the schema must hold.
+    QStringList statements;
+    if (fresh) {
+        statements << QStringLiteral("CREATE TABLE _store_metadata (key TEXT PRIMARY KEY, value TEXT)")
+                   << QStringLiteral(
+                          "CREATE TABLE _store_sequence (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+    }
+    std::vector<IndexSpec> wantedIndexes;
+    for (const auto& [root, table] : tables_) {
+        const QString q = quoted(table.name);
+        if (!tables.contains(table.name)) {
+            QString create =
+                QStringLiteral("CREATE TABLE %1 (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL").arg(q);
+            for (const auto* p : table.columns)
+                create += QStringLiteral(", %1 %2").arg(quoted(p->name()), sqlTypeOf(*p));
+            create += QLatin1Char(')');
+            statements << create;
+        } else {
+            QSet<QString> existing;
+            auto st = connection.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+            if (!st)
+                return fail(st.error());
+            (*st)->bindText(1, table.name);
+            int rc;
+            while ((rc = (*st)->step()) == SQLITE_ROW)
+                existing.insert((*st)->columnText(0));
+            if (rc != SQLITE_DONE)
+                return fail(connection.error(kFileReadCorruptFileError,
+                                             QStringLiteral("Reading a table's columns failed")));
+            for (const auto* p : table.columns) {
+                if (existing.contains(p->name()))
+                    continue;
+                QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                  .arg(q, quoted(p->name()), sqlTypeOf(*p));
+                const QString literal = p->isAttribute() ? defaultLiteral(*p) : QString();
+                if (!literal.isEmpty())
+                    add += QStringLiteral(" DEFAULT ") + literal;
+                statements << add;
+            }
+        }
+        if (table.hasSubentities)
+            wantedIndexes.push_back(
+                {table.name + QStringLiteral("__entity"), table.name, {QStringLiteral("_entity")}});
+        for (const auto* p : table.columns) {
+            if (p->isRelationship() || p->isIndexed())
+                wantedIndexes.push_back({table.name + QLatin1Char('_') + p->name(), table.name, {p->name()}});
+        }
+        for (const EntityDescription* e : root->selfAndDescendants()) {
+            for (const auto& compound : e->compoundIndexes()) {
+                wantedIndexes.push_back(
+                    {table.name + QLatin1Char('_') + compound.join(QLatin1Char('_')), table.name, compound});
+            }
+        }
+    }
+    QSet<QString> joinTables;
+    for (const EntityDescription* e : model.entities()) {
+        for (const PropertyDescription* p : e->properties()) {
+            if (p->storage() != PropertyDescription::Storage::JoinTable ||
+                joinTables.contains(p->joinTable()))
+                continue;
+            joinTables.insert(p->joinTable());
+            if (!tables.contains(p->joinTable()))
+                statements << QStringLiteral("CREATE TABLE %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, "
+                                             "PRIMARY KEY (a, b)) WITHOUT ROWID")
+                                  .arg(quoted(p->joinTable()));
+            wantedIndexes.push_back({p->joinTable() + QStringLiteral("_b"),
+                                     p->joinTable(),
+                                     {QStringLiteral("b"), QStringLiteral("a")}});
+        }
+    }
+    QSet<QString> seenIndexes;
+    for (const auto& index : wantedIndexes) {
+        if (indexes.contains(index.name) || seenIndexes.contains(index.name))
+            continue;
+        seenIndexes.insert(index.name);
+        QStringList cols;
+        for (const auto& c : index.columns)
+            cols << quoted(c);
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(quoted(index.name), quoted(index.table), cols.join(QStringLiteral(", ")));
+    }
+
+    if (!fresh && !statements.isEmpty() && !migrate)
+        return fail(incompatible(
+            QStringLiteral("The store's schema differs from the model \"%1\" and migration is off")
+                .arg(model.name())));
+
+    for (const auto& sql : statements) {
+        status = connection.exec(sql);
+        if (!status)
+            return fail(fnd::Error(
+                QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
+                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                  QStringLiteral("Updating the store's schema failed")},
+                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
+    }
+    if (fresh) {
+        auto st = connection.prepare(QStringLiteral(
+            "INSERT INTO _store_metadata (key, value) VALUES ('identifier', ?), ('model', ?)"));
+        if (!st)
+            return fail(st.error());
+        (*st)->bindText(1, identifier);
+        (*st)->bindText(2, model.name());
+        status = (*st)->run(QStringLiteral("Writing the store's metadata"));
+        if (!status)
+            return fail(status.error());
+    }
+    if (storeVersion != model.versionNumber())
+        status = connection.exec(QStringLiteral("PRAGMA user_version=%1").arg(model.versionNumber()));
+    if (status)
+        status = connection.exec(QStringLiteral("COMMIT"));
+    if (!status)
+        return fail(status.error());
+    return identifier;
+}
+
+} // namespace store::detail

@@ -1,0 +1,135 @@
+#include "platform/store/detail/Values.h"
+
+#include "platform/foundation/Date.h"
+
+#include <cmath>
+#include <limits>
+
+namespace store::detail {
+
+namespace {
+
+std::optional<qint64> integerOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2e18 || d > 9.2e18)
+            return std::nullopt;
+        return static_cast<qint64>(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> doubleOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    default:
+        if (auto i = integerOf(value))
+            return static_cast<double>(*i);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<QVariant> canonicalValue(AttributeType type, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        // A null QString / QByteArray or an invalid variant is nil. (An empty, non-null text is a value.)
+        if (!value.isValid())
+            return QVariant();
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            return QVariant();
+        if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isNull())
+            return QVariant();
+        if (value.typeId() == QMetaType::Nullptr)
+            return QVariant();
+    }
+    switch (type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64: {
+        auto i = integerOf(value);
+        if (!i)
+            return std::nullopt;
+        if (type == AttributeType::Integer16 && (*i < -32768 || *i > 32767))
+            return std::nullopt;
+        if (type == AttributeType::Integer32 &&
+            (*i < std::numeric_limits<qint32>::min() || *i > std::numeric_limits<qint32>::max()))
+            return std::nullopt;
+        return QVariant(static_cast<qlonglong>(*i));
+    }
+    case AttributeType::Double: {
+        auto d = doubleOf(value);
+        if (!d)
+            return std::nullopt;
+        return QVariant(*d);
+    }
+    case AttributeType::Float: {
+        auto d = doubleOf(value);
+        if (!d)
+            return std::nullopt;
+        return QVariant(static_cast<double>(static_cast<float>(*d)));
+    }
+    case AttributeType::Boolean: {
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        auto i = integerOf(value);
+        if (!i || (*i != 0 && *i != 1))
+            return std::nullopt;
+        return QVariant(*i != 0);
+    }
+    case AttributeType::String:
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value;
+    case AttributeType::Date:
+        if (value.metaType() != QMetaType::fromType<fnd::Date>())
+            return std::nullopt;
+        return value;
+    case AttributeType::Binary:
+        if (value.typeId() != QMetaType::QByteArray)
+            return std::nullopt;
+        return value;
+    case AttributeType::Transformable:
+        return value;
+    }
+    return std::nullopt;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType() == QMetaType::fromType<fnd::Date>())
+        return a.value<fnd::Date>() == b.value<fnd::Date>();
+    return a == b;
+}
+
+} // namespace store::detail

@@ -1,0 +1,267 @@
+// Contexts: inserting, saving, ids, identity, values of every type, changes and notifications.
+#include "StoreTestSupport.h"
+#include "platform/store/StoreError.h"
+#include "storetest/Account.h"
+#include "storetest/Conversation.h"
+#include "storetest/Folder.h"
+#include "storetest/Message.h"
+#include "storetest/_Circle.h"
+#include "storetest/_Holder.h"
+#include "storetest/_Lock.h"
+#include "storetest/_MessageSearchResult.h"
+#include "storetest/_Policy.h"
+#include "storetest/_Tag.h"
+
+#include <thread>
+
+using namespace store;
+using storetest::StoreTest;
+
+namespace {
+
+std::shared_ptr<Account> insertAccount(const ManagedObjectContextPtr& context, const QString& id) {
+    auto account = Account::insertInManagedObjectContext(context);
+    account->setAccountId(id);
+    return account;
+}
+
+template <typename T>
+std::shared_ptr<T> refetch(const ManagedObjectContextPtr& context, const ManagedObjectPtr& object) {
+    return std::dynamic_pointer_cast<T>(context->objectWithID(object->objectID()));
+}
+
+} // namespace
+
+TEST_F(StoreTest, InsertSetsModelDefaultsThenRunsAwakeFromInsert) {
+    auto context = newContext();
+    auto account = Account::insertInManagedObjectContext(context);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->retriesValue(), 3);
+    EXPECT_EQ(account->enabled(), std::optional<bool>(true));
+    EXPECT_EQ(account->greeting(), QStringLiteral("Hello \"you\""));
+    EXPECT_EQ(account->displayName(), QStringLiteral("New account"));
+    // An optional scalar without a default is nil, which is not 0.
+    EXPECT_FALSE(account->port().has_value());
+    EXPECT_EQ(account->portValue(), 0);
+    EXPECT_TRUE(account->isInserted());
+    EXPECT_TRUE(account->objectID().isTemporaryID());
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(context->insertedObjects().size(), 1u);
+}
+
+TEST_F(StoreTest, UnknownOrAbstractEntitiesAreNotInserted) {
+    auto context = newContext();
+    EXPECT_EQ(context->insertNewObject(QStringLiteral("Nothing")), nullptr);
+    EXPECT_EQ(context->insertNewObject(QStringLiteral("Shape")), nullptr);
+    auto circle = _Circle::insertInManagedObjectContext(context);
+    ASSERT_TRUE(circle);
+    circle->setLabel(QStringLiteral("round"));
+    circle->setRadiusValue(2.5);
+    ASSERT_TRUE(context->save().ok());
+    auto again = refetch<_Circle>(newContext(), circle);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->label(), QStringLiteral("round"));
+    EXPECT_EQ(again->radiusValue(), 2.5);
+}
+
+TEST_F(StoreTest, SaveMakesIdsPermanentAndTheirUrisRoundTrip) {
+    auto context = newContext();
+    auto account = insertAccount(context, QStringLiteral("a1"));
+    const ManagedObjectID temporary = account->objectID();
+    const auto temporaryBack =
+        coordinator_->managedObjectIDForURIRepresentation(temporary.uriRepresentation());
+    ASSERT_TRUE(temporaryBack);
+    EXPECT_EQ(*temporaryBack, temporary);
+    EXPECT_EQ(context->objectWithID(*temporaryBack), account);
+
+    ASSERT_TRUE(context->save().ok());
+    const ManagedObjectID permanent = account->objectID();
+    EXPECT_FALSE(permanent.isTemporaryID());
+    EXPECT_NE(permanent, temporary);
+    EXPECT_TRUE(permanent.uriRepresentation().startsWith(QStringLiteral("x-vesquor-store://") +
+                                                         coordinator_->storeIdentifier() +
+                                                         QStringLiteral("/Account/p")));
+    const auto back = coordinator_->managedObjectIDForURIRepresentation(permanent.uriRepresentation());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, permanent);
+
+    auto other = newContext();
+    auto loaded = std::dynamic_pointer_cast<Account>(other->objectWithID(*back));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->accountId(), QStringLiteral("a1"));
+    EXPECT_EQ(other->objectWithID(*back), loaded); // one object per row in a context
+    EXPECT_FALSE(loaded->hasChanges());
+}
+
+TEST_F(StoreTest, UrisThatNameNothingHereAreRefused) {
+    const QString store = coordinator_->storeIdentifier();
+    for (const QString& uri :
+         {QStringLiteral("x-vesquor-store://%1/Account/p0").arg(store),
+          QStringLiteral("x-vesquor-store://%1/Nothing/p1").arg(store),
+          QStringLiteral("x-vesquor-store://00000000-0000-4000-8000-000000000000/Account/p1"),
+          QStringLiteral("x-vesquor-store://%1/Account/p1/extra").arg(store),
+          QStringLiteral("x-vesquor-store:///Account/t00000000-1"),
+          QStringLiteral("x-coredata://%1/Account/p1").arg(store), QString()})
+        EXPECT_FALSE(coordinator_->managedObjectIDForURIRepresentation(uri)) << uri.toStdString();
+}
+
+TEST_F(StoreTest, EveryAttributeTypeRoundTripsThroughTheFile) {
+    auto context = newContext();
+    auto account = insertAccount(context, QStringLiteral("types"));
+    account->setPort(0); // zero, not nil
+    account->setRetriesValue(-32768);
+    account->setQuotaValue(std::numeric_limits<qint64>::max());
+    account->setRatioValue(0.1);
+    account->setWeightValue(0.1f);
+    account->setEnabledValue(false);
+    const auto created = fnd::Date::fromMSecsSinceEpoch(1700000000123);
+    account->setCreated(created);
+    account->setAvatar(QByteArray("\x00\x01\xff", 3));
+    account->setSettings(QVariantMap{{QStringLiteral("list"), QVariantList{1, QStringLiteral("two")}},
+                                     {QStringLiteral("flag"), true}});
+    account->setDisplayName(QStringLiteral("")); // empty text is a value, not nil
+    account->setGreeting(QString());             // nil
+    ASSERT_TRUE(context->save().ok());
+
+    auto loaded = refetch<Account>(newContext(), account);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->port(), std::optional<qint32>(0));
+    EXPECT_EQ(loaded->retriesValue(), -32768);
+    EXPECT_EQ(loaded->quotaValue(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(loaded->ratioValue(), 0.1);
+    EXPECT_EQ(loaded->weightValue(), 0.1f);
+    EXPECT_EQ(loaded->enabled(), std::optional<bool>(false));
+    EXPECT_EQ(loaded->created(), std::optional<fnd::Date>(created));
+    EXPECT_EQ(loaded->avatar(), QByteArray("\x00\x01\xff", 3));
+    const QVariantMap settings = loaded->settings().toMap();
+    EXPECT_EQ(settings.value(QStringLiteral("list")).toList(),
+              (QVariantList{qint64(1), QStringLiteral("two")}));
+    EXPECT_EQ(settings.value(QStringLiteral("flag")), QVariant(true));
+    EXPECT_FALSE(loaded->displayName().isNull());
+    EXPECT_TRUE(loaded->displayName().isEmpty());
+    EXPECT_TRUE(loaded->greeting().isNull());
+
+    // The file holds plain SQL values: dates in milliseconds, booleans 0/1, nil as NULL.
+    const auto rows = storetest::queryFile(
+        path_, QStringLiteral("SELECT created, enabled, greeting, port, _entity FROM Account"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front(),
+              (QStringList{QStringLiteral("1700000000123"), QStringLiteral("0"), QStringLiteral("NULL"),
+                           QStringLiteral("0"), QStringLiteral("Account")}));
+}
+
+TEST_F(StoreTest, ValuesOfTheWrongTypeAreRefused) {
+    auto context = newContext();
+    auto account = insertAccount(context, QStringLiteral("a"));
+    EXPECT_FALSE(account->setValueForKey(u"port", QStringLiteral("12")));
+    EXPECT_FALSE(account->setValueForKey(u"port", QVariant(qint64(1) << 40))); // beyond Integer32
+    EXPECT_FALSE(account->setValueForKey(u"retries", QVariant(2.5)));
+    EXPECT_FALSE(account->setValueForKey(u"nothing", QVariant(1)));
+    EXPECT_TRUE(account->setValueForKey(u"port", QVariant(443)));
+    EXPECT_EQ(account->portValue(), 443);
+    EXPECT_EQ(account->valueForKey(u"port"), QVariant(qint64(443)));
+}
+
+TEST_F(StoreTest, TransientAttributesLiveInMemoryOnly) {
+    auto context = newContext();
+    auto account = insertAccount(context, QStringLiteral("a"));
+    account->setDraftNote(QStringLiteral("unsaved thought"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(account->draftNote(), QStringLiteral("unsaved thought"));
+    EXPECT_TRUE(refetch<Account>(newContext(), account)->draftNote().isNull());
+    const auto columns = storetest::queryFile(
+        path_, QStringLiteral("SELECT name FROM pragma_table_info('Account') WHERE name = 'draftNote'"));
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(columns->empty());
+}
+
+TEST_F(StoreTest, OverriddenAccessorsApplyThroughTheGeneratedBase) {
+    auto context = newContext();
+    auto account = Account::insertInManagedObjectContext(context);
+    std::shared_ptr<_Account> base = account;
+    base->setAccountId(QStringLiteral("  spaced  "));
+    EXPECT_EQ(account->accountId(), QStringLiteral("spaced"));
+    EXPECT_EQ(_Account::keyPathsForValuesAffectingValueForKey(QStringLiteral("portValue")),
+              QStringList{QStringLiteral("port")});
+    EXPECT_EQ(_AccountAttributes::accountId, QStringLiteral("accountId"));
+    EXPECT_EQ(_AccountRelationships::folders, QStringLiteral("folders"));
+    EXPECT_EQ(Account::entityName(), QStringLiteral("Account"));
+    ASSERT_TRUE(Account::entityInManagedObjectContext(context));
+    EXPECT_EQ(Account::entityInManagedObjectContext(context)->attributeNames().size(), 13);
+}
+
+TEST_F(StoreTest, ChangedAndCommittedValuesFollowTheLastSave) {
+    auto context = newContext();
+    auto account = insertAccount(context, QStringLiteral("a"));
+    account->setDisplayName(QStringLiteral("Before"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_FALSE(account->hasChanges());
+    EXPECT_TRUE(account->changedValues().isEmpty());
+
+    account->setDisplayName(QStringLiteral("After"));
+    account->setDisplayName(QStringLiteral("After")); // the same value again changes nothing more
+    EXPECT_TRUE(account->isUpdated());
+    EXPECT_EQ(account->changedValues(),
+              (QVariantMap{{QStringLiteral("displayName"), QStringLiteral("After")}}));
+    EXPECT_EQ(account->committedValuesForKeys({QStringLiteral("displayName")}),
+              (QVariantMap{{QStringLiteral("displayName"), QStringLiteral("Before")}}));
+    EXPECT_EQ(context->updatedObjects().size(), 1u);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_FALSE(account->isUpdated());
+    EXPECT_EQ(
+        account->committedValuesForKeys({QStringLiteral("displayName")}).value(QStringLiteral("displayName")),
+        QVariant(QStringLiteral("After")));
+}
+
+TEST_F(StoreTest, SavesWriteOnlyTheirChangedColumnsSoEachColumnKeepsItsLastWriter) {
+    auto setup = newContext();
+    auto account = insertAccount(setup, QStringLiteral("a"));
+    ASSERT_TRUE(setup->save().ok());
+
+    auto first = newContext();
+    auto second = newContext();
+    auto a1 = refetch<Account>(first, account);
+    auto a2 = refetch<Account>(second, account);
+    a1->setDisplayName(QStringLiteral("from first"));
+    a2->setPortValue(993);
+    ASSERT_TRUE(first->save().ok());
+    ASSERT_TRUE(second->save().ok());
+
+    auto check = refetch<Account>(newContext(), account);
+    EXPECT_EQ(check->displayName(), QStringLiteral("from first"));
+    EXPECT_EQ(check->portValue(), 993);
+}
+
+TEST_F(StoreTest, AFailedSaveWritesNothingAndKeepsTheChanges) {
+    auto context = newContext();
+    auto good = insertAccount(context, QStringLiteral("good"));
+    auto bad = Account::insertInManagedObjectContext(context); // accountId is required
+    const auto status = context->save();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), kValidationMissingMandatoryPropertyError);
+    EXPECT_EQ(status.error().userInfo().value(QString::fromUtf16(kValidationKeyErrorKey)),
+              QVariant(QStringLiteral("accountId")));
+    EXPECT_TRUE(good->objectID().isTemporaryID());
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(),
+              QStringLiteral("0"));
+
+    bad->setAccountId(QStringLiteral("fixed"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(storetest::queryFile(path_, QStringLiteral("SELECT count(*) FROM Account"))->front().front(),
+              QStringLiteral("2"));
+}
+
+TEST_F(StoreTest, KeysAreNeverReusedAfterDeletion) {
+    auto context = newContext();
+    auto first = insertAccount(context, QStringLiteral("1"));
+    ASSERT_TRUE(context->save().ok());
+    const ManagedObjectID oldId = first->objectID();
+    context->deleteObject(first);
+    ASSERT_TRUE(context->save().ok());
+    auto second = insertAccount(context, QStringLiteral("2"));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_GT(second->objectID().key(), oldId.key());
+    EXPECT_EQ(newContext()->objectWithID(oldId), nullptr);
+}

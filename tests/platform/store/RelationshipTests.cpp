@@ -1,0 +1,302 @@
+// Relationships: inverses kept in step, delete rules, willSave and prepareForDeletion, sub-entities.
+#include "StoreTestSupport.h"
+#include "platform/store/StoreError.h"
+#include "storetest/Account.h"
+#include "storetest/Conversation.h"
+#include "storetest/Folder.h"
+#include "storetest/Message.h"
+#include "storetest/_Holder.h"
+#include "storetest/_Lock.h"
+#include "storetest/_MessageSearchResult.h"
+#include "storetest/_Policy.h"
+#include "storetest/_Tag.h"
+
+using namespace store;
+using storetest::StoreTest;
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> refetch(const ManagedObjectContextPtr& context, const ManagedObjectPtr& object) {
+    return std::dynamic_pointer_cast<T>(context->objectWithID(object->objectID()));
+}
+
+template <typename T, typename Base>
+QStringList names(const std::vector<std::shared_ptr<T>>& objects, QString (Base::*get)() const) {
+    QStringList out;
+    for (const auto& o : objects)
+        out << ((*o).*get)();
+    out.sort();
+    return out;
+}
+
+qint64 rowCount(const QString& path, const QString& table) {
+    const auto rows = storetest::queryFile(path, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+    return rows && !rows->empty() ? rows->front().front().toLongLong() : -1;
+}
+
+struct Tree {
+    std::shared_ptr<Account> account;
+    std::shared_ptr<Folder> inbox, sent;
+    std::vector<std::shared_ptr<Message>> messages;
+};
+
+Tree makeTree(const ManagedObjectContextPtr& context) {
+    Tree t;
+    t.account = Account::insertInManagedObjectContext(context);
+    t.account->setAccountId(QStringLiteral("acct"));
+    t.inbox = Folder::insertInManagedObjectContext(context);
+    t.inbox->setFolderId(QStringLiteral("inbox"));
+    t.inbox->setAccount(t.account);
+    t.sent = Folder::insertInManagedObjectContext(context);
+    t.sent->setFolderId(QStringLiteral("sent"));
+    t.account->addFoldersObject(t.sent);
+    for (int i = 0; i < 3; ++i) {
+        auto m = Message::insertInManagedObjectContext(context);
+        m->setSubject(QStringLiteral("m%1").arg(i));
+        m->setFolder(t.inbox);
+        t.messages.push_back(m);
+    }
+    return t;
+}
+
+} // namespace
+
+TEST_F(StoreTest, ToOneAndToManySidesStayInStepBeforeAndAfterSaving) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    EXPECT_EQ(t.sent->account(), t.account); // set from the to-many side
+    EXPECT_EQ(names(t.account->folders(), &Folder::folderId),
+              (QStringList{QStringLiteral("inbox"), QStringLiteral("sent")}));
+    EXPECT_EQ(t.inbox->messagesSet().count(), 3);
+
+    // Moving a message takes it out of its old folder.
+    t.messages[0]->setFolder(t.sent);
+    EXPECT_EQ(t.inbox->messagesSet().count(), 2);
+    EXPECT_EQ(t.sent->messages(), (std::vector<std::shared_ptr<Message>>{t.messages[0]}));
+    ASSERT_TRUE(context->save().ok());
+
+    auto other = newContext();
+    auto inbox = refetch<Folder>(other, t.inbox);
+    auto sent = refetch<Folder>(other, t.sent);
+    EXPECT_EQ(names(inbox->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+    EXPECT_EQ(names(sent->messages(), &Message::subject), QStringList{QStringLiteral("m0")});
+    EXPECT_EQ(inbox->account()->accountId(), QStringLiteral("acct"));
+    EXPECT_EQ(inbox->account(), sent->account());
+
+    // A change in a saved context: the unread side learns of it when it is read.
+    auto m1 = refetch<Message>(other, t.messages[1]);
+    m1->setFolder(nullptr);
+    EXPECT_EQ(inbox->messagesSet().count(), 1);
+    ASSERT_TRUE(other->save().ok());
+    EXPECT_EQ(refetch<Folder>(newContext(), t.inbox)->messagesSet().count(), 1);
+}
+
+TEST_F(StoreTest, UnreadToManySidesCountUnsavedChangesWhenFirstRead) {
+    auto setup = newContext();
+    Tree t = makeTree(setup);
+    ASSERT_TRUE(setup->save().ok());
+
+    auto context = newContext();
+    auto sentFolder = refetch<Folder>(context, t.sent);
+    auto message = refetch<Message>(context, t.messages[2]);
+    auto fresh = Message::insertInManagedObjectContext(context);
+    fresh->setSubject(QStringLiteral("new"));
+    fresh->setFolder(sentFolder);
+    message->setFolder(sentFolder);
+    // Inbox was never read here: reading it now sees the move away.
+    auto inbox = refetch<Folder>(context, t.inbox);
+    EXPECT_EQ(names(inbox->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
+    EXPECT_EQ(names(sentFolder->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m2"), QStringLiteral("new")}));
+}
+
+TEST_F(StoreTest, OneToOneRelationshipsMoveTheirPartner) {
+    auto context = newContext();
+    auto a = Account::insertInManagedObjectContext(context);
+    a->setAccountId(QStringLiteral("a"));
+    auto b = Account::insertInManagedObjectContext(context);
+    b->setAccountId(QStringLiteral("b"));
+    auto policy = _Policy::insertInManagedObjectContext(context);
+    policy->setName(QStringLiteral("strict"));
+    a->setPolicy(policy);
+    EXPECT_EQ(policy->account(), a);
+    ASSERT_TRUE(context->save().ok());
+
+    policy->setAccount(b); // from the other side
+    EXPECT_EQ(a->policy(), nullptr);
+    EXPECT_EQ(b->policy(), policy);
+    ASSERT_TRUE(context->save().ok());
+
+    auto other = newContext();
+    EXPECT_EQ(refetch<Account>(other, a)->policy(), nullptr);
+    EXPECT_EQ(refetch<Account>(other, b)->policy()->name(), QStringLiteral("strict"));
+}
+
+TEST_F(StoreTest, ManyToManyRelationshipsAreKeptFromBothSides) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto work = _Tag::insertInManagedObjectContext(context);
+    work->setName(QStringLiteral("work"));
+    auto home = _Tag::insertInManagedObjectContext(context);
+    home->setName(QStringLiteral("home"));
+    t.messages[0]->addTagsObject(work);
+    t.messages[0]->addTagsObject(home);
+    work->addMessagesObject(t.messages[1]);
+    EXPECT_EQ(work->messagesSet().count(), 2);
+    EXPECT_EQ(t.messages[1]->tags(), (std::vector<std::shared_ptr<_Tag>>{work}));
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), 3);
+
+    t.messages[0]->removeTagsObject(home);
+    home->addMessagesObject(t.messages[2]);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), 3);
+
+    auto other = newContext();
+    EXPECT_EQ(names(refetch<_Tag>(other, work)->messages(), &Message::subject),
+              (QStringList{QStringLiteral("m0"), QStringLiteral("m1")}));
+    EXPECT_EQ(names(refetch<_Tag>(other, home)->messages(), &Message::subject),
+              QStringList{QStringLiteral("m2")});
+    EXPECT_EQ(names(refetch<Message>(other, t.messages[0])->tags(), &_Tag::name),
+              QStringList{QStringLiteral("work")});
+
+    // Deleting a message drops its join rows.
+    other->deleteObject(refetch<Message>(other, t.messages[0]));
+    ASSERT_TRUE(other->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), 2);
+    EXPECT_EQ(refetch<_Tag>(newContext(), work)->messagesSet().count(), 1);
+}
+
+TEST_F(StoreTest, ToOneWithoutInverseIsStoredAsIs) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    t.messages[1]->setReplyTo(t.messages[0]);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(refetch<Message>(newContext(), t.messages[1])->replyTo()->subject(), QStringLiteral("m0"));
+}
+
+TEST_F(StoreTest, CascadeDeletesTheTreeAndNullifyEmptiesTheOtherSide) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto policy = _Policy::insertInManagedObjectContext(context);
+    t.account->setPolicy(policy);
+    ASSERT_TRUE(context->save().ok());
+
+    // Nullify: a deleted message leaves its folder.
+    context->deleteObject(t.messages[0]);
+    EXPECT_TRUE(t.messages[0]->isDeleted());
+    context->processPendingChanges();
+    EXPECT_EQ(t.inbox->messagesSet().count(), 2);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(t.messages[0]->managedObjectContext(), nullptr);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Message")), 2);
+
+    // Cascade: account -> folders -> messages, account -> policy.
+    Account::deletionsPrepared = 0;
+    auto other = newContext();
+    other->deleteObject(refetch<Account>(other, t.account));
+    ASSERT_TRUE(other->save().ok());
+    EXPECT_EQ(Account::deletionsPrepared, 1);
+    for (const char* table : {"Account", "Folder", "Message", "Policy"})
+        EXPECT_EQ(rowCount(path_, QString::fromLatin1(table)), 0) << table;
+}
+
+TEST_F(StoreTest, DenyRuleStopsTheSaveUntilTheHoldersGoToo) {
+    auto context = newContext();
+    auto lock = _Lock::insertInManagedObjectContext(context);
+    auto holder = _Holder::insertInManagedObjectContext(context);
+    holder->setLock(lock);
+    ASSERT_TRUE(context->save().ok());
+
+    context->deleteObject(lock);
+    const auto status = context->save();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), kValidationRelationshipDeniedDeleteError);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Lock")), 1);
+    EXPECT_TRUE(context->hasChanges());
+
+    context->deleteObject(holder);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Lock")), 0);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Holder")), 0);
+}
+
+TEST_F(StoreTest, WillSaveMayDeleteObjectsAndRunsUntilNothingChanges) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto empty = Conversation::insertInManagedObjectContext(context);
+    empty->setConversationId(QStringLiteral("empty"));
+    auto busy = Conversation::insertInManagedObjectContext(context);
+    busy->setConversationId(QStringLiteral("busy"));
+    busy->addMessagesObject(t.messages[0]);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Conversation")), 1); // the empty one deleted itself
+
+    // The last message leaves: the conversation is changed (its inverse) and goes at the next save.
+    auto other = newContext();
+    refetch<Message>(other, t.messages[0])->setConversation(nullptr);
+    ASSERT_TRUE(other->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Conversation")), 0);
+}
+
+TEST_F(StoreTest, AWillSaveThatNeverSettlesFailsTheSave) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto conversation = Conversation::insertInManagedObjectContext(context);
+    conversation->addMessagesObject(t.messages[0]);
+    Conversation::restless = true;
+    const auto status = context->save();
+    Conversation::restless = false;
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code(), kPersistentStoreSaveError);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Conversation")), 0);
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Conversation")), 1);
+}
+
+TEST_F(StoreTest, SubEntitiesShareTheTableAndAreFetchedOnlyWhenAsked) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto result = _MessageSearchResult::insertInManagedObjectContext(context);
+    result->setSubject(QStringLiteral("found"));
+    result->setSearchUID(QStringLiteral("s1"));
+    result->setFolder(t.inbox); // inherited relationship
+    ASSERT_TRUE(context->save().ok());
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Message")), 4);
+
+    auto other = newContext();
+    auto request = FetchRequest::withEntityName(QStringLiteral("Message"));
+    auto all = other->fetch<Message>(request);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all->size(), 4u);
+    request.includesSubentities = false;
+    auto plain = other->fetch<Message>(request);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->size(), 3u);
+    auto results = other->fetch<_MessageSearchResult>(
+        FetchRequest::withEntityName(QStringLiteral("MessageSearchResult")));
+    ASSERT_TRUE(results.ok());
+    ASSERT_EQ(results->size(), 1u);
+    EXPECT_EQ(results->front()->searchUID(), QStringLiteral("s1"));
+    // The folder's relationship holds every kind of message, each as its own class.
+    auto inbox = refetch<Folder>(other, t.inbox);
+    int searchResults = 0;
+    for (const auto& m : inbox->messages())
+        searchResults += std::dynamic_pointer_cast<_MessageSearchResult>(m) != nullptr;
+    EXPECT_EQ(searchResults, 1);
+    EXPECT_EQ(inbox->messagesSet().count(), 4);
+}
+
+TEST_F(StoreTest, ObjectsOfAnotherContextCannotBeRelated) {
+    auto a = newContext();
+    auto b = newContext();
+    auto folder = Folder::insertInManagedObjectContext(a);
+    auto message = Message::insertInManagedObjectContext(b);
+    message->setFolder(folder);
+    EXPECT_EQ(message->folder(), nullptr);
+    EXPECT_FALSE(message->setObjectForKey(u"folder", folder));
+    EXPECT_FALSE(message->setObjectForKey(u"folder", message)); // wrong entity
+}
