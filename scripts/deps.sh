@@ -42,4 +42,5 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
     policy_added=1
 fi
 $SUDO apt-get "${apt_opts[@]}" install --no-install-recommends "${missing[@]}"
-[ -n "$policy_added" ] && $SUDO rm -f /usr/sbin/policy-rc.d
+if [ -n "$policy_added" ]; then $SUDO rm -f /usr/sbin/policy-rc.d; fi
+exit 0
