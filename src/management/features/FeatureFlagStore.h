@@ -2,7 +2,8 @@
 //
 // The store keeps the last known value of every flag per user (the "FeatureFlag" rows), so that a
 // flag has a value before the service has answered and after it has gone quiet. The manager calls
-// a store from one thread at a time; the store need not lock.
+// a store from one thread at a time; the store need not lock. A store logs its own failed fetches;
+// the manager logs failed saves.
 #pragma once
 
 #include "platform/foundation/Date.h"
