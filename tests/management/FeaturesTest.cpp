@@ -328,6 +328,23 @@ TEST(LaunchDarklyFeatureManager, ReturnToTheForegroundAsksAtMostOncePerInterval)
         QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
     EXPECT_EQ(eager.client->onlineRequests, 1);
     EXPECT_EQ(eager.client->flushes, flushes + 1);
+
+    // In the power-saving mode the service is not asked.
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("sys/firmware/acpi")));
+    ASSERT_TRUE(fnd::FileManager::writeData(
+                    root.filePath(QStringLiteral("sys/firmware/acpi/platform_profile")), "low-power\n")
+                    .ok());
+    fnd::Device::setSystemRootForTesting(root.path());
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
+    fnd::Device::setSystemRootForTesting({});
+    EXPECT_EQ(eager.client->onlineRequests, 1);
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Skipping the call to network for refreshing feature flags as "
+                                              "low power mode is enabled."),
+                               TVNLOG_INFO)
+                  .size(),
+              1);
 }
 
 } // namespace

@@ -264,6 +264,11 @@ void LaunchDarklyFeatureManager::appRestored() {
                             u"has not expired.");
         return;
     }
+    if (fnd::Device::isLowPowerModeEnabled()) {
+        LD_LOG(TVNLOG_INFO,
+               u"Skipping the call to network for refreshing feature flags as low power mode is enabled.");
+        return;
+    }
     client_->setOnline(true);
     client_->flush();
 }
