@@ -30,15 +30,6 @@ private:
     bool enabled_;
 };
 
-FeatureFlagRecord record(const QString& flagKey, bool status, const QString& userKey) {
-    FeatureFlagRecord row;
-    row.featureFlagKey = flagKey;
-    row.featureFlagStatus = status;
-    row.featureFlagToggleHandled = fnd::Date::distantPast();
-    row.userKey = userKey;
-    return row;
-}
-
 // The FeatureFlag rows as python3's sqlite3 module reads them from the file: "user/key=status".
 QStringList rowsInFile(const QString& path) {
     const auto output = testsupport::runPython(
@@ -87,11 +78,12 @@ TEST_F(FeatureFlagStoreTest, RowsAreSavedFoundListedAndDeletedPerUser) {
     {
         LaunchDarklyFeatureFlagStore flags(protection);
         ASSERT_TRUE(flags
-                        .saveFeatureFlags({record(kAttachments, true, alice), record(kOverlay, false, alice),
-                                           record(kAttachments, false, bob)})
+                        .saveFeatureFlags({FeatureFlagRecord::created(kAttachments, true, alice),
+                                           FeatureFlagRecord::created(kOverlay, false, alice),
+                                           FeatureFlagRecord::created(kAttachments, false, bob)})
                         .ok());
         // Saving a row of the same key and user replaces it.
-        auto changed = record(kOverlay, true, alice);
+        auto changed = FeatureFlagRecord::created(kOverlay, true, alice);
         changed.featureFlagToggleHandled.reset();
         changed.featureFlagTurnedOffFromOn = fnd::Date::fromMSecsSinceEpoch(1'700'000'000'000);
         ASSERT_TRUE(flags.saveFeatureFlags({changed}).ok());
@@ -105,8 +97,10 @@ TEST_F(FeatureFlagStoreTest, RowsAreSavedFoundListedAndDeletedPerUser) {
     EXPECT_TRUE(overlay->featureFlagStatus);
     EXPECT_FALSE(overlay->featureFlagToggleHandled);
     EXPECT_EQ(overlay->featureFlagTurnedOffFromOn, fnd::Date::fromMSecsSinceEpoch(1'700'000'000'000));
-    EXPECT_EQ(flags.findFeatureFlag(kAttachments, alice, &error), record(kAttachments, true, alice));
-    EXPECT_EQ(flags.findFeatureFlag(kAttachments, bob, &error), record(kAttachments, false, bob));
+    EXPECT_EQ(flags.findFeatureFlag(kAttachments, alice, &error),
+              FeatureFlagRecord::created(kAttachments, true, alice));
+    EXPECT_EQ(flags.findFeatureFlag(kAttachments, bob, &error),
+              FeatureFlagRecord::created(kAttachments, false, bob));
     EXPECT_FALSE(flags.findFeatureFlag(kOverlay, bob, &error));
     ASSERT_TRUE(flags.allFeatureFlags(&error));
     EXPECT_EQ(flags.allFeatureFlags(&error)->size(), 3u);

@@ -27,6 +27,12 @@ struct FeatureFlagRecord {
     std::optional<fnd::Date> featureFlagTurnedOffFromOn;
     QString userKey;
 
+    // A new row: the key, status and user, told about "since ever" (the distant past).
+    static FeatureFlagRecord created(const QString& featureFlagKey, bool featureFlagStatus,
+                                     const QString& userKey) {
+        return {featureFlagKey, featureFlagStatus, fnd::Date::distantPast(), std::nullopt, userKey};
+    }
+
     bool operator==(const FeatureFlagRecord&) const = default;
 };
 

@@ -24,15 +24,6 @@ void logSaveError(const fnd::Status& status) {
            userInfo, status.error().domain(), status.error().code());
 }
 
-FeatureFlagRecord newRecord(const QString& key, bool status, const QString& userKey) {
-    FeatureFlagRecord record;
-    record.featureFlagKey = key;
-    record.featureFlagStatus = status;
-    record.featureFlagToggleHandled = fnd::Date::distantPast();
-    record.userKey = userKey;
-    return record;
-}
-
 } // namespace
 
 bool featureFlagBooleanValueFromValue(const QVariant& value) {
@@ -145,7 +136,8 @@ bool LaunchDarklyFeatureManager::featureFlagValueForKey(const QString& featureFl
         std::lock_guard lock(storeMutex_);
         row = store_->findFeatureFlag(featureFlagKey, userKey_, nullptr);
         if (!row) {
-            logSaveError(store_->saveFeatureFlags({newRecord(featureFlagKey, defaultValue, userKey_)}));
+            logSaveError(store_->saveFeatureFlags(
+                {FeatureFlagRecord::created(featureFlagKey, defaultValue, userKey_)}));
             return defaultValue;
         }
     }
@@ -232,7 +224,7 @@ void LaunchDarklyFeatureManager::updateAndAddFeatureFlagsForFlagsDictionary(cons
             const bool value = featureFlagBooleanValueFromValue(it.value());
             auto row = store_->findFeatureFlag(it.key(), userKey_, nullptr);
             if (!row) {
-                changed.push_back(newRecord(it.key(), value, userKey_));
+                changed.push_back(FeatureFlagRecord::created(it.key(), value, userKey_));
                 continue;
             }
             if (row->featureFlagStatus == value)
