@@ -23,8 +23,8 @@ public:
     createFeatureFlagWithFeatureKeyFeatureFlagStatusUserKeyManagedObjectContext(
         const QString& featureFlagKey, bool featureFlagStatus, const QString& userKey,
         const store::ManagedObjectContextPtr& context);
-    // Marks the user's rows of those keys deleted. Answers NO, as it always has; the number of rows
-    // marked goes to `deleted` when asked for.
+    // Marks the user's rows of those keys deleted and answers NO whatever happened; the number of
+    // rows marked goes to `deleted` when asked for.
     static bool deleteFeatureFlagsWithFeatureKeysForUserKeyManagedObjectContext(
         const QStringList& featureFlagKeys, const QString& userKey,
         const store::ManagedObjectContextPtr& context, int* deleted = nullptr);
