@@ -135,13 +135,13 @@ TEST_F(LocalStoreTest, ContactOrdersFollowTheLocaleUntilChosen) {
     }
     Settings::setContactsSortOrderFirstLast(true);
     EXPECT_EQ(storedValue(storePath(), QStringLiteral("contactsSortOrderUserPreference")), QStringLiteral("YES"));
-    for (const char* language : {"ja", "en"}) {
+    for (const char* language : {"en", "ja"}) {
         qputenv("LANGUAGE", language);
         fnd::Locale::currentLocaleDidChange();
         Settings::clearCachedSettings();
         EXPECT_TRUE(Settings::isContactsSortOrderFirstLast());
     }
-    EXPECT_FALSE(Settings::isContactsDisplayOrderFirstLast()); // still the locale's ("en" last)
+    EXPECT_FALSE(Settings::isContactsDisplayOrderFirstLast()); // not chosen: still the locale's
 }
 
 TEST_F(LocalStoreTest, NegativeGrabTabPositionsCountFromTheBottom) {

@@ -131,7 +131,7 @@ TEST_F(LocalStoreTest, WorkerSavesAreMergedBeforeTheSaveReturns) {
     // An observer on the main thread's object records the merge; the worker checks it right after
     // its save has returned.
     std::atomic<bool> merged = false;
-    auto observation = account->observeValueForKey(_TKExchangeAccountAttributes::displayName, [&](const auto&) {
+    auto observation = account->observeValueForKey(_TKExchangeAccountAttributes::displayName, [&](const QString&, fnd::KeyValuePhase) {
         EXPECT_TRUE(fnd::DispatchQueue::isMainThread());
         merged = true;
     });
