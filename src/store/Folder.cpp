@@ -88,11 +88,12 @@ Folder::Folders Folder::existingFoldersWithIds(const QStringList& folderIds, con
     return fetchFolders(context, key(A::folderId).in(folderIds) && key(kAccountIdPath) == accountId);
 }
 
-FolderPtr Folder::findExistingFolderWithId(const QString& folderId, const std::shared_ptr<TKExchangeAccount>& account) {
+FolderPtr Folder::findExistingFolderWithId(const QString& folderId,
+                                           const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return nullptr;
-    const auto folders =
-        fetchFolders(account->managedObjectContext(), key(A::folderId) == folderId && key(R::exchangeAccount) == account);
+    const auto folders = fetchFolders(account->managedObjectContext(),
+                                      key(A::folderId) == folderId && key(R::exchangeAccount) == account);
     return folders.empty() ? nullptr : folders.front();
 }
 
@@ -119,8 +120,10 @@ FolderPtr Folder::findOrCreateWithFolderId(const QString& folderId, const QStrin
     return folder;
 }
 
-FolderPtr Folder::getFolderForAccountId(const QString& accountId, qint32 folderType, const ManagedObjectContextPtr& context) {
-    const auto folders = fetchFolders(context, key(A::folderType) == folderType && key(kAccountIdPath) == accountId);
+FolderPtr Folder::getFolderForAccountId(const QString& accountId, qint32 folderType,
+                                        const ManagedObjectContextPtr& context) {
+    const auto folders =
+        fetchFolders(context, key(A::folderType) == folderType && key(kAccountIdPath) == accountId);
     return folders.empty() ? nullptr : folders.front();
 }
 
@@ -132,7 +135,8 @@ FolderPtr Folder::draftsFolderForAccountId(const QString& accountId, const Manag
     return getFolderForAccountId(accountId, FolderTypeDrafts, context);
 }
 
-FolderPtr Folder::deletedItemsFolderForAccountId(const QString& accountId, const ManagedObjectContextPtr& context) {
+FolderPtr Folder::deletedItemsFolderForAccountId(const QString& accountId,
+                                                 const ManagedObjectContextPtr& context) {
     return getFolderForAccountId(accountId, FolderTypeDeletedItems, context);
 }
 
@@ -144,15 +148,18 @@ FolderPtr Folder::calendarForAccountId(const QString& accountId, const ManagedOb
     return getFolderForAccountId(accountId, FolderTypeCalendar, context);
 }
 
-FolderPtr Folder::defaultCalendarFolderForAccount(const QString& accountId, const ManagedObjectContextPtr& context) {
+FolderPtr Folder::defaultCalendarFolderForAccount(const QString& accountId,
+                                                  const ManagedObjectContextPtr& context) {
     return getFolderForAccountId(accountId, FolderTypeCalendar, context);
 }
 
-FolderPtr Folder::defaultContactsForAccount(const QString& accountId, const ManagedObjectContextPtr& context) {
+FolderPtr Folder::defaultContactsForAccount(const QString& accountId,
+                                            const ManagedObjectContextPtr& context) {
     return getFolderForAccountId(accountId, FolderTypeContacts, context);
 }
 
-FolderPtr Folder::calendarFolderForCurrentAccountInManagedObjectContext(const ManagedObjectContextPtr& context) {
+FolderPtr
+Folder::calendarFolderForCurrentAccountInManagedObjectContext(const ManagedObjectContextPtr& context) {
     return calendarForAccountId(TKUserManager::sharedInstance().loggedOnAccountId(), context);
 }
 
@@ -166,11 +173,13 @@ Folder::Folders Folder::allMailFoldersForAccount(const std::shared_ptr<TKExchang
     if (!account)
         return {};
     return fetchFolders(context,
-                        key(A::folderContentType) == qint32(FolderContentTypeMail) && key(R::exchangeAccount) == account,
+                        key(A::folderContentType) == qint32(FolderContentTypeMail) &&
+                            key(R::exchangeAccount) == account,
                         {{A::displayName, true, SortComparator::LocalizedCaseInsensitiveCompare}});
 }
 
-Folder::Folders Folder::unsortedFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account, qint32 contentType) {
+Folder::Folders Folder::unsortedFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
+                                                  qint32 contentType) {
     if (!account)
         return {};
     return fetchFolders(account->managedObjectContext(),
@@ -208,15 +217,17 @@ Folder::Folders Folder::getFoldersWithParentFolderId(const QString& parentFolder
 
 void Folder::removeFoldersFromArray(Folders& folders, qint32 folderType, const QString& parentFolderId) {
     std::erase_if(folders, [&](const FolderPtr& folder) {
-        return folder && folder->folderTypeValue() == folderType && folder->parentFolderId() == parentFolderId;
+        return folder && folder->folderTypeValue() == folderType &&
+               folder->parentFolderId() == parentFolderId;
     });
 }
 
 // ---- The mail-folder list ----
 
 Folder::Folders Folder::getSortedMailFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
-                                                       const ManagedObjectContextPtr& context, bool includeDrafts,
-                                                       bool includeTrash, bool includeOutbox) {
+                                                       const ManagedObjectContextPtr& context,
+                                                       bool includeDrafts, bool includeTrash,
+                                                       bool includeOutbox) {
     const Folders candidates = allMailFoldersForAccount(account, context);
     const QString accountId = account ? account->accountId() : QString();
     Folders result;
@@ -254,15 +265,17 @@ void Folder::addFolderAndAllSubfolders(const FolderPtr& folder, const QString& a
     }
     for (const auto& child : getFoldersWithParentFolderId(folder->folderId(), allFolders)) {
         if (child != folder)
-            addFolderAndAllSubfolders(child, accountId, indentation + 1, result, allFolders, folderContentType);
+            addFolderAndAllSubfolders(child, accountId, indentation + 1, result, allFolders,
+                                      folderContentType);
     }
 }
 
 // ---- FolderSync ----
 
-FolderPtr Folder::createFolderFromActiveSyncFolderAddCommand(const EasFolder& entry,
-                                                             const std::shared_ptr<TKExchangeAccount>& account,
-                                                             const ManagedObjectContextPtr& context) {
+FolderPtr
+Folder::createFolderFromActiveSyncFolderAddCommand(const EasFolder& entry,
+                                                   const std::shared_ptr<TKExchangeAccount>& account,
+                                                   const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
     request.predicate = key(A::folderId) == entry.serverId && key(R::exchangeAccount) == account;
     const auto folders = StoreLog::fetch<Folder>(context, request);
@@ -304,13 +317,15 @@ void Folder::populateWithActiveSyncFolder(const EasFolder& entry) {
     setFolderContentTypeValue(contentTypeForFolderType(entry.type));
 }
 
-void Folder::deleteFolder(const QString& folderId, const QString& accountId, const ManagedObjectContextPtr& context) {
+void Folder::deleteFolder(const QString& folderId, const QString& accountId,
+                          const ManagedObjectContextPtr& context) {
     if (const auto folder = findExistingFolderWithId(folderId, accountId, context))
         context->deleteObject(folder);
 }
 
-FolderPtr Folder::createFolderWithDisplayName(const QString& displayName, const QString& folderId, const QString& parentId,
-                                              qint32 folderType, const QString& syncKey,
+FolderPtr Folder::createFolderWithDisplayName(const QString& displayName, const QString& folderId,
+                                              const QString& parentId, qint32 folderType,
+                                              const QString& syncKey,
                                               const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return nullptr;
@@ -330,8 +345,8 @@ namespace {
 FolderPtr createClientSideFolder(const std::shared_ptr<TKExchangeAccount>& account, const QString& nameKey,
                                  qint32 folderType, const char16_t* failure) {
     const QString name = fnd::Bundle::mainBundle().localizedString(nameKey);
-    auto folder = Folder::createFolderWithDisplayName(name, fnd::createUuidString(), kTopLevelParentId, folderType,
-                                                      u"0"_s, account);
+    auto folder = Folder::createFolderWithDisplayName(name, fnd::createUuidString(), kTopLevelParentId,
+                                                      folderType, u"0"_s, account);
     if (!folder) {
         TVN_LOG(TVNLOG_ERROR, failure);
         return nullptr;
@@ -342,20 +357,23 @@ FolderPtr createClientSideFolder(const std::shared_ptr<TKExchangeAccount>& accou
 } // namespace
 
 FolderPtr Folder::createClientSideDraftsFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
-    return createClientSideFolder(account, u"Drafts"_s, FolderTypeDrafts,
-                                  u"Failed to create drafts folder after no drafts folder was found during FolderSync");
+    return createClientSideFolder(
+        account, u"Drafts"_s, FolderTypeDrafts,
+        u"Failed to create drafts folder after no drafts folder was found during FolderSync");
 }
 
 FolderPtr Folder::createClientSideOutboxFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
-    return createClientSideFolder(account, u"Outbox"_s, FolderTypeOutbox,
-                                  u"Failed to create outbox folder after no outbox folder was found during FolderSync");
+    return createClientSideFolder(
+        account, u"Outbox"_s, FolderTypeOutbox,
+        u"Failed to create outbox folder after no outbox folder was found during FolderSync");
 }
 
 // ---- Instance ----
 
 QString Folder::displayName() const {
-    static const QStringList names = {u"Inbox"_s, u"Drafts"_s, u"Deleted Items"_s, u"Sent Items"_s, u"Outbox"_s,
-                                      u"Tasks"_s, u"Calendar"_s, u"Contacts"_s,      u"Notes"_s,      u"Journal"_s};
+    static const QStringList names = {u"Inbox"_s,  u"Drafts"_s, u"Deleted Items"_s, u"Sent Items"_s,
+                                      u"Outbox"_s, u"Tasks"_s,  u"Calendar"_s,      u"Contacts"_s,
+                                      u"Notes"_s,  u"Journal"_s};
     const qint32 type = folderTypeValue();
     if (type >= FolderTypeInbox && type <= FolderTypeJournal)
         return fnd::Bundle::mainBundle().localizedString(names.at(type - FolderTypeInbox));
@@ -364,7 +382,7 @@ QString Folder::displayName() const {
 
 QString Folder::descriptionForLogging() const {
     return fnd::format(u"folderId=%@, type:%d UsingBackgroundSyncValue=%d", folderId(), folderTypeValue(),
-                             isUsingBackgroundSyncValue() ? 1 : 0);
+                       isUsingBackgroundSyncValue() ? 1 : 0);
 }
 
 bool Folder::isEmailFolder() const {
@@ -428,7 +446,8 @@ std::optional<qint64> Folder::flaggedCountAsNumber() const {
     return count && *count > 0 ? count : std::nullopt;
 }
 
-std::optional<qint64> Folder::messageCountWithFlaggedState(std::optional<bool> flagged, std::optional<bool> read) const {
+std::optional<qint64> Folder::messageCountWithFlaggedState(std::optional<bool> flagged,
+                                                           std::optional<bool> read) const {
     if (!flagged && !read)
         return static_cast<qint64>(inverseMessageItem().size());
     auto request = FetchRequest::withEntityName(_MessageItem::entityName());
@@ -479,10 +498,12 @@ void Folder::prepareForDeletion() {
 namespace {
 // Walks the sorted list the way the settings export writes it: a path grows by the previous folder's
 // name when the indentation rises by one and shrinks when it falls by one; other jumps leave it.
-template <typename Visit> void walkFolderPaths(const std::shared_ptr<TKExchangeAccount>& account, Visit visit) {
+template <typename Visit>
+void walkFolderPaths(const std::shared_ptr<TKExchangeAccount>& account, Visit visit) {
     if (!account)
         return;
-    const auto folders = Folder::getSortedMailFoldersForAccount(account, account->managedObjectContext(), false, true, false);
+    const auto folders =
+        Folder::getSortedMailFoldersForAccount(account, account->managedObjectContext(), false, true, false);
     QStringList path;
     qint64 depth = 0;
     FolderPtr previous;
@@ -501,7 +522,8 @@ template <typename Visit> void walkFolderPaths(const std::shared_ptr<TKExchangeA
 }
 } // namespace
 
-QStringList Folder::folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
+QStringList
+Folder::folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
     QStringList paths;
     walkFolderPaths(account, [&](const FolderPtr& folder, const QString& path) {
         if (folder->isUsingBackgroundSyncValue())
@@ -510,8 +532,8 @@ QStringList Folder::folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr
     return paths;
 }
 
-void Folder::setFolderRefreshOnForFoldersFromFolderPathArray(const QStringList& paths,
-                                                            const std::shared_ptr<TKExchangeAccount>& account) {
+void Folder::setFolderRefreshOnForFoldersFromFolderPathArray(
+    const QStringList& paths, const std::shared_ptr<TKExchangeAccount>& account) {
     walkFolderPaths(account, [&](const FolderPtr& folder, const QString& path) {
         if (paths.contains(path))
             folder->setIsUsingBackgroundSyncValue(true);

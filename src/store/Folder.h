@@ -61,7 +61,8 @@ public:
                                               const store::ManagedObjectContextPtr& context);
     static Folders existingFoldersWithIds(const QStringList& folderIds, const QString& accountId,
                                           const store::ManagedObjectContextPtr& context);
-    static FolderPtr findExistingFolderWithId(const QString& folderId, const std::shared_ptr<TKExchangeAccount>& account);
+    static FolderPtr findExistingFolderWithId(const QString& folderId,
+                                              const std::shared_ptr<TKExchangeAccount>& account);
     // The account's folder with that id (the first of several); when there is none, a new folder of
     // that account with the id and sync key "0". Null when the account does not exist or the fetch
     // failed: no duplicate and no folder without account is made.
@@ -69,22 +70,29 @@ public:
                                               const store::ManagedObjectContextPtr& context);
     static FolderPtr getFolderForAccountId(const QString& accountId, qint32 folderType,
                                            const store::ManagedObjectContextPtr& context);
-    static FolderPtr inboxForAccountId(const QString& accountId, const store::ManagedObjectContextPtr& context);
-    static FolderPtr draftsFolderForAccountId(const QString& accountId, const store::ManagedObjectContextPtr& context);
+    static FolderPtr inboxForAccountId(const QString& accountId,
+                                       const store::ManagedObjectContextPtr& context);
+    static FolderPtr draftsFolderForAccountId(const QString& accountId,
+                                              const store::ManagedObjectContextPtr& context);
     static FolderPtr deletedItemsFolderForAccountId(const QString& accountId,
                                                     const store::ManagedObjectContextPtr& context);
-    static FolderPtr outboxFolderForAccountId(const QString& accountId, const store::ManagedObjectContextPtr& context);
-    static FolderPtr calendarForAccountId(const QString& accountId, const store::ManagedObjectContextPtr& context);
+    static FolderPtr outboxFolderForAccountId(const QString& accountId,
+                                              const store::ManagedObjectContextPtr& context);
+    static FolderPtr calendarForAccountId(const QString& accountId,
+                                          const store::ManagedObjectContextPtr& context);
     static FolderPtr defaultCalendarFolderForAccount(const QString& accountId,
                                                      const store::ManagedObjectContextPtr& context);
-    static FolderPtr defaultContactsForAccount(const QString& accountId, const store::ManagedObjectContextPtr& context);
-    static FolderPtr calendarFolderForCurrentAccountInManagedObjectContext(const store::ManagedObjectContextPtr& context);
+    static FolderPtr defaultContactsForAccount(const QString& accountId,
+                                               const store::ManagedObjectContextPtr& context);
+    static FolderPtr
+    calendarFolderForCurrentAccountInManagedObjectContext(const store::ManagedObjectContextPtr& context);
     static Folders getFoldersUsingBackgroundSyncForAccountId(const QString& accountId,
                                                              const store::ManagedObjectContextPtr& context);
     // Content type 0, by display name (localized, case-insensitive), sub-entities excluded.
     static Folders allMailFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
                                             const store::ManagedObjectContextPtr& context);
-    static Folders unsortedFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account, qint32 contentType);
+    static Folders unsortedFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
+                                             qint32 contentType);
     static Folders unsortedCalendarFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     // The content type of the account's folder with that id; 6 (other) when there is none. Creates
     // nothing.
@@ -100,27 +108,32 @@ public:
     // Inbox, [Drafts], Sent Items, [Outbox], [Deleted Items] each with its subtree, then the other
     // top-level mail folders by name with theirs; `indentation` set on each (not on the Outbox).
     static Folders getSortedMailFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
-                                                  const store::ManagedObjectContextPtr& context, bool includeDrafts,
-                                                  bool includeTrash, bool includeOutbox);
-    static void addFolderAndAllSubfolders(const FolderPtr& folder, const QString& accountId, qint64 indentation,
-                                          Folders& result, const Folders& allFolders, qint32 folderContentType);
+                                                  const store::ManagedObjectContextPtr& context,
+                                                  bool includeDrafts, bool includeTrash, bool includeOutbox);
+    static void addFolderAndAllSubfolders(const FolderPtr& folder, const QString& accountId,
+                                          qint64 indentation, Folders& result, const Folders& allFolders,
+                                          qint32 folderContentType);
 
     // ---- FolderSync ----
     // The account's folder with the entry's server id (or a new one) filled from the entry; null when
     // the lookup failed.
-    static FolderPtr createFolderFromActiveSyncFolderAddCommand(const EasFolder& entry,
-                                                                const std::shared_ptr<TKExchangeAccount>& account,
-                                                                const store::ManagedObjectContextPtr& context);
+    static FolderPtr
+    createFolderFromActiveSyncFolderAddCommand(const EasFolder& entry,
+                                               const std::shared_ptr<TKExchangeAccount>& account,
+                                               const store::ManagedObjectContextPtr& context);
     static FolderPtr updateFolderFromActiveSyncFolder(const EasFolder& entry, const QString& accountId,
                                                       const store::ManagedObjectContextPtr& context);
     void populateWithActiveSyncFolder(const EasFolder& entry);
     static void deleteFolder(const QString& folderId, const QString& accountId,
                              const store::ManagedObjectContextPtr& context);
     static FolderPtr createFolderWithDisplayName(const QString& displayName, const QString& folderId,
-                                                 const QString& parentId, qint32 folderType, const QString& syncKey,
+                                                 const QString& parentId, qint32 folderType,
+                                                 const QString& syncKey,
                                                  const std::shared_ptr<TKExchangeAccount>& account);
-    static FolderPtr createClientSideDraftsFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account);
-    static FolderPtr createClientSideOutboxFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    static FolderPtr
+    createClientSideDraftsFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    static FolderPtr
+    createClientSideOutboxFolderForAccount(const std::shared_ptr<TKExchangeAccount>& account);
 
     // ---- Instance ----
     // The localized name for the standard types 2 to 11, else the stored name.
@@ -138,16 +151,19 @@ public:
     std::optional<qint64> flaggedCountAsNumber() const;
     // Messages of the folder matching the filters (nullopt: no filter); nullopt when the count failed
     // (logged), never a number standing for a failure.
-    std::optional<qint64> messageCountWithFlaggedState(std::optional<bool> flagged, std::optional<bool> read) const;
+    std::optional<qint64> messageCountWithFlaggedState(std::optional<bool> flagged,
+                                                       std::optional<bool> read) const;
 
     // Deletes the folder's synced items (contacts, server messages, calendar items) from its context.
     void purgeAllSyncedContent();
     void prepareForDeletion() override;
 
     // ---- Settings export and import ----
-    static QStringList folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeAccount>& account);
-    static void setFolderRefreshOnForFoldersFromFolderPathArray(const QStringList& paths,
-                                                               const std::shared_ptr<TKExchangeAccount>& account);
+    static QStringList
+    folderPathsWithAutoRefreshOnForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    static void
+    setFolderRefreshOnForFoldersFromFolderPathArray(const QStringList& paths,
+                                                    const std::shared_ptr<TKExchangeAccount>& account);
 };
 
 using FolderPtr = std::shared_ptr<Folder>;

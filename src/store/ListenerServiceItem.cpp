@@ -2,14 +2,16 @@
 
 #include "store/TKExchangeAccount.h"
 
-std::shared_ptr<ListenerServiceItem> ListenerServiceItem::findWithAccountId(const QString& accountId,
-                                                                            const store::ManagedObjectContextPtr& context) {
+std::shared_ptr<ListenerServiceItem>
+ListenerServiceItem::findWithAccountId(const QString& accountId,
+                                       const store::ManagedObjectContextPtr& context) {
     const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
     return account ? account->inverseListenerServiceItem() : nullptr;
 }
 
-std::shared_ptr<ListenerServiceItem> ListenerServiceItem::findOrCreateWithWithAccountId(
-    const QString& accountId, const store::ManagedObjectContextPtr& context) {
+std::shared_ptr<ListenerServiceItem>
+ListenerServiceItem::findOrCreateWithWithAccountId(const QString& accountId,
+                                                   const store::ManagedObjectContextPtr& context) {
     if (auto item = findWithAccountId(accountId, context))
         return item;
     const auto account = TKExchangeAccount::findWithAccountId(accountId, context);

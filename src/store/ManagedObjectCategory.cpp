@@ -1,7 +1,7 @@
 #include "store/ManagedObjectCategory.h"
 
-std::shared_ptr<ManagedObjectCategory> ManagedObjectCategory::createWithName(const QString& name,
-                                                                             const store::ManagedObjectContextPtr& context) {
+std::shared_ptr<ManagedObjectCategory>
+ManagedObjectCategory::createWithName(const QString& name, const store::ManagedObjectContextPtr& context) {
     auto category = insertInManagedObjectContext(context);
     if (category)
         category->setName(name);

@@ -10,7 +10,7 @@ public:
     using _ManagedObjectCategory::_ManagedObjectCategory;
 
     // A new row with the name, unsaved and without owner.
-    static std::shared_ptr<ManagedObjectCategory> createWithName(const QString& name,
-                                                                 const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<ManagedObjectCategory>
+    createWithName(const QString& name, const store::ManagedObjectContextPtr& context);
     void willSave() override;
 };

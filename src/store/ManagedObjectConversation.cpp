@@ -17,8 +17,9 @@ bool isLater(const std::optional<fnd::Date>& candidate, const std::optional<fnd:
 }
 } // namespace
 
-std::optional<std::vector<ManagedObjectConversationPtr>> ManagedObjectConversation::conversationsWithConversationIds(
-    const QStringList& conversationIds, const std::shared_ptr<Folder>& folder) {
+std::optional<std::vector<ManagedObjectConversationPtr>>
+ManagedObjectConversation::conversationsWithConversationIds(const QStringList& conversationIds,
+                                                            const std::shared_ptr<Folder>& folder) {
     if (!folder)
         return std::nullopt;
     auto request = FetchRequest::withEntityName(entityName());
@@ -26,9 +27,10 @@ std::optional<std::vector<ManagedObjectConversationPtr>> ManagedObjectConversati
     return StoreLog::fetch<ManagedObjectConversation>(folder->managedObjectContext(), request);
 }
 
-ManagedObjectConversationPtr ManagedObjectConversation::findWithConversationId(
-    const QString& conversationId, const QString& folderId, const std::shared_ptr<TKExchangeAccount>& account,
-    const ManagedObjectContextPtr& context) {
+ManagedObjectConversationPtr
+ManagedObjectConversation::findWithConversationId(const QString& conversationId, const QString& folderId,
+                                                  const std::shared_ptr<TKExchangeAccount>& account,
+                                                  const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
     request.predicate = key(A::conversationId) == conversationId &&
                         key(R::folder + u"."_s + _FolderAttributes::folderId) == folderId &&
@@ -36,8 +38,9 @@ ManagedObjectConversationPtr ManagedObjectConversation::findWithConversationId(
     return StoreLog::fetchFirst<ManagedObjectConversation>(context, request);
 }
 
-ManagedObjectConversationPtr ManagedObjectConversation::createWithConversationId(const QString& conversationId,
-                                                                                 const std::shared_ptr<Folder>& folder) {
+ManagedObjectConversationPtr
+ManagedObjectConversation::createWithConversationId(const QString& conversationId,
+                                                    const std::shared_ptr<Folder>& folder) {
     if (!folder)
         return nullptr;
     auto conversation = insertInManagedObjectContext(folder->managedObjectContext());
@@ -50,17 +53,20 @@ ManagedObjectConversationPtr ManagedObjectConversation::createWithConversationId
     return conversation;
 }
 
-ManagedObjectConversationPtr ManagedObjectConversation::findOrCreateWithConversationId(
-    const QString& conversationId, const std::shared_ptr<Folder>& folder, const std::shared_ptr<TKExchangeAccount>& account) {
+ManagedObjectConversationPtr
+ManagedObjectConversation::findOrCreateWithConversationId(const QString& conversationId,
+                                                          const std::shared_ptr<Folder>& folder,
+                                                          const std::shared_ptr<TKExchangeAccount>& account) {
     if (!folder || !account)
         return nullptr;
-    if (auto found = findWithConversationId(conversationId, folder->folderId(), account, account->managedObjectContext()))
+    if (auto found = findWithConversationId(conversationId, folder->folderId(), account,
+                                            account->managedObjectContext()))
         return found;
     return createWithConversationId(conversationId, folder);
 }
 
-ManagedObjectConversation::MessagePtr ManagedObjectConversation::findNewestConversationInSet(
-    const std::vector<MessagePtr>& messages) {
+ManagedObjectConversation::MessagePtr
+ManagedObjectConversation::findNewestConversationInSet(const std::vector<MessagePtr>& messages) {
     MessagePtr newest;
     for (const auto& message : messages) {
         if (!newest || isLater(message->dateTimeReceived(), newest->dateTimeReceived()))
@@ -72,8 +78,8 @@ ManagedObjectConversation::MessagePtr ManagedObjectConversation::findNewestConve
 void ManagedObjectConversation::addMessagesObject(const MessagePtr& message) {
     if (!message)
         return;
-    TVN_LOG(TVNLOG_DETAIL, u"Adding messageItem.itemId(%@) to conversation.conversationId(%@)", message->itemId(),
-            conversationId());
+    TVN_LOG(TVNLOG_DETAIL, u"Adding messageItem.itemId(%@) to conversation.conversationId(%@)",
+            message->itemId(), conversationId());
     _ManagedObjectConversation::addMessagesObject(message);
     const auto newest = newestMessage();
     if (!newest || isLater(message->dateTimeReceived(), newest->dateTimeReceived()))

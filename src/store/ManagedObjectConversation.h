@@ -19,13 +19,15 @@ public:
 
     // The folder's conversations with those keys, read fully in the folder's context; nullopt when
     // the fetch failed.
-    static std::optional<std::vector<ConversationPtr>> conversationsWithConversationIds(const QStringList& conversationIds,
-                                                                                        const std::shared_ptr<Folder>& folder);
+    static std::optional<std::vector<ConversationPtr>>
+    conversationsWithConversationIds(const QStringList& conversationIds,
+                                     const std::shared_ptr<Folder>& folder);
     static ConversationPtr findWithConversationId(const QString& conversationId, const QString& folderId,
                                                   const std::shared_ptr<TKExchangeAccount>& account,
                                                   const store::ManagedObjectContextPtr& context);
     // A new conversation of the folder (and the folder's account), changeLevel 0; unsaved.
-    static ConversationPtr createWithConversationId(const QString& conversationId, const std::shared_ptr<Folder>& folder);
+    static ConversationPtr createWithConversationId(const QString& conversationId,
+                                                    const std::shared_ptr<Folder>& folder);
     static ConversationPtr findOrCreateWithConversationId(const QString& conversationId,
                                                           const std::shared_ptr<Folder>& folder,
                                                           const std::shared_ptr<TKExchangeAccount>& account);

@@ -111,7 +111,8 @@ bool contactsOrder(F orderField, F userField, const QString& orderName, const QS
     return chosen ? order : !LocaleUtils::isLastNameFirst();
 }
 
-void setContactsOrder(F orderField, F userField, const QString& orderName, const QString& userName, bool value) {
+void setContactsOrder(F orderField, F userField, const QString& orderName, const QString& userName,
+                      bool value) {
     if (!Settings::setSettingWithNameToBooleanValue(orderName, value))
         return;
     Settings::setSettingWithNameToBooleanValue(userName, true);
@@ -125,7 +126,8 @@ qint32 sideMenuValue(F field, const QString& name, bool portrait) {
     if (stored >= 0)
         return stored;
     const QRectF bounds = ui::Screen::mainScreen().bounds();
-    const double length = portrait ? std::max(bounds.width(), bounds.height()) : std::min(bounds.width(), bounds.height());
+    const double length =
+        portrait ? std::max(bounds.width(), bounds.height()) : std::min(bounds.width(), bounds.height());
     return static_cast<qint32>(std::trunc(stored + length));
 }
 
@@ -136,19 +138,21 @@ template <typename Use> auto withSettingRow(const QString& name, Use use) {
 }
 
 bool writeSetting(const QString& name, const QString& value) {
-    return withSettingRow(name, [&](const ManagedObjectContextPtr& context, const Settings::SettingsPtr& row) {
-        if (!row)
-            return false;
-        row->setValue(value);
-        return StoreLog::saveContext(context);
-    });
+    return withSettingRow(name,
+                          [&](const ManagedObjectContextPtr& context, const Settings::SettingsPtr& row) {
+                              if (!row)
+                                  return false;
+                              row->setValue(value);
+                              return StoreLog::saveContext(context);
+                          });
 }
 
 } // namespace
 
 // ---- Rows ----
 
-Settings::SettingsPtr Settings::findSettingNamed(const QString& name, const ManagedObjectContextPtr& context) {
+Settings::SettingsPtr Settings::findSettingNamed(const QString& name,
+                                                 const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
     request.predicate = key(_SettingsAttributes::name) == name;
     return StoreLog::fetchFirst<Settings>(context, request);
@@ -182,7 +186,8 @@ QString Settings::defaultValueForSettingNamed(const QString& name) {
     return QString();
 }
 
-Settings::SettingsPtr Settings::findOrCreateSettingNamed(const QString& name, const ManagedObjectContextPtr& context) {
+Settings::SettingsPtr Settings::findOrCreateSettingNamed(const QString& name,
+                                                         const ManagedObjectContextPtr& context) {
     if (auto row = findSettingNamed(name, context)) {
         context->refreshObject(row, false);
         return row;
@@ -226,17 +231,27 @@ bool Settings::getBooleanValueForSettingWithName(const QString& name) {
 
 // ---- Typed access ----
 
-bool Settings::getPromptForDelete() { return cachedBool(F::cachedPromptForDelete, Key::promptForDelete); }
-void Settings::setPromptForDelete(bool value) { writeBool(F::cachedPromptForDelete, Key::promptForDelete, value); }
-bool Settings::OrganizeByThread() { return cachedBool(F::cachedOrganizeByThread, Key::organizeByThread); }
-void Settings::setOrganizeByThread(bool value) { writeBool(F::cachedOrganizeByThread, Key::organizeByThread, value); }
+bool Settings::getPromptForDelete() {
+    return cachedBool(F::cachedPromptForDelete, Key::promptForDelete);
+}
+void Settings::setPromptForDelete(bool value) {
+    writeBool(F::cachedPromptForDelete, Key::promptForDelete, value);
+}
+bool Settings::OrganizeByThread() {
+    return cachedBool(F::cachedOrganizeByThread, Key::organizeByThread);
+}
+void Settings::setOrganizeByThread(bool value) {
+    writeBool(F::cachedOrganizeByThread, Key::organizeByThread, value);
+}
 bool Settings::autoDownloadAttachmentsOnWifi() {
     return cachedBool(F::cachedAutoDownloadAttachmentsOnWifi, Key::autoDownloadWifi);
 }
 void Settings::setAutoDownloadAttachmentsOnWifi(bool value) {
     writeBool(F::cachedAutoDownloadAttachmentsOnWifi, Key::autoDownloadWifi, value);
 }
-bool Settings::autoLoadInlineImages() { return cachedBool(F::cachedAutoLoadInlineImages, Key::autoLoadInlineImages); }
+bool Settings::autoLoadInlineImages() {
+    return cachedBool(F::cachedAutoLoadInlineImages, Key::autoLoadInlineImages);
+}
 void Settings::setAutoLoadInlineImages(bool value) {
     writeBool(F::cachedAutoLoadInlineImages, Key::autoLoadInlineImages, value);
 }
@@ -280,7 +295,8 @@ qint32 Settings::messagePreviewSwipeUpOperation() {
 void Settings::setMessagePreviewSwipeUpFunction(qint32 code, const QString& folderId) {
     if (!setSettingWithNameToIntValue(Key::swipeUp, code))
         return;
-    CachedSettings::sharedInstance().setValue(F::cachedMessagePreviewSwipeUpFunction, static_cast<qlonglong>(code));
+    CachedSettings::sharedInstance().setValue(F::cachedMessagePreviewSwipeUpFunction,
+                                              static_cast<qlonglong>(code));
     if (code == 2)
         writeString(F::cachedMessagePreviewSwipeUpMoveFolderId, Key::swipeUpFolder, folderId);
 }
@@ -298,7 +314,9 @@ QString Settings::messagePreviewSwipeUpMoveFolderId() {
 QString Settings::messagePreviewSwipeDownMoveFolderId() {
     return cachedString(F::cachedMessagePreviewSwipeDownMoveFolderId, Key::swipeDownFolder);
 }
-bool Settings::messagePreviewTapToRead() { return cachedBool(F::cachedMessagePreviewTapToRead, Key::tapToRead); }
+bool Settings::messagePreviewTapToRead() {
+    return cachedBool(F::cachedMessagePreviewTapToRead, Key::tapToRead);
+}
 void Settings::setMessagePreviewTapToRead(bool value) {
     writeBool(F::cachedMessagePreviewTapToRead, Key::tapToRead, value);
 }
@@ -308,12 +326,18 @@ bool Settings::messagePreviewDoubleTapToFlag() {
 void Settings::setMessagePreviewDoubleTapToFlag(bool value) {
     writeBool(F::cachedMessagePreviewDoubleTapToFlag, Key::doubleTapToFlag, value);
 }
-QString Settings::lastSeenCalendarContext() { return cachedString(F::lastSeenCalendarContext, Key::calendarContext); }
+QString Settings::lastSeenCalendarContext() {
+    return cachedString(F::lastSeenCalendarContext, Key::calendarContext);
+}
 void Settings::setLastSeenCalendarContext(const QString& value) {
     writeString(F::lastSeenCalendarContext, Key::calendarContext, value);
 }
-bool Settings::weekNumberEnabled() { return cachedBool(F::cachedCalendarWeekNumberEnabled, Key::weekNumber); }
-void Settings::setWeekNumberEnabled(bool value) { writeBool(F::cachedCalendarWeekNumberEnabled, Key::weekNumber, value); }
+bool Settings::weekNumberEnabled() {
+    return cachedBool(F::cachedCalendarWeekNumberEnabled, Key::weekNumber);
+}
+void Settings::setWeekNumberEnabled(bool value) {
+    writeBool(F::cachedCalendarWeekNumberEnabled, Key::weekNumber, value);
+}
 QString Settings::lastLanguageWhenContactsSaved() {
     return cachedString(F::cachedLastLanguageWhenContactsSaved, Key::lastLanguage);
 }
@@ -328,7 +352,8 @@ void Settings::clearCachedSettings() {
 
 QString Settings::description() {
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto account = TKExchangeAccount::findWithAccountId(TKUserManager::sharedInstance().loggedOnAccountId(), context);
+    const auto account =
+        TKExchangeAccount::findWithAccountId(TKUserManager::sharedInstance().loggedOnAccountId(), context);
     if (!account)
         return QString();
     QString text = u"AutoRefreshFolderState=\n"_s;
@@ -344,9 +369,10 @@ QString Settings::description() {
     text += fnd::format(u"ContactsDisplayOrderFirstLast=%d\n", flag(isContactsDisplayOrderFirstLast()));
     text += fnd::format(u"autoSyncToLocalContacts=%d\n", flag(autoSyncToLocalContacts()));
     text += fnd::format(u"weekNumberEnabled=%d\n", flag(weekNumberEnabled()));
-    text += fnd::format(u"Server Type=%@ (%@)\n", account->serverType(),
-                        account->activeSyncServerType() == ActiveSyncServerTypeExchange ? u"Microsoft Exchange"_s
-                                                                                         : u"Lotus Notes"_s);
+    text +=
+        fnd::format(u"Server Type=%@ (%@)\n", account->serverType(),
+                    account->activeSyncServerType() == ActiveSyncServerTypeExchange ? u"Microsoft Exchange"_s
+                                                                                    : u"Lotus Notes"_s);
     text += fnd::format(u"Server EAS Version=%@\n", account->easVersion());
     const bool certificate = ZulManager::isAppManaged() && !ZulManager::certificateLabel().isEmpty();
     text += fnd::format(u"Type of auth=%@\n", certificate ? u"Client certificate"_s : u"Domain login"_s);
@@ -424,7 +450,8 @@ void SettingsLogger::logMailConfiguration() {
         if (text.isEmpty())
             return;
         TVN_LOG(TVNLOG_INFO, u"Updating policies in core data, policies are:\n %@", text);
-        const auto protection = DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategorySettingsLogFile);
+        const auto protection =
+            DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategorySettingsLogFile);
         const auto logs = TvnLogManager::logsDirectory();
         const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
         if (!logs || accountId.isEmpty())
@@ -433,7 +460,8 @@ void SettingsLogger::logMailConfiguration() {
         const QString path = QDir(folder).filePath(u"TvnLog_MailConfiguration.txt"_s);
         fnd::Status status = fnd::FileManager::createDirectory(folder);
         if (status)
-            status = fnd::FileManager::writeData(path, text.toUtf8(), protection.value_or(fnd::FileManager::kDefaultProtection));
+            status = fnd::FileManager::writeData(path, text.toUtf8(),
+                                                 protection.value_or(fnd::FileManager::kDefaultProtection));
         if (!status)
             TVN_LOG(TVNLOG_ERROR, u"Caught exception writing policy data to file with exception.reason=%@",
                     status.error().localizedDescription());

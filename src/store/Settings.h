@@ -8,9 +8,8 @@
 // Every save of a row asks SettingsLogger to rewrite the configuration file of the logged-on account.
 #pragma once
 
-#include "store/_Settings.h"
-
 #include "platform/foundation/Dispatch.h"
+#include "store/_Settings.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -26,7 +25,8 @@ public:
     // ---- Rows ----
     static SettingsPtr findSettingNamed(const QString& name, const store::ManagedObjectContextPtr& context);
     // The row refreshed from the store, else a new row with the setting's default, saved at once.
-    static SettingsPtr findOrCreateSettingNamed(const QString& name, const store::ManagedObjectContextPtr& context);
+    static SettingsPtr findOrCreateSettingNamed(const QString& name,
+                                                const store::ManagedObjectContextPtr& context);
     // The default text of a setting (null for settings without one).
     static QString defaultValueForSettingNamed(const QString& name);
 

@@ -5,12 +5,14 @@
 namespace StoreLog {
 
 void logFetchFailure(const fnd::Error& error) {
-    TVN_LOG(TVNLOG_ERROR, u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
+    TVN_LOG(TVNLOG_ERROR,
+            u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
             QVariant(error.userInfo()), error.domain(), error.code());
 }
 
 void logCountFailure(const fnd::Error& error) {
-    TVN_LOG(TVNLOG_ERROR, u"countForFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
+    TVN_LOG(TVNLOG_ERROR,
+            u"countForFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
             QVariant(error.userInfo()), error.domain(), error.code());
 }
 
@@ -30,7 +32,8 @@ bool saveContext(const store::ManagedObjectContextPtr& context) {
     return true;
 }
 
-std::optional<qint64> count(const store::ManagedObjectContextPtr& context, const store::FetchRequest& request) {
+std::optional<qint64> count(const store::ManagedObjectContextPtr& context,
+                            const store::FetchRequest& request) {
     if (!context)
         return std::nullopt;
     auto result = context->countForFetchRequest(request);

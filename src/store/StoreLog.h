@@ -24,7 +24,7 @@ bool saveContext(const store::ManagedObjectContextPtr& context);
 // The fetch's objects, or nullopt (logged) when it failed or there is no context.
 template <typename T>
 std::optional<std::vector<std::shared_ptr<T>>> fetch(const store::ManagedObjectContextPtr& context,
-                                                      const store::FetchRequest& request) {
+                                                     const store::FetchRequest& request) {
     if (!context)
         return std::nullopt;
     auto result = context->fetch<T>(request);
@@ -45,6 +45,7 @@ std::shared_ptr<T> fetchFirst(const store::ManagedObjectContextPtr& context, sto
 }
 
 // The count, or nullopt (logged) when it failed or there is no context.
-std::optional<qint64> count(const store::ManagedObjectContextPtr& context, const store::FetchRequest& request);
+std::optional<qint64> count(const store::ManagedObjectContextPtr& context,
+                            const store::FetchRequest& request);
 
 } // namespace StoreLog

@@ -116,11 +116,12 @@ store::PersistentStoreCoordinatorPtr StoreStack::buildCoordinatorLocked() {
     TVN_LOG(TVNLOG_INFO, u"Created NSPersistentStoreCoordinator - migration is not required");
     fnd::Status status = fnd::FileManager::createDirectory(documentsDirectory_);
     if (status)
-        status = coordinator->addPersistentStore(path, PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions());
+        status = coordinator->addPersistentStore(
+            path, PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions());
     if (!status) {
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
-                QStringLiteral("addPersistentStoreWithType:configuration:URL:options failed"), status.error().domain(),
-                status.error().code(), QVariant(status.error().userInfo()));
+                QStringLiteral("addPersistentStoreWithType:configuration:URL:options failed"),
+                status.error().domain(), status.error().code(), QVariant(status.error().userInfo()));
         return nullptr;
     }
     TVN_LOG(TVNLOG_INFO, u"Successfully attached persistent store");
@@ -178,7 +179,8 @@ void StoreStack::setDatabaseUpgradeRequired(bool required) {
     databaseUpgradeRequired_ = required;
 }
 
-void StoreStack::mergeChangesIntoManagedObjectContextFromSaveNotification(const fnd::Notification& notification) {
+void StoreStack::mergeChangesIntoManagedObjectContextFromSaveNotification(
+    const fnd::Notification& notification) {
     TVN_LOG(TVNLOG_DETAIL, u"mergeChangesIntoManagedObjectContextFromSaveNotification BEGINS...");
     store::ManagedObjectContextPtr main;
     {
@@ -226,8 +228,8 @@ store::ManagedObjectContextPtr createContext() {
     return createContextWithConcurrency(store::ConcurrencyType::Confinement);
 }
 
-store::ManagedObjectContextPtr createContextWithPersistentStoreCoordinator(
-    const store::PersistentStoreCoordinatorPtr& coordinator) {
+store::ManagedObjectContextPtr
+createContextWithPersistentStoreCoordinator(const store::PersistentStoreCoordinatorPtr& coordinator) {
     return makeWorkerContext(store::ConcurrencyType::Confinement, coordinator);
 }
 
@@ -247,8 +249,8 @@ void deleteAllEntitiesWithName(const store::ManagedObjectContextPtr& context, co
         context->deleteObject(object);
 }
 
-void refreshObjects(const store::ManagedObjectContextPtr& context, const std::vector<store::ManagedObjectPtr>& objects,
-                    bool mergeChanges) {
+void refreshObjects(const store::ManagedObjectContextPtr& context,
+                    const std::vector<store::ManagedObjectPtr>& objects, bool mergeChanges) {
     if (!context)
         return;
     for (const auto& object : objects)
@@ -273,17 +275,17 @@ std::optional<qint64> timedCountForFetchRequest(const store::ManagedObjectContex
     }
     timer.capture();
     if (!count)
-        TVN_LOG(TVNLOG_ERROR, u"countForFetchRequest failed with error.domain=%@ and error.code=%ld", failure.domain(),
-                failure.code());
+        TVN_LOG(TVNLOG_ERROR, u"countForFetchRequest failed with error.domain=%@ and error.code=%ld",
+                failure.domain(), failure.code());
     TVN_LOG(TVNLOG_DETAIL, u"%@ - fetchRequest took %u ms", prefix, timer.msElapsed());
     if (error)
         *error = count ? fnd::Error() : failure;
     return count;
 }
 
-std::optional<std::vector<store::ManagedObjectPtr>> executeTimedFetchRequest(
-    const store::ManagedObjectContextPtr& context, const store::FetchRequest& request, const QString& prefix,
-    fnd::Error* error) {
+std::optional<std::vector<store::ManagedObjectPtr>>
+executeTimedFetchRequest(const store::ManagedObjectContextPtr& context, const store::FetchRequest& request,
+                         const QString& prefix, fnd::Error* error) {
     PerfTimer timer;
     timer.start();
     std::optional<std::vector<store::ManagedObjectPtr>> objects;

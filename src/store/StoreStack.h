@@ -99,23 +99,23 @@ namespace ManagedObjectContextUtils {
 // context), confined to the calling thread. Without a store the context has no coordinator: its
 // inserts give null and its fetches and saves fail.
 store::ManagedObjectContextPtr createContext();
-store::ManagedObjectContextPtr createContextWithPersistentStoreCoordinator(
-    const store::PersistentStoreCoordinatorPtr& coordinator);
+store::ManagedObjectContextPtr
+createContextWithPersistentStoreCoordinator(const store::PersistentStoreCoordinatorPtr& coordinator);
 store::ManagedObjectContextPtr createContextWithConcurrency(store::ConcurrencyType type);
 
 // Deletes every object of the entity (sub-entities excluded) from the context; does not save. A
 // failed fetch deletes nothing.
 void deleteAllEntitiesWithName(const store::ManagedObjectContextPtr& context, const QString& entityName);
-void refreshObjects(const store::ManagedObjectContextPtr& context, const std::vector<store::ManagedObjectPtr>& objects,
-                    bool mergeChanges);
+void refreshObjects(const store::ManagedObjectContextPtr& context,
+                    const std::vector<store::ManagedObjectPtr>& objects, bool mergeChanges);
 // The count, or nothing when it failed (logged at level 2, the error in `error` when given); the
 // duration is logged at level 5 as "<prefix> - fetchRequest took <n> ms".
 std::optional<qint64> timedCountForFetchRequest(const store::ManagedObjectContextPtr& context,
                                                 const store::FetchRequest& request, const QString& prefix,
                                                 fnd::Error* error = nullptr);
-std::optional<std::vector<store::ManagedObjectPtr>> executeTimedFetchRequest(
-    const store::ManagedObjectContextPtr& context, const store::FetchRequest& request, const QString& prefix,
-    fnd::Error* error = nullptr);
+std::optional<std::vector<store::ManagedObjectPtr>>
+executeTimedFetchRequest(const store::ManagedObjectContextPtr& context, const store::FetchRequest& request,
+                         const QString& prefix, fnd::Error* error = nullptr);
 // The objects that still exist, in the order of the ids; ids that do not resolve are skipped.
 std::vector<store::ManagedObjectPtr> existingObjectsWithIds(const store::ManagedObjectContextPtr& context,
                                                             const std::vector<store::ManagedObjectID>& ids);

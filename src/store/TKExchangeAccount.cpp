@@ -9,11 +9,11 @@
 #include "store/ManagedObjectSMTPAddress.h"
 #include "store/StoreLog.h"
 #include "store/TKUserManager.h"
+#include "store/TextValues.h"
 #include "store/_ManagedObjectCustomMeeting.h"
 #include "store/_MessageItem.h"
 #include "util/DateCalculation.h"
 #include "util/StringUtils.h"
-#include "store/TextValues.h"
 
 using namespace store;
 using namespace Qt::StringLiterals;
@@ -59,9 +59,10 @@ std::shared_ptr<TKExchangeAccount> TKExchangeAccount::createAccountWithHostname(
     account->setDomain(domain);
     if (!password.isEmpty()) {
         fnd::Error error;
-        if (!SecureCredentialManager::setPasswordForExchangeAccountIntoAppVaultWithAccountId(account->accountId(),
-                                                                                           password, &error)) {
-            TVN_LOG(TVNLOG_ERROR, u"Failed to save password with error.domain=%@ and error.code=%ld, error.userInfo=%@",
+        if (!SecureCredentialManager::setPasswordForExchangeAccountIntoAppVaultWithAccountId(
+                account->accountId(), password, &error)) {
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Failed to save password with error.domain=%@ and error.code=%ld, error.userInfo=%@",
                     error.domain(), error.code(), QVariant(error.userInfo()));
         }
     }
@@ -76,13 +77,14 @@ std::shared_ptr<TKExchangeAccount> TKExchangeAccount::createAccountWithHostname(
 
 std::shared_ptr<TKExchangeAccount> TKExchangeAccount::createAccountWithHostname(
     const QString& hostName, const QString& connectionProtocol, qint32 portNumber, const QString& username,
-    const QString& domain, const QString& password, bool acceptAllSslCertificates, const ManagedObjectContextPtr& context) {
+    const QString& domain, const QString& password, bool acceptAllSslCertificates,
+    const ManagedObjectContextPtr& context) {
     return createAccountWithHostname(hostName, connectionProtocol, portNumber, username, domain, password,
                                      acceptAllSslCertificates, ZulManager::customSignature(), context);
 }
 
-std::shared_ptr<TKExchangeAccount> TKExchangeAccount::findWithAccountId(const QString& accountId,
-                                                                        const ManagedObjectContextPtr& context) {
+std::shared_ptr<TKExchangeAccount>
+TKExchangeAccount::findWithAccountId(const QString& accountId, const ManagedObjectContextPtr& context) {
     if (accountId.isEmpty())
         return nullptr;
     auto request = FetchRequest::withEntityName(entityName());
@@ -90,23 +92,24 @@ std::shared_ptr<TKExchangeAccount> TKExchangeAccount::findWithAccountId(const QS
     return StoreLog::fetchFirst<TKExchangeAccount>(context, request);
 }
 
-std::shared_ptr<TKExchangeAccount> TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(
-    const ManagedObjectContextPtr& context) {
+std::shared_ptr<TKExchangeAccount>
+TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(const ManagedObjectContextPtr& context) {
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
     if (accountId.isEmpty())
         return nullptr;
     return findWithAccountId(accountId, context);
 }
 
-std::shared_ptr<TKExchangeAccount> TKExchangeAccount::lastLoggedOnAccountWithContext(const ManagedObjectContextPtr& context) {
+std::shared_ptr<TKExchangeAccount>
+TKExchangeAccount::lastLoggedOnAccountWithContext(const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
     request.sortDescriptors = {{A::lastLoginDate, false}};
     request.fetchLimit = 1;
     return StoreLog::fetchFirst<TKExchangeAccount>(context, request);
 }
 
-std::optional<std::vector<std::shared_ptr<TKExchangeAccount>>> TKExchangeAccount::allAccountsInManagedObjectContext(
-    const ManagedObjectContextPtr& context) {
+std::optional<std::vector<std::shared_ptr<TKExchangeAccount>>>
+TKExchangeAccount::allAccountsInManagedObjectContext(const ManagedObjectContextPtr& context) {
     if (!context)
         return std::nullopt;
     auto result = context->fetch<TKExchangeAccount>(FetchRequest::withEntityName(entityName()));
@@ -122,7 +125,8 @@ qint64 TKExchangeAccount::countOfAccountsInManagedObjectContext(const ManagedObj
     return StoreLog::count(context, FetchRequest::withEntityName(entityName())).value_or(0);
 }
 
-bool TKExchangeAccount::accountExistsForUsername(const QString& username, const ManagedObjectContextPtr& context) {
+bool TKExchangeAccount::accountExistsForUsername(const QString& username,
+                                                 const ManagedObjectContextPtr& context) {
     if (!context)
         return false;
     auto request = FetchRequest::withEntityName(entityName());
@@ -156,7 +160,8 @@ ActiveSyncServerType TKExchangeAccount::activeSyncServerType() const {
     const QString type = serverType();
     if (type.isEmpty())
         return ActiveSyncServerTypeExchange;
-    return type.contains(u"Lotus", Qt::CaseInsensitive) ? ActiveSyncServerTypeLotusNotes : ActiveSyncServerTypeExchange;
+    return type.contains(u"Lotus", Qt::CaseInsensitive) ? ActiveSyncServerTypeLotusNotes
+                                                        : ActiveSyncServerTypeExchange;
 }
 
 bool TKExchangeAccount::isLotusNotesServer() const {
@@ -283,8 +288,8 @@ std::shared_ptr<Folder> TKExchangeAccount::folderWithId(const QString& folderId)
     return nullptr;
 }
 
-std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>> TKExchangeAccount::customMeetingsWithTitle(
-    const QString& title, const QString& details) const {
+std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>>
+TKExchangeAccount::customMeetingsWithTitle(const QString& title, const QString& details) const {
     std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>> matches;
     for (const auto& meeting : customMeetings()) {
         if (meeting->title() == title && meeting->details() == details)
@@ -297,7 +302,8 @@ qint32 TKExchangeAccount::initialWorkWeekStartsOnDay() const {
     const qint32 day = calendarWorkWeekStartsOnDayValue();
     if (DateCalculation::isValidWorkWeekStartsOnDay(day))
         return day;
-    TVN_LOG(TVNLOG_ERROR, u"Invalid start day retrieved from exchange account: %ld", static_cast<qint64>(day));
+    TVN_LOG(TVNLOG_ERROR, u"Invalid start day retrieved from exchange account: %ld",
+            static_cast<qint64>(day));
     return 2;
 }
 
@@ -315,7 +321,8 @@ QString TKExchangeAccount::easServerTypeAsString() const {
                                                                   : u"ActiveSyncServerTypeLotusNotes"_s;
 }
 
-QVariantList TKExchangeAccount::analyticsEASDetailsForAccounts(const std::vector<std::shared_ptr<TKExchangeAccount>>& accounts) {
+QVariantList TKExchangeAccount::analyticsEASDetailsForAccounts(
+    const std::vector<std::shared_ptr<TKExchangeAccount>>& accounts) {
     QVariantList details;
     for (const auto& account : accounts) {
         if (!account)

@@ -28,29 +28,32 @@ public:
 
     // A new, unsaved account. A non-empty password goes into the credential vault under the new
     // account id (a failure is logged and creation goes on).
-    static std::shared_ptr<TKExchangeAccount> createAccountWithHostname(
-        const QString& hostName, const QString& connectionProtocol, qint32 portNumber, const QString& username,
-        const QString& domain, const QString& password, bool acceptAllSslCertificates, const QString& signature,
-        const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<TKExchangeAccount>
+    createAccountWithHostname(const QString& hostName, const QString& connectionProtocol, qint32 portNumber,
+                              const QString& username, const QString& domain, const QString& password,
+                              bool acceptAllSslCertificates, const QString& signature,
+                              const store::ManagedObjectContextPtr& context);
     // The same with the signature of the management policy.
-    static std::shared_ptr<TKExchangeAccount> createAccountWithHostname(
-        const QString& hostName, const QString& connectionProtocol, qint32 portNumber, const QString& username,
-        const QString& domain, const QString& password, bool acceptAllSslCertificates,
-        const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<TKExchangeAccount>
+    createAccountWithHostname(const QString& hostName, const QString& connectionProtocol, qint32 portNumber,
+                              const QString& username, const QString& domain, const QString& password,
+                              bool acceptAllSslCertificates, const store::ManagedObjectContextPtr& context);
 
     // The account with that id; null for a null or empty id (nothing fetched) or a failed fetch.
-    static std::shared_ptr<TKExchangeAccount> findWithAccountId(const QString& accountId,
-                                                                const store::ManagedObjectContextPtr& context);
-    static std::shared_ptr<TKExchangeAccount> currentLoggedOnAccountUsingManagedObjectContext(
-        const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<TKExchangeAccount>
+    findWithAccountId(const QString& accountId, const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<TKExchangeAccount>
+    currentLoggedOnAccountUsingManagedObjectContext(const store::ManagedObjectContextPtr& context);
     // The account with the newest lastLoginDate.
-    static std::shared_ptr<TKExchangeAccount> lastLoggedOnAccountWithContext(const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<TKExchangeAccount>
+    lastLoggedOnAccountWithContext(const store::ManagedObjectContextPtr& context);
     // Every account; nullopt when the fetch failed.
-    static std::optional<std::vector<std::shared_ptr<TKExchangeAccount>>> allAccountsInManagedObjectContext(
-        const store::ManagedObjectContextPtr& context);
+    static std::optional<std::vector<std::shared_ptr<TKExchangeAccount>>>
+    allAccountsInManagedObjectContext(const store::ManagedObjectContextPtr& context);
     // 0 when the count failed.
     static qint64 countOfAccountsInManagedObjectContext(const store::ManagedObjectContextPtr& context);
-    static bool accountExistsForUsername(const QString& username, const store::ManagedObjectContextPtr& context);
+    static bool accountExistsForUsername(const QString& username,
+                                         const store::ManagedObjectContextPtr& context);
     static bool hasPendingRegistrationForAccountId(const QString& accountId,
                                                    const store::ManagedObjectContextPtr& context);
 
@@ -90,8 +93,8 @@ public:
     std::shared_ptr<Folder> inboxFolder() const;
     std::shared_ptr<Folder> folderWithId(const QString& folderId) const;
 
-    std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>> customMeetingsWithTitle(const QString& title,
-                                                                                       const QString& details) const;
+    std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>>
+    customMeetingsWithTitle(const QString& title, const QString& details) const;
 
     // TKExchangeAccount(Settings): the stored first day of the work week when valid, else 2.
     qint32 initialWorkWeekStartsOnDay() const;
@@ -100,7 +103,8 @@ public:
     // empty}; keys are the dimension indexes as text.
     QVariantMap customDimensions() const;
     QString easServerTypeAsString() const;
-    static QVariantList analyticsEASDetailsForAccounts(const std::vector<std::shared_ptr<TKExchangeAccount>>& accounts);
+    static QVariantList
+    analyticsEASDetailsForAccounts(const std::vector<std::shared_ptr<TKExchangeAccount>>& accounts);
 };
 
 using TKExchangeAccountPtr = std::shared_ptr<TKExchangeAccount>;

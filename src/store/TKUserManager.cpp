@@ -64,11 +64,14 @@ QString TKUserManager::sessionId() const {
     return sessionId_;
 }
 
-void TKUserManager::refreshLoggedOnUserInformationWithManagedObjectContext(const store::ManagedObjectContextPtr& context) {
+void TKUserManager::refreshLoggedOnUserInformationWithManagedObjectContext(
+    const store::ManagedObjectContextPtr& context) {
     std::lock_guard lock(propertyAccessLock_);
     const auto managementUser = ZulManager::currentLoggedInUserNameWithError();
     if (!managementUser) {
-        TVN_LOG(TVNLOG_ERROR, u"currentLoggedInUserNameWithError failed in refreshLoggedOnUserInformationWithManagedObjectContext - invalid user context may be used");
+        TVN_LOG(TVNLOG_ERROR,
+                u"currentLoggedInUserNameWithError failed in "
+                u"refreshLoggedOnUserInformationWithManagedObjectContext - invalid user context may be used");
         return;
     }
     const QString newId = getAccountIdForZulUsername(*managementUser, context);
@@ -97,19 +100,24 @@ bool TKUserManager::hasLoggedOnUserAccountChanged() {
         return false;
     const auto managementUser = ZulManager::currentLoggedInUserNameWithError();
     if (!managementUser) {
-        TVN_LOG(TVNLOG_ERROR, u"Call to [ZulManager currentLoggedInUserNameWithError] failed with error - assuming that there was no user change!");
+        TVN_LOG(TVNLOG_ERROR, u"Call to [ZulManager currentLoggedInUserNameWithError] failed with error - "
+                              u"assuming that there was no user change!");
         return false;
     }
     const QString stored = loggedOnUsername();
     const QString& current = *managementUser;
     const bool changed = !current.isEmpty() ? (stored.isEmpty() || stored != current) : !stored.isEmpty();
-    const auto digest = [](const QString& name) { return name.isEmpty() ? u"nil"_s : StringUtils::sha256Hash(name); };
-    TVN_LOG(TVNLOG_INFO, u"Current TekuMail username sha1=%@, current ZUL username sha1=%@, user changed = %@",
+    const auto digest = [](const QString& name) {
+        return name.isEmpty() ? u"nil"_s : StringUtils::sha256Hash(name);
+    };
+    TVN_LOG(TVNLOG_INFO,
+            u"Current TekuMail username sha1=%@, current ZUL username sha1=%@, user changed = %@",
             digest(stored), digest(current), changed ? u"YES"_s : u"NO"_s);
     return changed;
 }
 
-QString TKUserManager::getAccountIdForZulUsername(const QString& username, const store::ManagedObjectContextPtr& context) {
+QString TKUserManager::getAccountIdForZulUsername(const QString& username,
+                                                  const store::ManagedObjectContextPtr& context) {
     auto request = store::FetchRequest::withEntityName(TKExchangeAccount::entityName());
     request.predicate = store::key(_TKExchangeAccountAttributes::zulUserName) == username;
     const auto accounts = StoreLog::fetch<TKExchangeAccount>(context, request);
@@ -130,17 +138,23 @@ void TKUserManager::setLastLoginDateForAccountIdToCurrentDate(const QString& acc
 void TKUserManager::registerUserChangeNotificationBlock(const UserChangeNotificationBlock& block) {
     if (!block)
         return;
+    std::lock_guard lock(propertyAccessLock_);
     if (std::find(userChangeNotificationBlocks_.begin(), userChangeNotificationBlocks_.end(), block) ==
         userChangeNotificationBlocks_.end())
         userChangeNotificationBlocks_.push_back(block);
 }
 
 void TKUserManager::unregisterUserChangeNotificationBlock(const UserChangeNotificationBlock& block) {
+    std::lock_guard lock(propertyAccessLock_);
     std::erase(userChangeNotificationBlocks_, block);
 }
 
 void TKUserManager::notifyUserChangeObservers() {
-    const auto blocks = userChangeNotificationBlocks_;
+    std::vector<UserChangeNotificationBlock> blocks;
+    {
+        std::lock_guard lock(propertyAccessLock_);
+        blocks = userChangeNotificationBlocks_;
+    }
     for (const auto& block : blocks)
         (*block)();
 }

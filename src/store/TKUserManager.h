@@ -4,7 +4,7 @@
 // Every getter and setter is atomic under one recursive lock; a refresh holds the lock from its
 // first step to its last (the store fetch, the save and the observer calls included), so a reader on
 // another thread never sees a new session id with an old account id. Observers are registered on the
-// main thread and called on the refreshing thread, under the lock.
+// main thread and called on the refreshing thread, under the lock (the list itself is guarded too).
 #pragma once
 
 #include "platform/store/ManagedObjectContext.h"
@@ -31,13 +31,15 @@ public:
     // on the calling thread: a changed user stamps its account's lastLoginDate (saving the context),
     // renews the session id and tells the observers, before the new name and id are stored. A
     // management-layer failure changes nothing.
-    void refreshLoggedOnUserInformationWithManagedObjectContext(const store::ManagedObjectContextPtr& context);
+    void
+    refreshLoggedOnUserInformationWithManagedObjectContext(const store::ManagedObjectContextPtr& context);
     // Whether the management layer's user differs from loggedOnUsername (false when unmanaged or
     // when the management layer fails). Logs digests of the two names, never the names.
     bool hasLoggedOnUserAccountChanged();
 
     // The accountId of the (first) account whose zulUserName equals the name.
-    static QString getAccountIdForZulUsername(const QString& username, const store::ManagedObjectContextPtr& context);
+    static QString getAccountIdForZulUsername(const QString& username,
+                                              const store::ManagedObjectContextPtr& context);
     static void setLastLoginDateForAccountIdToCurrentDate(const QString& accountId,
                                                           const store::ManagedObjectContextPtr& context);
 

@@ -1,11 +1,11 @@
 // The account entity: insertion defaults, creation, lookups, capability tests, the mail filter,
 // addresses and the analytics values.
-#include "StoreTestSupport.h"
-
 #include "../management/ManagementTestSupport.h"
+#include "StoreTestSupport.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "store/ListenerServiceItem.h"
 #include "store/ManagedObjectSMTPAddress.h"
+#include "store/_ManagedObjectCustomMeeting.h"
 #include "store/_MessageItem.h"
 
 #include <QtCore/QUuid>
@@ -57,9 +57,12 @@ TEST_F(LocalStoreTest, NewAccountsGetTheirDefaults) {
 TEST_F(LocalStoreTest, TheMailNotificationPolicyDecidesTheNotificationDefault) {
     mgmttest::ManagementBundle bundle;
     bundle.install();
-    bundle.setData(QJsonObject{{QStringLiteral("policies"), QJsonObject{{QStringLiteral("defaultEmailNotification"),
-                                                                         QStringLiteral("true")}}}});
-    EXPECT_EQ(TKExchangeAccount::insertInManagedObjectContext(mainContext())->showEmailNotificationSettingsValue(), 0);
+    bundle.setData(
+        QJsonObject{{QStringLiteral("policies"),
+                     QJsonObject{{QStringLiteral("defaultEmailNotification"), QStringLiteral("true")}}}});
+    EXPECT_EQ(
+        TKExchangeAccount::insertInManagedObjectContext(mainContext())->showEmailNotificationSettingsValue(),
+        0);
 }
 
 TEST_F(LocalStoreTest, CreatingAnAccountStoresItsValuesAndThePassword) {
@@ -84,25 +87,28 @@ TEST_F(LocalStoreTest, CreatingAnAccountStoresItsValuesAndThePassword) {
     EXPECT_FALSE(account->hasChanges() && ManagedObjectUtilities::isPersisted(account));
 
     fnd::Error error;
-    EXPECT_EQ(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(account->accountId(), &error),
+    EXPECT_EQ(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(
+                  account->accountId(), &error),
               QStringLiteral("secret"));
     // The password never reaches the store file.
     ASSERT_TRUE(main->save());
-    const auto rows = query(QStringLiteral("SELECT COUNT(*) FROM ExchangeAccount WHERE hostName = 'mail.example.com'"));
+    const auto rows =
+        query(QStringLiteral("SELECT COUNT(*) FROM ExchangeAccount WHERE hostName = 'mail.example.com'"));
     EXPECT_EQ(rows, (std::vector<QStringList>{{QStringLiteral("1")}}));
     EXPECT_FALSE(fnd::FileManager::readData(storePath()).valueOr(QByteArray()).contains("secret"));
 }
 
 TEST_F(LocalStoreTest, CreatingWithoutPasswordOrSignature) {
     const auto account = TKExchangeAccount::createAccountWithHostname(
-        QStringLiteral("mail.example.com"), QStringLiteral("http"), 80, QStringLiteral("jdoe"), QString(), QString(),
-        false, QString(), mainContext());
+        QStringLiteral("mail.example.com"), QStringLiteral("http"), 80, QStringLiteral("jdoe"), QString(),
+        QString(), false, QString(), mainContext());
     ASSERT_TRUE(account);
     EXPECT_FALSE(account->appendSignatureValue());
     EXPECT_EQ(account->signature(), QStringLiteral(""));
     EXPECT_FALSE(account->signature().isNull());
     fnd::Error error;
-    EXPECT_TRUE(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(account->accountId(), &error)
+    EXPECT_TRUE(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(
+                    account->accountId(), &error)
                     .isEmpty());
 }
 
@@ -116,7 +122,8 @@ TEST_F(LocalStoreTest, AccountLookups) {
     ASSERT_TRUE(main->save());
 
     const auto context = ManagedObjectContextUtils::createContext();
-    EXPECT_EQ(TKExchangeAccount::findWithAccountId(older->accountId(), context)->objectID(), older->objectID());
+    EXPECT_EQ(TKExchangeAccount::findWithAccountId(older->accountId(), context)->objectID(),
+              older->objectID());
     EXPECT_FALSE(TKExchangeAccount::findWithAccountId(QString(), context));
     EXPECT_FALSE(TKExchangeAccount::findWithAccountId(QStringLiteral(""), context));
     EXPECT_FALSE(TKExchangeAccount::findWithAccountId(QStringLiteral("unknown"), context));
@@ -131,12 +138,15 @@ TEST_F(LocalStoreTest, AccountLookups) {
 
     EXPECT_FALSE(TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context));
     TKUserManager::sharedInstance().setLoggedOnAccountId(older->accountId());
-    EXPECT_EQ(TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context)->objectID(), older->objectID());
+    EXPECT_EQ(TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context)->objectID(),
+              older->objectID());
 }
 
 TEST_F(LocalStoreTest, ServerTypes) {
-    const ServerTypeCase cases[] = {
-        {"Microsoft-IIS/10.0", 0, false}, {"Lotus-Domino", 1, true}, {"lotus traveler", 1, false}, {"", 0, false}};
+    const ServerTypeCase cases[] = {{"Microsoft-IIS/10.0", 0, false},
+                                    {"Lotus-Domino", 1, true},
+                                    {"lotus traveler", 1, false},
+                                    {"", 0, false}};
     const auto account = makeAccount(mainContext());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serverType);
@@ -144,8 +154,9 @@ TEST_F(LocalStoreTest, ServerTypes) {
         EXPECT_EQ(account->activeSyncServerType(), c.type);
         EXPECT_EQ(account->isLotusNotesServer(), c.lotusExactly);
         EXPECT_EQ(account->accountSupportsServerSideSearch(), c.type == 0);
-        EXPECT_EQ(account->easServerTypeAsString(),
-                  c.type == 0 ? QStringLiteral("ActiveSyncServerTypeExchange") : QStringLiteral("ActiveSyncServerTypeLotusNotes"));
+        EXPECT_EQ(account->easServerTypeAsString(), c.type == 0
+                                                        ? QStringLiteral("ActiveSyncServerTypeExchange")
+                                                        : QStringLiteral("ActiveSyncServerTypeLotusNotes"));
     }
 }
 
@@ -167,8 +178,11 @@ TEST_F(LocalStoreTest, SmartOperationsNeedAWholeCommandName) {
 }
 
 TEST_F(LocalStoreTest, ProtocolVersionCapabilities) {
-    const VersionCase cases[] = {{"14.0", true, true}, {"12.1", true, false}, {"14.1", false, true},
-                                 {"2.5", true, false}, {"16.1", false, true}};
+    const VersionCase cases[] = {{"14.0", true, true},
+                                 {"12.1", true, false},
+                                 {"14.1", false, true},
+                                 {"2.5", true, false},
+                                 {"16.1", false, true}};
     const auto account = makeAccount(mainContext());
     account->setServerType(QStringLiteral("Microsoft-IIS/10.0"));
     for (const auto& c : cases) {
@@ -184,15 +198,18 @@ TEST_F(LocalStoreTest, ProtocolVersionCapabilities) {
 TEST_F(LocalStoreTest, TheMailFilterIsLoweredToThePolicyMaximum) {
     mgmttest::ManagementBundle bundle;
     bundle.install();
-    const FilterCase cases[] = {{"0", "5", "5"}, {"3", "5", "3"}, {"6", "0", "6"}, {"", "4", "4"}, {"2", "", "2"}};
+    const FilterCase cases[] = {
+        {"0", "5", "5"}, {"3", "5", "3"}, {"6", "0", "6"}, {"", "4", "4"}, {"2", "", "2"}};
     const auto account = makeAccount(mainContext());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " / " + c.maximum);
-        bundle.setData(QJsonObject{{QStringLiteral("policies"),
-                                    QJsonObject{{QStringLiteral("maxSyncInterval"), QString::fromUtf8(c.maximum)}}}});
+        bundle.setData(
+            QJsonObject{{QStringLiteral("policies"),
+                         QJsonObject{{QStringLiteral("maxSyncInterval"), QString::fromUtf8(c.maximum)}}}});
         account->setPrimitiveEmailSyncFilter(QString::fromUtf8(c.stored));
         EXPECT_EQ(account->emailSyncFilter(), QString::fromUtf8(c.effective));
-        EXPECT_EQ(account->primitiveEmailSyncFilter(), QString::fromUtf8(c.stored)); // reading changes nothing
+        EXPECT_EQ(account->primitiveEmailSyncFilter(),
+                  QString::fromUtf8(c.stored)); // reading changes nothing
     }
 }
 
@@ -215,7 +232,8 @@ TEST_F(LocalStoreTest, AFirstFilterChangeTakesTheNewestMessageAsNotificationThre
     account->setEmailSyncFilter(QStringLiteral("3"));
     EXPECT_EQ(account->lastNotificationDate(), newest);
     EXPECT_EQ(account->primitiveEmailSyncFilter(), QStringLiteral("3"));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Setting lastNotificationDate to ")).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Setting lastNotificationDate to ")).size(),
+              1u);
 
     // With a threshold, only the filter changes.
     const auto threshold = newest.addingTimeInterval(-86400);
@@ -245,7 +263,8 @@ TEST_F(LocalStoreTest, APrimaryAddressInOtherLetterCaseLeavesOneRow) {
     ASSERT_TRUE(main->save());
     EXPECT_EQ(account->smtpAddresses().size(), 2u);
     EXPECT_EQ(query(QStringLiteral("SELECT smtpAddress FROM ManagedObjectSMTPAddress ORDER BY smtpAddress")),
-              (std::vector<QStringList>{{QStringLiteral("Jane.Doe@Example.com")}, {QStringLiteral("jd@example.com")}}));
+              (std::vector<QStringList>{{QStringLiteral("Jane.Doe@Example.com")},
+                                        {QStringLiteral("jd@example.com")}}));
 }
 
 TEST_F(LocalStoreTest, AddressRowsWithoutAccountGoAtTheNextSave) {
@@ -304,7 +323,9 @@ TEST_F(LocalStoreTest, WorkWeekStart) {
     account->setCalendarWorkWeekStartsOnDayValue(3);
     EXPECT_EQ(account->initialWorkWeekStartsOnDay(), 2);
     EXPECT_EQ(account->calendarWorkWeekStartsOnDayValue(), 3);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Invalid start day retrieved from exchange account: 3")).size(),
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  QStringLiteral("Invalid start day retrieved from exchange account: 3"))
+                  .size(),
               1u);
 }
 
@@ -323,5 +344,31 @@ TEST_F(LocalStoreTest, AnalyticsValues) {
     ASSERT_EQ(details.size(), 2);
     EXPECT_FALSE(details[0].toMap().contains(QStringLiteral("EASVersion")));
     EXPECT_EQ(details[1].toMap().value(QStringLiteral("EASVersion")), QStringLiteral("16.1"));
-    EXPECT_EQ(details[1].toMap().value(QStringLiteral("EASServerType")), QStringLiteral("ActiveSyncServerTypeLotusNotes"));
+    EXPECT_EQ(details[1].toMap().value(QStringLiteral("EASServerType")),
+              QStringLiteral("ActiveSyncServerTypeLotusNotes"));
+}
+
+TEST_F(LocalStoreTest, FoldersAndConferencesOfTheAccountInMemory) {
+    const auto main = mainContext();
+    const auto account = makeAccount(main);
+    EXPECT_FALSE(account->inboxFolder());
+    makeFolder(account, QStringLiteral("sent"), FolderTypeSentItems);
+    const auto inbox = makeFolder(account, QStringLiteral("inbox"), FolderTypeInbox);
+    EXPECT_EQ(account->inboxFolder(), inbox);
+    EXPECT_EQ(account->folderWithId(QStringLiteral("inbox")), inbox);
+    EXPECT_FALSE(account->folderWithId(QStringLiteral("INBOX")));
+
+    for (const auto& [title, details] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("Bridge"), QStringLiteral("+1 555 0100")},
+                                                  {QStringLiteral("Bridge"), QStringLiteral("+1 555 0199")},
+                                                  {QStringLiteral("Room"), QString()}}) {
+        auto meeting = _ManagedObjectCustomMeeting::insertInManagedObjectContext(main);
+        meeting->setTitle(title);
+        meeting->setDetails(details);
+        meeting->setExchangeAccount(account);
+    }
+    EXPECT_EQ(
+        account->customMeetingsWithTitle(QStringLiteral("Bridge"), QStringLiteral("+1 555 0199")).size(), 1u);
+    EXPECT_EQ(account->customMeetingsWithTitle(QStringLiteral("Room"), QString()).size(), 1u);
+    EXPECT_TRUE(account->customMeetingsWithTitle(QStringLiteral("Bridge"), QString()).empty());
 }

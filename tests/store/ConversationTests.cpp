@@ -1,7 +1,6 @@
 // Conversations: grouping by key per folder, the newest message, the change counter, row values and
 // the removal of empty conversations.
 #include "StoreTestSupport.h"
-
 #include "store/ManagedObjectConversation.h"
 
 using namespace localstoretest;
@@ -20,7 +19,8 @@ protected:
         sent_ = makeFolder(account_, QStringLiteral("sent"), FolderTypeSentItems);
         ASSERT_TRUE(context_->save());
     }
-    std::shared_ptr<_MessageItem> message(const QString& itemId, double offset, const FolderPtr& folder = nullptr) {
+    std::shared_ptr<_MessageItem> message(const QString& itemId, double offset,
+                                          const FolderPtr& folder = nullptr) {
         auto m = _MessageItem::insertInManagedObjectContext(context_);
         m->setItemId(itemId);
         m->setSubject(QStringLiteral("Subject of ") + itemId);
@@ -41,8 +41,10 @@ TEST_F(ConversationTest, AddsOfOneResponseShareAConversation) {
     const QStringList keys = {QStringLiteral("k1"), QStringLiteral("k1")};
     auto known = *ManagedObjectConversation::conversationsWithConversationIds(keys, inbox_);
     EXPECT_TRUE(known.empty());
-    for (const auto& [id, offset] : std::vector<std::pair<QString, double>>{{QStringLiteral("m1"), 0}, {QStringLiteral("m2"), 60}}) {
-        auto it = std::find_if(known.begin(), known.end(), [](const auto& c) { return c->conversationId() == QStringLiteral("k1"); });
+    for (const auto& [id, offset] :
+         std::vector<std::pair<QString, double>>{{QStringLiteral("m1"), 0}, {QStringLiteral("m2"), 60}}) {
+        auto it = std::find_if(known.begin(), known.end(),
+                               [](const auto& c) { return c->conversationId() == QStringLiteral("k1"); });
         ManagedObjectConversationPtr conversation = it != known.end() ? *it : nullptr;
         if (!conversation) {
             conversation = ManagedObjectConversation::createWithConversationId(QStringLiteral("k1"), inbox_);
@@ -59,21 +61,28 @@ TEST_F(ConversationTest, AddsOfOneResponseShareAConversation) {
     EXPECT_EQ(conversation->newestMessageDate(), kBase.addingTimeInterval(60));
     EXPECT_EQ(conversation->exchangeAccount(), account_);
     EXPECT_EQ(conversation->changeLevelValue(), 0);
-    EXPECT_EQ(ManagedObjectConversation::conversationsWithConversationIds({QStringLiteral("k1")}, inbox_)->size(), 1u);
+    EXPECT_EQ(
+        ManagedObjectConversation::conversationsWithConversationIds({QStringLiteral("k1")}, inbox_)->size(),
+        1u);
 }
 
 TEST_F(ConversationTest, TheSameKeyInTwoFoldersGivesTwoConversations) {
-    const auto inInbox = ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_);
+    const auto inInbox =
+        ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_);
     inInbox->addMessagesObject(message(QStringLiteral("a"), 0));
     ASSERT_TRUE(context_->save());
-    EXPECT_EQ(ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_), inInbox);
-    const auto inSent = ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), sent_, account_);
+    EXPECT_EQ(
+        ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_),
+        inInbox);
+    const auto inSent =
+        ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), sent_, account_);
     EXPECT_NE(inSent, inInbox);
     EXPECT_EQ(inSent->folder(), sent_);
 }
 
 TEST_F(ConversationTest, OlderAndEqualMessagesLeaveTheNewestAlone) {
-    const auto conversation = ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
+    const auto conversation =
+        ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
     const auto first = message(QStringLiteral("first"), 100);
     conversation->addMessagesObject(first);
     conversation->addMessagesObject(message(QStringLiteral("older"), 50));
@@ -89,18 +98,21 @@ TEST_F(ConversationTest, OlderAndEqualMessagesLeaveTheNewestAlone) {
 }
 
 TEST_F(ConversationTest, AConversationLeftEmptyIsGoneAfterTheNextSave) {
-    const auto conversation = ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_);
+    const auto conversation =
+        ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), inbox_, account_);
     const auto only = message(QStringLiteral("only"), 0);
     conversation->addMessagesObject(only);
     ASSERT_TRUE(context_->save());
 
     // The message moves to Sent Items: it joins a conversation with the same key there.
     only->setParentFolder(sent_);
-    const auto destination = ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), sent_, account_);
+    const auto destination =
+        ManagedObjectConversation::findOrCreateWithConversationId(QStringLiteral("k"), sent_, account_);
     destination->addMessagesObject(only);
     EXPECT_EQ(conversation->messageCount(), 0);
     ASSERT_TRUE(context_->save());
-    EXPECT_EQ(query(QStringLiteral("SELECT f.folderId FROM ManagedObjectConversation c JOIN Folder f ON f._pk = c.folder")),
+    EXPECT_EQ(query(QStringLiteral(
+                  "SELECT f.folderId FROM ManagedObjectConversation c JOIN Folder f ON f._pk = c.folder")),
               (std::vector<QStringList>{{QStringLiteral("sent")}}));
     EXPECT_EQ(destination->newestMessage(), only);
 }
@@ -110,7 +122,7 @@ TEST_F(ConversationTest, ReplyStatesCombineInAnyOrder) {
         std::vector<qint32> states;
         qint32 combined;
     };
-    const Case cases[] = {{{1, 3}, 4}, {{3, 1}, 4}, {{1, 2}, 2}, {{2, 1}, 2}, {{1, 4}, 4}, {{4, 1}, 4},
+    const Case cases[] = {{{1, 3}, 4}, {{3, 1}, 4}, {{1, 2}, 2}, {{2, 1}, 2}, {{1, 4}, 4},    {{4, 1}, 4},
                           {{2, 3}, 4}, {{0, 0}, 0}, {{0, 3}, 3}, {{2, 2}, 2}, {{1, 2, 3}, 4}, {{}, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ManagedObjectConversation::combinedReplyState(c.states), c.combined);
@@ -121,7 +133,8 @@ TEST_F(ConversationTest, ReplyStatesCombineInAnyOrder) {
 }
 
 TEST_F(ConversationTest, RowValuesAndListActions) {
-    const auto conversation = ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
+    const auto conversation =
+        ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
     for (int i = 0; i < 5; ++i) {
         auto m = message(QStringLiteral("m%1").arg(i), i * 10);
         m->setIsReadValue(i != 2);
@@ -147,7 +160,8 @@ TEST_F(ConversationTest, RowValuesAndListActions) {
 }
 
 TEST_F(ConversationTest, ChangingAMessageRefreshesTheConversationDate) {
-    const auto conversation = ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
+    const auto conversation =
+        ManagedObjectConversation::createWithConversationId(QStringLiteral("k"), inbox_);
     const auto m = message(QStringLiteral("m"), 0);
     conversation->addMessagesObject(m);
     ASSERT_TRUE(context_->save());

@@ -1,7 +1,6 @@
 // Folders: FolderSync additions and updates, local Drafts and Outbox, finders that create neither
 // duplicates nor orphans, the sorted mail-folder list, paths, counts and purges.
 #include "StoreTestSupport.h"
-
 #include "activesync/commands/FolderSyncResponse.h"
 #include "store/_CalendarItem.h"
 #include "store/_ManagedObjectContact.h"
@@ -13,7 +12,8 @@ using namespace localstoretest;
 
 namespace {
 
-FolderAdded entry(const QString& serverId, qint64 type, const QString& name = {}, const QString& parent = QStringLiteral("0")) {
+FolderAdded entry(const QString& serverId, qint64 type, const QString& name = {},
+                  const QString& parent = QStringLiteral("0")) {
     FolderAdded added;
     added.serverId = serverId;
     added.parentId = parent;
@@ -60,13 +60,14 @@ TEST_F(FolderTest, AdditionsTakeTheirContentTypeAndBackgroundFlagFromTheType) {
         qint32 contentType;
         bool background;
     };
-    const Case cases[] = {{2, 0, true},  {3, 0, false}, {7, 3, false},  {8, 4, true},  {9, 1, true}, {10, 2, false},
-                          {11, 5, false}, {12, 0, false}, {13, 4, false}, {14, 1, false}, {19, 7, false}, {42, 6, false}};
+    const Case cases[] = {{2, 0, true},   {3, 0, false},  {7, 3, false},  {8, 4, true},
+                          {9, 1, true},   {10, 2, false}, {11, 5, false}, {12, 0, false},
+                          {13, 4, false}, {14, 1, false}, {19, 7, false}, {42, 6, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const QString id = QStringLiteral("id-%1").arg(c.type);
-        const auto folder =
-            Folder::createFolderFromActiveSyncFolderAddCommand(entry(id, c.type, QStringLiteral("Name")), account_, context_);
+        const auto folder = Folder::createFolderFromActiveSyncFolderAddCommand(
+            entry(id, c.type, QStringLiteral("Name")), account_, context_);
         ASSERT_TRUE(folder);
         EXPECT_EQ(folder->folderContentTypeValue(), c.contentType);
         EXPECT_EQ(folder->isUsingBackgroundSyncValue(), c.background);
@@ -76,8 +77,8 @@ TEST_F(FolderTest, AdditionsTakeTheirContentTypeAndBackgroundFlagFromTheType) {
 }
 
 TEST_F(FolderTest, ARepeatedAdditionKeepsTheSyncKeyAndResetsTheBackgroundFlag) {
-    auto folder = Folder::createFolderFromActiveSyncFolderAddCommand(entry(QStringLiteral("f1"), 12, QStringLiteral("Old")),
-                                                                     account_, context_);
+    auto folder = Folder::createFolderFromActiveSyncFolderAddCommand(
+        entry(QStringLiteral("f1"), 12, QStringLiteral("Old")), account_, context_);
     folder->setFolderSyncKey(QStringLiteral("77"));
     folder->setIsUsingBackgroundSyncValue(true);
     ASSERT_TRUE(context_->save());
@@ -94,8 +95,8 @@ TEST_F(FolderTest, ARepeatedAdditionKeepsTheSyncKeyAndResetsTheBackgroundFlag) {
 }
 
 TEST_F(FolderTest, UpdatesKeepWhatTheServerLeavesEmpty) {
-    Folder::createFolderFromActiveSyncFolderAddCommand(entry(QStringLiteral("f1"), 12, QStringLiteral("Projects")), account_,
-                                                       context_);
+    Folder::createFolderFromActiveSyncFolderAddCommand(
+        entry(QStringLiteral("f1"), 12, QStringLiteral("Projects")), account_, context_);
     FolderUpdated update;
     update.serverId = QStringLiteral("f1");
     update.type = 12;
@@ -105,7 +106,8 @@ TEST_F(FolderTest, UpdatesKeepWhatTheServerLeavesEmpty) {
 
     update.serverId = QStringLiteral("missing");
     EXPECT_FALSE(Folder::updateFolderFromActiveSyncFolder(update, account_->accountId(), context_));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Unable to find folder ID for existing folder with id=missing"))
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  QStringLiteral("Unable to find folder ID for existing folder with id=missing"))
                   .size(),
               1u);
 }
@@ -137,21 +139,25 @@ TEST_F(FolderTest, FindOrCreateNeitherDuplicatesNorOrphans) {
     ASSERT_TRUE(context_->save());
     ASSERT_EQ(folderRows(storePath()), 2);
 
-    const auto found = Folder::findOrCreateWithFolderId(QStringLiteral("dup"), account_->accountId(), context_);
+    const auto found =
+        Folder::findOrCreateWithFolderId(QStringLiteral("dup"), account_->accountId(), context_);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->folderId(), QStringLiteral("dup"));
     EXPECT_FALSE(context_->hasChanges());
 
     // A new id of a known account: one folder, of that account.
-    const auto created = Folder::findOrCreateWithFolderId(QStringLiteral("new"), account_->accountId(), context_);
+    const auto created =
+        Folder::findOrCreateWithFolderId(QStringLiteral("new"), account_->accountId(), context_);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->exchangeAccount(), account_);
     EXPECT_EQ(created->folderSyncKey(), QStringLiteral("0"));
-    EXPECT_EQ(Folder::findOrCreateWithFolderId(QStringLiteral("new"), account_->accountId(), context_), created);
+    EXPECT_EQ(Folder::findOrCreateWithFolderId(QStringLiteral("new"), account_->accountId(), context_),
+              created);
 
     // An unknown account: nothing is made.
     context_->rollback();
-    EXPECT_FALSE(Folder::findOrCreateWithFolderId(QStringLiteral("x"), QStringLiteral("no-such-account"), context_));
+    EXPECT_FALSE(
+        Folder::findOrCreateWithFolderId(QStringLiteral("x"), QStringLiteral("no-such-account"), context_));
     EXPECT_EQ(Folder::folderTypeForFolderId(QStringLiteral("unknown"), account_->accountId(), context_), 6);
     EXPECT_FALSE(context_->hasChanges());
     ASSERT_TRUE(context_->save());
@@ -175,18 +181,22 @@ TEST_F(FolderTest, FindersKeepToTheirAccount) {
     const auto background = Folder::getFoldersUsingBackgroundSyncForAccountId(id, context_);
     ASSERT_EQ(background.size(), 1u);
     EXPECT_EQ(background.front()->folderId(), QStringLiteral("contacts"));
-    EXPECT_EQ(Folder::existingFoldersWithIds({QStringLiteral("inbox"), QStringLiteral("cal")}, other->accountId(), context_)
+    EXPECT_EQ(Folder::existingFoldersWithIds({QStringLiteral("inbox"), QStringLiteral("cal")},
+                                             other->accountId(), context_)
                   .size(),
               2u);
     EXPECT_TRUE(Folder::existingFoldersWithIds({}, id, context_).empty());
     EXPECT_EQ(Folder::unsortedCalendarFoldersForAccount(other).size(), 1u);
     TKUserManager::sharedInstance().setLoggedOnAccountId(other->accountId());
-    EXPECT_EQ(Folder::calendarFolderForCurrentAccountInManagedObjectContext(context_)->folderId(), QStringLiteral("cal"));
+    EXPECT_EQ(Folder::calendarFolderForCurrentAccountInManagedObjectContext(context_)->folderId(),
+              QStringLiteral("cal"));
 }
 
 TEST_F(FolderTest, TheSortedMailFolderList) {
-    const auto inbox = makeFolder(account_, QStringLiteral("inbox"), FolderTypeInbox, QStringLiteral("Posteingang"));
-    makeFolder(account_, QStringLiteral("projects"), FolderTypeUserCreatedMail, QStringLiteral("Projects"), QStringLiteral("inbox"));
+    const auto inbox =
+        makeFolder(account_, QStringLiteral("inbox"), FolderTypeInbox, QStringLiteral("Posteingang"));
+    makeFolder(account_, QStringLiteral("projects"), FolderTypeUserCreatedMail, QStringLiteral("Projects"),
+               QStringLiteral("inbox"));
     makeFolder(account_, QStringLiteral("drafts"), FolderTypeDrafts);
     makeFolder(account_, QStringLiteral("sent"), FolderTypeSentItems);
     makeFolder(account_, QStringLiteral("outbox"), FolderTypeOutbox);
@@ -196,16 +206,18 @@ TEST_F(FolderTest, TheSortedMailFolderList) {
     makeFolder(account_, QStringLiteral("below-calendar"), FolderTypeUserCreatedMail, QStringLiteral("Odd"),
                QStringLiteral("calendar"));
     // A folder that names itself as its parent does not loop.
-    makeFolder(account_, QStringLiteral("loop"), FolderTypeUserCreatedMail, QStringLiteral("Loop"), QStringLiteral("loop"));
+    makeFolder(account_, QStringLiteral("loop"), FolderTypeUserCreatedMail, QStringLiteral("Loop"),
+               QStringLiteral("loop"));
     ASSERT_TRUE(context_->save());
 
     const auto list = Folder::getSortedMailFoldersForAccount(account_, context_, true, true, true);
     QStringList names;
     for (const auto& folder : list)
         names << QStringLiteral("%1(%2)").arg(folder->displayName()).arg(folder->indentationValue());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Inbox(0)"), QStringLiteral("Projects(1)"), QStringLiteral("Drafts(0)"),
-                                  QStringLiteral("Sent Items(0)"), QStringLiteral("Outbox(0)"),
-                                  QStringLiteral("Deleted Items(0)"), QStringLiteral("Archive(0)")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Inbox(0)"), QStringLiteral("Projects(1)"),
+                                  QStringLiteral("Drafts(0)"), QStringLiteral("Sent Items(0)"),
+                                  QStringLiteral("Outbox(0)"), QStringLiteral("Deleted Items(0)"),
+                                  QStringLiteral("Archive(0)")}));
     EXPECT_EQ(inbox->displayName(), QStringLiteral("Inbox"));
 
     const auto without = Folder::getSortedMailFoldersForAccount(account_, context_, false, false, false);
@@ -214,16 +226,19 @@ TEST_F(FolderTest, TheSortedMailFolderList) {
 
 TEST_F(FolderTest, PathsForTheSettingsExportAndImport) {
     const auto inbox = makeFolder(account_, QStringLiteral("inbox"), FolderTypeInbox);
-    const auto a = makeFolder(account_, QStringLiteral("a"), FolderTypeUserCreatedMail, QStringLiteral("A"), QStringLiteral("inbox"));
-    const auto b = makeFolder(account_, QStringLiteral("b"), FolderTypeUserCreatedMail, QStringLiteral("B"), QStringLiteral("a"));
-    const auto archive = makeFolder(account_, QStringLiteral("archive"), FolderTypeUserCreatedMail, QStringLiteral("Archive"));
+    const auto a = makeFolder(account_, QStringLiteral("a"), FolderTypeUserCreatedMail, QStringLiteral("A"),
+                              QStringLiteral("inbox"));
+    const auto b = makeFolder(account_, QStringLiteral("b"), FolderTypeUserCreatedMail, QStringLiteral("B"),
+                              QStringLiteral("a"));
+    const auto archive =
+        makeFolder(account_, QStringLiteral("archive"), FolderTypeUserCreatedMail, QStringLiteral("Archive"));
     for (const auto& folder : {inbox, a, b, archive})
         folder->setIsUsingBackgroundSyncValue(true);
     ASSERT_TRUE(context_->save());
 
     const QStringList paths = Folder::folderPathsWithAutoRefreshOnForAccount(account_);
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Inbox/A"), QStringLiteral("Inbox/A/B"),
-                                  QStringLiteral("Inbox/A/Archive")}));
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Inbox/A"),
+                                  QStringLiteral("Inbox/A/B"), QStringLiteral("Inbox/A/Archive")}));
 
     for (const auto& folder : {inbox, a, b, archive})
         folder->setIsUsingBackgroundSyncValue(false);
@@ -234,8 +249,8 @@ TEST_F(FolderTest, PathsForTheSettingsExportAndImport) {
     EXPECT_EQ(Folder::recursivePath(b), QStringLiteral("Inbox/A/B"));
     EXPECT_EQ(b->folderPath(), QStringLiteral("Inbox/A"));
     EXPECT_TRUE(inbox->folderPath().isNull());
-    const auto stray = makeFolder(account_, QStringLiteral("stray"), FolderTypeUserCreatedMail, QStringLiteral("S"),
-                                  QStringLiteral("gone"));
+    const auto stray = makeFolder(account_, QStringLiteral("stray"), FolderTypeUserCreatedMail,
+                                  QStringLiteral("S"), QStringLiteral("gone"));
     EXPECT_TRUE(Folder::recursivePath(stray).isNull());
 }
 
@@ -265,7 +280,10 @@ TEST_F(FolderTest, MessageCountsAndAFailedCount) {
                                                       "db.commit()\n"),
                                        {storePath()}));
     EXPECT_FALSE(inbox->messageCountWithFlaggedState(true, std::nullopt));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("countForFetchRequest failed with error.domain=")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("countForFetchRequest failed with error.domain="))
+            .size(),
+        1u);
 }
 
 TEST_F(FolderTest, PurgingKeepsClientOnlyMessagesAndLeavesOtherFolders) {
@@ -306,13 +324,16 @@ TEST_F(FolderTest, DeletingAFolder) {
 }
 
 TEST_F(FolderTest, ShownNamesAndLogDescription) {
-    const auto inbox = makeFolder(account_, QStringLiteral("i"), FolderTypeInbox, QStringLiteral("Boîte de réception"));
-    const auto custom = makeFolder(account_, QStringLiteral("c"), FolderTypeUserCreatedMail, QStringLiteral("Receipts"));
+    const auto inbox =
+        makeFolder(account_, QStringLiteral("i"), FolderTypeInbox, QStringLiteral("Boîte de réception"));
+    const auto custom =
+        makeFolder(account_, QStringLiteral("c"), FolderTypeUserCreatedMail, QStringLiteral("Receipts"));
     EXPECT_EQ(inbox->displayName(), QStringLiteral("Inbox"));
     EXPECT_EQ(inbox->primitiveDisplayName(), QStringLiteral("Boîte de réception"));
     EXPECT_EQ(custom->displayName(), QStringLiteral("Receipts"));
     inbox->setIsUsingBackgroundSyncValue(true);
-    EXPECT_EQ(inbox->descriptionForLogging(), QStringLiteral("folderId=i, type:2 UsingBackgroundSyncValue=1"));
+    EXPECT_EQ(inbox->descriptionForLogging(),
+              QStringLiteral("folderId=i, type:2 UsingBackgroundSyncValue=1"));
     EXPECT_TRUE(inbox->isEmailFolder());
     EXPECT_FALSE(makeFolder(account_, QStringLiteral("d"), FolderTypeDrafts)->isEmailFolder());
 }

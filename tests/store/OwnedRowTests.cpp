@@ -1,6 +1,5 @@
 // Rows owned by one parent: categories and the listener-service item.
 #include "StoreTestSupport.h"
-
 #include "store/ListenerServiceItem.h"
 #include "store/ManagedObjectCategory.h"
 #include "store/_CalendarItem.h"
@@ -13,17 +12,21 @@ TEST_F(LocalStoreTest, CategoriesLiveAsLongAsAnOwnerHoldsThem) {
     const auto main = mainContext();
     ManagedObjectCategory::createWithName(QStringLiteral("loose"), main);
     auto exception = _MeetingException::insertInManagedObjectContext(main);
-    exception->addCategoriesObject(ManagedObjectCategory::createWithName(QStringLiteral("Exception only"), main));
+    exception->addCategoriesObject(
+        ManagedObjectCategory::createWithName(QStringLiteral("Exception only"), main));
     auto message = _MessageItem::insertInManagedObjectContext(main);
     const auto held = ManagedObjectCategory::createWithName(QStringLiteral("Red"), main);
     message->addCategoriesObject(held);
-    message->addCategoriesObject(ManagedObjectCategory::createWithName(QStringLiteral("Red"), main)); // not shared
+    message->addCategoriesObject(
+        ManagedObjectCategory::createWithName(QStringLiteral("Red"), main)); // not shared
     auto calendar = _CalendarItem::insertInManagedObjectContext(main);
     calendar->addCategoriesObject(ManagedObjectCategory::createWithName(QStringLiteral("Blue"), main));
     ASSERT_TRUE(main->save());
     EXPECT_EQ(query(QStringLiteral("SELECT name FROM ManagedObjectCategory ORDER BY name")),
-              (std::vector<QStringList>{{QStringLiteral("Blue")}, {QStringLiteral("Exception only")},
-                                        {QStringLiteral("Red")}, {QStringLiteral("Red")}}));
+              (std::vector<QStringList>{{QStringLiteral("Blue")},
+                                        {QStringLiteral("Exception only")},
+                                        {QStringLiteral("Red")},
+                                        {QStringLiteral("Red")}}));
 
     // Removing a category from its item is enough to remove the row.
     message->removeCategoriesObject(held);

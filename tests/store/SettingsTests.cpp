@@ -1,7 +1,6 @@
 // The settings rows, their cache and the configuration file written after settings change.
-#include "StoreTestSupport.h"
-
 #include "../management/ManagementTestSupport.h"
+#include "StoreTestSupport.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/ui/Screen.h"
@@ -17,7 +16,8 @@ namespace {
 
 QString storedValue(const QString& path, const QString& name) {
     const auto rows = testsupport::querySqliteFile(
-        path, QStringLiteral("SELECT IFNULL(value, 'NULL'), COUNT(*) FROM Settings WHERE name = '%1'").arg(name));
+        path,
+        QStringLiteral("SELECT IFNULL(value, 'NULL'), COUNT(*) FROM Settings WHERE name = '%1'").arg(name));
     if (!rows || rows->empty() || rows->front().value(1) == QStringLiteral("0"))
         return QStringLiteral("<no row>");
     return rows->front().value(0);
@@ -25,12 +25,13 @@ QString storedValue(const QString& path, const QString& name) {
 
 // Writes a row's value behind the store's back (another process changing the file).
 void overwrite(const QString& path, const QString& name, const QString& value) {
-    ASSERT_TRUE(testsupport::runPython(QStringLiteral("import sqlite3, sys\n"
-                                                      "db = sqlite3.connect(sys.argv[1])\n"
-                                                      "db.execute('UPDATE Settings SET value = ? WHERE name = ?', "
-                                                      "(sys.argv[3], sys.argv[2]))\n"
-                                                      "db.commit()\n"),
-                                       {path, name, value}));
+    ASSERT_TRUE(
+        testsupport::runPython(QStringLiteral("import sqlite3, sys\n"
+                                              "db = sqlite3.connect(sys.argv[1])\n"
+                                              "db.execute('UPDATE Settings SET value = ? WHERE name = ?', "
+                                              "(sys.argv[3], sys.argv[2]))\n"
+                                              "db.commit()\n"),
+                               {path, name, value}));
 }
 
 QString configurationFile(const QString& accountId) {
@@ -39,7 +40,8 @@ QString configurationFile(const QString& accountId) {
 }
 
 size_t configurationWrites() {
-    return testsupport::loggedLinesContaining(QStringLiteral("Updating policies in core data, policies are:")).size();
+    return testsupport::loggedLinesContaining(QStringLiteral("Updating policies in core data, policies are:"))
+        .size();
 }
 
 } // namespace
@@ -67,8 +69,8 @@ TEST_F(LocalStoreTest, AFirstReadStoresTheDefault) {
 TEST_F(LocalStoreTest, PolicyDefaultsAreTakenOnceAtCreation) {
     mgmttest::ManagementBundle bundle;
     bundle.install();
-    bundle.setData(QJsonObject{{QStringLiteral("policies"), QJsonObject{{QStringLiteral("WeekNumberEnabled"),
-                                                                         QStringLiteral("true")}}}});
+    bundle.setData(QJsonObject{{QStringLiteral("policies"),
+                                QJsonObject{{QStringLiteral("WeekNumberEnabled"), QStringLiteral("true")}}}});
     EXPECT_TRUE(Settings::weekNumberEnabled());
     EXPECT_EQ(storedValue(storePath(), QStringLiteral("calendarWeekNumberEnabled")), QStringLiteral("YES"));
     bundle.setData(QJsonObject{{QStringLiteral("policies"), QJsonObject{{QStringLiteral("WeekNumberEnabled"),
@@ -88,7 +90,8 @@ TEST_F(LocalStoreTest, TypedWritesKeepTheCacheInStep) {
     EXPECT_TRUE(Settings::getPromptForDelete());
 
     Settings::setSideMenuGrabTabPortraitBottom(100);
-    EXPECT_EQ(storedValue(storePath(), QStringLiteral("sideMenuGrabTabPortraitYBottom")), QStringLiteral("100"));
+    EXPECT_EQ(storedValue(storePath(), QStringLiteral("sideMenuGrabTabPortraitYBottom")),
+              QStringLiteral("100"));
     Settings::setLastSeenCalendarContext(QStringLiteral("Week"));
     Settings::clearCachedSettings();
     EXPECT_EQ(Settings::lastSeenCalendarContext(), QStringLiteral("Week"));
@@ -101,13 +104,14 @@ TEST_F(LocalStoreTest, StoredTextIsReadWithThePlatformsRules) {
         bool boolean;
         qint64 integer;
     };
-    const Case cases[] = {{"YES", true, 0},  {"yes", true, 0},   {"NO", false, 0},   {"  -0012", true, -12},
-                          {"007", true, 7},  {"000", false, 0},  {"true", true, 0},  {"", false, 0},
+    const Case cases[] = {{"YES", true, 0},   {"yes", true, 0},  {"NO", false, 0},  {"  -0012", true, -12},
+                          {"007", true, 7},   {"000", false, 0}, {"true", true, 0}, {"", false, 0},
                           {"+42x", true, 42}, {"x1", false, 0},  {" t", true, 0}};
     Settings::setSettingWithNameToStringValue(QStringLiteral("custom"), QString());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(Settings::setSettingWithNameToStringValue(QStringLiteral("custom"), QString::fromUtf8(c.text)));
+        ASSERT_TRUE(
+            Settings::setSettingWithNameToStringValue(QStringLiteral("custom"), QString::fromUtf8(c.text)));
         EXPECT_EQ(Settings::getBooleanValueForSettingWithName(QStringLiteral("custom")), c.boolean);
         EXPECT_EQ(Settings::getIntegerValueForSettingWithName(QStringLiteral("custom")), c.integer);
     }
@@ -134,7 +138,8 @@ TEST_F(LocalStoreTest, ContactOrdersFollowTheLocaleUntilChosen) {
         EXPECT_EQ(Settings::isContactsDisplayOrderFirstLast(), !lastNameFirst);
     }
     Settings::setContactsSortOrderFirstLast(true);
-    EXPECT_EQ(storedValue(storePath(), QStringLiteral("contactsSortOrderUserPreference")), QStringLiteral("YES"));
+    EXPECT_EQ(storedValue(storePath(), QStringLiteral("contactsSortOrderUserPreference")),
+              QStringLiteral("YES"));
     for (const char* language : {"en", "ja"}) {
         qputenv("LANGUAGE", language);
         fnd::Locale::currentLocaleDidChange();
@@ -156,7 +161,8 @@ TEST_F(LocalStoreTest, NegativeGrabTabPositionsCountFromTheBottom) {
 TEST_F(LocalStoreTest, SwipeFunctionsAndTheirFolders) {
     Settings::setMessagePreviewSwipeUpFunction(2, QStringLiteral("folder-7"));
     EXPECT_EQ(storedValue(storePath(), QStringLiteral("messagePreviewSwipeUpFunction")), QStringLiteral("2"));
-    EXPECT_EQ(storedValue(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId")), QStringLiteral("folder-7"));
+    EXPECT_EQ(storedValue(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId")),
+              QStringLiteral("folder-7"));
     Settings::setMessagePreviewSwipeUpFunction(1, QStringLiteral("folder-8"));
     EXPECT_EQ(Settings::messagePreviewSwipeUpOperation(), 1);
     EXPECT_EQ(Settings::messagePreviewSwipeUpMoveFolderId(), QStringLiteral("folder-7"));
@@ -169,8 +175,10 @@ TEST_F(LocalStoreTest, SwipeFunctionsAndTheirFolders) {
 
 TEST_F(LocalStoreTest, AnUnsetFolderIdIsAskedForAgain) {
     EXPECT_TRUE(Settings::messagePreviewSwipeUpMoveFolderId().isNull());
-    EXPECT_EQ(storedValue(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId")), QStringLiteral("NULL"));
-    overwrite(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId"), QStringLiteral("from-elsewhere"));
+    EXPECT_EQ(storedValue(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId")),
+              QStringLiteral("NULL"));
+    overwrite(storePath(), QStringLiteral("messagePreviewSwipeUpMoveFolderId"),
+              QStringLiteral("from-elsewhere"));
     EXPECT_EQ(Settings::messagePreviewSwipeUpMoveFolderId(), QStringLiteral("from-elsewhere"));
 }
 
@@ -211,7 +219,8 @@ TEST_F(LocalStoreTest, TheConfigurationTextOfTheLoggedOnAccount) {
 
     item->setListenerServiceToken(QString());
     ASSERT_TRUE(main->save());
-    EXPECT_TRUE(Settings::description().endsWith(QStringLiteral("Push notification listener service token: nil")));
+    EXPECT_TRUE(
+        Settings::description().endsWith(QStringLiteral("Push notification listener service token: nil")));
 }
 
 TEST_F(LocalStoreTest, ConfigurationWritesFromAWorkerThreadAreDebounced) {
@@ -232,7 +241,8 @@ TEST_F(LocalStoreTest, ConfigurationWritesFromAWorkerThreadAreDebounced) {
     });
     worker.join();
     const QString path = configurationFile(account->accountId());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return configurationWrites() > before && QFile::exists(path); }, 10.0));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return configurationWrites() > before && QFile::exists(path); }, 10.0));
     // No second write follows.
     testsupport::waitUntil([] { return false; }, 1.0);
     EXPECT_EQ(configurationWrites(), before + 1);

@@ -1,9 +1,7 @@
 // The store stack: lazy building, refused stores, worker contexts and the merge of their saves into
 // the main context, on real store files.
-#include "StoreTestSupport.h"
-
 #include "../management/ManagementTestSupport.h"
-
+#include "StoreTestSupport.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/store/StoreError.h"
 #include "store/BrastelModel.h"
@@ -45,13 +43,17 @@ TEST_F(LocalStoreTest, CreateContextBuildsTheCoordinatorOnFirstUse) {
     EXPECT_EQ(QFileInfo(storePath()).absolutePath(), QDir(documents_.path()).absolutePath());
 
     // The store file is in WAL mode and carries the model's tables.
-    EXPECT_EQ(query(QStringLiteral("PRAGMA journal_mode")), (std::vector<QStringList>{{QStringLiteral("wal")}}));
-    const auto tables = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
-                                             "('ExchangeAccount', 'Folder', 'Settings', 'ManagedObjectConversation') "
-                                             "ORDER BY name"));
+    EXPECT_EQ(query(QStringLiteral("PRAGMA journal_mode")),
+              (std::vector<QStringList>{{QStringLiteral("wal")}}));
+    const auto tables =
+        query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                             "('ExchangeAccount', 'Folder', 'Settings', 'ManagedObjectConversation') "
+                             "ORDER BY name"));
     ASSERT_TRUE(tables);
     EXPECT_EQ(tables->size(), 4u);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Successfully attached persistent store")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("Successfully attached persistent store")).size(),
+        1u);
 }
 
 TEST_F(LocalStoreTest, StoreOptionsCarryTheCacheSizeAndTheProtectionClass) {
@@ -70,7 +72,9 @@ TEST_F(LocalStoreTest, AMigrationInProgressGetsACoordinatorWithoutStore) {
     ASSERT_TRUE(coordinator);
     EXPECT_FALSE(coordinator->hasPersistentStore());
     EXPECT_FALSE(QFile::exists(storePath()));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Migration in progress, not adding persistent store")).size(),
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  QStringLiteral("Migration in progress, not adding persistent store"))
+                  .size(),
               1u);
 
     // Later calls hand out the same coordinator and attach nothing: the migration does that.
@@ -85,7 +89,8 @@ TEST_F(LocalStoreTest, AMigrationInProgressGetsACoordinatorWithoutStore) {
 }
 
 TEST_F(LocalStoreTest, ARefusedStoreIsRetriedOnTheNextCall) {
-    ASSERT_TRUE(fnd::FileManager::writeData(storePath(), QByteArray("this is no database, but a damaged file").repeated(200)));
+    ASSERT_TRUE(fnd::FileManager::writeData(
+        storePath(), QByteArray("this is no database, but a damaged file").repeated(200)));
 
     EXPECT_FALSE(stack_->persistentStoreCoordinator());
     EXPECT_FALSE(stack_->managedObjectContext());
@@ -101,7 +106,8 @@ TEST_F(LocalStoreTest, ARefusedStoreIsRetriedOnTheNextCall) {
     EXPECT_FALSE(TKExchangeAccount::insertInManagedObjectContext(worker));
     EXPECT_FALSE(TKExchangeAccount::findWithAccountId(QStringLiteral("x"), worker));
     // The damaged file is left as it was.
-    EXPECT_EQ(fnd::FileManager::readData(storePath()).valueOr(QByteArray()).left(10), QByteArray("this is no"));
+    EXPECT_EQ(fnd::FileManager::readData(storePath()).valueOr(QByteArray()).left(10),
+              QByteArray("this is no"));
 
     ASSERT_TRUE(fnd::FileManager::removeItem(storePath()));
     EXPECT_TRUE(stack_->persistentStoreCoordinator());
@@ -118,7 +124,9 @@ TEST_F(LocalStoreTest, ConcurrentFirstUsersBuildOneCoordinator) {
     for (auto& user : users)
         coordinators.insert(user.get().get());
     EXPECT_EQ(coordinators.size(), 1u);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Initializing persistent store at URL=")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("Initializing persistent store at URL=")).size(),
+        1u);
 }
 
 TEST_F(LocalStoreTest, WorkerSavesAreMergedBeforeTheSaveReturns) {
@@ -131,10 +139,11 @@ TEST_F(LocalStoreTest, WorkerSavesAreMergedBeforeTheSaveReturns) {
     // An observer on the main thread's object records the merge; the worker checks it right after
     // its save has returned.
     std::atomic<bool> merged = false;
-    auto observation = account->observeValueForKey(_TKExchangeAccountAttributes::displayName, [&](const QString&, fnd::KeyValuePhase) {
-        EXPECT_TRUE(fnd::DispatchQueue::isMainThread());
-        merged = true;
-    });
+    auto observation = account->observeValueForKey(_TKExchangeAccountAttributes::displayName,
+                                                   [&](const QString&, fnd::KeyValuePhase) {
+                                                       EXPECT_TRUE(fnd::DispatchQueue::isMainThread());
+                                                       merged = true;
+                                                   });
     bool mergedBeforeReturn = false;
     std::optional<store::ManagedObjectID> folderId;
     runOnWorkerThread([&] {
@@ -192,7 +201,8 @@ TEST_F(LocalStoreTest, SavesOfAnotherStoreAreNotMerged) {
 
     // The saving thread does not wait for the main thread: this one is not turning its loop.
     auto save = std::async(std::launch::async, [coordinator] {
-        const auto context = ManagedObjectContextUtils::createContextWithPersistentStoreCoordinator(coordinator);
+        const auto context =
+            ManagedObjectContextUtils::createContextWithPersistentStoreCoordinator(coordinator);
         TKExchangeAccount::insertInManagedObjectContext(context);
         return bool(context->save());
     });
@@ -235,24 +245,34 @@ TEST_F(LocalStoreTest, TimedFetchesAndCountsReportFailuresApartFromResults) {
 
     fnd::Error error(QStringLiteral("stale"), 1);
     const auto count = ManagedObjectContextUtils::timedCountForFetchRequest(
-        main, store::FetchRequest::withEntityName(TKExchangeAccount::entityName()), QStringLiteral("Accounts"), &error);
+        main, store::FetchRequest::withEntityName(TKExchangeAccount::entityName()),
+        QStringLiteral("Accounts"), &error);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(error.domain().isEmpty());
     EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Accounts - fetchRequest took ")).size(), 1u);
 
     const auto failed = ManagedObjectContextUtils::timedCountForFetchRequest(
-        main, store::FetchRequest::withEntityName(QStringLiteral("NoSuchEntity")), QStringLiteral("Broken"), &error);
+        main, store::FetchRequest::withEntityName(QStringLiteral("NoSuchEntity")), QStringLiteral("Broken"),
+        &error);
     EXPECT_FALSE(failed);
     EXPECT_FALSE(error.domain().isEmpty());
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("countForFetchRequest failed with error.domain=")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("countForFetchRequest failed with error.domain="))
+            .size(),
+        1u);
 
     const auto fetched = ManagedObjectContextUtils::executeTimedFetchRequest(
-        main, store::FetchRequest::withEntityName(TKExchangeAccount::entityName()), QStringLiteral("All"), &error);
+        main, store::FetchRequest::withEntityName(TKExchangeAccount::entityName()), QStringLiteral("All"),
+        &error);
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->size(), 2u);
     EXPECT_FALSE(ManagedObjectContextUtils::executeTimedFetchRequest(
-        main, store::FetchRequest::withEntityName(QStringLiteral("NoSuchEntity")), QStringLiteral("Broken"), &error));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("executeFetchRequest failed with Error message=")).size(), 1u);
+        main, store::FetchRequest::withEntityName(QStringLiteral("NoSuchEntity")), QStringLiteral("Broken"),
+        &error));
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("executeFetchRequest failed with Error message="))
+            .size(),
+        1u);
 }
 
 TEST_F(LocalStoreTest, DeleteAllEntitiesLeavesSubentitiesAndSavesNothing) {
@@ -263,7 +283,8 @@ TEST_F(LocalStoreTest, DeleteAllEntitiesLeavesSubentitiesAndSavesNothing) {
 
     ManagedObjectContextUtils::deleteAllEntitiesWithName(main, _MessageItem::entityName());
     EXPECT_TRUE(main->hasChanges());
-    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM MessageItem")), (std::vector<QStringList>{{QStringLiteral("2")}}));
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM MessageItem")),
+              (std::vector<QStringList>{{QStringLiteral("2")}}));
     ASSERT_TRUE(main->save());
     EXPECT_EQ(query(QStringLiteral("SELECT subject FROM MessageItem")),
               (std::vector<QStringList>{{QStringLiteral("found")}}));
@@ -275,7 +296,8 @@ TEST_F(LocalStoreTest, ExistingObjectsWithIdsSkipsRowsThatAreGone) {
     const auto second = makeAccount(main);
     const auto third = makeAccount(main);
     ASSERT_TRUE(main->save());
-    const std::vector<store::ManagedObjectID> ids = {third->objectID(), second->objectID(), first->objectID()};
+    const std::vector<store::ManagedObjectID> ids = {third->objectID(), second->objectID(),
+                                                     first->objectID()};
     main->deleteObject(second);
     ASSERT_TRUE(main->save());
 

@@ -22,19 +22,20 @@ void LocalStoreTest::TearDown() {
     stack_.reset();
 }
 
-TKExchangeAccountPtr LocalStoreTest::makeAccount(const store::ManagedObjectContextPtr& context, const QString& zulUserName) {
-    auto account = TKExchangeAccount::createAccountWithHostname(QStringLiteral("mail.example.com"),
-                                                                QStringLiteral("https"), 443, QStringLiteral("user"),
-                                                                QStringLiteral("CORP"), QString(), false, context);
+TKExchangeAccountPtr LocalStoreTest::makeAccount(const store::ManagedObjectContextPtr& context,
+                                                 const QString& zulUserName) {
+    auto account = TKExchangeAccount::createAccountWithHostname(
+        QStringLiteral("mail.example.com"), QStringLiteral("https"), 443, QStringLiteral("user"),
+        QStringLiteral("CORP"), QString(), false, context);
     if (account && !zulUserName.isEmpty())
         account->setZulUserName(zulUserName);
     return account;
 }
 
-FolderPtr LocalStoreTest::makeFolder(const TKExchangeAccountPtr& account, const QString& folderId, qint32 type,
-                                     const QString& displayName, const QString& parentId) {
-    auto folder = Folder::createFolderWithDisplayName(displayName.isEmpty() ? folderId : displayName, folderId, parentId,
-                                                      type, QStringLiteral("0"), account);
+FolderPtr LocalStoreTest::makeFolder(const TKExchangeAccountPtr& account, const QString& folderId,
+                                     qint32 type, const QString& displayName, const QString& parentId) {
+    auto folder = Folder::createFolderWithDisplayName(displayName.isEmpty() ? folderId : displayName,
+                                                      folderId, parentId, type, QStringLiteral("0"), account);
     if (folder)
         folder->setFolderExistsOnServerValue(true);
     return folder;

@@ -28,10 +28,12 @@ protected:
     }
 
     // A new account (with that zulUserName when given), unsaved.
-    static TKExchangeAccountPtr makeAccount(const store::ManagedObjectContextPtr& context, const QString& zulUserName = {});
+    static TKExchangeAccountPtr makeAccount(const store::ManagedObjectContextPtr& context,
+                                            const QString& zulUserName = {});
     // A folder of the account, unsaved.
     static FolderPtr makeFolder(const TKExchangeAccountPtr& account, const QString& folderId, qint32 type,
-                                const QString& displayName = {}, const QString& parentId = QStringLiteral("0"));
+                                const QString& displayName = {},
+                                const QString& parentId = QStringLiteral("0"));
 
     QTemporaryDir documents_;
     std::shared_ptr<StoreStack> stack_;

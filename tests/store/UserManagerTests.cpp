@@ -1,9 +1,7 @@
 // The logged-on user: refreshes from the management layer's user, change detection, observers and
 // the lock that keeps the three fields consistent.
-#include "StoreTestSupport.h"
-
 #include "../management/ManagementTestSupport.h"
-
+#include "StoreTestSupport.h"
 #include "util/StringUtils.h"
 
 using namespace localstoretest;
@@ -11,7 +9,8 @@ using namespace localstoretest;
 namespace {
 
 QJsonObject managedUser(const QString& name) {
-    return QJsonObject{{QStringLiteral("managedUserInformation"), QJsonObject{{QStringLiteral("Username"), name}}}};
+    return QJsonObject{
+        {QStringLiteral("managedUserInformation"), QJsonObject{{QStringLiteral("Username"), name}}}};
 }
 
 } // namespace
@@ -97,9 +96,12 @@ TEST_F(UserManagerTest, AManagementFailureChangesNothing) {
     EXPECT_EQ(manager().loggedOnAccountId(), alice_->accountId());
     EXPECT_EQ(manager().sessionId(), session);
     EXPECT_EQ(calls_, 1);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("invalid user context may be used")).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("invalid user context may be used")).size(),
+              1u);
     EXPECT_FALSE(manager().hasLoggedOnUserAccountChanged());
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("assuming that there was no user change!")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("assuming that there was no user change!")).size(),
+        1u);
 }
 
 TEST_F(UserManagerTest, ChangeDetectionLogsDigestsOnly) {
@@ -125,7 +127,8 @@ TEST_F(UserManagerTest, UnmanagedNeverAsksTheManagementLayer) {
     bundle_.uninstall();
     manager().setLoggedOnUsername(QStringLiteral("alice"));
     EXPECT_FALSE(manager().hasLoggedOnUserAccountChanged());
-    EXPECT_TRUE(testsupport::loggedLinesContaining(QStringLiteral("Current TekuMail username sha1=")).empty());
+    EXPECT_TRUE(
+        testsupport::loggedLinesContaining(QStringLiteral("Current TekuMail username sha1=")).empty());
 }
 
 TEST_F(UserManagerTest, TwoAccountsOfOneUserTakeTheFirst) {
@@ -133,7 +136,9 @@ TEST_F(UserManagerTest, TwoAccountsOfOneUserTakeTheFirst) {
     ASSERT_TRUE(mainContext()->save());
     const QString id = TKUserManager::getAccountIdForZulUsername(QStringLiteral("alice"), mainContext());
     EXPECT_TRUE(id == alice_->accountId() || id == bob_->accountId());
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("More than one account was found for a given username")).size(),
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  QStringLiteral("More than one account was found for a given username"))
+                  .size(),
               1u);
     EXPECT_TRUE(TKUserManager::getAccountIdForZulUsername(QStringLiteral("nobody"), mainContext()).isNull());
 }
