@@ -93,6 +93,9 @@ TEST_F(AsyncCommands, EveryReplyGivesExactlyOneOutcomeOffTheMainThread) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         easstub::enqueue(c.reply);
+        // A connection closed without a reply is tried once more on a new connection.
+        if (c.reply.close)
+            easstub::enqueue(c.reply);
         Outcomes outcomes;
         auto request = std::make_shared<AsyncSettingsRequest>();
         request->requestUserInformation = true;

@@ -120,7 +120,7 @@ TEST_F(Provisioning, FailuresLeaveTheKeyWhereEachStepPutsIt) {
         {"first answered 449", {statusOnly(u"Provision"_s, 449)}, isActiveSyncProvisionError, u"old"_s},
         // A network failure of the acknowledgement is reported as such, not as a provisioning error.
         {"acknowledgement lost on the network",
-         {easstub::wbxmlReply(u"Provision"_s, kTemporary), closed()},
+         {easstub::wbxmlReply(u"Provision"_s, kTemporary), closed(), closed()},
          isNetworkStackNetworkError, u"0"_s},
         {"acknowledgement refused with 177",
          {easstub::wbxmlReply(u"Provision"_s, kTemporary),

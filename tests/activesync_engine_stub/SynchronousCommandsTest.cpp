@@ -163,6 +163,8 @@ TEST_F(SynchronousCommands, OddVersionListsNegotiateTheLastKnownEntry) {
 TEST_F(SynchronousCommands, TransportFailureIsTheRequestsOwnError) {
     easstub::Reply dropped = reply(u"FolderSync"_s, 200);
     dropped.close = true;
+    // A connection closed without a reply is tried once more on a new connection.
+    easstub::enqueue(dropped);
     easstub::enqueue(dropped);
     fnd::Error error;
     EXPECT_FALSE(engine->syncFolderList(FolderSyncRequest(), &error));

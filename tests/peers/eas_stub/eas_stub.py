@@ -105,6 +105,12 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(reply)
 
     def answer(self, reply):
+        try:
+            self.write_reply(reply)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client went away (a cancelled request)
+
+    def write_reply(self, reply):
         if reply.get("delay"):
             time.sleep(float(reply["delay"]))
         if reply.get("close"):
