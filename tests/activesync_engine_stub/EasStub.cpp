@@ -43,11 +43,16 @@ Server& server() {
         instance.process->start(u"python3"_s, {QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)});
         if (!instance.process->waitForStarted(10000))
             throw std::runtime_error("the scripted ActiveSync server did not start");
-        while (instance.process->waitForReadyRead(10000)) {
-            const QByteArray line = instance.process->readLine().trimmed();
-            if (line.startsWith("PORT ")) {
-                instance.port = line.mid(5).toInt();
+        // The line may already be buffered: read what is there before waiting for more.
+        const fnd::Date deadline = fnd::Date::now().addingTimeInterval(60);
+        while (instance.port == 0 && fnd::Date::now() < deadline) {
+            if (!instance.process->canReadLine() &&
+                !instance.process->waitForReadyRead(static_cast<int>(deadline.timeIntervalSinceNow() * 1000) + 1))
                 break;
+            while (instance.process->canReadLine()) {
+                const QByteArray line = instance.process->readLine().trimmed();
+                if (line.startsWith("PORT "))
+                    instance.port = line.mid(5).toInt();
             }
         }
         if (instance.port == 0)
