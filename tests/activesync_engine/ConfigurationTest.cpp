@@ -39,7 +39,8 @@ TEST(EngineConfiguration, BaseUrlLeavesOutDefaultPortsAndUnknownSchemes) {
         {u"ftp"_s, 21, {}, u"ftp://h/Microsoft-Server-ActiveSync"_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ActiveSyncEngine::baseURLStringForTransportProtocol(c.scheme, u"h"_s, c.port, c.path), c.expected)
+        EXPECT_EQ(ActiveSyncEngine::baseURLStringForTransportProtocol(c.scheme, u"h"_s, c.port, c.path),
+                  c.expected)
             << c.scheme.toStdString() << " " << c.port;
 }
 
@@ -73,7 +74,8 @@ TEST(EngineConfiguration, CommandUrlsPlaceParametersByCommand) {
 
     engine->setServerTransportProtocol(u"http"_s, u"other.test"_s, 8080, u"/eas"_s);
     EXPECT_EQ(url(u"Sync"_s), u"http://other.test:8080/eas?Cmd=Sync&"_s + query);
-    EXPECT_EQ(engine->buildHttpOptionsRequestWithTimeoutSeconds(30)->url()->absoluteString(), u"http://other.test:8080/eas"_s);
+    EXPECT_EQ(engine->buildHttpOptionsRequestWithTimeoutSeconds(30)->url()->absoluteString(),
+              u"http://other.test:8080/eas"_s);
 }
 
 TEST(EngineConfiguration, HeadersOfPingAndOtherCommands) {
@@ -93,8 +95,10 @@ TEST(EngineConfiguration, HeadersOfPingAndOtherCommands) {
     EXPECT_FALSE(ping.contains(u"X-MS-PolicyKey"_s));
 
     auto anonymous = engineFor({});
-    EXPECT_FALSE(anonymous->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().contains(u"Authorization"_s));
-    EXPECT_FALSE(anonymous->buildHttpOptionsRequestWithTimeoutSeconds(30)->requestHeaders().contains(u"Authorization"_s));
+    EXPECT_FALSE(
+        anonymous->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().contains(u"Authorization"_s));
+    EXPECT_FALSE(anonymous->buildHttpOptionsRequestWithTimeoutSeconds(30)->requestHeaders().contains(
+        u"Authorization"_s));
     EXPECT_TRUE(anonymous->urlQueryString().startsWith(u"DeviceId="_s));
 }
 
@@ -102,7 +106,8 @@ TEST(EngineConfiguration, ReconfiguringKeepsLockQueueCapabilitiesAndResetsVersio
     auto engine = engineFor(u"alice"_s, {}, u"123"_s);
     const auto queue = engine->pingCallbackDispatchQueue();
     ASSERT_TRUE(engine->setServerCapabilitiesAndProtocolVersion(
-        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(u"12.1,14.1"_s, u"Sync"_s)));
+        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(u"12.1,14.1"_s,
+                                                                                   u"Sync"_s)));
     EXPECT_EQ(engine->easProtocolVersion(), u"14.1"_s);
 
     // A Ping callback in flight on the queue while the engine is re-configured.
@@ -138,7 +143,8 @@ TEST(EngineConfiguration, TestDelegateSuppliesUserAgentPerServerType) {
     auto engine = engineFor(u"alice"_s);
     engine->setServerTypeAsEnum(1, u"9.0"_s);
     EXPECT_TRUE(engine->userAgent().isEmpty());
-    EXPECT_FALSE(engine->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().contains(u"User-Agent"_s));
+    EXPECT_FALSE(
+        engine->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().contains(u"User-Agent"_s));
     auto delegate = std::make_shared<Delegate>();
     engine->setActiveSyncEASTestDelegate(delegate);
     engine->setServerTypeAsEnum(1, u"9.0"_s);
@@ -147,8 +153,9 @@ TEST(EngineConfiguration, TestDelegateSuppliesUserAgentPerServerType) {
 }
 
 TEST(EngineDevice, SafeIdentifierKeepsLettersAndDigitsUpTo32) {
-    EXPECT_EQ(DeviceActiveSync::getActiveSyncSafeIdentifierForIdentifier(u"1b4e28ba-2fa1-11d2-883f-0016d3cca427"_s),
-              u"1b4e28ba2fa111d2883f0016d3cca427"_s);
+    EXPECT_EQ(
+        DeviceActiveSync::getActiveSyncSafeIdentifierForIdentifier(u"1b4e28ba-2fa1-11d2-883f-0016d3cca427"_s),
+        u"1b4e28ba2fa111d2883f0016d3cca427"_s);
     EXPECT_EQ(DeviceActiveSync::getActiveSyncSafeIdentifierForIdentifier(QString(40, u'a') + u"-"_s),
               QString(32, u'a'));
     EXPECT_EQ(DeviceActiveSync::getActiveSyncSafeIdentifierForIdentifier(u"a-b c"_s), u"abc"_s);

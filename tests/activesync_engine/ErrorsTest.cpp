@@ -18,30 +18,34 @@ TEST(EasErrorsTest, SharedCodesAndTheirPredicates) {
     const auto parser = ServerNameParser::initWithServerNameString(u"https://new.example.test/eas/"_s);
     ASSERT_TRUE(parser);
     const auto redirect = activeSyncRedirectToServer(parser);
-    const auto unexpected = activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(1, 7, u"Sync"_s);
+    const auto unexpected =
+        activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(1, 7, u"Sync"_s);
     EXPECT_TRUE(isActiveSync451RedirectError(redirect) && isUnexpectedStatusError(redirect));
     EXPECT_TRUE(isActiveSync451RedirectError(unexpected) && isUnexpectedStatusError(unexpected));
     EXPECT_EQ(serverNameParserFromRedirectError(redirect)->urlString(), u"https://new.example.test/eas"_s);
     EXPECT_FALSE(serverNameParserFromRedirectError(unexpected));
-    EXPECT_EQ(unexpected.localizedDescription(), u"Command Sync returned WBXML status 7 while expecting status 1"_s);
+    EXPECT_EQ(unexpected.localizedDescription(),
+              u"Command Sync returned WBXML status 7 while expecting status 1"_s);
     EXPECT_EQ(activeSyncRedirectToServer(nullptr).userInfo().size(), 1);
 
     EXPECT_TRUE(isActiveSyncProvisionError(activeSyncProvisionError()));
     EXPECT_TRUE(isActiveSyncProvisionError(
-        activeSyncCommandNotSupportForVersionErrorWithCommandActiveSyncVersionRequiredActiveSyncVersion(u"Find"_s, 14.1,
-                                                                                                    16.0)));
+        activeSyncCommandNotSupportForVersionErrorWithCommandActiveSyncVersionRequiredActiveSyncVersion(
+            u"Find"_s, 14.1, 16.0)));
     EXPECT_TRUE(activeSyncNoNetworkError().userInfo().isEmpty());
     EXPECT_TRUE(isActiveSyncNoNetworkError(activeSyncNoNetworkError()));
     EXPECT_TRUE(isAuthFailedError(activeSyncAuthFailedError()));
     EXPECT_FALSE(isAuthFailedError(fnd::Error(QString::fromUtf16(kActiveSyncErrorDomain), 3)));
     EXPECT_TRUE(isNetworkStackNetworkError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), 1)));
 
-    fnd::Error tls(QString::fromUtf16(NetworkRequestErrorDomain), 1,
-                   {{QString::fromUtf16(fnd::kUnderlyingErrorKey),
-                     QVariant::fromValue(fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain), 1))}});
+    fnd::Error tls(
+        QString::fromUtf16(NetworkRequestErrorDomain), 1,
+        {{QString::fromUtf16(fnd::kUnderlyingErrorKey),
+          QVariant::fromValue(fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain), 1))}});
     EXPECT_TRUE(isUntrustedCertificateError(tls));
     EXPECT_FALSE(isSSLNegotiationFailedError(tls));
-    EXPECT_FALSE(isUntrustedCertificateError(fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain), 1)));
+    EXPECT_FALSE(
+        isUntrustedCertificateError(fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain), 1)));
 }
 
 TEST(EasErrorsTest, ProvisionStatusesMapAndLog) {
@@ -49,16 +53,19 @@ TEST(EasErrorsTest, ProvisionStatusesMapAndLog) {
         qint64 status;
         qint64 code;
     };
-    for (const Case c : {Case{126, 28}, Case{129, 27}, Case{131, 26}, Case{141, 29}, Case{177, 25}, Case{2, 10}})
+    for (const Case c :
+         {Case{126, 28}, Case{129, 27}, Case{131, 26}, Case{141, 29}, Case{177, 25}, Case{2, 10}})
         EXPECT_EQ(activeSyncErrorForProvisionStatus(c.status).code(), c.code) << c.status;
     EXPECT_FALSE(testsupport::loggedLinesContaining(u"non-specific WBXML error, code=2"_s).empty());
 }
 
 TEST(EasErrorsTest, ServiceUnavailableErrorsReadLikeThrottledReplies) {
-    const auto plain = activeSyncServiceUnavailableErrorWithHttpResponseHeaders({{u"Retry-After"_s, u"30"_s}});
+    const auto plain =
+        activeSyncServiceUnavailableErrorWithHttpResponseHeaders({{u"Retry-After"_s, u"30"_s}});
     EXPECT_TRUE(isActiveSyncServiceUnavailableError(plain));
     EXPECT_FALSE(isActiveSyncServiceUnavailableErrorOfTypeThrottle(plain));
-    const auto lower = activeSyncServiceUnavailableErrorWithHttpResponseHeaders({{u"x-ms-asthrottle"_s, u"Busy"_s}});
+    const auto lower =
+        activeSyncServiceUnavailableErrorWithHttpResponseHeaders({{u"x-ms-asthrottle"_s, u"Busy"_s}});
     EXPECT_TRUE(isActiveSyncServiceUnavailableErrorOfTypeThrottle(lower));
 
     const double now = fnd::Date::now().timeIntervalSince1970();
@@ -81,7 +88,8 @@ TEST(ResponseHeadersTest, RetryAfterAsSecondsOrHttpDate) {
     formatter.setTimeZone(fnd::TimeZone::gmt());
     formatter.setDateFormat(u"EEE, dd MMM yyyy HH:mm:ss 'GMT'"_s);
     const QString inNinety = formatter.stringFromDate(fnd::Date::now().addingTimeInterval(90));
-    EXPECT_NEAR(StringHttpResponse::numberFromHttpRetryAfterHeaderValue(inNinety), 90, 2) << inNinety.toStdString();
+    EXPECT_NEAR(StringHttpResponse::numberFromHttpRetryAfterHeaderValue(inNinety), 90, 2)
+        << inNinety.toStdString();
     formatter.setDateFormat(u"EEE, dd MMM yyyy HH:mm:ss Z"_s);
     EXPECT_NEAR(StringHttpResponse::numberFromHttpRetryAfterHeaderValue(
                     formatter.stringFromDate(fnd::Date::now().addingTimeInterval(-30))),
@@ -89,7 +97,8 @@ TEST(ResponseHeadersTest, RetryAfterAsSecondsOrHttpDate) {
     EXPECT_DOUBLE_EQ(StringHttpResponse::numberFromHttpRetryAfterHeaderValue(u"120"_s), 120);
     EXPECT_DOUBLE_EQ(StringHttpResponse::numberFromHttpRetryAfterHeaderValue(u"soon"_s), 0);
 
-    EXPECT_TRUE(DictionaryResponseHeaders::hasWbxmlContentTypeHeader({{u"content-type"_s, u"application/vnd.ms-sync.multipart"_s}}));
+    EXPECT_TRUE(DictionaryResponseHeaders::hasWbxmlContentTypeHeader(
+        {{u"content-type"_s, u"application/vnd.ms-sync.multipart"_s}}));
     EXPECT_FALSE(DictionaryResponseHeaders::hasWbxmlContentTypeHeader({{u"Content-Type"_s, u"text/html"_s}}));
     EXPECT_TRUE(DictionaryResponseHeaders::containsXMSRPHeader({{u"x-ms-rp"_s, u"1"_s}}));
 }

@@ -24,9 +24,11 @@ TEST(EasVersions, NegotiationTakesTheLastSupportedEntry) {
         {QString(), QString(), 0.0},
     };
     for (const auto& c : cases) {
-        const auto caps = ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.versions, {});
+        const auto caps =
+            ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.versions, {});
         double number = -1;
-        EXPECT_EQ(Eas::getSessionEasProtocolVersionVersionAsDouble(*caps, &number), c.expected) << c.versions.toStdString();
+        EXPECT_EQ(Eas::getSessionEasProtocolVersionVersionAsDouble(*caps, &number), c.expected)
+            << c.versions.toStdString();
         EXPECT_DOUBLE_EQ(number, c.number);
     }
     EXPECT_THROW(Eas::getProtocolVersionDouble(u"14.10"_s), IllegalArgumentException);
@@ -34,18 +36,20 @@ TEST(EasVersions, NegotiationTakesTheLastSupportedEntry) {
 }
 
 TEST(EasVersions, FailedNegotiationLeavesTheEngineAlone) {
-    auto engine = ActiveSyncEngine::create(ServerAccountInfo(u"h"_s, {}, u"https"_s, 443, false, u"u"_s, {}, {}),
-                                           std::make_shared<DeviceProperties>(u"M"_s, u"M"_s, u"L"_s, u"en"_s, u"1"_s),
-                                           {}, {}, {}, false);
+    auto engine = ActiveSyncEngine::create(
+        ServerAccountInfo(u"h"_s, {}, u"https"_s, 443, false, u"u"_s, {}, {}),
+        std::make_shared<DeviceProperties>(u"M"_s, u"M"_s, u"L"_s, u"en"_s, u"1"_s), {}, {}, {}, false);
     EXPECT_FALSE(engine->setServerCapabilitiesAndProtocolVersion(
         ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(u"2.0,2.1"_s, u"Sync"_s)));
     EXPECT_FALSE(engine->sessionCaps());
     EXPECT_EQ(engine->easProtocolVersion(), u"2.5"_s);
     EXPECT_TRUE(engine->setServerCapabilitiesAndProtocolVersion(
-        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(u"12.0,14.0"_s, u"Sync"_s)));
+        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(u"12.0,14.0"_s,
+                                                                                   u"Sync"_s)));
     EXPECT_DOUBLE_EQ(engine->easProtocolVersionAsDouble(), 14.0);
-    EXPECT_EQ(engine->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().value(u"MS-ASProtocolVersion"_s),
-              u"14.0"_s);
+    EXPECT_EQ(
+        engine->buildHttpPostRequestWithCommand(u"Sync"_s)->requestHeaders().value(u"MS-ASProtocolVersion"_s),
+        u"14.0"_s);
 }
 
 TEST(ServerCapabilitiesTest, HeadersMatchInAnyCaseAndCommandsSplitUntrimmed) {
@@ -77,7 +81,8 @@ TEST(ServerCapabilitiesTest, RemovingActiveSync16FiltersTokensAndStoredStrings) 
         {u"14.0,16.10"_s, u"Finder"_s, u"14.0,16.10"_s, u"Finder"_s, u"14.0"_s},
     };
     for (const auto& c : cases) {
-        auto caps = ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.versions, c.commands);
+        auto caps = ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.versions,
+                                                                                               c.commands);
         caps->capabilitiesByRemovingAS16Support();
         EXPECT_EQ(caps->supportedServerVersions(), c.keptVersions) << c.versions.toStdString();
         EXPECT_EQ(caps->supportedServerCommandString(), c.keptCommands.isNull() ? u""_s : c.keptCommands);
@@ -124,11 +129,11 @@ TEST(MailboxFolder, DefaultsAndTypeTables) {
         qint64 topLevel;
     };
     const Case cases[] = {
-        {4, u"Default Deleted Items", u"Email", 0},  {7, u"Default Tasks", u"Email", 3},
-        {15, u"User-created Tasks", u"Email", 3},    {13, u"User-created Calendar", u"Calendar", 4},
-        {14, u"User-created Contacts", u"Contacts", 1}, {18, u"Unknown folder type", u"Email", 6},
+        {4, u"Default Deleted Items", u"Email", 0},        {7, u"Default Tasks", u"Email", 3},
+        {15, u"User-created Tasks", u"Email", 3},          {13, u"User-created Calendar", u"Calendar", 4},
+        {14, u"User-created Contacts", u"Contacts", 1},    {18, u"Unknown folder type", u"Email", 6},
         {19, u"Recipient information cache", u"Email", 7}, {0, u"Unrecognised folder type", u"Email", 6},
-        {20, u"Unrecognised folder type", u"Email", 6}, {-3, u"Unrecognised folder type", u"Email", 6},
+        {20, u"Unrecognised folder type", u"Email", 6},    {-3, u"Unrecognised folder type", u"Email", 6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ActiveSyncMailboxFolder::folderTypeAsString(c.type), QString::fromUtf16(c.name));

@@ -30,8 +30,10 @@ namespace {
 const QStringList kEngineVersionsOfferedBySogo = {u"2.5"_s, u"12.0"_s, u"12.1"_s, u"14.0"_s, u"14.1"_s};
 
 std::shared_ptr<ActiveSyncEngine> makeEngine(const QString& deviceId) {
-    ServerAccountInfo info(u"127.0.0.1"_s, {}, u"http"_s, sogo::kHttpPort, false, sogo::kUser, {}, sogo::kPassword);
-    auto device = std::make_shared<DeviceProperties>(u"Linuxbox"_s, u"Linuxbox"_s, u"Linux"_s, u"en"_s, deviceId);
+    ServerAccountInfo info(u"127.0.0.1"_s, {}, u"http"_s, sogo::kHttpPort, false, sogo::kUser, {},
+                           sogo::kPassword);
+    auto device =
+        std::make_shared<DeviceProperties>(u"Linuxbox"_s, u"Linuxbox"_s, u"Linux"_s, u"en"_s, deviceId);
     return ActiveSyncEngine::create(info, device, {}, {}, {}, false);
 }
 
@@ -39,7 +41,8 @@ std::shared_ptr<ActiveSyncEngine> makeEngine(const QString& deviceId) {
 QStringList syncAll(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& folder, fnd::Error* error) {
     QStringList subjects;
     for (int round = 0; round < 20; ++round) {
-        auto request = std::make_shared<const EmailSyncRequest>(folder.syncRequestFolder(), EmailFolderClientChanges());
+        auto request =
+            std::make_shared<const EmailSyncRequest>(folder.syncRequestFolder(), EmailFolderClientChanges());
         const auto reply = engine.syncFoldersWithSyncRequests({request}, 60u, std::nullopt, error);
         if (!error->domain().isEmpty() || !reply)
             return subjects; // no reply: nothing changed
@@ -92,9 +95,11 @@ TEST(SogoServer, OffersTheVersionsTheEngineIsTestedWith) {
     EXPECT_EQ(engine->serverTypeAsEnum(), 0u);
 
     // Wrong credentials: the transport's authentication failure, unchanged.
-    ServerAccountInfo wrong(u"127.0.0.1"_s, {}, u"http"_s, sogo::kHttpPort, false, sogo::kUser, {}, u"wrong"_s);
+    ServerAccountInfo wrong(u"127.0.0.1"_s, {}, u"http"_s, sogo::kHttpPort, false, sogo::kUser, {},
+                            u"wrong"_s);
     auto refused = ActiveSyncEngine::create(
-        wrong, std::make_shared<DeviceProperties>(u"M"_s, u"M"_s, u"L"_s, u"en"_s, u"VQWRONG"_s), {}, {}, {}, false);
+        wrong, std::make_shared<DeviceProperties>(u"M"_s, u"M"_s, u"L"_s, u"en"_s, u"VQWRONG"_s), {}, {}, {},
+        false);
     EXPECT_FALSE(refused->getSessionCapabilities(false, &error));
     EXPECT_TRUE(ErrorEasErrors::isAuthFailedError(error)) << error.description().toStdString();
     fnd::Reachability::setForcedStatusForTesting(std::nullopt);
@@ -154,8 +159,8 @@ TEST_P(SogoEngine, CommandsOfOneAccount) {
     std::optional<ActiveSyncMailboxFolder> inbox;
     for (const auto& added : folders->foldersAdded()) {
         if (added->type == 2)
-            inbox.emplace(added->serverId, added->parentId, added->displayName, added->type, QString(), u"0"_s,
-                          std::optional<qint64>(50));
+            inbox.emplace(added->serverId, added->parentId, added->displayName, added->type, QString(),
+                          u"0"_s, std::optional<qint64>(50));
     }
     ASSERT_TRUE(inbox) << "no Inbox in the folder list";
     EXPECT_EQ(inbox->collectionName(), u"Email"_s);
@@ -167,8 +172,9 @@ TEST_P(SogoEngine, CommandsOfOneAccount) {
 
     // SendMail to the user's own address.
     const QString subject = u"Vesquor "_s + version + u" "_s + uniqueText();
-    const QString message = u"From: <"_s + sogo::kAddress + u">\r\nTo: <"_s + sogo::kAddress + u">\r\nSubject: "_s +
-                            subject + u"\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"_s +
+    const QString message = u"From: <"_s + sogo::kAddress + u">\r\nTo: <"_s + sogo::kAddress +
+                            u">\r\nSubject: "_s + subject +
+                            u"\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"_s +
                             u"Sent by the engine test.\r\n"_s;
     auto sendMail = std::make_shared<AsyncSendMailRequest>(message, 0, QString(), QString(), QString(),
                                                            u"VQ"_s + uniqueText(), QString(), false);

@@ -4,7 +4,6 @@
 #include "SogoPeer.h"
 
 #include <QtCore/QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

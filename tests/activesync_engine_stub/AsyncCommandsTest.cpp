@@ -29,16 +29,17 @@ struct Outcomes {
         return successes + failures;
     }
     void attach(AsyncOperationRequest& request, bool throwOnSuccess = false) {
-        request.setSuccessCallback([this, throwOnSuccess](const auto&, const std::shared_ptr<Parser>& parsed) {
-            {
-                std::lock_guard guard(lock);
-                ++successes;
-                reply = parsed;
-                onMainThread = onMainThread || fnd::DispatchQueue::isMainThread();
-            }
-            if (throwOnSuccess)
-                throw std::runtime_error("the caller's own callback failed");
-        });
+        request.setSuccessCallback(
+            [this, throwOnSuccess](const auto&, const std::shared_ptr<Parser>& parsed) {
+                {
+                    std::lock_guard guard(lock);
+                    ++successes;
+                    reply = parsed;
+                    onMainThread = onMainThread || fnd::DispatchQueue::isMainThread();
+                }
+                if (throwOnSuccess)
+                    throw std::runtime_error("the caller's own callback failed");
+            });
         request.setFailureCallback([this](const auto&, const fnd::Error& failure) {
             std::lock_guard guard(lock);
             ++failures;
@@ -74,20 +75,27 @@ TEST_F(AsyncCommands, EveryReplyGivesExactlyOneOutcomeOffTheMainThread) {
     dropped.close = true;
     const QMap<QString, QString> wbxml{{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}};
     const Case cases[] = {
-        {"200 WBXML", easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s), true, {}},
+        {"200 WBXML",
+         easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s),
+         true,
+         {}},
         {"200 WBXML empty", plain(200, wbxml), false, isActiveSyncInvalidResponseError},
         {"200 HTML", plain(200, {{u"Content-Type"_s, u"text/html"_s}}, "<p>hi</p>"), false,
          isActiveSyncInvalidResponseError},
         {"200 unreadable", plain(200, wbxml, garbage), false,
-         [](const fnd::Error& e) { return e.code() == 8 && e.domain() == QStringView(kActiveSyncErrorDomain); }},
+         [](const fnd::Error& e) {
+             return e.code() == 8 && e.domain() == QStringView(kActiveSyncErrorDomain);
+         }},
         {"403", plain(403), false, isActiveSyncProvisionError},
         {"409", plain(409), false, isActiveSyncConflictResponseError},
         {"449", plain(449), false, isActiveSyncProvisionError},
-        {"451 redirect", plain(451, {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}),
+        {"451 redirect",
+         plain(451, {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}),
          false, [](const fnd::Error& e) { return serverNameParserFromRedirectError(e) != nullptr; }},
         {"451 without location", plain(451), false, isActiveSyncInvalidResponseError},
         {"500 with X-MS-RP", plain(500, {{u"X-MS-RP"_s, u"1"_s}}), false, isActiveSyncInvalidResponseError},
-        {"503 throttled", plain(503, {{u"X-MS-ASThrottle"_s, u"x"_s}}), false, isActiveSyncInvalidResponseError},
+        {"503 throttled", plain(503, {{u"X-MS-ASThrottle"_s, u"x"_s}}), false,
+         isActiveSyncInvalidResponseError},
         {"connection dropped", dropped, false, isNetworkStackNetworkError},
     };
     for (const auto& c : cases) {
@@ -116,7 +124,8 @@ TEST_F(AsyncCommands, EveryReplyGivesExactlyOneOutcomeOffTheMainThread) {
 
 // A caller's success callback that throws does not get a failure callback after it.
 TEST_F(AsyncCommands, ThrowingSuccessCallbackIsNotFollowedByAFailure) {
-    easstub::enqueue(easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s));
+    easstub::enqueue(
+        easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s));
     Outcomes outcomes;
     auto request = std::make_shared<AsyncSettingsRequest>();
     outcomes.attach(*request, true);
@@ -136,22 +145,31 @@ TEST_F(AsyncCommands, SendMailFormsFollowTheVersion) {
         QString contentType;
     };
     const Case cases[] = {
-        {u"12.1"_s, 0, {}, u"/Microsoft-Server-ActiveSync?Cmd=SendMail&SaveInSent=T&User=alice&"_s, u"message/rfc822"_s},
+        {u"12.1"_s,
+         0,
+         {},
+         u"/Microsoft-Server-ActiveSync?Cmd=SendMail&SaveInSent=T&User=alice&"_s,
+         u"message/rfc822"_s},
         {u"12.1"_s, MESSAGE_TYPE_SMARTREPLY, u"5:1&Cmd=Delete"_s,
          u"/Microsoft-Server-ActiveSync?Cmd=SmartReply&User=alice&DeviceId=STUB0001&DeviceType=Linuxbox"
          u"&ItemId=5%3A1%26Cmd%3DDelete&CollectionId=mail%252FINBOX&SaveInSent=T"_s,
          u"message/rfc822"_s},
-        {u"14.0"_s, 0, {}, u"/Microsoft-Server-ActiveSync?Cmd=SendMail&User=alice&"_s, u"application/vnd.ms-sync.wbxml"_s},
+        {u"14.0"_s,
+         0,
+         {},
+         u"/Microsoft-Server-ActiveSync?Cmd=SendMail&User=alice&"_s,
+         u"application/vnd.ms-sync.wbxml"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pathStart.toStdString());
         easstub::reset();
         ASSERT_TRUE(engine->setServerCapabilitiesAndProtocolVersion(
-            ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.version, u"SendMail"_s)));
+            ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(c.version,
+                                                                                       u"SendMail"_s)));
         easstub::enqueue(reply(u"*"_s, 200));
         Outcomes outcomes;
-        auto request = std::make_shared<AsyncSendMailRequest>(mime, c.type, c.itemId, u"mail%2FINBOX"_s, QString(),
-                                                              u"client-1"_s, QString(), false);
+        auto request = std::make_shared<AsyncSendMailRequest>(mime, c.type, c.itemId, u"mail%2FINBOX"_s,
+                                                              QString(), u"client-1"_s, QString(), false);
         outcomes.attach(*request);
         engine->sendMailAsynchronous(request, 30);
         ASSERT_TRUE(outcomes.settledOnce());
@@ -164,13 +182,17 @@ TEST_F(AsyncCommands, SendMailFormsFollowTheVersion) {
         if (c.version == u"12.1")
             EXPECT_EQ(sent[0].body, mime.toUtf8());
         else
-            EXPECT_TRUE(wbxmlToXmlOrEmpty(sent[0].body).startsWith(u"<SendMail xmlns=\"ComposeMail:\"><ClientId>client-1</ClientId><SaveInSentItems/>"_s))
+            EXPECT_TRUE(
+                wbxmlToXmlOrEmpty(sent[0].body)
+                    .startsWith(
+                        u"<SendMail xmlns=\"ComposeMail:\"><ClientId>client-1</ClientId><SaveInSentItems/>"_s))
                 << wbxmlToXmlOrEmpty(sent[0].body).toStdString();
     }
     // A 200 reply with a non-WBXML body is an invalid response, also for SendMail.
     easstub::enqueue(reply(u"*"_s, 200, {{u"Content-Type"_s, u"text/html"_s}}, "<p>no</p>"));
     Outcomes outcomes;
-    auto request = std::make_shared<AsyncSendMailRequest>(mime, 0, QString(), QString(), QString(), u"c"_s, QString(), false);
+    auto request = std::make_shared<AsyncSendMailRequest>(mime, 0, QString(), QString(), QString(), u"c"_s,
+                                                          QString(), false);
     outcomes.attach(*request);
     engine->sendMailAsynchronous(request, 30);
     ASSERT_TRUE(outcomes.settledOnce());
@@ -179,16 +201,22 @@ TEST_F(AsyncCommands, SendMailFormsFollowTheVersion) {
 }
 
 TEST_F(AsyncCommands, PingTimesOutAfterItsHeartbeatAndAnswersOnThePingQueue) {
-    easstub::enqueue(easstub::Reply{u"Ping"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}},
-                                    testsupport::xmlToWbxml(testsupport::readFixture(u"activesync/ping/reply-changes.xml"_s))
-                                        .value_or(QByteArray()),
-                                    {}, 0, false});
+    easstub::enqueue(easstub::Reply{
+        u"Ping"_s,
+        200,
+        {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}},
+        testsupport::xmlToWbxml(testsupport::readFixture(u"activesync/ping/reply-changes.xml"_s))
+            .value_or(QByteArray()),
+        {},
+        0,
+        false});
     std::atomic<int> outcomes{0};
     std::atomic<bool> onPingQueue{false};
     auto ping = std::make_shared<AsyncPingRequest>(
         std::vector<PingRequestFolder>{PingRequestFolder(u"mail%2FINBOX"_s, u"Email"_s)}, 480,
         [&](const auto&, const std::shared_ptr<Parser>& reply) {
-            onPingQueue = engine->pingCallbackDispatchQueue()->isCurrent() && std::dynamic_pointer_cast<PingResponse>(reply);
+            onPingQueue = engine->pingCallbackDispatchQueue()->isCurrent() &&
+                          std::dynamic_pointer_cast<PingResponse>(reply);
             ++outcomes;
         },
         [&](const auto&, const fnd::Error&) { ++outcomes; });
@@ -202,15 +230,18 @@ TEST_F(AsyncCommands, PingTimesOutAfterItsHeartbeatAndAnswersOnThePingQueue) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header(u"Connection"_s), u"close"_s);
     EXPECT_TRUE(sent[0].header(u"X-MS-PolicyKey"_s).isEmpty());
-    EXPECT_EQ(wbxmlToXmlOrEmpty(sent[0].body),
-              u"<Ping xmlns=\"Ping:\"><HeartbeatInterval>480</HeartbeatInterval><Folders><Folder><Id>mail%2FINBOX</Id>"
-              u"<Class>Email</Class></Folder></Folders></Ping>"_s);
+    EXPECT_EQ(
+        wbxmlToXmlOrEmpty(sent[0].body),
+        u"<Ping "
+        u"xmlns=\"Ping:\"><HeartbeatInterval>480</HeartbeatInterval><Folders><Folder><Id>mail%2FINBOX</Id>"
+        u"<Class>Email</Class></Folder></Folders></Ping>"_s);
 }
 
 TEST_F(AsyncCommands, CancellingEndsWithNoOutcomeOrWithOneCancellationFailure) {
     for (const bool withDelegates : {false, true}) {
         SCOPED_TRACE(withDelegates);
-        easstub::Reply slow = easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s);
+        easstub::Reply slow =
+            easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-user-information.xml"_s);
         slow.delay = 1.5;
         easstub::enqueue(slow);
         Outcomes outcomes;
@@ -267,5 +298,6 @@ TEST_F(AsyncCommands, OptionsWithOtherCredentials) {
     ASSERT_TRUE(capabilities);
     EXPECT_TRUE(capabilities->serverSupportsCommand(u"Sync"_s));
     // The engine's own credentials stay.
-    EXPECT_EQ(engine->authorizationHeaderValue(), u"Basic "_s + QString::fromLatin1(QByteArray("alice:secret").toBase64()));
+    EXPECT_EQ(engine->authorizationHeaderValue(),
+              u"Basic "_s + QString::fromLatin1(QByteArray("alice:secret").toBase64()));
 }

@@ -6,7 +6,6 @@
 #include "activesync/engine/EasErrors.h"
 
 #include <QtEndian>
-
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -31,8 +30,8 @@ QByteArray le32(quint32 value) {
 QByteArray multipartBody(const QByteArray& wbxml, const QByteArray& attachment) {
     const quint32 head = 4 + 2 * 8;
     return le32(2) + le32(head) + le32(static_cast<quint32>(wbxml.size())) +
-           le32(head + static_cast<quint32>(wbxml.size())) + le32(static_cast<quint32>(attachment.size())) + wbxml +
-           attachment;
+           le32(head + static_cast<quint32>(wbxml.size())) + le32(static_cast<quint32>(attachment.size())) +
+           wbxml + attachment;
 }
 
 struct Download {
@@ -92,10 +91,10 @@ protected:
                 version, u"ItemOperations,GetAttachment"_s)));
     }
     easstub::Reply multipart(std::vector<int> chunks) {
-        easstub::Reply r = reply(u"ItemOperations"_s, 200,
-                                 {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
-                                 multipartBody(easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s),
-                                               attachmentBytes()));
+        easstub::Reply r =
+            reply(u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
+                  multipartBody(easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s),
+                                attachmentBytes()));
         r.chunks = std::move(chunks);
         return r;
     }
@@ -104,9 +103,18 @@ protected:
 // The part table and part 0 may arrive in any number of pieces.
 TEST_F(AttachmentDownload, MultipartRepliesSplitAnywhereGiveOneReplyAndTheWholeAttachment) {
     negotiate(u"14.1"_s);
-    const int headAndPart0 = 20 + static_cast<int>(easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s).size());
+    const int headAndPart0 =
+        20 +
+        static_cast<int>(easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s).size());
     const std::vector<std::vector<int>> splits = {
-        {}, {5}, {11, 1}, {12}, {headAndPart0 - 1}, {headAndPart0}, {headAndPart0 + 1, 3}, {3, 3, 3, 3, 3, 3, 3, 3},
+        {},
+        {5},
+        {11, 1},
+        {12},
+        {headAndPart0 - 1},
+        {headAndPart0},
+        {headAndPart0 + 1, 3},
+        {3, 3, 3, 3, 3, 3, 3, 3},
     };
     for (const auto& split : splits) {
         SCOPED_TRACE(::testing::PrintToString(split));
@@ -125,7 +133,8 @@ TEST_F(AttachmentDownload, MultipartRepliesSplitAnywhereGiveOneReplyAndTheWholeA
     const auto sent = received(u"ItemOperations"_s);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].header(u"MS-ASAcceptMultiPart"_s), u"T"_s);
-    EXPECT_TRUE(wbxmlToXmlOrEmpty(sent[0].body).contains(u"<FileReference xmlns=\"AirSyncBase:\">att%2F42%2F1</FileReference>"_s));
+    EXPECT_TRUE(wbxmlToXmlOrEmpty(sent[0].body)
+                    .contains(u"<FileReference xmlns=\"AirSyncBase:\">att%2F42%2F1</FileReference>"_s));
 }
 
 TEST_F(AttachmentDownload, RefusedAndBrokenRepliesFailOnce) {
@@ -136,7 +145,9 @@ TEST_F(AttachmentDownload, RefusedAndBrokenRepliesFailOnce) {
         std::function<bool(const fnd::Error&)> expected;
     };
     const Case cases[] = {
-        {"cut inside the part table", reply(u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}}, QByteArray(8, '\1')),
+        {"cut inside the part table",
+         reply(u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
+               QByteArray(8, '\1')),
          [](const fnd::Error& e) { return e.code() == 8; }},
         {"part 0 longer than the body",
          reply(u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
@@ -146,9 +157,11 @@ TEST_F(AttachmentDownload, RefusedAndBrokenRepliesFailOnce) {
          reply(u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
                le32(1) + le32(12) + le32(4) + QByteArray("\x03\x01\x6a\x00", 4) + QByteArray(10, 'x')),
          [](const fnd::Error& e) { return e.code() == 8; }},
-        {"not multipart", easstub::wbxmlReply(u"ItemOperations"_s, u"activesync_engine/itemoperations-attachment.xml"_s),
+        {"not multipart",
+         easstub::wbxmlReply(u"ItemOperations"_s, u"activesync_engine/itemoperations-attachment.xml"_s),
          isActiveSyncInvalidResponseError},
-        {"throttled", reply(u"ItemOperations"_s, 503, {{u"X-MS-ASThrottle"_s, u"Busy"_s}, {u"Retry-After"_s, u"60"_s}}),
+        {"throttled",
+         reply(u"ItemOperations"_s, 503, {{u"X-MS-ASThrottle"_s, u"Busy"_s}, {u"Retry-After"_s, u"60"_s}}),
          isActiveSyncServiceUnavailableErrorOfTypeThrottle},
         {"449", reply(u"ItemOperations"_s, 449), isActiveSyncInvalidResponseError},
     };

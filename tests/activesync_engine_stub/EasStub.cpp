@@ -6,9 +6,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -47,7 +45,8 @@ Server& server() {
         const fnd::Date deadline = fnd::Date::now().addingTimeInterval(60);
         while (instance.port == 0 && fnd::Date::now() < deadline) {
             if (!instance.process->canReadLine() &&
-                !instance.process->waitForReadyRead(static_cast<int>(deadline.timeIntervalSinceNow() * 1000) + 1))
+                !instance.process->waitForReadyRead(static_cast<int>(deadline.timeIntervalSinceNow() * 1000) +
+                                                    1))
                 break;
             while (instance.process->canReadLine()) {
                 const QByteArray line = instance.process->readLine().trimmed();
@@ -94,12 +93,9 @@ void enqueue(const Reply& reply) {
     QJsonObject headers;
     for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
         headers.insert(it.key(), it.value());
-    QJsonObject entry{{u"match"_s, reply.match},
-                      {u"status"_s, reply.status},
-                      {u"headers"_s, headers},
-                      {u"body_hex"_s, QString::fromLatin1(reply.body.toHex())},
-                      {u"delay"_s, reply.delay},
-                      {u"close"_s, reply.close}};
+    QJsonObject entry{{u"match"_s, reply.match}, {u"status"_s, reply.status},
+                      {u"headers"_s, headers},   {u"body_hex"_s, QString::fromLatin1(reply.body.toHex())},
+                      {u"delay"_s, reply.delay}, {u"close"_s, reply.close}};
     if (!reply.chunks.empty()) {
         QJsonArray chunks;
         for (int size : reply.chunks)

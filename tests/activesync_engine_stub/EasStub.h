@@ -8,7 +8,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QString>
-
 #include <optional>
 #include <vector>
 

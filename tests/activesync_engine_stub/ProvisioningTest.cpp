@@ -48,7 +48,8 @@ TEST_F(Provisioning, AtVersion141TheKeysFollowEachRequestAndDeviceInformationIsS
     ASSERT_EQ(provisions.size(), 2u);
     EXPECT_EQ(provisions[0].header(u"X-MS-PolicyKey"_s), u"0"_s);
     const QString first = wbxmlToXmlOrEmpty(provisions[0].body);
-    EXPECT_TRUE(first.contains(u"<DeviceInformation xmlns=\"Settings:\"><Set><Model>Linuxbox</Model><OS>Linux</OS><UserAgent>"_s))
+    EXPECT_TRUE(first.contains(
+        u"<DeviceInformation xmlns=\"Settings:\"><Set><Model>Linuxbox</Model><OS>Linux</OS><UserAgent>"_s))
         << first.toStdString();
     EXPECT_TRUE(first.contains(u"<PolicyType>MS-EAS-Provisioning-WBXML</PolicyType>"_s));
     EXPECT_EQ(provisions[1].header(u"X-MS-PolicyKey"_s), u"1307199584"_s);
@@ -79,7 +80,8 @@ TEST_F(Provisioning, BodiesAndDeviceInformationDependOnTheVersion) {
         engine = makeEngine(u"alice"_s);
         negotiate(c.version);
         easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, kTemporary));
-        easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key-with-document.xml"_s));
+        easstub::enqueue(easstub::wbxmlReply(u"Provision"_s,
+                                             u"activesync_engine/provision-final-key-with-document.xml"_s));
         if (c.settingsSent)
             easstub::enqueue(easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-ok.xml"_s));
         fnd::Error error;
@@ -116,24 +118,29 @@ TEST_F(Provisioning, FailuresLeaveTheKeyWhereEachStepPutsIt) {
     const Case cases[] = {
         {"first refused with 177",
          {easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-status-177.xml"_s)},
-         isActiveSyncTooManyDevicePartnershipsError, u"old"_s},
+         isActiveSyncTooManyDevicePartnershipsError,
+         u"old"_s},
         {"first answered 449", {statusOnly(u"Provision"_s, 449)}, isActiveSyncProvisionError, u"old"_s},
         // A network failure of the acknowledgement is reported as such, not as a provisioning error.
         {"acknowledgement lost on the network",
          {easstub::wbxmlReply(u"Provision"_s, kTemporary), closed(), closed()},
-         isNetworkStackNetworkError, u"0"_s},
+         isNetworkStackNetworkError,
+         u"0"_s},
         {"acknowledgement refused with 177",
          {easstub::wbxmlReply(u"Provision"_s, kTemporary),
           easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-status-177.xml"_s)},
-         isActiveSyncTooManyDevicePartnershipsError, u"0"_s},
+         isActiveSyncTooManyDevicePartnershipsError,
+         u"0"_s},
         {"acknowledgement without a key",
          {easstub::wbxmlReply(u"Provision"_s, kTemporary),
           easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-empty-key.xml"_s)},
-         isActiveSyncProvisionError, u"0"_s},
+         isActiveSyncProvisionError,
+         u"0"_s},
         {"device information refused",
          {easstub::wbxmlReply(u"Provision"_s, kTemporary), easstub::wbxmlReply(u"Provision"_s, kFinal),
           easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-refused.xml"_s)},
-         isActiveSyncProvisionError, u"3942919513"_s},
+         isActiveSyncProvisionError,
+         u"3942919513"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,9 +50,12 @@ struct RawOutcome {
 using SetupCommands = StubEngineTest;
 
 TEST_F(SetupCommands, OptionsRedirectLeavesTheDecisionToTheCaller) {
-    easstub::enqueue(reply(u"OPTIONS"_s, 451, {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
+    easstub::enqueue(
+        reply(u"OPTIONS"_s, 451,
+              {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
     RawOutcome outcome;
-    ASSERT_TRUE(engine->validationSendHttpOptionsAsynchronous(outcome.success<ServerCapabilities>(), outcome.failure()));
+    ASSERT_TRUE(engine->validationSendHttpOptionsAsynchronous(outcome.success<ServerCapabilities>(),
+                                                              outcome.failure()));
     ASSERT_TRUE(outcome.settledOnce());
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_FALSE(outcome.error);
@@ -122,8 +125,8 @@ TEST_F(SetupCommands, FolderSyncHandsBackTheRequestItSent) {
     RawOutcome acknowledged;
     std::shared_ptr<ProvisionParser> finalKey;
     engine->validationAcknowledgeProvisionPolicyWithRequest(
-        std::make_shared<AsyncProvisionAcknowledgeRequest>(u"1307199584"_s, 1), acknowledged.success(&finalKey),
-        acknowledged.failure());
+        std::make_shared<AsyncProvisionAcknowledgeRequest>(u"1307199584"_s, 1),
+        acknowledged.success(&finalKey), acknowledged.failure());
     ASSERT_TRUE(acknowledged.settledOnce());
     ASSERT_TRUE(finalKey && finalKey->policy());
     EXPECT_EQ(finalKey->policy()->policyKey(), u"3942919513"_s);

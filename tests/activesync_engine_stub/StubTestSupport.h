@@ -27,9 +27,9 @@ protected:
         ServerAccountInfo info(QStringLiteral("127.0.0.1"), QStringLiteral("/Microsoft-Server-ActiveSync"),
                                QStringLiteral("http"), static_cast<quint64>(easstub::port()), false, user, {},
                                QStringLiteral("secret"));
-        auto device = std::make_shared<DeviceProperties>(QStringLiteral("Linuxbox"), QStringLiteral("Linuxbox"),
-                                                         QStringLiteral("Linux"), QStringLiteral("en"),
-                                                         QStringLiteral("STUB0001"));
+        auto device = std::make_shared<DeviceProperties>(QStringLiteral("Linuxbox"),
+                                                         QStringLiteral("Linuxbox"), QStringLiteral("Linux"),
+                                                         QStringLiteral("en"), QStringLiteral("STUB0001"));
         return ActiveSyncEngine::create(info, device, {}, {}, {}, false);
     }
 

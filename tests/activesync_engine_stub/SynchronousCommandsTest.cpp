@@ -35,17 +35,26 @@ TEST_F(SynchronousCommands, StatusesMapOntoOneResultOrOneError) {
         int status;
         QMap<QString, QString> headers;
         QByteArray body;
-        bool parsed;   // a reply object comes back
-        qint64 code;   // 0: no error
+        bool parsed; // a reply object comes back
+        qint64 code; // 0: no error
     };
     const QByteArray folders = easstub::wbxmlFixture(u"activesync_engine/foldersync-inbox.xml"_s);
     const Case cases[] = {
         {"200 WBXML", 200, {{u"Content-Type"_s, kWbxml}}, folders, true, 0},
-        {"200 multipart type with WBXML", 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}}, folders,
-         true, 0},
+        {"200 multipart type with WBXML",
+         200,
+         {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
+         folders,
+         true,
+         0},
         {"200 WBXML empty", 200, {{u"Content-Type"_s, kWbxml}}, {}, false, 0},
         {"200 HTML", 200, {{u"Content-Type"_s, u"text/html"_s}}, "<html>hi</html>", false, 0},
-        {"200 unreadable WBXML", 200, {{u"Content-Type"_s, kWbxml}}, QByteArray("\x03\x01\x6a\x00\x45\x99", 6), false, 8},
+        {"200 unreadable WBXML",
+         200,
+         {{u"Content-Type"_s, kWbxml}},
+         QByteArray("\x03\x01\x6a\x00\x45\x99", 6),
+         false,
+         8},
         {"403 with credentials", 403, {}, {}, false, 10},
         {"449", 449, {}, {}, false, 10},
         {"451 without location", 451, {}, {}, false, 5},
@@ -78,11 +87,14 @@ TEST_F(SynchronousCommands, StatusesMapOntoOneResultOrOneError) {
     EXPECT_EQ(sent[0].header(u"Content-Type"_s), kWbxml);
     EXPECT_EQ(sent[0].header(u"MS-ASProtocolVersion"_s), u"14.1"_s);
     EXPECT_EQ(sent[0].header(u"X-MS-PolicyKey"_s), u"0"_s);
-    EXPECT_EQ(wbxmlToXmlOrEmpty(sent[0].body), u"<FolderSync xmlns=\"FolderHierarchy:\"><SyncKey>0</SyncKey></FolderSync>"_s);
+    EXPECT_EQ(wbxmlToXmlOrEmpty(sent[0].body),
+              u"<FolderSync xmlns=\"FolderHierarchy:\"><SyncKey>0</SyncKey></FolderSync>"_s);
 }
 
 TEST_F(SynchronousCommands, RedirectAndThrottleCarryTheirDetails) {
-    easstub::enqueue(reply(u"FolderSync"_s, 451, {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
+    easstub::enqueue(
+        reply(u"FolderSync"_s, 451,
+              {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
     fnd::Error error;
     EXPECT_FALSE(engine->syncFolderList(FolderSyncRequest(), &error));
     ASSERT_TRUE(isActiveSync451RedirectError(error));
@@ -91,8 +103,11 @@ TEST_F(SynchronousCommands, RedirectAndThrottleCarryTheirDetails) {
     EXPECT_EQ(parser->hostname(), u"eas2.example.test"_s);
 
     // The account controller moves the engine; the next command goes to the new address.
-    engine->setServerTransportProtocol(u"http"_s, u"127.0.0.1"_s, static_cast<quint64>(easstub::port()), u"/eas2"_s);
-    easstub::enqueue(reply(u"FolderSync"_s, 503, {{u"X-MS-ASThrottle"_s, u"CommandFrequency"_s}, {u"Retry-After"_s, httpDateIn(90)}}));
+    engine->setServerTransportProtocol(u"http"_s, u"127.0.0.1"_s, static_cast<quint64>(easstub::port()),
+                                       u"/eas2"_s);
+    easstub::enqueue(
+        reply(u"FolderSync"_s, 503,
+              {{u"X-MS-ASThrottle"_s, u"CommandFrequency"_s}, {u"Retry-After"_s, httpDateIn(90)}}));
     EXPECT_FALSE(engine->syncFolderList(FolderSyncRequest(), &error));
     EXPECT_TRUE(isActiveSyncServiceUnavailableErrorOfTypeThrottle(error));
     const auto retry = DictionaryResponseHeaders::retryAfterHeaderValue(error.userInfo());

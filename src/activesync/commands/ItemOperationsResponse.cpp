@@ -11,10 +11,13 @@ QByteArray emptyDocument() {
 
 } // namespace
 
-ItemOperationsResponse::ItemOperationsResponse(QByteArray data) : Parser(std::move(data)) {}
+ItemOperationsResponse::ItemOperationsResponse(QByteArray data)
+    : Parser(std::move(data)) {}
 
 ItemOperationsResponse::ItemOperationsResponse(qint64 status, std::shared_ptr<ItemsResponse> response)
-    : Parser(emptyDocument()), status_(status), response_(std::move(response)) {}
+    : Parser(emptyDocument())
+    , status_(status)
+    , response_(std::move(response)) {}
 
 void ItemOperationsResponse::parse() {
     expectRoot(astag::ItemsItemOperations);

@@ -11,13 +11,13 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <memory>
 
 class FetchProp {
 public:
     FetchProp() = default;
-    explicit FetchProp(QString contentType) : contentType(std::move(contentType)) {}
+    explicit FetchProp(QString contentType)
+        : contentType(std::move(contentType)) {}
 
     QString range;
     qint64 total = 0;
@@ -31,7 +31,8 @@ class FetchItem {
 public:
     FetchItem() = default;
     FetchItem(qint64 status, std::shared_ptr<FetchProp> fetchProperties)
-        : status(status), fetchProperties(std::move(fetchProperties)) {}
+        : status(status)
+        , fetchProperties(std::move(fetchProperties)) {}
 
     qint64 status = 0;
     QString serverId;
@@ -57,7 +58,8 @@ struct MoveItem {
 class ItemsResponse {
 public:
     ItemsResponse() = default;
-    explicit ItemsResponse(QList<std::shared_ptr<FetchItem>> fetchItems) : fetchItems_(std::move(fetchItems)) {}
+    explicit ItemsResponse(QList<std::shared_ptr<FetchItem>> fetchItems)
+        : fetchItems_(std::move(fetchItems)) {}
 
     const QList<std::shared_ptr<FetchItem>>& fetchItems() const { return fetchItems_; }
     const QList<EmptyFolderItem>& emptyFolderItems() const { return emptyFolderItems_; }

@@ -1,16 +1,16 @@
 // Asynchronous commands: the request object's body is posted, the reply is copied on the main thread
 // and decided, parsed and reported on the completion queue. Every command reports exactly one
 // outcome to its request object (none after cancelOperation).
-#include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/commands/MeetingResponse.h"
 #include "activesync/commands/PingResponse.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/ServerNameParser.h"
 #include "logging/TvnLog.h"
@@ -43,31 +43,28 @@ ReplySnapshot snapshotOf(const HQHTTPRequest& request) {
     return snapshot;
 }
 
-void logError(const QString& prefix, const fnd::Error& error) {
-    TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@", prefix, error.domain(), error.code(),
-            QVariant(error.userInfo()));
-}
-
 } // namespace
 
 std::shared_ptr<AsyncOperationHandle>
 ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& request, double timeoutSeconds,
                                  const QString& activeSyncCommandName, const QString& operationName,
-                                 const fnd::DispatchQueuePtr& completionDispatchQueue, bool treatEmptyResponseAsSuccess,
-                                 RawDataCallback rawDataCallback) {
+                                 const fnd::DispatchQueuePtr& completionDispatchQueue,
+                                 bool treatEmptyResponseAsSuccess, RawDataCallback rawDataCallback) {
     return asyncOperation(request, kWbxmlContentType, timeoutSeconds, activeSyncCommandName, operationName,
                           completionDispatchQueue, treatEmptyResponseAsSuccess, std::move(rawDataCallback));
 }
 
 std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& request, const QString& contentType,
-                                 double timeoutSeconds, const QString& activeSyncCommandName,
-                                 const QString& operationName, const fnd::DispatchQueuePtr& completionDispatchQueue,
+ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& request,
+                                 const QString& contentType, double timeoutSeconds,
+                                 const QString& activeSyncCommandName, const QString& operationName,
+                                 const fnd::DispatchQueuePtr& completionDispatchQueue,
                                  bool treatEmptyResponseAsSuccess, RawDataCallback rawDataCallback) {
     TVN_LOG(TVNLOG_INFO, u"ActiveSyncCommandName=%@, operationName=%@,timeout=%f", activeSyncCommandName,
             operationName, timeoutSeconds);
     const auto outcome = std::make_shared<AsyncOutcome>(request);
-    const fnd::DispatchQueuePtr queue = completionDispatchQueue ? completionDispatchQueue : fnd::DispatchQueue::global();
+    const fnd::DispatchQueuePtr queue =
+        completionDispatchQueue ? completionDispatchQueue : fnd::DispatchQueue::global();
 
     std::optional<QByteArray> body;
     try {
@@ -88,18 +85,18 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
 
     const std::weak_ptr<HQHTTPRequest> weakRequest = httpRequest;
     const auto engine = shared_from_this();
-    httpRequest->setCompletionBlock([weakRequest, engine, queue, outcome, activeSyncCommandName, operationName,
-                                     treatEmptyResponseAsSuccess, rawDataCallback] {
+    httpRequest->setCompletionBlock([weakRequest, engine, queue, outcome, activeSyncCommandName,
+                                     operationName, treatEmptyResponseAsSuccess, rawDataCallback] {
         const auto finished = weakRequest.lock();
         if (!finished)
             return;
         const ReplySnapshot reply = snapshotOf(*finished);
-        queue->async([engine, outcome, reply, activeSyncCommandName, operationName, treatEmptyResponseAsSuccess,
-                      rawDataCallback] {
+        queue->async([engine, outcome, reply, activeSyncCommandName, operationName,
+                      treatEmptyResponseAsSuccess, rawDataCallback] {
             TVN_LOG(TVNLOG_INFO, u"Inside completion block for activeSyncCommandName=%@,operationName=%@",
                     activeSyncCommandName, operationName);
             if (reply.error) {
-                logError(u"Received HQHttpRequest Error -"_s, *reply.error);
+                engine_detail::logErrorWithPrefix(u"Received HQHttpRequest Error -"_s, *reply.error);
                 outcome->fail(*reply.error);
                 return;
             }
@@ -109,9 +106,10 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                 try {
                     rawDataCallback(reply.body, *outcome);
                 } catch (const std::exception& exception) {
-                    TVN_LOG(TVNLOG_ERROR,
-                            u"Caught NSException for commandName = %@ exception.reason=%@, exception.userInfo=%@",
-                            activeSyncCommandName, exception.what(), nullptr);
+                    TVN_LOG(
+                        TVNLOG_ERROR,
+                        u"Caught NSException for commandName = %@ exception.reason=%@, exception.userInfo=%@",
+                        activeSyncCommandName, exception.what(), nullptr);
                     // A failure after the success callback has begun is dropped by the outcome.
                     outcome->fail(ErrorEasErrors::activeSyncWbxmlParseFailedError());
                 }
@@ -142,7 +140,8 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                 if (!engine->authorizationHeaderValue().isEmpty()) {
                     outcome->fail(ErrorEasErrors::activeSyncProvisionError());
                 } else {
-                    outcome->fail(ActiveSyncEngine::errorForResponse403DidFlipToTekuHome(reply.didFlipToTekuHome));
+                    outcome->fail(
+                        ActiveSyncEngine::errorForResponse403DidFlipToTekuHome(reply.didFlipToTekuHome));
                 }
                 return;
             }
@@ -157,19 +156,22 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                 return;
             case 451:
                 if (const auto redirect = ServerNameParser::initWith451ResponseHeaders(reply.headers)) {
-                    TVN_LOG(TVNLOG_INFO, u"Received HTTP 451 Redirect to %@ for activeSyncCommand=%@,operationName=%@",
+                    TVN_LOG(TVNLOG_INFO,
+                            u"Received HTTP 451 Redirect to %@ for activeSyncCommand=%@,operationName=%@",
                             redirect->urlString(), activeSyncCommandName, operationName);
                     outcome->fail(ErrorEasErrors::activeSyncRedirectToServer(redirect));
                 } else {
                     TVN_LOG(TVNLOG_ERROR,
-                            u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect field "
+                            u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect "
+                            u"field "
                             u"could not be parsed",
                             QVariant::fromValue(reply.headers));
                     outcome->fail(ErrorEasErrors::activeSyncInvalidResponseError());
                 }
                 return;
             default:
-                TVN_LOG(TVNLOG_ERROR, u"Received unexpected response of %ld for activeSyncCommand=%@,operationName=%@",
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Received unexpected response of %ld for activeSyncCommand=%@,operationName=%@",
                         static_cast<long>(reply.status), activeSyncCommandName, operationName);
                 outcome->fail(ErrorEasErrors::activeSyncInvalidResponseError());
                 return;
@@ -179,12 +181,12 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
     httpRequest->setFailedBlock([weakRequest, queue, outcome] {
         const auto failed = weakRequest.lock();
         const std::optional<fnd::Error> requestError = failed ? failed->error() : std::nullopt;
-        const fnd::Error error = requestError
-                                     ? fnd::Error(requestError->domain(), requestError->code(), requestError->userInfo())
-                                     : fnd::Error();
+        const fnd::Error error =
+            requestError ? fnd::Error(requestError->domain(), requestError->code(), requestError->userInfo())
+                         : fnd::Error();
         queue->async([outcome, error] {
-            TVN_LOG(TVNLOG_ERROR, u"Received error domain %@ from HQHttpRequest with error code %ld", error.domain(),
-                    error.code());
+            TVN_LOG(TVNLOG_ERROR, u"Received error domain %@ from HQHttpRequest with error code %ld",
+                    error.domain(), error.code());
             outcome->fail(error);
         });
     });
@@ -193,11 +195,10 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
 }
 
 template <typename Reply, typename Request>
-std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::asyncWrapper(const std::shared_ptr<Request>& request,
-                                                                     const QString& command,
-                                                                     const QString& operationName,
-                                                                     double timeoutSeconds,
-                                                                     const fnd::DispatchQueuePtr& queue) {
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
+                               const QString& operationName, double timeoutSeconds,
+                               const fnd::DispatchQueuePtr& queue) {
     return asyncOperation(request, timeoutSeconds, command, operationName, queue, false,
                           [](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
                               if (!body || body->isEmpty()) {
@@ -213,8 +214,8 @@ std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::asyncWrapper(const std::
 
 std::shared_ptr<AsyncOperationHandle>
 ActiveSyncEngine::asyncSettingsCommand(const std::shared_ptr<AsyncSettingsRequest>& request) {
-    return asyncWrapper<SettingsResponse>(request, u"Settings"_s, u"asyncSettings"_s, Eas::defaultHttpTimeout(),
-                                          fnd::DispatchQueue::global());
+    return asyncWrapper<SettingsResponse>(request, u"Settings"_s, u"asyncSettings"_s,
+                                          Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
 }
 
 std::shared_ptr<AsyncOperationHandle>
@@ -230,32 +231,36 @@ ActiveSyncEngine::asyncFetchCalendarItem(const std::shared_ptr<AsyncFetchCalenda
                                                 Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
 }
 
-std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::emptyFolderContentsWithRequest(const std::shared_ptr<AsyncEmptyFolderContentsRequest>& request) {
+std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::emptyFolderContentsWithRequest(
+    const std::shared_ptr<AsyncEmptyFolderContentsRequest>& request) {
     return asyncWrapper<ItemOperationsResponse>(request, u"ItemOperations"_s, u"EmptyFolderContents"_s,
                                                 Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
 }
 
-std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::sendMeetingResponseAsynchronous(const std::shared_ptr<AsyncMeetingResponseRequest>& request) {
+std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::sendMeetingResponseAsynchronous(
+    const std::shared_ptr<AsyncMeetingResponseRequest>& request) {
     return asyncWrapper<MeetingResponseResponse>(request, u"MeetingResponse"_s, u"asyncMeetingResponse"_s,
                                                  Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
 }
 
-std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::pingAsynchronous(const std::shared_ptr<AsyncPingRequest>& request) {
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::pingAsynchronous(const std::shared_ptr<AsyncPingRequest>& request) {
     return asyncWrapper<PingResponse>(request, u"Ping"_s, u"Ping"_s, request->heartBeatInterval() + 15.0,
                                       pingCallbackDispatchQueue_);
 }
 
 std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::sendMailAsynchronous(const std::shared_ptr<AsyncSendMailRequest>& request, double timeoutSeconds) {
+ActiveSyncEngine::sendMailAsynchronous(const std::shared_ptr<AsyncSendMailRequest>& request,
+                                       double timeoutSeconds) {
     const double version = easProtocolVersionAsDouble();
     const QString command = request->commandStringWithProtocolVersion(version);
     return asyncOperation(
-        request, version < 14.0 ? u"message/rfc822"_s : kWbxmlContentType, timeoutSeconds, command, u"SendMail"_s,
-        fnd::DispatchQueue::global(), true, [command](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
+        request, version < 14.0 ? u"message/rfc822"_s : kWbxmlContentType, timeoutSeconds, command,
+        u"SendMail"_s, fnd::DispatchQueue::global(), true,
+        [command](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
             if (body && !body->isEmpty()) {
-                TVN_LOG(TVNLOG_ERROR, u"Response contained WBXML content with contentLength=%lu for activeSyncCommand=%@",
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Response contained WBXML content with contentLength=%lu for activeSyncCommand=%@",
                         static_cast<unsigned long>(body->size()), command);
                 auto reply = std::make_shared<SendMailResponse>(*body);
                 reply->parse();
@@ -268,8 +273,8 @@ ActiveSyncEngine::sendMailAsynchronous(const std::shared_ptr<AsyncSendMailReques
 }
 
 std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::sendHttpOptionsAsynchronousWithUsername(
-    const QString& username, const QString& domain, const QString& password, OptionsSuccessCallback successCallback,
-    OptionsFailureCallback failureCallback) {
+    const QString& username, const QString& domain, const QString& password,
+    OptionsSuccessCallback successCallback, OptionsFailureCallback failureCallback) {
     auto httpRequest = buildHttpOptionsRequestWithTimeoutSeconds(Eas::defaultHttpTimeout());
     const auto authorization = authorizationHeaderStringForUsername(username, domain, password);
     auto headers = httpRequest->requestHeaders();
@@ -294,11 +299,12 @@ std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::sendHttpOptionsAsynchron
         queue->async([reply, successCallback, fail, reported] {
             TVN_LOG(TVNLOG_INFO, u"Inside completion block for AsyncHttpOptions");
             if (reply.error) {
-                logError(u"AsyncHttpOptions failed"_s, *reply.error);
+                engine_detail::logErrorWithPrefix(u"AsyncHttpOptions failed"_s, *reply.error);
                 fail(*reply.error);
                 return;
             }
-            TVN_LOG(TVNLOG_INFO, u"Received HTTP status code %ld for AsyncHttpOptions", static_cast<long>(reply.status));
+            TVN_LOG(TVNLOG_INFO, u"Received HTTP status code %ld for AsyncHttpOptions",
+                    static_cast<long>(reply.status));
             if (reply.status != 200) {
                 TVN_LOG(TVNLOG_ERROR, u"AsyncHttpOptions - Received back invalid response from the server");
                 fail(ErrorEasErrors::activeSyncInvalidResponseError());
@@ -312,7 +318,7 @@ std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::sendHttpOptionsAsynchron
         const auto failed = weakRequest.lock();
         const fnd::Error error = failed && failed->error() ? *failed->error() : fnd::Error();
         queue->async([error, fail] {
-            logError(u"AsyncHttpOptions failed"_s, error);
+            engine_detail::logErrorWithPrefix(u"AsyncHttpOptions failed"_s, error);
             fail(error);
         });
     });

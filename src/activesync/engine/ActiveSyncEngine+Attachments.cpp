@@ -1,12 +1,12 @@
 // Attachment download: ItemOperations Fetch with a multipart reply, or the legacy GetAttachment. The
 // bytes reach the caller chunk by chunk on the download's own serial queue; exactly one of the
 // success and failure callbacks runs.
-#include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/commands/ItemOperationsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
@@ -28,11 +28,11 @@ struct DownloadState {
     fnd::DispatchQueuePtr queue = fnd::DispatchQueue::createSerial({});
     std::shared_ptr<AsyncGetAttachmentRequest> request;
     std::weak_ptr<HQHTTPRequest> httpRequest;
-    bool dataValid = false;    // ItemOperations: a 200 multipart reply
-    bool stopData = false;     // GetAttachment: the reply was refused
+    bool dataValid = false; // ItemOperations: a 200 multipart reply
+    bool stopData = false;  // GetAttachment: the reply was refused
     bool outcomeReported = false;
-    quint32 partCount = 0;     // non-zero once the part table and part 0 have been read
-    QByteArray head;           // the body so far, until part 0 is complete
+    quint32 partCount = 0; // non-zero once the part table and part 0 have been read
+    QByteArray head;       // the body so far, until part 0 is complete
     quint64 bytesPassedOn = 0;
 
     void cancel() {
@@ -116,32 +116,32 @@ void completeDownload(DownloadState& s, int status, bool didFlipToTekuHome, bool
 
 } // namespace
 
-std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::getAttachment(
-    const std::shared_ptr<AsyncGetAttachmentRequest>& request, double timeoutSeconds, fnd::Error* error) {
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::getAttachment(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                double timeoutSeconds, fnd::Error* error) {
     if (!getSessionCapabilities(true, error))
         return nullptr;
-    try {
-        if (serverTypeAsEnum() == 1 || easProtocolVersionAsDouble() < 14.0) {
-            assertServerSupportsCommand(u"GetAttachment"_s);
-            return std::make_shared<AsyncOperationHandle>(getAttachmentLegacy(request, timeoutSeconds),
-                                                          u"getAttachment"_s);
-        }
-        assertServerSupportsCommand(u"ItemOperations"_s);
-        return std::make_shared<AsyncOperationHandle>(getAttachmentUsingItemOperations(request, timeoutSeconds),
-                                                      u"itemOperations - attachment download"_s);
-    } catch (const NegotationFailedException& exception) {
-        TVN_LOG(TVNLOG_ERROR, u"Caught NegotationFailedException");
-        fnd::setError(error, exception.error());
-    } catch (const OperationNotSupportedException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncOperationNotSupportedError());
-    } catch (const ParserException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncWbxmlParseFailedError());
-    }
-    return nullptr;
+    std::shared_ptr<AsyncOperationHandle> handle;
+    engine_detail::runBeforeSending(
+        [&] {
+            if (serverTypeAsEnum() == 1 || easProtocolVersionAsDouble() < 14.0) {
+                assertServerSupportsCommand(u"GetAttachment"_s);
+                handle = std::make_shared<AsyncOperationHandle>(getAttachmentLegacy(request, timeoutSeconds),
+                                                                u"getAttachment"_s);
+            } else {
+                assertServerSupportsCommand(u"ItemOperations"_s);
+                handle = std::make_shared<AsyncOperationHandle>(
+                    getAttachmentUsingItemOperations(request, timeoutSeconds),
+                    u"itemOperations - attachment download"_s);
+            }
+        },
+        error, {u"Caught NegotationFailedException", nullptr});
+    return handle;
 }
 
-HQHTTPRequestPtr ActiveSyncEngine::getAttachmentUsingItemOperations(
-    const std::shared_ptr<AsyncGetAttachmentRequest>& request, double timeoutSeconds) {
+HQHTTPRequestPtr
+ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                                   double timeoutSeconds) {
     TVN_LOG(TVNLOG_INFO, u"Using ItemOperations to download attachment with fileReference %@",
             request->fileReference());
     request->irmEnabled = ZulManager::isIRMEnabled();
@@ -160,7 +160,8 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentUsingItemOperations(
 
     auto onHeaders = [](DownloadState& s, int status, const HQHeaderMap& headers) {
         const QString contentType = headerValue(headers, u"Content-Type"_s);
-        TVN_LOG(TVNLOG_INFO, u"Obtained Content type = %@ while obtaining attachment using ItemOperations command.",
+        TVN_LOG(TVNLOG_INFO,
+                u"Obtained Content type = %@ while obtaining attachment using ItemOperations command.",
                 contentType);
         TVN_LOG(TVNLOG_INFO, u"Status = %d", status);
         if (status == 503) {
@@ -172,12 +173,14 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentUsingItemOperations(
             s.cancel();
             s.fail(ErrorEasErrors::activeSyncAuthFailedError());
         } else if (status == 200 && contentType == u"application/vnd.ms-sync.multipart") {
-            TVN_LOG(TVNLOG_INFO, u"Received statuscode=200 && contentType = %@, this is valid attachment data",
+            TVN_LOG(TVNLOG_INFO,
+                    u"Received statuscode=200 && contentType = %@, this is valid attachment data",
                     contentType);
             s.dataValid = true;
         } else {
             s.dataValid = false;
-            TVN_LOG(TVNLOG_ERROR, u"Received statusCode=%ld and contentType = %@, this is NOT valid attachment data",
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Received statusCode=%ld and contentType = %@, this is NOT valid attachment data",
                     static_cast<long>(status), contentType);
             s.cancel();
             s.fail(ErrorEasErrors::activeSyncInvalidResponseError());
@@ -216,15 +219,16 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentUsingItemOperations(
             s.passOn(rest);
         } catch (const std::exception& exception) {
             TVN_LOG(TVNLOG_ERROR,
-                    u"Caught a NSException with reason=%@ and userInfo=%@ when parsing the ItemOperations response",
+                    u"Caught a NSException with reason=%@ and userInfo=%@ when parsing the ItemOperations "
+                    u"response",
                     exception.what(), nullptr);
             s.cancel();
             s.fail(ErrorEasErrors::activeSyncWbxmlParseFailedError());
         }
     };
     auto onFailed = [](DownloadState& s, const fnd::Error& error) {
-        TVN_LOG(TVNLOG_ERROR, u"getAttachment failed with error domain = %@ and error code = %ld", error.domain(),
-                error.code());
+        TVN_LOG(TVNLOG_ERROR, u"getAttachment failed with error domain = %@ and error code = %ld",
+                error.domain(), error.code());
         s.fail(error);
     };
     auto onCompleted = [engine](DownloadState& s, int status, bool flipped) {
@@ -244,14 +248,16 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentUsingItemOperations(
     return http;
 }
 
-HQHTTPRequestPtr ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
-                                                       double timeoutSeconds) {
+HQHTTPRequestPtr
+ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                      double timeoutSeconds) {
     TVN_LOG(TVNLOG_INFO, u"Using GetAttachment (Legacy) to download attachment with fileReference %@",
             request->fileReference());
     // The file reference is a server value: it is percent-encoded for every server, so that it
     // cannot add or end a parameter of the URL.
     const QString name = StringUrlEncodeDecode::urlEncode(request->fileReference());
-    auto http = buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
+    auto http =
+        buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
     http->setAllowCompressedResponse(request->requestCompressedDownload());
 
     auto state = std::make_shared<DownloadState>();
@@ -272,7 +278,8 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<Asy
             s.cancel();
             s.fail(ErrorEasErrors::activeSyncAuthFailedError());
         } else {
-            TVN_LOG(TVNLOG_ERROR, u"Reveived error status of %d - not providing any data to callback", status);
+            TVN_LOG(TVNLOG_ERROR, u"Reveived error status of %d - not providing any data to callback",
+                    status);
             s.cancel();
             s.fail(ErrorEasErrors::activeSyncInvalidResponseError());
         }
@@ -283,8 +290,7 @@ HQHTTPRequestPtr ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<Asy
         s.passOn(chunk);
     };
     auto onFailed = [](DownloadState& s, const fnd::Error& error) {
-        TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
-                u"GetAttachment failed with Error="_s, error.domain(), error.code(), QVariant(error.userInfo()));
+        engine_detail::logErrorWithPrefix(u"GetAttachment failed with Error="_s, error);
         s.fail(error);
     };
     auto onCompleted = [engine](DownloadState& s, int status, bool flipped) {

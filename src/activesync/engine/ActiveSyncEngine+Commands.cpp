@@ -1,7 +1,5 @@
 // Synchronous commands: one blocking exchange per call, every HTTP status, header and failure mapped
 // onto a parsed reply or one error.
-#include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/commands/MeetingResponse.h"
@@ -10,8 +8,10 @@
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/commands/SyncRequestProtocol.h"
 #include "activesync/commands/SyncResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/ServerNameParser.h"
 #include "activesync/exceptions/ASExceptions.h"
@@ -27,7 +27,8 @@ const QString kWbxmlContentType = u"application/vnd.ms-sync.wbxml"_s;
 
 } // namespace
 
-HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QString& command, const QByteArray& data,
+HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QString& command,
+                                                                     const QByteArray& data,
                                                                      unsigned timeoutSeconds,
                                                                      const QString& contentType) {
     if (!isInternetReachable()) {
@@ -42,11 +43,10 @@ HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QStri
     return request;
 }
 
-std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandWithData(const QByteArray& data,
-                                                                         const QString& contentType,
-                                                                         const ParserFactory& parser,
-                                                                         const QString& command,
-                                                                         unsigned timeoutSeconds, fnd::Error* error) {
+std::shared_ptr<Parser>
+ActiveSyncEngine::postSynchronousCommandWithData(const QByteArray& data, const QString& contentType,
+                                                 const ParserFactory& parser, const QString& command,
+                                                 unsigned timeoutSeconds, fnd::Error* error) {
     std::optional<fnd::Error> failure;
     std::shared_ptr<Parser> result;
     try {
@@ -67,7 +67,8 @@ std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandWithData(const Q
         TVN_LOG(TVNLOG_ERROR, u"No internet available with %@", command);
         failure = exception.error();
     } catch (const std::exception& exception) {
-        TVN_LOG(TVNLOG_ERROR, u"Caught an exception with reason=%@ and userInfo=%@", exception.what(), nullptr);
+        TVN_LOG(TVNLOG_ERROR, u"Caught an exception with reason=%@ and userInfo=%@", exception.what(),
+                nullptr);
         failure = ErrorEasErrors::activeSyncWbxmlParseFailedError();
     }
     if (failure) {
@@ -79,11 +80,10 @@ std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandWithData(const Q
     return result;
 }
 
-std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data,
-                                                                        const QString& contentType,
-                                                                        const ParserFactory& parser,
-                                                                        const QString& command,
-                                                                        unsigned timeoutSeconds, fnd::Error* error) {
+std::shared_ptr<Parser>
+ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QString& contentType,
+                                                const ParserFactory& parser, const QString& command,
+                                                unsigned timeoutSeconds, fnd::Error* error) {
     assertServerSupportsCommand(command);
     const auto request = sendSynchronousHttpPostForCommand(command, data, timeoutSeconds, contentType);
     const int status = request->responseStatusCode();
@@ -100,7 +100,8 @@ std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandGuarded(const QB
             TVN_LOG(TVNLOG_INFO, u"Received HTTP 200 with contentType = %@ and responseDataLength = %ld",
                     request->responseHeaderValue(u"Content-Type"_s).value_or(QString()),
                     static_cast<long>(body.size()));
-            TVN_LOG(TVNLOG_INFO, u"Received HTTP 200 with WBXML compatible content type for command %@ - starting parse",
+            TVN_LOG(TVNLOG_INFO,
+                    u"Received HTTP 200 with WBXML compatible content type for command %@ - starting parse",
                     command);
             auto reply = parser(body);
             reply->parse();
@@ -125,7 +126,8 @@ std::shared_ptr<Parser> ActiveSyncEngine::postSynchronousCommandGuarded(const QB
             *error = ErrorEasErrors::activeSyncRedirectToServer(redirect);
         } else {
             TVN_LOG(TVNLOG_ERROR,
-                    u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect field could not "
+                    u"Received HTTP 451 with responseHeaders=%@ from which an X-MS-Location redirect field "
+                    u"could not "
                     u"be parsed",
                     QVariant::fromValue(headers));
             *error = ErrorEasErrors::activeSyncInvalidResponseError();
@@ -178,59 +180,52 @@ std::shared_ptr<Reply> ActiveSyncEngine::postWbxmlCommand(const Request& request
 
 std::shared_ptr<FolderSyncResponse> ActiveSyncEngine::syncFolderList(const FolderSyncRequest& request,
                                                                      fnd::Error* error) {
-    return postWbxmlCommand<FolderSyncResponse>(request, u"FolderSync"_s, Eas::defaultHttpLongTimeout(), error);
+    return postWbxmlCommand<FolderSyncResponse>(request, u"FolderSync"_s, Eas::defaultHttpLongTimeout(),
+                                                error);
 }
 
-std::shared_ptr<SettingsResponse> ActiveSyncEngine::settingsCommand(const SettingsRequest& request, fnd::Error* error) {
+std::shared_ptr<SettingsResponse> ActiveSyncEngine::settingsCommand(const SettingsRequest& request,
+                                                                    fnd::Error* error) {
     return postWbxmlCommand<SettingsResponse>(request, u"Settings"_s, Eas::defaultHttpTimeout(), error);
 }
 
-std::shared_ptr<MoveItemsResponse> ActiveSyncEngine::moveItem(const MoveItemsRequest& request, fnd::Error* error) {
+std::shared_ptr<MoveItemsResponse> ActiveSyncEngine::moveItem(const MoveItemsRequest& request,
+                                                              fnd::Error* error) {
     return postWbxmlCommand<MoveItemsResponse>(request, u"MoveItems"_s, Eas::defaultHttpTimeout(), error);
 }
 
-std::shared_ptr<MeetingResponseResponse> ActiveSyncEngine::meetingResponse(const MeetingResponseRequest& request,
-                                                                           fnd::Error* error) {
-    return postWbxmlCommand<MeetingResponseResponse>(request, u"MeetingResponse"_s, Eas::defaultHttpTimeout(), error);
+std::shared_ptr<MeetingResponseResponse>
+ActiveSyncEngine::meetingResponse(const MeetingResponseRequest& request, fnd::Error* error) {
+    return postWbxmlCommand<MeetingResponseResponse>(request, u"MeetingResponse"_s, Eas::defaultHttpTimeout(),
+                                                     error);
 }
 
-std::shared_ptr<SyncResponse>
-ActiveSyncEngine::syncFoldersWithSyncRequests(const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
-                                              std::optional<unsigned> timeoutSeconds, std::optional<qint64> windowSize,
-                                              fnd::Error* error) {
+std::shared_ptr<SyncResponse> ActiveSyncEngine::syncFoldersWithSyncRequests(
+    const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
+    std::optional<unsigned> timeoutSeconds, std::optional<qint64> windowSize, fnd::Error* error) {
     QByteArray body;
     unsigned timeout = 0;
-    try {
-        assertServerSupportsCommand(u"Sync"_s);
-        timeout = timeoutSeconds.value_or(Eas::defaultHttpLongTimeout());
-        TVN_LOG(TVNLOG_INFO, u"Engine-Sync syncing %lu folders with timeout %lu seconds with globalWindowSize=%u",
-                static_cast<unsigned long>(requests.size()), static_cast<unsigned long>(timeout),
-                static_cast<unsigned>(windowSize.value_or(0)));
-        body = syncRequestForFolders(requests, windowSize, easProtocolVersionAsDouble());
-    } catch (const NegotationFailedException& exception) {
-        fnd::setError(error, exception.error());
+    const bool ready = engine_detail::runBeforeSending(
+        [&] {
+            assertServerSupportsCommand(u"Sync"_s);
+            timeout = timeoutSeconds.value_or(Eas::defaultHttpLongTimeout());
+            TVN_LOG(TVNLOG_INFO, u"Engine-Sync syncing %lu folders with timeout %lu seconds with globalWindowSize=%u",
+                    static_cast<unsigned long>(requests.size()), static_cast<unsigned long>(timeout),
+                    static_cast<unsigned>(windowSize.value_or(0)));
+            body = syncRequestForFolders(requests, windowSize, easProtocolVersionAsDouble());
+        },
+        error);
+    if (!ready)
         return nullptr;
-    } catch (const NoInternetReachabilityException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncNoNetworkError());
-        return nullptr;
-    } catch (const OperationNotSupportedException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncOperationNotSupportedError());
-        return nullptr;
-    } catch (const ParserException&) {
-        // A request object that cannot write its collection: nothing is sent.
-        TVN_LOG(TVNLOG_ERROR, u"Caught ParserException in with %@", u"Sync"_s);
-        fnd::setError(error, ErrorEasErrors::activeSyncWbxmlParseFailedError());
-        return nullptr;
-    }
     const auto reply = postSynchronousCommandWithData(
         body, kWbxmlContentType, [](const QByteArray& data) { return std::make_shared<SyncResponse>(data); },
         u"Sync"_s, timeout, error);
     return std::static_pointer_cast<SyncResponse>(reply);
 }
 
-QByteArray
-ActiveSyncEngine::syncRequestForFolders(const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
-                                        std::optional<qint64> windowSize, double protocolVersion) {
+QByteArray ActiveSyncEngine::syncRequestForFolders(
+    const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests, std::optional<qint64> windowSize,
+    double protocolVersion) {
     Serializer serializer;
     serializer.startTag(astag::SyncSync);
     serializer.startTag(astag::SyncCollections);

@@ -1,14 +1,14 @@
 // Provisioning: the Provision exchange for a temporary key, its acknowledgement for the final key,
 // and (from protocol 14.0) the device information.
-#include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/commands/DeviceInformation.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/ProvisionRequest.h"
 #include "activesync/commands/SettingsRequest.h"
 #include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 
@@ -16,7 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::shared_ptr<DeviceInformation> deviceInformationFor(const DeviceProperties& properties, const QString& userAgent) {
+std::shared_ptr<DeviceInformation> deviceInformationFor(const DeviceProperties& properties,
+                                                        const QString& userAgent) {
     auto info = std::make_shared<DeviceInformation>();
     info->setModel(properties.deviceModel());
     info->setOS(properties.OS());
@@ -41,50 +42,31 @@ std::shared_ptr<ProvisionParser> ActiveSyncEngine::postProvision(const QByteArra
 
 std::shared_ptr<ProvisionParser> ActiveSyncEngine::getProvisionPolicy(fnd::Error* error) {
     QByteArray body;
-    try {
-        assertServerSupportsCommand(u"Provision"_s);
-        const auto properties = deviceProperties();
-        if (!properties)
-            throw ParserException(u"no device properties"_s);
-        body = properties->serializeRequestUserAgent(easProtocolVersionAsDouble(), userAgent());
-    } catch (const NoInternetReachabilityException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncNoNetworkError());
+    const bool ready = engine_detail::runBeforeSending(
+        [&] {
+            assertServerSupportsCommand(u"Provision"_s);
+            const auto properties = deviceProperties();
+            if (!properties)
+                throw ParserException(u"no device properties"_s);
+            body = properties->serializeRequestUserAgent(easProtocolVersionAsDouble(), userAgent());
+        },
+        error, {u"Caught NegotationFailedException", nullptr});
+    if (!ready)
         return nullptr;
-    } catch (const NegotationFailedException& exception) {
-        TVN_LOG(TVNLOG_ERROR, u"Caught NegotationFailedException");
-        fnd::setError(error, exception.error());
-        return nullptr;
-    } catch (const OperationNotSupportedException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncOperationNotSupportedError());
-        return nullptr;
-    } catch (const ParserException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncWbxmlParseFailedError());
-        return nullptr;
-    }
     return postProvision(body, error);
 }
 
-std::shared_ptr<ProvisionParser> ActiveSyncEngine::acknowledgeProvisionPolicy(const ProvisionAcknowledgeRequest& request,
-                                                                              fnd::Error* error) {
+std::shared_ptr<ProvisionParser>
+ActiveSyncEngine::acknowledgeProvisionPolicy(const ProvisionAcknowledgeRequest& request, fnd::Error* error) {
     QByteArray body;
-    try {
-        assertServerSupportsCommand(u"Provision"_s);
-        body = request.serializeRequestRemoteWipe(easProtocolVersionAsDouble(), false);
-    } catch (const OperationNotSupportedException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncOperationNotSupportedError());
+    const bool ready = engine_detail::runBeforeSending(
+        [&] {
+            assertServerSupportsCommand(u"Provision"_s);
+            body = request.serializeRequestRemoteWipe(easProtocolVersionAsDouble(), false);
+        },
+        error, {u"Caught NegotationFailedException in", u"Caught NoInternetReachabilityException"});
+    if (!ready)
         return nullptr;
-    } catch (const NegotationFailedException& exception) {
-        TVN_LOG(TVNLOG_ERROR, u"Caught NegotationFailedException in");
-        fnd::setError(error, exception.error());
-        return nullptr;
-    } catch (const NoInternetReachabilityException&) {
-        TVN_LOG(TVNLOG_ERROR, u"Caught NoInternetReachabilityException");
-        fnd::setError(error, ErrorEasErrors::activeSyncNoNetworkError());
-        return nullptr;
-    } catch (const ParserException&) {
-        fnd::setError(error, ErrorEasErrors::activeSyncWbxmlParseFailedError());
-        return nullptr;
-    }
     return postProvision(body, error);
 }
 
@@ -101,19 +83,21 @@ bool ActiveSyncEngine::sendDeviceInformation() {
     if (status == 1)
         return true;
     TVN_LOG(TVNLOG_ERROR,
-            u"Sending device settings to Exchange server failed (i.e. Settings commmand failed) with wbxml status %ld.",
+            u"Sending device settings to Exchange server failed (i.e. Settings commmand failed) with wbxml "
+            u"status %ld.",
             status);
     return false;
 }
 
-std::shared_ptr<ProvisionParser> ActiveSyncEngine::tryProvision(const ProvisionRequest& request, fnd::Error* error) {
+std::shared_ptr<ProvisionParser> ActiveSyncEngine::tryProvision(const ProvisionRequest& request,
+                                                                fnd::Error* error) {
     TVN_LOG(TVNLOG_INFO, u"Entry in tryProvision");
     TVN_LOG(TVNLOG_INFO, u"Retrieving temporary policy key...");
     fnd::Error firstError;
     const auto first = getProvisionPolicy(&firstError);
     if (isError(firstError)) {
-        TVN_LOG(TVNLOG_ERROR, u"Provision command failed with errorDomain=%@, errorCode=%ld", firstError.domain(),
-                firstError.code());
+        TVN_LOG(TVNLOG_ERROR, u"Provision command failed with errorDomain=%@, errorCode=%ld",
+                firstError.domain(), firstError.code());
         fnd::setError(error, firstError);
         return nullptr;
     }
@@ -137,12 +121,14 @@ std::shared_ptr<ProvisionParser> ActiveSyncEngine::tryProvision(const ProvisionR
     const qint64 secondStatus = second ? second->status() : 0;
     if (secondStatus != 1) {
         TVN_LOG(TVNLOG_ERROR,
-                u"ProvisionRequest failed with status %ld obtaining final policy key - setting policy key back to zero",
+                u"ProvisionRequest failed with status %ld obtaining final policy key - setting policy key "
+                u"back to zero",
                 secondStatus);
         // An exchange that failed (no network, time-out, TLS, a mapped HTTP status) reports its own
         // error, so that the caller does not provision again because of a network failure.
-        fnd::setError(error, isError(secondError) ? secondError
-                                                  : ErrorEasErrors::activeSyncErrorForProvisionStatus(secondStatus));
+        fnd::setError(error, isError(secondError)
+                                 ? secondError
+                                 : ErrorEasErrors::activeSyncErrorForProvisionStatus(secondStatus));
         return nullptr;
     }
     const auto secondPolicy = second->policy();
@@ -164,8 +150,8 @@ std::shared_ptr<ProvisionParser> ActiveSyncEngine::tryProvision(const ProvisionR
     if (policyDocument && !secondPolicy->data()) {
         return std::make_shared<ProvisionParser>(
             second->deviceInfo(), second->status(),
-            std::make_shared<Policy>(secondPolicy->policyType(), secondPolicy->status(), secondPolicy->policyKey(),
-                                     policyDocument),
+            std::make_shared<Policy>(secondPolicy->policyType(), secondPolicy->status(),
+                                     secondPolicy->policyKey(), policyDocument),
             second->remoteWipe());
     }
     return second;

@@ -1,25 +1,20 @@
 // The account set-up commands: OPTIONS, Provision, its acknowledgement, Settings and FolderSync,
 // each parsed here and handed to the caller on the main thread together with the HTTP request.
 // Exactly one of the caller's callbacks runs per command (none after cancelOperation).
-#include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void logError(const QString& prefix, const fnd::Error& error) {
-    TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@", prefix, error.domain(), error.code(),
-            QVariant(error.userInfo()));
-}
 
 // Calls `success` with a reader of the body, or `failure` with the parse error; one of them only.
 template <typename Reply, typename Success, typename Failure>
@@ -73,9 +68,8 @@ ActiveSyncEngine::startRawPost(const QString& command, const QByteArray& body, c
     return std::make_shared<AsyncOperationHandle>(request);
 }
 
-std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::validationSendHttpOptionsAsynchronous(RawSuccessCallback<ServerCapabilities> successCallback,
-                                                        RawFailureCallback failureCallback) {
+std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::validationSendHttpOptionsAsynchronous(
+    RawSuccessCallback<ServerCapabilities> successCallback, RawFailureCallback failureCallback) {
     auto request = buildHttpOptionsRequestWithTimeoutSeconds(Eas::defaultHttpTimeout());
     if (!request)
         return nullptr;
@@ -87,7 +81,7 @@ ActiveSyncEngine::validationSendHttpOptionsAsynchronous(RawSuccessCallback<Serve
         const HQHeaderMap headers = finished->responseHeaders();
         TVN_LOG(TVNLOG_INFO, u"Inside completion block for AsyncHttpOptions");
         if (const auto error = finished->error()) {
-            logError(u"AsyncHttpOptions failed"_s, *error);
+            engine_detail::logErrorWithPrefix(u"AsyncHttpOptions failed"_s, *error);
             if (failureCallback)
                 failureCallback(finished, error);
         } else if (finished->responseStatusCode() == 200) {
@@ -154,9 +148,10 @@ ActiveSyncEngine::validationRequestProvisionPolicy(RawSuccessCallback<ProvisionP
     QByteArray body;
     if (properties)
         body = properties->serializeRequestUserAgent(easProtocolVersionAsDouble(), userAgent());
-    return startRawPost(u"Provision"_s, body, u"Provision"_s,
-                        readerCompletion<ProvisionParser>(u"Provision"_s, std::move(successCallback), failureCallback),
-                        failureCallback);
+    return startRawPost(
+        u"Provision"_s, body, u"Provision"_s,
+        readerCompletion<ProvisionParser>(u"Provision"_s, std::move(successCallback), failureCallback),
+        failureCallback);
 }
 
 std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::validationAcknowledgeProvisionPolicyWithRequest(
@@ -169,19 +164,20 @@ std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::validationAcknowledgePro
     }
     if (!body)
         return nullptr;
-    return startRawPost(u"Provision"_s, *body, u"Provision"_s,
-                        readerCompletion<ProvisionParser>(u"Provision"_s, std::move(successCallback), failureCallback),
-                        failureCallback);
+    return startRawPost(
+        u"Provision"_s, *body, u"Provision"_s,
+        readerCompletion<ProvisionParser>(u"Provision"_s, std::move(successCallback), failureCallback),
+        failureCallback);
 }
 
-std::shared_ptr<AsyncOperationHandle>
-ActiveSyncEngine::validationQuerySettingsWithSettingsRequest(const std::shared_ptr<AsyncSettingsRequest>& request,
-                                                             RawSuccessCallback<SettingsResponse> successCallback,
-                                                             RawFailureCallback failureCallback) {
+std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::validationQuerySettingsWithSettingsRequest(
+    const std::shared_ptr<AsyncSettingsRequest>& request,
+    RawSuccessCallback<SettingsResponse> successCallback, RawFailureCallback failureCallback) {
     const auto body = request->serializeRequestWithProtocolVersion(easProtocolVersionAsDouble());
-    return startRawPost(u"Settings"_s, body.value_or(QByteArray()), u"Settings"_s,
-                        readerCompletion<SettingsResponse>(u"Settings"_s, std::move(successCallback), failureCallback),
-                        failureCallback);
+    return startRawPost(
+        u"Settings"_s, body.value_or(QByteArray()), u"Settings"_s,
+        readerCompletion<SettingsResponse>(u"Settings"_s, std::move(successCallback), failureCallback),
+        failureCallback);
 }
 
 std::shared_ptr<AsyncOperationHandle>

@@ -1,8 +1,8 @@
 // Protocol-version negotiation, the server type from a reply and the command guard.
 #include "activesync/engine/ActiveSyncEngine.h"
-
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
 #include "activesync/engine/UserAgent.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
@@ -38,9 +38,8 @@ std::shared_ptr<const SessionCapabilities> ActiveSyncEngine::getSessionCapabilit
     }
     const auto capabilities = ServerCapabilities::initFromResponseHeaders(request->responseHeaders());
     if (const auto requestError = request->error()) {
-        TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
-                u"Received error in response for Server capabilities request."_s, requestError->domain(),
-                requestError->code(), QVariant(requestError->userInfo()));
+        engine_detail::logErrorWithPrefix(u"Received error in response for Server capabilities request."_s,
+                                          *requestError);
         fnd::setError(error, *requestError);
         return nullptr;
     }
@@ -81,7 +80,8 @@ void ActiveSyncEngine::updateServerTypeAndVersionFromResponse(const HQHTTPReques
         userAgent_ = agent;
     }
     TvnLogManager::addStringToSupportBundle(agent, u"UserAgent_ActiveSync"_s);
-    TVN_LOG(TVNLOG_INFO, u"Updating ServerType=%@, serverVersion=%@ from latest Session Capabilities", server, version);
+    TVN_LOG(TVNLOG_INFO, u"Updating ServerType=%@, serverVersion=%@ from latest Session Capabilities", server,
+            version);
 }
 
 void ActiveSyncEngine::assertServerSupportsCommand(const QString& command) {
@@ -90,7 +90,8 @@ void ActiveSyncEngine::assertServerSupportsCommand(const QString& command) {
         fnd::Error error;
         caps = getSessionCapabilities(false, &error);
         if (!caps) {
-            TVN_LOG(TVNLOG_ERROR, u"Retrieving server capabilites failed while performing command \"%@\"", command);
+            TVN_LOG(TVNLOG_ERROR, u"Retrieving server capabilites failed while performing command \"%@\"",
+                    command);
             throw NegotationFailedException(error);
         }
     }

@@ -25,13 +25,13 @@ quint64 serverTypeFromServerHeader(const QString& server) {
 
 ActiveSyncEngine::ActiveSyncEngine(Private) {}
 
-std::shared_ptr<ActiveSyncEngine> ActiveSyncEngine::create(const ServerAccountInfo& accountInfo,
-                                                           std::shared_ptr<const DeviceProperties> deviceProperties,
-                                                           const QString& serverType, const QString& serverVersion,
-                                                           const QString& policyKey, bool irmEnabled) {
+std::shared_ptr<ActiveSyncEngine>
+ActiveSyncEngine::create(const ServerAccountInfo& accountInfo,
+                         std::shared_ptr<const DeviceProperties> deviceProperties, const QString& serverType,
+                         const QString& serverVersion, const QString& policyKey, bool irmEnabled) {
     auto engine = std::make_shared<ActiveSyncEngine>(Private{});
-    engine->initWithAccountInfo(accountInfo, std::move(deviceProperties), serverType, serverVersion, policyKey,
-                                irmEnabled);
+    engine->initWithAccountInfo(accountInfo, std::move(deviceProperties), serverType, serverVersion,
+                                policyKey, irmEnabled);
     return engine;
 }
 
@@ -58,7 +58,8 @@ void ActiveSyncEngine::initWithAccountInfo(const ServerAccountInfo& accountInfo,
     cacheURLStringsForUsername(accountInfo.username, accountInfo.domain, accountInfo.password);
     // The ping queue likewise: a Ping in flight delivers on it.
     if (!pingCallbackDispatchQueue_)
-        pingCallbackDispatchQueue_ = fnd::DispatchQueue::createSerial(u"com.tovrin.mail.pingcallbackdispatchqueue"_s);
+        pingCallbackDispatchQueue_ =
+            fnd::DispatchQueue::createSerial(u"com.tovrin.mail.pingcallbackdispatchqueue"_s);
     const quint64 type = serverTypeFromServerHeader(serverType);
     const QString agent = UserAgent::userAgentForHostType(type);
     {
@@ -83,7 +84,8 @@ void ActiveSyncEngine::cacheURLStringsForUsername(const QString& username, const
         std::lock_guard lock(fieldsLock_);
         if (deviceProperties_)
             urlQueryString_ = userStringForUsername(username, *deviceProperties_);
-        authorizationHeaderValue_ = authorizationHeaderStringForUsername(username, domain, password).value_or(QString());
+        authorizationHeaderValue_ =
+            authorizationHeaderStringForUsername(username, domain, password).value_or(QString());
         scheme = transportProtocol_;
         host = hostName_;
         port = hostPort_;
@@ -94,8 +96,8 @@ void ActiveSyncEngine::cacheURLStringsForUsername(const QString& username, const
     baseUrlString_ = base;
 }
 
-void ActiveSyncEngine::setServerTransportProtocol(const QString& scheme, const QString& hostName, quint64 port,
-                                                  const QString& path) {
+void ActiveSyncEngine::setServerTransportProtocol(const QString& scheme, const QString& hostName,
+                                                  quint64 port, const QString& path) {
     {
         std::lock_guard lock(fieldsLock_);
         transportProtocol_ = scheme;
@@ -120,15 +122,16 @@ void ActiveSyncEngine::setServerTypeAsEnum(quint64 serverType, const QString& se
     TvnLogManager::addStringToSupportBundle(agent, kUserAgentSupportKey);
 }
 
-QString ActiveSyncEngine::userStringForUsername(const QString& username, const DeviceProperties& deviceProperties) {
+QString ActiveSyncEngine::userStringForUsername(const QString& username,
+                                                const DeviceProperties& deviceProperties) {
     // Every value is percent-encoded, the device type included: none of them may add a parameter
     // or end the query.
     const QString deviceId = StringUrlEncodeDecode::urlEncode(deviceProperties.deviceId());
     const QString deviceType = StringUrlEncodeDecode::urlEncode(deviceProperties.deviceType());
     if (username.isEmpty())
         return fnd::format(u"DeviceId=%@&DeviceType=%@", deviceId, deviceType);
-    return fnd::format(u"User=%@&DeviceId=%@&DeviceType=%@", StringUrlEncodeDecode::urlEncode(username), deviceId,
-                       deviceType);
+    return fnd::format(u"User=%@&DeviceId=%@&DeviceType=%@", StringUrlEncodeDecode::urlEncode(username),
+                       deviceId, deviceType);
 }
 
 std::optional<QString> ActiveSyncEngine::authorizationHeaderStringForUsername(const QString& username,
@@ -232,14 +235,14 @@ bool ActiveSyncEngine::isInternetReachable() {
 
 // Fields ---------------------------------------------------------------------------------------------
 
-#define ENGINE_FIELD(Type, getter, setter, member)                                                                  \
-    Type ActiveSyncEngine::getter() const {                                                                         \
-        std::lock_guard lock(fieldsLock_);                                                                          \
-        return member;                                                                                              \
-    }                                                                                                               \
-    void ActiveSyncEngine::setter(const Type& value) {                                                              \
-        std::lock_guard lock(fieldsLock_);                                                                          \
-        member = value;                                                                                             \
+#define ENGINE_FIELD(Type, getter, setter, member)                                                           \
+    Type ActiveSyncEngine::getter() const {                                                                  \
+        std::lock_guard lock(fieldsLock_);                                                                   \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void ActiveSyncEngine::setter(const Type& value) {                                                       \
+        std::lock_guard lock(fieldsLock_);                                                                   \
+        member = value;                                                                                      \
     }
 
 ENGINE_FIELD(QString, transportProtocol, setTransportProtocol, transportProtocol_)
@@ -251,7 +254,8 @@ ENGINE_FIELD(QString, userAgent, setUserAgent, userAgent_)
 ENGINE_FIELD(QString, serverVersion, setServerVersion, serverVersion_)
 ENGINE_FIELD(QString, easProtocolVersion, setEasProtocolVersion, easProtocolVersion_)
 ENGINE_FIELD(QString, policyKey, setPolicyKey, policyKey_)
-ENGINE_FIELD(std::shared_ptr<const DeviceProperties>, deviceProperties, setDeviceProperties, deviceProperties_)
+ENGINE_FIELD(std::shared_ptr<const DeviceProperties>, deviceProperties, setDeviceProperties,
+             deviceProperties_)
 ENGINE_FIELD(std::shared_ptr<const SessionCapabilities>, sessionCaps, setSessionCaps, sessionCaps_)
 
 #undef ENGINE_FIELD
@@ -301,7 +305,8 @@ std::shared_ptr<ActiveSyncEASTestDelegate> ActiveSyncEngine::activeSyncEASTestDe
     return activeSyncEASTestDelegate_.lock();
 }
 
-void ActiveSyncEngine::setActiveSyncEASTestDelegate(const std::shared_ptr<ActiveSyncEASTestDelegate>& delegate) {
+void ActiveSyncEngine::setActiveSyncEASTestDelegate(
+    const std::shared_ptr<ActiveSyncEASTestDelegate>& delegate) {
     std::lock_guard lock(fieldsLock_);
     activeSyncEASTestDelegate_ = delegate;
 }

@@ -30,7 +30,6 @@
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QString>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -91,8 +90,9 @@ public:
     // to "2.5"), `sessionCaps` and the test delegate are kept, and so are the base-URL lock and the
     // ping queue that other threads may be using.
     void initWithAccountInfo(const ServerAccountInfo& accountInfo,
-                             std::shared_ptr<const DeviceProperties> deviceProperties, const QString& serverType,
-                             const QString& serverVersion, const QString& policyKey, bool irmEnabled);
+                             std::shared_ptr<const DeviceProperties> deviceProperties,
+                             const QString& serverType, const QString& serverVersion,
+                             const QString& policyKey, bool irmEnabled);
 
     void changeAccountCredentials(const QString& username, const QString& domain, const QString& password);
     // Moves the engine to another address (after a 451 redirect); query and Authorization stay.
@@ -111,10 +111,11 @@ public:
 
     static QString userStringForUsername(const QString& username, const DeviceProperties& deviceProperties);
     // "Basic <base64 of account:password>", or none without a user name.
-    static std::optional<QString> authorizationHeaderStringForUsername(const QString& username, const QString& domain,
+    static std::optional<QString> authorizationHeaderStringForUsername(const QString& username,
+                                                                       const QString& domain,
                                                                        const QString& password);
-    static QString baseURLStringForTransportProtocol(const QString& scheme, const QString& hostName, quint64 port,
-                                                     const QString& path);
+    static QString baseURLStringForTransportProtocol(const QString& scheme, const QString& hostName,
+                                                     quint64 port, const QString& path);
 
     // Fields.
     QString transportProtocol() const;
@@ -157,7 +158,8 @@ public:
     // The finished synchronous OPTIONS request; throws NoInternetReachabilityException without network.
     HQHTTPRequestPtr sendHttpOptionsRequest();
     std::shared_ptr<const SessionCapabilities> getSessionCapabilities(bool useCached, fnd::Error* error);
-    bool setServerCapabilitiesAndProtocolVersion(const std::shared_ptr<const ServerCapabilities>& capabilities);
+    bool
+    setServerCapabilitiesAndProtocolVersion(const std::shared_ptr<const ServerCapabilities>& capabilities);
     void updateServerTypeAndVersionFromResponse(const HQHTTPRequest& request);
     // Throws NegotationFailedException or OperationNotSupportedException.
     void assertServerSupportsCommand(const QString& command);
@@ -167,8 +169,9 @@ public:
     HQHTTPRequestPtr sendSynchronousHttpPostForCommand(const QString& command, const QByteArray& data,
                                                        unsigned timeoutSeconds, const QString& contentType);
     std::shared_ptr<Parser> postSynchronousCommandWithData(const QByteArray& data, const QString& contentType,
-                                                           const ParserFactory& parser, const QString& command,
-                                                           unsigned timeoutSeconds, fnd::Error* error);
+                                                           const ParserFactory& parser,
+                                                           const QString& command, unsigned timeoutSeconds,
+                                                           fnd::Error* error);
     fnd::Error errorForResponse403Error(const HQHTTPRequest& request) const;
     // The same from the request's didFlipToTekuHome.
     static fnd::Error errorForResponse403DidFlipToTekuHome(bool didFlipToTekuHome);
@@ -176,13 +179,15 @@ public:
     std::shared_ptr<FolderSyncResponse> syncFolderList(const FolderSyncRequest& request, fnd::Error* error);
     std::shared_ptr<SettingsResponse> settingsCommand(const SettingsRequest& request, fnd::Error* error);
     std::shared_ptr<MoveItemsResponse> moveItem(const MoveItemsRequest& request, fnd::Error* error);
-    std::shared_ptr<MeetingResponseResponse> meetingResponse(const MeetingResponseRequest& request, fnd::Error* error);
+    std::shared_ptr<MeetingResponseResponse> meetingResponse(const MeetingResponseRequest& request,
+                                                             fnd::Error* error);
     std::shared_ptr<SyncResponse>
     syncFoldersWithSyncRequests(const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
                                 std::optional<unsigned> timeoutSeconds, std::optional<qint64> windowSize,
                                 fnd::Error* error);
-    static QByteArray syncRequestForFolders(const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
-                                            std::optional<qint64> windowSize, double protocolVersion);
+    static QByteArray
+    syncRequestForFolders(const std::vector<std::shared_ptr<const SyncRequestProtocol>>& requests,
+                          std::optional<qint64> windowSize, double protocolVersion);
 
     // Provisioning -------------------------------------------------------------------------------------
     std::shared_ptr<ProvisionParser> tryProvision(const ProvisionRequest& request, fnd::Error* error);
@@ -207,8 +212,10 @@ public:
                    const fnd::DispatchQueuePtr& completionDispatchQueue, bool treatEmptyResponseAsSuccess,
                    RawDataCallback rawDataCallback);
 
-    std::shared_ptr<AsyncOperationHandle> asyncSettingsCommand(const std::shared_ptr<AsyncSettingsRequest>& request);
-    std::shared_ptr<AsyncOperationHandle> asyncFetchMailItem(const std::shared_ptr<AsyncFetchMailItemRequest>& request);
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSettingsCommand(const std::shared_ptr<AsyncSettingsRequest>& request);
+    std::shared_ptr<AsyncOperationHandle>
+    asyncFetchMailItem(const std::shared_ptr<AsyncFetchMailItemRequest>& request);
     std::shared_ptr<AsyncOperationHandle>
     asyncFetchCalendarItem(const std::shared_ptr<AsyncFetchCalendarItemRequest>& request);
     std::shared_ptr<AsyncOperationHandle>
@@ -216,34 +223,36 @@ public:
     std::shared_ptr<AsyncOperationHandle>
     sendMeetingResponseAsynchronous(const std::shared_ptr<AsyncMeetingResponseRequest>& request);
     std::shared_ptr<AsyncOperationHandle> pingAsynchronous(const std::shared_ptr<AsyncPingRequest>& request);
-    std::shared_ptr<AsyncOperationHandle> sendMailAsynchronous(const std::shared_ptr<AsyncSendMailRequest>& request,
-                                                               double timeoutSeconds);
+    std::shared_ptr<AsyncOperationHandle>
+    sendMailAsynchronous(const std::shared_ptr<AsyncSendMailRequest>& request, double timeoutSeconds);
 
     // OPTIONS with credentials other than the engine's; both closures get (none, result).
     using OptionsSuccessCallback =
         std::function<void(const std::shared_ptr<void>&, const std::shared_ptr<ServerCapabilities>&)>;
     using OptionsFailureCallback = std::function<void(const std::shared_ptr<void>&, const fnd::Error&)>;
     std::shared_ptr<AsyncOperationHandle>
-    sendHttpOptionsAsynchronousWithUsername(const QString& username, const QString& domain, const QString& password,
-                                            OptionsSuccessCallback successCallback,
+    sendHttpOptionsAsynchronousWithUsername(const QString& username, const QString& domain,
+                                            const QString& password, OptionsSuccessCallback successCallback,
                                             OptionsFailureCallback failureCallback);
 
     // Attachment download ------------------------------------------------------------------------------
-    std::shared_ptr<AsyncOperationHandle> getAttachment(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
-                                                        double timeoutSeconds, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle>
+    getAttachment(const std::shared_ptr<AsyncGetAttachmentRequest>& request, double timeoutSeconds,
+                  fnd::Error* error);
     HQHTTPRequestPtr getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
                                          double timeoutSeconds);
-    HQHTTPRequestPtr getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
-                                                      double timeoutSeconds);
+    HQHTTPRequestPtr
+    getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                     double timeoutSeconds);
 
     // Account set-up commands (RawApis) ------------------------------------------------------------------
     // success(request, extra object, parsed result): the extra object is the FolderSync request that
     // was sent, none for the other commands. failure(request, error or none): none when the server
     // answered with a status other than 200 and the transport reported nothing.
     template <typename Result>
-    using RawSuccessCallback = std::function<void(const HQHTTPRequestPtr&,
-                                                  const std::shared_ptr<AsyncFolderSyncRequest>&,
-                                                  const std::shared_ptr<Result>&)>;
+    using RawSuccessCallback =
+        std::function<void(const HQHTTPRequestPtr&, const std::shared_ptr<AsyncFolderSyncRequest>&,
+                           const std::shared_ptr<Result>&)>;
     using RawFailureCallback = std::function<void(const HQHTTPRequestPtr&, const std::optional<fnd::Error>&)>;
 
     std::shared_ptr<AsyncOperationHandle>
@@ -252,10 +261,9 @@ public:
     std::shared_ptr<AsyncOperationHandle>
     validationRequestProvisionPolicy(RawSuccessCallback<ProvisionParser> successCallback,
                                      RawFailureCallback failureCallback);
-    std::shared_ptr<AsyncOperationHandle>
-    validationAcknowledgeProvisionPolicyWithRequest(const std::shared_ptr<AsyncProvisionAcknowledgeRequest>& request,
-                                                    RawSuccessCallback<ProvisionParser> successCallback,
-                                                    RawFailureCallback failureCallback);
+    std::shared_ptr<AsyncOperationHandle> validationAcknowledgeProvisionPolicyWithRequest(
+        const std::shared_ptr<AsyncProvisionAcknowledgeRequest>& request,
+        RawSuccessCallback<ProvisionParser> successCallback, RawFailureCallback failureCallback);
     std::shared_ptr<AsyncOperationHandle>
     validationQuerySettingsWithSettingsRequest(const std::shared_ptr<AsyncSettingsRequest>& request,
                                                RawSuccessCallback<SettingsResponse> successCallback,
@@ -275,8 +283,8 @@ private:
                                                           const ParserFactory& parser, const QString& command,
                                                           unsigned timeoutSeconds, fnd::Error* error);
     template <typename Reply, typename Request>
-    std::shared_ptr<Reply> postWbxmlCommand(const Request& request, const QString& command, unsigned timeoutSeconds,
-                                            fnd::Error* error);
+    std::shared_ptr<Reply> postWbxmlCommand(const Request& request, const QString& command,
+                                            unsigned timeoutSeconds, fnd::Error* error);
     std::shared_ptr<ProvisionParser> postProvision(const QByteArray& body, fnd::Error* error);
     // Puts the management layer's TLS floor on a request.
     static void applyTransportPolicy(const HQHTTPRequestPtr& request);
@@ -284,9 +292,9 @@ private:
     startRawPost(const QString& command, const QByteArray& body, const QString& name,
                  std::function<void(const HQHTTPRequestPtr&)> completion, RawFailureCallback failureCallback);
     template <typename Reply, typename Request>
-    std::shared_ptr<AsyncOperationHandle> asyncWrapper(const std::shared_ptr<Request>& request,
-                                                       const QString& command, const QString& operationName,
-                                                       double timeoutSeconds, const fnd::DispatchQueuePtr& queue);
+    std::shared_ptr<AsyncOperationHandle>
+    asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
+                 const QString& operationName, double timeoutSeconds, const fnd::DispatchQueuePtr& queue);
 
     mutable std::mutex fieldsLock_;
     // Created once; re-configuration never replaces it.

@@ -45,11 +45,16 @@ const FolderTypeRow& rowForType(qint64 type) {
 
 } // namespace
 
-ActiveSyncMailboxFolder::ActiveSyncMailboxFolder(QString serverId, QString parentId, QString displayName, qint64 type,
-                                                 QString syncKey, QString filter, std::optional<qint64> windowSize)
-    : serverId_(std::move(serverId)), parentId_(std::move(parentId)), displayName_(std::move(displayName)),
-      type_(type), syncKey_(syncKey.isNull() ? u"0"_s : std::move(syncKey)),
-      filter_(filter.isNull() ? u"-2"_s : std::move(filter)), itemCountWindowSize_(windowSize) {}
+ActiveSyncMailboxFolder::ActiveSyncMailboxFolder(QString serverId, QString parentId, QString displayName,
+                                                 qint64 type, QString syncKey, QString filter,
+                                                 std::optional<qint64> windowSize)
+    : serverId_(std::move(serverId))
+    , parentId_(std::move(parentId))
+    , displayName_(std::move(displayName))
+    , type_(type)
+    , syncKey_(syncKey.isNull() ? u"0"_s : std::move(syncKey))
+    , filter_(filter.isNull() ? u"-2"_s : std::move(filter))
+    , itemCountWindowSize_(windowSize) {}
 
 SyncRequestFolder ActiveSyncMailboxFolder::syncRequestFolder() const {
     SyncRequestFolder folder;

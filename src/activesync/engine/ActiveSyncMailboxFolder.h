@@ -6,14 +6,13 @@
 #include "activesync/commands/SyncRequestFolder.h"
 
 #include <QtCore/QString>
-
 #include <optional>
 
 class ActiveSyncMailboxFolder {
 public:
     // A null sync key is "0", a null filter "-2"; the window size is kept as given.
-    ActiveSyncMailboxFolder(QString serverId, QString parentId, QString displayName, qint64 type, QString syncKey,
-                            QString filter, std::optional<qint64> windowSize);
+    ActiveSyncMailboxFolder(QString serverId, QString parentId, QString displayName, qint64 type,
+                            QString syncKey, QString filter, std::optional<qint64> windowSize);
 
     const QString& serverId() const { return serverId_; }
     const QString& parentId() const { return parentId_; }

@@ -59,7 +59,8 @@ bool AsyncOutcome::delivered() const {
 }
 
 AsyncOperationHandle::AsyncOperationHandle(HQHTTPRequestPtr httpRequest, QString operationName)
-    : httpRequest_(std::move(httpRequest)), operationName_(std::move(operationName)) {}
+    : httpRequest_(std::move(httpRequest))
+    , operationName_(std::move(operationName)) {}
 
 HQHTTPRequestPtr AsyncOperationHandle::httpRequest() const {
     std::lock_guard lock(lock_);

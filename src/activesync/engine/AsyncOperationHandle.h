@@ -7,7 +7,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,10 +17,11 @@ class Parser;
 class AsyncOperationRequest : public std::enable_shared_from_this<AsyncOperationRequest> {
 public:
     // (the request object, the parsed reply or none)
-    using SuccessCallback = std::function<void(const std::shared_ptr<AsyncOperationRequest>&,
-                                               const std::shared_ptr<Parser>&)>;
+    using SuccessCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>;
     // (the request object, the error)
-    using FailureCallback = std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
+    using FailureCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
 
     virtual ~AsyncOperationRequest() = default;
 
@@ -46,7 +46,8 @@ private:
 // (a failure after a success, or two failures) is dropped and logged.
 class AsyncOutcome {
 public:
-    explicit AsyncOutcome(std::shared_ptr<AsyncOperationRequest> request) : request_(std::move(request)) {}
+    explicit AsyncOutcome(std::shared_ptr<AsyncOperationRequest> request)
+        : request_(std::move(request)) {}
     // True when this call delivered the outcome.
     bool succeed(const std::shared_ptr<Parser>& reply);
     bool fail(const fnd::Error& error);
@@ -62,7 +63,8 @@ private:
 
 class AsyncOperationHandle {
 public:
-    explicit AsyncOperationHandle(HQHTTPRequestPtr httpRequest, QString operationName = QStringLiteral("nil"));
+    explicit AsyncOperationHandle(HQHTTPRequestPtr httpRequest,
+                                  QString operationName = QStringLiteral("nil"));
 
     HQHTTPRequestPtr httpRequest() const;
     void setHttpRequest(HQHTTPRequestPtr request);

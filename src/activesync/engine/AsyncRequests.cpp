@@ -46,7 +46,8 @@ void writeMailBodyOptions(Serializer& serializer, double version, qint32 emailFo
 
 AsyncPingRequest::AsyncPingRequest(std::vector<PingRequestFolder> folders, qint32 heartbeatInterval,
                                    SuccessCallback pingResponseCallback, FailureCallback errorCallback)
-    : folders_(std::move(folders)), heartBeatInterval_(heartbeatInterval) {
+    : folders_(std::move(folders))
+    , heartBeatInterval_(heartbeatInterval) {
     setCallbacks(*this, std::move(pingResponseCallback), std::move(errorCallback));
 }
 
@@ -76,23 +77,26 @@ std::optional<QByteArray> AsyncPingRequest::serializeRequestWithProtocolVersion(
 
 // SendMail -------------------------------------------------------------------------------------------
 
-AsyncSendMailRequest::AsyncSendMailRequest(QString rfc2822Message, qint32 messageType, QString previousMessageItemId,
-                                           QString previousMessageFolderId, QString meetingInstanceId,
-                                           QString uniqueMessageClientId, QString rightsManagementTemplateID,
-                                           bool replaceMime)
-    : rfc2822Message(std::move(rfc2822Message)), previousMessageFolderId(std::move(previousMessageFolderId)),
-      uniqueMessageClientId(std::move(uniqueMessageClientId)),
-      rightsManagementTemplateID(std::move(rightsManagementTemplateID)), replaceMime(replaceMime),
-      messageType_(messageType), previousMessageItemId_(std::move(previousMessageItemId)),
-      meetingInstanceId_(std::move(meetingInstanceId)) {}
+AsyncSendMailRequest::AsyncSendMailRequest(QString rfc2822Message, qint32 messageType,
+                                           QString previousMessageItemId, QString previousMessageFolderId,
+                                           QString meetingInstanceId, QString uniqueMessageClientId,
+                                           QString rightsManagementTemplateID, bool replaceMime)
+    : rfc2822Message(std::move(rfc2822Message))
+    , previousMessageFolderId(std::move(previousMessageFolderId))
+    , uniqueMessageClientId(std::move(uniqueMessageClientId))
+    , rightsManagementTemplateID(std::move(rightsManagementTemplateID))
+    , replaceMime(replaceMime)
+    , messageType_(messageType)
+    , previousMessageItemId_(std::move(previousMessageItemId))
+    , meetingInstanceId_(std::move(meetingInstanceId)) {}
 
 std::shared_ptr<AsyncSendMailRequest>
 AsyncSendMailRequest::createWithSearchLongId(QString rfc2822Message, qint32 messageType, QString searchLongId,
-                                             QString uniqueMessageClientId, QString rightsManagementTemplateID,
-                                             bool replaceMime) {
-    auto request = std::make_shared<AsyncSendMailRequest>(std::move(rfc2822Message), messageType, QString(), QString(),
-                                                          QString(), std::move(uniqueMessageClientId),
-                                                          std::move(rightsManagementTemplateID), replaceMime);
+                                             QString uniqueMessageClientId,
+                                             QString rightsManagementTemplateID, bool replaceMime) {
+    auto request = std::make_shared<AsyncSendMailRequest>(
+        std::move(rfc2822Message), messageType, QString(), QString(), QString(),
+        std::move(uniqueMessageClientId), std::move(rightsManagementTemplateID), replaceMime);
     request->searchLongId = std::move(searchLongId);
     return request;
 }
@@ -157,7 +161,8 @@ QByteArray AsyncSendMailRequest::serializeRequest() const {
     return finish(serializer);
 }
 
-std::optional<QByteArray> AsyncSendMailRequest::serializeRequestWithProtocolVersion(double protocolVersion) const {
+std::optional<QByteArray>
+AsyncSendMailRequest::serializeRequestWithProtocolVersion(double protocolVersion) const {
     if (protocolVersion < 14.0)
         return rfc2822Message.toUtf8();
     return serializeRequest();
@@ -181,7 +186,8 @@ std::optional<QByteArray> AsyncMeetingResponseRequest::serializeRequestWithProto
     return serializeRequest();
 }
 
-std::optional<QByteArray> AsyncProvisionAcknowledgeRequest::serializeRequestWithProtocolVersion(double version) const {
+std::optional<QByteArray>
+AsyncProvisionAcknowledgeRequest::serializeRequestWithProtocolVersion(double version) const {
     require(!tempPolicyKey_.isNull(), u"PolicyKey");
     Serializer serializer;
     serializer.startTag(astag::ProvisionProvision);
@@ -201,10 +207,14 @@ std::optional<QByteArray> AsyncProvisionAcknowledgeRequest::serializeRequestWith
 AsyncGetAttachmentRequest::AsyncGetAttachmentRequest(QString fileReference, bool requestCompressedDownload,
                                                      DataReceivedCallback dataReceivedCallback,
                                                      WbxmlReceivedCallback wbxmlCallback,
-                                                     SuccessCallback successCallback, FailureCallback failureCallback)
-    : successCallback(std::move(successCallback)), failureCallback(std::move(failureCallback)),
-      fileReference_(std::move(fileReference)), requestCompressedDownload_(requestCompressedDownload),
-      dataReceivedCallback_(std::move(dataReceivedCallback)), wbxmlReceivedCallback_(std::move(wbxmlCallback)) {}
+                                                     SuccessCallback successCallback,
+                                                     FailureCallback failureCallback)
+    : successCallback(std::move(successCallback))
+    , failureCallback(std::move(failureCallback))
+    , fileReference_(std::move(fileReference))
+    , requestCompressedDownload_(requestCompressedDownload)
+    , dataReceivedCallback_(std::move(dataReceivedCallback))
+    , wbxmlReceivedCallback_(std::move(wbxmlCallback)) {}
 
 AsyncGetAttachmentRequest::AsyncGetAttachmentRequest(QString fileReference)
     : fileReference_(std::move(fileReference)) {}
@@ -229,19 +239,22 @@ QByteArray AsyncGetAttachmentRequest::serializeRequest(double protocolVersion) c
 // Fetches --------------------------------------------------------------------------------------------
 
 AsyncFetchMailItemRequest::AsyncFetchMailItemRequest(qint32 emailFormat, bool irmEnabled, bool smimeEnabled,
-                                                     bool removeIRMProtection, SuccessCallback successCallback,
+                                                     bool removeIRMProtection,
+                                                     SuccessCallback successCallback,
                                                      FailureCallback failureCallback)
-    : emailFormat(emailFormat), irmEnabled(irmEnabled), removeIRMProtection(removeIRMProtection),
-      sMimeEnabled(smimeEnabled) {
+    : emailFormat(emailFormat)
+    , irmEnabled(irmEnabled)
+    , removeIRMProtection(removeIRMProtection)
+    , sMimeEnabled(smimeEnabled) {
     setCallbacks(*this, std::move(successCallback), std::move(failureCallback));
 }
 
 std::shared_ptr<AsyncFetchMailItemRequest> AsyncFetchMailItemRequest::createWithServerId(
     QString serverId, QString collectionId, qint32 emailFormat, bool irmEnabled, bool removeIRMProtection,
     bool sMimeEnabled, SuccessCallback successCallback, FailureCallback failureCallback) {
-    auto request = std::make_shared<AsyncFetchMailItemRequest>(emailFormat, irmEnabled, sMimeEnabled,
-                                                               removeIRMProtection, std::move(successCallback),
-                                                               std::move(failureCallback));
+    auto request = std::make_shared<AsyncFetchMailItemRequest>(
+        emailFormat, irmEnabled, sMimeEnabled, removeIRMProtection, std::move(successCallback),
+        std::move(failureCallback));
     request->serverId = std::move(serverId);
     request->collectionId = std::move(collectionId);
     return request;
@@ -250,24 +263,26 @@ std::shared_ptr<AsyncFetchMailItemRequest> AsyncFetchMailItemRequest::createWith
 std::shared_ptr<AsyncFetchMailItemRequest> AsyncFetchMailItemRequest::createWithSearchLongId(
     QString searchLongId, qint32 emailFormat, bool irmEnabled, bool removeIRMProtection, bool sMimeEnabled,
     SuccessCallback successCallback, FailureCallback failureCallback) {
-    auto request = std::make_shared<AsyncFetchMailItemRequest>(emailFormat, irmEnabled, sMimeEnabled,
-                                                               removeIRMProtection, std::move(successCallback),
-                                                               std::move(failureCallback));
+    auto request = std::make_shared<AsyncFetchMailItemRequest>(
+        emailFormat, irmEnabled, sMimeEnabled, removeIRMProtection, std::move(successCallback),
+        std::move(failureCallback));
     request->searchLongId = std::move(searchLongId);
     return request;
 }
 
-std::shared_ptr<AsyncFetchMailItemRequest> AsyncFetchMailItemRequest::createAsCopy(const AsyncFetchMailItemRequest& other) {
-    auto request = std::make_shared<AsyncFetchMailItemRequest>(other.emailFormat, other.irmEnabled,
-                                                               other.sMimeEnabled, other.removeIRMProtection,
-                                                               other.successCallback(), other.failureCallback());
+std::shared_ptr<AsyncFetchMailItemRequest>
+AsyncFetchMailItemRequest::createAsCopy(const AsyncFetchMailItemRequest& other) {
+    auto request = std::make_shared<AsyncFetchMailItemRequest>(
+        other.emailFormat, other.irmEnabled, other.sMimeEnabled, other.removeIRMProtection,
+        other.successCallback(), other.failureCallback());
     request->serverId = other.serverId;
     request->collectionId = other.collectionId;
     request->searchLongId = other.searchLongId;
     return request;
 }
 
-std::optional<QByteArray> AsyncFetchMailItemRequest::serializeRequestWithProtocolVersion(double version) const {
+std::optional<QByteArray>
+AsyncFetchMailItemRequest::serializeRequestWithProtocolVersion(double version) const {
     Serializer serializer;
     serializer.startTag(astag::ItemsItemOperations);
     serializer.startTag(astag::ItemsFetch);
@@ -292,13 +307,17 @@ std::optional<QByteArray> AsyncFetchMailItemRequest::serializeRequestWithProtoco
 }
 
 AsyncFetchCalendarItemRequest::AsyncFetchCalendarItemRequest(QString serverId, QString collectionId,
-                                                             qint32 emailFormat, SuccessCallback successCallback,
+                                                             qint32 emailFormat,
+                                                             SuccessCallback successCallback,
                                                              FailureCallback failureCallback)
-    : serverId(std::move(serverId)), collectionId(std::move(collectionId)), emailFormat(emailFormat) {
+    : serverId(std::move(serverId))
+    , collectionId(std::move(collectionId))
+    , emailFormat(emailFormat) {
     setCallbacks(*this, std::move(successCallback), std::move(failureCallback));
 }
 
-std::optional<QByteArray> AsyncFetchCalendarItemRequest::serializeRequestWithProtocolVersion(double version) const {
+std::optional<QByteArray>
+AsyncFetchCalendarItemRequest::serializeRequestWithProtocolVersion(double version) const {
     require(!serverId.isEmpty() && !collectionId.isEmpty(), u"ServerId and CollectionId");
     Serializer serializer;
     serializer.startTag(astag::ItemsItemOperations);
@@ -332,9 +351,13 @@ std::optional<QByteArray> AsyncEmptyFolderContentsRequest::serializeRequestWithP
 
 // Searches -------------------------------------------------------------------------------------------
 
-AsyncSearchGALRequest::AsyncSearchGALRequest(QString filter, qint64 startIndex, qint64 endIndex, qint64 returnPicture,
-                                             SuccessCallback successCallback, FailureCallback failureCallback)
-    : returnPicture(returnPicture), filter_(std::move(filter)), startIndex_(startIndex), endIndex_(endIndex) {
+AsyncSearchGALRequest::AsyncSearchGALRequest(QString filter, qint64 startIndex, qint64 endIndex,
+                                             qint64 returnPicture, SuccessCallback successCallback,
+                                             FailureCallback failureCallback)
+    : returnPicture(returnPicture)
+    , filter_(std::move(filter))
+    , startIndex_(startIndex)
+    , endIndex_(endIndex) {
     setCallbacks(*this, std::move(successCallback), std::move(failureCallback));
 }
 
@@ -355,13 +378,19 @@ std::optional<QByteArray> AsyncSearchGALRequest::serializeRequestWithProtocolVer
     return finish(serializer);
 }
 
-AsyncSearchMailRequest::AsyncSearchMailRequest(QString searchString, QString mailboxServerId, qint64 searchStartIndex,
-                                               qint64 searchEndIndex, qint64 truncationSize, qint32 bodyFormat,
-                                               qint64 previewSize, bool irmEnabled, SuccessCallback successCallback,
+AsyncSearchMailRequest::AsyncSearchMailRequest(QString searchString, QString mailboxServerId,
+                                               qint64 searchStartIndex, qint64 searchEndIndex,
+                                               qint64 truncationSize, qint32 bodyFormat, qint64 previewSize,
+                                               bool irmEnabled, SuccessCallback successCallback,
                                                FailureCallback failureCallback)
-    : searchString(std::move(searchString)), mailboxServerId(std::move(mailboxServerId)),
-      searchStartIndex(searchStartIndex), searchEndIndex(searchEndIndex), bodyFormat(bodyFormat),
-      truncationSize(truncationSize), previewSize(previewSize), irmEnabled(irmEnabled) {
+    : searchString(std::move(searchString))
+    , mailboxServerId(std::move(mailboxServerId))
+    , searchStartIndex(searchStartIndex)
+    , searchEndIndex(searchEndIndex)
+    , bodyFormat(bodyFormat)
+    , truncationSize(truncationSize)
+    , previewSize(previewSize)
+    , irmEnabled(irmEnabled) {
     setCallbacks(*this, std::move(successCallback), std::move(failureCallback));
 }
 
@@ -387,7 +416,8 @@ std::optional<QByteArray> AsyncSearchMailRequest::serializeRequestWithProtocolVe
     serializer.endTag();
     serializer.endTag();
     serializer.startTag(astag::SearchOptions);
-    serializer.serializeStringWithTag(fnd::format(u"%ld-%ld", searchStartIndex, searchEndIndex), astag::SearchRange);
+    serializer.serializeStringWithTag(fnd::format(u"%ld-%ld", searchStartIndex, searchEndIndex),
+                                      astag::SearchRange);
     if (includeChildren)
         serializer.addEmptyTag(astag::SearchDeepTraversal);
     if (searchStartIndex == 0)
@@ -408,8 +438,8 @@ std::optional<QByteArray> AsyncSearchMailRequest::serializeRequestWithProtocolVe
 }
 
 std::shared_ptr<AsyncResolveRecipientsRequest>
-AsyncResolveRecipientsRequest::createForFreeBusyLookup(QStringList recipients, fnd::Date startTime, fnd::Date endTime,
-                                                       SuccessCallback successCallback,
+AsyncResolveRecipientsRequest::createForFreeBusyLookup(QStringList recipients, fnd::Date startTime,
+                                                       fnd::Date endTime, SuccessCallback successCallback,
                                                        FailureCallback failureCallback) {
     auto request = std::make_shared<AsyncResolveRecipientsRequest>();
     request->recipients_ = std::move(recipients);
@@ -431,7 +461,8 @@ AsyncResolveRecipientsRequest::createForCertLookup(QStringList recipients, qint3
     return request;
 }
 
-std::optional<QByteArray> AsyncResolveRecipientsRequest::serializeRequestWithProtocolVersion(double version) const {
+std::optional<QByteArray>
+AsyncResolveRecipientsRequest::serializeRequestWithProtocolVersion(double version) const {
     Serializer serializer;
     serializer.startTag(astag::ResolveRecipientsResolveRecipients);
     for (const QString& recipient : recipients_)
@@ -451,8 +482,10 @@ std::optional<QByteArray> AsyncResolveRecipientsRequest::serializeRequestWithPro
     }
     if (pictureCount > 0 || maxPictureSize > 0) {
         serializer.startTag(astag::ResolveRecipientsPicture);
-        serializer.serializeIntWithTag(std::max<qint64>(pictureCount, 1), astag::ResolveRecipientsMaxPictures);
-        serializer.serializeIntWithTag(maxPictureSize >= 1 && maxPictureSize <= 102399 ? maxPictureSize : 102400,
+        serializer.serializeIntWithTag(std::max<qint64>(pictureCount, 1),
+                                       astag::ResolveRecipientsMaxPictures);
+        serializer.serializeIntWithTag(maxPictureSize >= 1 && maxPictureSize <= 102399 ? maxPictureSize
+                                                                                       : 102400,
                                        astag::ResolveRecipientsMaxSize);
         serializer.endTag();
     }

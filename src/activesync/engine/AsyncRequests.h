@@ -11,7 +11,6 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QStringList>
-
 #include <optional>
 #include <vector>
 
@@ -20,7 +19,8 @@ class ItemOperationsResponse;
 class PingRequestFolder {
 public:
     PingRequestFolder(QString folderId, QString folderClass)
-        : folderId_(std::move(folderId)), folderClass_(std::move(folderClass)) {}
+        : folderId_(std::move(folderId))
+        , folderClass_(std::move(folderClass)) {}
     const QString& folderId() const { return folderId_; }
     const QString& folderClass() const { return folderClass_; }
     void setFolderClass(const QString& value) { folderClass_ = value; }
@@ -54,14 +54,13 @@ inline constexpr qint32 MESSAGE_TYPE_FORWARD = 5;
 class AsyncSendMailRequest : public AsyncOperationRequest {
 public:
     AsyncSendMailRequest(QString rfc2822Message, qint32 messageType, QString previousMessageItemId,
-                         QString previousMessageFolderId, QString meetingInstanceId, QString uniqueMessageClientId,
-                         QString rightsManagementTemplateID, bool replaceMime);
+                         QString previousMessageFolderId, QString meetingInstanceId,
+                         QString uniqueMessageClientId, QString rightsManagementTemplateID, bool replaceMime);
     // A reply to or forward of a server search result.
-    static std::shared_ptr<AsyncSendMailRequest> createWithSearchLongId(QString rfc2822Message, qint32 messageType,
-                                                                        QString searchLongId,
-                                                                        QString uniqueMessageClientId,
-                                                                        QString rightsManagementTemplateID,
-                                                                        bool replaceMime);
+    static std::shared_ptr<AsyncSendMailRequest>
+    createWithSearchLongId(QString rfc2822Message, qint32 messageType, QString searchLongId,
+                           QString uniqueMessageClientId, QString rightsManagementTemplateID,
+                           bool replaceMime);
 
     QString rfc2822Message;
     qint32 messageType() const { return messageType_; }
@@ -96,7 +95,8 @@ public:
 
 class AsyncFolderSyncRequest : public FolderSyncRequest, public AsyncOperationRequest {
 public:
-    explicit AsyncFolderSyncRequest(const QString& folderSyncKey = QString()) : FolderSyncRequest(folderSyncKey) {}
+    explicit AsyncFolderSyncRequest(const QString& folderSyncKey = QString())
+        : FolderSyncRequest(folderSyncKey) {}
     std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const override;
 };
 
@@ -109,7 +109,8 @@ public:
 class AsyncProvisionAcknowledgeRequest : public AsyncOperationRequest {
 public:
     AsyncProvisionAcknowledgeRequest(QString tempPolicyKey, qint32 provisionStatus)
-        : tempPolicyKey_(std::move(tempPolicyKey)), provisionStatus_(provisionStatus) {}
+        : tempPolicyKey_(std::move(tempPolicyKey))
+        , provisionStatus_(provisionStatus) {}
     const QString& tempPolicyKey() const { return tempPolicyKey_; }
     qint32 provisionStatus() const { return provisionStatus_; }
     std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const override;
@@ -124,7 +125,8 @@ class AsyncGetAttachmentRequest : public std::enable_shared_from_this<AsyncGetAt
 public:
     using Self = std::shared_ptr<AsyncGetAttachmentRequest>;
     using DataReceivedCallback = std::function<void(const Self&, const QByteArray&)>;
-    using WbxmlReceivedCallback = std::function<void(const Self&, const std::shared_ptr<ItemOperationsResponse>&)>;
+    using WbxmlReceivedCallback =
+        std::function<void(const Self&, const std::shared_ptr<ItemOperationsResponse>&)>;
     using SuccessCallback = std::function<void(const Self&)>;
     using FailureCallback = std::function<void(const Self&, const fnd::Error&)>;
 
@@ -154,14 +156,17 @@ private:
 
 class AsyncFetchMailItemRequest : public AsyncOperationRequest {
 public:
-    AsyncFetchMailItemRequest(qint32 emailFormat, bool irmEnabled, bool smimeEnabled, bool removeIRMProtection,
-                              SuccessCallback successCallback, FailureCallback failureCallback);
-    static std::shared_ptr<AsyncFetchMailItemRequest> createWithServerId(
-        QString serverId, QString collectionId, qint32 emailFormat, bool irmEnabled, bool removeIRMProtection,
-        bool sMimeEnabled, SuccessCallback successCallback, FailureCallback failureCallback);
-    static std::shared_ptr<AsyncFetchMailItemRequest> createWithSearchLongId(
-        QString searchLongId, qint32 emailFormat, bool irmEnabled, bool removeIRMProtection, bool sMimeEnabled,
-        SuccessCallback successCallback, FailureCallback failureCallback);
+    AsyncFetchMailItemRequest(qint32 emailFormat, bool irmEnabled, bool smimeEnabled,
+                              bool removeIRMProtection, SuccessCallback successCallback,
+                              FailureCallback failureCallback);
+    static std::shared_ptr<AsyncFetchMailItemRequest>
+    createWithServerId(QString serverId, QString collectionId, qint32 emailFormat, bool irmEnabled,
+                       bool removeIRMProtection, bool sMimeEnabled, SuccessCallback successCallback,
+                       FailureCallback failureCallback);
+    static std::shared_ptr<AsyncFetchMailItemRequest>
+    createWithSearchLongId(QString searchLongId, qint32 emailFormat, bool irmEnabled,
+                           bool removeIRMProtection, bool sMimeEnabled, SuccessCallback successCallback,
+                           FailureCallback failureCallback);
     // Every field and both callbacks of another fetch.
     static std::shared_ptr<AsyncFetchMailItemRequest> createAsCopy(const AsyncFetchMailItemRequest& other);
 
@@ -188,7 +193,8 @@ public:
 class AsyncEmptyFolderContentsRequest : public AsyncOperationRequest {
 public:
     AsyncEmptyFolderContentsRequest(QString folderId, bool deleteSubfolders)
-        : folderId(std::move(folderId)), deleteSubFolders(deleteSubfolders) {}
+        : folderId(std::move(folderId))
+        , deleteSubFolders(deleteSubfolders) {}
     QString folderId;
     bool deleteSubFolders = false;
     std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const override;
@@ -213,8 +219,9 @@ private:
 class AsyncSearchMailRequest : public AsyncOperationRequest {
 public:
     AsyncSearchMailRequest(QString searchString, QString mailboxServerId, qint64 searchStartIndex,
-                           qint64 searchEndIndex, qint64 truncationSize, qint32 bodyFormat, qint64 previewSize,
-                           bool irmEnabled, SuccessCallback successCallback, FailureCallback failureCallback);
+                           qint64 searchEndIndex, qint64 truncationSize, qint32 bodyFormat,
+                           qint64 previewSize, bool irmEnabled, SuccessCallback successCallback,
+                           FailureCallback failureCallback);
     QString searchString;
     QString mailboxServerId;
     QString conversationId;

@@ -12,16 +12,21 @@
 
 DeviceProperties::DeviceProperties(QString deviceModel, QString deviceType, QString OS, QString OSlanguage,
                                    QString deviceId)
-    : deviceModel_(std::move(deviceModel)), deviceType_(std::move(deviceType)), OS_(std::move(OS)),
-      OSlanguage_(std::move(OSlanguage)), deviceId_(std::move(deviceId)) {}
+    : deviceModel_(std::move(deviceModel))
+    , deviceType_(std::move(deviceType))
+    , OS_(std::move(OS))
+    , OSlanguage_(std::move(OSlanguage))
+    , deviceId_(std::move(deviceId)) {}
 
-std::shared_ptr<DeviceProperties> DeviceProperties::devicePropertiesForCurrentDeviceWithId(const QString& deviceId) {
+std::shared_ptr<DeviceProperties>
+DeviceProperties::devicePropertiesForCurrentDeviceWithId(const QString& deviceId) {
     const QString model = DeviceActiveSync::safeDeviceModel();
     return std::make_shared<DeviceProperties>(model, model, fnd::Device::systemName(),
                                               LocaleUtils::preferredLanguage().value_or(QString()), deviceId);
 }
 
-QByteArray DeviceProperties::serializeRequestUserAgent(double protocolVersion, const QString& userAgent) const {
+QByteArray DeviceProperties::serializeRequestUserAgent(double protocolVersion,
+                                                       const QString& userAgent) const {
     Serializer serializer;
     serializer.startTag(astag::ProvisionProvision);
     if (protocolVersion >= 14.1) {
@@ -35,7 +40,8 @@ QByteArray DeviceProperties::serializeRequestUserAgent(double protocolVersion, c
     }
     serializer.startTag(astag::ProvisionPolicies);
     serializer.startTag(astag::ProvisionPolicy);
-    serializer.serializeStringWithTag(ProvisionParser::getPolicyType(protocolVersion), astag::ProvisionPolicyType);
+    serializer.serializeStringWithTag(ProvisionParser::getPolicyType(protocolVersion),
+                                      astag::ProvisionPolicyType);
     serializer.endTag();
     serializer.endTag();
     serializer.endTag();

@@ -4,12 +4,12 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <memory>
 
 class DeviceProperties {
 public:
-    DeviceProperties(QString deviceModel, QString deviceType, QString OS, QString OSlanguage, QString deviceId);
+    DeviceProperties(QString deviceModel, QString deviceType, QString OS, QString OSlanguage,
+                     QString deviceId);
 
     // The running device: model and type are the model name without blanks, OS the system name,
     // language the first preferred language.

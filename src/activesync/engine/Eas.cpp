@@ -91,7 +91,8 @@ unsigned Eas::defaultHttpTimeoutForSyncMode(qint64 syncMode) {
 unsigned Eas::syncRequestHttpTimeoutForSyncModeAndAccountState(qint64 syncMode, qint64 accountState) {
     if (accountState == kAccountErrorStateThrottled)
         return 10;
-    return syncMode == kSyncModeBackgroundFetch ? defaultBackgroundFetchTimeQuantum() : defaultHttpLongTimeout();
+    return syncMode == kSyncModeBackgroundFetch ? defaultBackgroundFetchTimeQuantum()
+                                                : defaultHttpLongTimeout();
 }
 
 unsigned Eas::attachmentRequestHttpTimeoutForAccountState(qint64 accountState) {

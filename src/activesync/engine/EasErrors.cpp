@@ -39,9 +39,10 @@ fnd::Error activeSyncNoNetworkError() {
 }
 
 fnd::Error activeSyncOperationNotSupportedError() {
-    return described(4, u"Teku Mail is attempting to perform an ActiveSync command that is not supported by the "
-                        u"server. The command was not reported by the server during its capabilities negotiation "
-                        u"as being supported."_s);
+    return described(
+        4, u"Teku Mail is attempting to perform an ActiveSync command that is not supported by the "
+           u"server. The command was not reported by the server during its capabilities negotiation "
+           u"as being supported."_s);
 }
 
 fnd::Error activeSyncInvalidResponseError() {
@@ -49,21 +50,22 @@ fnd::Error activeSyncInvalidResponseError() {
 }
 
 fnd::Error activeSyncNoCommonProtocolError() {
-    return described(7, u"No ActiveSync protocol version was reported by the server which is supported by the Teku "
-                        u"Mail client"_s);
+    return described(
+        7, u"No ActiveSync protocol version was reported by the server which is supported by the Teku "
+           u"Mail client"_s);
 }
 
 fnd::Error activeSyncWbxmlParseFailedError() {
-    return described(8, u"An error was encountered while parsing the raw ActiveSync WBXML data. The logs above will "
-                        u"show the exact point that the error occurred. The data may be corrupted. A resync of the "
-                        u"data will generally resolve this situation."_s);
+    return described(
+        8, u"An error was encountered while parsing the raw ActiveSync WBXML data. The logs above will "
+           u"show the exact point that the error occurred. The data may be corrupted. A resync of the "
+           u"data will generally resolve this situation."_s);
 }
 
-fnd::Error activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(qint64 expectedStatus,
-                                                                                        qint64 actualStatus,
-                                                                                        const QString& commandName) {
-    return described(9, fnd::format(u"Command %@ returned WBXML status %ld while expecting status %ld", commandName,
-                                    actualStatus, expectedStatus));
+fnd::Error activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(
+    qint64 expectedStatus, qint64 actualStatus, const QString& commandName) {
+    return described(9, fnd::format(u"Command %@ returned WBXML status %ld while expecting status %ld",
+                                    commandName, actualStatus, expectedStatus));
 }
 
 fnd::Error activeSyncRedirectToServer(const std::shared_ptr<ServerNameParser>& parser) {
@@ -74,15 +76,17 @@ fnd::Error activeSyncRedirectToServer(const std::shared_ptr<ServerNameParser>& p
 }
 
 fnd::Error activeSyncProvisionError() {
-    return described(10, u"The device needs to be provisioned on the Exchange server. Its provisioning key may have "
-                         u"become invalidated."_s);
+    return described(
+        10, u"The device needs to be provisioned on the Exchange server. Its provisioning key may have "
+            u"become invalidated."_s);
 }
 
 fnd::Error activeSyncCommandNotSupportForVersionErrorWithCommandActiveSyncVersionRequiredActiveSyncVersion(
     const QString& command, double activeSyncVersion, double requiredActiveSyncVersion) {
-    return described(10, fnd::format(u"The command %@ is not supported for the ActiveSync protocol version of %f "
-                                     u"which is in use. It requires that ActiveSync protocol version %f be used",
-                                     command, activeSyncVersion, requiredActiveSyncVersion));
+    return described(10,
+                     fnd::format(u"The command %@ is not supported for the ActiveSync protocol version of %f "
+                                 u"which is in use. It requires that ActiveSync protocol version %f be used",
+                                 command, activeSyncVersion, requiredActiveSyncVersion));
 }
 
 fnd::Error activeSyncAccessDeniedError() {
@@ -90,8 +94,9 @@ fnd::Error activeSyncAccessDeniedError() {
 }
 
 fnd::Error activeSyncResyncRequiredError() {
-    return described(19, u"The server has indicated that Teku Mail needs to resynchronize all data from the server. "
-                         u"This generally occurs when the X-MS-RP header is present in the HTTP response"_s);
+    return described(
+        19, u"The server has indicated that Teku Mail needs to resynchronize all data from the server. "
+            u"This generally occurs when the X-MS-RP header is present in the HTTP response"_s);
 }
 
 fnd::Error activeSyncConflictResponseError() {
@@ -109,8 +114,9 @@ fnd::Error activeSyncTooManyRedirectsError() {
 }
 
 fnd::Error activeSyncTooManyDevicePartnershipsError() {
-    return described(25, u"The user has too many devices provisioned on the Exchange server. Delete some devices "
-                         u"from the device list using the Outlook web access web interface and try again."_s);
+    return described(25,
+                     u"The user has too many devices provisioned on the Exchange server. Delete some devices "
+                     u"from the device list using the Outlook web access web interface and try again."_s);
 }
 
 fnd::Error activeSyncUserAccountDisabledError() {
@@ -168,8 +174,8 @@ fnd::Error activeSyncServiceUnavailableErrorWithRecoveryTimeInterval(double reco
 }
 
 fnd::Error activeSyncAuthFailedError() {
-    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain), HQAuthenticationErrorType,
-                                       u"An authentication failure occurred"_s);
+    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                       HQAuthenticationErrorType, u"An authentication failure occurred"_s);
 }
 
 fnd::Error activeSyncErrorForProvisionStatus(qint64 status) {
@@ -195,22 +201,54 @@ fnd::Error activeSyncErrorForProvisionStatus(qint64 status) {
     }
 }
 
-bool isActiveSyncNoNetworkError(const fnd::Error& error) { return isActiveSync(error, 1); }
-bool isActiveSyncInvalidResponseError(const fnd::Error& error) { return isActiveSync(error, 5); }
-bool isUnexpectedStatusError(const fnd::Error& error) { return isActiveSync(error, 9); }
-bool isActiveSync451RedirectError(const fnd::Error& error) { return isActiveSync(error, 9); }
-bool isActiveSyncProvisionError(const fnd::Error& error) { return isActiveSync(error, 10); }
-bool isActiveSyncAccessDeniedError(const fnd::Error& error) { return isActiveSync(error, 15); }
-bool isActiveSyncResyncRequiredError(const fnd::Error& error) { return isActiveSync(error, 19); }
-bool isActiveSyncConflictResponseError(const fnd::Error& error) { return isActiveSync(error, 22); }
-bool isActiveSyncTooManyDevicePartnershipsError(const fnd::Error& error) { return isActiveSync(error, 25); }
-bool isActiveSyncUserAccountDisabledError(const fnd::Error& error) { return isActiveSync(error, 26); }
-bool isActiveSyncDeviceQuarantinedError(const fnd::Error& error) { return isActiveSync(error, 27); }
-bool isActiveSyncUserDisabledForSyncError(const fnd::Error& error) { return isActiveSync(error, 28); }
-bool isActiveSyncLegacyDeviceError(const fnd::Error& error) { return isActiveSync(error, 29); }
-bool isActiveSyncClientCertFlippedError(const fnd::Error& error) { return isActiveSync(error, 30); }
-bool isActiveSyncClientCertFetchFailedError(const fnd::Error& error) { return isActiveSync(error, 31); }
-bool isActiveSyncServiceUnavailableError(const fnd::Error& error) { return isActiveSync(error, 32); }
+bool isActiveSyncNoNetworkError(const fnd::Error& error) {
+    return isActiveSync(error, 1);
+}
+bool isActiveSyncInvalidResponseError(const fnd::Error& error) {
+    return isActiveSync(error, 5);
+}
+bool isUnexpectedStatusError(const fnd::Error& error) {
+    return isActiveSync(error, 9);
+}
+bool isActiveSync451RedirectError(const fnd::Error& error) {
+    return isActiveSync(error, 9);
+}
+bool isActiveSyncProvisionError(const fnd::Error& error) {
+    return isActiveSync(error, 10);
+}
+bool isActiveSyncAccessDeniedError(const fnd::Error& error) {
+    return isActiveSync(error, 15);
+}
+bool isActiveSyncResyncRequiredError(const fnd::Error& error) {
+    return isActiveSync(error, 19);
+}
+bool isActiveSyncConflictResponseError(const fnd::Error& error) {
+    return isActiveSync(error, 22);
+}
+bool isActiveSyncTooManyDevicePartnershipsError(const fnd::Error& error) {
+    return isActiveSync(error, 25);
+}
+bool isActiveSyncUserAccountDisabledError(const fnd::Error& error) {
+    return isActiveSync(error, 26);
+}
+bool isActiveSyncDeviceQuarantinedError(const fnd::Error& error) {
+    return isActiveSync(error, 27);
+}
+bool isActiveSyncUserDisabledForSyncError(const fnd::Error& error) {
+    return isActiveSync(error, 28);
+}
+bool isActiveSyncLegacyDeviceError(const fnd::Error& error) {
+    return isActiveSync(error, 29);
+}
+bool isActiveSyncClientCertFlippedError(const fnd::Error& error) {
+    return isActiveSync(error, 30);
+}
+bool isActiveSyncClientCertFetchFailedError(const fnd::Error& error) {
+    return isActiveSync(error, 31);
+}
+bool isActiveSyncServiceUnavailableError(const fnd::Error& error) {
+    return isActiveSync(error, 32);
+}
 
 bool isActiveSyncServiceUnavailableErrorOfTypeThrottle(const fnd::Error& error) {
     if (!isActiveSyncServiceUnavailableError(error))
@@ -224,11 +262,13 @@ bool isActiveSyncServiceUnavailableErrorOfTypeThrottle(const fnd::Error& error) 
 }
 
 bool isAuthFailedError(const fnd::Error& error) {
-    return error.code() == HQAuthenticationErrorType && error.domain() == QStringView(NetworkRequestErrorDomain);
+    return error.code() == HQAuthenticationErrorType &&
+           error.domain() == QStringView(NetworkRequestErrorDomain);
 }
 
 bool isNetworkStackNetworkError(const fnd::Error& error) {
-    return error.code() == HQConnectionFailureErrorType && error.domain() == QStringView(NetworkRequestErrorDomain);
+    return error.code() == HQConnectionFailureErrorType &&
+           error.domain() == QStringView(NetworkRequestErrorDomain);
 }
 
 bool isUntrustedCertificateError(const fnd::Error& error) {

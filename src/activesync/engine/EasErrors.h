@@ -8,7 +8,6 @@
 
 #include <QtCore/QMap>
 #include <QtCore/QString>
-
 #include <memory>
 
 class ServerNameParser;
@@ -20,30 +19,30 @@ inline constexpr auto kActiveSyncErrorDomain = u"com.tovrin.activesync.error";
 inline constexpr auto kServerNameParserKey = u"serverNameParser";
 
 // Builders ------------------------------------------------------------------------------------------
-fnd::Error activeSyncNoNetworkError();                 // 1, no user info
-fnd::Error activeSyncOperationNotSupportedError();     // 4
-fnd::Error activeSyncInvalidResponseError();           // 5
-fnd::Error activeSyncNoCommonProtocolError();          // 7
-fnd::Error activeSyncWbxmlParseFailedError();          // 8
-fnd::Error activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(qint64 expectedStatus,
-                                                                                        qint64 actualStatus,
-                                                                                        const QString& commandName); // 9
+fnd::Error activeSyncNoNetworkError();             // 1, no user info
+fnd::Error activeSyncOperationNotSupportedError(); // 4
+fnd::Error activeSyncInvalidResponseError();       // 5
+fnd::Error activeSyncNoCommonProtocolError();      // 7
+fnd::Error activeSyncWbxmlParseFailedError();      // 8
+fnd::Error activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(
+    qint64 expectedStatus, qint64 actualStatus,
+    const QString& commandName);                                                        // 9
 fnd::Error activeSyncRedirectToServer(const std::shared_ptr<ServerNameParser>& parser); // 9
-fnd::Error activeSyncProvisionError();                 // 10
+fnd::Error activeSyncProvisionError();                                                  // 10
 fnd::Error activeSyncCommandNotSupportForVersionErrorWithCommandActiveSyncVersionRequiredActiveSyncVersion(
     const QString& command, double activeSyncVersion, double requiredActiveSyncVersion); // 10
-fnd::Error activeSyncAccessDeniedError();              // 15
-fnd::Error activeSyncResyncRequiredError();            // 19
-fnd::Error activeSyncConflictResponseError();          // 22
-fnd::Error activeSyncFolderSyncFailedError();          // 23
-fnd::Error activeSyncTooManyRedirectsError();          // 24
-fnd::Error activeSyncTooManyDevicePartnershipsError(); // 25
-fnd::Error activeSyncUserAccountDisabledError();       // 26
-fnd::Error activeSyncDeviceQuarantinedError();         // 27
-fnd::Error activeSyncUserDisabledForSyncError();       // 28
-fnd::Error activeSyncLegacyDeviceError();              // 29
-fnd::Error activeSyncClientCertFlippedError();         // 30
-fnd::Error activeSyncClientCertFetchFailedError();     // 31
+fnd::Error activeSyncAccessDeniedError();                                                // 15
+fnd::Error activeSyncResyncRequiredError();                                              // 19
+fnd::Error activeSyncConflictResponseError();                                            // 22
+fnd::Error activeSyncFolderSyncFailedError();                                            // 23
+fnd::Error activeSyncTooManyRedirectsError();                                            // 24
+fnd::Error activeSyncTooManyDevicePartnershipsError();                                   // 25
+fnd::Error activeSyncUserAccountDisabledError();                                         // 26
+fnd::Error activeSyncDeviceQuarantinedError();                                           // 27
+fnd::Error activeSyncUserDisabledForSyncError();                                         // 28
+fnd::Error activeSyncLegacyDeviceError();                                                // 29
+fnd::Error activeSyncClientCertFlippedError();                                           // 30
+fnd::Error activeSyncClientCertFetchFailedError();                                       // 31
 // 32; the user info is the reply's header dictionary itself.
 fnd::Error activeSyncServiceUnavailableErrorWithHttpResponseHeaders(const QMap<QString, QString>& headers);
 // 32; reads like a throttled reply: "X-MS-ASThrottle", "Retry-After" (seconds from now) and, while

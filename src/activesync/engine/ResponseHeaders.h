@@ -5,7 +5,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <optional>
 
 namespace DictionaryResponseHeaders {

@@ -8,10 +8,14 @@ struct ServerAccountInfo {
     ServerAccountInfo() = default;
     ServerAccountInfo(QString hostname, QString hostPath, QString transportProtocol, quint64 hostPort,
                       bool acceptAllSslCertificates, QString username, QString domain, QString password)
-        : hostname(std::move(hostname)), hostPath(std::move(hostPath)),
-          transportProtocol(std::move(transportProtocol)), hostPort(hostPort),
-          acceptAllSslCertificates(acceptAllSslCertificates), username(std::move(username)),
-          domain(std::move(domain)), password(std::move(password)) {}
+        : hostname(std::move(hostname))
+        , hostPath(std::move(hostPath))
+        , transportProtocol(std::move(transportProtocol))
+        , hostPort(hostPort)
+        , acceptAllSslCertificates(acceptAllSslCertificates)
+        , username(std::move(username))
+        , domain(std::move(domain))
+        , password(std::move(password)) {}
 
     QString hostname;
     // Empty for the engine's default path.

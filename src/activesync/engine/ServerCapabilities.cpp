@@ -24,15 +24,18 @@ QString withoutTokens(const QString& list, const QStringList& removed) {
 
 } // namespace
 
-std::shared_ptr<ServerCapabilities> ServerCapabilities::initFromResponseHeaders(const QMap<QString, QString>& headers) {
+std::shared_ptr<ServerCapabilities>
+ServerCapabilities::initFromResponseHeaders(const QMap<QString, QString>& headers) {
     return initFromSupportedServerVersionsSupportedServerCommands(
-        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"ms-asprotocolversions"_s).value_or(QString()),
-        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"MS-ASProtocolCommands"_s).value_or(QString()));
+        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"ms-asprotocolversions"_s)
+            .value_or(QString()),
+        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"MS-ASProtocolCommands"_s)
+            .value_or(QString()));
 }
 
 std::shared_ptr<ServerCapabilities>
 ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(const QString& versions,
-                                                                          const QString& commands) {
+                                                                           const QString& commands) {
     auto capabilities = std::make_shared<ServerCapabilities>();
     capabilities->supportedServerVersions_ = versions;
     capabilities->supportedServerCommandString_ = commands;

@@ -5,7 +5,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <memory>
 
 class ServerCapabilities {
@@ -14,8 +13,8 @@ public:
     // header leaves its field empty.
     static std::shared_ptr<ServerCapabilities> initFromResponseHeaders(const QMap<QString, QString>& headers);
     // From the two strings stored with an account.
-    static std::shared_ptr<ServerCapabilities> initFromSupportedServerVersionsSupportedServerCommands(
-        const QString& versions, const QString& commands);
+    static std::shared_ptr<ServerCapabilities>
+    initFromSupportedServerVersionsSupportedServerCommands(const QString& versions, const QString& commands);
 
     // Comma-separated, as received (or as stored).
     const QString& supportedServerVersions() const { return supportedServerVersions_; }
@@ -40,8 +39,9 @@ class SessionCapabilities {
 public:
     SessionCapabilities(std::shared_ptr<const ServerCapabilities> serverCaps, QString sessionProtocol,
                         double sessionProtocolAsDouble)
-        : serverCaps_(std::move(serverCaps)), sessionEasProtocolVersion_(std::move(sessionProtocol)),
-          sessionEasProtocolVersionAsDouble_(sessionProtocolAsDouble) {}
+        : serverCaps_(std::move(serverCaps))
+        , sessionEasProtocolVersion_(std::move(sessionProtocol))
+        , sessionEasProtocolVersionAsDouble_(sessionProtocolAsDouble) {}
 
     const std::shared_ptr<const ServerCapabilities>& serverCaps() const { return serverCaps_; }
     const QString& sessionEasProtocolVersion() const { return sessionEasProtocolVersion_; }

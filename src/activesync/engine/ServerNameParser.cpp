@@ -34,8 +34,10 @@ std::shared_ptr<ServerNameParser> ServerNameParser::initWithServerNameString(con
     return parser;
 }
 
-std::shared_ptr<ServerNameParser> ServerNameParser::initWith451ResponseHeaders(const QMap<QString, QString>& headers) {
-    const auto location = DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, QStringLiteral("X-MS-LOCATION"));
+std::shared_ptr<ServerNameParser>
+ServerNameParser::initWith451ResponseHeaders(const QMap<QString, QString>& headers) {
+    const auto location =
+        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, QStringLiteral("X-MS-LOCATION"));
     if (!location)
         return nullptr;
     return initWithServerNameString(*location);

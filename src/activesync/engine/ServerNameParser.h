@@ -6,7 +6,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
-
 #include <memory>
 
 class ServerNameParser {
@@ -15,7 +14,8 @@ public:
     // Without a scheme "https://" is assumed; without a port 443 for https and 80 for http.
     static std::shared_ptr<ServerNameParser> initWithServerNameString(const QString& serverName);
     // The parser of the "X-MS-Location" header (name in any letter case); none without a usable one.
-    static std::shared_ptr<ServerNameParser> initWith451ResponseHeaders(const QMap<QString, QString>& headers);
+    static std::shared_ptr<ServerNameParser>
+    initWith451ResponseHeaders(const QMap<QString, QString>& headers);
 
     const QString& scheme() const { return scheme_; }
     const QString& hostname() const { return hostname_; }

@@ -10,7 +10,8 @@ namespace UserAgent {
 
 QString userAgentForHostType(quint64 serverType) {
     const QString agent = serverType == 1 ? userAgentForLotusDomino() : userAgentForMicrosoftExchange();
-    TVN_LOG(TVNLOG_INFO, u"User-Agent for server type %lu is %@", static_cast<unsigned long>(serverType), agent);
+    TVN_LOG(TVNLOG_INFO, u"User-Agent for server type %lu is %@", static_cast<unsigned long>(serverType),
+            agent);
     return agent;
 }
 
@@ -24,8 +25,8 @@ QString userAgentForLotusDomino() {
 }
 
 QString defaultUserAgent() {
-    return fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(), fnd::Device::modelName(),
-                       fnd::Device::systemVersion());
+    return fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
+                       fnd::Device::modelName(), fnd::Device::systemVersion());
 }
 
 } // namespace UserAgent
