@@ -1,6 +1,6 @@
 #include "activesync/engine/AsyncRequests.h"
 
-#include "activesync/commands/ProvisionParser.h"
+#include "activesync/commands/ProvisionRequest.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
@@ -189,17 +189,8 @@ std::optional<QByteArray> AsyncMeetingResponseRequest::serializeRequestWithProto
 std::optional<QByteArray>
 AsyncProvisionAcknowledgeRequest::serializeRequestWithProtocolVersion(double version) const {
     require(!tempPolicyKey_.isNull(), u"PolicyKey");
-    Serializer serializer;
-    serializer.startTag(astag::ProvisionProvision);
-    serializer.startTag(astag::ProvisionPolicies);
-    serializer.startTag(astag::ProvisionPolicy);
-    serializer.serializeStringWithTag(ProvisionParser::getPolicyType(version), astag::ProvisionPolicyType);
-    serializer.serializeStringWithTag(tempPolicyKey_, astag::ProvisionPolicyKey);
-    serializer.serializeStringWithTag(QString::number(provisionStatus_), astag::ProvisionStatus);
-    serializer.endTag();
-    serializer.endTag();
-    serializer.endTag();
-    return finish(serializer);
+    // The protocol's acknowledgement body, without the remote-wipe confirmation.
+    return ProvisionAcknowledgeRequest(tempPolicyKey_, provisionStatus_).serializeRequestRemoteWipe(version, false);
 }
 
 // Attachment -----------------------------------------------------------------------------------------
