@@ -209,7 +209,8 @@ std::shared_ptr<SyncResponse> ActiveSyncEngine::syncFoldersWithSyncRequests(
         [&] {
             assertServerSupportsCommand(u"Sync"_s);
             timeout = timeoutSeconds.value_or(Eas::defaultHttpLongTimeout());
-            TVN_LOG(TVNLOG_INFO, u"Engine-Sync syncing %lu folders with timeout %lu seconds with globalWindowSize=%u",
+            TVN_LOG(TVNLOG_INFO,
+                    u"Engine-Sync syncing %lu folders with timeout %lu seconds with globalWindowSize=%u",
                     static_cast<unsigned long>(requests.size()), static_cast<unsigned long>(timeout),
                     static_cast<unsigned>(windowSize.value_or(0)));
             body = syncRequestForFolders(requests, windowSize, easProtocolVersionAsDouble());

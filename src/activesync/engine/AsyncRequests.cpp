@@ -190,7 +190,8 @@ std::optional<QByteArray>
 AsyncProvisionAcknowledgeRequest::serializeRequestWithProtocolVersion(double version) const {
     require(!tempPolicyKey_.isNull(), u"PolicyKey");
     // The protocol's acknowledgement body, without the remote-wipe confirmation.
-    return ProvisionAcknowledgeRequest(tempPolicyKey_, provisionStatus_).serializeRequestRemoteWipe(version, false);
+    return ProvisionAcknowledgeRequest(tempPolicyKey_, provisionStatus_)
+        .serializeRequestRemoteWipe(version, false);
 }
 
 // Attachment -----------------------------------------------------------------------------------------

@@ -15,8 +15,7 @@ struct GuardLogs {
 
 // Runs the steps before a command is sent (the command guard, the body): the exceptions they raise
 // become the command's error. Returns whether the steps completed.
-template <typename Work>
-bool runBeforeSending(Work&& work, fnd::Error* error, GuardLogs logs = {}) {
+template <typename Work> bool runBeforeSending(Work&& work, fnd::Error* error, GuardLogs logs = {}) {
     try {
         work();
         return true;
@@ -39,8 +38,8 @@ bool runBeforeSending(Work&& work, fnd::Error* error, GuardLogs logs = {}) {
 
 // "<prefix> error.domain=..., error.code=..., Error message=<user info>" at ERROR.
 inline void logErrorWithPrefix(const QString& prefix, const fnd::Error& error) {
-    TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@", prefix, error.domain(), error.code(),
-            QVariant(error.userInfo()));
+    TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@", prefix, error.domain(),
+            error.code(), QVariant(error.userInfo()));
 }
 
 } // namespace engine_detail
