@@ -48,7 +48,7 @@ function(vesquor_add_library target)
 endfunction()
 
 function(vesquor_add_test area)
-    cmake_parse_arguments(ARG "GUI;WIDGETS" "DIR" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WIDGETS" "DIR;FIXTURE" "DEPS;LABELS" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
@@ -77,12 +77,19 @@ function(vesquor_add_test area)
     endif()
     # One property value each: gtest_discover_tests would split a list-valued ENVIRONMENT. The
     # sanitizer options live in the test main (TestMain.cpp) for that reason.
+    # FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP tests) that every test case of
+    # the binary needs, such as peers started once for the whole run.
+    set(_fixture_property)
+    if(ARG_FIXTURE)
+        set(_fixture_property FIXTURES_REQUIRED "${ARG_FIXTURE}")
+    endif()
     gtest_discover_tests(${_exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            TIMEOUT 300)
+            TIMEOUT 300
+            ${_fixture_property})
 endfunction()
 include(StoreModel)

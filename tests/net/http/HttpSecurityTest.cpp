@@ -6,6 +6,7 @@
 #include "platform/net/TlsIdentity.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -311,7 +312,8 @@ TEST_F(HttpTest, SquidAsksForProxyCredentialsAndTunnels) {
 
 TEST_F(HttpTest, PacScriptChoosesTheProxy) {
     const int squid = peers::squidPort();
-    const QString dir = peers::stateDirectory();
+    QTemporaryDir scripts;
+    const QString dir = scripts.path();
     auto writeScript = [&](const QString& name, const QByteArray& text) {
         QFile file(dir + u'/' + name);
         file.open(QIODevice::WriteOnly);
