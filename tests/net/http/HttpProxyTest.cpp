@@ -32,12 +32,7 @@ TEST_F(HttpTest, DigestAndNtlmProxyAuthenticationThroughSquid) {
         for (const auto& url : {httpUrl(u"/echo/proxied"_s),
                                 makeUrl(u"https://127.0.0.1:%1/small.txt"_s.arg(nginxPorts.https))}) {
             SCOPED_TRACE(url.absoluteString().toStdString());
-            auto request = HQHTTPRequest::requestWithURL(url);
-            request->setProxyHost(u"127.0.0.1"_s);
-            request->setProxyPort(squid);
-            request->setProxyUsername(c.user);
-            request->setProxyPassword(u"proxypass"_s);
-            request->setUseSessionPersistence(false);
+            auto request = proxiedRequest(url, squid, c.user, u"proxypass"_s);
             auto outcome = runAsync(request);
             ASSERT_EQ(outcome->completions, 1)
                 << (request->error() ? request->error()->description().toStdString() : "");
@@ -53,22 +48,15 @@ TEST_F(HttpTest, DigestAndNtlmProxyAuthenticationThroughSquid) {
         }
 
         // Without credentials the challenge cannot be answered: code 3.
-        auto refused = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/refused"_s));
-        refused->setProxyHost(u"127.0.0.1"_s);
-        refused->setProxyPort(squid);
-        refused->setUseSessionPersistence(false);
+        auto refused = proxiedRequest(httpUrl(u"/echo/refused"_s), squid);
         auto refusedOutcome = runAsync(refused);
         ASSERT_EQ(refusedOutcome->failures, 1);
         EXPECT_EQ(refused->error()->code(), HQAuthenticationErrorType);
     }
 
     // squid checks Digest passwords (its NTLM helper accepts anyone): a wrong one fails with code 3.
-    auto wrong = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/wrong"_s));
-    wrong->setProxyHost(u"127.0.0.1"_s);
-    wrong->setProxyPort(peers::squidPort(u"digest"_s));
-    wrong->setProxyUsername(u"proxyuser"_s);
-    wrong->setProxyPassword(u"wrong"_s);
-    wrong->setUseSessionPersistence(false);
+    auto wrong =
+        proxiedRequest(httpUrl(u"/echo/wrong"_s), peers::squidPort(u"digest"_s), u"proxyuser"_s, u"wrong"_s);
     auto wrongOutcome = runAsync(wrong);
     ASSERT_EQ(wrongOutcome->failures, 1);
     EXPECT_EQ(wrong->error()->code(), HQAuthenticationErrorType);

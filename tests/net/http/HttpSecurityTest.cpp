@@ -291,10 +291,7 @@ TEST_F(HttpTest, SquidAsksForProxyCredentialsAndTunnels) {
     const int squid = peers::squidPort();
     for (const auto& url : {httpUrl(u"/echo"_s), nginxUrl(u"/small.txt"_s, true)}) {
         SCOPED_TRACE(url.absoluteString().toStdString());
-        auto refused = HQHTTPRequest::requestWithURL(url);
-        refused->setProxyHost(u"127.0.0.1"_s);
-        refused->setProxyPort(squid);
-        refused->setUseSessionPersistence(false);
+        auto refused = proxiedRequest(url, squid);
         auto refusedOutcome = runAsync(refused);
         ASSERT_EQ(refusedOutcome->failures, 1);
         EXPECT_EQ(refused->error()->code(), HQAuthenticationErrorType);

@@ -47,7 +47,7 @@ def run_child(args, **kwargs):
     def stop(*_):
         proc.terminate()
         try:
-            proc.wait(5)
+            proc.wait(2)
         except subprocess.TimeoutExpired:
             proc.kill()
         sys.exit(0)
