@@ -278,6 +278,18 @@ TEST_F(HttpTest, GzipIsInflatedWhileReadingOrAfterwards) {
     EXPECT_EQ(corrupt->error()->code(), HQCompressionError);
 }
 
+TEST_F(HttpTest, RedirectFromHttpsToHttpIsNotFollowed) {
+    auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/downgrade"_s, true));
+    request->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+    auto outcome = runAsync(request);
+    ASSERT_EQ(outcome->completions, 1);
+    // The redirect itself is the answer; nothing went out in the clear.
+    EXPECT_EQ(request->responseStatusCode(), 302);
+    EXPECT_EQ(request->url()->scheme().value_or(QString()), u"https"_s);
+    EXPECT_EQ(request->responseHeaderValue(u"Location"_s),
+              u"http://127.0.0.1:%1/small.txt"_s.arg(peers::nginx().http));
+}
+
 TEST_F(HttpTest, ChunkedReplyIsRead) {
     auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/chunked"_s));
     request->setAllowCompressedResponse(false);

@@ -110,10 +110,10 @@ TEST_F(HttpTest, ThrottledDownloadIsHeldToTheLimit) {
         return secondsSince(start);
     };
     {
-        // 400,000 bytes at 160,000 a second cannot take less than about two seconds.
+        // 400,000 bytes at 160,000 a second span three one-second periods.
         ThrottleGuard throttle(160000);
         EXPECT_TRUE(HQHTTPRequest::isBandwidthThrottled());
-        EXPECT_GT(fetch(), 1.5);
+        EXPECT_GT(fetch(), 1.0);
         EXPECT_GT(HQHTTPRequest::averageBandwidthUsedPerSecond(), 0u);
     }
     EXPECT_FALSE(HQHTTPRequest::isBandwidthThrottled());
@@ -143,8 +143,9 @@ TEST_F(HttpTest, ThrottledUploadReportsItsProgress) {
     const auto start = std::chrono::steady_clock::now();
     auto outcome = runAsync(request, 30);
     ASSERT_EQ(outcome->completions, 1);
-    // 400,000 bytes at 150,000 a second: three periods at least.
-    EXPECT_GT(secondsSince(start), 1.5);
+    // 400,000 bytes at 150,000 a second span three one-second periods, so at least the whole of the
+    // second (reads may run a quarter of the limit ahead of the measurement).
+    EXPECT_GT(secondsSince(start), 1.0);
     EXPECT_EQ(request->responseString(), u"400000"_s);
     EXPECT_EQ(request->totalBytesSent(), 400000u);
     // Progress arrives in steps (the status timer samples it). What the first sample found already

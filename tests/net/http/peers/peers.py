@@ -449,6 +449,7 @@ http {
         ssl_certificate %(d)s/server.crt; ssl_certificate_key %(d)s/server.key;
         root %(root)s;
         location /chunked { chunked_transfer_encoding on; return 200 "chunky"; }
+        location /downgrade { return 302 http://127.0.0.1:%(http)d/small.txt; }
     }
     server {
         listen 127.0.0.1:%(expired)d ssl;
