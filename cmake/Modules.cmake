@@ -51,7 +51,7 @@ function(vesquor_add_test area)
     # LIBRARY: the library under test when it is not named like the area (several binaries of one
     # library). WHOLE_BINARY: one ctest entry runs the whole binary, for tests that share a peer
     # started once per binary (a gtest Environment); the per-case entries would each start it.
-    cmake_parse_arguments(ARG "GUI;WIDGETS;WHOLE_BINARY" "DIR;LIBRARY;TIMEOUT" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WIDGETS;WHOLE_BINARY" "DIR;LIBRARY;TIMEOUT;FIXTURE" "DEPS;LABELS" ${ARGN})
     if(NOT ARG_LIBRARY)
         set(ARG_LIBRARY ${area})
     endif()
@@ -94,12 +94,19 @@ function(vesquor_add_test area)
     endif()
     # One property value each: gtest_discover_tests would split a list-valued ENVIRONMENT. The
     # sanitizer options live in the test main (TestMain.cpp) for that reason.
+    # FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP tests) that every test case of
+    # the binary needs, such as peers started once for the whole run.
+    set(_fixture_property)
+    if(ARG_FIXTURE)
+        set(_fixture_property FIXTURES_REQUIRED "${ARG_FIXTURE}")
+    endif()
     gtest_discover_tests(${_exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            TIMEOUT ${ARG_TIMEOUT})
+            TIMEOUT ${ARG_TIMEOUT}
+            ${_fixture_property})
 endfunction()
 include(StoreModel)

@@ -15,7 +15,7 @@ PACKAGES=(
     libsecret-1-dev gnome-keyring dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
-    nginx squid libpacparser-dev python3-cryptography openssl
+    nginx squid microsocks libpacparser-dev python3-cryptography openssl
     fonts-texgyre
 )
 

@@ -1,6 +1,7 @@
 #include "logging/TvnLogManager.h"
 
 #include "logging/TvnLog.h"
+#include "logging/TvnLogFilter.h"
 #include "logging/TvnWrapperLogger.h"
 #include "logging/framework/LogFramework.h"
 #include "platform/foundation/Bundle.h"
@@ -89,26 +90,38 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The entry point
 
-void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file, const char* function,
-                                  unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args) {
-    if (module.isNull() || format.isNull())
-        return;
+namespace {
+// The logger when a call at `level` and `kind` is written, else null.
+TvnLoggerObject* acceptingLogger(int level, int kind) {
     TvnLoggerObject* logger = gSharedLogger.load(std::memory_order_acquire);
     if (!logger) {
         TvnLogManager::TvnLoggerInitialize();
         logger = gSharedLogger.load(std::memory_order_acquire);
         if (!logger)
-            return;
+            return nullptr;
     }
     if (!logger->isEnabled())
-        return;
+        return nullptr;
     if (level < 1)
-        return;
+        return nullptr;
     if (kind == kTvnLogKindLibrary && level >= 6)
-        return;
+        return nullptr;
     if (logger->logLevel() < level)
+        return nullptr;
+    return logger;
+}
+} // namespace
+
+bool TVNLOG_wouldLog(int level, int kind) {
+    return acceptingLogger(level, kind) != nullptr;
+}
+
+void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file, const char* function,
+                                  unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args) {
+    if (module.isNull() || format.isNull())
         return;
-    logger->logMessageFromModule(module, level, file, function, line, format, args);
+    if (TvnLoggerObject* logger = acceptingLogger(level, kind))
+        logger->logMessageFromModule(module, level, file, function, line, format, args);
 }
 
 std::optional<QVariantMap> TVNLOG_compressLogs() {

@@ -25,9 +25,9 @@ fnd::DateFormatter dateFormatterForCalendarGMTInstanceId() {
 }
 
 fnd::DateFormatter dateFormatterWithRFC1123DateFormat() {
+    // Whatever the device's locale, calendar and zone: English names, Gregorian years, GMT.
     fnd::DateFormatter formatter;
-    formatter.setLocale(fnd::Locale(u"en_US_POSIX"_s));
-    formatter.setDateFormat(QString::fromUtf16(kHttpDateFormat));
+    setRFC3339GMTDateFormat(formatter, QString::fromUtf16(kHttpDateFormat));
     return formatter;
 }
 

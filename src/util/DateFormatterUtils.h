@@ -30,7 +30,9 @@ void setRFC3339GMTDateFormat(fnd::DateFormatter& formatter, const QString& forma
 
 // A new formatter for the instance id of a calendar occurrence (the ActiveSync date-time format).
 fnd::DateFormatter dateFormatterForCalendarGMTInstanceId();
-// A new formatter for HTTP dates in "en_US_POSIX"; the zone of a parsed date comes from its text.
+// A new formatter for HTTP dates in "en_US_POSIX", the Gregorian calendar and GMT (as
+// setRFC3339GMTDateFormat sets them), so that it reads and writes the same text on any device; the
+// zone of a parsed date comes from its text.
 fnd::DateFormatter dateFormatterWithRFC1123DateFormat();
 
 // `toDate` minus `fromDate` as a duration in the given style ("2 minutes, 5 seconds").

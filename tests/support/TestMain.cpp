@@ -1,6 +1,7 @@
 // Entry point of every test binary: a Qt application object on the main thread (the main queue
 // needs its event loop) and a private data root, so tests never touch the user's files.
 #include "TestSupport.h"
+#include "logging/TvnLog.h"
 
 #include <gtest/gtest.h>
 
@@ -46,5 +47,9 @@ int main(int argc, char** argv) {
 
     const auto app = testsupport::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The logging thread writes until the process ends: let it finish the queued lines now, or it may
+    // still be writing while the loggers are destroyed at exit.
+    TVNLOG_flush();
+    return result;
 }

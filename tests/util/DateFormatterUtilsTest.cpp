@@ -103,15 +103,26 @@ TEST(DateFormatterUtils, AGregorianCalendarAlreadySetIsKept) {
     EXPECT_EQ(fresh.stringFromDate(iso("2021-01-01T12:00:00Z")), u"1");
 }
 
-TEST(DateFormatterUtils, HttpDatesReadOnAGermanDevice) {
-    ScopedSettings settings("de_DE", "Europe/Berlin");
-    const DateFormatter http = DateFormatterUtils::dateFormatterWithRFC1123DateFormat();
-    EXPECT_EQ(http.dateFromString(u"Tue, 05 Mar 2024 10:00:00 +0100"_s), iso("2024-03-05T09:00:00Z"));
-    EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 -0700"_s), iso("2015-10-21T14:28:00Z"));
-    EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 GMT"_s), iso("2015-10-21T07:28:00Z"));
-    for (const char16_t* text : {u"Di., 05 März 2024 10:00:00 +0100", u"Tue, 05 Mar 2024 10:00:00 +0100 junk",
-                                 u"Tue, 05 Mar 2024 10:00:00", u"120"})
-        EXPECT_FALSE(http.dateFromString(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+TEST(DateFormatterUtils, HttpDatesReadAndWrittenTheSameOnAnyDevice) {
+    // German names, a Buddhist calendar, an Arabic-script locale, zones east and west of GMT.
+    for (const auto& [locale, zone] :
+         {std::pair{"de_DE", "Europe/Berlin"}, std::pair{"th_TH", "Asia/Bangkok"},
+          std::pair{"ar_EG", "Africa/Cairo"}, std::pair{"en_US", "America/Los_Angeles"}}) {
+        SCOPED_TRACE(locale);
+        ScopedSettings settings(locale, zone);
+        const DateFormatter http = DateFormatterUtils::dateFormatterWithRFC1123DateFormat();
+        EXPECT_EQ(http.dateFromString(u"Tue, 05 Mar 2024 10:00:00 +0100"_s), iso("2024-03-05T09:00:00Z"));
+        EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 -0700"_s), iso("2015-10-21T14:28:00Z"));
+        EXPECT_EQ(http.dateFromString(u"Wed, 21 Oct 2015 07:28:00 GMT"_s), iso("2015-10-21T07:28:00Z"));
+        // Written in GMT with English names and Gregorian years, and read back.
+        EXPECT_EQ(http.stringFromDate(iso("2024-03-05T23:30:00Z")), u"Tue, 05 Mar 2024 23:30:00 +0000"_s);
+        EXPECT_EQ(http.timeZone().name(), u"GMT"_s);
+        for (const char16_t* text :
+             {u"Di., 05 März 2024 10:00:00 +0100", u"Tue, 05 Mar 2024 10:00:00 +0100 junk",
+              u"Tue, 05 Mar 2024 10:00:00", u"120"})
+            EXPECT_FALSE(http.dateFromString(QString::fromUtf16(text)))
+                << QString::fromUtf16(text).toStdString();
+    }
 }
 
 TEST(DateFormatterUtils, DurationText) {

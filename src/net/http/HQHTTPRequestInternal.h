@@ -2,7 +2,7 @@
 // credential entries, challenges, the gzip codec and logging.
 #pragma once
 
-#include "logging/TvnLog.h"
+#include "logging/TvnLogFilter.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Reachability.h"
@@ -10,10 +10,14 @@
 #include "platform/net/RunLoop.h"
 
 #include <QtCore/QByteArray>
-
 #include <deque>
 
-#define HQ_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__)
+// The arguments (request descriptions, formatted values) are only built when the line is written.
+#define HQ_LOG(level, format, ...)                                                                           \
+    do {                                                                                                     \
+        if (TVNLOG_wouldLog(level))                                                                          \
+            TVN_LOG_MODULE(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__);                 \
+    } while (false)
 
 // One connection of the pool (4.122).
 struct HQConnectionEntry {
@@ -34,7 +38,8 @@ class HQHTTPAuthentication {
 public:
     // The strongest scheme the response offers that the transport can answer (NTLM, Digest, Basic,
     // then any other), or nothing when the response names none.
-    static std::shared_ptr<HQHTTPAuthentication> createFromResponse(const net::HttpResponseHead& head, bool proxy);
+    static std::shared_ptr<HQHTTPAuthentication> createFromResponse(const net::HttpResponseHead& head,
+                                                                    bool proxy);
 
     const QString& method() const { return method_; }
     const QString& realm() const { return realm_; }
@@ -56,7 +61,7 @@ private:
 };
 
 struct HQHTTPRequest::CredentialEntry {
-    std::shared_ptr<HQHTTPAuthentication> authentication;       // "Authentication"
+    std::shared_ptr<HQHTTPAuthentication> authentication;         // "Authentication"
     std::shared_ptr<const net::TransportCredentials> credentials; // "Credentials"
     std::optional<fnd::Url> url;                                  // "URL"
     QString authenticationScheme;                                 // "AuthenticationScheme"

@@ -6,6 +6,7 @@
 #include "platform/net/TlsIdentity.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -277,6 +278,18 @@ TEST_F(HttpTest, GzipIsInflatedWhileReadingOrAfterwards) {
     EXPECT_EQ(corrupt->error()->code(), HQCompressionError);
 }
 
+TEST_F(HttpTest, RedirectFromHttpsToHttpIsNotFollowed) {
+    auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/downgrade"_s, true));
+    request->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+    auto outcome = runAsync(request);
+    ASSERT_EQ(outcome->completions, 1);
+    // The redirect itself is the answer; nothing went out in the clear.
+    EXPECT_EQ(request->responseStatusCode(), 302);
+    EXPECT_EQ(request->url()->scheme().value_or(QString()), u"https"_s);
+    EXPECT_EQ(request->responseHeaderValue(u"Location"_s),
+              u"http://127.0.0.1:%1/small.txt"_s.arg(peers::nginx().http));
+}
+
 TEST_F(HttpTest, ChunkedReplyIsRead) {
     auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/chunked"_s));
     request->setAllowCompressedResponse(false);
@@ -290,10 +303,7 @@ TEST_F(HttpTest, SquidAsksForProxyCredentialsAndTunnels) {
     const int squid = peers::squidPort();
     for (const auto& url : {httpUrl(u"/echo"_s), nginxUrl(u"/small.txt"_s, true)}) {
         SCOPED_TRACE(url.absoluteString().toStdString());
-        auto refused = HQHTTPRequest::requestWithURL(url);
-        refused->setProxyHost(u"127.0.0.1"_s);
-        refused->setProxyPort(squid);
-        refused->setUseSessionPersistence(false);
+        auto refused = proxiedRequest(url, squid);
         auto refusedOutcome = runAsync(refused);
         ASSERT_EQ(refusedOutcome->failures, 1);
         EXPECT_EQ(refused->error()->code(), HQAuthenticationErrorType);
@@ -311,7 +321,8 @@ TEST_F(HttpTest, SquidAsksForProxyCredentialsAndTunnels) {
 
 TEST_F(HttpTest, PacScriptChoosesTheProxy) {
     const int squid = peers::squidPort();
-    const QString dir = peers::stateDirectory();
+    QTemporaryDir scripts;
+    const QString dir = scripts.path();
     auto writeScript = [&](const QString& name, const QByteArray& text) {
         QFile file(dir + u'/' + name);
         file.open(QIODevice::WriteOnly);

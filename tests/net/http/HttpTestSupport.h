@@ -49,6 +49,21 @@ inline std::shared_ptr<Outcome> runAsync(const HQHTTPRequestPtr& request, double
     return outcome;
 }
 
+// A request for `url` through the proxy on 127.0.0.1:`proxyPort`, with these proxy credentials (none
+// when empty) and no session store to answer from.
+inline HQHTTPRequestPtr proxiedRequest(const fnd::Url& url, int proxyPort, const QString& user = {},
+                                       const QString& password = {}) {
+    auto request = HQHTTPRequest::requestWithURL(url);
+    request->setProxyHost(QStringLiteral("127.0.0.1"));
+    request->setProxyPort(proxyPort);
+    request->setUseSessionPersistence(false);
+    if (!user.isEmpty()) {
+        request->setProxyUsername(user);
+        request->setProxyPassword(password);
+    }
+    return request;
+}
+
 inline QJsonObject echoOf(const HQHTTPRequestPtr& request) {
     return QJsonDocument::fromJson(request->responseData().value_or(QByteArray())).object();
 }

@@ -5,15 +5,26 @@
                                     self-signed, client + PKCS #12 "client.p12" with passphrase "secret")
     peers.py http <dir>             the scripted HTTP/1.1 server below
     peers.py nginx <dir>            nginx: keep-alive, gzip, chunked, TLS (valid and expired certificates)
-    peers.py squid <dir>            squid with Basic proxy authentication (proxyuser / proxypass)
+    peers.py squid <dir> [name scheme]  squid with proxy authentication (proxyuser / proxypass):
+                                    scheme basic (default), digest, or ntlm (any NTLM user is
+                                    accepted, squid's fake NTLM helper)
+    peers.py socks <dir>            microsocks (SOCKS 5, no authentication), whose outgoing
+                                    connections come from 127.0.0.2
     peers.py tls <dir> <name> args  openssl s_server with extra arguments
+    peers.py shared-up <dir>        prepares <dir> for peers shared by the test processes of one run
+                                    (stops what an earlier run left, makes the certificates)
+    peers.py shared-down <dir>      stops the shared peers of <dir>
 
-Each peer writes "<dir>/<kind>.port" (nginx: "http https expired") once it accepts connections and
-runs in the foreground until it is killed.
+Each peer writes "<dir>/<name>.pid" and, once it accepts connections, "<dir>/<name>.port" (nginx:
+"http https expired"), and runs in the foreground until it is killed. In a shared folder (one with a
+"shared" file) a peer also stops by itself when that file goes or changes, and after two hours.
 """
 import base64, datetime, gzip, hashlib, hmac, json, os, socket, struct, subprocess, sys, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlparse, parse_qs
+
+
+SHARED_DIR = [""]
 
 
 def free_port():
@@ -36,13 +47,83 @@ def run_child(args, **kwargs):
     def stop(*_):
         proc.terminate()
         try:
-            proc.wait(5)
+            proc.wait(2)
         except subprocess.TimeoutExpired:
             proc.kill()
         sys.exit(0)
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+    watch_shared(SHARED_DIR[0], lambda: os.kill(os.getpid(), signal.SIGTERM))
     return proc
+
+
+SHARED_LIFETIME = 2 * 3600
+
+
+def watch_shared(directory, on_stop):
+    """In a shared folder: calls on_stop once the run that started this peer is over."""
+    marker = os.path.join(directory, "shared")
+    try:
+        with open(marker) as f:
+            token = f.read()
+    except OSError:
+        return
+    started = time.time()
+
+    def loop():
+        while time.time() - started < SHARED_LIFETIME:
+            time.sleep(0.5)
+            try:
+                with open(marker) as f:
+                    if f.read() != token:
+                        break
+            except OSError:
+                break
+        on_stop()
+    threading.Thread(target=loop, daemon=True).start()
+
+
+def write_pid(directory, name):
+    with open(os.path.join(directory, name + ".pid"), "w") as f:
+        f.write(str(os.getpid()))
+
+
+def shared_up(directory):
+    shared_down(directory)
+    with open(os.path.join(directory, "shared"), "w") as f:
+        f.write("%d-%f" % (os.getpid(), time.time()))
+    make_certs(directory)
+
+
+def shared_down(directory):
+    marker = os.path.join(directory, "shared")
+    if os.path.exists(marker):
+        os.remove(marker)
+    pids = []
+    for entry in os.listdir(directory):
+        if entry.endswith(".pid"):
+            try:
+                with open(os.path.join(directory, entry)) as f:
+                    pids.append(int(f.read().strip()))
+            except (OSError, ValueError):
+                pass
+            os.remove(os.path.join(directory, entry))
+        elif entry.endswith(".port"):
+            os.remove(os.path.join(directory, entry))
+    import signal
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    end = time.time() + 10
+    for pid in pids:
+        while time.time() < end:
+            try:
+                os.kill(pid, 0)
+            except OSError:
+                break
+            time.sleep(0.05)
 
 
 def write_port(directory, kind, text):
@@ -220,8 +301,17 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send(200, str(hits.get(q.get("path", ""), 0)).encode())
         if path == "/echo" or path.startswith("/echo/"):
             doc = {"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
-                   "body": data.decode("latin-1"), "count": count}
+                   "body": data.decode("latin-1"), "count": count, "client": self.client_address[0]}
             return self.send(200, json.dumps(doc).encode(), [("Content-Type", "application/json; charset=utf-8")])
+        if path == "/sink":
+            return self.send(200, str(len(data)).encode(), [("Content-Type", "text/plain")])
+        if path == "/pac":
+            script = 'function FindProxyForURL(url, host) { return "%s"; }' % q.get("answer", "DIRECT")
+            return self.send(200, script.encode(), [("Content-Type", "application/x-ns-proxy-autoconfig")])
+        if path == "/cached":
+            if self.headers.get("If-None-Match") == '"v1"':
+                return self.send(304, b"", [("ETag", '"v1"')])
+            return self.send(200, b"fresh body", [("ETag", '"v1"'), ("Cache-Control", "max-age=60")])
         if path == "/redirect":
             return self.send(int(q.get("code", "302")), b"moved", [("Location", q.get("to", "/echo"))])
         if path.startswith("/chain/"):
@@ -318,6 +408,7 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def run_http(directory):
+    watch_shared(directory, lambda: os._exit(0))
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.ntlm_challenges = {}
@@ -335,12 +426,14 @@ def run_nginx(directory):
         f.write("small")
     with open(os.path.join(root, "big.txt"), "w") as f:
         f.write("".join("line %06d of a long text that compresses well\n" % i for i in range(20000)))
-    http, https, expired = free_port(), free_port(), free_port()
+    with open(os.path.join(root, "random.bin"), "wb") as f:
+        f.write(hashlib.shake_256(b"vesquor").digest(400000))
+    http, https, expired, clientcert = free_port(), free_port(), free_port(), free_port()
     conf = os.path.join(directory, "nginx.conf")
     with open(conf, "w") as f:
         f.write("""
 worker_processes 1;
-pid %(d)s/nginx.pid;
+pid %(d)s/nginx-master.pid;
 error_log %(d)s/nginx-error.log;
 events { worker_connections 256; }
 http {
@@ -356,50 +449,81 @@ http {
         ssl_certificate %(d)s/server.crt; ssl_certificate_key %(d)s/server.key;
         root %(root)s;
         location /chunked { chunked_transfer_encoding on; return 200 "chunky"; }
+        location /downgrade { return 302 http://127.0.0.1:%(http)d/small.txt; }
     }
     server {
         listen 127.0.0.1:%(expired)d ssl;
         ssl_certificate %(d)s/expired.crt; ssl_certificate_key %(d)s/expired.key;
         root %(root)s;
     }
+    server {
+        listen 127.0.0.1:%(clientcert)d ssl;
+        ssl_certificate %(d)s/server.crt; ssl_certificate_key %(d)s/server.key;
+        ssl_client_certificate %(d)s/ca.crt; ssl_verify_client optional;
+        location / {
+            if ($ssl_client_verify != SUCCESS) { return 403; }
+            return 200 "certificate accepted";
+        }
+    }
 }
-""" % {"d": directory, "http": http, "https": https, "expired": expired, "root": root})
+""" % {"d": directory, "http": http, "https": https, "expired": expired, "clientcert": clientcert, "root": root})
     proc = run_child(["nginx", "-p", directory, "-c", conf, "-g", "daemon off;"])
-    if wait_listening(http) and wait_listening(https) and wait_listening(expired):
-        write_port(directory, "nginx", "%d %d %d" % (http, https, expired))
+    if all(wait_listening(p) for p in (http, https, expired, clientcert)):
+        write_port(directory, "nginx", "%d %d %d %d" % (http, https, expired, clientcert))
     sys.exit(proc.wait())
 
 
-def run_squid(directory):
+def run_squid(directory, name="squid", scheme="basic"):
     port = free_port()
-    passwd = os.path.join(directory, "squid.passwd")
-    hashed = subprocess.check_output(["openssl", "passwd", "-apr1", "proxypass"]).decode().strip()
-    with open(passwd, "w") as f:
-        f.write("proxyuser:%s\n" % hashed)
-    conf = os.path.join(directory, "squid.conf")
-    cache = os.path.join(directory, "squid-cache")
+    passwd = os.path.join(directory, name + ".passwd")
+    if scheme == "basic":
+        hashed = subprocess.check_output(["openssl", "passwd", "-apr1", "proxypass"]).decode().strip()
+        with open(passwd, "w") as f:
+            f.write("proxyuser:%s\n" % hashed)
+        auth = ("auth_param basic program /usr/lib/squid/basic_ncsa_auth %s\n"
+                "auth_param basic children 2 startup=1 idle=1\n"
+                "auth_param basic realm vesquor-proxy\n" % passwd)
+    elif scheme == "digest":
+        with open(passwd, "w") as f:
+            f.write("proxyuser:proxypass\n")
+        auth = ("auth_param digest program /usr/lib/squid/digest_file_auth %s\n"
+                "auth_param digest children 2 startup=1 idle=1\n"
+                "auth_param digest realm vesquor-digest-proxy\n" % passwd)
+    else:
+        auth = ("auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\n"
+                "auth_param ntlm children 2 startup=1 idle=1\n")
+    conf = os.path.join(directory, name + ".conf")
+    cache = os.path.join(directory, name + "-cache")
     os.makedirs(cache, exist_ok=True)
     with open(conf, "w") as f:
         f.write("""
 http_port 127.0.0.1:%(port)d
-pid_filename %(d)s/squid.pid
-cache_log %(d)s/squid-cache.log
+pid_filename %(d)s/%(name)s-squid.pid
+cache_log %(d)s/%(name)s-cache.log
 access_log none
 cache deny all
 cache_mem 8 MB
 coredump_dir %(d)s
-auth_param basic program /usr/lib/squid/basic_ncsa_auth %(passwd)s
-auth_param basic realm vesquor-proxy
+%(auth)s
 acl authenticated proxy_auth REQUIRED
 acl SSL_ports port 1-65535
 acl CONNECT method CONNECT
 http_access allow authenticated
 http_access deny all
 shutdown_lifetime 0 seconds
-""" % {"port": port, "d": directory, "passwd": passwd})
+""" % {"port": port, "d": directory, "name": name, "auth": auth})
     proc = run_child(["squid", "-N", "-f", conf])
     if wait_listening(port, 60):
-        write_port(directory, "squid", port)
+        write_port(directory, name, port)
+    sys.exit(proc.wait())
+
+
+def run_socks(directory):
+    port = free_port()
+    proc = run_child(["microsocks", "-i", "127.0.0.1", "-p", str(port), "-b", "127.0.0.2"],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if wait_listening(port):
+        write_port(directory, "socks", port)
     sys.exit(proc.wait())
 
 
@@ -420,13 +544,24 @@ if __name__ == "__main__":
     os.makedirs(directory, exist_ok=True)
     # nginx workers and squid run as unprivileged users when started by root.
     os.chmod(directory, 0o755)
-    if kind == "certs":
+    SHARED_DIR[0] = directory
+    if kind in ("tls", "squid") and len(sys.argv) > 3:
+        write_pid(directory, sys.argv[3])
+    elif kind in ("http", "nginx", "squid", "socks"):
+        write_pid(directory, kind)
+    if kind == "shared-up":
+        shared_up(directory)
+    elif kind == "shared-down":
+        shared_down(directory)
+    elif kind == "certs":
         make_certs(directory)
     elif kind == "http":
         run_http(directory)
     elif kind == "nginx":
         run_nginx(directory)
     elif kind == "squid":
-        run_squid(directory)
+        run_squid(directory, *sys.argv[3:5])
+    elif kind == "socks":
+        run_socks(directory)
     elif kind == "tls":
         run_tls(directory, sys.argv[3], sys.argv[4:])
