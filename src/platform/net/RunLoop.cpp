@@ -4,7 +4,13 @@
 
 #include <curl/curl.h>
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <condition_variable>
 #include <pthread.h>
 #include <climits>
@@ -178,28 +184,82 @@ RunLoop::RunResult RunLoop::runInMode(const QString& mode, fnd::TimeInterval sec
     return result;
 }
 
+namespace {
+
+// The network thread runs until stopNetworkThread(), which runs before the process exits: a thread
+// still driving transfers while static objects are destroyed would touch freed memory.
+struct NetworkThread {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<RunLoop> loop;
+    std::thread thread;
+    bool starting = false;
+    bool stopRequested = false;
+    bool exited = false;
+};
+
+NetworkThread& networkThread() {
+    static NetworkThread* shared = new NetworkThread; // never destroyed: used until the very end
+    return *shared;
+}
+
+} // namespace
+
 std::shared_ptr<RunLoop> networkThreadRunLoop() {
-    // The thread and its loop live until the process ends.
-    static std::shared_ptr<RunLoop>* loop = [] {
-        std::mutex ready;
-        std::condition_variable cv;
-        std::shared_ptr<RunLoop> created;
-        std::thread([&] {
+    NetworkThread& nt = networkThread();
+    std::unique_lock lock(nt.mutex);
+    if (!nt.starting && !nt.stopRequested) {
+        nt.starting = true;
+        nt.thread = std::thread([&nt] {
             pthread_setname_np(pthread_self(), "HQNetwork");
             auto mine = RunLoop::current();
             {
-                std::lock_guard lock(ready);
-                created = mine;
+                std::lock_guard started(nt.mutex);
+                nt.loop = mine;
             }
-            cv.notify_one();
-            for (;;)
+            nt.changed.notify_all();
+            for (;;) {
+                {
+                    std::lock_guard check(nt.mutex);
+                    if (nt.stopRequested)
+                        break;
+                }
                 mine->runInMode(kDefaultRunLoopMode, 1e10, true);
-        }).detach();
-        std::unique_lock lock(ready);
-        cv.wait(lock, [&] { return created != nullptr; });
-        return new std::shared_ptr<RunLoop>(created);
-    }();
-    return *loop;
+            }
+            {
+                std::lock_guard done(nt.mutex);
+                nt.exited = true;
+            }
+            nt.changed.notify_all();
+        });
+        // Before static objects go: when the application object is destroyed at the end of main,
+        // or at exit where there is none.
+        qAddPostRoutine(stopNetworkThread);
+        std::atexit(stopNetworkThread);
+    }
+    nt.changed.wait(lock, [&] { return nt.loop != nullptr; });
+    return nt.loop;
+}
+
+void stopNetworkThread() {
+    NetworkThread& nt = networkThread();
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(nt.mutex);
+        if (nt.stopRequested || !nt.loop)
+            return;
+        nt.stopRequested = true;
+        loop = nt.loop;
+    }
+    if (loop->isCurrent())
+        return; // asked from a callback on the network thread: the loop ends when the callback returns
+    loop->perform([] {}); // wakes the loop, which then sees the request
+    std::unique_lock lock(nt.mutex);
+    // A callback that never returns must not hold the process forever.
+    if (nt.changed.wait_for(lock, std::chrono::seconds(5), [&] { return nt.exited; }))
+        nt.thread.join();
+    else
+        nt.thread.detach();
 }
 
 } // namespace net

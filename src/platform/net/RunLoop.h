@@ -105,4 +105,9 @@ public:
 // Starts the one network thread on first use and returns its loop.
 std::shared_ptr<RunLoop> networkThreadRunLoop();
 
+// Ends the network thread and waits (up to a few seconds) for it; transfers on it stop being
+// driven. Runs by itself when the application object is destroyed (or at exit without one); safe
+// to call twice.
+void stopNetworkThread();
+
 } // namespace net

@@ -441,7 +441,8 @@ TEST_F(HttpTest, OneOutcomeWhateverTheCallbacksDo) {
         // Anything queued behind the outcome has run by now.
         fnd::MainLoop::runFor(0.3);
         EXPECT_EQ(counts.completions + counts.failures, 1);
-        if (c.failures >= 0)
+        if (c.failures >= 0) {
             EXPECT_EQ(counts.failures, c.failures);
+        }
     }
 }
