@@ -8,23 +8,23 @@
 #include "activesync/commands/MeetingResponse.h"
 #include "activesync/commands/MoveItems.h"
 #include "activesync/commands/PingResponse.h"
-#include "activesync/commands/SyncResponse.h"
 #include "activesync/commands/ProvisionParser.h"
+#include "activesync/commands/ResolveRecipientsResponse.h"
+#include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsResponse.h"
+#include "activesync/commands/SyncResponse.h"
 #include "activesync/commands/ValidateCertResponse.h"
 #include "activesync/elements/ItemContainer.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Parser.h"
 #include "activesync/wbxml/Tags.h"
-
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +61,7 @@ void walk(Parser& parser, qint64 parent, int& counter) {
 
 using Reader = std::function<void(const QByteArray&)>;
 
-template <typename Response>
-Reader responseReader() {
+template <typename Response> Reader responseReader() {
     return [](const QByteArray& data) {
         Response response(data);
         response.parse();
@@ -96,6 +95,11 @@ const std::vector<Reader>& readers() {
         responseReader<MoveItemsResponse>(),
         responseReader<MeetingResponseResponse>(),
         responseReader<GetItemEstimateResponse>(),
+        responseReader<SearchResponse>(),
+        responseReader<GalResponse>(),
+        responseReader<SearchMailResponse>(),
+        responseReader<SearchDocResponse>(),
+        responseReader<ResolveRecipientsResponse>(),
     };
     return all;
 }

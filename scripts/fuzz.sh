@@ -17,7 +17,7 @@ mkdir -p "$corpus"
 n=0
 while IFS= read -r -d '' xml; do
     if xml2wbxml -v 1.3 -n -a -o "$work/seed.wbxml" "$xml" >/dev/null 2>&1; then
-        for selector in $(seq 0 14); do
+        for selector in $(seq 0 19); do
             { printf "\\x$(printf %02x "$selector")"; cat "$work/seed.wbxml"; } > "$corpus/seed-$n-$selector"
         done
         n=$((n + 1))

@@ -1,6 +1,6 @@
 // The engine against a real ActiveSync server, once per protocol version that the server offers and
 // the engine speaks: OPTIONS and negotiation, Provision, Settings, FolderSync, Sync of the Inbox,
-// SendMail to the user's own address found again by a later Sync, and Ping.
+// SendMail to the user's own address found again by a later Sync, and Ping; and a directory search.
 #include "SogoPeer.h"
 #include "TestSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
@@ -9,6 +9,7 @@
 #include "activesync/commands/PingResponse.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/ProvisionRequest.h"
+#include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsRequest.h"
 #include "activesync/commands/SettingsResponse.h"
@@ -102,6 +103,45 @@ TEST(SogoServer, OffersTheVersionsTheEngineIsTestedWith) {
         false);
     EXPECT_FALSE(refused->getSessionCapabilities(false, &error));
     EXPECT_TRUE(ErrorEasErrors::isAuthFailedError(error)) << error.description().toStdString();
+    fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+}
+
+// The directory search finds the other user of the server, in the newest version both speak.
+TEST(SogoServer, DirectorySearchFindsTheOtherUser) {
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+    auto engine = makeEngine(u"VQGAL"_s + uniqueText());
+    fnd::Error error;
+    const auto caps = engine->getSessionCapabilities(false, &error);
+    ASSERT_TRUE(caps) << error.description().toStdString();
+    ASSERT_TRUE(engine->setServerCapabilitiesAndProtocolVersion(
+        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(
+            kEngineVersionsOfferedBySogo.last(), caps->serverCaps()->supportedServerCommandString())));
+
+    std::atomic<int> outcomes{0};
+    std::shared_ptr<GalResponse> reply;
+    std::optional<fnd::Error> failure;
+    auto search = std::make_shared<AsyncSearchGALRequest>(
+        u"bob"_s, 0, 9, 0,
+        [&](const auto&, const std::shared_ptr<Parser>& parsed) {
+            reply = std::dynamic_pointer_cast<GalResponse>(parsed);
+            ++outcomes;
+        },
+        [&](const auto&, const fnd::Error& failed) {
+            failure = failed;
+            ++outcomes;
+        });
+    ASSERT_TRUE(engine->asyncSearchGal(search));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcomes.load() > 0; }, 60));
+    ASSERT_FALSE(failure) << failure->description().toStdString();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status(), 1);
+    EXPECT_EQ(reply->storeStatus(), 1);
+    QStringList addresses;
+    for (const auto& result : reply->storeResults())
+        if (const auto entry = std::dynamic_pointer_cast<GalSearchResult>(result))
+            addresses.append(entry->emailAddress);
+    EXPECT_TRUE(addresses.contains(u"bob@example.test"_s)) << addresses.join(u", "_s).toStdString();
+    EXPECT_GE(reply->storeTotal(), addresses.size());
     fnd::Reachability::setForcedStatusForTesting(std::nullopt);
 }
 

@@ -4,6 +4,8 @@
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/commands/MeetingResponse.h"
 #include "activesync/commands/PingResponse.h"
+#include "activesync/commands/ResolveRecipientsResponse.h"
+#include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
@@ -241,6 +243,25 @@ std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::sendMeetingResponseAsync
     const std::shared_ptr<AsyncMeetingResponseRequest>& request) {
     return asyncWrapper<MeetingResponseResponse>(request, u"MeetingResponse"_s, u"asyncMeetingResponse"_s,
                                                  Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
+}
+
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::asyncSearchGal(const std::shared_ptr<AsyncSearchGALRequest>& request) {
+    return asyncWrapper<GalResponse>(request, u"Search"_s, u"SearchGAL"_s, Eas::defaultHttpLongTimeout(),
+                                     fnd::DispatchQueue::global());
+}
+
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>& request) {
+    return asyncWrapper<SearchMailResponse>(request, u"Search"_s, u"SearchMail"_s,
+                                            Eas::defaultHttpLongTimeout(), fnd::DispatchQueue::global());
+}
+
+std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::resolveRecipientsAsynchronous(
+    const std::shared_ptr<AsyncResolveRecipientsRequest>& request) {
+    return asyncWrapper<ResolveRecipientsResponse>(request, u"ResolveRecipients"_s, u"ResolveRecipients"_s,
+                                                   Eas::defaultHttpLongTimeout(),
+                                                   fnd::DispatchQueue::global());
 }
 
 std::shared_ptr<AsyncOperationHandle>

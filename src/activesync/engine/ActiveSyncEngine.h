@@ -223,6 +223,15 @@ public:
     std::shared_ptr<AsyncOperationHandle>
     sendMeetingResponseAsynchronous(const std::shared_ptr<AsyncMeetingResponseRequest>& request);
     std::shared_ptr<AsyncOperationHandle> pingAsynchronous(const std::shared_ptr<AsyncPingRequest>& request);
+    // Search of the global address list; the reply is a GalResponse.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSearchGal(const std::shared_ptr<AsyncSearchGALRequest>& request);
+    // Search of the mailbox; the reply is a SearchMailResponse.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>& request);
+    // The reply is a ResolveRecipientsResponse.
+    std::shared_ptr<AsyncOperationHandle>
+    resolveRecipientsAsynchronous(const std::shared_ptr<AsyncResolveRecipientsRequest>& request);
     std::shared_ptr<AsyncOperationHandle>
     sendMailAsynchronous(const std::shared_ptr<AsyncSendMailRequest>& request, double timeoutSeconds);
 

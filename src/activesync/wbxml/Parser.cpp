@@ -338,6 +338,14 @@ QByteArray Parser::getDataValueFromBytes() {
     return text_.toUtf8();
 }
 
+QString Parser::getBase64TextValue() {
+    opaque_.clear();
+    readValue(false, "string");
+    if (type_ == Opaque)
+        return QString::fromLatin1(opaque_.toBase64());
+    return text_;
+}
+
 std::optional<fnd::Date> Parser::getDateValue() {
     return ActiveSyncDates::parseDateTime(getStringValue());
 }

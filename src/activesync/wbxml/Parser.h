@@ -67,6 +67,9 @@ public:
     QByteArray getDataValueFromBase64String();
     // The opaque content (an inline string gives its UTF-8 bytes).
     QByteArray getDataValueFromBytes();
+    // A value the protocol sends as Base64 text, as that text: opaque content (some encoders send
+    // such values as the decoded bytes) gives the Base64 text of its bytes.
+    QString getBase64TextValue();
     std::optional<fnd::Date> getDateValue();
     std::optional<fnd::Date> getCalendarStyleDateValue();
     std::optional<fnd::Date> getValueDateWithFormater(const fnd::DateFormatter& formatter);

@@ -1,0 +1,158 @@
+// The directory search, the mailbox search and ResolveRecipients against the scripted server: what
+// each sends, its time-out and label, the reply class it hands back, and a clean failure for a reply
+// that cannot be read.
+#include "StubTestSupport.h"
+#include "activesync/commands/ResolveRecipientsResponse.h"
+#include "activesync/commands/SearchResponse.h"
+#include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/EasErrors.h"
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a request object was told.
+struct Outcome {
+    std::mutex lock;
+    int count = 0;
+    std::shared_ptr<Parser> reply;
+    std::optional<fnd::Error> error;
+
+    AsyncOperationRequest::SuccessCallback success() {
+        return [this](const auto&, const std::shared_ptr<Parser>& parsed) {
+            std::lock_guard guard(lock);
+            ++count;
+            reply = parsed;
+        };
+    }
+    AsyncOperationRequest::FailureCallback failure() {
+        return [this](const auto&, const fnd::Error& failed) {
+            std::lock_guard guard(lock);
+            ++count;
+            error = failed;
+        };
+    }
+    int total() {
+        std::lock_guard guard(lock);
+        return count;
+    }
+    // Waits for the first outcome, then briefly for a second one that must not come.
+    bool settledOnce() {
+        if (!testsupport::waitUntil([this] { return total() > 0; }, 20))
+            return false;
+        testsupport::waitUntil([this] { return total() > 1; }, 0.3);
+        return total() == 1;
+    }
+};
+
+struct Case {
+    const char* name;
+    QString command;
+    QString fixture;
+    QString operationName;
+    QString sentRoot;
+    std::function<std::shared_ptr<AsyncOperationHandle>(ActiveSyncEngine&, Outcome&)> start;
+    std::function<void(const std::shared_ptr<Parser>&)> check;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"directory", u"Search"_s, u"activesync/search/reply-gal-two-entries.xml"_s, u"SearchGAL"_s,
+         u"<Search xmlns=\"Search:\"><Store><Name>GAL</Name><Query>ada</Query>"_s,
+         [](ActiveSyncEngine& engine, Outcome& outcome) {
+             return engine.asyncSearchGal(std::make_shared<AsyncSearchGALRequest>(
+                 u"ada"_s, 0, 9, 0, outcome.success(), outcome.failure()));
+         },
+         [](const std::shared_ptr<Parser>& reply) {
+             const auto gal = std::dynamic_pointer_cast<GalResponse>(reply);
+             ASSERT_TRUE(gal);
+             EXPECT_EQ(gal->storeTotal(), 5);
+             ASSERT_EQ(gal->storeResults().size(), 3);
+             const auto first = std::dynamic_pointer_cast<GalSearchResult>(gal->storeResults()[0]);
+             ASSERT_TRUE(first);
+             EXPECT_EQ(first->emailAddress, u"ada@example.test"_s);
+         }},
+        {"mailbox", u"Search"_s, u"activesync/search/reply-mail-two-stores.xml"_s, u"SearchMail"_s,
+         u"<Search xmlns=\"Search:\"><Store><Name>Mailbox</Name>"_s,
+         [](ActiveSyncEngine& engine, Outcome& outcome) {
+             return engine.asyncSearchMail(
+                 std::make_shared<AsyncSearchMailRequest>(u"figures"_s, u"mail/INBOX"_s, 0, 9, 1024, 2, 255,
+                                                          false, outcome.success(), outcome.failure()));
+         },
+         [](const std::shared_ptr<Parser>& reply) {
+             const auto mail = std::dynamic_pointer_cast<SearchMailResponse>(reply);
+             ASSERT_TRUE(mail);
+             ASSERT_EQ(mail->storeResults().size(), 2);
+             const auto first = std::dynamic_pointer_cast<SearchMailResult>(mail->storeResults()[0]);
+             ASSERT_TRUE(first && first->email);
+             EXPECT_EQ(first->email->subject, u"Quarterly figures"_s);
+         }},
+        {"recipients", u"ResolveRecipients"_s, u"activesync/resolverecipients/reply-two-recipients.xml"_s,
+         u"ResolveRecipients"_s,
+         u"<ResolveRecipients xmlns=\"ResolveRecipients:\"><To>ada@example.test</To>"_s,
+         [](ActiveSyncEngine& engine, Outcome& outcome) {
+             return engine.resolveRecipientsAsynchronous(AsyncResolveRecipientsRequest::createForCertLookup(
+                 {u"ada@example.test"_s}, 2, 5, outcome.success(), outcome.failure()));
+         },
+         [](const std::shared_ptr<Parser>& reply) {
+             const auto resolved = std::dynamic_pointer_cast<ResolveRecipientsResponse>(reply);
+             ASSERT_TRUE(resolved);
+             ASSERT_EQ(resolved->responses().size(), 2);
+             ASSERT_EQ(resolved->responses()[0]->recipients().size(), 2);
+             const auto& certificates = resolved->responses()[0]->recipients()[0]->certificates;
+             ASSERT_TRUE(certificates);
+             EXPECT_EQ(certificates->certificateCount, 1);
+         }},
+    };
+}
+
+} // namespace
+
+using SearchCommands = StubEngineTest;
+
+TEST_F(SearchCommands, EachSendsItsCommandAndHandsBackItsReplyClass) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        easstub::reset();
+        easstub::enqueue(easstub::wbxmlReply(c.command, c.fixture));
+        Outcome outcome;
+        const auto handle = c.start(*engine, outcome);
+        ASSERT_TRUE(handle && handle->httpRequest());
+        EXPECT_EQ(handle->operationName(), c.operationName);
+        EXPECT_DOUBLE_EQ(handle->httpRequest()->timeOutSeconds(), 120);
+        ASSERT_TRUE(outcome.settledOnce());
+        EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->description().toStdString() : "");
+        c.check(outcome.reply);
+
+        const auto sent = received(c.command);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].header(u"Content-Type"_s), u"application/vnd.ms-sync.wbxml"_s);
+        EXPECT_TRUE(wbxmlToXmlOrEmpty(sent[0].body).startsWith(c.sentRoot))
+            << wbxmlToXmlOrEmpty(sent[0].body).toStdString();
+    }
+}
+
+// A reply cut short, or one of another command, ends in one parse failure, not in a reply object.
+TEST_F(SearchCommands, UnreadableReplyEndsInOneParseFailure) {
+    for (const auto& c : cases()) {
+        for (const bool wrongRoot : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (wrongRoot ? " wrong root" : " cut short"));
+            easstub::reset();
+            QByteArray body =
+                easstub::wbxmlFixture(wrongRoot ? u"activesync/ping/reply-changes.xml"_s : c.fixture);
+            if (!wrongRoot)
+                body.chop(3);
+            easstub::enqueue(
+                reply(c.command, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}}, body));
+            Outcome outcome;
+            c.start(*engine, outcome);
+            ASSERT_TRUE(outcome.settledOnce());
+            EXPECT_FALSE(outcome.reply);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), 8);
+            EXPECT_EQ(outcome.error->domain(), QStringView(ErrorEasErrors::kActiveSyncErrorDomain));
+        }
+    }
+}
