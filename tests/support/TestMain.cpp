@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
@@ -16,6 +19,8 @@ __attribute__((visibility("default"))) const char* __asan_default_options() {
 __attribute__((visibility("default"))) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
+// Present only in sanitizer builds.
+__attribute__((weak)) int __lsan_do_recoverable_leak_check();
 // Allocations that system libraries make once and keep for the life of the process.
 __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgio\nleak:libgobject\nleak:libsecret\n"
@@ -45,11 +50,19 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    const auto app = testsupport::createApplication(argc, argv);
+    auto app = testsupport::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
-    const int result = RUN_ALL_TESTS();
-    // The logging thread writes until the process ends: let it finish the queued lines now, or it may
-    // still be writing while the loggers are destroyed at exit.
+    int result = RUN_ALL_TESTS();
+    // Let the logging thread write the queued lines, then end the application object (its post
+    // routines end the network thread) and remove the data root.
     TVNLOG_flush();
-    return result;
+    app.reset();
+    root.remove();
+    // Logging, dispatch and network threads are detached and may still be running: destroying the
+    // process's static objects under them would be a race. Check for leaks now, while everything
+    // is still reachable, and leave without running the static destructors.
+    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0 && result == 0)
+        result = 23;
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
