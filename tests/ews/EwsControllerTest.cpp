@@ -108,7 +108,6 @@ TEST_F(EWSControllerTest, RefusalsGiveTheirCodesAndSendNothing) {
     EXPECT_EQ(error.code(), EwsControllerAccountNotFound);
     controller().changeCredentialsForEngineWithAccountId(QStringLiteral("nobody"), QStringLiteral("u"),
                                                          QString(), QStringLiteral("p"));
-    EXPECT_FALSE(testsupport::loggedLinesContaining(QStringLiteral("which does not exist")).empty());
 
     Outcome<EWSGetFolderResponse> outcome;
     auto success = [&](const auto&, const auto&) { ++outcome.successes; };
@@ -128,11 +127,9 @@ TEST_F(EWSControllerTest, RefusalsGiveTheirCodesAndSendNothing) {
                   QStringLiteral("https://cb"), success, nullptr, &error),
               nullptr);
     EXPECT_EQ(error.code(), EwsInvalidParameter);
-    EXPECT_FALSE(testsupport::loggedLinesContaining(QStringLiteral("No failureCallback provided")).empty());
     EXPECT_EQ(controller().asyncGetFolderRequestForAccount(QStringLiteral("acc"), QStringLiteral("inbox"),
                                                            nullptr, failure, &error),
               nullptr);
-    EXPECT_FALSE(testsupport::loggedLinesContaining(QStringLiteral("No successCallback provided")).empty());
     // A value XML cannot carry: no handle, code 4.
     EXPECT_EQ(controller().asyncGetFolderRequestForAccount(
                   QStringLiteral("acc"), QStringLiteral("in\u0001box"), success, failure, &error),
@@ -141,6 +138,9 @@ TEST_F(EWSControllerTest, RefusalsGiveTheirCodesAndSendNothing) {
 
     EXPECT_EQ(outcome.calls(), 0);
     EXPECT_EQ(testsupport::ScriptedPeer::shared().requests().size(), before);
+    EXPECT_EQ(logged({QStringLiteral("which does not exist"), QStringLiteral("No failureCallback provided"),
+                      QStringLiteral("No successCallback provided")}),
+              (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(EWSControllerTest, CallsByAccountReachTheCallersCallbacks) {

@@ -180,11 +180,10 @@ TEST(EWSEngine, GetFolderRepliesReachExactlyOneCallback) {
             EXPECT_EQ(outcome.error->code(), c.errorCode);
         }
     }
-    EXPECT_FALSE(
-        testsupport::loggedLinesContaining(QStringLiteral("Received a HTTP 500 server error")).empty());
-    EXPECT_FALSE(
-        testsupport::loggedLinesContaining(QStringLiteral("Received zero length response data")).empty());
-    EXPECT_FALSE(testsupport::loggedLinesContaining(QStringLiteral("Cannot parse xmlResponse")).empty());
+    EXPECT_EQ(logged({QStringLiteral("Received a HTTP 500 server error"),
+                      QStringLiteral("Received zero length response data"),
+                      QStringLiteral("Cannot parse xmlResponse")}),
+              (std::vector<bool>{true, true, true}));
 }
 
 TEST(EWSEngine, TheRequestOnTheWireCarriesTheSoapHeadersAndBody) {

@@ -2,6 +2,7 @@
 // the callbacks of one EWS call.
 #pragma once
 
+#include "LogCapture.h"
 #include "ScriptedPeer.h"
 #include "TestSupport.h"
 #include "ews/EWSEngine.h"
@@ -23,6 +24,18 @@ inline ServerAccountInfo peerAccount(const QString& path, const QString& usernam
                              username, domain, password);
 }
 
+// Which of `fragments` were logged so far (one read of the log files for all of them).
+inline std::vector<bool> logged(const std::vector<QString>& fragments) {
+    const auto lines = testsupport::loggedLines();
+    std::vector<bool> found;
+    for (const QString& fragment : fragments) {
+        found.push_back(std::any_of(lines.begin(), lines.end(), [&](const testsupport::LoggedLine& line) {
+            return line.text.contains(fragment);
+        }));
+    }
+    return found;
+}
+
 template <typename Response> struct Outcome {
     int successes = 0;
     int failures = 0;
@@ -30,8 +43,15 @@ template <typename Response> struct Outcome {
     std::optional<fnd::Error> error;
 
     int calls() const { return successes + failures; }
+    // Waits for the first callback, then lets everything the exchange still had queued for the main
+    // thread run, so that a second callback would be seen; true when exactly one came.
     bool waitForOne(double timeoutSeconds = 10.0) const {
-        return testsupport::waitUntil([this] { return calls() > 0; }, timeoutSeconds) && calls() == 1;
+        if (!testsupport::waitUntil([this] { return calls() > 0; }, timeoutSeconds))
+            return false;
+        auto drained = std::make_shared<bool>(false);
+        fnd::DispatchQueue::main()->async([drained] { *drained = true; });
+        testsupport::waitUntil([drained] { return *drained; }, timeoutSeconds);
+        return calls() == 1;
     }
     template <typename Request> void attach(const std::shared_ptr<Request>& request) {
         request->setSuccessCallback([this](const auto&, const std::shared_ptr<Response>& r) {

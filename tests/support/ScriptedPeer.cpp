@@ -8,9 +8,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <csignal>
 #include <spawn.h>
-#include <sys/wait.h>
 
 extern char** environ;
 
@@ -44,20 +42,16 @@ ScriptedPeer::ScriptedPeer() {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0)
         return;
-    pid_ = pid;
     const QString portFile = directory + QStringLiteral("/port");
     // The main loop is not needed here: the peer is a separate process.
     fnd::MainLoop::runUntil([&] { return QFile::exists(portFile); }, 20.0);
     port_ = QString::fromUtf8(readFile(portFile)).trimmed().toInt();
 }
 
-ScriptedPeer::~ScriptedPeer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-}
+// The peer is not stopped from here: this runs among the static destructors, while the HTTP
+// network thread may still hold a connection to it, and closing that connection now would wake the
+// thread among half-destroyed statics. The peer asked the kernel to kill it when this process ends.
+ScriptedPeer::~ScriptedPeer() = default;
 
 QString ScriptedPeer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);

@@ -1,6 +1,6 @@
 // A scripted python3 HTTP peer on loopback (tests/support/scripted_peer.py) whose replies are
 // fixtures under tests/data, chosen by the request path. Started once per test process on first
-// use, stopped when the process exits. Every request it received can be read back.
+// use; the kernel stops it when the process ends. Every request it received can be read back.
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -38,7 +38,6 @@ public:
 private:
     ScriptedPeer();
     int port_ = 0;
-    int pid_ = 0;
 };
 
 } // namespace testsupport

@@ -42,6 +42,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
+        # No kept-alive connections: none is left open in the client when its process ends.
+        self.send_header("Connection", "close")
+        self.close_connection = True
         for name, value in extra:
             self.send_header(name, value)
         self.end_headers()
