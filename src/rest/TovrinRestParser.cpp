@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Json.h"
 #include "util/DateFormatterUtils.h"
+#include "util/StringUtils.h"
 
 #include <cmath>
 
@@ -102,7 +103,7 @@ std::optional<fnd::Error> TovrinRestParser::error() {
         found = true;
     }
     if (!found) {
-        for (const QString key :
+        for (const QString& key :
              {QStringLiteral("err"), QStringLiteral("incidentId"), QStringLiteral("error")}) {
             const auto it = jsonDictionary_.constFind(key);
             if (it == jsonDictionary_.constEnd())
@@ -186,21 +187,8 @@ qint32 TovrinRestParser::parseInt(const QVariant& value) {
     }
     if (!isText(value))
         return 0;
-    const QString text = value.toString().trimmed();
-    qsizetype end = 0;
-    if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
-        ++end;
-    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
-        ++end;
-    bool ok = false;
-    const qint64 parsed = text.left(end).toLongLong(&ok);
-    if (!ok) {
-        // Too many digits for 64 bits: saturate by sign.
-        if (end > 1 || (end == 1 && text[0].isDigit()))
-            return text.startsWith(u'-') ? INT32_MIN : INT32_MAX;
-        return 0;
-    }
-    return static_cast<qint32>(std::clamp<qint64>(parsed, INT32_MIN, INT32_MAX));
+    return static_cast<qint32>(
+        std::clamp<qint64>(StringUtils::integerValue(value.toString()), INT32_MIN, INT32_MAX));
 }
 
 QString TovrinRestParser::parseForString(const QVariant& value) {

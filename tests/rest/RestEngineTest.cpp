@@ -220,6 +220,15 @@ TEST(RestAPIEngine, TransportFailuresAreSetIntoAReplyUnchanged) {
     EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
     EXPECT_EQ(error->code(), HQConnectionFailureErrorType);
 
+    // A URL that does not parse still gives a request, which the transport fails.
+    Single unparseable;
+    EXPECT_NE(engine.postAsyncGetRequestForSingleObjectWithUrlString(u"http://[bad"_s, unparseable.allocate(),
+                                                                     unparseable.completion()),
+              nullptr);
+    ASSERT_TRUE(unparseable.wait());
+    ASSERT_TRUE(unparseable.gotObject);
+    EXPECT_EQ(unparseable.object->error()->code(), HQUnableToCreateRequestErrorType);
+
     // A PUT that times out.
     HQHTTPRequest::setDefaultTimeOutSeconds(0.5);
     Single timedOut;
