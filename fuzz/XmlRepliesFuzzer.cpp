@@ -1,10 +1,9 @@
 // Feeds arbitrary bytes to the XML reader and to the EWS and REST reply classes. The first byte
 // picks the reader; the rest is the reply. Any outcome but a clean result or a reported error is a
 // finding.
+#include "FuzzSupport.h"
 #include "ews/responses/EWSGetFolderResponse.h"
 #include "ews/responses/EWSSubscribeResponse.h"
-#include "logging/TvnLog.h"
-#include "logging/TvnLogManager.h"
 #include "platform/xml/XmlDocument.h"
 #include "rest/TovrinRestParser.h"
 
@@ -14,16 +13,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // As in the WBXML fuzzer: the logger is started, then switched off.
-    if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT")) {
-        const QString root =
-            QDir::temp().filePath(QStringLiteral("vesquor-fuzz-%1").arg(QCoreApplication::applicationPid()));
-        QDir().mkpath(root);
-        qputenv("VESQUOR_DATA_ROOT", root.toLocal8Bit());
-    }
-    TVN_LOG(TVNLOG_INFO, u"fuzzing starts");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    fuzzsupport::startQuietly();
     return 0;
 }
 
