@@ -48,7 +48,13 @@ function(vesquor_add_library target)
 endfunction()
 
 function(vesquor_add_test area)
-    cmake_parse_arguments(ARG "GUI;WIDGETS" "DIR" "DEPS;LABELS" ${ARGN})
+    # LIBRARY: the library under test when it is not named like the area (several binaries of one
+    # library). WHOLE_BINARY: one ctest entry runs the whole binary, for tests that share a peer
+    # started once per binary (a gtest Environment); the per-case entries would each start it.
+    cmake_parse_arguments(ARG "GUI;WIDGETS;WHOLE_BINARY" "DIR;LIBRARY;TIMEOUT" "DEPS;LABELS" ${ARGN})
+    if(NOT ARG_LIBRARY)
+        set(ARG_LIBRARY ${area})
+    endif()
     if(NOT ARG_DIR)
         set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
@@ -68,12 +74,23 @@ function(vesquor_add_test area)
             list(APPEND ARG_DEPS Qt6::Widgets Qt6::Test)
         endif()
     endif()
-    target_link_libraries(${_exe} PRIVATE ${area} ${ARG_DEPS} vesquor_test_support)
+    target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
     _vesquor_pch_target(_pch)
     target_precompile_headers(${_exe} REUSE_FROM ${_pch})
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    if(ARG_WHOLE_BINARY)
+        add_test(NAME ${_exe} COMMAND ${_exe})
+        set_tests_properties(${_exe} PROPERTIES
+            LABELS "${ARG_LABELS}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            TIMEOUT ${ARG_TIMEOUT})
+        return()
     endif()
     # One property value each: gtest_discover_tests would split a list-valued ENVIRONMENT. The
     # sanitizer options live in the test main (TestMain.cpp) for that reason.
@@ -83,6 +100,6 @@ function(vesquor_add_test area)
         PROPERTIES
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            TIMEOUT 300)
+            TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 include(StoreModel)

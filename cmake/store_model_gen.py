@@ -84,9 +84,14 @@ class Entity:
         self.indexes = []
 
     @property
+    def base(self):
+        """The generated base class: the entity's class name (or the entity's name) after "_"."""
+        return "_" + (self.class_name or self.name)
+
+    @property
     def cls(self):
         """The class that represents the entity's objects."""
-        return self.class_name or "_" + self.name
+        return self.class_name or self.base
 
     @property
     def id_type(self):
@@ -269,6 +274,9 @@ def check(path, entities):
         if e.cls in classes:
             raise ModelError(f"{path}:{e.line}: class {e.cls} already stands for {classes[e.cls]}")
         classes[e.cls] = e.name
+    for e in entities:
+        if e.class_name and classes.get(e.base, e.name) != e.name:
+            raise ModelError(f"{path}:{e.line}: class {e.base} already stands for {classes[e.base]}")
     # Parents first; property numbers as the store gives them.
     order, seen = [], set()
 
@@ -354,7 +362,7 @@ def generate(model_name, version, entities, prefix):
         return f'"{prefix}/{name}"' if prefix else f'"{name}"'
 
     def class_header(e):
-        return f'"{e.header}"' if e.class_name else inc(f"_{e.name}.h")
+        return f'"{e.header}"' if e.class_name else inc(f"{e.base}.h")
 
     for e in entities:
         base = by_name[e.parent].cls if e.parent else "store::ManagedObject"
@@ -372,18 +380,18 @@ def generate(model_name, version, entities, prefix):
         h.append("")
         attrs = [p for p in e.properties if p.is_attribute]
         rels = [p for p in e.properties if not p.is_attribute]
-        h.append(f"struct _{e.name}Attributes {{")
+        h.append(f"struct {e.base}Attributes {{")
         for p in attrs:
             h.append(f"    static inline const QString {p.name} = {qs(p.name)};")
         h.append("};")
-        h.append(f"struct _{e.name}Relationships {{")
+        h.append(f"struct {e.base}Relationships {{")
         for p in rels:
             h.append(f"    static inline const QString {p.name} = {qs(p.name)};")
         h.append("};")
         h.append("")
-        h.append(f"class _{e.name} : public {base} {{")
+        h.append(f"class {e.base} : public {base} {{")
         h.append("public:")
-        h.append(f"    explicit _{e.name}(const store::ObjectInit& init);")
+        h.append(f"    explicit {e.base}(const store::ObjectInit& init);")
         h.append("")
         h.append(f"    static std::shared_ptr<{e.cls}> insertInManagedObjectContext(const std::shared_ptr<store::ManagedObjectContext>& context);")
         h.append("    static QString entityName();")
@@ -428,7 +436,7 @@ def generate(model_name, version, entities, prefix):
             h.append(f"    static constexpr int kIndex_{p.name} = {p.index};")
         h.append("};")
         h.append("")
-        files[f"_{e.name}.h"] = "\n".join(h)
+        files[f"{e.base}.h"] = "\n".join(h)
 
     # The model header and the bodies.
     files[f"{model_name}Model.h"] = "\n".join([
@@ -441,13 +449,13 @@ def generate(model_name, version, entities, prefix):
     c = [f"// Generated from the {model_name} model by store_model_gen.py: do not edit.",
          f"#include {inc(model_name + 'Model.h')}", '#include "platform/store/PersistentStoreCoordinator.h"', ""]
     for e in entities:
-        c.append(f"#include {inc('_' + e.name + '.h')}")
+        c.append(f"#include {inc(e.base + '.h')}")
         if e.class_name:
             c.append(f'#include "{e.header}"')
     c += ["", "#include <mutex>", ""]
     for e in entities:
         base = by_name[e.parent].cls if e.parent else "store::ManagedObject"
-        X, cls = f"_{e.name}", e.cls
+        X, cls = e.base, e.cls
         c.append(f"{X}::{X}(const store::ObjectInit& init) : {base}(init) {{}}")
         c.append("")
         c.append(f"std::shared_ptr<{cls}> {X}::insertInManagedObjectContext(const std::shared_ptr<store::ManagedObjectContext>& context) {{")

@@ -23,6 +23,8 @@ while IFS= read -r -d '' xml; do
         n=$((n + 1))
     fi
 done < <(find tests/data/activesync -name '*.xml' -print0 2>/dev/null)
+# Inputs that once crashed a reader stay in the corpus, so they are run first every time.
+cp tests/data/fuzz-regressions/* "$corpus/" 2>/dev/null || true
 echo "fuzz_wbxml: $n fixtures as seeds, $seconds s"
 
 VESQUOR_DATA_ROOT="$work/root" build/fuzz/fuzz/fuzz_wbxml -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,5 +1,6 @@
 // Build target, compile-time switches and remote flags: without a global manager, and with one over
 // a scripted client and an in-memory flag store.
+#include "FeatureFlagTestSupport.h"
 #include "ManagementTestSupport.h"
 #include "management/features/FeatureManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
@@ -9,61 +10,13 @@
 #include <atomic>
 
 using mgmttest::ManagementBundle;
+using mgmttest::ScriptedClient;
 
 namespace {
 
 QString key(const char16_t* text) {
     return QString::fromUtf16(text);
 }
-
-class ScriptedClient : public FeatureFlagClient {
-public:
-    bool start(const Configuration& configuration, const User& user) override {
-        std::lock_guard lock(mutex);
-        this->configuration = configuration;
-        this->user = user;
-        return accepts;
-    }
-    void setUserDidUpdateHandler(std::function<void()> handler) override {
-        std::lock_guard lock(mutex);
-        this->handler = std::move(handler);
-    }
-    void flush() override { ++flushes; }
-    void setOnline(bool value) override {
-        online = value;
-        if (value)
-            ++onlineRequests;
-    }
-    bool boolVariation(const QString& flagKey, bool fallback) override {
-        std::lock_guard lock(mutex);
-        return flags.contains(flagKey) ? featureFlagBooleanValueFromValue(flags.value(flagKey)) : fallback;
-    }
-    QVariantMap allFlags() override {
-        std::lock_guard lock(mutex);
-        return flags;
-    }
-    // The service delivers `values`.
-    void deliver(const QVariantMap& values) {
-        std::function<void()> callback;
-        {
-            std::lock_guard lock(mutex);
-            flags = values;
-            callback = handler;
-        }
-        if (callback)
-            callback();
-    }
-
-    std::mutex mutex;
-    bool accepts = true;
-    Configuration configuration;
-    User user;
-    std::function<void()> handler;
-    QVariantMap flags;
-    std::atomic<int> flushes{0};
-    std::atomic<int> onlineRequests{0};
-    std::atomic<bool> online{false};
-};
 
 class MemoryStore : public FeatureFlagStore {
 public:
@@ -375,6 +328,23 @@ TEST(LaunchDarklyFeatureManager, ReturnToTheForegroundAsksAtMostOncePerInterval)
         QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
     EXPECT_EQ(eager.client->onlineRequests, 1);
     EXPECT_EQ(eager.client->flushes, flushes + 1);
+
+    // In the power-saving mode the service is not asked.
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("sys/firmware/acpi")));
+    ASSERT_TRUE(fnd::FileManager::writeData(
+                    root.filePath(QStringLiteral("sys/firmware/acpi/platform_profile")), "low-power\n")
+                    .ok());
+    fnd::Device::setSystemRootForTesting(root.path());
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification));
+    fnd::Device::setSystemRootForTesting({});
+    EXPECT_EQ(eager.client->onlineRequests, 1);
+    EXPECT_EQ(mgmttest::logged(QStringLiteral("Skipping the call to network for refreshing feature flags as "
+                                              "low power mode is enabled."),
+                               TVNLOG_INFO)
+                  .size(),
+              1);
 }
 
 } // namespace

@@ -293,11 +293,16 @@ TEST(TimeUtils, RemainingWholeSecondsAboveTheMinimum) {
     EXPECT_EQ(TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 30), 30u);
     EXPECT_EQ(testsupport::loggedLinesContaining(u"Returning remaining time of 30 seconds"_s).size(), 1u);
 
-    EXPECT_FALSE(TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 31));
+    // A fresh deadline: reading the log back above may take a while on a loaded machine.
+    const double secondDeadline = Date::now().timeIntervalSinceReferenceDate() + 30.9;
+    EXPECT_FALSE(TimeUtils::timeRemainingUntilTimeMinimumTime(secondDeadline, 31));
     const auto short_ = testsupport::loggedLinesContaining(u"not enough - returning nil remaining time"_s);
     ASSERT_EQ(short_.size(), 1u);
-    EXPECT_TRUE(short_.front().text.startsWith(u"Time remaining of 30."))
-        << short_.front().text.toStdString();
+    const QString text = short_.front().text;
+    ASSERT_TRUE(text.startsWith(u"Time remaining of ")) << text.toStdString();
+    const double logged = text.section(u' ', 3, 3).toDouble();
+    EXPECT_GT(logged, 29.0) << text.toStdString();
+    EXPECT_LE(logged, 30.9) << text.toStdString();
     EXPECT_EQ(short_.front().level, 4);
 
     EXPECT_FALSE(

@@ -2,7 +2,8 @@
 //
 // The store keeps the last known value of every flag per user (the "FeatureFlag" rows), so that a
 // flag has a value before the service has answered and after it has gone quiet. The manager calls
-// a store from one thread at a time; the store need not lock.
+// a store from one thread at a time; the store need not lock. A store logs its own failed fetches;
+// the manager logs failed saves.
 #pragma once
 
 #include "platform/foundation/Date.h"
@@ -25,6 +26,12 @@ struct FeatureFlagRecord {
     // When the value last went from YES to NO; cleared when it goes from NO to YES.
     std::optional<fnd::Date> featureFlagTurnedOffFromOn;
     QString userKey;
+
+    // A new row: the key, status and user, told about "since ever" (the distant past).
+    static FeatureFlagRecord created(const QString& featureFlagKey, bool featureFlagStatus,
+                                     const QString& userKey) {
+        return {featureFlagKey, featureFlagStatus, fnd::Date::distantPast(), std::nullopt, userKey};
+    }
 
     bool operator==(const FeatureFlagRecord&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
+#include "management/features/LaunchDarklyFeatureFlagStore.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -15,30 +16,12 @@ std::shared_ptr<LaunchDarklyFeatureManager> gGlobalInstance;
 #define LD_LOG(level, format, ...)                                                                           \
     TVN_LOG_MODULE(kTvnModuleLaunchDarkly, level, format __VA_OPT__(, ) __VA_ARGS__)
 
-void logFetchError(const fnd::Error& error) {
-    if (error.domain().isEmpty())
-        return;
-    const QVariant userInfo(error.userInfo());
-    LD_LOG(TVNLOG_ERROR,
-           u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld", userInfo,
-           error.domain(), error.code());
-}
-
 void logSaveError(const fnd::Status& status) {
     if (status.ok())
         return;
     const QVariant userInfo(status.error().userInfo());
     LD_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
            userInfo, status.error().domain(), status.error().code());
-}
-
-FeatureFlagRecord newRecord(const QString& key, bool status, const QString& userKey) {
-    FeatureFlagRecord record;
-    record.featureFlagKey = key;
-    record.featureFlagStatus = status;
-    record.featureFlagToggleHandled = fnd::Date::distantPast();
-    record.userKey = userKey;
-    return record;
 }
 
 } // namespace
@@ -78,7 +61,7 @@ std::shared_ptr<LaunchDarklyFeatureManager> LaunchDarklyFeatureManager::create(
                u"Unable to initialize launchdarkly instance as mobileKey or userKey is of Zero length.");
         return nullptr;
     }
-    if (!client || !store) {
+    if (!client) {
         LD_LOG(TVNLOG_ERROR, u"Unable to start Launch Darkly instance.");
         return nullptr;
     }
@@ -90,6 +73,8 @@ std::shared_ptr<LaunchDarklyFeatureManager> LaunchDarklyFeatureManager::create(
     manager->userFeatureFlagsRefreshDelegate_ = std::move(userFeatureFlagsRefreshDelegate);
     manager->client_ = client;
     manager->store_ = std::move(store);
+    manager->refresh_->dispatchQueue =
+        fnd::DispatchQueue::createSerial(QStringLiteral("com.tovrin.launchdarklyCoreDataOperationQueue"));
 
     FeatureFlagClient::Configuration configuration;
     configuration.mobileKey = mobileKey;
@@ -110,6 +95,12 @@ std::shared_ptr<LaunchDarklyFeatureManager> LaunchDarklyFeatureManager::create(
         return nullptr;
     }
     client->flush();
+    if (!manager->store_) {
+        // The flag store on the object store, opened now so that the first flag has its row.
+        auto flagStore = std::make_shared<LaunchDarklyFeatureFlagStore>(manager->dataProtectionDelegate_);
+        (void)flagStore->managedObjectContext();
+        manager->store_ = std::move(flagStore);
+    }
     manager->appRestoredObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
         QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification), nullptr, nullptr,
         [weak](const fnd::Notification&) {
@@ -143,11 +134,10 @@ bool LaunchDarklyFeatureManager::featureFlagValueForKey(const QString& featureFl
     std::optional<FeatureFlagRecord> row;
     {
         std::lock_guard lock(storeMutex_);
-        fnd::Error error;
-        row = store_->findFeatureFlag(featureFlagKey, userKey_, &error);
-        logFetchError(error);
+        row = store_->findFeatureFlag(featureFlagKey, userKey_, nullptr);
         if (!row) {
-            logSaveError(store_->saveFeatureFlags({newRecord(featureFlagKey, defaultValue, userKey_)}));
+            logSaveError(store_->saveFeatureFlags(
+                {FeatureFlagRecord::created(featureFlagKey, defaultValue, userKey_)}));
             return defaultValue;
         }
     }
@@ -175,44 +165,49 @@ void LaunchDarklyFeatureManager::refreshFeatureFlagsFromServerWithCompletionBloc
 
 void LaunchDarklyFeatureManager::callRefreshFlagsCompletionBlockOnTimeOut(
     const std::shared_ptr<RefreshState>& state, quint64 id) {
-    RefreshCompletion completion;
-    {
-        std::lock_guard lock(state->mutex);
-        for (auto it = state->pending.begin(); it != state->pending.end(); ++it) {
-            if (it->id == id) {
-                completion = std::move(it->completion);
-                state->pending.erase(it);
-                break;
+    // On the serial queue, as the delivery: whichever comes first takes the block.
+    state->dispatchQueue->sync([&] {
+        RefreshCompletion completion;
+        {
+            std::lock_guard lock(state->mutex);
+            for (auto it = state->pending.begin(); it != state->pending.end(); ++it) {
+                if (it->id == id) {
+                    completion = std::move(it->completion);
+                    state->pending.erase(it);
+                    break;
+                }
             }
         }
-    }
-    if (!completion)
-        return;
-    completion(fnd::Error::withDescription(
-        QString::fromUtf16(kLaunchDarklyErrorDomain), 0,
-        QStringLiteral("LaunchDarkly request to refresh feature flags has timed out.")));
+        if (!completion)
+            return;
+        completion(fnd::Error::withDescription(
+            QString::fromUtf16(kLaunchDarklyErrorDomain), 0,
+            QStringLiteral("LaunchDarkly request to refresh feature flags has timed out.")));
+    });
 }
 
 void LaunchDarklyFeatureManager::userDidUpdate() {
-    {
-        std::lock_guard lock(stateMutex_);
-        lastRefreshDate_ = fnd::Date::now();
-    }
-    const QVariantMap flags = client_->allFlags();
-    const QVariant shown(flags);
-    LD_LOG(TVNLOG_INFO, u"FeatureFlag dictionary obtained from server is %@", shown);
-    updateAndAddFeatureFlagsForFlagsDictionary(flags);
-    if (auto delegate = userFeatureFlagsRefreshDelegate_.lock())
-        delegate->featureManagerDidRefreshFeatureFlagsForUserKey(*this, userKey_);
+    refresh_->dispatchQueue->sync([this] {
+        {
+            std::lock_guard lock(stateMutex_);
+            lastRefreshDate_ = fnd::Date::now();
+        }
+        const QVariantMap flags = client_->allFlags();
+        const QVariant shown(flags);
+        LD_LOG(TVNLOG_INFO, u"FeatureFlag dictionary obtained from server is %@", shown);
+        updateAndAddFeatureFlagsForFlagsDictionary(flags);
+        if (auto delegate = userFeatureFlagsRefreshDelegate_.lock())
+            delegate->featureManagerDidRefreshFeatureFlagsForUserKey(*this, userKey_);
 
-    std::vector<PendingRefresh> answered;
-    {
-        std::lock_guard lock(refresh_->mutex);
-        answered.swap(refresh_->pending);
-    }
-    for (auto& pending : answered)
-        pending.completion(std::nullopt);
-    client_->setOnline(false);
+        std::vector<PendingRefresh> answered;
+        {
+            std::lock_guard lock(refresh_->mutex);
+            answered.swap(refresh_->pending);
+        }
+        for (auto& pending : answered)
+            pending.completion(std::nullopt);
+        client_->setOnline(false);
+    });
 }
 
 void LaunchDarklyFeatureManager::updateAndAddFeatureFlagsForFlagsDictionary(const QVariantMap& flags) {
@@ -227,11 +222,9 @@ void LaunchDarklyFeatureManager::updateAndAddFeatureFlagsForFlagsDictionary(cons
         std::vector<FeatureFlagRecord> changed;
         for (auto it = flags.cbegin(); it != flags.cend(); ++it) {
             const bool value = featureFlagBooleanValueFromValue(it.value());
-            fnd::Error error;
-            auto row = store_->findFeatureFlag(it.key(), userKey_, &error);
-            logFetchError(error);
+            auto row = store_->findFeatureFlag(it.key(), userKey_, nullptr);
             if (!row) {
-                changed.push_back(newRecord(it.key(), value, userKey_));
+                changed.push_back(FeatureFlagRecord::created(it.key(), value, userKey_));
                 continue;
             }
             if (row->featureFlagStatus == value)
@@ -263,23 +256,24 @@ void LaunchDarklyFeatureManager::appRestored() {
                             u"has not expired.");
         return;
     }
+    if (fnd::Device::isLowPowerModeEnabled()) {
+        LD_LOG(TVNLOG_INFO,
+               u"Skipping the call to network for refreshing feature flags as low power mode is enabled.");
+        return;
+    }
     client_->setOnline(true);
     client_->flush();
 }
 
 bool LaunchDarklyFeatureManager::featureFlagToggleHandledValueForFeatureKey(const QString& featureFlagKey) {
     std::lock_guard lock(storeMutex_);
-    fnd::Error error;
-    const auto row = store_->findFeatureFlag(featureFlagKey, userKey_, &error);
-    logFetchError(error);
+    const auto row = store_->findFeatureFlag(featureFlagKey, userKey_, nullptr);
     return !row || row->featureFlagToggleHandled.has_value();
 }
 
 void LaunchDarklyFeatureManager::setFeatureFlagToggleHandledForFeatureKey(const QString& featureFlagKey) {
     std::lock_guard lock(storeMutex_);
-    fnd::Error error;
-    auto row = store_->findFeatureFlag(featureFlagKey, userKey_, &error);
-    logFetchError(error);
+    auto row = store_->findFeatureFlag(featureFlagKey, userKey_, nullptr);
     if (!row)
         return;
     row->featureFlagToggleHandled = fnd::Date::now();
@@ -288,9 +282,7 @@ void LaunchDarklyFeatureManager::setFeatureFlagToggleHandledForFeatureKey(const 
 
 bool LaunchDarklyFeatureManager::featureFlagTurnedOffFromOnValueForFeatureKey(const QString& featureFlagKey) {
     std::lock_guard lock(storeMutex_);
-    fnd::Error error;
-    const auto row = store_->findFeatureFlag(featureFlagKey, userKey_, &error);
-    logFetchError(error);
+    const auto row = store_->findFeatureFlag(featureFlagKey, userKey_, nullptr);
     return row && row->featureFlagTurnedOffFromOn.has_value();
 }
 
@@ -324,9 +316,7 @@ bool LaunchDarklyFeatureManager::deleteFeatureFlagsWithFeatureKeys(const QString
 
 QVariantMap LaunchDarklyFeatureManager::allFeatureFlagsAndValues() {
     std::lock_guard lock(storeMutex_);
-    fnd::Error error;
-    const auto rows = store_->allFeatureFlags(&error);
-    logFetchError(error);
+    const auto rows = store_->allFeatureFlags(nullptr);
     QVariantMap values;
     if (rows) {
         for (const auto& row : *rows)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "management/features/FeatureFlagStore.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/ObserverToken.h"
@@ -57,13 +58,15 @@ public:
     using RefreshCompletion = std::function<void(const std::optional<fnd::Error>& error)>;
 
     // The manager, or null (logged) when a key is empty or the client refuses to start. The
-    // connection time-out is truncated to whole seconds.
+    // connection time-out is truncated to whole seconds. Without a store the manager keeps its flags
+    // in a LaunchDarklyFeatureFlagStore at persistentStorePath(), protected as the data-protection
+    // delegate says.
     static std::shared_ptr<LaunchDarklyFeatureManager>
     create(const QString& mobileKey, const QString& uniqueDeviceIdentifier, const QString& userKey,
            const QVariantMap& customAttributes, double connectionTimeout, double refreshInterval,
            std::weak_ptr<LaunchDarklyDataProtectionEnabledProtocol> dataProtectionDelegate,
            std::weak_ptr<UserFeatureFlagsRefreshProtocol> userFeatureFlagsRefreshDelegate,
-           std::shared_ptr<FeatureFlagClient> client, std::shared_ptr<FeatureFlagStore> store);
+           std::shared_ptr<FeatureFlagClient> client, std::shared_ptr<FeatureFlagStore> store = nullptr);
     ~LaunchDarklyFeatureManager();
 
     static void setGlobalInstance(std::shared_ptr<LaunchDarklyFeatureManager> manager);
@@ -117,6 +120,8 @@ private:
     };
     // Shared with the scheduled time-outs, which outlive the manager if they must.
     struct RefreshState {
+        // "com.tovrin.launchdarklyCoreDataOperationQueue": deliveries and time-outs run on it.
+        fnd::DispatchQueuePtr dispatchQueue;
         std::mutex mutex;
         quint64 nextId = 1;
         std::vector<PendingRefresh> pending;

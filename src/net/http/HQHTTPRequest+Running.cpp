@@ -12,6 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// OpenSSL's number for TLS 1.3 (TLS1_3_VERSION), without the OpenSSL headers.
+constexpr int kTls13Version = 0x0304;
+
 // The body handed to the transport: from memory or from a file; every read counts towards the
 // bandwidth of the current second and, while throttled, is held to the upload allowance.
 class HQBodySource : public net::BodySource {
@@ -277,9 +280,10 @@ void HQHTTPRequest::startRequest() {
 
     if (url_->scheme().value_or(QString()).toLower() == u"https") {
         net::TlsSettings tls;
-        tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13
-                                 ? net::TlsSettings::MinimumVersion::TLSv1_3
-                                 : net::TlsSettings::MinimumVersion::TLSv1_2;
+        tls.minimumVersion =
+            connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 || minimumTlsProtocolVersion_ >= kTls13Version
+                ? net::TlsSettings::MinimumVersion::TLSv1_3
+                : net::TlsSettings::MinimumVersion::TLSv1_2;
         tls.validatesCertificateChain = validatesSecureCertificate_;
         tls.identity = clientCertificateIdentity_;
         if (clientCertificateIdentity_)

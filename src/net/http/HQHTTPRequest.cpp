@@ -369,6 +369,7 @@ HQHTTPRequestPtr HQHTTPRequest::copy() const {
     request->useHTTPVersionOne_ = useHTTPVersionOne_;
     request->shouldRedirect_ = shouldRedirect_;
     request->validatesSecureCertificate_ = validatesSecureCertificate_;
+    request->minimumTlsProtocolVersion_ = minimumTlsProtocolVersion_;
     request->clientCertificateIdentity_ = clientCertificateIdentity_;
     request->PACurl_ = PACurl_;
     request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
@@ -408,6 +409,7 @@ HQHTTPRequestPtr HQHTTPRequest::HEADRequest() {
     request->timeOutSeconds_ = timeOutSeconds_;
     request->useHTTPVersionOne_ = useHTTPVersionOne_;
     request->validatesSecureCertificate_ = validatesSecureCertificate_;
+    request->minimumTlsProtocolVersion_ = minimumTlsProtocolVersion_;
     request->clientCertificateIdentity_ = clientCertificateIdentity_;
     request->PACurl_ = PACurl_;
     request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;

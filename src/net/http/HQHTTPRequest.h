@@ -326,6 +326,9 @@ public:
     HQ_PROPERTY(bool, shouldRedirect, setShouldRedirect) = true;
     HQ_PROPERTY(int, redirectCount, setRedirectCount) = 0;
     HQ_PROPERTY(bool, validatesSecureCertificate, setValidatesSecureCertificate) = true;
+    // The lowest TLS protocol this request may use, as an OpenSSL version number (TLS1_3_VERSION
+    // raises the floor to TLS 1.3); 0 leaves it to the class-wide connection security level.
+    HQ_PROPERTY(int, minimumTlsProtocolVersion, setMinimumTlsProtocolVersion) = 0;
     HQ_PROPERTY(std::vector<net::Certificate>, clientCertificates, setClientCertificates);
     HQ_PROPERTY(QString, proxyHost, setProxyHost);
     HQ_PROPERTY(int, proxyPort, setProxyPort) = 0;

@@ -270,6 +270,16 @@ QString DateFormatter::stringFromDate(Date date) const {
 std::optional<Date> DateFormatter::dateFromString(const QString& text) const {
     if (pattern_.isEmpty() || text.isEmpty())
         return std::nullopt;
+    // ICU divides by a power of ten sized by a number's digits and dies of a division by zero
+    // on a run of about 35 digits (fractional seconds). No date field is that long: refuse
+    // any run of more than kMaxDigitRun digits before ICU sees it.
+    constexpr qsizetype kMaxDigitRun = 20;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isDigit() ? run + 1 : 0;
+        if (run > kMaxDigitRun)
+            return std::nullopt;
+    }
     if (!lenient_) {
         // ICU skips leading white space and takes a text that stops inside the final literal.
         const PatternEdges edges = patternEdges(pattern_);

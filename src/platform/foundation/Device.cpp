@@ -350,6 +350,10 @@ BatteryState Device::batteryState() {
     return BatteryState::Unknown;
 }
 
+bool Device::isLowPowerModeEnabled() {
+    return readTrimmed(systemPath(QStringLiteral("/sys/firmware/acpi/platform_profile"))) == u"low-power";
+}
+
 namespace {
 std::atomic<bool> gProtectedDataAvailable{true};
 } // namespace

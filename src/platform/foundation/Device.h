@@ -98,6 +98,9 @@ public:
     // held) -> Full, anything else or no battery -> Unknown.
     static float batteryLevel();
     static BatteryState batteryState();
+    // The power-saving mode: the firmware's platform profile (/sys/firmware/acpi/platform_profile,
+    // set by the session's power profile) is "low-power".
+    static bool isLowPowerModeEnabled();
 
     // The application's state, Active until told otherwise.
     static ApplicationState applicationState();

@@ -151,6 +151,10 @@ TEST_F(DateFormatterTest, StrictParsingTakesTheWholeTextOnly) {
         EXPECT_FALSE(activeSync.dateFromString(QString::fromLatin1(text)).has_value()) << '"' << text << '"';
     }
 
+    // A long run of digits made ICU divide by zero; a shorter overlong fraction still parses.
+    EXPECT_FALSE(activeSync.dateFromString(u"2024-03-01T12:00:00."_s + QString(120, u'4') + u"Z"_s).has_value());
+    EXPECT_TRUE(activeSync.dateFromString(u"2024-03-01T12:00:00.0444Z"_s).has_value());
+
     const DateFormatter literalZone = formatter("yyyy-MM-dd'T'HH:mm:ss.+0000", "en_US_POSIX", "GMT");
     for (const char* text : {"2024-03-01T12:00:00.", "2024-03-01T12:00:00.+00", "2024-03-01T12:00:00"})
         EXPECT_FALSE(literalZone.dateFromString(QString::fromLatin1(text)).has_value()) << text;

@@ -159,6 +159,7 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
         {"property outside an entity", "model M version 1\n    attribute x String\n", 2},
         {"unknown delete rule", "model M version 1\nentity A\n    to-one a A delete sometimes\n", 3},
         {"header path", "model M version 1\nentity A class A \"../../etc/x.h; rm\"\n", 2},
+        {"base class taken", "model M version 1\nentity A\nentity B class A \"x/A.h\"\n", 3},
     };
     for (const auto& c : cases) {
         const QString model = storetest::storePath(u"bad.model"_s);
@@ -185,4 +186,16 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
     EXPECT_EQ(files.size(), 13);
     EXPECT_TRUE(files.contains(u"out/_MessageSearchResult.h"_s));
     EXPECT_TRUE(files.contains(u"out/SampleModel.cpp"_s));
+
+    // An entity with a class of its own gets the base class named after the class.
+    const QString named = storetest::storePath(u"named.model"_s);
+    ASSERT_TRUE(fnd::FileManager::writeData(
+                    named, QByteArray("model M version 1\nentity ExchangeAccount class TKExchangeAccount \"x/T.h\"\n"))
+                    .ok());
+    QProcess namedGenerator;
+    namedGenerator.start(QStringLiteral(STORE_PYTHON), {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, named,
+                                                        u"--out"_s, u"out"_s, u"--list"_s});
+    ASSERT_TRUE(namedGenerator.waitForFinished(60000));
+    EXPECT_EQ(namedGenerator.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(namedGenerator.readAllStandardOutput()).contains(u"out/_TKExchangeAccount.h"_s));
 }

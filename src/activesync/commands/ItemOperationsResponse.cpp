@@ -1,0 +1,147 @@
+#include "activesync/commands/ItemOperationsResponse.h"
+
+#include "activesync/wbxml/Tags.h"
+
+namespace {
+
+// A header-only WBXML document: the reader of a reply made from values never reads it.
+QByteArray emptyDocument() {
+    return QByteArray("\x03\x01\x6a\x00", 4);
+}
+
+} // namespace
+
+ItemOperationsResponse::ItemOperationsResponse(QByteArray data)
+    : Parser(std::move(data)) {}
+
+ItemOperationsResponse::ItemOperationsResponse(qint64 status, std::shared_ptr<ItemsResponse> response)
+    : Parser(emptyDocument())
+    , status_(status)
+    , response_(std::move(response)) {}
+
+void ItemOperationsResponse::parse() {
+    expectRoot(astag::ItemsItemOperations);
+    while (nextTag(astag::ItemsItemOperations) != kEnd) {
+        switch (tag()) {
+        case astag::ItemsResponse: {
+            auto response = std::make_shared<ItemsResponse>();
+            readResponse(*response);
+            response_ = std::move(response);
+            break;
+        }
+        case astag::ItemsStatus:
+            status_ = getIntValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void ItemOperationsResponse::readResponse(ItemsResponse& response) {
+    while (nextTag(astag::ItemsResponse) != kEnd) {
+        switch (tag()) {
+        case astag::ItemsFetch: {
+            auto item = std::make_shared<FetchItem>();
+            readFetch(*item);
+            response.addFetchItemToFetchItems(std::move(item));
+            break;
+        }
+        case astag::ItemsEmptyFolderContents: {
+            EmptyFolderItem item;
+            while (nextTag(astag::ItemsEmptyFolderContents) != kEnd) {
+                if (tag() == astag::SyncCollectionId)
+                    item.collectionId = getStringValue();
+                else if (tag() == astag::ItemsStatus)
+                    item.status = getIntValue();
+                else
+                    skipTag();
+            }
+            response.addEmptyFolderItemToEmptyFolderItems(item);
+            break;
+        }
+        case astag::ItemsMove: {
+            MoveItem item;
+            while (nextTag(astag::ItemsMove) != kEnd) {
+                if (tag() == astag::ItemsConversationId)
+                    item.converstaionId = getStringValue();
+                else if (tag() == astag::ItemsStatus)
+                    item.status = getIntValue();
+                else
+                    skipTag();
+            }
+            response.addMoveItemToMoveItems(item);
+            break;
+        }
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void ItemOperationsResponse::readFetch(FetchItem& item) {
+    while (nextTag(astag::ItemsFetch) != kEnd) {
+        switch (tag()) {
+        case astag::SyncServerId:
+            item.serverId = getStringValue();
+            break;
+        case astag::SyncClass:
+            item.classString = getStringValue();
+            break;
+        case astag::SyncCollectionId:
+            item.conversationId = getStringValue();
+            break;
+        case astag::SearchLongId:
+            item.longId = getStringValue();
+            break;
+        case astag::BaseFileReference:
+            item.fileReference = getStringValue();
+            break;
+        case astag::DocsLinkId:
+            item.linkId = getStringValue();
+            break;
+        case astag::ItemsProperties: {
+            auto properties = std::make_shared<FetchProp>();
+            readProperties(*properties);
+            item.fetchProperties = std::move(properties);
+            break;
+        }
+        case astag::ItemsStatus:
+            item.status = getIntValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void ItemOperationsResponse::readProperties(FetchProp& properties) {
+    while (nextTag(astag::ItemsProperties) != kEnd) {
+        switch (tag()) {
+        case astag::BaseContentType:
+            properties.contentType = getStringValue();
+            break;
+        case astag::ItemsRange:
+            properties.range = getStringValue();
+            break;
+        case astag::ItemsTotal:
+            properties.total = getIntValue();
+            break;
+        case astag::ItemsData:
+            properties.data = getStringValue();
+            break;
+        case astag::ItemsVersion:
+            properties.version = getStringValue();
+            break;
+        case astag::ItemsPart:
+            properties.part = getIntValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}

@@ -1,0 +1,98 @@
+// The reply of the ItemOperations command: the overall status and one result per operation (a
+// FetchItem with its FetchProp for each Fetch, an EmptyFolderItem for each EmptyFolderContents, a
+// MoveItem for each Move). The legacy attachment download builds the same objects by hand.
+//
+// This reader keeps the identifiers, statuses and the plain properties of a fetch (range, total,
+// inline data, part, content type, version); a fetched body, body part, location, licence or
+// calendar item is skipped.
+#pragma once
+
+#include "activesync/wbxml/Parser.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <memory>
+
+class FetchProp {
+public:
+    FetchProp() = default;
+    explicit FetchProp(QString contentType)
+        : contentType(std::move(contentType)) {}
+
+    QString range;
+    qint64 total = 0;
+    QString data;
+    qint64 part = 0;
+    QString contentType;
+    QString version;
+};
+
+class FetchItem {
+public:
+    FetchItem() = default;
+    FetchItem(qint64 status, std::shared_ptr<FetchProp> fetchProperties)
+        : status(status)
+        , fetchProperties(std::move(fetchProperties)) {}
+
+    qint64 status = 0;
+    QString serverId;
+    // The CollectionId element.
+    QString conversationId;
+    QString longId;
+    QString classString;
+    QString linkId;
+    QString fileReference;
+    std::shared_ptr<FetchProp> fetchProperties;
+};
+
+struct EmptyFolderItem {
+    qint64 status = 0;
+    QString collectionId;
+};
+
+struct MoveItem {
+    qint64 status = 0;
+    QString converstaionId;
+};
+
+class ItemsResponse {
+public:
+    ItemsResponse() = default;
+    explicit ItemsResponse(QList<std::shared_ptr<FetchItem>> fetchItems)
+        : fetchItems_(std::move(fetchItems)) {}
+
+    const QList<std::shared_ptr<FetchItem>>& fetchItems() const { return fetchItems_; }
+    const QList<EmptyFolderItem>& emptyFolderItems() const { return emptyFolderItems_; }
+    const QList<MoveItem>& moveItems() const { return moveItems_; }
+    void addFetchItemToFetchItems(std::shared_ptr<FetchItem> item) { fetchItems_.append(std::move(item)); }
+    void addEmptyFolderItemToEmptyFolderItems(EmptyFolderItem item) { emptyFolderItems_.append(item); }
+    void addMoveItemToMoveItems(MoveItem item) { moveItems_.append(std::move(item)); }
+
+private:
+    QList<std::shared_ptr<FetchItem>> fetchItems_;
+    QList<EmptyFolderItem> emptyFolderItems_;
+    QList<MoveItem> moveItems_;
+};
+
+class ItemOperationsResponse : public Parser {
+public:
+    // A reply to read with parse().
+    explicit ItemOperationsResponse(QByteArray data);
+    // A reply made from values; not for parse().
+    ItemOperationsResponse(qint64 status, std::shared_ptr<ItemsResponse> response);
+
+    // Throws ParserException for a root other than ItemOperations and for malformed input.
+    void parse() override;
+
+    qint64 status() const { return status_; }
+    // None when the reply has no Response element.
+    const std::shared_ptr<ItemsResponse>& response() const { return response_; }
+
+private:
+    void readResponse(ItemsResponse& response);
+    void readFetch(FetchItem& item);
+    void readProperties(FetchProp& properties);
+
+    qint64 status_ = 0;
+    std::shared_ptr<ItemsResponse> response_;
+};

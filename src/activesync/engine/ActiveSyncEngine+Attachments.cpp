@@ -1,0 +1,307 @@
+// Attachment download: ItemOperations Fetch with a multipart reply, or the legacy GetAttachment. The
+// bytes reach the caller chunk by chunk on the download's own serial queue; exactly one of the
+// success and failure callbacks runs.
+#include "activesync/commands/ItemOperationsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/Eas.h"
+#include "activesync/engine/EasErrors.h"
+#include "activesync/engine/EngineSupport.h"
+#include "activesync/exceptions/ASExceptions.h"
+#include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
+#include "platform/foundation/StringFormat.h"
+#include "util/DictionaryCaseInsensitive.h"
+#include "util/StringUrlEncodeDecode.h"
+
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The start of a multipart body (part table and part 0) is kept in memory until it is complete;
+// a table that asks for more than this is refused.
+constexpr quint64 kMaxMultipartHeadBytes = 16 * 1024 * 1024;
+
+struct DownloadState {
+    fnd::DispatchQueuePtr queue = fnd::DispatchQueue::createSerial({});
+    std::shared_ptr<AsyncGetAttachmentRequest> request;
+    std::weak_ptr<HQHTTPRequest> httpRequest;
+    bool dataValid = false; // ItemOperations: a 200 multipart reply
+    bool stopData = false;  // GetAttachment: the reply was refused
+    bool outcomeReported = false;
+    quint32 partCount = 0; // non-zero once the part table and part 0 have been read
+    QByteArray head;       // the body so far, until part 0 is complete
+    quint64 bytesPassedOn = 0;
+
+    void cancel() {
+        if (const auto http = httpRequest.lock())
+            http->clearDelegatesAndCancel();
+    }
+    // The one outcome of the download.
+    void fail(const fnd::Error& error) {
+        if (outcomeReported) {
+            TVN_LOG(TVNLOG_ERROR, u"Dropping a failure of an attachment download that has already reported");
+            return;
+        }
+        outcomeReported = true;
+        dataValid = false;
+        stopData = true;
+        if (request->failureCallback)
+            request->failureCallback(request, error);
+    }
+    void succeed() {
+        if (outcomeReported)
+            return;
+        outcomeReported = true;
+        if (request->successCallback)
+            request->successCallback(request);
+    }
+    void passOn(const QByteArray& bytes) {
+        if (bytes.isEmpty())
+            return;
+        bytesPassedOn += static_cast<quint64>(bytes.size());
+        if (request->dataReceivedCallback())
+            request->dataReceivedCallback()(request, bytes);
+    }
+};
+
+QString headerValue(const HQHeaderMap& headers, const QString& name) {
+    return DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, name).value_or(QString());
+}
+
+// Hands every HTTP event of the download to its queue, in order.
+void installHandlers(const HQHTTPRequestPtr& http, const std::shared_ptr<DownloadState>& state,
+                     std::function<void(DownloadState&, int status, const HQHeaderMap&)> onHeaders,
+                     std::function<void(DownloadState&, const QByteArray&)> onData,
+                     std::function<void(DownloadState&, const fnd::Error&)> onFailed,
+                     std::function<void(DownloadState&, int status, bool didFlipToTekuHome)> onCompleted) {
+    const std::weak_ptr<HQHTTPRequest> weak = http;
+    http->setHeadersReceivedBlock([weak, state, onHeaders](const HQHeaderMap& headers) {
+        const auto request = weak.lock();
+        const int status = request ? request->responseStatusCode() : 0;
+        state->queue->async([state, onHeaders, status, headers] { onHeaders(*state, status, headers); });
+    });
+    http->setDataReceivedBlock([state, onData](const QByteArray& chunk) {
+        state->queue->async([state, onData, chunk] { onData(*state, chunk); });
+    });
+    http->setFailedBlock([weak, state, onFailed] {
+        const auto request = weak.lock();
+        const fnd::Error error = request && request->error() ? *request->error() : fnd::Error();
+        state->queue->async([state, onFailed, error] { onFailed(*state, error); });
+    });
+    http->setCompletionBlock([weak, state, onCompleted] {
+        const auto request = weak.lock();
+        const int status = request ? request->responseStatusCode() : 0;
+        const bool flipped = request && request->didFlipToTekuHome();
+        state->queue->async([state, onCompleted, status, flipped] { onCompleted(*state, status, flipped); });
+    });
+}
+
+// The completion rule of both ways.
+void completeDownload(DownloadState& s, int status, bool didFlipToTekuHome, bool hasAuthorization) {
+    if (s.outcomeReported)
+        return;
+    if (status == 449)
+        s.fail(ErrorEasErrors::activeSyncProvisionError());
+    else if (status == 403)
+        s.fail(hasAuthorization ? ErrorEasErrors::activeSyncProvisionError()
+                                : ActiveSyncEngine::errorForResponse403DidFlipToTekuHome(didFlipToTekuHome));
+    else if (Eas::isAuthError(status))
+        s.fail(ErrorEasErrors::activeSyncAuthFailedError());
+    else
+        s.succeed();
+}
+
+} // namespace
+
+std::shared_ptr<AsyncOperationHandle>
+ActiveSyncEngine::getAttachment(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                double timeoutSeconds, fnd::Error* error) {
+    if (!getSessionCapabilities(true, error))
+        return nullptr;
+    std::shared_ptr<AsyncOperationHandle> handle;
+    engine_detail::runBeforeSending(
+        [&] {
+            if (serverTypeAsEnum() == 1 || easProtocolVersionAsDouble() < 14.0) {
+                assertServerSupportsCommand(u"GetAttachment"_s);
+                handle = std::make_shared<AsyncOperationHandle>(getAttachmentLegacy(request, timeoutSeconds),
+                                                                u"getAttachment"_s);
+            } else {
+                assertServerSupportsCommand(u"ItemOperations"_s);
+                handle = std::make_shared<AsyncOperationHandle>(
+                    getAttachmentUsingItemOperations(request, timeoutSeconds),
+                    u"itemOperations - attachment download"_s);
+            }
+        },
+        error, {u"Caught NegotationFailedException", nullptr});
+    return handle;
+}
+
+HQHTTPRequestPtr
+ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                                   double timeoutSeconds) {
+    TVN_LOG(TVNLOG_INFO, u"Using ItemOperations to download attachment with fileReference %@",
+            request->fileReference());
+    request->irmEnabled = ZulManager::isIRMEnabled();
+    const QByteArray body = request->serializeRequest(easProtocolVersionAsDouble());
+    auto http = buildHttpPostRequestWithCommand(u"ItemOperations"_s);
+    http->addRequestHeader(u"MS-ASAcceptMultiPart"_s, u"T"_s);
+    http->addRequestHeader(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    http->setTimeOutSeconds(timeoutSeconds);
+    http->appendPostData(body);
+    http->setAllowCompressedResponse(request->requestCompressedDownload());
+
+    auto state = std::make_shared<DownloadState>();
+    state->request = request;
+    state->httpRequest = http;
+    const auto engine = shared_from_this();
+
+    auto onHeaders = [](DownloadState& s, int status, const HQHeaderMap& headers) {
+        const QString contentType = headerValue(headers, u"Content-Type"_s);
+        TVN_LOG(TVNLOG_INFO,
+                u"Obtained Content type = %@ while obtaining attachment using ItemOperations command.",
+                contentType);
+        TVN_LOG(TVNLOG_INFO, u"Status = %d", status);
+        if (status == 503) {
+            TVN_LOG(TVNLOG_ERROR, u"Received service unavailable error for attachment download");
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncServiceUnavailableErrorWithHttpResponseHeaders(headers));
+        } else if (status == 401) {
+            TVN_LOG(TVNLOG_ERROR, u"Received auth failure in attachment download");
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncAuthFailedError());
+        } else if (status == 200 && contentType == u"application/vnd.ms-sync.multipart") {
+            TVN_LOG(TVNLOG_INFO,
+                    u"Received statuscode=200 && contentType = %@, this is valid attachment data",
+                    contentType);
+            s.dataValid = true;
+        } else {
+            s.dataValid = false;
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Received statusCode=%ld and contentType = %@, this is NOT valid attachment data",
+                    static_cast<long>(status), contentType);
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncInvalidResponseError());
+        }
+    };
+    auto onData = [](DownloadState& s, const QByteArray& chunk) {
+        if (!s.dataValid) {
+            TVN_LOG(TVNLOG_ERROR, u"bValidAttachmentData = NO");
+            return;
+        }
+        if (s.partCount != 0) {
+            s.passOn(chunk);
+            return;
+        }
+        // Chunk boundaries are arbitrary: the part table and part 0 are gathered until complete.
+        s.head.append(chunk);
+        try {
+            if (s.head.size() < 12)
+                return;
+            const auto* bytes = reinterpret_cast<const uchar*>(s.head.constData());
+            const quint32 count = qFromLittleEndian<quint32>(bytes);
+            const quint64 offset = qFromLittleEndian<quint32>(bytes + 4);
+            const quint64 length = qFromLittleEndian<quint32>(bytes + 8);
+            if (count == 0 || offset < 12 || offset + length > kMaxMultipartHeadBytes)
+                throw ParserException(u"The multipart part table is not usable"_s);
+            if (static_cast<quint64>(s.head.size()) < offset + length)
+                return;
+            s.partCount = count;
+            const QByteArray rest = s.head.mid(static_cast<qsizetype>(offset + length));
+            auto reply = std::make_shared<ItemOperationsResponse>(
+                s.head.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(length)));
+            s.head.clear();
+            reply->parse();
+            if (s.request->wbxmlReceivedCallback())
+                s.request->wbxmlReceivedCallback()(s.request, reply);
+            s.passOn(rest);
+        } catch (const std::exception& exception) {
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Caught a NSException with reason=%@ and userInfo=%@ when parsing the ItemOperations "
+                    u"response",
+                    exception.what(), nullptr);
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncWbxmlParseFailedError());
+        }
+    };
+    auto onFailed = [](DownloadState& s, const fnd::Error& error) {
+        TVN_LOG(TVNLOG_ERROR, u"getAttachment failed with error domain = %@ and error code = %ld",
+                error.domain(), error.code());
+        s.fail(error);
+    };
+    auto onCompleted = [engine](DownloadState& s, int status, bool flipped) {
+        if (s.outcomeReported)
+            return;
+        if (status == 200 && s.dataValid && s.partCount == 0) {
+            // The body ended before its part table and part 0 did.
+            TVN_LOG(TVNLOG_ERROR, u"The multipart reply ended after %ld bytes, before its first part",
+                    static_cast<long>(s.head.size()));
+            s.fail(ErrorEasErrors::activeSyncWbxmlParseFailedError());
+            return;
+        }
+        completeDownload(s, status, flipped, !engine->authorizationHeaderValue().isEmpty());
+    };
+    installHandlers(http, state, onHeaders, onData, onFailed, onCompleted);
+    http->startAsynchronous();
+    return http;
+}
+
+HQHTTPRequestPtr
+ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRequest>& request,
+                                      double timeoutSeconds) {
+    TVN_LOG(TVNLOG_INFO, u"Using GetAttachment (Legacy) to download attachment with fileReference %@",
+            request->fileReference());
+    // The file reference is a server value: it is percent-encoded for every server, so that it
+    // cannot add or end a parameter of the URL.
+    const QString name = StringUrlEncodeDecode::urlEncode(request->fileReference());
+    auto http =
+        buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
+    http->setAllowCompressedResponse(request->requestCompressedDownload());
+
+    auto state = std::make_shared<DownloadState>();
+    state->request = request;
+    state->httpRequest = http;
+    const auto engine = shared_from_this();
+
+    auto onHeaders = [](DownloadState& s, int status, const HQHeaderMap& headers) {
+        if (status == 200) {
+            auto item = std::make_shared<FetchItem>(
+                1, std::make_shared<FetchProp>(headerValue(headers, u"Content-Type"_s)));
+            auto reply = std::make_shared<ItemOperationsResponse>(
+                1, std::make_shared<ItemsResponse>(QList<std::shared_ptr<FetchItem>>{item}));
+            if (s.request->wbxmlReceivedCallback())
+                s.request->wbxmlReceivedCallback()(s.request, reply);
+        } else if (status == 401) {
+            TVN_LOG(TVNLOG_ERROR, u"Received 401 in attachment download");
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncAuthFailedError());
+        } else {
+            TVN_LOG(TVNLOG_ERROR, u"Reveived error status of %d - not providing any data to callback",
+                    status);
+            s.cancel();
+            s.fail(ErrorEasErrors::activeSyncInvalidResponseError());
+        }
+    };
+    auto onData = [](DownloadState& s, const QByteArray& chunk) {
+        if (s.stopData)
+            return;
+        s.passOn(chunk);
+    };
+    auto onFailed = [](DownloadState& s, const fnd::Error& error) {
+        engine_detail::logErrorWithPrefix(u"GetAttachment failed with Error="_s, error);
+        s.fail(error);
+    };
+    auto onCompleted = [engine](DownloadState& s, int status, bool flipped) {
+        if (s.outcomeReported)
+            return;
+        TVN_LOG(TVNLOG_INFO, u"Inside CompletionBlock, bytesReceived = %lu",
+                static_cast<unsigned long>(s.bytesPassedOn));
+        completeDownload(s, status, flipped, !engine->authorizationHeaderValue().isEmpty());
+    };
+    installHandlers(http, state, onHeaders, onData, onFailed, onCompleted);
+    http->setTimeOutSeconds(timeoutSeconds);
+    http->startAsynchronous();
+    return http;
+}

@@ -1,0 +1,312 @@
+// The engine's configuration, URL and headers.
+#include "activesync/engine/ActiveSyncEngine.h"
+
+#include "activesync/engine/Eas.h"
+#include "activesync/engine/UserAgent.h"
+#include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
+#include "management/bridge/ZulManager.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/StringFormat.h"
+#include "util/StringUrlEncodeDecode.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDefaultHostPath = u"/Microsoft-Server-ActiveSync"_s;
+const QString kUserAgentSupportKey = u"UserAgent_ActiveSync"_s;
+
+quint64 serverTypeFromServerHeader(const QString& server) {
+    return !server.isEmpty() && server.contains(u"Lotus", Qt::CaseInsensitive) ? 1 : 0;
+}
+
+} // namespace
+
+ActiveSyncEngine::ActiveSyncEngine(Private) {}
+
+std::shared_ptr<ActiveSyncEngine>
+ActiveSyncEngine::create(const ServerAccountInfo& accountInfo,
+                         std::shared_ptr<const DeviceProperties> deviceProperties, const QString& serverType,
+                         const QString& serverVersion, const QString& policyKey, bool irmEnabled) {
+    auto engine = std::make_shared<ActiveSyncEngine>(Private{});
+    engine->initWithAccountInfo(accountInfo, std::move(deviceProperties), serverType, serverVersion,
+                                policyKey, irmEnabled);
+    return engine;
+}
+
+void ActiveSyncEngine::initWithAccountInfo(const ServerAccountInfo& accountInfo,
+                                           std::shared_ptr<const DeviceProperties> deviceProperties,
+                                           const QString& serverType, const QString& serverVersion,
+                                           const QString& policyKey, bool irmEnabled) {
+    // The base-URL lock is a member created with the engine; other threads may hold it now, so it
+    // is never replaced.
+    setPolicyKey(policyKey.isEmpty() ? u"0"_s : policyKey);
+    const QString defaultVersion = Eas::getDefaultProtocolVersion();
+    {
+        std::lock_guard lock(fieldsLock_);
+        hostName_ = accountInfo.hostname;
+        hostPath_ = accountInfo.hostPath;
+        hostPort_ = accountInfo.hostPort;
+        transportProtocol_ = accountInfo.transportProtocol;
+        deviceProperties_ = std::move(deviceProperties);
+        easProtocolVersion_ = defaultVersion;
+        acceptAllSslCertificates_ = accountInfo.acceptAllSslCertificates;
+        irmEnabled_ = irmEnabled;
+    }
+    easProtocolVersionAsDouble_.store(Eas::getProtocolVersionDouble(defaultVersion));
+    cacheURLStringsForUsername(accountInfo.username, accountInfo.domain, accountInfo.password);
+    // The ping queue likewise: a Ping in flight delivers on it.
+    if (!pingCallbackDispatchQueue_)
+        pingCallbackDispatchQueue_ =
+            fnd::DispatchQueue::createSerial(u"com.tovrin.mail.pingcallbackdispatchqueue"_s);
+    const quint64 type = serverTypeFromServerHeader(serverType);
+    const QString agent = UserAgent::userAgentForHostType(type);
+    {
+        std::lock_guard lock(fieldsLock_);
+        serverTypeAsEnum_ = type;
+        serverVersion_ = serverVersion;
+        userAgent_ = agent;
+    }
+    TvnLogManager::addStringToSupportBundle(agent, kUserAgentSupportKey);
+}
+
+void ActiveSyncEngine::changeAccountCredentials(const QString& username, const QString& domain,
+                                                const QString& password) {
+    cacheURLStringsForUsername(username, domain, password);
+}
+
+void ActiveSyncEngine::cacheURLStringsForUsername(const QString& username, const QString& domain,
+                                                  const QString& password) {
+    QString scheme, host, path;
+    quint64 port = 0;
+    {
+        std::lock_guard lock(fieldsLock_);
+        if (deviceProperties_)
+            urlQueryString_ = userStringForUsername(username, *deviceProperties_);
+        authorizationHeaderValue_ =
+            authorizationHeaderStringForUsername(username, domain, password).value_or(QString());
+        scheme = transportProtocol_;
+        host = hostName_;
+        port = hostPort_;
+        path = hostPath_;
+    }
+    const QString base = baseURLStringForTransportProtocol(scheme, host, port, path);
+    std::lock_guard lock(baseUrlLock_);
+    baseUrlString_ = base;
+}
+
+void ActiveSyncEngine::setServerTransportProtocol(const QString& scheme, const QString& hostName,
+                                                  quint64 port, const QString& path) {
+    {
+        std::lock_guard lock(fieldsLock_);
+        transportProtocol_ = scheme;
+        hostName_ = hostName;
+        hostPort_ = port;
+        hostPath_ = path;
+    }
+    const QString base = baseURLStringForTransportProtocol(scheme, hostName, port, path);
+    std::lock_guard lock(baseUrlLock_);
+    baseUrlString_ = base;
+}
+
+void ActiveSyncEngine::setServerTypeAsEnum(quint64 serverType, const QString& serverVersion) {
+    const auto delegate = activeSyncEASTestDelegate();
+    const QString agent = delegate ? delegate->userAgentForServerType(serverType) : QString();
+    {
+        std::lock_guard lock(fieldsLock_);
+        serverTypeAsEnum_ = serverType;
+        serverVersion_ = serverVersion;
+        userAgent_ = agent;
+    }
+    TvnLogManager::addStringToSupportBundle(agent, kUserAgentSupportKey);
+}
+
+QString ActiveSyncEngine::userStringForUsername(const QString& username,
+                                                const DeviceProperties& deviceProperties) {
+    // Every value is percent-encoded, the device type included: none of them may add a parameter
+    // or end the query.
+    const QString deviceId = StringUrlEncodeDecode::urlEncode(deviceProperties.deviceId());
+    const QString deviceType = StringUrlEncodeDecode::urlEncode(deviceProperties.deviceType());
+    if (username.isEmpty())
+        return fnd::format(u"DeviceId=%@&DeviceType=%@", deviceId, deviceType);
+    return fnd::format(u"User=%@&DeviceId=%@&DeviceType=%@", StringUrlEncodeDecode::urlEncode(username),
+                       deviceId, deviceType);
+}
+
+std::optional<QString> ActiveSyncEngine::authorizationHeaderStringForUsername(const QString& username,
+                                                                              const QString& domain,
+                                                                              const QString& password) {
+    const QString account = domain.isEmpty() ? username : fnd::format(u"%@\\%@", domain, username);
+    if (account.isEmpty())
+        return std::nullopt;
+    return fnd::format(u"Basic %@",
+                       HQHTTPRequest::base64forData(fnd::format(u"%@:%@", account, password).toUtf8()));
+}
+
+QString ActiveSyncEngine::baseURLStringForTransportProtocol(const QString& scheme, const QString& hostName,
+                                                            quint64 port, const QString& path) {
+    const QString fullPath = path.isEmpty() ? kDefaultHostPath : path;
+    const bool withoutPort = (scheme == u"https" && port == 443) || (scheme == u"http" && port == 80) ||
+                             (scheme != u"https" && scheme != u"http");
+    if (withoutPort)
+        return fnd::format(u"%@://%@%@", scheme, hostName, fullPath);
+    return fnd::format(u"%@://%@:%lu%@", scheme, hostName, static_cast<unsigned long>(port), fullPath);
+}
+
+std::optional<fnd::Url> ActiveSyncEngine::makeURL(const QString& command, const QString& extra) const {
+    QString text;
+    {
+        std::lock_guard lock(baseUrlLock_);
+        text = baseUrlString_;
+    }
+    if (!command.isEmpty())
+        text += fnd::format(u"?Cmd=%@&%@", command, urlQueryString());
+    if (!extra.isEmpty())
+        text += extra;
+    return fnd::Url::fromString(text);
+}
+
+void ActiveSyncEngine::setHeaders(const HQHTTPRequestPtr& request, bool isPingCommand) const {
+    const QString authorization = authorizationHeaderValue();
+    if (!authorization.isEmpty())
+        request->addRequestHeader(u"Authorization"_s, authorization);
+    request->addRequestHeader(u"MS-ASProtocolVersion"_s, easProtocolVersion());
+    const QString agent = userAgent();
+    if (!agent.isEmpty())
+        request->addRequestHeader(u"User-Agent"_s, agent);
+    request->setAllowCompressedResponse(true);
+    request->setAuthenticationScheme(u"Basic"_s);
+    request->setShouldPresentCredentialsBeforeChallenge(true);
+    if (isPingCommand) {
+        request->addRequestHeader(u"Connection"_s, u"close"_s);
+    } else {
+        const QString key = policyKey();
+        request->addRequestHeader(u"X-MS-PolicyKey"_s, key.isEmpty() ? u"0"_s : key);
+    }
+}
+
+void ActiveSyncEngine::applyTransportPolicy(const HQHTTPRequestPtr& request) {
+    request->setMinimumTlsProtocolVersion(ZulManager::minimumTlsProtocolVersion());
+}
+
+HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString& command) const {
+    const bool ping = command == u"Ping";
+    QString name = command;
+    QString extra;
+    if (!ping && (command.startsWith(u"SmartForward&") || command.startsWith(u"SmartReply&"))) {
+        const qsizetype amp = command.indexOf(u'&');
+        name = command.left(amp);
+        extra = command.mid(amp);
+    }
+    auto request = HQHTTPRequest::requestWithURL(makeURL(name, extra));
+    request->setRequestMethod(u"POST"_s);
+    request->setShouldWaitToInflateCompressedResponses(false);
+    setHeaders(request, ping);
+    request->setValidatesSecureCertificate(!acceptAllSslCertificates());
+    applyTransportPolicy(request);
+    return request;
+}
+
+HQHTTPRequestPtr ActiveSyncEngine::buildHttpOptionsRequestWithTimeoutSeconds(unsigned seconds) const {
+    QString base;
+    {
+        std::lock_guard lock(baseUrlLock_);
+        base = baseUrlString_;
+    }
+    auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(base));
+    request->setRequestMethod(u"OPTIONS"_s);
+    request->setTimeOutSeconds(seconds);
+    const QString authorization = authorizationHeaderValue();
+    if (!authorization.isEmpty())
+        request->addRequestHeader(u"Authorization"_s, authorization);
+    const QString agent = userAgent();
+    if (!agent.isEmpty())
+        request->addRequestHeader(u"User-Agent"_s, agent);
+    request->setValidatesSecureCertificate(!acceptAllSslCertificates());
+    applyTransportPolicy(request);
+    return request;
+}
+
+bool ActiveSyncEngine::isInternetReachable() {
+    static const auto reachability = fnd::Reachability::forInternetConnection();
+    return reachability->currentStatus() != fnd::Reachability::Status::NotReachable;
+}
+
+// Fields ---------------------------------------------------------------------------------------------
+
+#define ENGINE_FIELD(Type, getter, setter, member)                                                           \
+    Type ActiveSyncEngine::getter() const {                                                                  \
+        std::lock_guard lock(fieldsLock_);                                                                   \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void ActiveSyncEngine::setter(const Type& value) {                                                       \
+        std::lock_guard lock(fieldsLock_);                                                                   \
+        member = value;                                                                                      \
+    }
+
+ENGINE_FIELD(QString, transportProtocol, setTransportProtocol, transportProtocol_)
+ENGINE_FIELD(QString, hostName, setHostName, hostName_)
+ENGINE_FIELD(QString, hostPath, setHostPath, hostPath_)
+ENGINE_FIELD(QString, urlQueryString, setUrlQueryString, urlQueryString_)
+ENGINE_FIELD(QString, authorizationHeaderValue, setAuthorizationHeaderValue, authorizationHeaderValue_)
+ENGINE_FIELD(QString, userAgent, setUserAgent, userAgent_)
+ENGINE_FIELD(QString, serverVersion, setServerVersion, serverVersion_)
+ENGINE_FIELD(QString, easProtocolVersion, setEasProtocolVersion, easProtocolVersion_)
+ENGINE_FIELD(QString, policyKey, setPolicyKey, policyKey_)
+ENGINE_FIELD(std::shared_ptr<const DeviceProperties>, deviceProperties, setDeviceProperties,
+             deviceProperties_)
+ENGINE_FIELD(std::shared_ptr<const SessionCapabilities>, sessionCaps, setSessionCaps, sessionCaps_)
+
+#undef ENGINE_FIELD
+
+quint64 ActiveSyncEngine::hostPort() const {
+    std::lock_guard lock(fieldsLock_);
+    return hostPort_;
+}
+
+void ActiveSyncEngine::setHostPort(quint64 value) {
+    std::lock_guard lock(fieldsLock_);
+    hostPort_ = value;
+}
+
+QString ActiveSyncEngine::baseUrlString() const {
+    std::lock_guard lock(baseUrlLock_);
+    return baseUrlString_;
+}
+
+quint64 ActiveSyncEngine::serverTypeAsEnum() const {
+    std::lock_guard lock(fieldsLock_);
+    return serverTypeAsEnum_;
+}
+
+bool ActiveSyncEngine::acceptAllSslCertificates() const {
+    std::lock_guard lock(fieldsLock_);
+    return acceptAllSslCertificates_;
+}
+
+void ActiveSyncEngine::setAcceptAllSslCertificates(bool value) {
+    std::lock_guard lock(fieldsLock_);
+    acceptAllSslCertificates_ = value;
+}
+
+bool ActiveSyncEngine::irmEnabled() const {
+    std::lock_guard lock(fieldsLock_);
+    return irmEnabled_;
+}
+
+void ActiveSyncEngine::setIrmEnabled(bool value) {
+    std::lock_guard lock(fieldsLock_);
+    irmEnabled_ = value;
+}
+
+std::shared_ptr<ActiveSyncEASTestDelegate> ActiveSyncEngine::activeSyncEASTestDelegate() const {
+    std::lock_guard lock(fieldsLock_);
+    return activeSyncEASTestDelegate_.lock();
+}
+
+void ActiveSyncEngine::setActiveSyncEASTestDelegate(
+    const std::shared_ptr<ActiveSyncEASTestDelegate>& delegate) {
+    std::lock_guard lock(fieldsLock_);
+    activeSyncEASTestDelegate_ = delegate;
+}

@@ -1,0 +1,94 @@
+// The bodies and command strings of the asynchronous request classes, decoded by libwbxml2.
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
+#include "activesync/engine/AsyncRequests.h"
+#include "activesync/exceptions/ASExceptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString decoded(const std::optional<QByteArray>& body) {
+    return body ? testsupport::wbxmlToXml(*body).value_or(u"<undecodable>"_s) : u"<none>"_s;
+}
+
+} // namespace
+
+TEST(RequestBodies, SendMailCommandStringsAndBodies) {
+    AsyncSendMailRequest reply(u"Subject: x\r\n\r\nbody"_s, MESSAGE_TYPE_SMARTREPLY, u"7:1"_s, u"5"_s,
+                               QString(), u"c1"_s, QString(), false);
+    EXPECT_EQ(reply.commandStringWithProtocolVersion(12.1),
+              u"SmartReply&ItemId=7%3A1&CollectionId=5&SaveInSent=T"_s);
+    EXPECT_EQ(reply.serializeRequestWithProtocolVersion(12.1), u"Subject: x\r\n\r\nbody"_s.toUtf8());
+    EXPECT_EQ(reply.commandStringWithProtocolVersion(14.0), u"SmartReply"_s);
+    const QString smart = decoded(reply.serializeRequestWithProtocolVersion(14.0));
+    EXPECT_TRUE(
+        smart.startsWith(u"<SmartReply xmlns=\"ComposeMail:\"><ClientId>c1</ClientId><SaveInSentItems/>"
+                         u"<Source><ItemId>7:1</ItemId><FolderId>5</FolderId></Source>"_s))
+        << smart.toStdString();
+
+    for (qint32 type : {0, MESSAGE_TYPE_REPLY, MESSAGE_TYPE_FORWARD}) {
+        AsyncSendMailRequest plain(u"m"_s, type, u"1"_s, u"2"_s, QString(), u"c"_s, QString(), false);
+        EXPECT_EQ(plain.commandStringWithProtocolVersion(12.1), u"SendMail&SaveInSent=T"_s);
+        EXPECT_EQ(plain.commandStringWithProtocolVersion(14.0), u"SendMail"_s);
+        EXPECT_FALSE(decoded(plain.serializeRequestWithProtocolVersion(14.1)).contains(u"Source"_s));
+    }
+    // An empty search id: LongId in the URL (present) but ItemId and FolderId in the body (empty).
+    auto search = AsyncSendMailRequest::createWithSearchLongId(u"m"_s, MESSAGE_TYPE_SMARTFORWARD, u""_s,
+                                                               u"c"_s, QString(), true);
+    EXPECT_EQ(search->commandStringWithProtocolVersion(12.1), u"SmartForward&LongId=&SaveInSent=T"_s);
+    const QString forward = decoded(search->serializeRequestWithProtocolVersion(14.0));
+    EXPECT_TRUE(forward.contains(u"<Source><ItemId/><FolderId/></Source><ReplaceMime/>"_s))
+        << forward.toStdString();
+}
+
+TEST(RequestBodies, SearchesFetchesAndLookups) {
+    AsyncSearchMailRequest mail(u"invoice"_s, u"5"_s, 0, 24, 0, 0, 255, false, {}, {});
+    QString body = decoded(mail.serializeRequestWithProtocolVersion(14.1));
+    EXPECT_TRUE(body.contains(u"<RebuildResults/>"_s));
+    EXPECT_FALSE(body.contains(u"TruncationSize"_s));
+    EXPECT_TRUE(body.contains(u"<Preview>255</Preview>"_s)) << body.toStdString();
+    mail.searchStartIndex = 25;
+    mail.truncationSize = 1000;
+    body = decoded(mail.serializeRequestWithProtocolVersion(12.1));
+    EXPECT_FALSE(body.contains(u"RebuildResults"_s));
+    EXPECT_TRUE(body.contains(u"<TruncationSize>1000</TruncationSize>"_s));
+    EXPECT_FALSE(body.contains(u"Preview"_s));
+
+    auto certificates =
+        AsyncResolveRecipientsRequest::createForCertLookup({u"a@example.test"_s}, 2, 20000, {}, {});
+    EXPECT_TRUE(decoded(certificates->serializeRequestWithProtocolVersion(14.1))
+                    .contains(u"<MaxCertificates>9999</MaxCertificates>"_s));
+    certificates->maxCertificates = -4;
+    certificates->maxPictureSize = 200000;
+    body = decoded(certificates->serializeRequestWithProtocolVersion(14.1));
+    EXPECT_TRUE(body.contains(u"<MaxCertificates>0</MaxCertificates>"_s));
+    EXPECT_TRUE(body.contains(u"<Picture><MaxPictures>1</MaxPictures><MaxSize>102400</MaxSize></Picture>"_s))
+        << body.toStdString();
+    auto freeBusy = AsyncResolveRecipientsRequest::createForFreeBusyLookup(
+        {u"a@example.test"_s}, fnd::Date::fromMSecsSinceEpoch(0), fnd::Date::fromMSecsSinceEpoch(3600000), {},
+        {});
+    EXPECT_FALSE(decoded(freeBusy->serializeRequestWithProtocolVersion(12.1)).contains(u"Availability"_s));
+    EXPECT_TRUE(
+        decoded(freeBusy->serializeRequestWithProtocolVersion(14.0))
+            .contains(u"<StartTime>1970-01-01T00:00:00.000Z</StartTime><EndTime>1970-01-01T01:00:00.000Z"_s));
+
+    auto fetch =
+        AsyncFetchMailItemRequest::createWithServerId(u"7:1"_s, QString(), 1, false, false, false, {}, {});
+    fetch->searchLongId = u"RgAAAA"_s;
+    body = decoded(fetch->serializeRequestWithProtocolVersion(12.0));
+    EXPECT_TRUE(body.contains(u"<LongId xmlns=\"Search:\">RgAAAA</LongId>"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"<MIMESupport xmlns=\"AirSync:\">2</MIMESupport>"_s)) << body.toStdString();
+    const auto copy = AsyncFetchMailItemRequest::createAsCopy(*fetch);
+    EXPECT_EQ(copy->serializeRequestWithProtocolVersion(14.1),
+              fetch->serializeRequestWithProtocolVersion(14.1));
+
+    AsyncEmptyFolderContentsRequest missing(QString(), true);
+    EXPECT_THROW(missing.serializeRequestWithProtocolVersion(14.1), ParserException);
+    AsyncSearchGALRequest gal(u"ali"_s, 0, 9, 1, {}, {});
+    EXPECT_TRUE(
+        decoded(gal.serializeRequestWithProtocolVersion(14.1)).contains(u"<Range>0-9</Range><Picture/>"_s));
+    EXPECT_FALSE(decoded(gal.serializeRequestWithProtocolVersion(14.0)).contains(u"Picture"_s));
+}

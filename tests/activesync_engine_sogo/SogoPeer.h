@@ -1,0 +1,14 @@
+// The real ActiveSync server of these tests (SOGo on 127.0.0.1, see tests/peers/sogo/README.md).
+#pragma once
+
+#include <QtCore/QString>
+
+namespace sogo {
+
+extern const QString kUser;
+extern const QString kPassword;
+extern const QString kAddress;
+// nginx in front of the server: http://127.0.0.1:20080/Microsoft-Server-ActiveSync
+extern const quint64 kHttpPort;
+
+} // namespace sogo

@@ -1,0 +1,147 @@
+#include "EasStub.h"
+
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
+#include "net/http/HQHTTPRequest.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace easstub {
+
+namespace {
+
+struct Server {
+    std::unique_ptr<QProcess> process;
+    int port = 0;
+
+    ~Server() {
+        if (process) {
+            process->closeWriteChannel();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+};
+
+Server& server() {
+    static Server instance;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        instance.process = std::make_unique<QProcess>();
+        instance.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        instance.process->start(u"python3"_s, {QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)});
+        if (!instance.process->waitForStarted(10000))
+            throw std::runtime_error("the scripted ActiveSync server did not start");
+        // The line may already be buffered: read what is there before waiting for more.
+        const fnd::Date deadline = fnd::Date::now().addingTimeInterval(60);
+        while (instance.port == 0 && fnd::Date::now() < deadline) {
+            if (!instance.process->canReadLine() &&
+                !instance.process->waitForReadyRead(static_cast<int>(deadline.timeIntervalSinceNow() * 1000) +
+                                                    1))
+                break;
+            while (instance.process->canReadLine()) {
+                const QByteArray line = instance.process->readLine().trimmed();
+                if (line.startsWith("PORT "))
+                    instance.port = line.mid(5).toInt();
+            }
+        }
+        if (instance.port == 0)
+            throw std::runtime_error("the scripted ActiveSync server did not report its port");
+    });
+    return instance;
+}
+
+QByteArray control(const QString& path, const QByteArray& body) {
+    auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrl() + path));
+    request->setRequestMethod(u"POST"_s);
+    request->setPostBody(body);
+    request->setShouldAttemptPersistentConnection(false);
+    request->startSynchronous();
+    if (request->error() || request->responseStatusCode() != 200)
+        throw std::runtime_error("the scripted ActiveSync server refused a control request");
+    return request->responseData().value_or(QByteArray());
+}
+
+} // namespace
+
+QString Received::header(const QString& name) const {
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return {};
+}
+
+int port() {
+    return server().port;
+}
+
+QString baseUrl() {
+    return u"http://127.0.0.1:"_s + QString::number(port());
+}
+
+void enqueue(const Reply& reply) {
+    QJsonObject headers;
+    for (auto it = reply.headers.cbegin(); it != reply.headers.cend(); ++it)
+        headers.insert(it.key(), it.value());
+    QJsonObject entry{{u"match"_s, reply.match}, {u"status"_s, reply.status},
+                      {u"headers"_s, headers},   {u"body_hex"_s, QString::fromLatin1(reply.body.toHex())},
+                      {u"delay"_s, reply.delay}, {u"close"_s, reply.close}};
+    if (!reply.chunks.empty()) {
+        QJsonArray chunks;
+        for (int size : reply.chunks)
+            chunks.append(size);
+        entry.insert(u"chunks"_s, chunks);
+    }
+    control(u"/__enqueue"_s, QJsonDocument(entry).toJson(QJsonDocument::Compact));
+}
+
+std::vector<Received> requests() {
+    auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrl() + u"/__requests"_s));
+    request->setShouldAttemptPersistentConnection(false);
+    request->startSynchronous();
+    std::vector<Received> result;
+    const auto array = QJsonDocument::fromJson(request->responseData().value_or(QByteArray())).array();
+    for (const auto& value : array) {
+        const auto object = value.toObject();
+        Received received;
+        received.method = object.value(u"method"_s).toString();
+        received.path = object.value(u"path"_s).toString();
+        const auto headers = object.value(u"headers"_s).toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            received.headers.insert(it.key(), it.value().toString());
+        received.body = QByteArray::fromHex(object.value(u"body_hex"_s).toString().toLatin1());
+        result.push_back(std::move(received));
+    }
+    return result;
+}
+
+void reset() {
+    control(u"/__reset"_s, {});
+}
+
+QByteArray wbxmlFixture(const QString& relativePath) {
+    const auto wbxml = testsupport::xmlToWbxml(testsupport::readFixture(relativePath));
+    if (!wbxml)
+        throw std::runtime_error("xml2wbxml could not encode a fixture");
+    return *wbxml;
+}
+
+Reply wbxmlReply(const QString& match, const QString& fixture) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.body = wbxmlFixture(fixture);
+    return reply;
+}
+
+} // namespace easstub

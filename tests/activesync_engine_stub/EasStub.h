@@ -1,0 +1,45 @@
+// The scripted ActiveSync stand-in server (tests/peers/eas_stub/eas_stub.py) on 127.0.0.1: one per
+// test process, started on first use and stopped when the process exits. Replies are queued before
+// an exchange; the requests it received can be read back.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <optional>
+#include <vector>
+
+namespace easstub {
+
+struct Reply {
+    QString match = QStringLiteral("*"); // "OPTIONS", a command name or "*"
+    int status = 200;
+    QMap<QString, QString> headers;
+    QByteArray body;
+    std::vector<int> chunks; // empty: sent whole with a Content-Length
+    double delay = 0;
+    bool close = false; // close the connection without answering
+};
+
+struct Received {
+    QString method;
+    QString path;
+    QMap<QString, QString> headers; // names as sent
+    QByteArray body;
+    QString header(const QString& name) const;
+};
+
+int port();
+QString baseUrl();
+void enqueue(const Reply& reply);
+std::vector<Received> requests();
+void reset();
+
+// A WBXML reply made by libwbxml2 from a fixture under tests/data.
+QByteArray wbxmlFixture(const QString& relativePath);
+// A WBXML reply of the content type "application/vnd.ms-sync.wbxml".
+Reply wbxmlReply(const QString& match, const QString& fixture);
+
+} // namespace easstub

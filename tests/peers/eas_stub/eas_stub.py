@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""A scripted ActiveSync stand-in server on 127.0.0.1, for what a real server does not do on demand.
+
+Prints "PORT <n>" on stdout once it listens, then serves until stdin closes.
+
+Control (plain HTTP on the same port):
+  POST /__enqueue   a JSON object (or list of them) describing replies, queued in order:
+                      match    "OPTIONS", a command name ("Provision", "Sync", ...) or "*"
+                      status   HTTP status (200)
+                      headers  {name: value}
+                      body_hex the body as hexadecimal text ("" for none)
+                      chunks   optional list of sizes: the body is sent chunked, in pieces of these
+                               sizes (the rest as one last piece), each flushed on its own
+                      delay    optional seconds to wait before answering
+                      close    true: close the connection without answering
+  GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
+  POST /__reset     forgets the queue and the recorded requests
+
+An OPTIONS request with nothing queued for it gets the default capabilities; any other request
+with nothing queued gets 500.
+"""
+import json
+import socketserver
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, HTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+DEFAULT_OPTIONS = {
+    "status": 200,
+    "headers": {
+        "MS-ASProtocolVersions": "2.5,12.0,12.1,14.0,14.1",
+        "MS-ASProtocolCommands": "Sync,SendMail,SmartForward,SmartReply,GetAttachment,FolderSync,MoveItems,"
+                                 "MeetingResponse,Search,Settings,Ping,ItemOperations,ResolveRecipients,Provision",
+        "MS-Server-ActiveSync": "14.1",
+    },
+    "body_hex": "",
+}
+
+lock = threading.Lock()
+queue = []
+received = []
+
+
+class Server(socketserver.ThreadingMixIn, HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def send_plain(self, status, payload=b"", content_type="application/json"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.write(payload)
+
+    def control(self, path, body):
+        global queue, received
+        if path == "/__enqueue":
+            entries = json.loads(body or b"[]")
+            with lock:
+                queue.extend(entries if isinstance(entries, list) else [entries])
+            self.send_plain(200, b"{}")
+        elif path == "/__requests":
+            with lock:
+                payload = json.dumps(received).encode()
+            self.send_plain(200, payload)
+        elif path == "/__reset":
+            with lock:
+                queue = []
+                received = []
+            self.send_plain(200, b"{}")
+        else:
+            self.send_plain(404)
+
+    def handle_any(self):
+        parts = urlsplit(self.path)
+        body = self.read_body()
+        if parts.path.startswith("/__"):
+            self.control(parts.path, body)
+            return
+        command = parse_qs(parts.query).get("Cmd", [""])[0]
+        key = "OPTIONS" if self.command == "OPTIONS" else command
+        with lock:
+            received.append({"method": self.command, "path": self.path,
+                             "headers": {k: v for k, v in self.headers.items()}, "body_hex": body.hex()})
+            reply = None
+            for index, entry in enumerate(queue):
+                if entry.get("match", "*") in (key, "*"):
+                    reply = queue.pop(index)
+                    break
+        if reply is None:
+            reply = DEFAULT_OPTIONS if key == "OPTIONS" else {"status": 500, "body_hex": ""}
+        self.answer(reply)
+
+    def answer(self, reply):
+        try:
+            self.write_reply(reply)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client went away (a cancelled request)
+
+    def write_reply(self, reply):
+        if reply.get("delay"):
+            time.sleep(float(reply["delay"]))
+        if reply.get("close"):
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        payload = bytes.fromhex(reply.get("body_hex", ""))
+        chunks = reply.get("chunks")
+        self.send_response(int(reply.get("status", 200)))
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        if chunks is None:
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+            self.wfile.flush()
+            return
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        pieces, offset = [], 0
+        for size in chunks:
+            pieces.append(payload[offset:offset + int(size)])
+            offset += int(size)
+        pieces.append(payload[offset:])
+        for piece in pieces:
+            if not piece:
+                continue
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.flush()
+            time.sleep(0.05)
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+
+    do_GET = do_POST = do_OPTIONS = do_PUT = handle_any
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print("PORT %d" % server.server_address[1], flush=True)
+    sys.stdin.read()  # the test process closes stdin (or exits) to stop the server
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
