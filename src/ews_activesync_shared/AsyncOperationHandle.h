@@ -1,33 +1,91 @@
-// AsyncOperationHandle: what a caller keeps of an asynchronous exchange, to cancel it or to read its
-// HTTP status. It owns the HTTP request for as long as the caller keeps it.
+// What every asynchronously sent request object provides, and the handle through which the caller
+// of an asynchronous exchange (an ActiveSync command, an EWS request) cancels it or reads its HTTP
+// status. The handle owns the HTTP request for as long as the caller keeps it.
 #pragma once
 
 #include "net/http/HQHTTPRequest.h"
+#include "platform/foundation/Error.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+class Parser;
+
+class AsyncOperationRequest : public std::enable_shared_from_this<AsyncOperationRequest> {
+public:
+    // (the request object, the parsed reply or none)
+    using SuccessCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>;
+    // (the request object, the error)
+    using FailureCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
+
+    virtual ~AsyncOperationRequest() = default;
+
+    SuccessCallback successCallback() const;
+    void setSuccessCallback(SuccessCallback callback);
+    FailureCallback failureCallback() const;
+    void setFailureCallback(FailureCallback callback);
+
+    // The ActiveSync body for a protocol version (WBXML, or MIME text for SendMail below 14.0);
+    // none for a request that has no ActiveSync body.
+    virtual std::optional<QByteArray> serializeRequestWithProtocolVersion(double protocolVersion) const;
+    // The SOAP body of an Exchange Web Services request; null for an ActiveSync request.
+    virtual QString soapXML() const { return {}; }
+
+private:
+    mutable std::mutex callbacksLock_;
+    SuccessCallback successCallback_;
+    FailureCallback failureCallback_;
+};
+
+// Calls exactly one of a request object's callbacks, once: a second outcome of the same exchange
+// (a failure after a success, or two failures) is dropped and logged.
+class AsyncOutcome {
+public:
+    explicit AsyncOutcome(std::shared_ptr<AsyncOperationRequest> request)
+        : request_(std::move(request)) {}
+    // True when this call delivered the outcome.
+    bool succeed(const std::shared_ptr<Parser>& reply);
+    bool fail(const fnd::Error& error);
+    bool delivered() const;
+
+private:
+    bool claim(const char16_t* what);
+
+    std::shared_ptr<AsyncOperationRequest> request_;
+    mutable std::mutex lock_;
+    bool delivered_ = false;
+};
 
 class AsyncOperationHandle {
 public:
-    // initWithHttpRequest: (name "nil") and initWithHttpRequest:operationName:.
-    explicit AsyncOperationHandle(HQHTTPRequestPtr request, QString operationName = QStringLiteral("nil"));
+    explicit AsyncOperationHandle(HQHTTPRequestPtr httpRequest,
+                                  QString operationName = QStringLiteral("nil"));
 
-    const HQHTTPRequestPtr& httpRequest() const { return httpRequest_; }
-    void setHttpRequest(HQHTTPRequestPtr request) { httpRequest_ = std::move(request); }
-    const QString& operationName() const { return operationName_; }
-    void setOperationName(const QString& name) { operationName_ = name; }
-    bool hideNetworkIndicatorOnCancel() const { return hideNetworkIndicatorOnCancel_; }
-    void setHideNetworkIndicatorOnCancel(bool hide) { hideNetworkIndicatorOnCancel_ = hide; }
+    HQHTTPRequestPtr httpRequest() const;
+    void setHttpRequest(HQHTTPRequestPtr request);
+    QString operationName() const;
+    void setOperationName(const QString& name);
+    bool hideNetworkIndicatorOnCancel() const;
+    void setHideNetworkIndicatorOnCancel(bool hide);
+    // The request's response status code (0 without a request).
+    int responseHttpStatus() const;
+    bool isCancelled() const;
 
     // Ends the exchange without any callback.
     void cancelOperation();
     // Ends the exchange so that the failure path runs with the transport's cancellation error.
     void cancelOperationWithCancelDelegateInvoked();
-    bool isCancelled() const;
-    // The request's status code (0 before a reply).
-    int responseHttpStatus() const;
 
 private:
+    void hideIndicatorIfAsked() const;
+
+    mutable std::mutex lock_;
     HQHTTPRequestPtr httpRequest_;
     QString operationName_;
     bool hideNetworkIndicatorOnCancel_ = true;

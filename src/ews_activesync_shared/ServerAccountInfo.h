@@ -1,4 +1,5 @@
-// ServerAccountInfo: a server address with the account's credentials, as the engines take it.
+// ServerAccountInfo: a server address with the account's credentials, as the ActiveSync and EWS
+// engines take it; made by the account set-up and the account controller before an engine exists.
 #pragma once
 
 #include <QtCore/QString>

@@ -1,5 +1,7 @@
 #include "ews_activesync_shared/ServerNameParser.h"
 
+#include "util/DictionaryCaseInsensitive.h"
+
 bool ServerNameParser::urlStringContainsUnsupportedProtocol(const QString& text) {
     const auto url = fnd::Url::fromString(text);
     if (!url || !url->scheme() || url->scheme()->isEmpty())
@@ -41,4 +43,13 @@ std::shared_ptr<ServerNameParser> ServerNameParser::initWithServerNameString(con
     if (!url->path().isEmpty())
         parser->path_ = sanitizedPathForUrl(*url);
     return parser;
+}
+
+std::shared_ptr<ServerNameParser>
+ServerNameParser::initWith451ResponseHeaders(const QMap<QString, QString>& headers) {
+    const auto location =
+        DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, QStringLiteral("X-MS-LOCATION"));
+    if (!location)
+        return nullptr;
+    return initWithServerNameString(*location);
 }
