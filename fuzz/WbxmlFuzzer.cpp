@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the WBXML reader and to every response class. The first byte picks the
 // reader; the rest is the reply. Any outcome but a clean parse or ParserException is a finding.
+#include "FuzzSupport.h"
 #include "activesync/commands/FolderCreate.h"
 #include "activesync/commands/FolderDelete.h"
 #include "activesync/commands/FolderSyncResponse.h"
@@ -19,8 +20,6 @@
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Parser.h"
 #include "activesync/wbxml/Tags.h"
-#include "logging/TvnLog.h"
-#include "logging/TvnLogManager.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
@@ -107,17 +106,7 @@ const std::vector<Reader>& readers() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The logger is started, then switched off: its lines are queued to another thread, which
-    // libFuzzer's per-run leak check would take for leaks. Nothing is written outside a private root.
-    if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT")) {
-        const QString root =
-            QDir::temp().filePath(QStringLiteral("vesquor-fuzz-%1").arg(QCoreApplication::applicationPid()));
-        QDir().mkpath(root);
-        qputenv("VESQUOR_DATA_ROOT", root.toLocal8Bit());
-    }
-    TVN_LOG(TVNLOG_INFO, u"fuzzing starts");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    fuzzsupport::startQuietly();
     return 0;
 }
 

@@ -1,31 +1,63 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time, seeded with the test
-# fixtures (readable XML turned into WBXML by libwbxml2). Fails on any crash, leak or sanitizer
-# report. Usage: scripts/fuzz.sh [seconds per target, default 60]
+# fixtures: for the WBXML reader the readable ActiveSync XML turned into WBXML by libwbxml2, for the
+# XML reader and the EWS and REST replies the EWS and REST reply fixtures. Inputs that once made a
+# reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
+# any crash, leak or sanitizer report.
+# Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+total="${1:-60}"
+targets=(wbxml xml_replies)
+seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
-scripts/build.sh fuzz fuzz_wbxml
+scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-corpus="$work/corpus"
-mkdir -p "$corpus"
 
-# One seed per fixture and reader: the first byte picks the reader (see fuzz/WbxmlFuzzer.cpp).
-n=0
-while IFS= read -r -d '' xml; do
-    if xml2wbxml -v 1.3 -n -a -o "$work/seed.wbxml" "$xml" >/dev/null 2>&1; then
-        for selector in $(seq 0 19); do
-            { printf "\\x$(printf %02x "$selector")"; cat "$work/seed.wbxml"; } > "$corpus/seed-$n-$selector"
+# One seed per fixture and reader: the first byte picks the reader (see the target's source).
+seed() { # <corpus> <name> <selector> <file>
+    { printf "\\x$(printf %02x "$3")"; cat "$4"; } > "$1/seed-$2-$3"
+}
+
+seed_wbxml() { # <corpus>
+    local n=0 xml selector
+    while IFS= read -r -d '' xml; do
+        if xml2wbxml -v 1.3 -n -a -o "$work/seed.wbxml" "$xml" >/dev/null 2>&1; then
+            for selector in $(seq 0 19); do
+                seed "$1" "$n" "$selector" "$work/seed.wbxml"
+            done
+            n=$((n + 1))
+        fi
+    done < <(find tests/data/activesync -name '*.xml' -print0 2>/dev/null)
+    echo "$n"
+}
+
+seed_xml_replies() { # <corpus>
+    local n=0 file selector
+    # Selectors 0-2: the XML reader, the GetFolder reply, the Subscribe reply; 3: the REST reply.
+    while IFS= read -r -d '' file; do
+        for selector in 0 1 2; do
+            seed "$1" "$n" "$selector" "$file"
         done
         n=$((n + 1))
-    fi
-done < <(find tests/data/activesync -name '*.xml' -print0 2>/dev/null)
-# Inputs that once crashed a reader stay in the corpus, so they are run first every time.
-cp tests/data/fuzz-regressions/* "$corpus/" 2>/dev/null || true
-echo "fuzz_wbxml: $n fixtures as seeds, $seconds s"
+    done < <(find tests/data/ews -type f -print0 2>/dev/null)
+    while IFS= read -r -d '' file; do
+        seed "$1" "$n" 3 "$file"
+        n=$((n + 1))
+    done < <(find tests/data/rest -type f -print0 2>/dev/null)
+    echo "$n"
+}
 
-VESQUOR_DATA_ROOT="$work/root" build/fuzz/fuzz/fuzz_wbxml -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -close_fd_mask=3 "$corpus"
+for target in "${targets[@]}"; do
+    corpus="$work/corpus-$target"
+    mkdir -p "$corpus"
+    n="$("seed_$target" "$corpus")"
+    if [ -d "tests/data/fuzz-regressions/$target" ]; then
+        cp tests/data/fuzz-regressions/"$target"/* "$corpus/"
+    fi
+    echo "fuzz_$target: $n fixtures as seeds, $seconds s"
+    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=3 "$corpus"
+done

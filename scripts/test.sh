@@ -14,7 +14,7 @@ ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
 # Fuzz the parsers of outside input for a bounded time; any crash or sanitizer report fails.
 if [ $# -eq 0 ]; then
     cd ../..
-    scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}"
+    scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for all targets together
     cd build/test
 fi
 

@@ -16,6 +16,7 @@
 #include <QtGui/QFontMetricsF>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace StringUtils {
 
@@ -199,6 +200,25 @@ bool isZipExtension(const QString& text) {
 
 bool hasZipFileExtension(const QString& text) {
     return hasCaseInsensitiveFileExtension(text, QStringLiteral("zip"));
+}
+
+qint64 integerValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    quint64 magnitude = 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        const quint64 digit = text.at(i).unicode() - u'0';
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (negative)
+        return magnitude == limit ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
+    return qint64(magnitude);
 }
 
 // ---- Cleaning ----------------------------------------------------------------------------------------

@@ -58,6 +58,10 @@ bool isZipExtension(const QString& text);                  // "zip"
 // Whether the path extension of `text` (a file name) is "zip", ignoring case.
 bool hasZipFileExtension(const QString& text);
 
+// The text's leading decimal integer, as NSString's integerValue reads it: white space, an optional
+// sign, then digits; saturated at the 64-bit limits; 0 when there is none.
+qint64 integerValue(const QString& text);
+
 // ---- Cleaning ----------------------------------------------------------------------------------------
 
 // "YES" or "NO".

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/ResponseHeaders.h"
-#include "activesync/engine/ServerNameParser.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
@@ -22,7 +22,8 @@ TEST(EasErrorsTest, SharedCodesAndTheirPredicates) {
         activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(1, 7, u"Sync"_s);
     EXPECT_TRUE(isActiveSync451RedirectError(redirect) && isUnexpectedStatusError(redirect));
     EXPECT_TRUE(isActiveSync451RedirectError(unexpected) && isUnexpectedStatusError(unexpected));
-    EXPECT_EQ(serverNameParserFromRedirectError(redirect)->urlString(), u"https://new.example.test/eas"_s);
+    EXPECT_EQ(serverNameParserFromRedirectError(redirect)->urlString(), u"https://new.example.test/eas/"_s);
+    EXPECT_EQ(serverNameParserFromRedirectError(redirect)->path(), u"/eas"_s);
     EXPECT_FALSE(serverNameParserFromRedirectError(unexpected));
     EXPECT_EQ(unexpected.localizedDescription(),
               u"Command Sync returned WBXML status 7 while expecting status 1"_s);

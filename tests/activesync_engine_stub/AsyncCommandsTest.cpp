@@ -6,7 +6,7 @@
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/EasErrors.h"
-#include "activesync/engine/ServerNameParser.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 
 #include <mutex>
 

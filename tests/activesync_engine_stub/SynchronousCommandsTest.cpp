@@ -5,7 +5,7 @@
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/ResponseHeaders.h"
-#include "activesync/engine/ServerNameParser.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"

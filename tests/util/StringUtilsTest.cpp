@@ -413,3 +413,22 @@ TEST(StringUtilsOtherTest, TextSizeFollowsTheConstraints) {
 }
 
 } // namespace
+
+TEST(StringUtilsNumbers, IntegerValueReadsTheLeadingIntegerAndSaturates) {
+    const std::vector<std::pair<QString, qint64>> cases{
+        {QStringLiteral("42"), 42},
+        {QStringLiteral("  -7 apples"), -7},
+        {QStringLiteral("+3"), 3},
+        {QStringLiteral("12abc"), 12},
+        {QStringLiteral("abc"), 0},
+        {QString(), 0},
+        {QStringLiteral("-"), 0},
+        {QStringLiteral("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("99999999999999999999999"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-9223372036854775808"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("-99999999999999999999999"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("\u0664\u0662"), 0}, // only ASCII digits count
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(StringUtils::integerValue(text), expected) << text.toStdString();
+}

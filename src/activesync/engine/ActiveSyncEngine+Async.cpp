@@ -14,7 +14,7 @@
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
 #include "activesync/engine/ResponseHeaders.h"
-#include "activesync/engine/ServerNameParser.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 
 using namespace Qt::StringLiterals;

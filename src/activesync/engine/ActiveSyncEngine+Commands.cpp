@@ -13,10 +13,10 @@
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
 #include "activesync/engine/ResponseHeaders.h"
-#include "activesync/engine/ServerNameParser.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 #include "activesync/engine/ActiveSyncEngine.h"
 
 #include "activesync/engine/Eas.h"
-#include "activesync/engine/UserAgent.h"
+#include "ews_activesync_shared/UserAgent.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "management/bridge/ZulManager.h"

@@ -21,10 +21,10 @@
 // see whole values. Re-running the initialiser on a live engine keeps its locks and its ping queue.
 #pragma once
 
-#include "activesync/engine/AsyncOperationHandle.h"
 #include "activesync/engine/DeviceProperties.h"
-#include "activesync/engine/ServerAccountInfo.h"
 #include "activesync/engine/ServerCapabilities.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "ews_activesync_shared/ServerAccountInfo.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"

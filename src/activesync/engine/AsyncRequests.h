@@ -7,7 +7,7 @@
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/MeetingResponse.h"
 #include "activesync/commands/SettingsRequest.h"
-#include "activesync/engine/AsyncOperationHandle.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QStringList>

@@ -3,12 +3,8 @@
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Codec.h"
 #include "platform/foundation/Device.h"
 #include "util/LocaleUtils.h"
-
-#include <QtCore/QFile>
 
 DeviceProperties::DeviceProperties(QString deviceModel, QString deviceType, QString OS, QString OSlanguage,
                                    QString deviceId)
@@ -48,49 +44,3 @@ QByteArray DeviceProperties::serializeRequestUserAgent(double protocolVersion,
     serializer.done();
     return serializer.getDataBuffer();
 }
-
-namespace DeviceActiveSync {
-
-QString safeDeviceModel() {
-    QString model = fnd::Device::modelName();
-    model.remove(QChar(u' '));
-    return model;
-}
-
-namespace {
-
-// The per-vendor identifier: a UUID derived from the machine id and the application's vendor, so
-// that one device keeps one identifier for this vendor's applications; a random one when the
-// machine has no id.
-QString identifierForVendor() {
-    QFile file(QStringLiteral("/etc/machine-id"));
-    QByteArray machineId;
-    if (file.open(QIODevice::ReadOnly))
-        machineId = file.readAll().trimmed();
-    if (machineId.isEmpty())
-        return fnd::createUuidString();
-    const QString vendor = fnd::Bundle::mainBundle().bundleIdentifier().section(QChar(u'.'), 0, 1);
-    const QByteArray seed = machineId + '/' + vendor.toUtf8();
-    const QByteArray digest = fnd::sha256(seed).left(16).toHex().toUpper();
-    return QString::fromLatin1(digest.mid(0, 8) + '-' + digest.mid(8, 4) + '-' + digest.mid(12, 4) + '-' +
-                               digest.mid(16, 4) + '-' + digest.mid(20, 12));
-}
-
-} // namespace
-
-QString generateActiveSyncDeviceId() {
-    return getActiveSyncSafeIdentifierForIdentifier(identifierForVendor());
-}
-
-QString getActiveSyncSafeIdentifierForIdentifier(const QString& identifier) {
-    QString safe;
-    for (const QChar c : identifier) {
-        if (safe.size() == 32)
-            break;
-        if (c.isLetterOrNumber())
-            safe.append(c);
-    }
-    return safe;
-}
-
-} // namespace DeviceActiveSync

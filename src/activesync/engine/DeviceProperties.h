@@ -2,6 +2,8 @@
 // model, OS and language in the Provision and Settings bodies.
 #pragma once
 
+#include "ews_activesync_shared/DeviceActiveSync.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <memory>
@@ -33,15 +35,3 @@ private:
     QString OSlanguage_;
     QString deviceId_;
 };
-
-// The ActiveSync additions to the device object.
-namespace DeviceActiveSync {
-
-// The platform's model name with every space (U+0020) removed.
-QString safeDeviceModel();
-// A device id: the 32 hexadecimal digits of this device's per-vendor identifier.
-QString generateActiveSyncDeviceId();
-// Only letters and digits, at most the first 32 of them.
-QString getActiveSyncSafeIdentifierForIdentifier(const QString& identifier);
-
-} // namespace DeviceActiveSync

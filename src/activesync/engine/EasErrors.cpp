@@ -1,6 +1,6 @@
 #include "activesync/engine/EasErrors.h"
 
-#include "activesync/engine/ServerNameParser.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Bundle.h"

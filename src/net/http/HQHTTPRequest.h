@@ -45,7 +45,7 @@ namespace net {
 class HttpReadStream;
 class RunLoop;
 class ConnectionGroup;
-struct HttpResponseHead;
+class HttpResponseHead;
 } // namespace net
 class HQHTTPAuthentication;
 class HQDataDecompressor;

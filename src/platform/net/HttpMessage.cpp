@@ -45,14 +45,14 @@ QStringList HttpResponseHead::values(QStringView name) const {
 
 std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
     std::vector<std::pair<QString, QString>> merged;
-    for (const auto& [fieldName, fieldValue] : fields) {
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& field) {
-            return field.first.compare(fieldName, Qt::CaseInsensitive) == 0;
+    for (const auto& field : fields) {
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& seen) {
+            return seen.first.compare(field.first, Qt::CaseInsensitive) == 0;
         });
         if (it == merged.end())
-            merged.emplace_back(fieldName, fieldValue);
+            merged.push_back(field);
         else
-            it->second += QStringLiteral(", ") + fieldValue;
+            it->second += QStringLiteral(", ") + field.second;
     }
     return merged;
 }

@@ -211,6 +211,8 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
     const EntityLayout& el = layout->entity(*o.entity_);
     for (const auto& [column, p] : el.columns) {
         const int c = column + 2;
+        // Named for the look-ups below: clang 14 lambdas cannot capture structured bindings.
+        const auto propertyIndex = p->index();
         if (p->isAttribute()) {
             QVariant v;
             if (!st.columnIsNull(c)) {
@@ -247,7 +249,7 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
                 }
             }
             auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
-                                          [&](const auto& e) { return e.index == p->index(); });
+                                          [&](const auto& e) { return e.index == propertyIndex; });
             if (committed != o.committed_.end()) {
                 committed->value = v;
                 continue;
@@ -265,7 +267,7 @@ void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
             if (!st.columnIsNull(c))
                 ref = ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
             auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
-                                          [&](const auto& e) { return e.index == p->index(); });
+                                          [&](const auto& e) { return e.index == propertyIndex; });
             if (committed != o.committed_.end()) {
                 committed->ref = ref;
                 continue;

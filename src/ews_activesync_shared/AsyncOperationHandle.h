@@ -1,5 +1,6 @@
 // What every asynchronously sent request object provides, and the handle through which the caller
-// of an asynchronous command cancels it or reads its HTTP status.
+// of an asynchronous exchange (an ActiveSync command, an EWS request) cancels it or reads its HTTP
+// status. The handle owns the HTTP request for as long as the caller keeps it.
 #pragma once
 
 #include "net/http/HQHTTPRequest.h"

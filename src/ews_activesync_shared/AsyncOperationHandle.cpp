@@ -1,4 +1,4 @@
-#include "activesync/engine/AsyncOperationHandle.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 
 #include "logging/TvnLog.h"
 

@@ -1,6 +1,6 @@
-#include "activesync/engine/UserAgent.h"
+#include "ews_activesync_shared/UserAgent.h"
 
-#include "activesync/engine/DeviceProperties.h"
+#include "ews_activesync_shared/DeviceActiveSync.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -10,8 +10,7 @@ namespace UserAgent {
 
 QString userAgentForHostType(quint64 serverType) {
     const QString agent = serverType == 1 ? userAgentForLotusDomino() : userAgentForMicrosoftExchange();
-    TVN_LOG(TVNLOG_INFO, u"User-Agent for server type %lu is %@", static_cast<unsigned long>(serverType),
-            agent);
+    TVN_LOG(TVNLOG_INFO, u"userAgent=%@", agent);
     return agent;
 }
 
@@ -25,8 +24,7 @@ QString userAgentForLotusDomino() {
 }
 
 QString defaultUserAgent() {
-    return fnd::format(u"TekuMail/%@ %@/%@", fnd::Bundle::mainBundle().shortVersion(),
-                       fnd::Device::modelName(), fnd::Device::systemVersion());
+    return userAgentForMicrosoftExchange();
 }
 
 } // namespace UserAgent

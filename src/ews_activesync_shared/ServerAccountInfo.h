@@ -1,11 +1,12 @@
-// The server address and credentials an engine talks to: what the account set-up controller and the
-// account controller know before an engine exists.
+// ServerAccountInfo: a server address with the account's credentials, as the ActiveSync and EWS
+// engines take it; made by the account set-up and the account controller before an engine exists.
 #pragma once
 
 #include <QtCore/QString>
 
 struct ServerAccountInfo {
     ServerAccountInfo() = default;
+    // initWithHostname:hostPath:transport:hostPort:acceptAllSslCertificates:username:domain:password:
     ServerAccountInfo(QString hostname, QString hostPath, QString transportProtocol, quint64 hostPort,
                       bool acceptAllSslCertificates, QString username, QString domain, QString password)
         : hostname(std::move(hostname))

@@ -1,0 +1,129 @@
+// What the EWS and ActiveSync engines share: the server-address parser and the User-Agent texts.
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "ews_activesync_shared/ServerNameParser.h"
+#include "ews_activesync_shared/UserAgent.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ParsedAddress {
+    const char* name;
+    QString text;
+    // Unset: the text is refused.
+    std::optional<QString> scheme;
+    QString hostname;
+    quint64 port = 0;
+    QString path; // null: no path
+    QString urlString;
+};
+
+class ServerNameParserCases : public testing::TestWithParam<ParsedAddress> {};
+
+TEST_P(ServerNameParserCases, ParsesOrRefuses) {
+    const ParsedAddress& expected = GetParam();
+    const auto parser = ServerNameParser::initWithServerNameString(expected.text);
+    if (!expected.scheme) {
+        EXPECT_FALSE(parser) << parser->urlString().toStdString();
+        return;
+    }
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->scheme(), *expected.scheme);
+    EXPECT_EQ(parser->hostname(), expected.hostname);
+    EXPECT_EQ(parser->port(), expected.port);
+    EXPECT_EQ(parser->path(), expected.path);
+    EXPECT_EQ(parser->path().isNull(), expected.path.isNull());
+    EXPECT_EQ(parser->urlString(), expected.urlString);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ServerNameParserCases,
+    testing::Values(ParsedAddress{"BareHost",
+                                  u"mail.example.test"_s,
+                                  u"https"_s,
+                                  u"mail.example.test"_s,
+                                  443,
+                                  {},
+                                  u"https://mail.example.test"_s},
+                    ParsedAddress{"HttpWithBlanksAndTrailingSlash",
+                                  u"  http://eas.example.test/Microsoft-Server-ActiveSync/ \n"_s, u"http"_s,
+                                  u"eas.example.test"_s, 80, u"/Microsoft-Server-ActiveSync"_s,
+                                  u"http://eas.example.test/Microsoft-Server-ActiveSync/"_s},
+                    ParsedAddress{"ExplicitPort", u"https://eas.example.test:8443/eas"_s, u"https"_s,
+                                  u"eas.example.test"_s, 8443, u"/eas"_s,
+                                  u"https://eas.example.test:8443/eas"_s},
+                    ParsedAddress{"RootPathIsNoPath",
+                                  u"https://eas.example.test/"_s,
+                                  u"https"_s,
+                                  u"eas.example.test"_s,
+                                  443,
+                                  {},
+                                  u"https://eas.example.test/"_s},
+                    ParsedAddress{"RepeatedSlashesCollapse", u"eas.example.test//a//b/"_s, u"https"_s,
+                                  u"eas.example.test"_s, 443, u"/a/b"_s,
+                                  u"https://eas.example.test//a//b/"_s},
+                    ParsedAddress{"LoopbackWithPortWithoutScheme",
+                                  u"127.0.0.1:8080"_s,
+                                  u"https"_s,
+                                  u"127.0.0.1"_s,
+                                  8080,
+                                  {},
+                                  u"https://127.0.0.1:8080"_s},
+                    ParsedAddress{"OtherScheme", u"ftp://files.example.test"_s},
+                    ParsedAddress{"SchemeInCapitals", u"HTTPS://eas.example.test"_s},
+                    ParsedAddress{"HostAndPortReadAsScheme", u"eas.example.test:443"_s},
+                    ParsedAddress{"Blank", u" \t\n"_s}, ParsedAddress{"NoHost", u"https:///eas"_s}),
+    [](const testing::TestParamInfo<ParsedAddress>& entry) { return std::string(entry.param.name); });
+
+TEST(ServerNameParser, RedirectHeaderFoundInAnyCase) {
+    const auto parser = ServerNameParser::initWith451ResponseHeaders(
+        {{u"Date"_s, u"x"_s}, {u"x-Ms-LocATION"_s, u"http://b.test:81/x"_s}});
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->hostname(), u"b.test"_s);
+    EXPECT_EQ(parser->port(), 81u);
+    EXPECT_FALSE(ServerNameParser::initWith451ResponseHeaders({{u"Location"_s, u"https://b.test"_s}}));
+    EXPECT_FALSE(ServerNameParser::initWith451ResponseHeaders({{u"X-MS-Location"_s, u"ftp://b.test"_s}}));
+}
+
+TEST(ServerNameParser, UnsupportedProtocolIsComparedExactly) {
+    EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"https://a.test"_s));
+    EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"http://a.test"_s));
+    EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"a.test/path"_s));
+    EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"Http://a.test"_s));
+    EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"webcal://a.test"_s));
+}
+
+TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"sys/class/dmi/id"_s)));
+    QFile product(root.filePath(u"sys/class/dmi/id/product_name"_s));
+    ASSERT_TRUE(product.open(QIODevice::WriteOnly));
+    product.write("iPod touch 7\n");
+    product.close();
+    fnd::Device::setSystemRootForTesting(root.path());
+
+    const QString version = fnd::Bundle::mainBundle().shortVersion();
+    const QString exchange = u"TekuMail/"_s + version + u" iPodtouch7/"_s + fnd::Device::systemVersion();
+    EXPECT_EQ(UserAgent::userAgentForMicrosoftExchange(), exchange);
+    EXPECT_EQ(UserAgent::defaultUserAgent(), exchange);
+    EXPECT_EQ(UserAgent::userAgentForLotusDomino(), u"Apple-iPhone TekuMail "_s + version);
+    EXPECT_EQ(UserAgent::userAgentForHostType(0), exchange);
+    EXPECT_EQ(UserAgent::userAgentForHostType(2), exchange);
+    EXPECT_EQ(UserAgent::userAgentForHostType(1), UserAgent::userAgentForLotusDomino());
+    fnd::Device::setSystemRootForTesting({});
+
+    const auto lines = testsupport::loggedLinesContaining(u"userAgent="_s);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, u"userAgent=Apple-iPhone TekuMail "_s + version);
+}
+
+} // namespace
