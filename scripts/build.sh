@@ -11,8 +11,8 @@ shift || true
 
 case "$kind" in
     release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
-    test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVESQUOR_SANITIZE=ON -DVESQUOR_BUILD_TESTS=ON) ;;
-    fuzz)    dir=build/fuzz;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVESQUOR_FUZZ=ON -DVESQUOR_BUILD_TESTS=OFF
+    test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_SANITIZE=ON -DVESQUOR_BUILD_TESTS=ON) ;;
+    fuzz)    dir=build/fuzz;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_FUZZ=ON -DVESQUOR_BUILD_TESTS=OFF
                                    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
