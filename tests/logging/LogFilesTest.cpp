@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 
 namespace {
@@ -109,13 +110,22 @@ TEST(LogFiles, NamesCarryTheSanitisedAppNameAndNewFilesStartWithTheHeader) {
     EXPECT_TRUE(manager.newLogFileName().startsWith(QStringLiteral("TvnLog_My_App__v2__")));
     EXPECT_TRUE(manager.newLogFileName().endsWith(QStringLiteral(".csv")));
 
-    const auto path = manager.createNewLogFile();
-    ASSERT_TRUE(path);
-    EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
-    EXPECT_EQ(fnd::FileManager::protectionOfItem(*path), fnd::FileProtection::None);
-    // A second roll within the same second continues that file.
-    EXPECT_EQ(manager.createNewLogFile(), path);
-    EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
+    // A second roll within the same second continues that file (on a loaded machine the two rolls
+    // may straddle a second: then try again).
+    std::optional<QString> path;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        path = manager.createNewLogFile();
+        ASSERT_TRUE(path);
+        EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
+        EXPECT_EQ(fnd::FileManager::protectionOfItem(*path), fnd::FileProtection::None);
+        const auto again = manager.createNewLogFile();
+        if (QDateTime::currentSecsSinceEpoch() != before)
+            continue;
+        EXPECT_EQ(again, path);
+        EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
+        break;
+    }
 
     // A folder that does not exist is not used as the base.
     TvnLogFileManager fallback(QStringLiteral(" Other "), 1, QString(), base.path() + QStringLiteral("/missing"));
