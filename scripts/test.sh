@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh test
 
-jobs="$(nproc)"
+# Many tests wait on peers, time-outs and process start-up rather than on the CPU: run two per core.
+jobs="$(( $(nproc) * 2 ))"
 export QT_QPA_PLATFORM=offscreen
 cd build/test
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
