@@ -25,6 +25,14 @@ namespace {
 constexpr quint64 kMaxMultipartHeadBytes = 16 * 1024 * 1024;
 
 struct DownloadState {
+    static std::shared_ptr<DownloadState> create(std::shared_ptr<AsyncGetAttachmentRequest> request,
+                                                 const std::shared_ptr<HQHTTPRequest>& http) {
+        auto state = std::make_shared<DownloadState>();
+        state->request = std::move(request);
+        state->httpRequest = http;
+        return state;
+    }
+
     fnd::DispatchQueuePtr queue = fnd::DispatchQueue::createSerial({});
     std::shared_ptr<AsyncGetAttachmentRequest> request;
     std::weak_ptr<HQHTTPRequest> httpRequest;
@@ -153,9 +161,7 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
     http->appendPostData(body);
     http->setAllowCompressedResponse(request->requestCompressedDownload());
 
-    auto state = std::make_shared<DownloadState>();
-    state->request = request;
-    state->httpRequest = http;
+    const auto state = DownloadState::create(request, http);
     const auto engine = shared_from_this();
 
     auto onHeaders = [](DownloadState& s, int status, const HQHeaderMap& headers) {
@@ -260,9 +266,7 @@ ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRe
         buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
     http->setAllowCompressedResponse(request->requestCompressedDownload());
 
-    auto state = std::make_shared<DownloadState>();
-    state->request = request;
-    state->httpRequest = http;
+    const auto state = DownloadState::create(request, http);
     const auto engine = shared_from_this();
 
     auto onHeaders = [](DownloadState& s, int status, const HQHeaderMap& headers) {
