@@ -49,9 +49,17 @@ endfunction()
 
 function(vesquor_add_test area)
     # LIBRARY: the library under test when it is not named like the area (several binaries of one
-    # library). WHOLE_BINARY: one ctest entry runs the whole binary, for tests that share a peer
-    # started once per binary (a gtest Environment); the per-case entries would each start it.
-    cmake_parse_arguments(ARG "GUI;WIDGETS;WHOLE_BINARY" "DIR;LIBRARY;TIMEOUT;FIXTURE" "DEPS;LABELS" ${ARGN})
+    # library).
+    # The cases of a binary run in one process (the test main gives each case an empty data root,
+    # fresh standard defaults and a restarted logger), split over SHARDS processes (default 1) that
+    # ctest runs side by side. OWN_PROCESS lists gtest filter patterns of cases that change state no
+    # case can undo (a management library, once loaded, stays loaded): each of them gets a ctest
+    # entry and a process of its own. TIMEOUT is the limit of one shard (default 900 s); a case in
+    # its own process has 300 s. FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP
+    # tests) that the binary needs, such as peers started once for the whole run. SOGO: the binary
+    # talks to the real ActiveSync server (tests/support/SogoPeer.h), which the "sogo" fixture starts
+    # once for the run.
+    cmake_parse_arguments(ARG "GUI;WIDGETS;SOGO" "DIR;LIBRARY;TIMEOUT;FIXTURE;SHARDS" "DEPS;LABELS;OWN_PROCESS" ${ARGN})
     if(NOT ARG_LIBRARY)
         set(ARG_LIBRARY ${area})
     endif()
@@ -74,6 +82,14 @@ function(vesquor_add_test area)
             list(APPEND ARG_DEPS Qt6::Widgets Qt6::Test)
         endif()
     endif()
+    set(_environment "QT_QPA_PLATFORM=offscreen")
+    set(_fixtures ${ARG_FIXTURE})
+    if(ARG_SOGO)
+        target_sources(${_exe} PRIVATE "${VESQUOR_TESTS_ROOT}/support/SogoPeer.cpp")
+        target_compile_definitions(${_exe} PRIVATE VESQUOR_SOGO_PEER_DIR="${VESQUOR_TESTS_ROOT}/peers/sogo")
+        list(APPEND _fixtures sogo)
+        set(_environment "${_environment};VESQUOR_SOGO_SHARED=1")
+    endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
     _vesquor_pch_target(_pch)
@@ -82,31 +98,53 @@ function(vesquor_add_test area)
         set(ARG_LABELS unit)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 900)
     endif()
-    if(ARG_WHOLE_BINARY)
-        add_test(NAME ${_exe} COMMAND ${_exe})
-        set_tests_properties(${_exe} PROPERTIES
-            LABELS "${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            TIMEOUT ${ARG_TIMEOUT})
+    if(NOT ARG_SHARDS)
+        set(ARG_SHARDS 1)
+    endif()
+    set(_fixture_property)
+    if(_fixtures)
+        set(_fixture_property FIXTURES_REQUIRED "${_fixtures}")
+    endif()
+
+    set(_shared_args --gtest_brief=1)
+    if(ARG_OWN_PROCESS)
+        list(JOIN ARG_OWN_PROCESS ":" _own)
+        list(APPEND _shared_args "--gtest_filter=-${_own}")
+        # gtest_discover_tests would split a list-valued property (ENVIRONMENT, FIXTURES_REQUIRED):
+        # a binary with cases of their own has at most one fixture and no SOGO. The sanitizer
+        # options live in the test main (TestMain.cpp) for that reason.
+        list(LENGTH _fixtures _count)
+        if(ARG_SOGO OR _count GREATER 1)
+            message(FATAL_ERROR "${_exe}: OWN_PROCESS with SOGO or several fixtures")
+        endif()
+        gtest_discover_tests(${_exe}
+            TEST_FILTER "${_own}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES
+                LABELS "${ARG_LABELS}"
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                TIMEOUT 300
+                ${_fixture_property})
+    endif()
+    if(ARG_OWN_PROCESS STREQUAL "*")
         return()
     endif()
-    # One property value each: gtest_discover_tests would split a list-valued ENVIRONMENT. The
-    # sanitizer options live in the test main (TestMain.cpp) for that reason.
-    # FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP tests) that every test case of
-    # the binary needs, such as peers started once for the whole run.
-    set(_fixture_property)
-    if(ARG_FIXTURE)
-        set(_fixture_property FIXTURES_REQUIRED "${ARG_FIXTURE}")
-    endif()
-    gtest_discover_tests(${_exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES
+    math(EXPR _last "${ARG_SHARDS} - 1")
+    foreach(_shard RANGE ${_last})
+        if(ARG_SHARDS EQUAL 1)
+            set(_name ${_exe})
+        else()
+            set(_name "${_exe}/${_shard}")
+        endif()
+        add_test(NAME ${_name} COMMAND ${_exe} ${_shared_args})
+        set_tests_properties(${_name} PROPERTIES
             LABELS "${ARG_LABELS}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "${_environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_shard}"
             TIMEOUT ${ARG_TIMEOUT}
             ${_fixture_property})
+    endforeach()
 endfunction()
 include(StoreModel)

@@ -6,6 +6,20 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# Unity builds: the sources of a target are compiled in batches, which parses the heavy headers
+# (Qt, ICU, gtest) once per batch instead of once per file. File-local names (anonymous namespaces,
+# aliases) must therefore be unique within a library, and a test file keeps its helpers in a
+# namespace named after the file. Turn it off for quick incremental rebuilds of one file.
+option(VESQUOR_UNITY_BUILD "Compile the sources of each target in batches" ON)
+if(VESQUOR_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
+# Paths in debug information and __FILE__ are relative to the source tree, so that objects built in
+# one clone can be reused from the compiler cache by a clone in another folder.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()

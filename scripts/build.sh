@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh <release|test> [ninja targets...]
-#   release: optimised build of the application in build/release
-#   test:    AddressSanitizer + UndefinedBehaviorSanitizer build of everything in build/test
+# Configures and builds one build tree: scripts/build.sh <release|test|fuzz> [ninja targets...]
+#   release: optimised build of the application (and, when named, the benchmarks) in build/release
+#   test:    AddressSanitizer + UndefinedBehaviorSanitizer build of the libraries and tests in
+#            build/test, unoptimised (-O0: the tests spend their time waiting, not computing)
 #   fuzz:    clang build of the libraries and the libFuzzer targets in build/fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kind="${1:?release or test}"
+kind="${1:?release, test or fuzz}"
 shift || true
 
 case "$kind" in
-    release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
-    test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_SANITIZE=ON -DVESQUOR_BUILD_TESTS=ON) ;;
+    release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+                                      -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
+    test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVESQUOR_SANITIZE=ON
+                                      -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF) ;;
     fuzz)    dir=build/fuzz;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_FUZZ=ON -DVESQUOR_BUILD_TESTS=OFF
-                                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+                                      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 
+# One compiler cache for every clone of the project: paths are hashed relative to the clone (the
+# build also maps them in debug information), so a clone in another folder reuses the objects.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/vesquor-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 if [ ! -f "$dir/build.ninja" ]; then

@@ -1,29 +1,56 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under the sanitizers and runs every test.
-# Exits non-zero when anything fails. Extra arguments go to ctest (for example -L unit).
+# Installs what is missing, builds everything under the sanitizers and runs every test, then the
+# bounded fuzz run and the benchmarks. Exits non-zero when anything fails. Extra arguments go to
+# ctest (for example -L unit) and skip the fuzz run and the benchmarks.
+# Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh test
 
-# Many tests wait on peers, time-outs and process start-up rather than on the CPU: run two per core.
-jobs="$(( $(nproc) * 2 ))"
-export QT_QPA_PLATFORM=offscreen
-cd build/test
-ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
+summary=()
+times_file="$(mktemp)"
+# CPU seconds (user + system) of this shell's children so far. `times` runs in this shell (in a
+# command substitution it would report the subshell's children); awk reads what it wrote.
+children_cpu() {
+    times > "$times_file" # the second line holds the children's "XmY.YYYs XmY.YYYs"
+    CHILDREN_CPU="$(awk 'NR == 2 { split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
+                                   printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")"
+}
+phase() { # <name> <command...>
+    local name="$1"; shift
+    local wall0 cpu0
+    wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
+    "$@"
+    children_cpu
+    summary+=("$(printf '%-22s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
+}
+report() {
+    echo "== Time per phase ($(nproc) cores)"
+    printf '%s\n' "${summary[@]}"
+}
+trap 'report; rm -f "$times_file"' EXIT
+
+phase "dependencies" scripts/deps.sh
+phase "build (test tree)" scripts/build.sh test
+
+# Each shard of a binary runs its cases in one process; most wait on peers and time-outs rather
+# than on the CPU: two shards per core.
+run_tests() {
+    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))" "$@")
+}
+phase "tests" run_tests "$@"
+[ $# -eq 0 ] || exit 0
 
 # Fuzz the parsers of outside input for a bounded time; any crash or sanitizer report fails.
-if [ $# -eq 0 ]; then
-    cd ../..
-    scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for all targets together
-    cd build/test
-fi
+phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for all targets together
 
-# Benchmarks are reported, never asserted.
-if [ $# -eq 0 ]; then
-    for bench in bench/bench_*; do
-        [ -x "$bench" ] || continue
+# Benchmarks, optimised and without sanitizers: reported, never asserted.
+run_benchmarks() {
+    local benches=(bench_logging bench_wbxml bench_http bench_ui_table bench_store)
+    scripts/build.sh release "${benches[@]}"
+    for bench in "${benches[@]}"; do
         echo "== $bench"
-        "$bench" --benchmark_min_time=0.2 || echo "(benchmark $bench failed to run)"
+        QT_QPA_PLATFORM=offscreen "build/release/bench/$bench" --benchmark_min_time=0.1 ||
+            echo "(benchmark $bench failed to run)"
     done
-fi
+}
+phase "benchmarks" run_benchmarks

@@ -11,11 +11,9 @@
 #include <QtCore/QFileInfo>
 
 namespace {
-const QString kDefaultLoggerName = QStringLiteral("DefaultLogger");
-const QString kLogsFolderName = QStringLiteral("TovrinLogs");
 
 QString loggerNameOrDefault(const QString& name) {
-    return TvnLogFileManager::trimPath(name).value_or(kDefaultLoggerName);
+    return TvnLogFileManager::trimPath(name).value_or(kTvnDefaultLoggerName);
 }
 } // namespace
 
@@ -32,21 +30,21 @@ bool TvnLogFileManager::checkLogsDirectoryPath(const QString& path) {
 }
 
 QString TvnLogFileManager::rootLogsDirectory() {
-    static const QString root = fnd::Paths::join(fnd::Paths::documentsDirectory(), kLogsFolderName);
+    static const QString root = fnd::Paths::join(fnd::Paths::documentsDirectory(), kTvnLogsFolderName);
     return root;
 }
 
 QString TvnLogFileManager::folderFor(const QString& loggerName, const QString& loggerDirectoryPath) {
     const std::optional<QString> folder = trimPath(loggerDirectoryPath);
-    const QString base = folder && checkLogsDirectoryPath(*folder) ? fnd::Paths::join(*folder, kLogsFolderName)
+    const QString base = folder && checkLogsDirectoryPath(*folder) ? fnd::Paths::join(*folder, kTvnLogsFolderName)
                                                                     : rootLogsDirectory();
     return fnd::Paths::join(base, loggerName);
 }
 
-TvnLogFileManager::TvnLogFileManager() : TvnLogFileManager(kDefaultLoggerName, 0, QString()) {}
+TvnLogFileManager::TvnLogFileManager() : TvnLogFileManager(kTvnDefaultLoggerName, 0, QString()) {}
 
 TvnLogFileManager::TvnLogFileManager(const QString& logsDirectory)
-    : TvnLogFileManager(kDefaultLoggerName, 0, QString(), logsDirectory.trimmed()) {}
+    : TvnLogFileManager(kTvnDefaultLoggerName, 0, QString(), logsDirectory.trimmed()) {}
 
 TvnLogFileManager::TvnLogFileManager(const QString& loggerName, qint64 loggerType, const QString& appName)
     : TvnLogFileManager(loggerName, loggerType, appName, QString()) {}

@@ -8,6 +8,11 @@
 
 #include <optional>
 
+// The folder of every logger's folder (under Documents, or under a folder given at start-up).
+inline const QString kTvnLogsFolderName = QStringLiteral("TovrinLogs");
+// The name of a logger started without one.
+inline const QString kTvnDefaultLoggerName = QStringLiteral("DefaultLogger");
+
 class TvnLogFileManager : public logfw::LogFileManager {
 public:
     TvnLogFileManager();

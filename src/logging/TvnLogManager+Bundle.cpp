@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kLogsFolderName = QStringLiteral("TovrinLogs");
 const QString kDiagnosticsFolderName = QStringLiteral("Diagnostics");
 const QString kZipName = QStringLiteral("TovrinLogs.zip");
 const QString kFilePrefix = QStringLiteral("TvnLog_");
@@ -159,7 +158,7 @@ QString TvnLogManager::trimStringWithDefault(const QString& text, const QString&
 }
 
 std::optional<QString> TvnLogManager::logsDirectoryAtDirectoryPath(const QString& folder, bool createIfDoesNotExist) {
-    const QString path = fnd::Paths::join(baseFolder(folder), kLogsFolderName);
+    const QString path = fnd::Paths::join(baseFolder(folder), kTvnLogsFolderName);
     bool isDirectory = false;
     if (fnd::FileManager::fileExists(path, &isDirectory) && isDirectory)
         return path;

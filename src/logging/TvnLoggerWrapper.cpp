@@ -1,5 +1,6 @@
 #include "logging/TvnLoggerWrapper.h"
 
+#include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogMessageFormatter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
@@ -10,7 +11,6 @@
 namespace {
 constexpr qsizetype kMaxLogTextLength = 10000;
 constexpr quint64 kBytesPerMB = 1048576;
-const QString kDefaultLoggerName = QStringLiteral("DefaultLogger");
 } // namespace
 
 QString tvnNormalisedLogText(const QString& text) {
@@ -52,7 +52,7 @@ TvnLoggerWrapper::TvnLoggerWrapper(const QString& loggerName, const QString& app
     if (!loggerDirectoryPath.isEmpty())
         framework.removeAllLoggers();
 
-    loggerName_ = loggerName.isNull() ? kDefaultLoggerName : loggerName;
+    loggerName_ = loggerName.isNull() ? kTvnDefaultLoggerName : loggerName;
     appName_ = appName;
     logLevel_ = logLevel;
     loggingMode_ = mode;

@@ -19,9 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using A = _FolderAttributes;
-using R = _FolderRelationships;
-const QString kAccountIdPath = R::exchangeAccount + u"."_s + _TKExchangeAccountAttributes::accountId;
+using FolderA = _FolderAttributes;
+using FolderR = _FolderRelationships;
+const QString kAccountIdPath = FolderR::exchangeAccount + u"."_s + _TKExchangeAccountAttributes::accountId;
 const QString kTopLevelParentId = u"0"_s;
 // Folder trees from a server are shallow; deeper chains are taken for loops in bad data.
 constexpr int kMaximumFolderDepth = 64;
@@ -85,7 +85,7 @@ Folder::Folders Folder::existingFoldersWithIds(const QStringList& folderIds, con
                                                const ManagedObjectContextPtr& context) {
     if (folderIds.isEmpty())
         return {};
-    return fetchFolders(context, key(A::folderId).in(folderIds) && key(kAccountIdPath) == accountId);
+    return fetchFolders(context, key(FolderA::folderId).in(folderIds) && key(kAccountIdPath) == accountId);
 }
 
 FolderPtr Folder::findExistingFolderWithId(const QString& folderId,
@@ -93,14 +93,14 @@ FolderPtr Folder::findExistingFolderWithId(const QString& folderId,
     if (!account)
         return nullptr;
     const auto folders = fetchFolders(account->managedObjectContext(),
-                                      key(A::folderId) == folderId && key(R::exchangeAccount) == account);
+                                      key(FolderA::folderId) == folderId && key(FolderR::exchangeAccount) == account);
     return folders.empty() ? nullptr : folders.front();
 }
 
 FolderPtr Folder::findOrCreateWithFolderId(const QString& folderId, const QString& accountId,
                                            const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(A::folderId) == folderId && key(kAccountIdPath) == accountId;
+    request.predicate = key(FolderA::folderId) == folderId && key(kAccountIdPath) == accountId;
     const auto folders = StoreLog::fetch<Folder>(context, request);
     if (!folders)
         return nullptr;
@@ -123,7 +123,7 @@ FolderPtr Folder::findOrCreateWithFolderId(const QString& folderId, const QStrin
 FolderPtr Folder::getFolderForAccountId(const QString& accountId, qint32 folderType,
                                         const ManagedObjectContextPtr& context) {
     const auto folders =
-        fetchFolders(context, key(A::folderType) == folderType && key(kAccountIdPath) == accountId);
+        fetchFolders(context, key(FolderA::folderType) == folderType && key(kAccountIdPath) == accountId);
     return folders.empty() ? nullptr : folders.front();
 }
 
@@ -165,7 +165,7 @@ Folder::calendarFolderForCurrentAccountInManagedObjectContext(const ManagedObjec
 
 Folder::Folders Folder::getFoldersUsingBackgroundSyncForAccountId(const QString& accountId,
                                                                   const ManagedObjectContextPtr& context) {
-    return fetchFolders(context, key(A::isUsingBackgroundSync) == true && key(kAccountIdPath) == accountId);
+    return fetchFolders(context, key(FolderA::isUsingBackgroundSync) == true && key(kAccountIdPath) == accountId);
 }
 
 Folder::Folders Folder::allMailFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
@@ -173,9 +173,9 @@ Folder::Folders Folder::allMailFoldersForAccount(const std::shared_ptr<TKExchang
     if (!account)
         return {};
     return fetchFolders(context,
-                        key(A::folderContentType) == qint32(FolderContentTypeMail) &&
-                            key(R::exchangeAccount) == account,
-                        {{A::displayName, true, SortComparator::LocalizedCaseInsensitiveCompare}});
+                        key(FolderA::folderContentType) == qint32(FolderContentTypeMail) &&
+                            key(FolderR::exchangeAccount) == account,
+                        {{FolderA::displayName, true, SortComparator::LocalizedCaseInsensitiveCompare}});
 }
 
 Folder::Folders Folder::unsortedFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
@@ -183,7 +183,7 @@ Folder::Folders Folder::unsortedFoldersForAccount(const std::shared_ptr<TKExchan
     if (!account)
         return {};
     return fetchFolders(account->managedObjectContext(),
-                        key(A::folderContentType) == contentType && key(R::exchangeAccount) == account);
+                        key(FolderA::folderContentType) == contentType && key(FolderR::exchangeAccount) == account);
 }
 
 Folder::Folders Folder::unsortedCalendarFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
@@ -277,7 +277,7 @@ Folder::createFolderFromActiveSyncFolderAddCommand(const EasFolder& entry,
                                                    const std::shared_ptr<TKExchangeAccount>& account,
                                                    const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(A::folderId) == entry.serverId && key(R::exchangeAccount) == account;
+    request.predicate = key(FolderA::folderId) == entry.serverId && key(FolderR::exchangeAccount) == account;
     const auto folders = StoreLog::fetch<Folder>(context, request);
     if (!folders)
         return nullptr;
@@ -435,7 +435,7 @@ std::optional<qint64> Folder::unreadCountAsNumber() const {
     auto request = FetchRequest::withEntityName(_MessageItem::entityName());
     request.includesSubentities = false;
     request.predicate = key(_MessageItemAttributes::isRead) == false &&
-                        key(_MessageItemRelationships::parentFolder + u"."_s + A::folderId) == folderId() &&
+                        key(_MessageItemRelationships::parentFolder + u"."_s + FolderA::folderId) == folderId() &&
                         key(_MessageItemRelationships::exchangeAccount) == exchangeAccount();
     const auto count = StoreLog::count(managedObjectContext(), request);
     return count && *count > 0 ? count : std::nullopt;

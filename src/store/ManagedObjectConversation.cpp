@@ -9,8 +9,8 @@ using namespace store;
 using namespace Qt::StringLiterals;
 
 namespace {
-using A = _ManagedObjectConversationAttributes;
-using R = _ManagedObjectConversationRelationships;
+using ConversationA = _ManagedObjectConversationAttributes;
+using ConversationR = _ManagedObjectConversationRelationships;
 
 bool isLater(const std::optional<fnd::Date>& candidate, const std::optional<fnd::Date>& current) {
     return candidate && (!current || *candidate > *current);
@@ -23,7 +23,7 @@ ManagedObjectConversation::conversationsWithConversationIds(const QStringList& c
     if (!folder)
         return std::nullopt;
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(R::folder) == folder && key(A::conversationId).in(conversationIds);
+    request.predicate = key(ConversationR::folder) == folder && key(ConversationA::conversationId).in(conversationIds);
     return StoreLog::fetch<ManagedObjectConversation>(folder->managedObjectContext(), request);
 }
 
@@ -32,9 +32,9 @@ ManagedObjectConversation::findWithConversationId(const QString& conversationId,
                                                   const std::shared_ptr<TKExchangeAccount>& account,
                                                   const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(A::conversationId) == conversationId &&
-                        key(R::folder + u"."_s + _FolderAttributes::folderId) == folderId &&
-                        key(R::exchangeAccount) == account;
+    request.predicate = key(ConversationA::conversationId) == conversationId &&
+                        key(ConversationR::folder + u"."_s + _FolderAttributes::folderId) == folderId &&
+                        key(ConversationR::exchangeAccount) == account;
     return StoreLog::fetchFirst<ManagedObjectConversation>(context, request);
 }
 
@@ -99,7 +99,7 @@ void ManagedObjectConversation::didChangeConversation() {
 }
 
 void ManagedObjectConversation::willSave() {
-    if (!isDeleted() && countForKey(R::messages) == 0) {
+    if (!isDeleted() && countForKey(ConversationR::messages) == 0) {
         if (const auto context = managedObjectContext())
             context->deleteObject(shared_from_this());
     }
@@ -116,7 +116,7 @@ std::optional<fnd::Date> ManagedObjectConversation::sentDate() const {
 }
 
 qint64 ManagedObjectConversation::messageCount() const {
-    return countForKey(R::messages);
+    return countForKey(ConversationR::messages);
 }
 
 bool ManagedObjectConversation::unread() const {

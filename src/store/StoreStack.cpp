@@ -16,12 +16,12 @@ namespace {
 
 const QString kStoreFileName = QStringLiteral("Brastel.sqlite");
 
-std::mutex& sharedMutex() {
+std::mutex& sharedStoreStackMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::shared_ptr<StoreStack>& sharedSlot() {
+std::shared_ptr<StoreStack>& sharedStoreStack() {
     static std::shared_ptr<StoreStack> stack;
     return stack;
 }
@@ -60,16 +60,16 @@ void mergeIntoContext(const store::ManagedObjectContextPtr& context, const fnd::
 } // namespace
 
 std::shared_ptr<StoreStack> StoreStack::sharedInstance() {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard lock(sharedStoreStackMutex());
+    auto& slot = sharedStoreStack();
     if (!slot)
         slot = std::make_shared<StoreStack>();
     return slot;
 }
 
 void StoreStack::setSharedInstance(std::shared_ptr<StoreStack> stack) {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(stack);
+    std::lock_guard lock(sharedStoreStackMutex());
+    sharedStoreStack() = std::move(stack);
 }
 
 StoreStack::StoreStack(QString documentsDirectory)

@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using A = _TKExchangeAccountAttributes;
+using AccountA = _TKExchangeAccountAttributes;
 
 // The protocol versions whose servers want an explicit answer to a meeting invitation, and those
 // without free/busy lookups.
@@ -88,7 +88,7 @@ TKExchangeAccount::findWithAccountId(const QString& accountId, const ManagedObje
     if (accountId.isEmpty())
         return nullptr;
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(A::accountId) == accountId;
+    request.predicate = key(AccountA::accountId) == accountId;
     return StoreLog::fetchFirst<TKExchangeAccount>(context, request);
 }
 
@@ -103,7 +103,7 @@ TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(const Managed
 std::shared_ptr<TKExchangeAccount>
 TKExchangeAccount::lastLoggedOnAccountWithContext(const ManagedObjectContextPtr& context) {
     auto request = FetchRequest::withEntityName(entityName());
-    request.sortDescriptors = {{A::lastLoginDate, false}};
+    request.sortDescriptors = {{AccountA::lastLoginDate, false}};
     request.fetchLimit = 1;
     return StoreLog::fetchFirst<TKExchangeAccount>(context, request);
 }
@@ -130,7 +130,7 @@ bool TKExchangeAccount::accountExistsForUsername(const QString& username,
     if (!context)
         return false;
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(A::exchangeUsername) == username;
+    request.predicate = key(AccountA::exchangeUsername) == username;
     request.fetchLimit = 1;
     auto result = context->countForFetchRequest(request);
     if (!result) {
@@ -190,18 +190,18 @@ bool TKExchangeAccount::accountSupportsFreeBusyAvailability() const {
 }
 
 QString TKExchangeAccount::emailSyncFilter() const {
-    willAccessValueForKey(A::emailSyncFilter);
+    willAccessValueForKey(AccountA::emailSyncFilter);
     const QString stored = primitiveEmailSyncFilter();
-    didAccessValueForKey(A::emailSyncFilter);
+    didAccessValueForKey(AccountA::emailSyncFilter);
     const qint64 storedValue = TextValues::integerValue(stored);
     const qint64 maximum = TextValues::integerValue(ZulManager::maxSyncInterval());
     return QString::number(lowerEmailSyncFilter(storedValue, maximum));
 }
 
 void TKExchangeAccount::setEmailSyncFilter(const QString& value) {
-    willAccessValueForKey(A::lastNotificationDate);
+    willAccessValueForKey(AccountA::lastNotificationDate);
     const auto threshold = primitiveLastNotificationDate();
-    didAccessValueForKey(A::lastNotificationDate);
+    didAccessValueForKey(AccountA::lastNotificationDate);
     if (!threshold) {
         if (const auto newest = mostRecentMessageDate()) {
             TVN_LOG(TVNLOG_INFO, u"Setting lastNotificationDate to %@ on change of sync filter", *newest);

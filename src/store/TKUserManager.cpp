@@ -12,11 +12,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<TKUserManager>& sharedSlot() {
+std::unique_ptr<TKUserManager>& sharedUserManager() {
     static std::unique_ptr<TKUserManager> manager;
     return manager;
 }
-std::once_flag& sharedOnce() {
+std::once_flag& sharedUserManagerOnce() {
     static std::once_flag once;
     return once;
 }
@@ -26,8 +26,8 @@ TKUserManager::TKUserManager()
     : sessionId_(fnd::createUuidString()) {}
 
 TKUserManager& TKUserManager::sharedInstance() {
-    std::call_once(sharedOnce(), [] { sharedSlot().reset(new TKUserManager()); });
-    return *sharedSlot();
+    std::call_once(sharedUserManagerOnce(), [] { sharedUserManager().reset(new TKUserManager()); });
+    return *sharedUserManager();
 }
 
 void TKUserManager::resetSharedInstanceForTesting() {

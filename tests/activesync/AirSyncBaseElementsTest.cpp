@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace air_sync_base_elements_test {
+
 using namespace elementtests;
 
 namespace {
@@ -218,3 +220,5 @@ TEST(ElementParsers, NonDigitNumbersFailTheWholeReply) {
 TEST(AirSyncBaseElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("airsyncbase_items.xml")));
 }
+
+} // namespace air_sync_base_elements_test

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace client_changes_test {
+
 namespace {
 
 QStringList ids(const QString& prefix, int count) {
@@ -178,3 +180,5 @@ TEST(ContactFolderClientChanges, ReadFromTheStoreAndCut) {
     EXPECT_FALSE(ContactChanges().hasChanges());
     EXPECT_FALSE(ContactChanges().limitChangesToMaximumCount(0));
 }
+
+} // namespace client_changes_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace email_elements_test {
+
 using namespace elementtests;
 
 namespace {
@@ -221,3 +223,5 @@ TEST(EmailElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("email_items.xml")));
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("meeting_requests.xml")));
 }
+
+} // namespace email_elements_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace email_sync_request_test {
+
 namespace {
 
 QString decoded(const QByteArray& wbxml) {
@@ -217,3 +219,5 @@ TEST(SyncContentForFoldersRequest, DefaultCalendarGoesLast) {
          std::make_shared<EmailSyncRequest>(sent, EmailFolderClientChanges())});
     EXPECT_EQ(decoded(request.serializeRequest(14.1)), fixture(QStringLiteral("folders-calendar-last.xml")));
 }
+
+} // namespace email_sync_request_test

@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace folder_hierarchy_test {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -166,3 +168,5 @@ TEST(FolderHierarchyReply, ValuesThatAreNoTextStayNil) {
     EXPECT_TRUE(response.foldersAdded()[0]->displayName.isNull());
     EXPECT_EQ(response.foldersAdded()[0]->serverId, u"7"_s);
 }
+
+} // namespace folder_hierarchy_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace provision_test {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -281,3 +283,5 @@ TEST(DeviceInformationRecord, OutboundSmsFlagAndDescription) {
               u"Model = M\nIMEI = I\nfriendlyname = F\nOS=O\nosLanguage=L\nphoneNumber=P\n"
               u"useragent=U\nenableOutboundSMSValid=0\nmobileoperator=C"_s);
 }
+
+} // namespace provision_test

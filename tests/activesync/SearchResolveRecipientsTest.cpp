@@ -5,6 +5,8 @@
 #include "activesync/commands/ResolveRecipientsResponse.h"
 #include "activesync/commands/SearchResponse.h"
 
+namespace search_resolve_recipients_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,3 +228,5 @@ TEST(ResolveRecipientsReply, WrongRootOrDamagedReplyEndsInParserException) {
     EXPECT_EQ(testsupport::loggedLinesContaining(u"Parser - expected 645, read 965"_s).size(), 1u);
     expectCleanFailures<ResolveRecipientsResponse>(reply(u"resolverecipients/reply-two-recipients.xml"_s));
 }
+
+} // namespace search_resolve_recipients_test

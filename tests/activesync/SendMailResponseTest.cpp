@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace send_mail_response_test {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -70,3 +72,5 @@ TEST(ValidateCertReply, WrongRootOrCutReplyEndsInParserException) {
     for (qsizetype length = 0; length < full.size(); ++length)
         EXPECT_THROW(ValidateCertResponse(full.left(length)).parse(), ParserException) << length;
 }
+
+} // namespace send_mail_response_test

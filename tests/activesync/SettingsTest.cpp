@@ -13,6 +13,8 @@
 #include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
+namespace settings_test {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -255,3 +257,5 @@ TEST(SettingsRecords, UserEmailAddressAndMessageCopy) {
     EXPECT_FALSE(copy->replyMessage.isNull());
     EXPECT_TRUE(copy->bodyType.isNull());
 }
+
+} // namespace settings_test

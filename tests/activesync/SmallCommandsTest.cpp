@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace small_commands_test {
+
 namespace {
 
 QByteArray encodedFixture(const QString& path) {
@@ -157,3 +159,5 @@ TEST(GetItemEstimate, ReplyGivesResponsesWithTheirCollections) {
     EXPECT_EQ(response->responses()[1].status, 2);
     EXPECT_FALSE(response->responses()[1].collection);
 }
+
+} // namespace small_commands_test

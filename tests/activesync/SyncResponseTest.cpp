@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+namespace sync_response_test {
+
 namespace {
 
 QByteArray encodedFixture(const QString& name) {
@@ -311,3 +313,5 @@ TEST(SyncResponse, StatusNames) {
     for (qint64 status : {0LL, 2LL, 10LL, 11LL, 132LL, 135LL, 138LL, 176LL, -1LL})
         EXPECT_EQ(SyncResponse::stringForSyncResponseStatus(status), QStringLiteral("Unknown")) << status;
 }
+
+} // namespace sync_response_test

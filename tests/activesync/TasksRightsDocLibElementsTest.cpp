@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tasks_rights_doc_lib_elements_test {
+
 using namespace elementtests;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(TasksRightsDocLibElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("task_items.xml")));
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("rights_and_documents.xml")));
 }
+
+} // namespace tasks_rights_doc_lib_elements_test

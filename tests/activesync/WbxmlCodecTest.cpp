@@ -18,6 +18,8 @@
 #include <functional>
 #include <random>
 
+namespace wbxml_codec_test {
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> values) {
@@ -363,3 +365,5 @@ TEST(ActiveSyncDates, AgreeWithTheGeneralFormatterOnBothFormats) {
               compact.dateFromString(QStringLiteral("20240229T235959Z")));
     EXPECT_FALSE(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20230229T235959Z")));
 }
+
+} // namespace wbxml_codec_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace configuration_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(EngineDevice, SafeIdentifierKeepsLettersAndDigitsUpTo32) {
     EXPECT_EQ(id, DeviceActiveSync::generateActiveSyncDeviceId());
     EXPECT_FALSE(DeviceActiveSync::safeDeviceModel().contains(u' '));
 }
+
+} // namespace configuration_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace errors_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -116,3 +118,5 @@ TEST(ServerNameParserTest, RedirectHeaders) {
     EXPECT_FALSE(ServerNameParser::initWithServerNameString(u"ftp://x"_s));
     EXPECT_FALSE(ServerNameParser::initWith451ResponseHeaders({{u"Location"_s, u"https://x"_s}}));
 }
+
+} // namespace errors_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace request_bodies_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(RequestBodies, SearchesFetchesAndLookups) {
         decoded(gal.serializeRequestWithProtocolVersion(14.1)).contains(u"<Range>0-9</Range><Picture/>"_s));
     EXPECT_FALSE(decoded(gal.serializeRequestWithProtocolVersion(14.0)).contains(u"Picture"_s));
 }
+
+} // namespace request_bodies_test

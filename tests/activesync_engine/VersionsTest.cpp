@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace versions_test {
+
 using namespace Qt::StringLiterals;
 
 TEST(EasVersions, NegotiationTakesTheLastSupportedEntry) {
@@ -143,3 +145,5 @@ TEST(MailboxFolder, DefaultsAndTypeTables) {
     EXPECT_TRUE(ActiveSyncMailboxFolder(u"9"_s, {}, {}, 4, {}, {}, 5).isTrashMailbox());
     EXPECT_FALSE(ActiveSyncMailboxFolder(u"9"_s, {}, {}, 12, {}, {}, 5).isTrashMailbox());
 }
+
+} // namespace versions_test

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sogo_engine_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -279,3 +281,5 @@ INSTANTIATE_TEST_SUITE_P(Versions, SogoEngine, ::testing::ValuesIn(kEngineVersio
                              QString name = u"V"_s + versionInfo.param;
                              return name.replace(u'.', u'_').toStdString();
                          });
+
+} // namespace sogo_engine_test

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace async_commands_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -301,3 +303,5 @@ TEST_F(AsyncCommands, OptionsWithOtherCredentials) {
     EXPECT_EQ(engine->authorizationHeaderValue(),
               u"Basic "_s + QString::fromLatin1(QByteArray("alice:secret").toBase64()));
 }
+
+} // namespace async_commands_test

@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <mutex>
 
+namespace attachment_download_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -215,3 +217,5 @@ TEST_F(AttachmentDownload, UnannouncedCommandStartsNothing) {
     EXPECT_EQ(error.code(), 4);
     EXPECT_TRUE(easstub::requests().empty());
 }
+
+} // namespace attachment_download_test

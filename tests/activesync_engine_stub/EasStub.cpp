@@ -1,11 +1,13 @@
 #include "EasStub.h"
 
+#include "PeerProcess.h"
 #include "TestSupport.h"
 #include "WbxmlPeer.h"
 #include "net/http/HQHTTPRequest.h"
 
 #include <QtCore/QJsonDocument>
-#include <QtCore/QProcess>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -18,45 +20,41 @@ namespace easstub {
 namespace {
 
 struct Server {
-    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QTemporaryDir> directory;
+    std::unique_ptr<testsupport::PeerProcess> process;
     int port = 0;
-
-    ~Server() {
-        if (process) {
-            process->closeWriteChannel();
-            if (!process->waitForFinished(3000)) {
-                process->kill();
-                process->waitForFinished(3000);
-            }
-        }
-    }
+    std::string error;
 };
 
+// Started on first use; a stub that cannot start fails every test that asks for it.
 Server& server() {
     static Server instance;
     static std::once_flag started;
     std::call_once(started, [] {
-        instance.process = std::make_unique<QProcess>();
-        instance.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        instance.process->start(u"python3"_s, {QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)});
-        if (!instance.process->waitForStarted(10000))
-            throw std::runtime_error("the scripted ActiveSync server did not start");
-        // The line may already be buffered: read what is there before waiting for more.
-        const fnd::Date deadline = fnd::Date::now().addingTimeInterval(60);
-        while (instance.port == 0 && fnd::Date::now() < deadline) {
-            if (!instance.process->canReadLine() &&
-                !instance.process->waitForReadyRead(static_cast<int>(deadline.timeIntervalSinceNow() * 1000) +
-                                                    1))
-                break;
-            while (instance.process->canReadLine()) {
-                const QByteArray line = instance.process->readLine().trimmed();
-                if (line.startsWith("PORT "))
-                    instance.port = line.mid(5).toInt();
-            }
+        instance.directory = std::make_unique<QTemporaryDir>();
+        const QString log = instance.directory->filePath(u"eas_stub.log"_s);
+        try {
+            // It prints "PORT <n>" once it listens and serves until its standard input closes.
+            instance.process = std::make_unique<testsupport::PeerProcess>(
+                u"scripted ActiveSync server"_s, QStringList{u"python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)},
+                log);
+            instance.port = instance.process->waitUntilReady([&]() -> std::optional<QString> {
+                QFile file(log);
+                if (!file.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                while (!file.atEnd()) {
+                    const QByteArray line = file.readLine().trimmed();
+                    if (line.startsWith("PORT ") && line.mid(5).toInt() > 0)
+                        return QString::fromLatin1(line.mid(5));
+                }
+                return std::nullopt;
+            }).toInt();
+        } catch (const testsupport::PeerError& e) {
+            instance.error = e.what();
         }
-        if (instance.port == 0)
-            throw std::runtime_error("the scripted ActiveSync server did not report its port");
     });
+    if (instance.port == 0)
+        throw testsupport::PeerError(instance.error);
     return instance;
 }
 

@@ -5,6 +5,8 @@
 #include "activesync/commands/ProvisionRequest.h"
 #include "activesync/engine/EasErrors.h"
 
+namespace provisioning_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -156,3 +158,5 @@ TEST_F(Provisioning, FailuresLeaveTheKeyWhereEachStepPutsIt) {
         EXPECT_EQ(engine->policyKey(), c.keyAfter);
     }
 }
+
+} // namespace provisioning_test

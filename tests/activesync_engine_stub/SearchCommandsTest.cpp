@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+namespace search_commands_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(SearchCommands, UnreadableReplyEndsInOneParseFailure) {
         }
     }
 }
+
+} // namespace search_commands_test

@@ -7,6 +7,8 @@
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/EasErrors.h"
 
+namespace setup_commands_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -133,3 +135,5 @@ TEST_F(SetupCommands, FolderSyncHandsBackTheRequestItSent) {
     EXPECT_TRUE(wbxmlToXmlOrEmpty(received(u"Provision"_s).back().body)
                     .contains(u"<PolicyKey>1307199584</PolicyKey><Status>1</Status>"_s));
 }
+
+} // namespace setup_commands_test

@@ -10,6 +10,8 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 
+namespace synchronous_commands_test {
+
 using namespace Qt::StringLiterals;
 using namespace ErrorEasErrors;
 
@@ -185,3 +187,5 @@ TEST_F(SynchronousCommands, TransportFailureIsTheRequestsOwnError) {
     EXPECT_FALSE(engine->syncFolderList(FolderSyncRequest(), &error));
     EXPECT_EQ(error.domain(), QString::fromUtf16(NetworkRequestErrorDomain));
 }
+
+} // namespace synchronous_commands_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ews_controller_test {
+
 using namespace ewstest;
 
 namespace {
@@ -204,3 +206,5 @@ TEST(EWSActiveSyncUtils, AccountStateNames) {
               QStringLiteral("AccountErrorStateThrottled"));
     EXPECT_TRUE(EWSActiveSyncUtils::descriptionForAccountErrorState(3).isNull());
 }
+
+} // namespace ews_controller_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ews_engine_test {
+
 using namespace ewstest;
 using namespace Qt::Literals::StringLiterals;
 
@@ -325,3 +327,5 @@ TEST(EWSEngine, TransportFailuresAndCancellationReachTheFailureCallback) {
     EXPECT_EQ(cancelOutcome.error->code(), HQRequestCancelledErrorType);
     EXPECT_TRUE(handle->isCancelled());
 }
+
+} // namespace ews_engine_test

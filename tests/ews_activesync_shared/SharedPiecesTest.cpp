@@ -11,6 +11,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace shared_pieces_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
 }
 
 } // namespace
+
+} // namespace shared_pieces_test

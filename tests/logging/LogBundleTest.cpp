@@ -16,6 +16,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+namespace log_bundle_test {
+
 using testsupport::runPython;
 
 TEST(LogBundle, SupportInformationIsStoredAndWrittenAfterTheFixedLines) {
@@ -177,3 +179,5 @@ TEST(LogBundle, UnreachableHostUsesTheLoopbackAddress) {
     EXPECT_FALSE(info.ipAddressToGetToGivenHostName(QString()));
     fnd::Reachability::setForcedStatusForTesting(std::nullopt);
 }
+
+} // namespace log_bundle_test

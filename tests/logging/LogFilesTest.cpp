@@ -15,6 +15,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 
+namespace log_files_test {
+
 namespace {
 
 logfw::LogMessage record(const QString& text, int level = 3, int context = 1) {
@@ -183,3 +185,5 @@ TEST(LogFiles, ZeroFilesKeepsEverythingAndZeroSizeNeverRolls) {
     EXPECT_EQ(rows.size(), 202u);
     EXPECT_EQ(rows.back().at(4), QStringLiteral("after relaunch"));
 }
+
+} // namespace log_files_test

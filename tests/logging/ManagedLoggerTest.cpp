@@ -14,6 +14,8 @@
 
 #include <dlfcn.h>
 
+namespace managed_logger_test {
+
 TEST(ManagedLogger, TheLibrarysLoggerReceivesSettingsAndMessages) {
     // Lay out a bundle folder holding the library where the application looks for it.
     QTemporaryDir bundle;
@@ -36,3 +38,5 @@ TEST(ManagedLogger, TheLibrarysLoggerReceivesSettingsAndMessages) {
     // The application's own files are not written.
     EXPECT_TRUE(testsupport::loggedLines().empty());
 }
+
+} // namespace managed_logger_test

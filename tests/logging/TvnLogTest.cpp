@@ -17,6 +17,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+namespace tvn_log_test {
+
 using testsupport::loggedLinesContaining;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(TvnLogQueue, AFullQueueDropsInsteadOfBlockingTheCaller) {
     framework.flush();
     framework.removeLogger(blocker);
 }
+
+} // namespace tvn_log_test

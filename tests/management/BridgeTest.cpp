@@ -8,6 +8,8 @@
 
 #include <QtCore/QJsonArray>
 
+namespace bridge_test {
+
 using mgmttest::ManagementBundle;
 
 namespace {
@@ -288,3 +290,5 @@ TEST(ZulBridge, WithoutALoggerObjectTheApplicationKeepsItsOwn) {
 }
 
 } // namespace
+
+} // namespace bridge_test

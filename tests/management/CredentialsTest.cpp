@@ -6,6 +6,8 @@
 
 #include <QtCore/QDirIterator>
 
+namespace credentials_test {
+
 using mgmttest::ManagementBundle;
 using sec::Accessibility;
 
@@ -270,3 +272,5 @@ TEST(SecureCredentialsManaged, SharedVaults) {
 }
 
 } // namespace
+
+} // namespace credentials_test

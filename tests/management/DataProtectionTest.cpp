@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+namespace data_protection_test {
+
 using fnd::FileProtection;
 using mgmttest::ManagementBundle;
 
@@ -186,3 +188,5 @@ TEST(InstallationIdentifier, ManagedItComesFromTheLibrary) {
 }
 
 } // namespace
+
+} // namespace data_protection_test

@@ -13,6 +13,8 @@
 #include <QtCore/QJsonDocument>
 #include <algorithm>
 
+namespace feature_flag_store_test {
+
 using mgmttest::ScriptedClient;
 
 namespace {
@@ -303,3 +305,5 @@ TEST(LaunchDarklyFeatureFlagStore, TheStoreOptionsInTheObjectStoresTerms) {
 }
 
 } // namespace
+
+} // namespace feature_flag_store_test

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+namespace features_test {
+
 using mgmttest::ManagementBundle;
 using mgmttest::ScriptedClient;
 
@@ -406,3 +408,5 @@ TEST(LaunchDarklyFeatureManager, TheFlagStoresLocationOptionsAndProtection) {
 }
 
 } // namespace
+
+} // namespace features_test

@@ -8,6 +8,8 @@
 #include <functional>
 #include <openssl/ssl.h>
 
+namespace policy_test {
+
 using mgmttest::ManagementBundle;
 
 namespace {
@@ -475,3 +477,5 @@ TEST(ClientCertificate, StatusLinesThatRefuseTheCertificate) {
 }
 
 } // namespace
+
+} // namespace policy_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rest_engine_test {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(RestAPIEngine, DeleteRepliesWithAndWithoutABody) {
         EXPECT_EQ(broken.allocations, 0);
     }
 }
+
+} // namespace rest_engine_test

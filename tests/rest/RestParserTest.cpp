@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rest_parser_test {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -188,3 +190,5 @@ TEST(TovrinRestSerializer, CompactJsonAndMemberTexts) {
     EXPECT_FALSE(Unwritable().serialize(&error));
     EXPECT_EQ(error.code(), fnd::kJsonWriteInvalidError);
 }
+
+} // namespace rest_parser_test

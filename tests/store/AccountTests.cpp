@@ -10,6 +10,8 @@
 
 #include <QtCore/QUuid>
 
+namespace account_tests {
+
 using namespace localstoretest;
 
 namespace {
@@ -372,3 +374,5 @@ TEST_F(LocalStoreTest, FoldersAndConferencesOfTheAccountInMemory) {
     EXPECT_EQ(account->customMeetingsWithTitle(QStringLiteral("Room"), QString()).size(), 1u);
     EXPECT_TRUE(account->customMeetingsWithTitle(QStringLiteral("Bridge"), QString()).empty());
 }
+
+} // namespace account_tests

@@ -3,6 +3,8 @@
 #include "StoreTestSupport.h"
 #include "store/ManagedObjectConversation.h"
 
+namespace conversation_tests {
+
 using namespace localstoretest;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(ConversationTest, ChangingAMessageRefreshesTheConversationDate) {
     EXPECT_EQ(conversation->changeLevelValue(), 1);
     EXPECT_TRUE(conversation->hasChanges());
 }
+
+} // namespace conversation_tests

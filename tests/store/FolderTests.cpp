@@ -8,6 +8,8 @@
 
 #include <QtCore/QUuid>
 
+namespace folder_tests {
+
 using namespace localstoretest;
 
 namespace {
@@ -337,3 +339,5 @@ TEST_F(FolderTest, ShownNamesAndLogDescription) {
     EXPECT_TRUE(inbox->isEmailFolder());
     EXPECT_FALSE(makeFolder(account_, QStringLiteral("d"), FolderTypeDrafts)->isEmailFolder());
 }
+
+} // namespace folder_tests

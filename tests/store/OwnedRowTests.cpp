@@ -6,6 +6,8 @@
 #include "store/_MeetingException.h"
 #include "store/_MessageItem.h"
 
+namespace owned_row_tests {
+
 using namespace localstoretest;
 
 TEST_F(LocalStoreTest, CategoriesLiveAsLongAsAnOwnerHoldsThem) {
@@ -66,3 +68,5 @@ TEST_F(LocalStoreTest, TheListenerItemIsFoundThroughItsAccount) {
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM ListenerServiceItem")),
               (std::vector<QStringList>{{QStringLiteral("1")}}));
 }
+
+} // namespace owned_row_tests

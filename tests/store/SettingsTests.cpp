@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace settings_tests {
+
 using namespace localstoretest;
 
 namespace {
@@ -258,3 +260,5 @@ TEST_F(LocalStoreTest, NoConfigurationFileWithoutALoggedOnAccount) {
     testsupport::waitUntil([] { return false; }, 1.0);
     EXPECT_EQ(configurationWrites(), before);
 }
+
+} // namespace settings_tests

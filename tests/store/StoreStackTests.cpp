@@ -13,6 +13,8 @@
 #include <future>
 #include <thread>
 
+namespace store_stack_tests {
+
 using namespace localstoretest;
 using namespace std::chrono_literals;
 
@@ -307,3 +309,5 @@ TEST_F(LocalStoreTest, ExistingObjectsWithIdsSkipsRowsThatAreGone) {
     EXPECT_EQ(objects[0]->objectID(), third->objectID());
     EXPECT_EQ(objects[1]->objectID(), first->objectID());
 }
+
+} // namespace store_stack_tests

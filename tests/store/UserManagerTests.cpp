@@ -4,6 +4,8 @@
 #include "StoreTestSupport.h"
 #include "util/StringUtils.h"
 
+namespace user_manager_tests {
+
 using namespace localstoretest;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(UserManagerTest, ObserversAndDirectSetters) {
     manager().notifyUserChangeObservers();
     EXPECT_EQ(calls_, 1);
 }
+
+} // namespace user_manager_tests

@@ -1,5 +1,6 @@
 #include "ScriptedPeer.h"
 
+#include "PeerProcess.h"
 #include "TestSupport.h"
 
 #include <QtCore/QDir>
@@ -8,9 +9,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <spawn.h>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -28,29 +26,33 @@ QByteArray readFile(const QString& path) {
 
 ScriptedPeer& ScriptedPeer::shared() {
     static ScriptedPeer peer;
+    if (peer.port_ == 0)
+        throw PeerError(peer.error_);
     return peer;
 }
 
 ScriptedPeer::ScriptedPeer() {
     const QString directory = stateDir().path();
-    const QByteArray script = QByteArrayLiteral(VESQUOR_SCRIPTED_PEER);
-    const QByteArray state = directory.toLocal8Bit();
-    const QByteArray fixtures = QByteArrayLiteral(VESQUOR_TEST_DATA_DIR);
-    QByteArray python("python3");
-    char* argv[] = {python.data(), const_cast<char*>(script.constData()),
-                    const_cast<char*>(state.constData()), const_cast<char*>(fixtures.constData()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv, environ) != 0)
-        return;
     const QString portFile = directory + QStringLiteral("/port");
-    // The main loop is not needed here: the peer is a separate process.
-    fnd::MainLoop::runUntil([&] { return QFile::exists(portFile); }, 20.0);
-    port_ = QString::fromUtf8(readFile(portFile)).trimmed().toInt();
+    try {
+        process_ = std::make_unique<PeerProcess>(QStringLiteral("scripted HTTP peer"),
+                                                 QStringList{QStringLiteral("python3"),
+                                                             QStringLiteral(VESQUOR_SCRIPTED_PEER), directory,
+                                                             QStringLiteral(VESQUOR_TEST_DATA_DIR)},
+                                                 directory + QStringLiteral("/peer.log"));
+        port_ = process_
+                    ->waitUntilReady([&]() -> std::optional<QString> {
+                        const auto text = readTrimmed(portFile);
+                        return text && text->toInt() > 0 ? text : std::nullopt;
+                    })
+                    .toInt();
+    } catch (const PeerError& error) {
+        error_ = error.what();
+    }
 }
 
-// The peer is not stopped from here: this runs among the static destructors, while the HTTP
-// network thread may still hold a connection to it, and closing that connection now would wake the
-// thread among half-destroyed statics. The peer asked the kernel to kill it when this process ends.
+// The peer asked the kernel to kill it when this process ends; test binaries leave without static
+// destructors.
 ScriptedPeer::~ScriptedPeer() = default;
 
 QString ScriptedPeer::url(const QString& path) const {

@@ -1,14 +1,19 @@
 // A scripted python3 HTTP peer on loopback (tests/support/scripted_peer.py) whose replies are
 // fixtures under tests/data, chosen by the request path. Started once per test process on first
 // use; the kernel stops it when the process ends. Every request it received can be read back.
+// Stateless: the test cases of a binary share it.
 #pragma once
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace testsupport {
+
+class PeerProcess;
 
 struct RecordedRequest {
     QString method;
@@ -19,7 +24,8 @@ struct RecordedRequest {
 
 class ScriptedPeer {
 public:
-    // The running peer (started on first call); its port is 0 when it could not start.
+    // The running peer (started on first call). Throws PeerError, in every test that asks, when it
+    // could not start.
     static ScriptedPeer& shared();
 
     int port() const { return port_; }
@@ -37,7 +43,9 @@ public:
 
 private:
     ScriptedPeer();
+    std::unique_ptr<PeerProcess> process_;
     int port_ = 0;
+    std::string error_;
 };
 
 } // namespace testsupport

@@ -2,14 +2,15 @@
 // needs its event loop) and a private data root, so tests never touch the user's files.
 #include "TestSupport.h"
 #include "logging/TvnLog.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include "logging/TvnLogManager.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 // Sanitizer settings of every test binary, however it is started (ctest, a debugger, by hand).
 extern "C" {
@@ -36,14 +37,49 @@ __attribute__((weak)) std::unique_ptr<QCoreApplication> createApplication(int& a
 }
 } // namespace testsupport
 
+namespace {
+
+// The test cases of one binary share its process. Before each case the logger is stopped (it starts
+// again on the next line logged, under the settings it then finds), the data root is emptied and
+// the standard user defaults forget what the previous case stored or registered. State that cannot
+// be reset this way (a management library, once loaded, stays loaded) is why some cases still run
+// in a process of their own (vesquor_add_test(... OWN_PROCESS)).
+class FreshStatePerTest : public testing::EmptyTestEventListener {
+public:
+    // gtest has chosen this shard's cases by now; a test's child process (a run of this binary
+    // with a filter of its own) must not inherit the choice.
+    void OnTestProgramStart(const testing::UnitTest&) override {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+        qunsetenv("GTEST_SHARD_STATUS_FILE");
+    }
+
+    void OnTestStart(const testing::TestInfo&) override {
+        TVNLOG_flush();
+        TVNLOG_resetForTesting();
+        const QDir root(testsupport::dataRoot());
+        for (const QFileInfo& entry :
+             root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+        fnd::UserDefaults::resetStandardUserDefaults();
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
 
     QTemporaryDir root;
     if (!root.isValid())
         return 2;
-    if (qEnvironmentVariableIsEmpty("VESQUOR_DATA_ROOT"))
-        qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    // Always a root of its own, also in a test's child process: the test main empties it before
+    // each case.
+    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
     // Secrets go to the private data root's file keychain, never to the desktop session's keyring.
     if (qEnvironmentVariableIsEmpty("VESQUOR_KEYCHAIN"))
         qputenv("VESQUOR_KEYCHAIN", "file");
@@ -52,6 +88,7 @@ int main(int argc, char** argv) {
 
     auto app = testsupport::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
     int result = RUN_ALL_TESTS();
     // Let the logging thread write the queued lines, then end the application object (its post
     // routines end the network thread) and remove the data root.

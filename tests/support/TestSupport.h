@@ -5,6 +5,7 @@
 
 #include <QtCore/QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -24,9 +25,22 @@ std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
 // The data root the test process runs with (a fresh temporary folder per process).
 QString dataRoot();
 
-// Spins the main loop until `predicate` holds or `timeoutSeconds` pass; returns the predicate.
+// `seconds` on an idle machine, stretched by the load: multiplied by the one-minute load average
+// per core when that is above one. For limits on waiting, which end as soon as the awaited thing
+// happens, so that a loaded machine does not fail a test that merely ran slowly.
+double loadScaledTimeout(double seconds);
+
+// Spins the main loop until `predicate` holds or loadScaledTimeout(timeoutSeconds) pass; returns
+// the predicate.
 inline bool waitUntil(const std::function<bool()>& predicate, double timeoutSeconds = 5.0) {
-    return fnd::MainLoop::runUntil(predicate, timeoutSeconds);
+    return fnd::MainLoop::runUntil(predicate, loadScaledTimeout(timeoutSeconds));
+}
+
+// Runs what was queued on the main queue so far.
+inline void drainMainQueue() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    fnd::DispatchQueue::main()->async([done] { *done = true; });
+    fnd::MainLoop::runUntil([done] { return done->load(); }, 30.0);
 }
 
 // Path of a file under tests/data.

@@ -23,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace collections_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -384,3 +386,5 @@ TEST(CollectionsTest, WifiTestAsksTheLocalWifiReachability) {
     }
     fnd::Reachability::setForcedStatusForTesting(std::nullopt);
 }
+
+} // namespace collections_test

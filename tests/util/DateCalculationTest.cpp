@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace date_calculation_test {
+
 using namespace Qt::StringLiterals;
 using datetest::calendarIn;
 using datetest::iso;
@@ -432,3 +434,5 @@ TEST(DateCalculationThreads, TheSharedUtcCalendarServesManyThreads) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace date_calculation_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace date_formatter_utils_test {
+
 using namespace Qt::StringLiterals;
 using datetest::iso;
 using datetest::ScopedSettings;
@@ -150,3 +152,5 @@ TEST(DateFormatterUtils, ToolbarStatusDropsEveryComma) {
     }
     EXPECT_EQ(DateFormatterUtils::stringByFormattingToolbarStatusDate(std::nullopt), u"");
 }
+
+} // namespace date_formatter_utils_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace date_parser_test {
+
 using namespace Qt::StringLiterals;
 using datetest::iso;
 using datetest::ScopedSettings;
@@ -149,3 +151,5 @@ TEST(DateParser, CachedFormattersServeManyThreadsWhileTheLocaleChanges) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace date_parser_test

@@ -2,9 +2,11 @@
 // the length of a test.
 #pragma once
 
+#include "TestSupport.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimeZone.h"
 
 #include <QtCore/QDateTime>
@@ -49,12 +51,12 @@ public:
     ScopedSettings(const char* locale, const char* zone)
         : hadTz_(qEnvironmentVariableIsSet("TZ"))
         , tz_(qgetenv("TZ")) {
-        fnd::Locale::setCurrentForTesting(fnd::Locale(QString::fromLatin1(locale)));
+        changeLocale(fnd::Locale(QString::fromLatin1(locale)));
         qputenv("TZ", zone);
         fnd::TimeZone::resetSystemTimeZone();
     }
     ~ScopedSettings() {
-        fnd::Locale::setCurrentForTesting(std::nullopt);
+        changeLocale(std::nullopt);
         if (hadTz_)
             qputenv("TZ", tz_);
         else
@@ -65,6 +67,14 @@ public:
     ScopedSettings& operator=(const ScopedSettings&) = delete;
 
 private:
+    // As the system does: the new locale, its notification, and what observers do on the main
+    // queue in answer (caches of formatters made for the old locale are dropped).
+    static void changeLocale(const std::optional<fnd::Locale>& locale) {
+        fnd::Locale::setCurrentForTesting(locale);
+        fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(fnd::kCurrentLocaleDidChangeNotification));
+        testsupport::drainMainQueue();
+    }
+
     bool hadTz_;
     QByteArray tz_;
 };

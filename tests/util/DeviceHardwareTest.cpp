@@ -6,6 +6,8 @@
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace device_hardware_test {
+
 namespace {
 
 TEST(DeviceHardwareTest, MemoryFiguresAreReadAndLogged) {
@@ -49,3 +51,5 @@ TEST(DeviceHardwareTest, SystemInformationByName) {
 }
 
 } // namespace
+
+} // namespace device_hardware_test

@@ -7,6 +7,8 @@
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
 
+namespace file_manager_utils_test {
+
 namespace {
 
 QString documents() {
@@ -89,3 +91,5 @@ TEST(FileManagerUtilsTest, FreeDiskSpace) {
 }
 
 } // namespace
+
+} // namespace file_manager_utils_test

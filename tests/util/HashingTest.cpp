@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace hashing_test {
+
 namespace {
 
 const QString kEmptySha256 =
@@ -306,3 +308,5 @@ TEST(DataUtilsTest, DataThatIsNoImageGivesNothing) {
 }
 
 } // namespace
+
+} // namespace hashing_test

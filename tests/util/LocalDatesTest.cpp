@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace local_dates_test {
+
 using namespace Qt::StringLiterals;
 using datetest::calendarIn;
 using datetest::iso;
@@ -313,3 +315,5 @@ TEST(TimeUtils, RemainingWholeSecondsAboveTheMinimum) {
             .size(),
         2u);
 }
+
+} // namespace local_dates_test

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace locale_utils_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -198,3 +200,5 @@ TEST(EncodingNameTest, KnownEncodingsHaveTheirDisplayNameOthersUnknown) {
         EXPECT_NE(StringEncodingName::encodingNameWithStringEncoding(encoding), u"Unknown String Encoding"_s)
             << encoding;
 }
+
+} // namespace locale_utils_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace perf_timer_test {
+
 namespace {
 
 TEST(PerfTimerTest, ElapsedNeedsBothMarks) {
@@ -49,3 +51,5 @@ TEST(PerfTimerTest, TextShowsMillisecondsFromOneMillionNanoseconds) {
 }
 
 } // namespace
+
+} // namespace perf_timer_test

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace string_html_string_test {
+
+namespace string_htmlstring_test {
+
 namespace {
 
 QString s(const char16_t* text) {
@@ -136,3 +140,7 @@ TEST(TextCheckingResultTest, AddressOnOneLine) {
 }
 
 } // namespace
+
+} // namespace string_html_string_test
+
+} // namespace string_htmlstring_test

@@ -12,6 +12,8 @@ static void PrintTo(const EasRecipient& r, std::ostream* os) {
     *os << "{\"" << r.displayName().toStdString() << "\", \"" << r.emailAddress().toStdString() << "\"}";
 }
 
+namespace string_mail_utils_test {
+
 namespace {
 
 QString s(const char16_t* text) {
@@ -207,3 +209,5 @@ TEST(StringMailUtilsTest, Crunch) {
 }
 
 } // namespace
+
+} // namespace string_mail_utils_test

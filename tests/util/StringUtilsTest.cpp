@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace string_utils_test {
+
 namespace {
 
 using TextFunction = std::function<QString(const QString&)>;
@@ -432,3 +434,5 @@ TEST(StringUtilsNumbers, IntegerValueReadsTheLeadingIntegerAndSaturates) {
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(StringUtils::integerValue(text), expected) << text.toStdString();
 }
+
+} // namespace string_utils_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace tktimer_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -210,3 +212,5 @@ TEST(TKTimerTest, RepeatingRunsStartOneIntervalApartAndOverlapLongBlocks) {
 }
 
 } // namespace
+
+} // namespace tktimer_test

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace timed_worker_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -119,3 +121,5 @@ TEST(TimedWorkerTest, SlowWorkerIsAnsweredForWhenTheTimeRunsOut) {
 }
 
 } // namespace
+
+} // namespace timed_worker_test

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace url_helpers_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -268,3 +270,5 @@ TEST(MapUtilTest, DetectorGivesTheRangesOfEachAddress) {
     // Long texts end in bounded time.
     EXPECT_TRUE(fnd::DataDetector::streetAddressRanges(QString(100000, u'1') + u" x"_s).isEmpty());
 }
+
+} // namespace url_helpers_test

@@ -2,15 +2,6 @@
 
 #include "activesync/wbxml/Tags.h"
 
-namespace {
-
-// A header-only WBXML document: the reader of a reply made from values never reads it.
-QByteArray emptyDocument() {
-    return QByteArray("\x03\x01\x6a\x00", 4);
-}
-
-} // namespace
-
 ItemOperationsResponse::ItemOperationsResponse(QByteArray data)
     : Parser(std::move(data)) {}
 

@@ -118,11 +118,6 @@ qint64 signedIntValue(const QString& text) {
                   qint64(std::numeric_limits<qint32>::max()));
 }
 
-// The header of an empty document, for replies made from values.
-QByteArray emptyDocument() {
-    return QByteArray("\x03\x01\x6A\x00", 4);
-}
-
 } // namespace
 
 void PolicyEASProvisionDoc::addApplicationNametoUnapprovedInROMApplicationList(const QString& name) {

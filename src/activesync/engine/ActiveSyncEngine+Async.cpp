@@ -21,8 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kWbxmlContentType = u"application/vnd.ms-sync.wbxml"_s;
-
 // What the main thread copies out of a finished request before handing over.
 struct ReplySnapshot {
     std::optional<QByteArray> body;

@@ -3,6 +3,7 @@
 // success and failure callbacks runs.
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
@@ -156,7 +157,7 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
     const QByteArray body = request->serializeRequest(easProtocolVersionAsDouble());
     auto http = buildHttpPostRequestWithCommand(u"ItemOperations"_s);
     http->addRequestHeader(u"MS-ASAcceptMultiPart"_s, u"T"_s);
-    http->addRequestHeader(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    http->addRequestHeader(u"Content-Type"_s, kWbxmlContentType);
     http->setTimeOutSeconds(timeoutSeconds);
     http->appendPostData(body);
     http->setAllowCompressedResponse(request->requestCompressedDownload());

@@ -21,12 +21,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString kWbxmlContentType = u"application/vnd.ms-sync.wbxml"_s;
-
-} // namespace
-
 HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QString& command,
                                                                      const QByteArray& data,
                                                                      unsigned timeoutSeconds,

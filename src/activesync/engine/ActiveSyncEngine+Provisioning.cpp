@@ -6,6 +6,7 @@
 #include "activesync/commands/SettingsRequest.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
@@ -34,7 +35,7 @@ bool isError(const fnd::Error& error) {
 
 std::shared_ptr<ProvisionParser> ActiveSyncEngine::postProvision(const QByteArray& body, fnd::Error* error) {
     const auto reply = postSynchronousCommandWithData(
-        body, u"application/vnd.ms-sync.wbxml"_s,
+        body, kWbxmlContentType,
         [](const QByteArray& data) { return std::make_shared<ProvisionParser>(data); }, u"Provision"_s,
         Eas::defaultHttpTimeout(), error);
     return std::static_pointer_cast<ProvisionParser>(reply);

@@ -5,6 +5,7 @@
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
@@ -47,7 +48,7 @@ ActiveSyncEngine::startRawPost(const QString& command, const QByteArray& body, c
     if (!request)
         return nullptr;
     request->appendPostData(body);
-    request->addRequestHeader(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    request->addRequestHeader(u"Content-Type"_s, kWbxmlContentType);
     request->setTimeOutSeconds(Eas::defaultHttpTimeout());
     const std::weak_ptr<HQHTTPRequest> weakRequest = request;
     request->setCompletionBlock([weakRequest, completion] {

@@ -7,6 +7,9 @@
 #include <QtCore/QVariantMap>
 #include <optional>
 
+// The content type of ActiveSync request and reply bodies.
+inline const QString kWbxmlContentType = QStringLiteral("application/vnd.ms-sync.wbxml");
+
 namespace DictionaryResponseHeaders {
 
 // "X-MS-RP": the server asks for a full resync.

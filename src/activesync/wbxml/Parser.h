@@ -78,6 +78,8 @@ public:
 
     // UTF-8, else Windows-1252, else the bytes 01 to 7F alone.
     static QString stringWithBytes(const char* bytes, qsizetype length);
+    // A document of the header alone, for replies made from values that are never read.
+    static QByteArray emptyDocument() { return QByteArray("\x03\x01\x6a\x00", 4); }
 
     qint64 depth() const { return static_cast<qint64>(stack_.size()); }
     qint64 eventType() const { return type_; }

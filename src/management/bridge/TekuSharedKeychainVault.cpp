@@ -6,16 +6,6 @@
 
 using namespace mgmt::detail;
 
-namespace {
-template <typename Call> auto withLibraryError(fnd::Error* error, Call&& call) {
-    TvnWrapperError reported{};
-    auto result = call(&reported);
-    if (auto failure = takeError(reported))
-        fnd::setError(error, *failure);
-    return result;
-}
-} // namespace
-
 std::optional<QVariantMap> TekuSharedKeychainVault::getVaultDataFromVault(const QString& vaultName,
                                                                           const QString& accessGroup,
                                                                           fnd::Error* error) {

@@ -24,6 +24,15 @@ std::optional<QVariantList> takeJsonArray(char* text, const char* operation);
 // The error the library reported (its domain, else the bridge's), freed; nullopt when it reported
 // none.
 std::optional<fnd::Error> takeError(TvnWrapperError& error);
+// Runs `call` with an error slot for the library and hands what it reported to `error`; the call's
+// result.
+template <typename Call> auto withLibraryError(fnd::Error* error, Call&& call) {
+    TvnWrapperError reported{};
+    auto result = call(&reported);
+    if (auto failure = takeError(reported))
+        fnd::setError(error, *failure);
+    return result;
+}
 // `value` as compact JSON text; empty for what JSON cannot carry.
 QByteArray jsonText(const QVariant& value);
 

@@ -10,15 +10,6 @@ using namespace mgmt::detail;
 
 namespace {
 
-// Vault calls hand the library's error to the caller's out-parameter.
-template <typename Call> auto withLibraryError(fnd::Error* error, Call&& call) {
-    TvnWrapperError reported{};
-    auto result = call(&reported);
-    if (auto failure = takeError(reported))
-        fnd::setError(error, *failure);
-    return result;
-}
-
 QString samlToken(const char* entryPoint, const char* operation, QString* hostName, bool fromCache, bool flip,
                   double timeout, fnd::Error* error) {
     auto function = TvnZulDylibHelper::function<TvnWrapperGetSmalTokenFunction>(entryPoint, error);

@@ -9,7 +9,7 @@ using sec::Accessibility;
 
 namespace {
 
-QString str(const char16_t* text) {
+QString credentialText(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
@@ -33,7 +33,7 @@ bool fail(fnd::Error* error, const fnd::Error& failure) {
 } // namespace
 
 fnd::Error SecureCredentialManager::notImplementedError() {
-    return fnd::Error(str(mgmt::kErrorDomainSecureCredential), -1);
+    return fnd::Error(credentialText(mgmt::kErrorDomainSecureCredential), -1);
 }
 
 // ---- By purpose ----
@@ -41,115 +41,115 @@ fnd::Error SecureCredentialManager::notImplementedError() {
 bool SecureCredentialManager::setPasswordForExchangeAccountIntoAppVaultWithAccountId(const QString& accountId,
                                                                                      const QString& password,
                                                                                      fnd::Error* error) {
-    return coreSetPasswordForServiceName(str(mgmt::kServiceNameExchange), accountId, password,
+    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceNameExchange), accountId, password,
                                          kExchangePasswordClass, error);
 }
 
 QString SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
                                                                                      fnd::Error* error) {
-    return corePasswordForServiceName(str(mgmt::kServiceNameExchange), accountId, error);
+    return corePasswordForServiceName(credentialText(mgmt::kServiceNameExchange), accountId, error);
 }
 
 bool SecureCredentialManager::removeAllExchangeAccountPasswordsFromAppVaultWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceNameExchange), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceNameExchange), error);
 }
 
 bool SecureCredentialManager::setPLNOAuthAccessToken(const QString& token, const QString& username,
                                                      fnd::Error* error) {
-    return coreSetPasswordForServiceName(str(mgmt::kServiceNamePLN), username, token, kOAuthTokenClass,
+    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceNamePLN), username, token, kOAuthTokenClass,
                                          error);
 }
 
 QString SecureCredentialManager::plnOAuthTokenForUsername(const QString& username, fnd::Error* error) {
-    return corePasswordForServiceName(str(mgmt::kServiceNamePLN), username, error);
+    return corePasswordForServiceName(credentialText(mgmt::kServiceNamePLN), username, error);
 }
 
 bool SecureCredentialManager::removePLNOAuthTokenForUsername(const QString& username, fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceNamePLN), username, error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNamePLN), username, error);
 }
 
 bool SecureCredentialManager::removeAllPLNOAuthTokensWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceNamePLN), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceNamePLN), error);
 }
 
 bool SecureCredentialManager::setActiveSyncDeviceId(const QString& deviceId, const QString& username,
                                                     fnd::Error* error) {
-    return setPasswordIntoKeychainWithServiceName(str(mgmt::kServiceNameActiveSync), username, deviceId,
+    return setPasswordIntoKeychainWithServiceName(credentialText(mgmt::kServiceNameActiveSync), username, deviceId,
                                                   kActiveSyncDeviceIdClass, error);
 }
 
 QString SecureCredentialManager::activeSyncDeviceIdForUsername(const QString& username, fnd::Error* error) {
-    return passwordFromKeychainWithServiceName(str(mgmt::kServiceNameActiveSync), username, error);
+    return passwordFromKeychainWithServiceName(credentialText(mgmt::kServiceNameActiveSync), username, error);
 }
 
 bool SecureCredentialManager::removeActiveSyncDeviceIdForUsername(const QString& username,
                                                                   fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceNameActiveSync), username, error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNameActiveSync), username, error);
 }
 
 bool SecureCredentialManager::setSMIMESigningCertificateDataForAccountId(const QString& accountId,
                                                                          const QByteArray& certificateData,
                                                                          fnd::Error* error) {
-    return coreSetDataForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId, certificateData,
+    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId, certificateData,
                                      kSMimeCertificateClass, error);
 }
 
 std::optional<QByteArray>
 SecureCredentialManager::smimeSigningCertificateDataForAccountId(const QString& accountId,
                                                                  fnd::Error* error) {
-    return coreDataForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId, error);
+    return coreDataForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId, error);
 }
 
 bool SecureCredentialManager::removeSMIMESigningCertificateDataForAccountId(const QString& accountId,
                                                                             fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMESigningCertificate), accountId,
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId,
                                                     error);
 }
 
 bool SecureCredentialManager::removeAllSMIMESigningCertificatesWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceSMIMESigningCertificate), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), error);
 }
 
 bool SecureCredentialManager::setSMIMEEncryptionCertificateDataForAccountId(const QString& accountId,
                                                                             const QByteArray& certificateData,
                                                                             fnd::Error* error) {
-    return coreSetDataForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId, certificateData,
+    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId, certificateData,
                                      kSMimeCertificateClass, error);
 }
 
 std::optional<QByteArray>
 SecureCredentialManager::smimeEncryptionCertificateDataForAccountId(const QString& accountId,
                                                                     fnd::Error* error) {
-    return coreDataForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId, error);
+    return coreDataForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId, error);
 }
 
 bool SecureCredentialManager::removeSMIMEEncryptionCertificateDataWithAccountId(const QString& accountId,
                                                                                 fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), accountId,
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId,
                                                     error);
 }
 
 bool SecureCredentialManager::removeAllSMIMEEncryptionCertificatesWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(str(mgmt::kServiceSMIMEEncryptCertificate), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), error);
 }
 
 bool SecureCredentialManager::setCrashReportingAppInstanceIdWithAppUUID(const QString& appUuid,
                                                                         fnd::Error* error) {
-    return coreSetPasswordForServiceName(str(mgmt::kServiceCrashReporting), str(mgmt::kUniqueAppId), appUuid,
+    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceCrashReporting), credentialText(mgmt::kUniqueAppId), appUuid,
                                          kInstallationIdClass, error);
 }
 
 QString SecureCredentialManager::crashReportingAppInstanceIdWithError(fnd::Error* error) {
-    return corePasswordForServiceName(str(mgmt::kServiceCrashReporting), str(mgmt::kUniqueAppId), error);
+    return corePasswordForServiceName(credentialText(mgmt::kServiceCrashReporting), credentialText(mgmt::kUniqueAppId), error);
 }
 
 bool SecureCredentialManager::removeCrashReportingAppInstanceIdWithError(fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(str(mgmt::kServiceCrashReporting),
-                                                    str(mgmt::kUniqueAppId), error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceCrashReporting),
+                                                    credentialText(mgmt::kUniqueAppId), error);
 }
 
 std::optional<QVariantMap> SecureCredentialManager::sMimeCertsFromSharedKeyChainVault(fnd::Error* error) {
-    return getDataFromSharedKeychainVaultForVaultName(str(mgmt::kTekuMailSMIMECertsVault), error);
+    return getDataFromSharedKeychainVaultForVaultName(credentialText(mgmt::kTekuMailSMIMECertsVault), error);
 }
 
 bool SecureCredentialManager::removeAllSecureCredentialsWithError(fnd::Error* error) {
@@ -257,7 +257,7 @@ bool SecureCredentialManager::removeSecureVaultEntryForKey(const QString& key, f
 std::optional<QVariantMap>
 SecureCredentialManager::getDataFromSharedKeychainVaultForVaultName(const QString& vaultName,
                                                                     fnd::Error* error) {
-    return TekuSharedKeychainVault::getVaultDataFromVault(vaultName, str(mgmt::kTekuKeychainAccessGroup),
+    return TekuSharedKeychainVault::getVaultDataFromVault(vaultName, credentialText(mgmt::kTekuKeychainAccessGroup),
                                                           error);
 }
 
@@ -335,7 +335,7 @@ bool SecureCredentialManager::removeAllKeychainAccountsForServiceName(const QStr
 QString SecureCredentialManager::passwordFromZulCredentialStoreWithError(fnd::Error* error) {
     fnd::Error readError;
     const auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
-        str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
+        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
     fnd::setError(error, readError);
     if (!vault) {
         if (!readError.domain().isEmpty()) {
@@ -355,18 +355,18 @@ bool SecureCredentialManager::setPasswordIntoZulCredentialStoreWithError(const Q
                                                                          fnd::Error* error) {
     fnd::Error readError;
     auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
-        str(mgmt::kZulCredentialsVault), str(mgmt::kZulCredentialsAccessGroup), &readError);
+        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
     if (!readError.domain().isEmpty())
         return fail(error, readError);
     QVariantMap contents = vault.value_or(QVariantMap());
     contents.insert(QStringLiteral("password"), password);
-    return TekuSharedKeychainVault::saveVaultData(contents, str(mgmt::kZulCredentialsVault),
-                                                  str(mgmt::kZulCredentialsAccessGroup), error);
+    return TekuSharedKeychainVault::saveVaultData(contents, credentialText(mgmt::kZulCredentialsVault),
+                                                  credentialText(mgmt::kZulCredentialsAccessGroup), error);
 }
 
 bool SecureCredentialManager::doesZulCredentialStoreExist() {
     fnd::Error readError;
-    (void)TekuSharedKeychainVault::getVaultDataFromVault(str(mgmt::kZulCredentialsVault),
-                                                         str(mgmt::kZulCredentialsAccessGroup), &readError);
+    (void)TekuSharedKeychainVault::getVaultDataFromVault(credentialText(mgmt::kZulCredentialsVault),
+                                                         credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
     return readError.domain().isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
+#include "platform/foundation/Device.h"
 
 #include <array>
 
@@ -44,17 +45,6 @@ bool usesCompleteUnlessOpen(int category) {
     }
 }
 
-// Whether the checks run: not on a simulator, which this build never is.
-bool isSimulator() {
-    return false;
-}
-
-// The class's name, or nothing (written as "(null)").
-std::optional<QString> protectionText(const std::optional<fnd::FileProtection>& protection) {
-    if (!protection)
-        return std::nullopt;
-    return fnd::fileProtectionName(*protection);
-}
 
 } // namespace
 
@@ -67,7 +57,7 @@ DataProtectionManager::defaultFileProtectionValueForFileCategory(int fileCategor
             value = usesCompleteUnlessOpen(fileCategory) ? fnd::FileProtection::CompleteUnlessOpen
                                                          : fnd::FileProtection::Complete;
         TVN_LOG(TVNLOG_DETAIL, u"TekuMail data protection enabled - returning %@ for fileCategory = %@",
-                protectionText(value), name);
+                fnd::fileProtectionName(value), name);
         return value;
     }
     const auto value = fnd::FileProtection::CompleteUntilFirstUserAuthentication;
@@ -90,7 +80,7 @@ fnd::FileProtection DataProtectionManager::persistentStoreFileProtectionKey() {
 }
 
 void DataProtectionManager::assertValidDataProtectionOnFileWithURL(const fnd::Url& url, int fileCategory) {
-    if (isSimulator())
+    if (fnd::Device::isSimulator())
         return;
     const QString& text = url.absoluteString();
     auto attributes = fnd::FileManager::attributesOfItem(url.path());
@@ -102,14 +92,14 @@ void DataProtectionManager::assertValidDataProtectionOnFileWithURL(const fnd::Ur
     const auto found = attributes->protection;
     if (!expected || expected != found)
         TVN_LOG(TVNLOG_ERROR, u"Mismatched data protection key for item with URL %@, expected=%@, found=%@",
-                text, protectionText(expected), protectionText(found));
+                text, fnd::fileProtectionName(expected), fnd::fileProtectionName(found));
     if (found && found == expected)
         TVN_LOG(TVNLOG_DETAIL, u"Data protection for item with URL %@ matches expected value of %@", text,
-                protectionText(expected));
+                fnd::fileProtectionName(expected));
 }
 
 void DataProtectionManager::assertValidDataProtectionOnFileWithPath(const QString& path, int fileCategory) {
-    if (isSimulator())
+    if (fnd::Device::isSimulator())
         return;
     assertValidDataProtectionOnFileWithURL(fnd::Url::fromFilePath(path), fileCategory);
 }

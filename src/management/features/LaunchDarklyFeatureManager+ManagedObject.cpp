@@ -3,14 +3,6 @@
 #include "management/features/LaunchDarklyFeatureManager.h"
 #include "platform/foundation/Paths.h"
 
-namespace {
-std::optional<QString> protectionText(const std::optional<fnd::FileProtection>& protection) {
-    if (!protection)
-        return std::nullopt;
-    return fnd::fileProtectionName(*protection);
-}
-} // namespace
-
 QString LaunchDarklyFeatureManager::persistentStorePath() {
     return fnd::Paths::join(fnd::Paths::documentsDirectory(),
                             QStringLiteral("com.tovrin.launchdarkly.sqlite"));
@@ -66,11 +58,11 @@ void LaunchDarklyFeatureManager::assertValidDataProtectionOnFileWithURL(const fn
     if (expected != found)
         TVN_LOG_MODULE(kTvnModuleLaunchDarkly, TVNLOG_ERROR,
                        u"Mismatched data protection key for item with URL %@, expected=%@, found=%@", text,
-                       protectionText(expected), protectionText(found));
+                       fnd::fileProtectionName(expected), fnd::fileProtectionName(found));
     else
         TVN_LOG_MODULE(kTvnModuleLaunchDarkly, TVNLOG_DETAIL,
                        u"Data protection for item with URL %@ matches expected value of %@", text,
-                       protectionText(expected));
+                       fnd::fileProtectionName(expected));
 }
 
 bool LaunchDarklyFeatureManager::isDataProtectionEnabled() const {

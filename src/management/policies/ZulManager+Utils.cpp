@@ -1,6 +1,7 @@
 // ZulManager(Utils): the typed policy getters with their defaults.
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
+#include "platform/foundation/Device.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UrlOpener.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-QString str(const char16_t* text) {
+QString policyText(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
@@ -29,10 +30,6 @@ QString stringPolicy(const QString& name, const QString& managedDefault, const Q
     return value.isNull() ? managedDefault : value;
 }
 
-bool isSimulator() {
-    return false;
-}
-
 bool canOpen(const QString& text) {
     const auto url = fnd::Url::fromString(text);
     return url && fnd::UrlOpener::canOpenUrl(*url);
@@ -40,7 +37,7 @@ bool canOpen(const QString& text) {
 
 // An unmanaged default kept in the standard user defaults, with a built-in fallback.
 QString unmanagedSetting(const char16_t* key, const QString& fallback) {
-    const auto value = fnd::UserDefaults::standardUserDefaults().stringForKey(str(key));
+    const auto value = fnd::UserDefaults::standardUserDefaults().stringForKey(policyText(key));
     const QString trimmed = value ? value->trimmed() : QString();
     return trimmed.isEmpty() ? fallback : trimmed;
 }
@@ -161,7 +158,7 @@ bool ZulManager::saveSMIMEPassword() {
     return booleanValueForPolicyWithName(QStringLiteral("SaveSMIMEPassword"), false, false);
 }
 bool ZulManager::isPushNotificationEnabled() {
-    const bool fallback = FeatureManager::buildTarget() == 2 && !isSimulator();
+    const bool fallback = FeatureManager::buildTarget() == 2 && !fnd::Device::isSimulator();
     return booleanValueForPolicyWithName(QStringLiteral("PushNotificationsEnabled"), fallback, fallback);
 }
 bool ZulManager::isGoogleAnalyticsEnabled() {
@@ -250,7 +247,7 @@ QString ZulManager::pushNotificationListenerServiceHostName() {
 
 QString ZulManager::pushNotificationTenantId() {
     if (!isAppManaged())
-        return unmanagedSetting(mgmt::kDefaultPushTenantIdKey, str(mgmt::kDefaultPushTenantId));
+        return unmanagedSetting(mgmt::kDefaultPushTenantIdKey, policyText(mgmt::kDefaultPushTenantId));
     const QString value = setPolicy(QStringLiteral("PushNotificationsTenantId"));
     return value.isNull() ? QString() : value.trimmed();
 }
@@ -478,7 +475,7 @@ fnd::Result<QString> ZulManager::currentLoggedInUserNameWithError() {
         TVN_LOG(TVNLOG_ERROR, u"Failed to get managedUserInformation from ZUL");
         return fnd::Error(QStringLiteral("com.tovrin.mail.zul.managedUserInformation.nilDictionary"), 0);
     }
-    const QVariant name = information->value(str(mgmt::kTekuUsername));
+    const QVariant name = information->value(policyText(mgmt::kTekuUsername));
     if (!name.isValid() || name.isNull())
         return QString();
     return name.toString().trimmed();
@@ -490,7 +487,7 @@ bool ZulManager::isSharedDevicesInstallation() {
     const auto information = managedUserInformation();
     if (!information)
         return false;
-    const QVariant value = information->value(str(mgmt::kSharedDeviceEnabled));
+    const QVariant value = information->value(policyText(mgmt::kSharedDeviceEnabled));
     if (value.typeId() == QMetaType::QString)
         return policyBoolValue(value.toString());
     return value.toBool();

@@ -196,11 +196,6 @@ ComparisonResult collate(const QString& a, const QString& b, const QString& loca
     return fromOrder(U_SUCCESS(status) ? order : a.compare(b));
 }
 
-Range clampedRange(const QString& text, Range range) {
-    const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
-    return {start, std::clamp<qsizetype>(range.length, 0, text.size() - start)};
-}
-
 } // namespace
 
 ComparisonResult compareStrings(const QString& a, const QString& b, CompareOptions options) {
@@ -235,7 +230,7 @@ Range rangeOfString(const QString& text, const QString& target, SearchOptions op
     const Folder folder({options.caseInsensitive, options.diacriticInsensitive, options.widthInsensitive},
                         false);
     const QString needle = folder.fold(target);
-    const Range bounds = clampedRange(text, range);
+    const Range bounds = range.clampedTo(text.size());
     if (needle.isEmpty())
         return Range::notFound();
 

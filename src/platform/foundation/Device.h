@@ -116,6 +116,8 @@ public:
     // Whether the application's protected data can be read (on a phone: the device is unlocked).
     // A desktop session always can; the application shell and tests may say otherwise.
     static bool isProtectedDataAvailable();
+    // Whether this runs on a device simulator: a build of this system never does.
+    static bool isSimulator() { return false; }
     static void setProtectedDataAvailable(bool available);
 
     // Reads the files named above from below `root` ("/sys/..." becomes root + "/sys/..."); an

@@ -426,6 +426,12 @@ QString fileProtectionName(FileProtection protection) {
     return {};
 }
 
+std::optional<QString> fileProtectionName(const std::optional<FileProtection>& protection) {
+    if (!protection)
+        return std::nullopt;
+    return fileProtectionName(*protection);
+}
+
 std::optional<FileProtection> fileProtectionFromName(const QString& name) {
     for (const FileProtection protection :
          {FileProtection::None, FileProtection::Complete, FileProtection::CompleteUnlessOpen,

@@ -34,6 +34,8 @@ enum class FileProtection {
 
 // "NSFileProtectionNone", "NSFileProtectionComplete", ... as the platform names them.
 QString fileProtectionName(FileProtection protection);
+// The class's name, or nothing for no class.
+std::optional<QString> fileProtectionName(const std::optional<FileProtection>& protection);
 std::optional<FileProtection> fileProtectionFromName(const QString& name);
 
 struct FileAttributes {

@@ -399,9 +399,9 @@ private:
 
 // --- Writing ----------------------------------------------------------------------------------
 
-class Writer {
+class JsonWriter {
 public:
-    explicit Writer(const JsonWriteOptions& options)
+    explicit JsonWriter(const JsonWriteOptions& options)
         : options_(options) {}
 
     Result<QByteArray> run(const QVariant& root) {
@@ -574,7 +574,7 @@ Result<QVariant> Json::parse(QByteArrayView data, const JsonReadOptions& options
 }
 
 Result<QByteArray> Json::serialize(const QVariant& value, const JsonWriteOptions& options) {
-    return Writer(options).run(value);
+    return JsonWriter(options).run(value);
 }
 
 } // namespace fnd

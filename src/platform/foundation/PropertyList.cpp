@@ -243,7 +243,7 @@ QByteArray formatDate(Date date) {
         .toLatin1();
 }
 
-class Writer {
+class PlistWriter {
 public:
     QByteArray run(const QVariant& root) {
         out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -634,7 +634,7 @@ Result<QByteArray> PropertyList::dataFromPropertyList(const QVariant& value) {
     Result<QVariant> canonicalValue = canonical(value);
     if (!canonicalValue)
         return canonicalValue.error();
-    return Writer().run(*canonicalValue);
+    return PlistWriter().run(*canonicalValue);
 }
 
 Status PropertyList::writeToFile(const QVariant& value, const QString& path,

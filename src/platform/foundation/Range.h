@@ -22,6 +22,14 @@ struct Range {
     constexpr qsizetype end() const { return location + length; }
 
     constexpr bool operator==(const Range&) const = default;
+
+    // This range limited to a text of `size` units; one starting past the end becomes the empty
+    // range at the end.
+    constexpr Range clampedTo(qsizetype size) const {
+        const qsizetype start = location < 0 ? 0 : (location > size ? size : location);
+        const qsizetype rest = size - start;
+        return {start, length < 0 ? 0 : (length > rest ? rest : length)};
+    }
 };
 
 } // namespace fnd

@@ -37,14 +37,6 @@ Error matchingError(UErrorCode status) {
     return Error::withDescription(QString::fromUtf16(RegularExpression::kErrorDomain), code, description);
 }
 
-// `range` limited to the text; a range starting past the end becomes the empty range at the end.
-Range clampedRange(const QString& text, Range range) {
-    const qsizetype size = text.size();
-    const qsizetype start = std::clamp<qsizetype>(range.location, 0, size);
-    const qsizetype length = std::clamp<qsizetype>(range.length, 0, size - start);
-    return {start, length};
-}
-
 uint32_t icuFlags(const RegularExpression::Options& options) {
     uint32_t flags = 0;
     if (options.caseInsensitive)
@@ -110,7 +102,7 @@ bool RegularExpression::forEachMatch(const QString& text, Range range, Error* er
         setError(error, matchingError(U_INDEX_OUTOFBOUNDS_ERROR));
         return false;
     }
-    const Range bounds = clampedRange(text, range);
+    const Range bounds = range.clampedTo(text.size());
     const icu::UnicodeString input = icu_support::aliasUnicode(text);
 
     UErrorCode status = U_ZERO_ERROR;

@@ -1,4 +1,5 @@
 #include "platform/security/FileKeychain.h"
+#include "platform/security/KeychainChecks.h"
 
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Device.h"
@@ -186,23 +187,6 @@ fnd::Result<std::vector<FileKeychain::Item>> decodeItems(const QByteArray& plain
         items.push_back(std::move(item));
     }
     return items;
-}
-
-fnd::Status checkAvailable(Accessibility accessibility) {
-    if (accessibilityNeedsUnlockedDevice(accessibility) && !fnd::Device::isProtectedDataAvailable())
-        return keychainError(kErrSecInteractionNotAllowed,
-                             QStringLiteral("The item can be used only while the device is unlocked"));
-    return {};
-}
-
-fnd::Status checkService(const QString& service) {
-    if (service.isEmpty())
-        return keychainError(kErrSecParam, QStringLiteral("A keychain item needs a service name"));
-    return {};
-}
-
-fnd::Error notFound() {
-    return keychainError(kErrSecItemNotFound, QStringLiteral("The item was not found in the keychain"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/security/FileKeychain.h"
+#include "platform/security/KeychainChecks.h"
 #include "platform/security/SecretServiceKeychain.h"
 
 #include <QtCore/QFileInfo>
@@ -99,6 +101,27 @@ bool accessibilityNeedsUnlockedDevice(Accessibility accessibility) {
 fnd::Error keychainError(qint64 code, const QString& description) {
     return fnd::Error::withDescription(QString::fromUtf16(kKeychainErrorDomain), code, description);
 }
+
+namespace detail {
+
+fnd::Status checkService(const QString& service) {
+    if (service.isEmpty())
+        return keychainError(kErrSecParam, QStringLiteral("A keychain item needs a service name"));
+    return {};
+}
+
+fnd::Status checkAvailable(Accessibility accessibility) {
+    if (accessibilityNeedsUnlockedDevice(accessibility) && !fnd::Device::isProtectedDataAvailable())
+        return keychainError(kErrSecInteractionNotAllowed,
+                             QStringLiteral("The item can be used only while the device is unlocked"));
+    return {};
+}
+
+fnd::Error notFound() {
+    return keychainError(kErrSecItemNotFound, QStringLiteral("The item was not found in the keychain"));
+}
+
+} // namespace detail
 
 Keychain::~Keychain() = default;
 

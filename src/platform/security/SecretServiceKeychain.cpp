@@ -1,4 +1,5 @@
 #include "platform/security/SecretServiceKeychain.h"
+#include "platform/security/KeychainChecks.h"
 
 #include "platform/foundation/Device.h"
 
@@ -57,19 +58,6 @@ fnd::Error fromGError(GError* error, const QString& what) {
     return keychainError(code, what + QStringLiteral(": ") + message);
 }
 
-fnd::Status checkService(const QString& service) {
-    if (service.isEmpty())
-        return keychainError(kErrSecParam, QStringLiteral("A keychain item needs a service name"));
-    return {};
-}
-
-fnd::Status checkAvailable(Accessibility accessibility) {
-    if (accessibilityNeedsUnlockedDevice(accessibility) && !fnd::Device::isProtectedDataAvailable())
-        return keychainError(kErrSecInteractionNotAllowed,
-                             QStringLiteral("The item can be used only while the device is unlocked"));
-    return {};
-}
-
 QString attribute(GHashTable* attributes, const char* name) {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
     return value ? QString::fromUtf8(value) : QString();
@@ -104,10 +92,6 @@ fnd::Result<std::vector<KeychainItemAttributes>> search(const Attributes& attrib
                   return a.account < b.account;
               });
     return result;
-}
-
-fnd::Error notFound() {
-    return keychainError(kErrSecItemNotFound, QStringLiteral("The item was not found in the keychain"));
 }
 
 bool busNameCall(GDBusConnection* bus, const char* method, GVariant* parameters, GVariant** reply) {

@@ -75,6 +75,7 @@ public:
     void endEditing();
 
     LayoutDirection userInterfaceLayoutDirection() const;
+    bool isRightToLeft() const { return userInterfaceLayoutDirection() == LayoutDirection::RightToLeft; }
     void setUserInterfaceLayoutDirection(LayoutDirection direction);
 
     // The current content-size category (kContentSizeCategoryLarge when unset or unknown).

@@ -9,12 +9,8 @@
 namespace ui {
 
 namespace {
-constexpr double kMargin = 8;
+constexpr double kBarMargin = 8;
 constexpr double kSpacing = 8;
-
-bool rightToLeft() {
-    return Application::sharedApplication().userInterfaceLayoutDirection() == LayoutDirection::RightToLeft;
-}
 
 void mirror(View& view, double width) {
     QRectF f = view.frame();
@@ -114,7 +110,7 @@ void NavigationBar::layoutSubviews() {
     shown_.clear();
     NavigationItem* top = topItem();
     const double width = bounds().width(), height = bounds().height();
-    double left = kMargin, right = width - kMargin;
+    double left = kBarMargin, right = width - kBarMargin;
 
     // Back button, unless left items replace it.
     NavigationItem* back = backItem();
@@ -194,7 +190,7 @@ void NavigationBar::layoutSubviews() {
         x = std::clamp(x, left, std::max(left, right - s.width()));
         titleLabel_->setFrame(QRectF(x, (height - s.height()) / 2, s.width(), s.height()));
     }
-    if (rightToLeft()) {
+    if (Application::sharedApplication().isRightToLeft()) {
         for (const auto& view : subviews())
             if (!view->isHidden())
                 mirror(*view, width);
@@ -284,7 +280,7 @@ void Toolbar::layoutSubviews() {
         if (i + 1 < items_.size() && !items_[i + 1]->isFlexibleSpace())
             x += spacing;
     }
-    if (rightToLeft())
+    if (Application::sharedApplication().isRightToLeft())
         for (const auto& view : shown_)
             mirror(*view, width);
 }

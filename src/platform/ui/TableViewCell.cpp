@@ -10,14 +10,10 @@
 namespace ui {
 
 namespace {
-constexpr double kMargin = 15;
+constexpr double kCellMargin = 15;
 constexpr double kDeleteWidth = 82;
 const QColor kSelectedColor(0xD9, 0xD9, 0xD9);
 const QColor kDetailGrey(0x8E, 0x8E, 0x93);
-
-bool rightToLeft() {
-    return Application::sharedApplication().userInterfaceLayoutDirection() == LayoutDirection::RightToLeft;
-}
 
 // The content view: custom subviews live here; it passes touches on to the cell.
 class CellContentView : public View {
@@ -206,7 +202,7 @@ void TableViewCell::layoutSubviews() {
     const QRectF b = bounds();
     const double accessory = accessoryWidth();
     const double contentWidth =
-        accessory > 0 ? b.width() - accessory - kMargin - (accessoryView_ ? 0 : 5) : b.width();
+        accessory > 0 ? b.width() - accessory - kCellMargin - (accessoryView_ ? 0 : 5) : b.width();
     if (backgroundView_)
         backgroundView_->setFrame(b);
     if (selectedBackgroundView_)
@@ -214,12 +210,12 @@ void TableViewCell::layoutSubviews() {
     contentView_->setFrame(QRectF(swipeOffset_, 0, std::max(0.0, contentWidth), b.height()));
     if (accessoryView_) {
         const QSizeF s = accessoryView_->frame().size();
-        accessoryView_->setFrame(QRectF(b.width() - kMargin - s.width() + swipeOffset_,
+        accessoryView_->setFrame(QRectF(b.width() - kCellMargin - s.width() + swipeOffset_,
                                         (b.height() - s.height()) / 2, s.width(), s.height()));
     }
     if (detailButton_) {
         const double right =
-            accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton ? 18 + kMargin : kMargin;
+            accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton ? 18 + kCellMargin : kCellMargin;
         detailButton_->setFrame(QRectF(b.width() - right - 22 + swipeOffset_, (b.height() - 22) / 2, 22, 22));
     }
     if (deleteButton_)
@@ -227,16 +223,16 @@ void TableViewCell::layoutSubviews() {
 
     if (textLabel_) {
         const QRectF c = contentView_->bounds();
-        double x = kMargin + indentationLevel_ * 10.0;
+        double x = kCellMargin + indentationLevel_ * 10.0;
         const QSizeF imageSize = imageView_->image().size();
         if (!imageSize.isEmpty()) {
             imageView_->setFrame(
                 QRectF(x, (c.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height()));
-            x += imageSize.width() + kMargin;
+            x += imageSize.width() + kCellMargin;
         } else {
             imageView_->setFrame({});
         }
-        const double right = c.width() - (accessory > 0 ? 0 : kMargin);
+        const double right = c.width() - (accessory > 0 ? 0 : kCellMargin);
         const double width = std::max(0.0, right - x);
         const QSizeF text = textLabel_->sizeThatFits(QSizeF(width, 0));
         switch (style_) {
@@ -269,7 +265,7 @@ void TableViewCell::layoutSubviews() {
         }
         }
     }
-    if (rightToLeft()) {
+    if (Application::sharedApplication().isRightToLeft()) {
         // Mirror the standard parts inside the cell.
         auto mirror = [](View* view, double width) {
             if (!view)
@@ -292,7 +288,7 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
     if (on && !selectedBackgroundView_)
         painter.fillRect(rect, kSelectedColor);
     // Accessory marks.
-    const bool rtl = rightToLeft();
+    const bool rtl = Application::sharedApplication().isRightToLeft();
     auto atTrailing = [&](double width, double right) {
         const double x = rect.width() - right - width + swipeOffset_;
         return rtl ? rect.width() - x - width : x;
@@ -300,7 +296,7 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!accessoryView_ && (accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator ||
                             accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton)) {
-        const double x = atTrailing(8, kMargin);
+        const double x = atTrailing(8, kCellMargin);
         const double cy = rect.height() / 2;
         QPainterPath chevron;
         if (!rtl) {
@@ -315,7 +311,7 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
         painter.setPen(QPen(QColor(0xC7, 0xC7, 0xCC), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(chevron);
     } else if (!accessoryView_ && accessoryType_ == TableViewCellAccessoryType::Checkmark) {
-        const double x = atTrailing(14, kMargin);
+        const double x = atTrailing(14, kCellMargin);
         const double cy = rect.height() / 2;
         QPainterPath check;
         check.moveTo(x + 1, cy);
@@ -394,7 +390,7 @@ TableViewHeaderFooterView::TableViewHeaderFooterView(bool grouped, bool footer)
 
 void TableViewHeaderFooterView::layoutSubviews() {
     const QRectF b = bounds();
-    const double width = std::max(0.0, b.width() - 2 * kMargin);
+    const double width = std::max(0.0, b.width() - 2 * kCellMargin);
     const QSizeF s = textLabel_->sizeThatFits(QSizeF(width, 0));
     double y = 0;
     if (grouped_ && !footer_)
@@ -403,7 +399,7 @@ void TableViewHeaderFooterView::layoutSubviews() {
         y = 7;
     else
         y = (b.height() - s.height()) / 2;
-    textLabel_->setFrame(QRectF(kMargin, std::max(0.0, y), width, std::min(s.height(), b.height())));
+    textLabel_->setFrame(QRectF(kCellMargin, std::max(0.0, y), width, std::min(s.height(), b.height())));
     textLabel_->setTextAlignment(TextAlignment::Natural);
 }
 

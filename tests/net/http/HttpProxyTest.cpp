@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
 
+namespace http_proxy_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(HttpTest, ForbiddenReplyFetchesTheClientCertificateAgainAndRetries) {
     EXPECT_EQ(optedOut->responseStatusCode(), 403);
     EXPECT_TRUE(management2->sources.empty());
 }
+
+} // namespace http_proxy_test

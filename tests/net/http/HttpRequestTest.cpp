@@ -8,6 +8,8 @@
 
 #include <QtCore/QJsonArray>
 
+namespace http_request_test {
+
 using namespace Qt::StringLiterals;
 
 TEST_F(HttpTest, SynchronousGetReadsStatusHeadersAndBody) {
@@ -302,3 +304,5 @@ TEST_F(HttpTest, AuthorizationIsNeverLogged) {
     }
     EXPECT_TRUE(lines.front().text.contains(u"scheme=Basic"_s));
 }
+
+} // namespace http_request_test

@@ -8,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+namespace http_security_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -379,3 +381,5 @@ TEST_F(HttpTest, SystemSettingsNameTheProxy) {
     EXPECT_EQ(request->proxyPort(), squid);
     EXPECT_EQ(request->responseStatusCode(), 200);
 }
+
+} // namespace http_security_test

@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <chrono>
 
+namespace http_transfer_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -446,3 +448,5 @@ TEST_F(HttpTest, OneOutcomeWhateverTheCallbacksDo) {
         }
     }
 }
+
+} // namespace http_transfer_test

@@ -4,6 +4,8 @@
 #include "platform/foundation/Locale.h"
 #include "platform/net/HttpCookie.h"
 
+namespace http_utilities_test {
+
 using namespace Qt::StringLiterals;
 
 TEST(HttpUtilities, HttpDatesParseInAnyLocale) {
@@ -99,3 +101,5 @@ TEST(HttpUtilities, PacAnswersParse) {
 TEST(HttpUtilities, ExpiryFromCacheControlWins) {
     EXPECT_EQ(HQHTTPRequest::mimeTypeForFileAtPath(u"/nonexistent/file.txt"_s), std::nullopt);
 }
+
+} // namespace http_utilities_test

@@ -1,5 +1,7 @@
 #include "Peers.h"
 
+#include "PeerProcess.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -8,12 +10,9 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace peers {
 
@@ -50,11 +49,8 @@ private:
     int fd_ = -1;
 };
 
-QString readTrimmed(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
+QString fileText(const QString& path) {
+    return testsupport::readTrimmed(path).value_or(QString());
 }
 
 // Peers live in the shared folder when the ctest fixture set it up (they outlive this process and
@@ -63,16 +59,9 @@ struct Registry {
     std::mutex mutex;
     bool shared = QFile::exists(sharedFolder() + QStringLiteral("/shared"));
     QTemporaryDir privateDirectory;
-    std::vector<pid_t> children;
+    std::vector<std::unique_ptr<testsupport::PeerProcess>> processes;
     std::map<QString, QString> ports;
-    ~Registry() {
-        for (const pid_t pid : children)
-            kill(pid, SIGTERM);
-        for (const pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
+    std::map<QString, std::string> failures;
     QString directory() const { return shared ? sharedFolder() : privateDirectory.path(); }
 };
 
@@ -81,72 +70,52 @@ Registry& registry() {
     return instance;
 }
 
-// Starts python3 with `arguments`. A shared peer runs in its own session so that it outlives us, with
-// its output in "<folder>/<name>.log": it must not hold on to ctest's pipes, or ctest would wait for it.
-pid_t spawn(const QStringList& arguments, bool detached, const QString& logPath = {}) {
-    std::vector<QByteArray> bytes;
-    for (const QString& argument : arguments)
-        bytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray log = logPath.toLocal8Bit();
-    if (detached) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    pid_t pid = 0;
-    const int result = posix_spawnp(&pid, "python3", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return result == 0 ? pid : 0;
-}
-
 // Whether the shared peer `name` is up: its port file is there and the process in its pid file lives.
 bool sharedPeerAlive(const QString& directory, const QString& name) {
-    const QString port = readTrimmed(directory + u'/' + name + QStringLiteral(".port"));
-    const pid_t pid = readTrimmed(directory + u'/' + name + QStringLiteral(".pid")).toInt();
+    const QString port = fileText(directory + u'/' + name + QStringLiteral(".port"));
+    const pid_t pid = fileText(directory + u'/' + name + QStringLiteral(".pid")).toInt();
     return !port.isEmpty() && pid > 0 && ::kill(pid, 0) == 0;
 }
 
+// The port text of the peer `name` of `kind`, started if it is not running. A shared peer runs in a
+// session of its own so that it outlives this process, with its output in "<folder>/<name>.log": it
+// must not hold on to ctest's pipes, or ctest would wait for it. Throws PeerError (in every test
+// that asks again) when it does not come up.
 QString start(const QString& kind, const QStringList& extra = {}) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     const QString name = extra.isEmpty() ? kind : extra.first();
     if (auto it = r.ports.find(name); it != r.ports.end())
         return it->second;
+    if (auto it = r.failures.find(name); it != r.failures.end())
+        throw testsupport::PeerError(it->second);
     const QString directory = r.directory();
     const QString portPath = directory + u'/' + name + QStringLiteral(".port");
-    std::optional<FolderLock> folderLock;
-    if (r.shared) {
-        folderLock.emplace(directory, name);
-        if (!sharedPeerAlive(directory, name)) {
-            QFile::remove(portPath);
-            const pid_t pid = spawn(QStringList{QStringLiteral("python3"), script(), kind, directory} + extra,
-                                    true, directory + u'/' + name + QStringLiteral(".log"));
-            if (pid == 0)
-                return {};
+    const QString logPath = directory + u'/' + name + QStringLiteral(".log");
+    const QStringList arguments = QStringList{QStringLiteral("python3"), script(), kind, directory} + extra;
+    try {
+        std::optional<FolderLock> folderLock;
+        testsupport::PeerProcess* process = nullptr;
+        if (r.shared) {
+            folderLock.emplace(directory, name);
+            if (!sharedPeerAlive(directory, name)) {
+                QFile::remove(portPath);
+                r.processes.push_back(std::make_unique<testsupport::PeerProcess>(
+                    name, arguments, logPath, testsupport::PeerProcess::Mode::Detached));
+                process = r.processes.back().get();
+            }
+        } else {
+            r.processes.push_back(std::make_unique<testsupport::PeerProcess>(name, arguments, logPath));
+            process = r.processes.back().get();
         }
-    } else {
-        const pid_t pid =
-            spawn(QStringList{QStringLiteral("python3"), script(), kind, directory} + extra, false);
-        if (pid == 0)
-            return {};
-        r.children.push_back(pid);
-    }
-    for (int i = 0; i < 1200 && !QFile::exists(portPath); ++i)
-        QThread::msleep(50);
-    const QString text = readTrimmed(portPath);
-    if (!text.isEmpty())
+        const auto ready = [&] { return testsupport::readTrimmed(portPath); };
+        const QString text = process ? process->waitUntilReady(ready) : fileText(portPath);
         r.ports[name] = text;
-    return text;
+        return text;
+    } catch (const testsupport::PeerError& error) {
+        r.failures[name] = error.what();
+        throw;
+    }
 }
 } // namespace
 
@@ -161,11 +130,14 @@ QString certificatesDirectory() {
     if (r.shared)
         folderLock.emplace(directory, QStringLiteral("certs"));
     if (!QFile::exists(directory + QStringLiteral("/done"))) {
-        const pid_t pid =
-            spawn({QStringLiteral("python3"), script(), QStringLiteral("certs"), directory}, false);
-        int status = 0;
-        if (pid)
-            waitpid(pid, &status, 0);
+        testsupport::PeerProcess maker(QStringLiteral("test certificates"),
+                                       {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory},
+                                       directory + QStringLiteral("/certs.log"));
+        maker.waitUntilReady([&]() -> std::optional<QString> {
+            if (QFile::exists(directory + QStringLiteral("/done")))
+                return QStringLiteral("done");
+            return std::nullopt;
+        });
     }
     return directory;
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace bundle_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -245,3 +247,5 @@ TEST_F(BundleTest, ResourcesComeFromTheConfiguredFolderOrTheSourceTree) {
     EXPECT_EQ(text(u"Diagnose"_s, {}, {}, u"en"_s), u"Diagnose"_s);
     EXPECT_TRUE(collector.warnings().isEmpty());
 }
+
+} // namespace bundle_test

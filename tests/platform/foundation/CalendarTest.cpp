@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace calendar_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 using U = CalendarUnit;
@@ -420,3 +422,5 @@ TEST(CalendarValue, OneCalendarPerThreadFromSharedPrototypes) {
         }
     }
 }
+
+} // namespace calendar_test

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace charset_converter_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -281,3 +283,5 @@ TEST(CharsetConverterThreads, OneConverterServesManyThreads) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace charset_converter_test

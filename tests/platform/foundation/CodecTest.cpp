@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+namespace codec_test {
+
 using namespace fnd;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(CodecSha256, UnreadableFileIsAnError) {
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error().code(), EISDIR);
 }
+
+} // namespace codec_test

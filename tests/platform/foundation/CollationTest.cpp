@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace collation_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -186,3 +188,5 @@ TEST(CollationThreads, ComparisonsFromManyThreadsAgree) {
         thread.join();
     EXPECT_EQ(disagreements.load(), 0);
 }
+
+} // namespace collation_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace date_components_formatter_test {
+
 using namespace Qt::StringLiterals;
 using fnd::DateComponentsFormatter;
 using Style = fnd::DateComponentsFormatter::UnitsStyle;
@@ -53,3 +55,5 @@ TEST(DateComponentsFormatter, OtherLocalesAndUnusableIntervals) {
     EXPECT_EQ(format(Style::Full, std::nan("")), u"");
     EXPECT_EQ(format(Style::Full, 1e300), u"");
 }
+
+} // namespace date_components_formatter_test

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace date_formatter_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 using Style = DateFormatter::Style;
@@ -395,3 +397,5 @@ TEST_F(DateFormatterTest, ThreadLocalFormattersAreMadeOncePerThread) {
     for (DateFormatter* other : perThread)
         EXPECT_NE(other, mainOne);
 }
+
+} // namespace date_formatter_test

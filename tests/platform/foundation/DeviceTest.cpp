@@ -12,6 +12,8 @@
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 
+namespace device_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -356,3 +358,5 @@ TEST_F(DeviceApplicationState, MovesStepByStepAndPostsEachStep) {
         EXPECT_EQ(seen_, step.expected) << "to " << int(step.to);
     }
 }
+
+} // namespace device_test

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace directory_watcher_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 using testsupport::waitUntil;
@@ -184,3 +186,5 @@ TEST_F(DirectoryWatcherTest, RefusesWhatIsNoFolder) {
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error().code(), ENOTDIR);
 }
+
+} // namespace directory_watcher_test

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace dispatch_test {
+
 using namespace fnd;
 using testsupport::waitUntil;
 
@@ -273,3 +275,5 @@ TEST(Timer, RepeatingFiresUntilInvalidatedFromItsBlock) {
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(timer->isValid());
 }
+
+} // namespace dispatch_test

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace file_manager_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -468,3 +470,5 @@ TEST(Paths, JoinPutsExactlyOneSeparator) {
         EXPECT_EQ(Paths::join(c.directory, c.name), c.joined)
             << c.directory.toStdString() << " + " << c.name.toStdString();
 }
+
+} // namespace file_manager_test

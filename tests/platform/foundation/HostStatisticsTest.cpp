@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace host_statistics_test {
+
 namespace {
 
 TEST(HostStatisticsTest, ReadsPagesFromMeminfo) {
@@ -40,3 +42,5 @@ TEST(HostStatisticsTest, ThisMachine) {
 }
 
 } // namespace
+
+} // namespace host_statistics_test

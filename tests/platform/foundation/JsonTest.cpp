@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace json_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -237,3 +239,5 @@ TEST(JsonWrite, NestingLimitMatchesReading) {
     EXPECT_TRUE(Json::serialize(value).ok());
     EXPECT_FALSE(Json::serialize(QVariantList{value}).ok());
 }
+
+} // namespace json_test

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+namespace locale_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -178,3 +180,5 @@ TEST(Locale, CharacterDirectionOfLanguages) {
     EXPECT_EQ(Locale::characterDirectionForLanguage(u"ja"_s), LanguageDirection::LeftToRight);
     EXPECT_EQ(Locale::characterDirectionForLanguage(QString()), LanguageDirection::Unknown);
 }
+
+} // namespace locale_test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace notification_center_test {
+
 using namespace fnd;
 using testsupport::waitUntil;
 
@@ -140,3 +142,5 @@ TEST(NotificationCenter, ConcurrentPostsAndRemovalsAreSafe) {
         t.join();
     SUCCEED();
 }
+
+} // namespace notification_center_test

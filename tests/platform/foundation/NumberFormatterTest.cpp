@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace number_formatter_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -184,3 +186,5 @@ TEST(NumberFormatterThreads, OneFormatterServesManyThreads) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace number_formatter_test

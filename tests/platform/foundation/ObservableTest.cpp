@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace observable_test {
+
 using namespace fnd;
 
 TEST(Observable, DeliversOldAndNewOnTheSettersThreadForEverySet) {
@@ -71,3 +73,5 @@ TEST(Observable, TokenMayOutliveTheProperty) {
     token.reset(); // no crash: the property is gone
     EXPECT_FALSE(token.isActive());
 }
+
+} // namespace observable_test

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace operation_queue_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 using testsupport::waitUntil;
@@ -650,3 +652,5 @@ TEST(OperationQueueStress, ManyOperationsFromManyThreads) {
     MainLoop::runFor(0.02);
     EXPECT_EQ(completions.load(), total);
 }
+
+} // namespace operation_queue_test

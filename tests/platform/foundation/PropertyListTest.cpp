@@ -12,6 +12,8 @@
 #include <limits>
 #include <sys/stat.h>
 
+namespace property_list_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -362,3 +364,5 @@ TEST(PropertyListFile, WritesAtomicallyOwnerOnlyAndReadsBack) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().domain(), QString::fromUtf16(kPosixErrorDomain));
 }
+
+} // namespace property_list_test

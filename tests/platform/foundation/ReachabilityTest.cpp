@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+namespace reachability_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 using Status = Reachability::Status;
@@ -209,3 +211,5 @@ TEST_F(ReachabilityOnFakeRoutes, WatcherPostsChangesOnTheMainThread) {
     EXPECT_FALSE(notices.offMain());
     EXPECT_EQ(internet->currentStatus(), Status::ReachableViaWiFi);
 }
+
+} // namespace reachability_test

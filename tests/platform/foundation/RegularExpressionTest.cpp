@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace regular_expression_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -214,3 +216,5 @@ TEST(RegularExpressionThreads, OneExpressionServesManyThreadsAtOnce) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace regular_expression_test

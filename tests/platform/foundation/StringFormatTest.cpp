@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace string_format_test {
+
 using namespace fnd;
 
 TEST(StringFormat, ConversionsTheSystemsFormatStringsUse) {
@@ -43,3 +45,5 @@ TEST(StringFormat, PositionalWidthPrecisionAndOddDirectives) {
     // A huge width is bounded rather than allocating without limit.
     EXPECT_LE(format(u"%999999999d", 1).size(), 100001);
 }
+
+} // namespace string_format_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace time_zone_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -144,3 +146,5 @@ TEST_F(SystemZone, ResetPostsOnlyWhenTheZoneChanged) {
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(TimeZone::systemTimeZone().name(), u"Asia/Tokyo"_s);
 }
+
+} // namespace time_zone_test

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace transliterator_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -81,3 +83,5 @@ TEST(Transliterator, ManyThreadsTransformAtOnce) {
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+} // namespace transliterator_test

@@ -7,6 +7,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+namespace url_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -448,3 +450,5 @@ TEST(UrlPercentEncoding, DecodingIsStrictAboutEscapesAndUtf8) {
     EXPECT_EQ(percentDecodeToBytes(u"caf%E9%20\u00e9"_s), QByteArray("caf\xe9 \xc3\xa9"));
     EXPECT_EQ(percentDecodeToBytes(u"%x1"_s), std::nullopt);
 }
+
+} // namespace url_test

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace user_defaults_test {
+
 using namespace fnd;
 using namespace Qt::StringLiterals;
 
@@ -375,3 +377,5 @@ TEST_F(UserDefaultsTest, StandardDefaultsLiveInTheLibraryAndResetLikeAFreshObjec
     EXPECT_FALSE(standard.boolForKey(u"HasLaunchedOnce"_s));
     EXPECT_FALSE(standard.objectForKey(u"tvnLoggerDictKeyLogLevel"_s).isValid());
 }
+
+} // namespace user_defaults_test

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace file_keychain_test {
+
 using sec::Accessibility;
 using sec::Keychain;
 
@@ -259,3 +261,5 @@ TEST(Keychain, TheDefaultKeychainOfTestsIsTheFileStoreUnderTheDataRoot) {
 }
 
 } // namespace
+
+} // namespace file_keychain_test

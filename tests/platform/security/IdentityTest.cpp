@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace identity_test {
+
 namespace {
 
 QByteArray fixture(const char* name) {
@@ -49,3 +51,5 @@ TEST(Identity, RefusesWhatIsNoUsableIdentity) {
 }
 
 } // namespace
+
+} // namespace identity_test

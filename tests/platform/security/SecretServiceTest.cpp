@@ -12,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace secret_service_test {
+
 using sec::Accessibility;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(SecretServiceKeychain, StoresListsReplacesAndDeletesItems) {
 }
 
 } // namespace
+
+} // namespace secret_service_test

@@ -14,6 +14,8 @@
 
 #include <thread>
 
+namespace context_tests {
+
 using namespace store;
 using storetest::StoreTest;
 
@@ -265,3 +267,5 @@ TEST_F(StoreTest, KeysAreNeverReusedAfterDeletion) {
     EXPECT_GT(second->objectID().key(), oldId.key());
     EXPECT_EQ(newContext()->objectWithID(oldId), nullptr);
 }
+
+} // namespace context_tests

@@ -7,6 +7,8 @@
 #include <QtCore/QProcess>
 #include <cstdio>
 
+namespace crash_tests {
+
 using namespace store;
 using namespace Qt::StringLiterals;
 
@@ -104,3 +106,5 @@ TEST(StoreCrash, KilledDuringSavesLosesNothingCommitted) {
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(*count, found * kBatchSize);
 }
+
+} // namespace crash_tests

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace fetch_tests {
+
 using namespace store;
 using namespace Qt::StringLiterals;
 using storetest::StoreTest;
@@ -548,3 +550,5 @@ TEST_F(StoreTest, LimitsOffsetsAndCountsSeeUnsavedChanges) {
     all.includesPendingChanges = false;
     EXPECT_EQ(context->executeFetchRequest(all)->size(), 20u);
 }
+
+} // namespace fetch_tests

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+namespace merge_tests {
+
 using namespace store;
 using storetest::StoreTest;
 
@@ -307,3 +309,5 @@ TEST_F(StoreTest, WorkersOnSeveralThreadsSaveIntoOneStore) {
     ASSERT_TRUE(count.ok());
     EXPECT_EQ(*count, kThreads * kPerThread);
 }
+
+} // namespace merge_tests

@@ -5,6 +5,8 @@
 
 #include <QtCore/QProcess>
 
+namespace model_tests {
+
 using namespace store;
 using namespace Qt::StringLiterals;
 
@@ -199,3 +201,5 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
     EXPECT_EQ(namedGenerator.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(namedGenerator.readAllStandardOutput()).contains(u"out/_TKExchangeAccount.h"_s));
 }
+
+} // namespace model_tests

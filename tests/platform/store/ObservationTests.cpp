@@ -7,6 +7,8 @@
 #include "storetest/Message.h"
 #include "storetest/_Tag.h"
 
+namespace observation_tests {
+
 using namespace store;
 using namespace Qt::StringLiterals;
 using storetest::StoreTest;
@@ -110,3 +112,5 @@ TEST_F(StoreTest, CustomValueTransformersStoreTheirOwnBytes) {
     EXPECT_FALSE(fetched->front()->settings().isValid());
     EXPECT_EQ(fetched->front()->accountId(), u"a"_s);
 }
+
+} // namespace observation_tests

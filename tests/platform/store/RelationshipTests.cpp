@@ -11,6 +11,8 @@
 #include "storetest/_Policy.h"
 #include "storetest/_Tag.h"
 
+namespace relationship_tests {
+
 using namespace store;
 using storetest::StoreTest;
 
@@ -300,3 +302,5 @@ TEST_F(StoreTest, ObjectsOfAnotherContextCannotBeRelated) {
     EXPECT_FALSE(message->setObjectForKey(u"folder", folder));
     EXPECT_FALSE(message->setObjectForKey(u"folder", message)); // wrong entity
 }
+
+} // namespace relationship_tests

@@ -9,6 +9,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+namespace schema_tests {
+
 using namespace store;
 using namespace Qt::StringLiterals;
 using storetest::StoreTest;
@@ -246,3 +248,5 @@ TEST_F(StoreTest, WithoutAStoreEverythingFailsCleanly) {
     EXPECT_FALSE(storeless->addPersistentStore(storetest::storePath(u"second.sqlite"_s)).ok());
     EXPECT_NE(context->insertNewObject(u"Account"_s), nullptr);
 }
+
+} // namespace schema_tests

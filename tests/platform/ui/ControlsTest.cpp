@@ -13,6 +13,8 @@
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
+namespace controls_test {
+
 using namespace ui;
 
 namespace {
@@ -333,3 +335,5 @@ TEST_F(Alerts, AlertViewReportsTheTappedIndexAndCanBeDismissedInCode) {
     EXPECT_TRUE(AlertView::visibleAlertViews().empty());
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
+
+} // namespace controls_test

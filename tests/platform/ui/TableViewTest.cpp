@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace table_view_test {
+
 using namespace ui;
 
 namespace {
@@ -288,3 +290,5 @@ TEST_F(TableViewTouches, VerticalDragScrollsAndTellsTheDelegate) {
     EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
     EXPECT_EQ(table().indexPathsForVisibleRows().front(), (IndexPath{0, 6}));
 }
+
+} // namespace table_view_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace view_controller_test {
+
 using namespace ui;
 
 namespace {
@@ -257,3 +259,5 @@ TEST_F(Presentation, DismissingFromTheBottomTakesTheWholeChainAndSecondPresentIs
     EXPECT_TRUE(take().contains(u"root.didAppear"_qs));
     EXPECT_TRUE(root->isVisible());
 }
+
+} // namespace view_controller_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace view_test {
+
 using namespace ui;
 
 TEST(View, SubviewsLiveWhileHeldBySuperviewOrOwner) {
@@ -142,3 +144,5 @@ TEST(View, AccessibilityIdentifierIsTheObjectName) {
     window->addSubview(label);
     EXPECT_EQ(window->findChild<Label*>(QStringLiteral("statusLabel")), label.get());
 }
+
+} // namespace view_test

@@ -13,6 +13,8 @@
 #include <QtWidgets/QTextBrowser>
 #include <gtest/gtest.h>
 
+namespace web_and_mail_test {
+
 using namespace ui;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(DeviceFacts, IdiomScaleAndHairline) {
     screen.setScale(std::nullopt);
     screen.setBounds(std::nullopt);
 }
+
+} // namespace web_and_mail_test

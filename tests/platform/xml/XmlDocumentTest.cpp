@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xml_document_test {
+
 using xml::Document;
 
 namespace {
@@ -181,3 +183,5 @@ TEST(XmlDocument, ValuesXmlCannotCarryMarkTheDocument) {
     EXPECT_TRUE(doc.buildError());
     EXPECT_TRUE(xml::isValidXmlText(QStringLiteral("tab\tline\ncr\r \U0001F600")));
 }
+
+} // namespace xml_document_test

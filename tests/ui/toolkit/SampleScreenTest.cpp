@@ -19,6 +19,8 @@
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
 
+namespace sample_screen_test {
+
 using namespace ui;
 
 namespace {
@@ -214,3 +216,5 @@ TEST(SampleScreen, DiagnosticsTestScreenRendersAndSavesAScreenshot) {
     EXPECT_GT(green, 20);
     Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
 }
+
+} // namespace sample_screen_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace toolkit_look_test {
+
 using namespace ui;
 
 namespace {
@@ -228,3 +230,5 @@ TEST_F(DynamicTypeViews, SearchBarFitsItsFieldWhenTheFieldArrivesAndKeepsTheKeyb
     EXPECT_EQ(bar->searchField()->font().pointSize(), 12);
     EXPECT_TRUE(bar->searchField()->isFirstResponder());
 }
+
+} // namespace toolkit_look_test
