@@ -17,6 +17,7 @@ PACKAGES=(
     libwbxml2-utils libwbxml2-dev python3
     nginx squid microsocks libpacparser-dev python3-cryptography openssl
     fonts-texgyre
+    libgmime-3.0-dev libpython3.11-testsuite
 )
 
 missing=()

@@ -1,0 +1,450 @@
+#include "mime/Rfc822Message.h"
+
+#include "logging/TvnLog.h"
+#include "mime/EmailClassificationsManager.h"
+#include "mime/EncoderUtil.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/foundation/Url.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QImageReader>
+#include <QtGui/QImageWriter>
+
+namespace {
+
+const QString kCrlf = QStringLiteral("\r\n");
+// Bytes read from an attachment's file at a time (258 KiB, a multiple of 3).
+constexpr qsizetype kAttachmentReadChunk = 264192;
+// Bytes per base64 line of 76 characters.
+constexpr qsizetype kBase64BytesPerLine = 57;
+
+// A failure of the write; carries the error returned to the caller.
+struct Rfc822WriteFailure {
+    fnd::Error error;
+};
+
+bool isUnsafeHeaderValue(const QString& value) {
+    for (const QChar c : value) {
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            return true;
+    }
+    return false;
+}
+
+// Appends the base64 of `bytes` in lines of 76 characters joined by CR LF (no line break after the
+// last one). `lineOpen` says whether text of this base64 block was written before.
+void appendBase64Lines(QString& out, QByteArrayView bytes, bool& lineOpen) {
+    for (qsizetype offset = 0; offset < bytes.size(); offset += kBase64BytesPerLine) {
+        const QByteArray line =
+            bytes.sliced(offset, qMin(kBase64BytesPerLine, bytes.size() - offset)).toByteArray().toBase64();
+        if (lineOpen)
+            out += kCrlf;
+        out += QLatin1StringView(line);
+        lineOpen = true;
+    }
+}
+
+class Rfc822Writer {
+public:
+    static void writeUnencodedHeader(const QString& name, const QString& value, QString& out) {
+        if (value.isEmpty())
+            return;
+        out += name + QStringLiteral(": ") + value + kCrlf;
+    }
+
+    static void writeEncodedHeader(const QString& name, const QString& value, QString& out) {
+        if (value.isEmpty())
+            return;
+        writeUnencodedHeader(name, MimeUtility::foldAndEncode2(value, static_cast<int>(name.size()) + 2),
+                             out);
+    }
+
+    static void writeAddressHeader(const QString& name, const QList<Address>& addresses, QString& out) {
+        if (addresses.isEmpty())
+            return;
+        QStringList texts;
+        for (const Address& address : addresses)
+            texts.append(address.toHeader());
+        writeUnencodedHeader(name, texts.join(QStringLiteral(", ")), out);
+    }
+
+    static void writeRfc822HeadersForMessage(const Rfc822Message& message, QString& out) {
+        if (message.date) {
+            fnd::DateFormatter& formatter = fnd::DateFormatter::threadLocal(
+                QStringLiteral("Rfc822Message.date"), [](fnd::DateFormatter& f) {
+                    f.setLocale(fnd::Locale(QStringLiteral("en_US")));
+                    f.setDateFormat(QStringLiteral("EEE, dd MMM yyyy HH:mm:ss Z"));
+                });
+            formatter.setTimeZone(fnd::TimeZone::systemTimeZone());
+            writeUnencodedHeader(QStringLiteral("Date"), formatter.stringFromDate(*message.date), out);
+        }
+        writeEncodedHeader(QStringLiteral("Subject"), message.subject, out);
+        writeUnencodedHeader(QStringLiteral("Message-ID"), message.messageId, out);
+        if (message.importance) {
+            writeUnencodedHeader(
+                QStringLiteral("Priority"),
+                Rfc822Message::priorityValueStringForActiveSyncPriority(*message.importance, 0), out);
+            writeUnencodedHeader(
+                QStringLiteral("X-Priority"),
+                Rfc822Message::priorityValueStringForActiveSyncPriority(*message.importance, 1), out);
+        }
+        if (EmailClassificationsManager::isEmailClassificationEnabled() && !message.classification.isEmpty())
+            writeUnencodedHeader(QStringLiteral("X-Protective-Marking"), message.classification, out);
+        switch (message.messageType) {
+        case Rfc822MessageTypeSmartForward:
+        case Rfc822MessageTypeForward:
+            writeUnencodedHeader(QStringLiteral("References"), message.replyForwardMessageId, out);
+            break;
+        case Rfc822MessageTypeSmartReply:
+        case Rfc822MessageTypeReply:
+            writeUnencodedHeader(QStringLiteral("References"), message.replyForwardMessageId, out);
+            writeUnencodedHeader(QStringLiteral("In-Reply-To"), message.replyForwardMessageId, out);
+            break;
+        default:
+            break;
+        }
+        if (!message.from.emailAddress.isNull())
+            writeUnencodedHeader(QStringLiteral("From"), message.from.toHeader(), out);
+        writeAddressHeader(QStringLiteral("To"), message.to, out);
+        writeAddressHeader(QStringLiteral("Cc"), message.cc, out);
+        writeAddressHeader(QStringLiteral("Bcc"), message.bcc, out);
+    }
+
+    static void buildBodyText(const Rfc822Body& body, unsigned messageType, QString& textBody,
+                              QString& htmlBody) {
+        textBody = body.textContent;
+        htmlBody = body.htmlContent;
+        if (messageType != Rfc822MessageTypeSmartReply && messageType != Rfc822MessageTypeSmartForward)
+            return;
+        const QString headerText =
+            body.previousMessageHeaderText.isNull() ? QStringLiteral("") : body.previousMessageHeaderText;
+        if (!textBody.isNull()) {
+            textBody += headerText;
+            if (messageType == Rfc822MessageTypeSmartForward)
+                textBody += u'\n';
+        }
+        if (!htmlBody.isNull())
+            htmlBody += headerText + QStringLiteral("<br>");
+    }
+
+    static QString writeStartMultipartWithType(const QString& subtype, QString& out) {
+        const QString boundary = Rfc822Message::uniqueBoundaryName();
+        out += QStringLiteral("Content-Type: multipart/") + subtype + QStringLiteral(";boundary=\"") +
+               boundary + QStringLiteral("\"") + kCrlf + kCrlf;
+        return boundary;
+    }
+
+    static void writeBoundary(const QString& boundary, bool end, QString& out) {
+        out += QStringLiteral("--") + boundary;
+        if (end)
+            out += QStringLiteral("--");
+        out += kCrlf;
+    }
+
+    // The part header section's end, the text's UTF-8 bytes in base64 lines, and a CR LF.
+    static void writeBase64(const QString& text, QString& out) {
+        out += kCrlf;
+        bool lineOpen = false;
+        appendBase64Lines(out, text.toUtf8(), lineOpen);
+        out += kCrlf;
+    }
+
+    static void writeTextBody(const QString& text, const QString& html, const QString& multiPartBoundary,
+                              QString& out) {
+        if (text.isNull()) {
+            out += kCrlf;
+            return;
+        }
+        if (!html.isNull()) {
+            QString boundary = multiPartBoundary;
+            const bool openedHere = boundary.isEmpty();
+            if (openedHere)
+                boundary = writeStartMultipartWithType(QStringLiteral("alternative"), out);
+            writeBoundary(boundary, false, out);
+            writeUnencodedHeader(QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8"),
+                                 out);
+            writeUnencodedHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"), out);
+            writeBase64(text, out);
+            writeBoundary(boundary, false, out);
+            writeUnencodedHeader(QStringLiteral("Content-Type"), QStringLiteral("text/html; charset=utf-8"),
+                                 out);
+            writeUnencodedHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"), out);
+            writeBase64(html, out);
+            if (openedHere)
+                writeBoundary(boundary, true, out);
+            return;
+        }
+        if (!multiPartBoundary.isEmpty())
+            writeBoundary(multiPartBoundary, false, out);
+        writeUnencodedHeader(QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8"),
+                             out);
+        writeUnencodedHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"), out);
+        out += kCrlf;
+        writeBase64(text, out);
+    }
+
+    // The file's bytes in base64 lines of 76 characters, read in chunks; bytes that do not fill a
+    // line wait for the next read, so no padding appears inside the data.
+    static void writeBase64EncodedFromFile(QFile& file, QString& out) {
+        QByteArray pending;
+        bool lineOpen = false;
+        while (true) {
+            const QByteArray chunk = file.read(kAttachmentReadChunk);
+            if (file.error() != QFileDevice::NoError || (chunk.isEmpty() && !file.atEnd())) {
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Failed to read from input stream - throwing exception. error.domain=%@, "
+                        u"error.code=%ld, "
+                        u"error.userInfo=%@",
+                        QStringLiteral("NSPOSIXErrorDomain"), static_cast<qint64>(file.error()),
+                        file.errorString());
+                file.close();
+                throw Rfc822WriteFailure{fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorReadFailed)};
+            }
+            if (chunk.isEmpty())
+                break;
+            pending += chunk;
+            const qsizetype whole = pending.size() / kBase64BytesPerLine * kBase64BytesPerLine;
+            appendBase64Lines(out, QByteArrayView(pending).first(whole), lineOpen);
+            pending.remove(0, whole);
+        }
+        appendBase64Lines(out, pending, lineOpen);
+    }
+
+    static void writeAttachment(const Rfc822Attachment& attachment, QString& out) {
+        const QString fileName = EncoderUtil::quote(EncoderUtil::encodeIfNecessary(
+            attachment.fileName.isNull() ? QStringLiteral("") : attachment.fileName, EncoderUsageParameter,
+            0));
+        writeUnencodedHeader(QStringLiteral("Content-Type"),
+                             attachment.mimeType + QStringLiteral(";name=") + fileName, out);
+        writeUnencodedHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"), out);
+        if (!(attachment.flags & kRfc822AttachmentFlagCalendarBodyPart)) {
+            writeUnencodedHeader(QStringLiteral("Content-Disposition"),
+                                 (attachment.isInline ? QStringLiteral("inline;filename=")
+                                                      : QStringLiteral("attachment;filename=")) +
+                                     fileName + QStringLiteral(";size=") + QString::number(attachment.size),
+                                 out);
+        }
+        if (!attachment.contentId.isNull())
+            writeUnencodedHeader(QStringLiteral("Content-ID"), u'<' + attachment.contentId + u'>', out);
+        out += kCrlf + kCrlf;
+        if (attachment.filePath.isEmpty() && attachment.clientUri.isEmpty())
+            return;
+        QString path = attachment.filePath;
+        if (path.isEmpty()) {
+            const auto url = fnd::Url::fromString(attachment.clientUri);
+            path = url ? url->path() : QString();
+        }
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            TVN_LOG(TVNLOG_ERROR, u"Failed to open attachment file %@ for writing the message", path);
+            throw Rfc822WriteFailure{fnd::Error(kRfc822MessageErrorDomain, Rfc822MessageErrorReadFailed)};
+        }
+        writeBase64EncodedFromFile(file, out);
+        file.close();
+    }
+
+    static void writeRfc822BodyForMessage(const Rfc822Message& message, QString& out) {
+        QString text;
+        QString html;
+        buildBodyText(message.body, message.messageType, text, html);
+        if (message.attachments.isEmpty()) {
+            writeTextBody(text, html, QString(), out);
+            return;
+        }
+        const bool alternative = message.attachments.size() == 1 &&
+                                 (message.attachments.first().flags & kRfc822AttachmentFlagCalendarBodyPart);
+        const QString boundary = writeStartMultipartWithType(
+            alternative ? QStringLiteral("alternative") : QStringLiteral("mixed"), out);
+        if (!text.isNull()) {
+            if (alternative) {
+                writeTextBody(text, html, boundary, out);
+            } else {
+                writeBoundary(boundary, false, out);
+                writeTextBody(text, html, QString(), out);
+            }
+        }
+        for (const Rfc822Attachment& attachment : message.attachments) {
+            writeBoundary(boundary, false, out);
+            writeAttachment(attachment, out);
+            out += kCrlf;
+        }
+        writeBoundary(boundary, true, out);
+    }
+
+    // The first value that would be written into a header unencoded and holds CR, LF or NUL.
+    static std::optional<QString> unsafeHeaderValue(const Rfc822Message& message) {
+        QStringList values = {message.from.emailAddress, message.replyForwardMessageId,
+                              message.classification, message.messageId};
+        for (const auto* list : {&message.to, &message.cc, &message.bcc}) {
+            for (const Address& address : *list)
+                values.append(address.emailAddress);
+        }
+        for (const Rfc822Attachment& attachment : message.attachments) {
+            values.append(attachment.mimeType);
+            values.append(attachment.contentId);
+        }
+        for (const QString& value : values) {
+            if (isUnsafeHeaderValue(value))
+                return value;
+        }
+        return std::nullopt;
+    }
+};
+
+fnd::Error logWriteFailure(fnd::Error error) {
+    TVN_LOG(TVNLOG_ERROR,
+            u"Failed to create RFC2822 string. %@ error.domain=%@, error.code=%ld, Error message=%@",
+            error.description(), error.domain(), error.code(), error.localizedDescription());
+    return error;
+}
+
+} // namespace
+
+Rfc822Attachment::Rfc822Attachment(const FileAttachmentDataSource& dataSource)
+    : fileName(dataSource.attachmentDisplayName())
+    , mimeType(dataSource.attachmentMimeType())
+    , contentId(dataSource.attachmentContentId())
+    , filePath(dataSource.attachmentAbsoluteFilePath())
+    , isInline(dataSource.attachmentIsInline())
+    , size(dataSource.attachmentFileSize())
+    , flags(dataSource.attachmentFlags()) {
+    if (!filePath.isEmpty())
+        clientUri = fnd::Url::fromFilePath(filePath).absoluteString();
+}
+
+Rfc822Message::Rfc822Message(std::optional<fnd::Date> date, QString subject, Address from, QList<Address> to,
+                             QList<Address> cc, QList<Address> bcc, Rfc822Body body)
+    : date(date)
+    , subject(std::move(subject))
+    , from(std::move(from))
+    , to(std::move(to))
+    , cc(std::move(cc))
+    , bcc(std::move(bcc))
+    , body(std::move(body)) {}
+
+std::optional<QString> Rfc822Message::rfc822MessageAsStringWithImageQuality(qint64 imageQuality,
+                                                                            bool allowSMIMESoftCerts,
+                                                                            unsigned smimeSigningAlgorithm,
+                                                                            fnd::Error* error) const {
+    return createRfc822MessageStringFromMessage(*this, imageQuality, allowSMIMESoftCerts,
+                                                smimeSigningAlgorithm, error);
+}
+
+std::optional<QString> Rfc822Message::createRfc822MessageStringFromMessage(const Rfc822Message& message,
+                                                                           qint64 /*imageQuality*/,
+                                                                           bool allowSMIMESoftCerts,
+                                                                           unsigned smimeSigningAlgorithm,
+                                                                           fnd::Error* error) {
+    TVN_LOG(TVNLOG_INFO, u"createRfc822MessageStringFromMessage: entry");
+    if (const auto unsafe = Rfc822Writer::unsafeHeaderValue(message)) {
+        fnd::setError(error, logWriteFailure(fnd::Error::withDescription(
+                                 kRfc822MessageErrorDomain, Rfc822MessageErrorUnsafeHeaderValue,
+                                 QStringLiteral("A header value holds a line break or a NUL character."))));
+        return std::nullopt;
+    }
+    const auto signer = message.sMimeOperationData ? message.sMimeOperationData->signer : nullptr;
+    const auto encrypter = message.sMimeOperationData ? message.sMimeOperationData->encrypter : nullptr;
+    QString result;
+    Rfc822Writer::writeRfc822HeadersForMessage(message, result);
+    try {
+        if (!signer && !encrypter) {
+            result += QStringLiteral("MIME-Version: 1.0") + kCrlf;
+            Rfc822Writer::writeRfc822BodyForMessage(message, result);
+        } else {
+            QString body;
+            Rfc822Writer::writeRfc822BodyForMessage(message, body);
+            QString wrapped;
+            if (signer) {
+                if (!allowSMIMESoftCerts) {
+                    const QString description =
+                        QStringLiteral("S/MIME signing failed. ActiveSync policy doesn't "
+                                       "allow use of software certificates for S/MIME");
+                    TVN_LOG(TVNLOG_ERROR, u"%@", description);
+                    fnd::setError(error, logWriteFailure(fnd::Error::withDescription(kSMimeGeneralErrorDomain,
+                                                                                     0, description)));
+                    return std::nullopt;
+                }
+                auto signedText = signer->signMessage(body, message.from.emailAddress, false,
+                                                      message.sMimeOperationData->sMimeCertVerificationType,
+                                                      shouldVerifySignature(), smimeSigningAlgorithm);
+                if (!signedText) {
+                    fnd::setError(error, logWriteFailure(signedText.error()));
+                    return std::nullopt;
+                }
+                wrapped = std::move(signedText.value());
+                if (encrypter) {
+                    auto encrypted = encrypter->encryptMessage(wrapped, true);
+                    if (!encrypted) {
+                        fnd::setError(error, logWriteFailure(encrypted.error()));
+                        return std::nullopt;
+                    }
+                    wrapped = std::move(encrypted.value());
+                }
+            } else {
+                auto encrypted = encrypter->encryptMessage(body, true);
+                if (!encrypted) {
+                    fnd::setError(error, logWriteFailure(encrypted.error()));
+                    return std::nullopt;
+                }
+                wrapped = std::move(encrypted.value());
+            }
+            result += wrapped;
+        }
+    } catch (const Rfc822WriteFailure& failure) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"Caught exception writing RFC2822 message file. exception.name=%@,exception.reason=%@,"
+                u"exception.userInfo=%@",
+                QStringLiteral("Rfc822Exception"), QStringLiteral("ReadFailedException"), QString());
+        fnd::setError(error, logWriteFailure(failure.error));
+        return std::nullopt;
+    }
+    TVN_LOG(TVNLOG_INFO, u"Created RFC2822 document with length %ld", static_cast<qint64>(result.size()));
+    return result;
+}
+
+QString Rfc822Message::uniqueBoundaryName() {
+    return QStringLiteral("_com.tovrin.email_") + fnd::createUuidString().toUpper();
+}
+
+QString Rfc822Message::priorityValueStringForActiveSyncPriority(qint64 priority, int serverType) {
+    switch (priority) {
+    case 0:
+        return serverType == 0 ? QStringLiteral("non-urgent") : QStringLiteral("5");
+    case 2:
+        return serverType == 0 ? QStringLiteral("urgent") : QStringLiteral("1");
+    default:
+        return QStringLiteral("normal");
+    }
+}
+
+bool JPEGCompressor::transcodeJpegFileAtPath(const QString& inputPath, const QString& outputPath,
+                                             double destinationQuality) {
+    if (inputPath.isEmpty()) {
+        TVN_LOG(TVNLOG_ERROR, u"input path is zero length");
+        return false;
+    }
+    if (outputPath.isEmpty()) {
+        TVN_LOG(TVNLOG_ERROR, u"output path is zero length");
+        return false;
+    }
+    QImageReader reader(inputPath, "jpeg");
+    if (!reader.canRead()) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create provider for inputPath=%@", inputPath);
+        return false;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create CGImage using JPEG source provider");
+        return false;
+    }
+    QImageWriter writer(outputPath, "jpeg");
+    writer.setQuality(qBound(0, static_cast<int>(destinationQuality * 100.0 + 0.5), 100));
+    if (!writer.write(image)) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create destination image");
+        return false;
+    }
+    return true;
+}
