@@ -10,7 +10,7 @@
 #include "store/TKUserManager.h"
 #include "store/_CalendarItem.h"
 #include "store/_ManagedObjectContact.h"
-#include "store/_MessageItem.h"
+#include "mail/MessageItem.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "store/ManagedObjectConversation.h"
 
 #include "logging/TvnLog.h"
+#include "mail/OrderedSetDisplayNames.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
@@ -23,7 +24,8 @@ ManagedObjectConversation::conversationsWithConversationIds(const QStringList& c
     if (!folder)
         return std::nullopt;
     auto request = FetchRequest::withEntityName(entityName());
-    request.predicate = key(ConversationR::folder) == folder && key(ConversationA::conversationId).in(conversationIds);
+    request.predicate =
+        key(ConversationR::folder) == folder && key(ConversationA::conversationId).in(conversationIds);
     return StoreLog::fetch<ManagedObjectConversation>(folder->managedObjectContext(), request);
 }
 
@@ -106,9 +108,45 @@ void ManagedObjectConversation::willSave() {
     _ManagedObjectConversation::willSave();
 }
 
+QStringList ManagedObjectConversation::dateSortedUniqueDisplayNamesForConversation() const {
+    std::vector<MessagePtr> sorted = messages();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const MessagePtr& a, const MessagePtr& b) {
+        return isLater(a->dateTimeReceived(), b->dateTimeReceived());
+    });
+    QStringList names;
+    for (const auto& message : sorted) {
+        for (const QString& name : message->folderDependentUniqueDisplayNames()) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QString ManagedObjectConversation::displayName() const {
+    if (messageCount() < 2) {
+        const auto newest = newestMessage();
+        return newest ? newest->displayName() : QString();
+    }
+    return OrderedSetDisplayNames::displayNamesFromOrderedSet(dateSortedUniqueDisplayNamesForConversation());
+}
+
 QString ManagedObjectConversation::subject() const {
     const auto newest = newestMessage();
     return newest ? newest->subject() : QString();
+}
+
+QString ManagedObjectConversation::preview() const {
+    const auto newest = newestMessage();
+    return newest ? newest->preview() : QString();
+}
+
+bool ManagedObjectConversation::hasAttachment() const {
+    for (const auto& message : messages()) {
+        if (message->hasAttachment())
+            return true;
+    }
+    return false;
 }
 
 std::optional<fnd::Date> ManagedObjectConversation::sentDate() const {
@@ -140,6 +178,51 @@ bool ManagedObjectConversation::flagged() const {
     return false;
 }
 
+bool ManagedObjectConversation::isIRMProtected() const {
+    for (const auto& message : messages()) {
+        if (message->isIRMProtected())
+            return true;
+    }
+    return false;
+}
+
+quint32 ManagedObjectConversation::replyState() const {
+    std::vector<qint32> states;
+    for (const auto& message : messages())
+        states.push_back(static_cast<qint32>(message->lastReplyState()));
+    return static_cast<quint32>(combinedReplyState(states));
+}
+
+quint32 ManagedObjectConversation::meetingState() const {
+    const auto newest = newestMessage();
+    return newest ? newest->meetingState() : 0u;
+}
+
+quint32 ManagedObjectConversation::mailPriority() const {
+    quint32 highest = 0;
+    bool any = false;
+    for (const auto& message : messages()) {
+        highest = any ? qMax(highest, message->mailPriority()) : message->mailPriority();
+        any = true;
+    }
+    return any ? highest : 1u;
+}
+
+bool ManagedObjectConversation::isOutOfOfficeMessage() const {
+    const auto newest = newestMessage();
+    return newest && newest->isOutOfOfficeMessage();
+}
+
+std::optional<qint64> ManagedObjectConversation::outboxState() const {
+    const auto newest = newestMessage();
+    return newest ? newest->outboxState() : std::nullopt;
+}
+
+std::optional<qint64> ManagedObjectConversation::outboxErrorState() const {
+    const auto newest = newestMessage();
+    return newest ? newest->outboxErrorState() : std::nullopt;
+}
+
 qint32 ManagedObjectConversation::combineReplyStates(qint32 first, qint32 second) {
     if (first == 4 || second == 4)
         return 4;
@@ -159,23 +242,32 @@ qint32 ManagedObjectConversation::combinedReplyState(const std::vector<qint32>& 
     return combined;
 }
 
+void ManagedObjectConversation::deleteItem() {
+    for (const auto& message : messages())
+        message->deleteItem();
+}
+
+void ManagedObjectConversation::moveToFolder(const std::shared_ptr<Folder>& folder) {
+    for (const auto& message : messages())
+        message->moveToFolder(folder);
+}
+
 void ManagedObjectConversation::markAsRead(bool read) {
-    for (const auto& message : messages()) {
-        message->setIsReadValue(read);
-        didChangeConversation();
-    }
+    for (const auto& message : messages())
+        message->markAsRead(read);
 }
 
 void ManagedObjectConversation::markAsFlagged(bool flagged) {
-    for (const auto& message : messages()) {
-        message->setIsFlaggedValue(flagged);
-        didChangeConversation();
-    }
+    for (const auto& message : messages())
+        message->markAsFlagged(flagged);
 }
 
-QSet<QString> ManagedObjectConversation::itemIds() const {
-    QSet<QString> ids;
-    for (const auto& message : messages())
-        ids.insert(message->itemId());
+QStringList ManagedObjectConversation::itemIds() const {
+    QStringList ids;
+    for (const auto& message : messages()) {
+        if (!message->itemId().isEmpty() && !ids.contains(message->itemId()))
+            ids.append(message->itemId());
+    }
+    ids.sort();
     return ids;
 }

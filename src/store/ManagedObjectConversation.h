@@ -5,17 +5,19 @@
 // so the conversation itself counts as changed for whoever watches conversations.
 #pragma once
 
+#include "mail/MessageItem.h"
+#include "mail/MessageOrConversation.h"
 #include "store/_ManagedObjectConversation.h"
-#include "store/_MessageItem.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
-class ManagedObjectConversation : public _ManagedObjectConversation {
+class ManagedObjectConversation : public _ManagedObjectConversation,
+                                  public MessageOrConversationData,
+                                  public MessageOrConversationAction {
 public:
     using _ManagedObjectConversation::_ManagedObjectConversation;
     using ConversationPtr = std::shared_ptr<ManagedObjectConversation>;
-    using MessagePtr = std::shared_ptr<_MessageItem>;
+    using MessagePtr = std::shared_ptr<MessageItem>;
 
     // The folder's conversations with those keys, read fully in the folder's context; nullopt when
     // the fetch failed.
@@ -43,22 +45,44 @@ public:
     // Deletes the conversation when it has no messages left.
     void willSave() override;
 
-    // ---- Row values ----
-    QString subject() const;
-    std::optional<fnd::Date> sentDate() const;
-    qint64 messageCount() const;
-    bool unread() const;
+    // The names of the participants: the folder-dependent names of the messages, newest message
+    // first, each name once at the place of its newest message.
+    QStringList dateSortedUniqueDisplayNamesForConversation() const;
+
+    // ---- Row values (MessageOrConversationData) ----
+    // With fewer than two messages the newest message's name; else the participants' first names.
+    QString displayName() const override;
+    // Subject, preview, meeting state, out-of-office and outbox states: the newest message's.
+    QString subject() const override;
+    QString preview() const override;
+    // Some message has an attachment that is not inline.
+    bool hasAttachment() const override;
+    std::optional<fnd::Date> sentDate() const override;
+    qint64 messageCount() const override;
+    bool unread() const override;
     qint64 unreadCount() const;
-    bool flagged() const;
+    bool flagged() const override;
+    bool isIRMProtected() const override;
+    // The combined reply state of the messages.
+    quint32 replyState() const override;
+    quint32 meetingState() const override;
+    // The highest priority of the messages.
+    quint32 mailPriority() const override;
+    bool isOutOfOfficeMessage() const override;
+    std::optional<qint64> outboxState() const override;
+    std::optional<qint64> outboxErrorState() const override;
     // Reply states: 0 none, 1 replied, 2 replied to all, 3 forwarded, 4 replied and forwarded. The
     // combination is the same in any order.
     static qint32 combineReplyStates(qint32 first, qint32 second);
     static qint32 combinedReplyState(const std::vector<qint32>& states);
 
-    // ---- List actions, on a snapshot of the messages ----
-    void markAsRead(bool read);
-    void markAsFlagged(bool flagged);
-    QSet<QString> itemIds() const;
+    // ---- List actions (MessageOrConversationAction), on a snapshot of the messages ----
+    void deleteItem() override;
+    void moveToFolder(const std::shared_ptr<Folder>& folder) override;
+    void markAsRead(bool read) override;
+    void markAsFlagged(bool flagged) override;
+    // The messages' server item ids, each once, sorted.
+    QStringList itemIds() const override;
 };
 
 using ManagedObjectConversationPtr = std::shared_ptr<ManagedObjectConversation>;

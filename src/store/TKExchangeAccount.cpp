@@ -11,7 +11,7 @@
 #include "store/TKUserManager.h"
 #include "store/TextValues.h"
 #include "store/_ManagedObjectCustomMeeting.h"
-#include "store/_MessageItem.h"
+#include "mail/MessageItem.h"
 #include "util/DateCalculation.h"
 #include "util/StringUtils.h"
 

@@ -2,11 +2,11 @@
 // addresses and the analytics values.
 #include "../management/ManagementTestSupport.h"
 #include "StoreTestSupport.h"
+#include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "store/ListenerServiceItem.h"
 #include "store/ManagedObjectSMTPAddress.h"
 #include "store/_ManagedObjectCustomMeeting.h"
-#include "store/_MessageItem.h"
 
 #include <QtCore/QUuid>
 

@@ -21,8 +21,8 @@ protected:
         sent_ = makeFolder(account_, QStringLiteral("sent"), FolderTypeSentItems);
         ASSERT_TRUE(context_->save());
     }
-    std::shared_ptr<_MessageItem> message(const QString& itemId, double offset,
-                                          const FolderPtr& folder = nullptr) {
+    std::shared_ptr<MessageItem> message(const QString& itemId, double offset,
+                                         const FolderPtr& folder = nullptr) {
         auto m = _MessageItem::insertInManagedObjectContext(context_);
         m->setItemId(itemId);
         m->setSubject(QStringLiteral("Subject of ") + itemId);

@@ -2,11 +2,11 @@
 // the main context, on real store files.
 #include "../management/ManagementTestSupport.h"
 #include "StoreTestSupport.h"
+#include "mail/MessageItem.h"
+#include "mail/MessageItemSearchResult.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/store/StoreError.h"
 #include "store/BrastelModel.h"
-#include "store/_MessageItem.h"
-#include "store/_MessageItemSearchResult.h"
 
 #include <QtCore/QDir>
 #include <atomic>

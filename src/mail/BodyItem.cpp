@@ -1,0 +1,152 @@
+#include "mail/BodyItem.h"
+
+#include "activesync/elements/AirSyncParser.h"
+#include "mail/MessageItem.h"
+#include "util/StringHTMLString.h"
+
+#include <QtCore/QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Named entities a body's text commonly holds, besides numeric ones.
+QString decodedEntity(const QString& name) {
+    static const QHash<QString, QString> entities = {
+        {u"amp"_s, u"&"_s},        {u"lt"_s, u"<"_s},         {u"gt"_s, u">"_s},
+        {u"quot"_s, u"\""_s},      {u"apos"_s, u"'"_s},       {u"nbsp"_s, u" "_s},
+        {u"ndash"_s, u"\u2013"_s}, {u"mdash"_s, u"\u2014"_s}, {u"hellip"_s, u"\u2026"_s},
+        {u"copy"_s, u"\u00A9"_s},  {u"reg"_s, u"\u00AE"_s},   {u"euro"_s, u"\u20AC"_s},
+        {u"lsquo"_s, u"\u2018"_s}, {u"rsquo"_s, u"\u2019"_s}, {u"ldquo"_s, u"\u201C"_s},
+        {u"rdquo"_s, u"\u201D"_s},
+    };
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.startsWith(u"#x"_s, Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                        : name.mid(1).toUInt(&ok, 10);
+        if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+            const char32_t codePoint = code;
+            return QString::fromUcs4(&codePoint, 1);
+        }
+        return {};
+    }
+    return entities.value(name);
+}
+
+} // namespace
+
+BodyItemPtr BodyItem::createFromHtml(const QString& html, const store::ManagedObjectContextPtr& context) {
+    auto body = insertInManagedObjectContext(context);
+    if (body)
+        body->setBodyAsHtmlWithContent(html);
+    return body;
+}
+
+BodyItemPtr BodyItem::createFromText(const QString& text, const store::ManagedObjectContextPtr& context) {
+    auto body = insertInManagedObjectContext(context);
+    if (body)
+        body->setBodyAsTextWithContent(text);
+    return body;
+}
+
+BodyItemPtr BodyItem::createFromActiveSyncBody(const AirSyncBodyParser& parsed,
+                                               const store::ManagedObjectContextPtr& context) {
+    auto body = insertInManagedObjectContext(context);
+    if (!body)
+        return nullptr;
+    body->setBodyTypeValue(static_cast<qint32>(parsed.type.value_or(BodyTypePlainText)));
+    if (parsed.type == BodyTypeMime)
+        body->setMimeBody(parsed.data);
+    else
+        body->setBody(parsed.data);
+    body->setPreview(parsed.preview);
+    body->setIsTruncatedValue(parsed.truncated.value_or(false));
+    body->setEstimatedDataSizeValue(static_cast<qint32>(parsed.estimatedDataSize.value_or(0)));
+    return body;
+}
+
+void BodyItem::setBodyAsHtmlWithContent(const QString& html) {
+    setBody(html);
+    setBodyTypeValue(BodyTypeHtml);
+}
+
+void BodyItem::setBodyAsTextWithContent(const QString& text) {
+    setBody(text);
+    setBodyTypeValue(BodyTypePlainText);
+}
+
+void BodyItem::setBodyFromBodyItem(const BodyItem& other) {
+    setBody(other.body());
+    setBodyType(other.bodyType());
+    setMimeBody(other.mimeBody());
+}
+
+BodyItemPtr BodyItem::copyInContext(const store::ManagedObjectContextPtr& context) const {
+    auto copy = insertInManagedObjectContext(context);
+    if (!copy)
+        return nullptr;
+    copy->setBodyFromBodyItem(*this);
+    copy->setPreview(_BodyItem::preview());
+    copy->setIsTruncated(isTruncated());
+    copy->setEstimatedDataSize(estimatedDataSize());
+    return copy;
+}
+
+QString BodyItem::preview() const {
+    const QString stored = _BodyItem::preview();
+    if (!stored.isEmpty())
+        return stored;
+    QString text = bodyAsText().simplified();
+    if (text.size() > kPreviewLength) {
+        qsizetype cut = kPreviewLength;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+    }
+    return text;
+}
+
+QString BodyItem::bodyAsHtml() const {
+    const qint32 type = bodyTypeValue();
+    if (type == BodyTypeHtml || type == BodyTypeMime)
+        return body();
+    QString escaped = body().toHtmlEscaped();
+    escaped.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+    escaped = StringHTMLString::convertURLToLinks(escaped);
+    escaped.replace(u"\n"_s, u"<br>"_s);
+    return u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>"
+           u"<div dir=\"auto\" class=\"PlainText\">"_s +
+           escaped + u"</div></body></html>"_s;
+}
+
+QString BodyItem::bodyAsText() const {
+    const qint32 type = bodyTypeValue();
+    if (type != BodyTypeHtml && type != BodyTypeMime)
+        return body();
+    return textFromHtml(body());
+}
+
+QString BodyItem::textFromHtml(const QString& html) {
+    static const QRegularExpression invisible(u"<(script|style|head)\\b[^>]*>.*?</\\1\\s*>"_s,
+                                              QRegularExpression::CaseInsensitiveOption |
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression breaks(u"<(br|/p|/div|/tr|/li|/h[1-6])\\b[^>]*>"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(u"<[^>]*>"_s);
+    static const QRegularExpression entity(u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});"_s);
+    QString text = html;
+    text.remove(invisible);
+    text.replace(breaks, u"\n"_s);
+    text.remove(tags);
+    QString decoded;
+    decoded.reserve(text.size());
+    qsizetype last = 0;
+    for (const auto& match : entity.globalMatch(text)) {
+        decoded += QStringView(text).mid(last, match.capturedStart() - last);
+        const QString value = decodedEntity(match.captured(1));
+        decoded += value.isNull() ? match.captured() : value;
+        last = match.capturedEnd();
+    }
+    decoded += QStringView(text).mid(last);
+    return decoded;
+}

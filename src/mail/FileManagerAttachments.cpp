@@ -1,0 +1,145 @@
+#include "mail/FileManagerAttachments.h"
+
+#include "logging/TvnLog.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
+#include "util/FileManagerUtils.h"
+#include "util/StringUtils.h"
+
+using namespace Qt::StringLiterals;
+
+namespace FileManagerAttachments {
+
+namespace {
+
+QString attachmentsDirectory() {
+    return fnd::Paths::join(fnd::Paths::documentsDirectory(), kMailAttachmentsDirectory);
+}
+
+QString unobfuscatedDirectory() {
+    return fnd::Paths::join(fnd::Paths::documentsDirectory(), kUnobfuscatedAttachmentsDirectory);
+}
+
+bool ensureDirectory(const QString& path, std::optional<fnd::FileProtection> protection) {
+    const auto created = fnd::FileManager::createDirectory(path, true, protection);
+    if (!created) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create directory %@: %@", path, created.error().description());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString safeFileNameComponent(const QString& name) {
+    QString component = name.mid(name.lastIndexOf(u'/') + 1);
+    component.remove(QChar(0));
+    if (component == u"." || component == u"..")
+        return u""_s;
+    return component;
+}
+
+QString absolutePathForRelativePath(const QString& relativePath) {
+    return FileManagerUtils::absoluteFilePathForDocumentsRelativeFilePath(relativePath).value_or(QString());
+}
+
+QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* absolutePath,
+                                             std::optional<fnd::FileProtection> protection) {
+    QString name = safeFileNameComponent(baseName);
+    if (name.isEmpty())
+        name = fnd::createUuidString();
+    if (!ensureDirectory(attachmentsDirectory(), protection))
+        return {};
+    const QString path = fnd::Paths::join(attachmentsDirectory(), name);
+    if (!fnd::FileManager::writeData(path, QByteArray(), protection)) {
+        TVN_LOG(TVNLOG_ERROR, u"createFileAtPath to path %@ failed", path);
+        return {};
+    }
+    if (absolutePath)
+        *absolutePath = path;
+    return fnd::Paths::join(kMailAttachmentsDirectory, name);
+}
+
+QString createMailAttachmentWithBaseName(const QString& baseName, const QString& sourceFilePath,
+                                         std::optional<fnd::FileProtection> protection,
+                                         QString* absolutePath) {
+    QString name = safeFileNameComponent(baseName);
+    if (name.isEmpty())
+        name = fnd::createUuidString();
+    if (!ensureDirectory(attachmentsDirectory(), protection))
+        return {};
+    const QString path = fnd::Paths::join(attachmentsDirectory(), name);
+    const auto moved = fnd::FileManager::moveItem(sourceFilePath, path);
+    if (!moved) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to move %@ to %@: %@", sourceFilePath, path,
+                moved.error().description());
+        return {};
+    }
+    if (protection) {
+        const auto protectedFile = fnd::FileManager::setProtection(path, *protection);
+        if (!protectedFile) {
+            TVN_LOG(TVNLOG_ERROR, u"Failed to set the protection of %@: %@", path,
+                    protectedFile.error().description());
+            return {};
+        }
+    }
+    if (absolutePath)
+        *absolutePath = path;
+    return fnd::Paths::join(kMailAttachmentsDirectory, name);
+}
+
+std::unique_ptr<QFile>
+fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
+                                                    std::optional<fnd::FileProtection> protection,
+                                                    QString* relativePath, QString* absolutePath) {
+    const QString name = StringUtils::obfuscatedFileName(safeFileNameComponent(displayName));
+    QString path;
+    const QString relative = createMailAttachmentFileWithBaseName(name, &path, protection);
+    if (relative.isNull())
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to open %@ for writing", path);
+        (void)fnd::FileManager::removeItem(path);
+        return nullptr;
+    }
+    if (relativePath)
+        *relativePath = relative;
+    if (absolutePath)
+        *absolutePath = path;
+    return file;
+}
+
+std::optional<fnd::Url>
+copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
+                                                      std::optional<fnd::FileProtection> protection) {
+    const QString name = safeFileNameComponent(fileName);
+    if (name.isEmpty()) {
+        TVN_LOG(TVNLOG_ERROR, u"No usable file name to copy the attachment under");
+        return std::nullopt;
+    }
+    if (!ensureDirectory(unobfuscatedDirectory(), protection))
+        return std::nullopt;
+    const QString path = fnd::Paths::join(unobfuscatedDirectory(), name);
+    const auto copied = fnd::FileManager::copyItem(sourceUrl.path(), path);
+    if (!copied) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to copy %@ to %@: %@", sourceUrl.path(), path,
+                copied.error().description());
+        return std::nullopt;
+    }
+    if (protection)
+        (void)fnd::FileManager::setProtection(path, *protection);
+    return fnd::Url::fromFilePath(path);
+}
+
+void deleteFileAttachmentsDirectory() {
+    FileManagerUtils::deleteDocumentsSubFolderWithName(kMailAttachmentsDirectory);
+}
+
+void deleteUnobfuscatedAttachmentsDirectory() {
+    fnd::DispatchQueue::global()->async(
+        [] { FileManagerUtils::deleteDocumentsSubFolderWithName(kUnobfuscatedAttachmentsDirectory); });
+}
+
+} // namespace FileManagerAttachments

@@ -1,0 +1,198 @@
+// MessageItem(Recipients) and MessageItem(DisplayNames): the recipient lists of the message and of
+// replies to it, and the names a list row shows.
+#include "logging/TvnLog.h"
+#include "mail/MailModelServices.h"
+#include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
+#include "store/Folder.h"
+#include "store/TKExchangeAccount.h"
+#include "util/StringMailUtils.h"
+
+#include <QtCore/QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using AddressList = MessageItem::Addresses;
+
+// The list without entries lacking an address and without repeated addresses (ignoring case),
+// first kept, order kept.
+AddressList withoutRepeatedAddresses(const AddressList& addresses) {
+    AddressList result;
+    QSet<QString> seen;
+    for (const auto& address : addresses) {
+        const QString key = address->emailAddress().trimmed().toLower();
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        result.push_back(address);
+    }
+    return result;
+}
+
+// The list without invalid addresses and without the account's own.
+AddressList withoutOwnAndInvalidAddresses(const AddressList& addresses,
+                                          const std::shared_ptr<TKExchangeAccount>& account) {
+    AddressList result;
+    for (const auto& address : addresses) {
+        const QString text = address->emailAddress();
+        if (!StringMailUtils::isValidEmailAddress(text))
+            continue;
+        if (account && account->isAssociatedWithSMTPAddress(text))
+            continue;
+        result.push_back(address);
+    }
+    return result;
+}
+
+void append(AddressList& to, const AddressList& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+MessageItem::Addresses MessageItem::uniqueRecipients() const {
+    AddressList all;
+    append(all, toRecipients());
+    append(all, ccRecipients());
+    append(all, bccRecipients());
+    return withoutRepeatedAddresses(all);
+}
+
+MessageItem::Addresses MessageItem::recipientsOfType(int recipientType, int forMessageType) const {
+    AddressList result;
+    const auto account = exchangeAccount();
+    const auto type = parentFolderType();
+    const bool sentByUs = type == FolderTypeSentItems || type == FolderTypeDrafts || type == FolderTypeOutbox;
+    // Whom a reply goes to: the reply-to addresses, else the sender.
+    AddressList replyTo = replyToRecipients();
+    if (replyTo.empty() && from())
+        replyTo.push_back(from());
+
+    switch (forMessageType) {
+    case ComposeMessageTypeNewFromContent:
+        result = recipientType == 0   ? toRecipients()
+                 : recipientType == 1 ? ccRecipients()
+                 : recipientType == 2 ? bccRecipients()
+                                      : AddressList();
+        break;
+    case ComposeMessageTypeReply:
+        if (recipientType == 0)
+            result = withoutOwnAndInvalidAddresses(sentByUs ? toRecipients() : replyTo, account);
+        break;
+    case ComposeMessageTypeReplyAll:
+        if (recipientType == 0) {
+            AddressList to = sentByUs ? AddressList() : replyTo;
+            append(to, toRecipients());
+            result = withoutOwnAndInvalidAddresses(to, account);
+        } else if (recipientType == 1) {
+            result = withoutOwnAndInvalidAddresses(ccRecipients(), account);
+        } else if (recipientType == 2 && sentByUs) {
+            result = withoutOwnAndInvalidAddresses(bccRecipients(), account);
+        }
+        break;
+    default: // a forward starts without recipients
+        break;
+    }
+    if (result.size() > 1)
+        result = withoutRepeatedAddresses(result);
+    return result;
+}
+
+void MessageItem::populateToRecipientsFromCalendarItem(const store::ManagedObjectID& calendarItem) {
+    MailModelServices::calendar().populateToRecipientsFromCalendarItem(*this, calendarItem);
+}
+
+void MessageItem::replaceRecipients(int recipientType, const Addresses& addresses) {
+    const auto context = managedObjectContext();
+    Addresses old;
+    switch (recipientType) {
+    case MessageRecipientTypeTo:
+        old = toRecipients();
+        setToRecipients(addresses);
+        break;
+    case MessageRecipientTypeCc:
+        old = ccRecipients();
+        setCcRecipients(addresses);
+        break;
+    case MessageRecipientTypeReplyTo:
+        old = replyToRecipients();
+        setReplyToRecipients(addresses);
+        break;
+    case MessageRecipientTypeFrom:
+        if (const auto previous = from())
+            old.push_back(previous);
+        setFrom(addresses.empty() ? nullptr : addresses.front());
+        break;
+    default:
+        return;
+    }
+    if (!context)
+        return;
+    for (const auto& address : old) {
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            context->deleteObject(address);
+    }
+}
+
+QString MessageItem::populateMessageRecipientInformationFromActiveSync(
+    const QString& addressList, int recipientType, const store::ManagedObjectContextPtr& context) {
+    if (addressList.trimmed().isEmpty())
+        return {};
+    QList<EasRecipient> recipients;
+    for (const EasRecipient& recipient : StringMailUtils::recipientsFromRfc822AddressString(addressList)) {
+        if (recipient.emailAddress().contains(u'@'))
+            recipients.append(recipient);
+    }
+    if (recipients.isEmpty())
+        return {};
+    QStringList names;
+    for (const EasRecipient& recipient : recipients)
+        names.append(recipient.displayName());
+    if (recipientType == MessageRecipientTypeBcc)
+        return names.join(u", "_s);
+    Addresses addresses;
+    for (const EasRecipient& recipient : recipients) {
+        if (recipientType == MessageRecipientTypeFrom && !addresses.empty())
+            break;
+        if (auto address = MessageEmailAddress::createWithContext(context, recipient.emailAddress(),
+                                                                  recipient.displayName()))
+            addresses.push_back(address);
+    }
+    replaceRecipients(recipientType, addresses);
+    return names.join(u", "_s);
+}
+
+// ---- MessageItem(DisplayNames) ----
+
+QStringList MessageItem::folderDependentUniqueDisplayNames() const {
+    QStringList names;
+    const auto type = parentFolderType();
+    if (type == FolderTypeSentItems || type == FolderTypeOutbox || type == FolderTypeDrafts) {
+        for (const auto& address : uniqueRecipients()) {
+            const QString name = address->nameOrAddress();
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        }
+        return names;
+    }
+    if (const auto sender = from()) {
+        const QString name = sender->nameOrAddress();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+QString MessageItem::fromDisplayText() const {
+    if (const auto sender = from()) {
+        const QString name = sender->nameOrAddress();
+        if (!name.isEmpty())
+            return name;
+    }
+    const auto replyTo = replyToRecipients();
+    if (!replyTo.empty())
+        return replyTo.front()->emailAddress();
+    return u""_s;
+}

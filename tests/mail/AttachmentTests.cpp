@@ -1,0 +1,272 @@
+// Stored attachments and the attachment store: files written with their protection and SHA-256,
+// copies, kind tests, counts, safe file names, and the outbox item.
+#include "MailTestSupport.h"
+#include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
+#include "mail/MailModelServices.h"
+#include "mail/OutboxItem.h"
+#include "mime/MimeAttachment.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+namespace attachment_tests {
+
+using namespace mailtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingOutboxFiles : public MessageOutboxService {
+public:
+    void removeFilePathForOutboxItemRelativePath(const QString& path) override { removed.append(path); }
+    QStringList removed;
+};
+
+QString attachmentsFolder() {
+    return fnd::Paths::join(fnd::Paths::documentsDirectory(), u"mailattachments"_s);
+}
+
+} // namespace
+
+using AttachmentTest = MailTest;
+
+TEST_F(AttachmentTest, ADecodedAttachmentIsWrittenToAnObfuscatedProtectedFile) {
+    MimeAttachment mime(QString(), QString(), u"report.pdf"_s, u"cid-1"_s, u"application/pdf"_s, true, 2);
+    mime.data = QByteArray(5000, 'x');
+    const auto attachment =
+        FileAttachment::createFromMimeAttachment(mime, false, context_, fnd::FileProtection::Complete);
+    ASSERT_TRUE(attachment);
+    ASSERT_TRUE(context_->save());
+    EXPECT_TRUE(attachment->downloadDidCompleteSucessfullyValue());
+    EXPECT_EQ(attachment->displayName(), u"report.pdf"_s);
+    EXPECT_EQ(attachment->contentId(), u"cid-1"_s);
+    EXPECT_TRUE(attachment->isInlineValue());
+    EXPECT_EQ(attachment->clientSizeValue(), 5000);
+    EXPECT_EQ(attachment->sha256(), fnd::sha256Hex(mime.data));
+    EXPECT_FALSE(attachment->fileReference().isEmpty());
+    const QString path = attachment->absoluteFilePath();
+    EXPECT_TRUE(attachment->clientFilePath().startsWith(u"mailattachments/"_s));
+    EXPECT_TRUE(path.endsWith(u".pdf"_s));
+    EXPECT_FALSE(QFileInfo(path).fileName().contains(u"report"_s));
+    EXPECT_EQ(attachment->getFileData(), mime.data);
+    EXPECT_EQ(fnd::FileManager::protectionOfItem(path), fnd::FileProtection::Complete);
+    EXPECT_TRUE(attachment->actionEnabled());
+
+    // A copy gets a file of its own; deleting the original removes only its file.
+    const auto copy = attachment->createCopy(context_);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(context_->save());
+    EXPECT_NE(copy->absoluteFilePath(), path);
+    EXPECT_EQ(copy->getFileData(), mime.data);
+    EXPECT_EQ(copy->sha256(), attachment->sha256());
+    context_->deleteObject(attachment);
+    ASSERT_TRUE(context_->save());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(path); }));
+    EXPECT_TRUE(QFileInfo::exists(copy->absoluteFilePath()));
+}
+
+TEST_F(AttachmentTest, RowsForDataFilesAndMeetings) {
+    const auto data = FileAttachment::createWithData("abc", u"a.vcf"_s, u"c1"_s, false, u"text/vcard"_s,
+                                                     account_, std::nullopt, context_);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->exchangeAccount(), account_);
+    EXPECT_TRUE(data->isContactVCardFile());
+    EXPECT_EQ(data->attachmentFileSize(), 3u);
+
+    QString absolute;
+    const QString relative = FileManagerAttachments::createMailAttachmentFileWithBaseName(
+        u"existing.txt"_s, &absolute, std::nullopt);
+    ASSERT_FALSE(relative.isNull());
+    ASSERT_TRUE(fnd::FileManager::writeData(absolute, "twelve bytes"));
+    const auto fromFile = FileAttachment::createWithRelativeFilePath(relative, u"existing.txt"_s, context_);
+    EXPECT_EQ(fromFile->clientSizeValue(), 12);
+    EXPECT_EQ(fromFile->mimeType(), u"text/plain"_s);
+    EXPECT_TRUE(fromFile->downloadDidCompleteSucessfullyValue());
+
+    const auto meeting = FileAttachment::createIcsFileAttachmentWithFileContent(
+        u"BEGIN:VCALENDAR\r\nEND:VCALENDAR"_s, account_, context_);
+    ASSERT_TRUE(meeting);
+    EXPECT_EQ(meeting->displayName(), u"meeting.ics"_s);
+    EXPECT_EQ(meeting->mimeType(), u"text/calendar; method=REPLY"_s);
+    EXPECT_EQ(meeting->attachmentFlags(), 1u);
+    EXPECT_TRUE(meeting->isCalendarIcsFile());
+    const Rfc822Attachment forWriter(*meeting);
+    EXPECT_EQ(forWriter.flags, 1u);
+    EXPECT_EQ(forWriter.filePath, meeting->absoluteFilePath());
+    EXPECT_TRUE(forWriter.clientUri.startsWith(u"file://"_s));
+}
+
+TEST_F(AttachmentTest, KindTestsAndDownloadErrors) {
+    const auto attachment = FileAttachment::insertInManagedObjectContext(context_);
+    const std::tuple<QString, bool, bool, bool, bool, bool> cases[] = {
+        // name, eml, vcard, certificate, ics, settings
+        {u"Mail.EML"_s, true, false, false, false, false},
+        {u"card.VCard"_s, false, true, false, false, false},
+        {u"id.p12"_s, false, false, true, false, false},
+        {u"id.PFX"_s, false, false, true, false, false},
+        {u"invite.ics"_s, false, false, false, true, false},
+        {u"x.tekusettings"_s, false, false, false, false, true},
+        {u"x.tekusettingsandroid"_s, false, false, false, false, true},
+        {u"noextension"_s, false, false, false, false, false},
+    };
+    for (const auto& [name, eml, vcard, certificate, ics, settings] : cases) {
+        attachment->setDisplayName(name);
+        EXPECT_EQ(attachment->isEmailMessage(), eml) << name.toStdString();
+        EXPECT_EQ(attachment->isContactVCardFile(), vcard) << name.toStdString();
+        EXPECT_EQ(attachment->isValidCertFileForImport(), certificate) << name.toStdString();
+        EXPECT_EQ(attachment->isCalendarIcsFile(), ics) << name.toStdString();
+        EXPECT_EQ(attachment->isTekuSettingsFile(), settings) << name.toStdString();
+    }
+    const std::tuple<qint32, QString, QString> errors[] = {
+        {0, u"No error"_s, u""_s},
+        {2, u"DownloadFailedPolicyBlocked"_s,
+         u"Your company's policy doesn't allow attachments to be downloaded."_s},
+        {3, u"DownloadFailedFileNotFound"_s, u"The attachment is not available to download."_s},
+        {5, u"DownloadFailedTooLarge"_s,
+         u"The size exceeds the limit set by your organization's security policies."_s},
+        {6, u"DownloadFailedOther"_s, u"The server is busy. Please try again."_s},
+        {1, u"DownloadFailedOther"_s, u"A problem occurred with the download."_s},
+    };
+    for (const auto& [code, analytics, text] : errors) {
+        attachment->setLastDownloadErrorValue(code);
+        EXPECT_EQ(attachment->lastDownloadErrorAnalyticsDescription(), analytics);
+        EXPECT_EQ(attachment->lastDownloadErrorAsString(), text);
+    }
+    attachment->setDateTimeReceived(kBase);
+    EXPECT_TRUE(attachment->attachmentAllowedForMarkingOfflineBasedOnOfflineDocumentPolicy(std::nullopt));
+    EXPECT_TRUE(attachment->attachmentAllowedForMarkingOfflineBasedOnOfflineDocumentPolicy(kBase));
+    EXPECT_FALSE(attachment->attachmentAllowedForMarkingOfflineBasedOnOfflineDocumentPolicy(
+        kBase.addingTimeInterval(1)));
+    attachment->setIsEncryptedValue(true);
+    EXPECT_FALSE(attachment->actionEnabled());
+}
+
+TEST_F(AttachmentTest, CountsByAccountContentIdAndOfflineState) {
+    const auto inInbox = message(u"m1"_s);
+    const auto inOutbox = message(u"m2"_s, 0, outbox_);
+    OutboxItem::createWithMessageItem(inOutbox, 0, QString(), QString(), QString(), QString(), 0, {});
+    const auto add = [&](const MessageItemPtr& owner, const QString& cid, bool isInline, bool offline) {
+        auto a =
+            FileAttachment::createWithData(QByteArray(1000, 'a'), u"f.bin"_s, cid, isInline,
+                                           u"application/octet-stream"_s, account_, std::nullopt, context_);
+        a->setIsMarkedForOfflineValue(offline);
+        owner->addFileAttachmentsObject(a);
+        return a;
+    };
+    const auto shown = add(inInbox, u"x1"_s, false, true);
+    add(inInbox, u"x2"_s, true, true);
+    add(inOutbox, u"x1"_s, false, false);
+    ASSERT_TRUE(context_->save());
+    EXPECT_EQ(FileAttachment::attachmentCountForAccount(account_), 1);
+    EXPECT_EQ(FileAttachment::offlineFileAttachmentsForAccount(account_)->size(), 2u);
+    EXPECT_EQ(FileAttachment::attachmentsWithContentId(u"x1"_s, {}, account_)->size(), 2u);
+    const auto restricted =
+        FileAttachment::attachmentsWithContentId(u"x1"_s, {inInbox->objectID()}, account_);
+    ASSERT_TRUE(restricted && restricted->size() == 1u);
+    EXPECT_EQ(restricted->front(), shown);
+    EXPECT_FALSE(FileAttachment::totalOfflineFileAttachmentSizeForAccount(account_).isEmpty());
+    EXPECT_EQ(inInbox->nonInlineAttachments().size(), 1u);
+    EXPECT_EQ(inInbox->inlineAttachments().size(), 1u);
+    EXPECT_TRUE(inInbox->unDownloadedAttachments().empty());
+}
+
+TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {
+    const std::pair<QString, QString> names[] = {
+        {u"../../../etc/passwd"_s, u"passwd"_s},
+        {u"a/b/c.txt"_s, u"c.txt"_s},
+        {u".."_s, u""_s},
+        {u"."_s, u""_s},
+        {u"dir/.."_s, u""_s},
+        {u"nul\u0000name.txt"_s, u"nulname.txt"_s},
+        {u"plain.txt"_s, u"plain.txt"_s},
+        {u""_s, u""_s},
+    };
+    for (const auto& [name, safe] : names)
+        EXPECT_EQ(FileManagerAttachments::safeFileNameComponent(name), safe) << name.toStdString();
+
+    for (const auto& [name, safe] : names) {
+        QString absolute;
+        const QString relative =
+            FileManagerAttachments::createMailAttachmentFileWithBaseName(name, &absolute, std::nullopt);
+        ASSERT_FALSE(relative.isNull()) << name.toStdString();
+        EXPECT_EQ(QFileInfo(absolute).absolutePath(), QFileInfo(attachmentsFolder()).absoluteFilePath());
+        if (!safe.isEmpty()) {
+            EXPECT_EQ(QFileInfo(absolute).fileName(), safe);
+        }
+    }
+
+    QString source;
+    FileManagerAttachments::createMailAttachmentFileWithBaseName(u"source.bin"_s, &source, std::nullopt);
+    ASSERT_TRUE(fnd::FileManager::writeData(source, "content"));
+    const auto copy = FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
+        fnd::Url::fromFilePath(source), u"../../escape.bin"_s, std::nullopt);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(QFileInfo(copy->path()).fileName(), u"escape.bin"_s);
+    EXPECT_EQ(QFileInfo(copy->path()).absolutePath(),
+              QFileInfo(fnd::Paths::join(fnd::Paths::documentsDirectory(), u"mailattachmentsunobfuscated"_s))
+                  .absoluteFilePath());
+    // A second copy under the same name fails.
+    EXPECT_FALSE(FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
+        fnd::Url::fromFilePath(source), u"escape.bin"_s, std::nullopt));
+    EXPECT_FALSE(FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
+        fnd::Url::fromFilePath(source), u".."_s, std::nullopt));
+    FileManagerAttachments::deleteUnobfuscatedAttachmentsDirectory();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(copy->path()); }));
+
+    // Moving a file in under a hostile base name.
+    QString outside = fnd::Paths::join(fnd::Paths::temporaryDirectory(), u"moved-in.bin"_s);
+    ASSERT_TRUE(fnd::FileManager::writeData(outside, "moved"));
+    QString movedPath;
+    const QString moved = FileManagerAttachments::createMailAttachmentWithBaseName(
+        u"../../moved.bin"_s, outside, std::nullopt, &movedPath);
+    EXPECT_EQ(moved, u"mailattachments/moved.bin"_s);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+}
+
+TEST_F(AttachmentTest, OutboxItems) {
+    const auto queued = message(QString(), 0, outbox_);
+    const auto item =
+        OutboxItem::createWithMessageItem(queued, 1, u"7:1"_s, u"inbox"_s, QString(), u"header"_s, 3, {});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(queued->inverseOutboxItem(), item);
+    EXPECT_EQ(item->exchangeAccount(), account_);
+    EXPECT_FALSE(item->uniqueMessageClientId().isEmpty());
+    EXPECT_EQ(item->sMimeOperationMaskValue(), 3);
+    ASSERT_TRUE(context_->save());
+    EXPECT_TRUE(
+        OutboxItem::anySmartOperationTargetsWithItemIdsIn(QStringList{u"x"_s, u"7:1"_s}, account_, context_));
+    EXPECT_FALSE(OutboxItem::anySmartOperationTargetsWithItemIdsIn(QStringList{u"x"_s}, account_, context_));
+    EXPECT_FALSE(OutboxItem::anySmartOperationTargetsWithItemIdsIn(std::nullopt, account_, context_));
+
+    // The row value of the queued message follows the item's last attempt.
+    EXPECT_EQ(queued->outboxState(), std::optional<qint64>(0));
+    item->moveOutboxItemToErrorState(5, kBase);
+    EXPECT_EQ(item->retryCountValue(), 1);
+    item->moveOutboxItemToErrorState(5, kBase);
+    EXPECT_EQ(item->retryCountValue(), 2);
+    item->moveOutboxItemToErrorState(7, kBase);
+    EXPECT_EQ(item->retryCountValue(), 1);
+    EXPECT_EQ(queued->outboxState(), std::optional<qint64>(1));
+    EXPECT_EQ(queued->outboxErrorState(), std::optional<qint64>(7));
+    item->moveOutboxItemToErrorState(16, kBase);
+    EXPECT_EQ(queued->outboxState(), std::optional<qint64>(0));
+    item->associatedMessageShouldRedisplay();
+    EXPECT_EQ(queued->outboxChangeLevelValue(), 1);
+
+    // Deleting the item deletes its message and its written file through the outbox service.
+    auto service = std::make_shared<RecordingOutboxFiles>();
+    MailModelServices::setOutbox(service);
+    item->setRelativeFilePath(u"outbox/x.eml"_s);
+    context_->deleteObject(item);
+    ASSERT_TRUE(context_->save());
+    MailModelServices::setOutbox(nullptr);
+    EXPECT_EQ(service->removed, QStringList{u"outbox/x.eml"_s});
+    EXPECT_TRUE(queued->isDeleted() || !queued->managedObjectContext());
+    EXPECT_EQ(countRows(u"OutboxItem"_s), 0);
+}
+
+} // namespace attachment_tests
