@@ -124,10 +124,11 @@ void MessageItem::populateWithEmailParser(const std::shared_ptr<EmailParser>& em
             setReceivedAsBccValue(*email2->receivedAsBcc != 0);
     }
     if (airSync) {
+        std::vector<std::shared_ptr<FileAttachment>> fromMime;
         if (airSync->body)
-            applyBody(airSync->body);
+            fromMime = applyBody(airSync->body);
         if (!airSync->attachments.isEmpty())
-            applyAttachments(*airSync);
+            applyAttachments(*airSync, fromMime);
     }
     if (rightsMgmtLic)
         MailModelServices::rightsManagement().setLicense(*this, rightsMgmtLic);
@@ -150,13 +151,14 @@ void MessageItem::applyCategories(const QStringList& names) {
     }
 }
 
-void MessageItem::applyBody(const std::shared_ptr<AirSyncBodyParser>& parsed) {
+std::vector<std::shared_ptr<FileAttachment>>
+MessageItem::applyBody(const std::shared_ptr<AirSyncBodyParser>& parsed) {
     const auto context = managedObjectContext();
     auto body = itemBody();
     if (!body) {
         body = BodyItem::insertInManagedObjectContext(context);
         if (!body)
-            return;
+            return {};
         setItemBody(body);
     }
     if (parsed->type)
@@ -167,18 +169,20 @@ void MessageItem::applyBody(const std::shared_ptr<AirSyncBodyParser>& parsed) {
         body->setIsTruncatedValue(*parsed->truncated);
     if (!parsed->preview.isNull())
         body->setPreview(parsed->preview);
+    std::vector<std::shared_ptr<FileAttachment>> fromMime;
     if (parsed->type == BodyTypeMime) {
-        applyMimeBody(parsed->data);
+        fromMime = applyMimeBody(parsed->data);
     } else {
         body->setBody(parsed->data);
         body->setMimeBody(QString());
     }
     setBodyPreview(body->preview());
+    return fromMime;
 }
 
 // A MIME body: an S/MIME message waits for the S/MIME side; any other is read here into its HTML body
 // and its attachments, the MIME text kept with the body.
-void MessageItem::applyMimeBody(const QString& mime) {
+std::vector<std::shared_ptr<FileAttachment>> MessageItem::applyMimeBody(const QString& mime) {
     const auto context = managedObjectContext();
     const auto body = itemBody();
     body->setMimeBody(mime);
@@ -186,8 +190,9 @@ void MessageItem::applyMimeBody(const QString& mime) {
     if (isSMimeType(parser.contentType())) {
         setMimeStateValue(kMimeStateNeedsProcessing);
         body->setBodyTypeValue(BodyTypeMime);
-        return;
+        return {};
     }
+    std::vector<std::shared_ptr<FileAttachment>> created;
     QString html;
     QList<MimeAttachment> attachments;
     parser.extractHtml(&html, &attachments);
@@ -217,18 +222,34 @@ void MessageItem::applyMimeBody(const QString& mime) {
         stored->setExchangeAccount(exchangeAccount());
         stored->setDateTimeReceived(dateTimeReceived());
         addFileAttachmentsObject(stored);
+        created.push_back(stored);
     }
+    return created;
 }
 
-void MessageItem::applyAttachments(const AirSyncParser& airSync) {
+void MessageItem::applyAttachments(const AirSyncParser& airSync,
+                                   const std::vector<std::shared_ptr<FileAttachment>>& fromMime) {
     const auto context = managedObjectContext();
     QSet<QString> known;
     for (const auto& attachment : fileAttachments())
         known.insert(attachment->fileReference());
+    std::vector<std::shared_ptr<FileAttachment>> unmatched = fromMime;
     const auto sender = from();
     for (const auto& parsed : airSync.attachments) {
         if (!parsed || known.contains(parsed->fileReference))
             continue;
+        const auto same = std::find_if(unmatched.begin(), unmatched.end(), [&](const auto& attachment) {
+            return attachment->displayName() == parsed->displayName &&
+                   (parsed->contentId.isEmpty() || attachment->contentId() == parsed->contentId);
+        });
+        if (same != unmatched.end()) {
+            (*same)->setFileReference(parsed->fileReference);
+            if (parsed->method)
+                (*same)->setMethodValue(static_cast<qint32>(*parsed->method));
+            unmatched.erase(same);
+            known.insert(parsed->fileReference);
+            continue;
+        }
         auto attachment = FileAttachment::insertInManagedObjectContext(context);
         if (!attachment)
             continue;

@@ -280,9 +280,13 @@ public:
 private:
     // Replaces the recipients of one list with those of an address list.
     void replaceRecipients(int recipientType, const Addresses& addresses);
-    void applyBody(const std::shared_ptr<AirSyncBodyParser>& body);
-    void applyMimeBody(const QString& mime);
-    void applyAttachments(const AirSyncParser& airSync);
+    // Returns the attachments read from a MIME body.
+    std::vector<std::shared_ptr<FileAttachment>> applyBody(const std::shared_ptr<AirSyncBodyParser>& body);
+    std::vector<std::shared_ptr<FileAttachment>> applyMimeBody(const QString& mime);
+    // The server's attachment list; an attachment already read from the MIME body gets the
+    // server's reference instead of a second row.
+    void applyAttachments(const AirSyncParser& airSync,
+                          const std::vector<std::shared_ptr<FileAttachment>>& fromMime);
     void applyCategories(const QStringList& categories);
 };
 

@@ -14,6 +14,11 @@ public:
     // name, else the trimmed address, else ""; the address is the trimmed address, else the display
     // name just chosen.
     EasRecipient(const QString& displayName, const QString& emailAddress);
+    // The same from the displayName() and emailAddress() of any object that has them (an address row
+    // of a message, another recipient). (initFromDisplayNameAndEmail:)
+    template <typename T> static EasRecipient fromDisplayNameAndEmail(const T& object) {
+        return EasRecipient(object.displayName(), object.emailAddress());
+    }
 
     const QString& displayName() const { return displayName_; }
     const QString& emailAddress() const { return emailAddress_; }
