@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time, seeded with the test
 # fixtures: for the WBXML reader the readable ActiveSync XML turned into WBXML by libwbxml2, for the
-# XML reader and the EWS and REST replies the EWS and REST reply fixtures. Inputs that once made a
+# XML reader and the EWS and REST replies the EWS and REST reply fixtures, for the MIME reader the
+# real messages of python3's test suite (line ends made CR LF) and the messages python3 composes in
+# the MIME tests (tests/mime/email_digest.py). Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
 # any crash, leak or sanitizer report.
 # Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies)
+targets=(wbxml xml_replies mime)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
@@ -47,6 +49,23 @@ seed_xml_replies() { # <corpus>
         seed "$1" "$n" 3 "$file"
         n=$((n + 1))
     done < <(find tests/data/rest -type f -print0 2>/dev/null)
+    echo "$n"
+}
+
+seed_mime() { # <corpus>
+    local n=0 file selector
+    mkdir -p "$work/composed"
+    /usr/bin/python3 tests/mime/email_digest.py compose "$work/composed" >/dev/null
+    while IFS= read -r -d '' file; do
+        /usr/bin/python3 -c 'import sys; d = open(sys.argv[1], "rb").read().replace(b"\r\n", b"\n"); open(sys.argv[2], "wb").write(d.replace(b"\n", b"\r\n"))' \
+            "$file" "$work/seed.eml"
+        # Selectors 0-3: the message, the decoders, the header parser, dates (see the target's source).
+        for selector in 0 1 2 3; do
+            seed "$1" "$n" "$selector" "$work/seed.eml"
+        done
+        n=$((n + 1))
+    done < <(find /usr/lib/python3.11/test/test_email/data -name 'msg_*.txt' -print0 2>/dev/null; \
+             find "$work/composed" -name '*.eml' -print0)
     echo "$n"
 }
 

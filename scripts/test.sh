@@ -45,7 +45,7 @@ phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for
 
 # Benchmarks, optimised and without sanitizers: reported, never asserted.
 run_benchmarks() {
-    local benches=(bench_logging bench_wbxml bench_http bench_ui_table bench_store)
+    local benches=(bench_logging bench_wbxml bench_http bench_ui_table bench_store bench_mime)
     scripts/build.sh release "${benches[@]}"
     for bench in "${benches[@]}"; do
         echo "== $bench"

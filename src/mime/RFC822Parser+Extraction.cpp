@@ -222,15 +222,9 @@ RFC822Parser::Extracted RFC822Parser::extractAlternative() const {
     Extracted result;
     quint64 index = 0;
     for (;; ++index) {
-        QByteArray part = bodyPart(index);
-        if (part.isNull())
+        const auto sub = subParserForBodyPart(index);
+        if (!sub)
             break;
-        const auto sub = subParserWithMime(std::move(part));
-        if (!sub) {
-            TVN_LOG(TVNLOG_ERROR, u"Failed to create sub parser for body part #%d in multipart/alternative",
-                    index);
-            continue;
-        }
         Extracted partResult = sub->extract();
         if (partResult.isEmpty()) {
             TVN_LOG(TVNLOG_WARNING,
@@ -250,15 +244,9 @@ RFC822Parser::Extracted RFC822Parser::extractRelatedOrMixed() const {
     Extracted result;
     quint64 index = 0;
     for (;; ++index) {
-        QByteArray part = bodyPart(index);
-        if (part.isNull())
+        const auto sub = subParserForBodyPart(index);
+        if (!sub)
             break;
-        const auto sub = subParserWithMime(std::move(part));
-        if (!sub) {
-            TVN_LOG(TVNLOG_ERROR, u"Failed to create sub parser for body part #%d in multipart/related",
-                    index);
-            continue;
-        }
         Extracted partResult = sub->extract();
         if (partResult.text && result.html) {
             TVN_LOG(TVNLOG_INFO, u"Converting text to html so we can concatenate it");

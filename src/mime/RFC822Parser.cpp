@@ -450,26 +450,42 @@ void RFC822Parser::indexBodyParts() const {
     }
 }
 
-QByteArray RFC822Parser::bodyPart(quint64 index) const {
+std::optional<RFC822Parser::PartRange> RFC822Parser::partRange(quint64 index) const {
     if (contentTypeBoundary_.isEmpty()) {
         TVN_LOG(TVNLOG_WARNING, u"Failed because there is no content-type boundary");
-        return {};
+        return std::nullopt;
     }
     if (!partsIndexed_)
         indexBodyParts();
     if (index >= parts_.size()) {
         TVN_LOG(index == 0 ? TVNLOG_WARNING : TVNLOG_DETAIL, u"Body part %lu is not present", index);
-        return {};
+        return std::nullopt;
     }
     const PartRange& part = parts_[static_cast<size_t>(index)];
     if (part.end < 0) {
         TVN_LOG(TVNLOG_ERROR, u"No closing boundary for body part %lu", index);
-        return {};
+        return std::nullopt;
     }
-    QByteArray text = mime_.mid(part.start, part.end - part.start);
+    return part;
+}
+
+QByteArray RFC822Parser::bodyPart(quint64 index) const {
+    const auto part = partRange(index);
+    if (!part)
+        return {};
+    QByteArray text = mime_.mid(part->start, part->end - part->start);
     if (text.isNull())
         text = QByteArray("");
     return text;
+}
+
+std::unique_ptr<RFC822Parser> RFC822Parser::subParserForBodyPart(quint64 index) const {
+    const auto part = partRange(index);
+    if (!part)
+        return nullptr;
+    // The part's bytes in place: the walks make and drop their sub-parsers while this one lives.
+    return subParserWithMime(
+        QByteArray::fromRawData(mime_.constData() + part->start, part->end - part->start));
 }
 
 fnd::StringEncoding RFC822Parser::encodingFromCharset(const QString& charset) {

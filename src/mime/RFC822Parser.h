@@ -143,6 +143,15 @@ private:
     void examineEmailHeaders();
     // Finds every delimiter once.
     void indexBodyParts() const;
+    // A parser for part n that reads the part's bytes in place (it must not outlive this parser);
+    // null when there is no such part.
+    std::unique_ptr<RFC822Parser> subParserForBodyPart(quint64 index) const;
+    struct PartRange {
+        qsizetype start;
+        qsizetype end; // -1: no closing boundary
+    };
+    // Where part n lies (logged when there is no such part).
+    std::optional<PartRange> partRange(quint64 index) const;
 
     Extracted extractLeaf() const;
     Extracted extractAlternative() const;
@@ -170,10 +179,6 @@ private:
     QString cc_;
     QString bcc_;
 
-    struct PartRange {
-        qsizetype start;
-        qsizetype end; // -1: no closing boundary
-    };
     mutable bool partsIndexed_ = false;
     mutable std::vector<PartRange> parts_;
 };

@@ -244,6 +244,25 @@ std::optional<RFC822StringBuffer> RFC822StringBuffer::createWithBase64(QByteArra
     const char* p = input.data();
     const char* const end = p + input.size();
     while (p < end) {
+        // Whole groups of four alphabet characters, the bulk of any base64 text, in one step.
+        if (sextets == 0 && padding == 0) {
+            while (end - p >= 4) {
+                const int a = kBase64Table.values[static_cast<unsigned char>(p[0])];
+                const int b = kBase64Table.values[static_cast<unsigned char>(p[1])];
+                const int c = kBase64Table.values[static_cast<unsigned char>(p[2])];
+                const int d = kBase64Table.values[static_cast<unsigned char>(p[3])];
+                if ((a | b | c | d) < 0)
+                    break;
+                const quint32 group =
+                    (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+                out[written++] = static_cast<char>(group >> 16);
+                out[written++] = static_cast<char>(group >> 8);
+                out[written++] = static_cast<char>(group);
+                p += 4;
+            }
+            if (p >= end)
+                break;
+        }
         const unsigned char c = static_cast<unsigned char>(*p);
         const int value = kBase64Table.values[c];
         if (value >= 0 && padding == 0) {
