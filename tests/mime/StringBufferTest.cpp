@@ -1,6 +1,7 @@
 // The byte buffer under the MIME reader and its three decoders.
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "logging/TvnLog.h"
 #include "mime/RFC822StringBuffer.h"
 
 #include <gtest/gtest.h>
@@ -17,25 +18,36 @@ struct DecoderCase {
     const char* message;              // the warning logged, or null for none
 };
 
-// Runs one decoder over each case, checking its output and whether its warning was logged.
+// Runs one decoder over each case, checking its output and whether its warning was logged. A marker
+// line before each case tells which case logged what (the log is read once, at the end).
 template <typename Decode>
 void checkDecoder(const std::vector<DecoderCase>& cases, Decode decode,
                   const std::vector<QString>& allMessages) {
-    for (const auto& c : cases) {
-        const auto before = testsupport::loggedLines().size();
-        auto buffer = decode(c.input);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        TVN_LOG(TVNLOG_INFO, u"decoder case %ld", static_cast<qint64>(i));
+        auto buffer = decode(cases[i].input);
         std::optional<QByteArray> data;
         if (buffer)
             data = buffer->getData();
-        EXPECT_EQ(data, c.output) << c.input.toStdString();
-        const auto lines = testsupport::loggedLines();
-        QStringList logged;
-        for (size_t i = before; i < lines.size(); ++i)
-            logged.append(lines[i].text);
+        EXPECT_EQ(data, cases[i].output) << cases[i].input.toStdString();
+    }
+    TVN_LOG(TVNLOG_INFO, u"decoder case %ld", static_cast<qint64>(cases.size()));
+    std::vector<QStringList> loggedByCase(cases.size());
+    qint64 current = -1;
+    for (const auto& line : testsupport::loggedLines()) {
+        if (line.text.startsWith(u"decoder case "_s)) {
+            current = line.text.mid(13).toLongLong();
+            continue;
+        }
+        if (current >= 0 && current < static_cast<qint64>(cases.size()))
+            loggedByCase[static_cast<size_t>(current)].append(line.text);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString logged = loggedByCase[i].join(u'\n');
         for (const QString& message : allMessages) {
-            const bool expected = c.message && message == QString::fromLatin1(c.message);
-            EXPECT_EQ(logged.join(u'\n').contains(message), expected)
-                << c.input.toStdString() << ": " << message.toStdString();
+            const bool expected = cases[i].message && message == QString::fromLatin1(cases[i].message);
+            EXPECT_EQ(logged.contains(message), expected)
+                << cases[i].input.toStdString() << ": " << message.toStdString();
         }
     }
 }
