@@ -56,7 +56,7 @@ TEST_F(AttachmentTest, ADecodedAttachmentIsWrittenToAnObfuscatedProtectedFile) {
     EXPECT_EQ(fnd::FileManager::protectionOfItem(path), fnd::FileProtection::Complete);
     EXPECT_TRUE(attachment->actionEnabled());
 
-    // A copy gets a file of its own; deleting the original removes only its file.
+    // A copy gets a file of its own; deleting the first row removes only its own file.
     const auto copy = attachment->createCopy(context_);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(context_->save());
