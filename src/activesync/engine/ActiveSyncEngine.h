@@ -229,7 +229,8 @@ public:
     // Search of the mailbox; the reply is a SearchMailResponse.
     std::shared_ptr<AsyncOperationHandle>
     asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>& request);
-    // The reply is a ResolveRecipientsResponse.
+    // The reply is a ResolveRecipientsResponse; an empty 200 reply (the server has no answer for the
+    // recipients) is one without responses.
     std::shared_ptr<AsyncOperationHandle>
     resolveRecipientsAsynchronous(const std::shared_ptr<AsyncResolveRecipientsRequest>& request);
     std::shared_ptr<AsyncOperationHandle>
@@ -300,10 +301,14 @@ private:
     std::shared_ptr<AsyncOperationHandle>
     startRawPost(const QString& command, const QByteArray& body, const QString& name,
                  std::function<void(const HQHTTPRequestPtr&)> completion, RawFailureCallback failureCallback);
+    // Posts the request object's body and hands a 200 WBXML reply, parsed as `Reply`, to its success
+    // callback. An empty 200 body is an invalid response, unless `emptyReplyIsResult`: then the
+    // success callback gets a `Reply` that holds nothing (made over an empty document, not parsed).
     template <typename Reply, typename Request>
     std::shared_ptr<AsyncOperationHandle>
     asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
-                 const QString& operationName, double timeoutSeconds, const fnd::DispatchQueuePtr& queue);
+                 const QString& operationName, double timeoutSeconds, const fnd::DispatchQueuePtr& queue,
+                 bool emptyReplyIsResult = false);
 
     mutable std::mutex fieldsLock_;
     // Created once; re-configuration never replaces it.
