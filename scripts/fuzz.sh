@@ -58,6 +58,6 @@ for target in "${targets[@]}"; do
         cp tests/data/fuzz-regressions/"$target"/* "$corpus/"
     fi
     echo "fuzz_$target: $n fixtures as seeds, $seconds s"
-    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -verbosity=0 \
         -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=3 "$corpus"
 done
