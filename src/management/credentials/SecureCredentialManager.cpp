@@ -50,6 +50,11 @@ QString SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccou
     return corePasswordForServiceName(credentialText(mgmt::kServiceNameExchange), accountId, error);
 }
 
+bool SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
+                                                                                      fnd::Error* error) {
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNameExchange), accountId, error);
+}
+
 bool SecureCredentialManager::removeAllExchangeAccountPasswordsFromAppVaultWithError(fnd::Error* error) {
     return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceNameExchange), error);
 }
