@@ -14,7 +14,8 @@ bool isPlainName(const QString& name) {
 } // namespace
 
 std::unique_ptr<QFile> FileManagerLogging::fileHandleForWritingDataToTovrinLogFileWithFileNameSuffix(
-    const QString& suffix, fnd::FileProtection protection, const QString& accountId, QString* resultantFilePath) {
+    const QString& suffix, fnd::FileProtection protection, const QString& accountId,
+    QString* resultantFilePath) {
     const QString fileName = QStringLiteral("TvnLog_") + suffix;
     if (!isPlainName(suffix) || !isPlainName(accountId))
         return nullptr;

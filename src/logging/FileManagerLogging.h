@@ -15,8 +15,8 @@ namespace FileManagerLogging {
 // `protection`, and opens it for writing. Null when the folder or the file cannot be made, or when
 // the suffix or account id is empty or not a plain file name (no "/", no "..").
 // `resultantFilePath` (may be null) receives the file's path.
-std::unique_ptr<QFile>
-fileHandleForWritingDataToTovrinLogFileWithFileNameSuffix(const QString& suffix, fnd::FileProtection protection,
-                                                          const QString& accountId, QString* resultantFilePath);
+std::unique_ptr<QFile> fileHandleForWritingDataToTovrinLogFileWithFileNameSuffix(
+    const QString& suffix, fnd::FileProtection protection, const QString& accountId,
+    QString* resultantFilePath);
 
 } // namespace FileManagerLogging

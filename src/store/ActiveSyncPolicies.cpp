@@ -21,8 +21,8 @@ using PolicyA = _ActiveSyncPoliciesAttributes;
 std::optional<qint32> int32Value(const std::optional<qint64>& value) {
     if (!value)
         return std::nullopt;
-    return static_cast<qint32>(std::clamp<qint64>(*value, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
+    return static_cast<qint32>(
+        std::clamp<qint64>(*value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 QString policyValueText(const QVariant& value) {
@@ -117,8 +117,8 @@ void ActiveSyncPolicies::populateFromPolicyParser(const PolicyEASProvisionDoc& d
 }
 
 QString ActiveSyncPolicies::description() const {
-    QString text = u"<ActiveSyncPolicies: "_s + objectID().uriRepresentation() + u"> (entity: "_s + entityName() +
-                   u"; data: {\n"_s;
+    QString text = u"<ActiveSyncPolicies: "_s + objectID().uriRepresentation() + u"> (entity: "_s +
+                   entityName() + u"; data: {\n"_s;
     for (const auto* property : entity().properties()) {
         if (!property->isAttribute())
             continue;

@@ -17,8 +17,9 @@ public:
     using _ActiveSyncPolicies::_ActiveSyncPolicies;
 
     // A new, unsaved policy filled from the document; null when the document or context is null.
-    static std::shared_ptr<ActiveSyncPolicies> createFromPolicyParser(const std::shared_ptr<PolicyEASProvisionDoc>& document,
-                                                                      const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<ActiveSyncPolicies>
+    createFromPolicyParser(const std::shared_ptr<PolicyEASProvisionDoc>& document,
+                           const store::ManagedObjectContextPtr& context);
 
     // Every value from the document (nil included); both application lists are replaced by the
     // document's, in its order. Entries of the old lists are deleted.

@@ -6,7 +6,8 @@
 
 using namespace store;
 
-std::shared_ptr<RightsManagementTemplate> RightsManagementTemplate::createFromActiveSyncRightsManagementTemplate(
+std::shared_ptr<RightsManagementTemplate>
+RightsManagementTemplate::createFromActiveSyncRightsManagementTemplate(
     const RightsMgmtTemplate& activeSyncTemplate, const ManagedObjectContextPtr& context,
     const std::shared_ptr<TKExchangeAccount>& account) {
     auto row = insertInManagedObjectContext(context);
@@ -30,7 +31,8 @@ void RightsManagementTemplate::createFromActiveSyncTemplates(
 }
 
 std::optional<std::vector<std::shared_ptr<RightsManagementTemplate>>>
-RightsManagementTemplate::findAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account) {
+RightsManagementTemplate::findAllRightsManagementTemplatesInAccount(
+    const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return std::nullopt;
     auto request = FetchRequest::withEntityName(entityName());

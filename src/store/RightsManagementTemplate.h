@@ -28,5 +28,6 @@ public:
     // failed.
     static std::optional<std::vector<std::shared_ptr<RightsManagementTemplate>>>
     findAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account);
-    static void deleteAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    static void
+    deleteAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account);
 };

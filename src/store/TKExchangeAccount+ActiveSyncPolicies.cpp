@@ -39,8 +39,8 @@ std::optional<qint32> TKExchangeAccount::syncTruncationSize() const {
 qint32 TKExchangeAccount::syncTruncationSizeWithDefaultSizeIfNoneSpecified(quint32 defaultSize) const {
     const auto size = policyTruncationSize(*this);
     const qint32 result = size ? *size : static_cast<qint32>(defaultSize);
-    TVN_LOG(TVNLOG_INFO, u"Using truncation size of %d for sync request, using value from policy = %@", result,
-            size ? u"YES"_s : u"NO"_s);
+    TVN_LOG(TVNLOG_INFO, u"Using truncation size of %d for sync request, using value from policy = %@",
+            result, size ? u"YES"_s : u"NO"_s);
     return result;
 }
 

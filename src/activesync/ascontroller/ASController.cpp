@@ -40,7 +40,7 @@ ASController& ASController::sharedInstance() {
 }
 
 void ASController::registerEngineInstanceForAccountId(const QString& accountId,
-                                                       std::shared_ptr<ActiveSyncEngine> engine) {
+                                                      std::shared_ptr<ActiveSyncEngine> engine) {
     std::lock_guard lock(registryLock_);
     if (auto account = accountWithId(accountId)) {
         account->setEngine(std::move(engine));
@@ -52,7 +52,7 @@ void ASController::registerEngineInstanceForAccountId(const QString& accountId,
 }
 
 bool ASController::withdrawEngineInstanceForAccountId(const QString& accountId,
-                                                       const std::shared_ptr<ActiveSyncEngine>& engine) {
+                                                      const std::shared_ptr<ActiveSyncEngine>& engine) {
     std::lock_guard lock(registryLock_);
     const auto found = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& account) {
         return !accountId.isEmpty() && account->accountId() == accountId && account->engine() == engine;

@@ -43,10 +43,12 @@ public:
     static ASController& sharedInstance();
 
     // Sets the engine of the registered account, or registers the account with it.
-    void registerEngineInstanceForAccountId(const QString& accountId, std::shared_ptr<ActiveSyncEngine> engine);
+    void registerEngineInstanceForAccountId(const QString& accountId,
+                                            std::shared_ptr<ActiveSyncEngine> engine);
     // Takes a registration back: the account leaves the registry when it still carries `engine` (an
     // account set-up whose account could not be stored). False when there was nothing to take back.
-    bool withdrawEngineInstanceForAccountId(const QString& accountId, const std::shared_ptr<ActiveSyncEngine>& engine);
+    bool withdrawEngineInstanceForAccountId(const QString& accountId,
+                                            const std::shared_ptr<ActiveSyncEngine>& engine);
     // The registered account with that id; null for an empty id or an unknown one.
     std::shared_ptr<ASAccount> accountWithId(const QString& accountId) const;
     std::shared_ptr<ActiveSyncEngine> engineInstanceForAccountId(const QString& accountId) const;

@@ -26,18 +26,23 @@ AutoDiscoverQueryOperation::AutoDiscoverQueryOperation(fnd::Url endpointQueryUrl
     , validateCertificates_(validateCertificates) {}
 
 QString AutoDiscoverQueryOperation::authorizationHeaderValueForUserName(const QString& username,
-                                                                       const QString& password) {
+                                                                        const QString& password) {
     const QByteArray pair = (username + u':' + password).toUtf8();
     return u"Basic "_s + QString::fromLatin1(pair.toBase64());
 }
 
-QByteArray AutoDiscoverQueryOperation::buildAutoDiscoverXmlRequestForEmailAddress(const QString& emailAddress) {
+QByteArray
+AutoDiscoverQueryOperation::buildAutoDiscoverXmlRequestForEmailAddress(const QString& emailAddress) {
     xml::Document document = xml::Document::create();
-    xml::Node root = document.createRootElement(u"Autodiscover"_s, QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema));
-    xml::Node request = root.appendElement(u"Request"_s, QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema));
+    xml::Node root = document.createRootElement(u"Autodiscover"_s,
+                                                QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema));
+    xml::Node request =
+        root.appendElement(u"Request"_s, QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema));
     request.appendElement(u"EMailAddress"_s, QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema))
         .appendText(emailAddress);
-    request.appendElement(u"AcceptableResponseSchema"_s, QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema))
+    request
+        .appendElement(u"AcceptableResponseSchema"_s,
+                       QString::fromUtf16(kAutoDiscoverMobileSyncRequestSchema))
         .appendText(QString::fromUtf16(kAutoDiscoverMobileSyncResponseSchema));
     return document.serialize(true);
 }
@@ -83,9 +88,11 @@ HQHTTPRequestPtr AutoDiscoverQueryOperation::buildNetworkRequest() {
     request->setTimeOutSeconds(30);
     request->setValidatesSecureCertificate(validateCertificates_);
     // Credentials only over TLS, and only when there are any.
-    const bool https = endpointQueryUrl_.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    const bool https =
+        endpointQueryUrl_.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     if (https && !password_.isEmpty())
-        request->addRequestHeader(u"Authorization"_s, authorizationHeaderValueForUserName(username_, password_));
+        request->addRequestHeader(u"Authorization"_s,
+                                  authorizationHeaderValueForUserName(username_, password_));
     request->addRequestHeader(u"Content-Type"_s, u"text/xml"_s);
     request->appendPostData(buildAutoDiscoverXmlRequestForEmailAddress(emailAddress_));
     return request;
@@ -112,7 +119,8 @@ void AutoDiscoverQueryOperation::startAsyncAutoDiscovery() {
         if (self && failed)
             self->onRequestFailedWithRequest(failed);
     });
-    TVN_LOG(TVNLOG_INFO, u"Starting AutoDiscovery query operation for URL %@", endpointQueryUrl_.absoluteString());
+    TVN_LOG(TVNLOG_INFO, u"Starting AutoDiscovery query operation for URL %@",
+            endpointQueryUrl_.absoluteString());
     setAsyncOperationHandle(std::make_shared<AsyncOperationHandle>(request));
     request->startAsynchronous();
 }
@@ -130,8 +138,8 @@ void AutoDiscoverQueryOperation::onRequestCompletedWithRequest(const HQHTTPReque
         auto parser = std::make_shared<AutoDiscoverQueryResultParser>(body);
         fnd::Error xmlError;
         if (!parser->parse(&xmlError)) {
-            logAutoDiscoveryErrorDetails(TVNLOG_INFO, u"AutoDiscoverQueryOperation failed to parse xml response"_s,
-                                         xmlError);
+            logAutoDiscoveryErrorDetails(
+                TVNLOG_INFO, u"AutoDiscoverQueryOperation failed to parse xml response"_s, xmlError);
             completeOperationWithError(xmlError);
         } else if (parser->error()) {
             completeOperationWithParserError(*parser->error());
@@ -164,7 +172,8 @@ void AutoDiscoverQueryOperation::onRequestCompletedWithRequest(const HQHTTPReque
 }
 
 void AutoDiscoverQueryOperation::onRequestFailedWithRequest(const HQHTTPRequestPtr& request) {
-    const fnd::Error error = request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
+    const fnd::Error error =
+        request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
     if (error.domain() == QStringView(NetworkRequestErrorDomain)) {
         if (error.code() == HQRequestCancelledErrorType) {
             completeOperationAsCancelled();
@@ -178,7 +187,8 @@ void AutoDiscoverQueryOperation::onRequestFailedWithRequest(const HQHTTPRequestP
     completeOperationWithError(error);
 }
 
-void AutoDiscoverQueryOperation::completeOperationWithActiveSyncEndpointURL(const std::optional<fnd::Url>& url) {
+void AutoDiscoverQueryOperation::completeOperationWithActiveSyncEndpointURL(
+    const std::optional<fnd::Url>& url) {
     TVN_LOG(TVNLOG_INFO, u"AutoDiscoverQueryOperation completed successfully with endpoint URL = %@",
             url ? url->absoluteString() : u"nil"_s);
     activeSyncEndpointUrl_ = url;
@@ -187,20 +197,23 @@ void AutoDiscoverQueryOperation::completeOperationWithActiveSyncEndpointURL(cons
 }
 
 void AutoDiscoverQueryOperation::completeOperationWithParserError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverQueryOperation completed with a parser error"_s, error);
+    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverQueryOperation completed with a parser error"_s,
+                                 error);
     completionError_ = error;
     completionStatus_ = AutoDiscoveryCompletionStatusParserError;
     coreCompleteOperation();
 }
 
 void AutoDiscoverQueryOperation::completeOperationWithRedirectToUrl(const fnd::Url& url) {
-    TVN_LOG(TVNLOG_INFO, u"AutoDiscoverQueryOperation completed with redirect to URL %@", url.absoluteString());
+    TVN_LOG(TVNLOG_INFO, u"AutoDiscoverQueryOperation completed with redirect to URL %@",
+            url.absoluteString());
     redirectUrl_ = url;
     completionStatus_ = AutoDiscoverCompletionStatusServerRedirect;
     coreCompleteOperation();
 }
 
-void AutoDiscoverQueryOperation::completeOperationWithEmailRedirectToEmailAddress(const QString& emailAddress) {
+void AutoDiscoverQueryOperation::completeOperationWithEmailRedirectToEmailAddress(
+    const QString& emailAddress) {
     TVN_LOG(TVNLOG_INFO, u"AutoDiscoverQueryOperation completed with redirect to email address");
     redirectEmailAddress_ = emailAddress;
     completionStatus_ = AutoDiscoverCompletionStatusEmailAddressRedirect;
@@ -208,16 +221,16 @@ void AutoDiscoverQueryOperation::completeOperationWithEmailRedirectToEmailAddres
 }
 
 void AutoDiscoverQueryOperation::completeOperationWithAuthenticationFailureError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverQueryOperation completed with an authentication failure."_s,
-                                 error);
+    logAutoDiscoveryErrorDetails(
+        TVNLOG_ERROR, u"AutoDiscoverQueryOperation completed with an authentication failure."_s, error);
     completionError_ = error;
     completionStatus_ = AutoDiscoverCompletionStatusAuthenticationFailed;
     coreCompleteOperation();
 }
 
 void AutoDiscoverQueryOperation::completeOperationWithError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverQueryOperation completed with the following error"_s,
-                                 error);
+    logAutoDiscoveryErrorDetails(TVNLOG_ERROR,
+                                 u"AutoDiscoverQueryOperation completed with the following error"_s, error);
     completionError_ = error;
     completionStatus_ = AutoDiscoverCompletionStatusError;
     coreCompleteOperation();

@@ -28,8 +28,8 @@ enum AutoDiscoveryCompletionStatus : unsigned {
 
 class AutoDiscoverQueryOperation : public NetworkRequestOperation {
 public:
-    AutoDiscoverQueryOperation(fnd::Url endpointQueryUrl, QString emailAddress, QString username, QString password,
-                               QString userAgent, bool validateCertificates);
+    AutoDiscoverQueryOperation(fnd::Url endpointQueryUrl, QString emailAddress, QString username,
+                               QString password, QString userAgent, bool validateCertificates);
 
     void start() override;
 

@@ -18,7 +18,8 @@ QString firstValue(const xml::Document& document, const QString& expression) {
 }
 
 QString childValue(const xml::Node& node, const QString& localName) {
-    const xml::Node child = node.firstChildElement(localName, QString::fromUtf16(kAutoDiscoverMobileSyncResponseSchema));
+    const xml::Node child =
+        node.firstChildElement(localName, QString::fromUtf16(kAutoDiscoverMobileSyncResponseSchema));
     if (!child)
         return {};
     const QString trimmed = child.stringValue().trimmed();
@@ -52,8 +53,8 @@ bool AutoDiscoverQueryResultParser::parse(fnd::Error* error) {
             info.insert(QString::fromUtf16(kAutoDiscoverErrorCodeKey), code);
         if (!message.isNull())
             info.insert(QString::fromUtf16(kAutoDiscoverErrorMessageKey), message);
-        error_ = fnd::Error(QString::fromUtf16(kAutoDiscoveryParserErrorDomain), AutoDiscoverParserErrorGenericResponse,
-                            info);
+        error_ = fnd::Error(QString::fromUtf16(kAutoDiscoveryParserErrorDomain),
+                            AutoDiscoverParserErrorGenericResponse, info);
     } else {
         const QString prefix = u"//ns:Autodiscover/ns1:Response/ns1:Action/ns1:Error/"_s;
         const QString status = firstValue(document, prefix + u"ns1:Status"_s);
@@ -67,14 +68,14 @@ bool AutoDiscoverQueryResultParser::parse(fnd::Error* error) {
                 info.insert(QString::fromUtf16(kAutoDiscoverErrorMessageKey), actionMessage);
             if (!debugData.isNull())
                 info.insert(QString::fromUtf16(kAutoDiscoverErrorDebugDataKey), debugData);
-            error_ = fnd::Error(QString::fromUtf16(kAutoDiscoveryParserErrorDomain), AutoDiscoverParserErrorAction, info);
+            error_ = fnd::Error(QString::fromUtf16(kAutoDiscoveryParserErrorDomain),
+                                AutoDiscoverParserErrorAction, info);
         }
     }
 
     // Servers, in document order; a later entry of a type replaces an earlier one.
-    if (const auto servers =
-            document.evaluate(u"//ns:Autodiscover/ns1:Response/ns1:Action/ns1:Settings/ns1:Server"_s,
-                              namespaceDictionary())) {
+    if (const auto servers = document.evaluate(
+            u"//ns:Autodiscover/ns1:Response/ns1:Action/ns1:Settings/ns1:Server"_s, namespaceDictionary())) {
         for (const xml::Node& server : *servers) {
             const QString type = childValue(server, u"Type"_s);
             const QString urlText = childValue(server, u"Url"_s);

@@ -87,8 +87,9 @@ void AutoDiscoverRedirectQueryOperation::onRequestCompletedWithRequest(const HQH
     TVN_LOG(TVNLOG_INFO, u"AutoDiscoverRedirectQueryOperation completed with 302 redirect to %@", location);
     const auto url = fnd::Url::fromString(location);
     if (!url) {
-        TVN_LOG(TVNLOG_ERROR, u"AutoDiscoverRedirectQueryOperation completed with a 302 but no redirect URL could be "
-                              u"built using the Location header - aborting");
+        TVN_LOG(TVNLOG_ERROR,
+                u"AutoDiscoverRedirectQueryOperation completed with a 302 but no redirect URL could be "
+                u"built using the Location header - aborting");
         completeOperationWithNonRedirectStatus();
         return;
     }
@@ -96,8 +97,10 @@ void AutoDiscoverRedirectQueryOperation::onRequestCompletedWithRequest(const HQH
 }
 
 void AutoDiscoverRedirectQueryOperation::onRequestFailedWithRequest(const HQHTTPRequestPtr& request) {
-    const fnd::Error error = request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
-    if (error.domain() == QStringView(NetworkRequestErrorDomain) && error.code() == HQRequestCancelledErrorType) {
+    const fnd::Error error =
+        request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
+    if (error.domain() == QStringView(NetworkRequestErrorDomain) &&
+        error.code() == HQRequestCancelledErrorType) {
         completeOperationAsCancelled();
         return;
     }
@@ -120,7 +123,8 @@ void AutoDiscoverRedirectQueryOperation::completeOperationWithNonRedirectStatus(
 }
 
 void AutoDiscoverRedirectQueryOperation::completeOperationWithError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverRedirectQueryOperation completed with error"_s, error);
+    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverRedirectQueryOperation completed with error"_s,
+                                 error);
     completionError_ = error;
     completionStatus_ = RedirectCompletionStatusError;
     coreCompleteOperation();

@@ -49,9 +49,11 @@ void AutoDiscoverServiceRecordQueryOperation::start() {
 }
 
 dns::ServiceErrorType AutoDiscoverServiceRecordQueryOperation::issueDnsServiceRecordQueryWithHostName(
-    const QString& hostname, dns::RecordQuery::Callback callback, std::unique_ptr<dns::RecordQuery>* reference) {
+    const QString& hostname, dns::RecordQuery::Callback callback,
+    std::unique_ptr<dns::RecordQuery>* reference) {
     return dns::RecordQuery::queryRecord(reference, dns::kDNSServiceFlagsTimeout, 0, hostname,
-                                         dns::kDNSServiceType_SRV, dns::kDNSServiceClass_IN, std::move(callback));
+                                         dns::kDNSServiceType_SRV, dns::kDNSServiceClass_IN,
+                                         std::move(callback));
 }
 
 dns::ServiceErrorType
@@ -89,17 +91,19 @@ void AutoDiscoverServiceRecordQueryOperation::startDnsServiceRecordQuery() {
             self->completeOperationWithDnsServiceErrorCode(error);
             return;
         }
-        TVN_LOG(TVNLOG_INFO, u"DNSServiceSetDispatchQueue has started the DNS request - now waiting for responses");
+        TVN_LOG(TVNLOG_INFO,
+                u"DNSServiceSetDispatchQueue has started the DNS request - now waiting for responses");
     });
 }
 
 void AutoDiscoverServiceRecordQueryOperation::dnsQueryCallback(const dns::RecordReply& reply) {
     TVN_LOG(TVNLOG_INFO,
-            u"Received DNS query callback with flags=%d, interfaceIndex=%d, errorCode=%d, fullname=%@, rrtype=%d, "
+            u"Received DNS query callback with flags=%d, interfaceIndex=%d, errorCode=%d, fullname=%@, "
+            u"rrtype=%d, "
             u"rrclass=%d,rdlen=%d,rdata=%@,ttl=%d",
-            reply.flags, reply.interfaceIndex, reply.errorCode, reply.fullname.isNull() ? u"nil"_s : reply.fullname,
-            reply.rrtype, reply.rrclass, static_cast<int>(reply.rdata.size()),
-            reply.rdata.isNull() ? u"nil"_s : u"non-nil"_s, reply.ttl);
+            reply.flags, reply.interfaceIndex, reply.errorCode,
+            reply.fullname.isNull() ? u"nil"_s : reply.fullname, reply.rrtype, reply.rrclass,
+            static_cast<int>(reply.rdata.size()), reply.rdata.isNull() ? u"nil"_s : u"non-nil"_s, reply.ttl);
     if (isFinished())
         return;
     if (reply.errorCode == dns::kDNSServiceErr_Timeout) {
@@ -117,25 +121,30 @@ void AutoDiscoverServiceRecordQueryOperation::dnsQueryCallback(const dns::Record
         completeOperationWithDnsServiceErrorCode(reply.errorCode);
         return;
     }
-    TVN_LOG(TVNLOG_INFO, u"DNS query callback completed with status kDNSServiceErr_NoError, checking parameters to "
-                         u"callback...");
+    TVN_LOG(TVNLOG_INFO,
+            u"DNS query callback completed with status kDNSServiceErr_NoError, checking parameters to "
+            u"callback...");
     if ((reply.flags & dns::kDNSServiceFlagsAdd) && reply.rrtype == dns::kDNSServiceType_SRV &&
         reply.rrclass == dns::kDNSServiceClass_IN && !reply.rdata.isEmpty()) {
-        TVN_LOG(TVNLOG_INFO, u"DNS query callback completed with kDNSServiceFlagsAdd, kDNSServiceType_SRV and "
-                             u"kDNSServiceClass_IN");
-        const auto record = parse_service_record(reinterpret_cast<const unsigned char*>(reply.rdata.constData()),
-                                                 static_cast<std::size_t>(reply.rdata.size()));
+        TVN_LOG(TVNLOG_INFO,
+                u"DNS query callback completed with kDNSServiceFlagsAdd, kDNSServiceType_SRV and "
+                u"kDNSServiceClass_IN");
+        const auto record =
+            parse_service_record(reinterpret_cast<const unsigned char*>(reply.rdata.constData()),
+                                 static_cast<std::size_t>(reply.rdata.size()));
         if (record) {
             const QString target = QString::fromUtf8(record->target);
             TVN_LOG(TVNLOG_INFO, u"Received DNS service record with target %@", target);
             resultsAccumulator_.push_back(
                 std::make_shared<AutoDiscoverServiceRecord>(target, record->port, record->weight));
         } else {
-            TVN_LOG(TVNLOG_WARNING, u"parse_service_record did not return a service record in the DNS query callback");
+            TVN_LOG(TVNLOG_WARNING,
+                    u"parse_service_record did not return a service record in the DNS query callback");
         }
     } else {
-        TVN_LOG(TVNLOG_WARNING, u"DNS query callback did not complete with kDNSServiceFlagsAdd, kDNSServiceType_SRV "
-                                u"and kDNSServiceClass_IN - ignoring this callback");
+        TVN_LOG(TVNLOG_WARNING,
+                u"DNS query callback did not complete with kDNSServiceFlagsAdd, kDNSServiceType_SRV "
+                u"and kDNSServiceClass_IN - ignoring this callback");
     }
     if (!(reply.flags & dns::kDNSServiceFlagsMoreComing)) {
         TVN_LOG(TVNLOG_INFO, u"Completing DNS operation with success status");
@@ -143,7 +152,8 @@ void AutoDiscoverServiceRecordQueryOperation::dnsQueryCallback(const dns::Record
     }
 }
 
-std::shared_ptr<AutoDiscoverServiceRecord> AutoDiscoverServiceRecordQueryOperation::highestWeightHttpsEndpoint() const {
+std::shared_ptr<AutoDiscoverServiceRecord>
+AutoDiscoverServiceRecordQueryOperation::highestWeightHttpsEndpoint() const {
     std::shared_ptr<AutoDiscoverServiceRecord> best;
     for (const auto& record : results_) {
         if (record->port() != 443)
@@ -161,16 +171,19 @@ void AutoDiscoverServiceRecordQueryOperation::completeOperationWithSuccess() {
     coreCompleteOperation();
 }
 
-void AutoDiscoverServiceRecordQueryOperation::completeOperationWithDnsServiceErrorCode(dns::ServiceErrorType code) {
-    TVN_LOG(TVNLOG_ERROR, u"AutoDiscoverServiceRecordQueryOperation completing with DNS service specific error code=%d",
+void AutoDiscoverServiceRecordQueryOperation::completeOperationWithDnsServiceErrorCode(
+    dns::ServiceErrorType code) {
+    TVN_LOG(TVNLOG_ERROR,
+            u"AutoDiscoverServiceRecordQueryOperation completing with DNS service specific error code=%d",
             code);
-    completeOperationWithError(fnd::Error(QString::fromUtf16(kAutoDiscoveryErrorDomain), AutoDiscoveryErrorDnsService,
+    completeOperationWithError(fnd::Error(QString::fromUtf16(kAutoDiscoveryErrorDomain),
+                                          AutoDiscoveryErrorDnsService,
                                           {{u"dnsError"_s, static_cast<int>(code)}}));
 }
 
 void AutoDiscoverServiceRecordQueryOperation::completeOperationWithError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoverServiceRecordQueryOperation completing with error "_s,
-                                 error);
+    logAutoDiscoveryErrorDetails(TVNLOG_ERROR,
+                                 u"AutoDiscoverServiceRecordQueryOperation completing with error "_s, error);
     error_ = error;
     completionStatus_ = ServiceRecordQueryCompletionStatusError;
     coreCompleteOperation();
@@ -185,7 +198,8 @@ void AutoDiscoverServiceRecordQueryOperation::completeOperationWithCancelledStat
 void AutoDiscoverServiceRecordQueryOperation::disconnectFromDnsService() {
     if (!serviceReference_)
         return;
-    TVN_LOG(TVNLOG_INFO, u"AutoDiscoverServiceRecordQueryOperation is disconnecting from DNS service interface");
+    TVN_LOG(TVNLOG_INFO,
+            u"AutoDiscoverServiceRecordQueryOperation is disconnecting from DNS service interface");
     serviceReference_.reset();
 }
 

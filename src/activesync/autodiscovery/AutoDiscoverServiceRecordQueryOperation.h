@@ -58,9 +58,9 @@ public:
     std::shared_ptr<AutoDiscoverServiceRecord> highestWeightHttpsEndpoint() const;
 
     // Thin wrappers of the platform calls; they return its error number.
-    static dns::ServiceErrorType issueDnsServiceRecordQueryWithHostName(const QString& hostname,
-                                                                        dns::RecordQuery::Callback callback,
-                                                                        std::unique_ptr<dns::RecordQuery>* reference);
+    static dns::ServiceErrorType
+    issueDnsServiceRecordQueryWithHostName(const QString& hostname, dns::RecordQuery::Callback callback,
+                                           std::unique_ptr<dns::RecordQuery>* reference);
     static dns::ServiceErrorType setDispatchQueueForService(dns::RecordQuery& service,
                                                             const fnd::DispatchQueuePtr& queue);
 

@@ -11,18 +11,19 @@ void AutoDiscoveryManager::beginProbingFor302ForUrlCorrespondingToEmailAddress(c
     setState(AutoDiscoveryStateRedirectProbe);
     const auto url = URLAutoDiscovery::redirectQueryUrlForEmailAddress(emailAddress);
     if (!url) {
-        reportStep(StepKind::Plain,
-                   fnd::format(u"Failed to prepare a 302 redirect query for %@", emailAddress.toHtmlEscaped()));
+        reportStep(StepKind::Plain, fnd::format(u"Failed to prepare a 302 redirect query for %@",
+                                                emailAddress.toHtmlEscaped()));
         TVN_LOG(TVNLOG_INFO, u"Failed to determine URL for 302 redirect query - aborting");
         invokeFailureCallbackWithError(errorForUnableToBuildUrlForEmailAddress(emailAddress));
         return;
     }
-    reportStep(StepKind::Plain,
-               fnd::format(u"Preparing a 302 redirect query on <b>%@</b>", url->absoluteString().toHtmlEscaped()));
+    reportStep(StepKind::Plain, fnd::format(u"Preparing a 302 redirect query on <b>%@</b>",
+                                            url->absoluteString().toHtmlEscaped()));
     auto operation = std::make_shared<AutoDiscoverRedirectQueryOperation>(*url, userAgent());
-    runOperation(operation, [emailAddress](AutoDiscoveryManager& self, const std::shared_ptr<fnd::Operation>& finished) {
-        self.didComplete302ProbeWithOperation(std::static_pointer_cast<AutoDiscoverRedirectQueryOperation>(finished),
-                                              emailAddress);
+    runOperation(operation, [emailAddress](AutoDiscoveryManager& self,
+                                           const std::shared_ptr<fnd::Operation>& finished) {
+        self.didComplete302ProbeWithOperation(
+            std::static_pointer_cast<AutoDiscoverRedirectQueryOperation>(finished), emailAddress);
     });
 }
 
@@ -36,22 +37,26 @@ void AutoDiscoveryManager::didComplete302ProbeWithOperation(
         const fnd::Url redirect = *operation->redirectUrl();
         TVN_LOG(TVNLOG_INFO, u"Received 302 redirect to URL %@", redirect.absoluteString());
         const fnd::Url target = fnd::Url::fromString(redirect.absoluteString().toLower()).value_or(redirect);
-        reportStep(StepKind::Plain, fnd::format(u"Received redirect to <b>%@</b> from 302 redirect query response",
-                                                target.absoluteString().toHtmlEscaped()));
+        reportStep(StepKind::Plain,
+                   fnd::format(u"Received redirect to <b>%@</b> from 302 redirect query response",
+                               target.absoluteString().toHtmlEscaped()));
         beginProbeOfActiveSyncEndpointWithURL(target, emailAddress);
         return;
     }
     case RedirectCompletionStatusOther:
-        reportStep(StepKind::Plain, fnd::format(u"302 Redirect query returned no redirect location. Hence will start "
-                                                u"DNS Query operation for email <b>%@</b>",
-                                                emailAddress.toHtmlEscaped()));
+        reportStep(StepKind::Plain,
+                   fnd::format(u"302 Redirect query returned no redirect location. Hence will start "
+                               u"DNS Query operation for email <b>%@</b>",
+                               emailAddress.toHtmlEscaped()));
         TVN_LOG(TVNLOG_ERROR, u"302 redirect returned no redirect location - starting DNS query operation");
         beginProbingForServiceRecordForEmailAddress(emailAddress);
         return;
     case RedirectCompletionStatusError:
-        reportStep(StepKind::Error,
-                   fnd::format(u"302 Redirect query probe failed. Hence will start DNS Query operation for email <b>%@</b>",
-                               emailAddress.toHtmlEscaped()));
+        reportStep(
+            StepKind::Error,
+            fnd::format(
+                u"302 Redirect query probe failed. Hence will start DNS Query operation for email <b>%@</b>",
+                emailAddress.toHtmlEscaped()));
         TVN_LOG(TVNLOG_INFO, u"302 redirect probe failed with error - starting DNS query operation");
         beginProbingForServiceRecordForEmailAddress(emailAddress);
         return;

@@ -15,12 +15,14 @@ void AutoDiscoveryManager::beginProbingForServiceRecordForEmailAddress(const QSt
             fnd::Error(QString::fromUtf16(kAutoDiscoveryErrorDomain), AutoDiscoveryErrorUnableToBuildUrl));
         return;
     }
-    reportStep(StepKind::Plain, fnd::format(u"Beginning DNS Service record Query for email Address <i>%@</i> with "
-                                            u"query hostname <b>%@</b>",
-                                            emailAddress.toHtmlEscaped(), hostname->toHtmlEscaped()));
+    reportStep(StepKind::Plain,
+               fnd::format(u"Beginning DNS Service record Query for email Address <i>%@</i> with "
+                           u"query hostname <b>%@</b>",
+                           emailAddress.toHtmlEscaped(), hostname->toHtmlEscaped()));
     auto operation = std::make_shared<AutoDiscoverServiceRecordQueryOperation>(*hostname);
     runOperation(operation, [](AutoDiscoveryManager& self, const std::shared_ptr<fnd::Operation>& finished) {
-        self.didCompleteDnsQueryWithOperation(std::static_pointer_cast<AutoDiscoverServiceRecordQueryOperation>(finished));
+        self.didCompleteDnsQueryWithOperation(
+            std::static_pointer_cast<AutoDiscoverServiceRecordQueryOperation>(finished));
     });
 }
 
@@ -32,44 +34,52 @@ void AutoDiscoveryManager::didCompleteDnsQueryWithOperation(
     const QString server = operation->hostname().toHtmlEscaped();
     const QString address = emailAddress_.toHtmlEscaped();
     if (status == ServiceRecordQueryCompletionStatusError) {
-        reportStep(StepKind::Error, fnd::format(u"DNS Service record Query to server <b>%@</b> for emailaddress "
-                                                u"<i>%@</i> failed with unknown error.",
-                                                server, address));
+        reportStep(StepKind::Error,
+                   fnd::format(u"DNS Service record Query to server <b>%@</b> for emailaddress "
+                               u"<i>%@</i> failed with unknown error.",
+                               server, address));
         invokeFailureCallbackWithError(operation->error().value_or(
             fnd::Error(QString::fromUtf16(kAutoDiscoveryErrorDomain), AutoDiscoveryErrorDnsService)));
         return;
     }
     if (status == ServiceRecordQueryCompletionStatusCancelled) {
-        reportStep(StepKind::Error,
-                   fnd::format(u"DNS Service record Query to server <b>%@</b> for emailaddress <i>%@</i> was cancelled.",
-                               server, address));
+        reportStep(
+            StepKind::Error,
+            fnd::format(
+                u"DNS Service record Query to server <b>%@</b> for emailaddress <i>%@</i> was cancelled.",
+                server, address));
         invokeFailureCallbackWithError(cancelledError());
         return;
     }
     const auto record = operation->highestWeightHttpsEndpoint();
     if (!record) {
-        reportStep(StepKind::Error, fnd::format(u"No https endpoints were returned for the DNS Service record Query "
-                                                u"operation to server <i>%@</i> for emailaddress <i>%@</i> .",
-                                                server, address));
+        reportStep(StepKind::Error,
+                   fnd::format(u"No https endpoints were returned for the DNS Service record Query "
+                               u"operation to server <i>%@</i> for emailaddress <i>%@</i> .",
+                               server, address));
         TVN_LOG(TVNLOG_INFO, u"No https endpoints were returned using the DNS query operation");
         invokeFailureCallbackWithError(nonHttpsServerReturnedError());
         return;
     }
     const auto url = URLAutoDiscovery::autoDiscoverUrlForHostName(record->target());
     if (!url) {
-        reportStep(StepKind::Error,
-                   fnd::format(u"DNS Service record Query to server <i>%@</i> for emailaddress <i>%@</i> failed due to "
-                               u"error in building AutoDiscover URL for hostname <b>%@</b> .",
-                               server, address, record->target().toHtmlEscaped()));
+        reportStep(
+            StepKind::Error,
+            fnd::format(
+                u"DNS Service record Query to server <i>%@</i> for emailaddress <i>%@</i> failed due to "
+                u"error in building AutoDiscover URL for hostname <b>%@</b> .",
+                server, address, record->target().toHtmlEscaped()));
         TVN_LOG(TVNLOG_INFO, u"Unable to build AutoDiscover URL for hostname %@", record->target());
         invokeFailureCallbackWithError(nonHttpsServerReturnedError());
         return;
     }
-    reportStep(StepKind::Success,
-               fnd::format(u"DNS Service record Query to server <i>%@</i> for emailaddress <i>%@</i> succeded with "
-                           u"autodiscover server address url <b>%@</b>. Will now probe that.",
-                           server, address, url->absoluteString().toHtmlEscaped()));
-    TVN_LOG(TVNLOG_INFO, u"Successfully obtained AutoDiscover server address with URL=%@", url->absoluteString());
+    reportStep(
+        StepKind::Success,
+        fnd::format(u"DNS Service record Query to server <i>%@</i> for emailaddress <i>%@</i> succeded with "
+                    u"autodiscover server address url <b>%@</b>. Will now probe that.",
+                    server, address, url->absoluteString().toHtmlEscaped()));
+    TVN_LOG(TVNLOG_INFO, u"Successfully obtained AutoDiscover server address with URL=%@",
+            url->absoluteString());
     {
         std::lock_guard lock(mutex_);
         autoDiscoveryState_ = AutoDiscoveryStatePrimaryUrl;

@@ -19,12 +19,10 @@ fnd::Error autoDiscoveryManagerError(qint64 code, const QString& description, QV
 
 } // namespace
 
-std::shared_ptr<AutoDiscoveryManager> AutoDiscoveryManager::create(const QString& emailAddress,
-                                                                   const QString& username, const QString& domain,
-                                                                   const QString& password,
-                                                                   bool validateSslCertificates,
-                                                                   SuccessBlock successBlock,
-                                                                   FailureBlock failureBlock) {
+std::shared_ptr<AutoDiscoveryManager>
+AutoDiscoveryManager::create(const QString& emailAddress, const QString& username, const QString& domain,
+                             const QString& password, bool validateSslCertificates, SuccessBlock successBlock,
+                             FailureBlock failureBlock) {
     return std::make_shared<AutoDiscoveryManager>(Private{}, emailAddress, username, domain, password,
                                                   validateSslCertificates, std::move(successBlock),
                                                   std::move(failureBlock));
@@ -76,7 +74,8 @@ std::shared_ptr<AutoDiscoveryEASTestDelegate> AutoDiscoveryManager::autoDiscover
     return autoDiscoveryEASTestDelegate_.lock();
 }
 
-void AutoDiscoveryManager::setAutoDiscoveryEASTestDelegate(std::weak_ptr<AutoDiscoveryEASTestDelegate> delegate) {
+void AutoDiscoveryManager::setAutoDiscoveryEASTestDelegate(
+    std::weak_ptr<AutoDiscoveryEASTestDelegate> delegate) {
     std::lock_guard lock(mutex_);
     autoDiscoveryEASTestDelegate_ = std::move(delegate);
 }
@@ -176,8 +175,8 @@ void AutoDiscoveryManager::invokeSuccessCallbackWithActiveSyncEndpointURL(const 
 }
 
 void AutoDiscoveryManager::invokeFailureCallbackWithError(const fnd::Error& error) {
-    logAutoDiscoveryErrorDetails(TVNLOG_ERROR, u"AutoDiscoveryManager - invoking failure callback with given error"_s,
-                                 error);
+    logAutoDiscoveryErrorDetails(
+        TVNLOG_ERROR, u"AutoDiscoveryManager - invoking failure callback with given error"_s, error);
     {
         std::lock_guard lock(mutex_);
         if (finished_)
@@ -207,10 +206,12 @@ fnd::Error AutoDiscoveryManager::errorForCircularRedirectToUrl(const std::option
     QVariantMap info;
     if (url)
         info.insert(u"url"_s, url->absoluteString());
-    return autoDiscoveryManagerError(AutoDiscoveryErrorCircularRedirect, u"A circular redirect was detected."_s, info);
+    return autoDiscoveryManagerError(AutoDiscoveryErrorCircularRedirect,
+                                     u"A circular redirect was detected."_s, info);
 }
 
-fnd::Error AutoDiscoveryManager::errorForUnableToBuildUrlForEmailAddress(const std::optional<QString>& emailAddress) {
+fnd::Error
+AutoDiscoveryManager::errorForUnableToBuildUrlForEmailAddress(const std::optional<QString>& emailAddress) {
     QVariantMap info;
     if (emailAddress)
         info.insert(u"email"_s, *emailAddress);

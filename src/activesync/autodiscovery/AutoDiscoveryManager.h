@@ -47,15 +47,17 @@ class AutoDiscoveryManager : public std::enable_shared_from_this<AutoDiscoveryMa
 public:
     using SuccessBlock = std::function<void(const fnd::Url& endpoint)>;
     using FailureBlock = std::function<void(const fnd::Error& error)>;
-    using HostConfirmation = std::function<void(const QString& host, std::function<void(bool allowed)> decision)>;
+    using HostConfirmation =
+        std::function<void(const QString& host, std::function<void(bool allowed)> decision)>;
 
     // At most this many URLs are queried in one run.
     static constexpr int kMaximumProbedUrls = 10;
 
     // Empty user name, domain and password: no credentials.
-    static std::shared_ptr<AutoDiscoveryManager>
-    create(const QString& emailAddress, const QString& username, const QString& domain, const QString& password,
-           bool validateSslCertificates, SuccessBlock successBlock, FailureBlock failureBlock);
+    static std::shared_ptr<AutoDiscoveryManager> create(const QString& emailAddress, const QString& username,
+                                                        const QString& domain, const QString& password,
+                                                        bool validateSslCertificates,
+                                                        SuccessBlock successBlock, FailureBlock failureBlock);
     ~AutoDiscoveryManager();
 
     // Begins the run; once per manager.
@@ -95,15 +97,19 @@ private:
     void beginProbingUrlForEmailAddress(const QString& emailAddress);
     void beginProbeOfActiveSyncEndpointWithURL(const fnd::Url& url, const QString& emailAddress);
     void queueQueryOfActiveSyncEndpointWithURL(const fnd::Url& url, const QString& emailAddress);
-    void didCompleteQueryOfActiveSyncEndpointWithOperation(const std::shared_ptr<AutoDiscoverQueryOperation>& operation);
-    void processActiveSyncEndpointQueryFailureWithOperation(const std::shared_ptr<AutoDiscoverQueryOperation>& operation);
+    void didCompleteQueryOfActiveSyncEndpointWithOperation(
+        const std::shared_ptr<AutoDiscoverQueryOperation>& operation);
+    void processActiveSyncEndpointQueryFailureWithOperation(
+        const std::shared_ptr<AutoDiscoverQueryOperation>& operation);
     // AutoDiscoveryManager(RedirectQuery)
     void beginProbingFor302ForUrlCorrespondingToEmailAddress(const QString& emailAddress);
-    void didComplete302ProbeWithOperation(const std::shared_ptr<AutoDiscoverRedirectQueryOperation>& operation,
-                                          const QString& emailAddress);
+    void
+    didComplete302ProbeWithOperation(const std::shared_ptr<AutoDiscoverRedirectQueryOperation>& operation,
+                                     const QString& emailAddress);
     // AutoDiscoveryManager(ServiceRecordQuery)
     void beginProbingForServiceRecordForEmailAddress(const QString& emailAddress);
-    void didCompleteDnsQueryWithOperation(const std::shared_ptr<AutoDiscoverServiceRecordQueryOperation>& operation);
+    void didCompleteDnsQueryWithOperation(
+        const std::shared_ptr<AutoDiscoverServiceRecordQueryOperation>& operation);
 
     void invokeSuccessCallbackWithActiveSyncEndpointURL(const fnd::Url& url);
     void invokeFailureCallbackWithError(const fnd::Error& error);
@@ -113,8 +119,9 @@ private:
     void reportStep(StepKind kind, const QString& description);
     // Queues `operation` as the one in flight; `completion` runs with it (and the manager) when it
     // has finished.
-    void runOperation(const std::shared_ptr<fnd::Operation>& operation,
-                      std::function<void(AutoDiscoveryManager&, const std::shared_ptr<fnd::Operation>&)> completion);
+    void runOperation(
+        const std::shared_ptr<fnd::Operation>& operation,
+        std::function<void(AutoDiscoveryManager&, const std::shared_ptr<fnd::Operation>&)> completion);
     fnd::OperationQueue& operationQueue();
     // Whether a query of `host` needs the caller's confirmation first.
     bool needsHostConfirmation(const QString& host);

@@ -25,19 +25,21 @@ std::optional<QString> URLAutoDiscovery::autoDiscoverHostForEmailAddress(const Q
     return StringUtils::domainFromEmailAddress(emailAddress);
 }
 
-std::optional<fnd::Url> URLAutoDiscovery::primaryAutoDiscoveryUrlForEmailAddress(const QString& emailAddress) {
+std::optional<fnd::Url>
+URLAutoDiscovery::primaryAutoDiscoveryUrlForEmailAddress(const QString& emailAddress) {
     return primaryAutoDiscoverURLForEmailAddress(emailAddress, u"https"_s);
 }
 
 std::optional<fnd::Url> URLAutoDiscovery::primaryAutoDiscoverURLForEmailAddress(const QString& emailAddress,
-                                                                                 const QString& scheme) {
+                                                                                const QString& scheme) {
     const auto domain = autoDiscoverHostForEmailAddress(emailAddress);
     if (!domain || domain->isEmpty())
         return std::nullopt;
     return urlFromParts(scheme, u"autodiscover."_s + *domain, kAutoDiscoverPath);
 }
 
-std::optional<fnd::Url> URLAutoDiscovery::secondaryAutoDiscoverUrlForEmailAddress(const QString& emailAddress) {
+std::optional<fnd::Url>
+URLAutoDiscovery::secondaryAutoDiscoverUrlForEmailAddress(const QString& emailAddress) {
     const auto domain = autoDiscoverHostForEmailAddress(emailAddress);
     if (!domain || domain->isEmpty())
         return std::nullopt;
@@ -52,7 +54,8 @@ std::optional<fnd::Url> URLAutoDiscovery::autoDiscoverUrlForHostName(const QStri
     return urlFromParts(u"https"_s, hostName, kAutoDiscoverPath);
 }
 
-std::optional<QString> URLAutoDiscovery::serviceRecordQueryHostnameForEmailAddress(const QString& emailAddress) {
+std::optional<QString>
+URLAutoDiscovery::serviceRecordQueryHostnameForEmailAddress(const QString& emailAddress) {
     const auto domain = autoDiscoverHostForEmailAddress(emailAddress);
     if (!domain || domain->isEmpty())
         return std::nullopt;

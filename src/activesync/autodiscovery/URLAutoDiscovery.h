@@ -15,7 +15,8 @@ std::optional<QString> autoDiscoverHostForEmailAddress(const QString& emailAddre
 // "https://autodiscover.<domain>/autodiscover/autodiscover.xml".
 std::optional<fnd::Url> primaryAutoDiscoveryUrlForEmailAddress(const QString& emailAddress);
 // The same with the scheme given.
-std::optional<fnd::Url> primaryAutoDiscoverURLForEmailAddress(const QString& emailAddress, const QString& scheme);
+std::optional<fnd::Url> primaryAutoDiscoverURLForEmailAddress(const QString& emailAddress,
+                                                              const QString& scheme);
 // "https://<domain>/autodiscover/autodiscover.xml".
 std::optional<fnd::Url> secondaryAutoDiscoverUrlForEmailAddress(const QString& emailAddress);
 // "http://autodiscover.<domain>/autodiscover/autodiscover.xml", the 302 probe's URL.

@@ -10,14 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kResponseNamespace = u"http://schemas.microsoft.com/exchange/autodiscover/responseschema/2006"_s;
+const QString kResponseNamespace =
+    u"http://schemas.microsoft.com/exchange/autodiscover/responseschema/2006"_s;
 const QString kMobileSyncResponseNamespace =
     u"http://schemas.microsoft.com/exchange/autodiscover/mobilesync/responseschema/2006"_s;
 const QString kMobileSyncRequestNamespace =
     u"http://schemas.microsoft.com/exchange/autodiscover/mobilesync/requestschema/2006"_s;
 
 const xml::NamespaceMap& resultNamespaces() {
-    static const xml::NamespaceMap namespaces{{u"ns"_s, kResponseNamespace}, {u"ns1"_s, kMobileSyncResponseNamespace}};
+    static const xml::NamespaceMap namespaces{{u"ns"_s, kResponseNamespace},
+                                              {u"ns1"_s, kMobileSyncResponseNamespace}};
     return namespaces;
 }
 
@@ -91,8 +93,8 @@ bool AutoDiscoverResult::parse(fnd::Error* error) {
             bool ok = false;
             const qlonglong value = code->trimmed().toLongLong(&ok);
             if (ok)
-                errorCode_ = static_cast<qint32>(std::clamp<qlonglong>(value, std::numeric_limits<qint32>::min(),
-                                                                       std::numeric_limits<qint32>::max()));
+                errorCode_ = static_cast<qint32>(std::clamp<qlonglong>(
+                    value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
         }
         if (const auto message = childText(errorNode, u"Message"_s, errorNamespace))
             errorMessage_ = *message;
@@ -100,13 +102,16 @@ bool AutoDiscoverResult::parse(fnd::Error* error) {
     const xml::Node user = firstNode(document, u"//ns:Autodiscover/ns1:Response/ns1:User"_s);
     displayName_ = childText(user, u"DisplayName"_s, kMobileSyncResponseNamespace).value_or(QString());
     emailAddress_ = childText(user, u"EMailAddress"_s, kMobileSyncResponseNamespace).value_or(QString());
-    const xml::Node settings = firstNode(document, u"//ns:Autodiscover/ns1:Response/ns1:Action/ns1:Settings"_s);
-    const xml::Node server = settings ? settings.firstChildElement(u"Server"_s, kMobileSyncResponseNamespace) : xml::Node();
+    const xml::Node settings =
+        firstNode(document, u"//ns:Autodiscover/ns1:Response/ns1:Action/ns1:Settings"_s);
+    const xml::Node server =
+        settings ? settings.firstChildElement(u"Server"_s, kMobileSyncResponseNamespace) : xml::Node();
     serverName_ = childText(server, u"Name"_s, kMobileSyncResponseNamespace).value_or(QString());
     serverType_ = childText(server, u"Type"_s, kMobileSyncResponseNamespace).value_or(QString());
     if (const auto url = childText(server, u"Url"_s, kMobileSyncResponseNamespace))
         serverUrl_ = fnd::Url::fromString(url->trimmed());
     const xml::Node action = firstNode(document, u"//ns:Autodiscover/ns1:Response/ns1:Action"_s);
-    redirectEmailAddress_ = childText(action, u"Redirect"_s, kMobileSyncResponseNamespace).value_or(QString());
+    redirectEmailAddress_ =
+        childText(action, u"Redirect"_s, kMobileSyncResponseNamespace).value_or(QString());
     return true;
 }

@@ -6,9 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-AttachmentSizePolicyOutcome
-ActiveSyncPolicyManager::maxAttachmentSizePolicyOutcomeForFileAttachments(const std::vector<AttachmentSizes>& attachments,
-                                                                          const TKExchangeAccount& account) {
+AttachmentSizePolicyOutcome ActiveSyncPolicyManager::maxAttachmentSizePolicyOutcomeForFileAttachments(
+    const std::vector<AttachmentSizes>& attachments, const TKExchangeAccount& account) {
     const auto policies = account.activeSyncPolicies();
     const auto maximum = policies ? policies->maxAttachmentSize() : std::nullopt;
     if (!maximum || *maximum <= 0)
@@ -19,15 +18,17 @@ ActiveSyncPolicyManager::maxAttachmentSizePolicyOutcomeForFileAttachments(const 
     for (const AttachmentSizes& attachment : attachments) {
         const qint64 size = attachment.clientSize ? *attachment.clientSize : attachment.estimatedDataSize;
         if (size > limit) {
-            TVN_LOG(TVNLOG_INFO, u"Found an attachment with size %ld that exceeds the maximum attachment size of %ld",
+            TVN_LOG(TVNLOG_INFO,
+                    u"Found an attachment with size %ld that exceeds the maximum attachment size of %ld",
                     static_cast<long>(size), static_cast<long>(limit));
             return AttachmentSizeIndividualFileExceeds;
         }
         total += size;
         if (total > limit && outcome == AttachmentSizeAllOK) {
-            TVN_LOG(TVNLOG_INFO,
-                    u"The sum of the attachment sizes in the message exceeds the maximum attachment size of %ld",
-                    static_cast<long>(limit));
+            TVN_LOG(
+                TVNLOG_INFO,
+                u"The sum of the attachment sizes in the message exceeds the maximum attachment size of %ld",
+                static_cast<long>(limit));
             outcome = AttachmentSizeSumExceeds;
         }
     }

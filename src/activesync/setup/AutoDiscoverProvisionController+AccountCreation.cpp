@@ -24,9 +24,8 @@
 
 using namespace Qt::StringLiterals;
 
-QStringList
-AutoDiscoverProvisionController::disambiguationEmailAddressesForSettingsResponse(const SettingsUserInformation* information,
-                                                                                QString* primary) {
+QStringList AutoDiscoverProvisionController::disambiguationEmailAddressesForSettingsResponse(
+    const SettingsUserInformation* information, QString* primary) {
     if (primary)
         *primary = QString();
     if (!information || !information->get)
@@ -55,7 +54,8 @@ void AutoDiscoverProvisionController::disambiguateEmailAddresses() {
     disambiguationEmailAddresses_ =
         disambiguationEmailAddressesForSettingsResponse(settingsUserInformation_.get(), &primary);
     if (!disambiguationEmailAddresses_.isEmpty()) {
-        TVN_LOG(TVNLOG_INFO, u"Provision - multiple email addresses could be primary. Need user to disambiguate");
+        TVN_LOG(TVNLOG_INFO,
+                u"Provision - multiple email addresses could be primary. Need user to disambiguate");
         setProvisionStatus(ProvisionStatusEmailDisambiguationRequired);
         return;
     }
@@ -75,7 +75,8 @@ void AutoDiscoverProvisionController::addManagedObjectSMTPAddressesToAccount(
     if (!account || !information || !information->get)
         return;
     QStringList ordered;
-    for (const QString& address : information->get->primarySmtpAddresses() + information->get->nonPrimarySmtpAddresses()) {
+    for (const QString& address :
+         information->get->primarySmtpAddresses() + information->get->nonPrimarySmtpAddresses()) {
         const QString trimmed = address.trimmed();
         if (!trimmed.isEmpty() && !ordered.contains(trimmed))
             ordered.append(trimmed);
@@ -90,11 +91,13 @@ void AutoDiscoverProvisionController::addManagedObjectSMTPAddressesToAccount(
     }
 }
 
-void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPAddress(const QString& primarySMTPAddress) {
+void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPAddress(
+    const QString& primarySMTPAddress) {
     if (ZulManager::turnOnSMimeDuringFTU() && ZulManager::sMimeCertificateSource() &&
         !SMimeCertsManager::certsPresentForSigningAndEncryptionForAccountEmail(primarySMTPAddress)) {
-        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible since SMIME is mandated with shared vault source but "
-                              u"no certificates were found in the shared vault");
+        TVN_LOG(TVNLOG_ERROR,
+                u"Account provisioning not possible since SMIME is mandated with shared vault source but "
+                u"no certificates were found in the shared vault");
         dismissProgress();
         setProvisionStatus(ProvisionStatusFailedSMIMECertificatesMissing);
         return;
@@ -111,8 +114,8 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     const QString password = useCredentials_ ? accountInfo_->password : QString();
     auto account = TKExchangeAccount::createAccountWithHostname(
         accountInfo_->hostname, accountInfo_->transportProtocol, static_cast<qint32>(accountInfo_->hostPort),
-        useCredentials_ ? accountInfo_->username : QString(), useCredentials_ ? accountInfo_->domain : QString(),
-        password, acceptAllSslCertificates_, context);
+        useCredentials_ ? accountInfo_->username : QString(),
+        useCredentials_ ? accountInfo_->domain : QString(), password, acceptAllSslCertificates_, context);
     if (!account) {
         TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible: the account could not be inserted");
         dismissProgress();
@@ -129,8 +132,10 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     account->setServerType(serverTypeHeader_);
     account->setServerVersion(serverVersion_);
     account->setEasVersion(activeSyncEngine_->easProtocolVersion());
-    account->setSupportedCommands(serverCapabilities_ ? serverCapabilities_->supportedServerCommandString() : QString());
-    account->setSupportedServerVersions(serverCapabilities_ ? serverCapabilities_->supportedServerVersions() : QString());
+    account->setSupportedCommands(serverCapabilities_ ? serverCapabilities_->supportedServerCommandString()
+                                                      : QString());
+    account->setSupportedServerVersions(serverCapabilities_ ? serverCapabilities_->supportedServerVersions()
+                                                            : QString());
     account->setLockScreenNotificationPolicyValue(
         StringLockScreenNotificationPolicy::accountLockScreenNotificationPolicyType(
             ZulManager::lockScreenNotificationPolicy()));
@@ -143,7 +148,8 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     account->setEmailSyncFilter(emailSyncFilter_);
     account->setCalendarSyncFilter(calendarSyncFilter_);
     if (provisionPolicies_)
-        account->setActiveSyncPolicies(ActiveSyncPolicies::createFromPolicyParser(provisionPolicies_, context));
+        account->setActiveSyncPolicies(
+            ActiveSyncPolicies::createFromPolicyParser(provisionPolicies_, context));
     if (rightsManagementInformation_ && rightsManagementInformation_->get &&
         rightsManagementInformation_->get->rightsMgmtTemplates &&
         !rightsManagementInformation_->get->rightsMgmtTemplates->rightsMngmtTemplate.isEmpty())
@@ -183,9 +189,10 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
         ASController::sharedInstance().withdrawEngineInstanceForAccountId(accountId_, activeSyncEngine_);
         if (!password.isEmpty()) {
             fnd::Error removeError;
-            if (!SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(accountId_,
-                                                                                                    &removeError))
-                TVN_LOG(TVNLOG_ERROR, u"Failed to remove the stored password with error.domain=%@ and error.code=%ld",
+            if (!SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(
+                    accountId_, &removeError))
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Failed to remove the stored password with error.domain=%@ and error.code=%ld",
                         removeError.domain(), removeError.code());
         }
         currentExchangeAccount_.reset();
@@ -205,11 +212,13 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     TVN_LOG(TVNLOG_INFO, u"Provisioning is complete");
 }
 
-void AutoDiscoverProvisionController::performPostFTUAnalyticsForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
+void AutoDiscoverProvisionController::performPostFTUAnalyticsForAccount(
+    const std::shared_ptr<TKExchangeAccount>& account) {
     const auto analytics = AnalyticsManager::globalInstance();
     if (!analytics)
         return;
-    analytics->sendAnalyticsEventsIndicatingEASDetails(TKExchangeAccount::analyticsEASDetailsForAccounts({account}));
+    analytics->sendAnalyticsEventsIndicatingEASDetails(
+        TKExchangeAccount::analyticsEASDetailsForAccounts({account}));
     analytics->sendTekuMailSettingsCustomDimensions();
     if (!autoDiscoveryEmailAddress_.isEmpty())
         analytics->sendAccountConfigurationSucceededUsingEmailAddressEvent();

@@ -41,18 +41,23 @@ void AutoDiscoverProvisionController::writeTrace(const HQHTTPRequestPtr& request
                                                  const QString& startMarker, const QString& endMarker,
                                                  const std::optional<fnd::Error>& error, bool failure) const {
     const QString prefix = isOptions ? u"OPTIONS command- "_s : u"Provisioning- "_s;
-    auto trace = [](const QString& line) { TVN_LOG_MODULE(kTvnModuleNetworkTrace, TVNLOG_DETAIL, u"%@", line); };
+    auto trace = [](const QString& line) {
+        TVN_LOG_MODULE(kTvnModuleNetworkTrace, TVNLOG_DETAIL, u"%@", line);
+    };
     trace(startMarker);
     if (request) {
         const auto url = request->url();
         trace(prefix + u"URL: "_s +
-              (isOptions ? (url ? url->absoluteString() : u"nil"_s) : EASTestExt::stringByObfuscatingUsername(url)));
+              (isOptions ? (url ? url->absoluteString() : u"nil"_s)
+                         : EASTestExt::stringByObfuscatingUsername(url)));
         trace(prefix + fnd::format(u"Response code: %d", request->responseStatusCode()));
         trace(prefix + u"Response message: "_s + request->responseStatusMessage());
         trace(prefix + u"Request headers: "_s +
-              fnd::format(u"%@", QVariant::fromValue(EASTestExt::dictionaryAfterRemovingSecureKeys(request->requestHeaders()))));
+              fnd::format(u"%@", QVariant::fromValue(EASTestExt::dictionaryAfterRemovingSecureKeys(
+                                     request->requestHeaders()))));
         trace(prefix + u"Response headers: "_s +
-              fnd::format(u"%@", QVariant::fromValue(EASTestExt::dictionaryAfterRemovingSecureKeys(request->responseHeaders()))));
+              fnd::format(u"%@", QVariant::fromValue(EASTestExt::dictionaryAfterRemovingSecureKeys(
+                                     request->responseHeaders()))));
     }
     if (failure)
         trace(prefix + u"Error: "_s + (error ? error->description() : u"nil"_s));
@@ -89,9 +94,11 @@ void AutoDiscoverProvisionController::sendAS16VersionSupportRequest() {
                 TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
                         u"LaunchDarkly Async API failed."_s, error->domain(), error->code(),
                         QVariant(error->userInfo()));
-                TVN_LOG(TVNLOG_INFO, u"Setting ActiveSync16 Support to Default value NO as LD Async API Failed");
+                TVN_LOG(TVNLOG_INFO,
+                        u"Setting ActiveSync16 Support to Default value NO as LD Async API Failed");
             } else {
-                TVN_LOG(TVNLOG_INFO, u"Setting ActiveSync16 Support to %@ as directed by LD Flag", yesOrNo(flag));
+                TVN_LOG(TVNLOG_INFO, u"Setting ActiveSync16 Support to %@ as directed by LD Flag",
+                        yesOrNo(flag));
             }
             fnd::DispatchQueue::main()->async([weak, refreshed, flag] {
                 const auto self = weak.lock();
@@ -118,7 +125,8 @@ void AutoDiscoverProvisionController::sendInitialOptionsRequest() {
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, true, u"OPTIONS command-->"_s, u"<--OPTIONS command--"_s, std::nullopt, false);
+            self->writeTrace(request, true, u"OPTIONS command-->"_s, u"<--OPTIONS command--"_s, std::nullopt,
+                             false);
             self->currentOperation_.reset();
             TVN_LOG(TVNLOG_INFO, u"Got 200 response from server for HTTP OPTIONS");
             auto caps = capabilities ? capabilities : std::make_shared<ServerCapabilities>();
@@ -126,8 +134,9 @@ void AutoDiscoverProvisionController::sendInitialOptionsRequest() {
                 caps->capabilitiesByRemovingAS16Support();
             self->serverCapabilities_ = caps;
             if (!self->activeSyncEngine_->setServerCapabilitiesAndProtocolVersion(caps)) {
-                TVN_LOG(TVNLOG_ERROR, u"Unable to set the server capabilities into the engine - no supported protocol "
-                                      u"version reported by the server");
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Unable to set the server capabilities into the engine - no supported protocol "
+                        u"version reported by the server");
                 self->dismissProgress();
                 self->setProvisionStatus(ProvisionStatusFailedServerVersionNotSupported);
                 return;
@@ -136,7 +145,8 @@ void AutoDiscoverProvisionController::sendInitialOptionsRequest() {
                     self->activeSyncEngine_->easProtocolVersion());
             self->serverTypeHeader_ = request->responseHeaders().value(u"Server"_s);
             self->serverTypeAsEnum_ =
-                !self->serverTypeHeader_.isEmpty() && self->serverTypeHeader_.contains(u"Lotus"_s, Qt::CaseInsensitive)
+                !self->serverTypeHeader_.isEmpty() &&
+                        self->serverTypeHeader_.contains(u"Lotus"_s, Qt::CaseInsensitive)
                     ? 1
                     : 0;
             self->serverVersion_ = request->responseHeaders().value(u"MS-Server-ActiveSync"_s);
@@ -147,8 +157,8 @@ void AutoDiscoverProvisionController::sendInitialOptionsRequest() {
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, true, u"--Operation: OPTIONS command-->"_s, u"<--OPTIONS commnad--"_s, error,
-                             true);
+            self->writeTrace(request, true, u"--Operation: OPTIONS command-->"_s, u"<--OPTIONS commnad--"_s,
+                             error, true);
             if (httpStatusOf(request) == 451)
                 self->handle451RedirectWithResponse(request, u"OPTIONS"_s);
             else
@@ -173,10 +183,12 @@ void AutoDiscoverProvisionController::sendInitialProvisionRequest() {
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, false, u"--Provisioning-->"_s, u"<--Provisioning--"_s, std::nullopt, false);
+            self->writeTrace(request, false, u"--Provisioning-->"_s, u"<--Provisioning--"_s, std::nullopt,
+                             false);
             self->currentOperation_.reset();
             if (response->status() != 1) {
-                TVN_LOG(TVNLOG_ERROR, u"Provision command failed with wbxml status %ld requesting provision policy",
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Provision command failed with wbxml status %ld requesting provision policy",
                         static_cast<long>(response->status()));
                 self->dismissProgress();
                 self->moveToErrorStatusForWbxmlStatus(response->status());
@@ -252,8 +264,8 @@ void AutoDiscoverProvisionController::sendProvisionAcknowledgeRequestWithProvisi
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, false, u"--Provisioning ACK-->"_s, u"<--Provisioning ACK--"_s, std::nullopt,
-                             false);
+            self->writeTrace(request, false, u"--Provisioning ACK-->"_s, u"<--Provisioning ACK--"_s,
+                             std::nullopt, false);
             self->currentOperation_.reset();
             if (reply->status() != 1) {
                 TVN_LOG(TVNLOG_ERROR, u"Received wbxml status %ld for Provision (final policy key)",
@@ -273,7 +285,8 @@ void AutoDiscoverProvisionController::sendProvisionAcknowledgeRequestWithProvisi
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, false, u"--Provisioning ACK-->"_s, u"<--Provisioning ACK--"_s, error, true);
+            self->writeTrace(request, false, u"--Provisioning ACK-->"_s, u"<--Provisioning ACK--"_s, error,
+                             true);
             self->moveToErrorStateForHttpResponse(request, error);
         });
     if (!currentOperation_) {
@@ -303,7 +316,8 @@ void AutoDiscoverProvisionController::sendRequestForUserAndRightsInformation() {
             self->writeTrace(request, false, u"--User IRM-->"_s, u"<--User IRM--"_s, std::nullopt, false);
             self->currentOperation_.reset();
             if (reply->status() != 1) {
-                TVN_LOG(TVNLOG_ERROR, u"Settings command failed with status %ld", static_cast<long>(reply->status()));
+                TVN_LOG(TVNLOG_ERROR, u"Settings command failed with status %ld",
+                        static_cast<long>(reply->status()));
                 self->dismissProgress();
                 self->moveToErrorStatusForWbxmlStatus(reply->status());
                 return;
@@ -343,8 +357,8 @@ void AutoDiscoverProvisionController::sendFolderDownloadRequest() {
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, false, u"--Folder download-->"_s, u"<--Folder download--"_s, std::nullopt,
-                             false);
+            self->writeTrace(request, false, u"--Folder download-->"_s, u"<--Folder download--"_s,
+                             std::nullopt, false);
             self->currentOperation_.reset();
             if (reply->status() != 1) {
                 self->dismissProgress();
@@ -359,7 +373,8 @@ void AutoDiscoverProvisionController::sendFolderDownloadRequest() {
             const auto self = weak.lock();
             if (!self)
                 return;
-            self->writeTrace(request, false, u"--Folder download-->"_s, u"<--Folder download--"_s, error, true);
+            self->writeTrace(request, false, u"--Folder download-->"_s, u"<--Folder download--"_s, error,
+                             true);
             self->moveToErrorStateForHttpResponse(request, error);
         });
     if (!currentOperation_) {
@@ -374,8 +389,9 @@ void AutoDiscoverProvisionController::sendFolderDownloadRequest() {
 void AutoDiscoverProvisionController::handle451RedirectWithResponse(const HQHTTPRequestPtr& request,
                                                                     const QString& logActionString) {
     currentOperation_.reset();
-    auto parser = request ? ServerNameParser::serverNameParserFor451RedirectHeaders(request->responseHeaders())
-                          : nullptr;
+    auto parser = request
+                      ? ServerNameParser::serverNameParserFor451RedirectHeaders(request->responseHeaders())
+                      : nullptr;
     // A redirect from an https address to a plain-HTTP one would send the credentials in the clear:
     // it carries no usable address.
     const bool fromHttps = activeSyncHostParser_ && activeSyncHostParser_->scheme() == u"https";

@@ -8,12 +8,14 @@
 
 using namespace Qt::StringLiterals;
 
-quint64 AutoDiscoverProvisionController::provisionStatusForAutoDiscoveryError(const std::optional<fnd::Error>& error) {
+quint64 AutoDiscoverProvisionController::provisionStatusForAutoDiscoveryError(
+    const std::optional<fnd::Error>& error) {
     if (!error)
         return ProvisionStatusAutoDiscoverFailedGeneric;
     if (error->domain() == QStringView(kAutoDiscoveryErrorDomain))
-        return error->code() == AutoDiscoveryErrorAuthenticationFailed ? ProvisionStatusAutoDiscoverFailedAuthError
-                                                                         : ProvisionStatusAutoDiscoverFailedGeneric;
+        return error->code() == AutoDiscoveryErrorAuthenticationFailed
+                   ? ProvisionStatusAutoDiscoverFailedAuthError
+                   : ProvisionStatusAutoDiscoverFailedGeneric;
     if (error->domain() == QStringView(NetworkRequestErrorDomain)) {
         switch (error->code()) {
         case HQConnectionFailureErrorType:
@@ -29,8 +31,8 @@ quint64 AutoDiscoverProvisionController::provisionStatusForAutoDiscoveryError(co
     return ProvisionStatusAutoDiscoverFailedGeneric;
 }
 
-void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(const HQHTTPRequestPtr& request,
-                                                                      const std::optional<fnd::Error>& error) {
+void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(
+    const HQHTTPRequestPtr& request, const std::optional<fnd::Error>& error) {
     currentOperation_.reset();
     dismissProgress();
     const int httpStatus = request ? request->responseStatusCode() : 0;
@@ -44,12 +46,14 @@ void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(const HQHT
             TVN_LOG(TVNLOG_INFO, u"Received HTTP 403 response with a corresponding flip to TekuHome");
             setProvisionStatus(ProvisionStatusFailedClientCertificateFlippedToTekuHomeError);
         } else if (request->clientCertificateIdentity()) {
-            TVN_LOG(TVNLOG_INFO, u"Received HTTP 403 response with a client certificate provided - terminal based on "
-                                 u"the certificate being rejected");
+            TVN_LOG(TVNLOG_INFO,
+                    u"Received HTTP 403 response with a client certificate provided - terminal based on "
+                    u"the certificate being rejected");
             setProvisionStatus(ProvisionStatusFailedInvalidClientCertificateError);
         } else {
-            TVN_LOG(TVNLOG_INFO, u"Received HTTP 403 response with no client certificate and no flip - terminal based "
-                                 u"on ActiveSync being disabled");
+            TVN_LOG(TVNLOG_INFO,
+                    u"Received HTTP 403 response with no client certificate and no flip - terminal based "
+                    u"on ActiveSync being disabled");
             setProvisionStatus(ProvisionStatusFailedUserAccountDisabledForActiveSync);
         }
         return;
@@ -61,8 +65,10 @@ void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(const HQHT
         setProvisionStatus(provisionStatusForNetworkLibraryError(requestError));
         return;
     }
-    const fnd::Error requestError = request && request->error() ? *request->error() : error.value_or(fnd::Error());
-    TVN_LOG(TVNLOG_INFO, u"HTTP request failed with error.domain=%@, error.code=%ld,error.userInfo=%@,httpStatus=%d",
+    const fnd::Error requestError =
+        request && request->error() ? *request->error() : error.value_or(fnd::Error());
+    TVN_LOG(TVNLOG_INFO,
+            u"HTTP request failed with error.domain=%@, error.code=%ld,error.userInfo=%@,httpStatus=%d",
             requestError.domain(), requestError.code(), QVariant(requestError.userInfo()), httpStatus);
     setProvisionStatus(ProvisionStatusFailedGeneric);
 }
@@ -103,8 +109,8 @@ void AutoDiscoverProvisionController::moveToErrorStatusForWbxmlStatus(qint64 wbx
     case 142:
     case 143:
     case 144:
-        TVN_LOG(TVNLOG_ERROR,
-                u"Received another provision response after we've done the Provision workflow - this is terminal");
+        TVN_LOG(TVNLOG_ERROR, u"Received another provision response after we've done the Provision workflow "
+                              u"- this is terminal");
         setProvisionStatus(ProvisionStatusFailedGeneric);
         return;
     case 141:
@@ -112,8 +118,9 @@ void AutoDiscoverProvisionController::moveToErrorStatusForWbxmlStatus(qint64 wbx
         setProvisionStatus(ProvisionStatusFailedLegacyDevice);
         return;
     case 168:
-        TVN_LOG(TVNLOG_INFO, u"IRM is not enabled on the exchange server the IRM policy is enabled - enable IRM on the "
-                             u"exchange server to continue");
+        TVN_LOG(TVNLOG_INFO,
+                u"IRM is not enabled on the exchange server the IRM policy is enabled - enable IRM on the "
+                u"exchange server to continue");
         setProvisionStatus(ProvisionStatusFailedIRMDisabled);
         return;
     case 177:

@@ -18,7 +18,8 @@ const QString kProvisionStatusKey = u"provisionStatus"_s;
 
 } // namespace
 
-std::shared_ptr<AutoDiscoverProvisionController> AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+std::shared_ptr<AutoDiscoverProvisionController>
+AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
     const QString& activeSyncHostUrlString, const QString& ewsHostUrlString, const QString& username,
     const QString& domain, const QString& password, const QString& zulUsername, bool useCredentials,
     const QString& emailSyncFilter, const QString& calendarSyncFilter, bool acceptAllSslCertificates) {
@@ -38,8 +39,8 @@ std::shared_ptr<AutoDiscoverProvisionController> AutoDiscoverProvisionController
 
 std::shared_ptr<AutoDiscoverProvisionController> AutoDiscoverProvisionController::createWithEmailAddress(
     const QString& emailAddress, const QString& username, const QString& domain, bool useCredentials,
-    const QString& password, const QString& zulUsername, const QString& ewsHostName, const QString& emailSyncFilter,
-    const QString& calendarSyncFilter, bool acceptAllSslCertificates) {
+    const QString& password, const QString& zulUsername, const QString& ewsHostName,
+    const QString& emailSyncFilter, const QString& calendarSyncFilter, bool acceptAllSslCertificates) {
     auto controller = std::make_shared<AutoDiscoverProvisionController>(Private{});
     controller->autoDiscoveryEmailAddress_ = emailAddress;
     controller->username_ = username;
@@ -72,15 +73,16 @@ void AutoDiscoverProvisionController::setProvisionStatus(quint64 status) {
     didChangeValueForKey(kProvisionStatusKey);
 }
 
-fnd::ObserverToken
-AutoDiscoverProvisionController::addProvisioningStatusObserver(std::function<void(quint64 newStatus)> observer) {
+fnd::ObserverToken AutoDiscoverProvisionController::addProvisioningStatusObserver(
+    std::function<void(quint64 newStatus)> observer) {
     const std::weak_ptr<AutoDiscoverProvisionController> weak = weak_from_this();
-    return observeValueForKey(kProvisionStatusKey, [weak, observer](const QString&, fnd::KeyValuePhase phase) {
-        if (phase != fnd::KeyValuePhase::DidChange)
-            return;
-        if (const auto self = weak.lock())
-            observer(self->provisionStatus());
-    });
+    return observeValueForKey(kProvisionStatusKey,
+                              [weak, observer](const QString&, fnd::KeyValuePhase phase) {
+                                  if (phase != fnd::KeyValuePhase::DidChange)
+                                      return;
+                                  if (const auto self = weak.lock())
+                                      observer(self->provisionStatus());
+                              });
 }
 
 QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status) {
@@ -218,8 +220,9 @@ void AutoDiscoverProvisionController::beginActiveSyncAutoDiscovery() {
             return;
         self->activeSyncHostUrlString_ = endpoint.absoluteString();
         if (self->ewsHostUrlString_.isNull()) {
-            TVN_LOG(TVNLOG_WARNING, u"No EWS server information was provided during configuration. The EWS hostname "
-                                    u"will default to the same hostname as ActiveSync");
+            TVN_LOG(TVNLOG_WARNING,
+                    u"No EWS server information was provided during configuration. The EWS hostname "
+                    u"will default to the same hostname as ActiveSync");
             fnd::UrlComponents ews;
             (void)ews.setScheme(u"https"_s);
             ews.setHost(endpoint.host());
@@ -247,8 +250,9 @@ void AutoDiscoverProvisionController::beginActiveSyncAutoDiscovery() {
         self->setProvisionStatus(provisionStatusForAutoDiscoveryError(error));
     };
     autoDiscoveryManager_ = AutoDiscoveryManager::create(
-        autoDiscoveryEmailAddress_, useCredentials_ ? username_ : QString(), useCredentials_ ? domain_ : QString(),
-        useCredentials_ ? password_ : QString(), !acceptAllSslCertificates_, success, failure);
+        autoDiscoveryEmailAddress_, useCredentials_ ? username_ : QString(),
+        useCredentials_ ? domain_ : QString(), useCredentials_ ? password_ : QString(),
+        !acceptAllSslCertificates_, success, failure);
     autoDiscoveryManager_->setHostConfirmation(hostConfirmation_);
     if (const auto delegate = autoDiscoveryResultEASTestDelegate())
         delegate->enableDelegateForAutoDiscoveryManager(autoDiscoveryManager_.get());
@@ -267,7 +271,8 @@ void AutoDiscoverProvisionController::beginHostValidation() {
         ewsHostUrlString_ = URLFormatParser::urlForEWS(activeSyncHostParser_->hostname());
     ewsHostParser_ = ServerNameParser::initWithServerNameString(ewsHostUrlString_);
     if (!activeSyncHostParser_ || !ewsHostParser_) {
-        TVN_LOG(TVNLOG_ERROR, u"Unable to instantiate URL parser for activeSync hostURL=%@, ewsHostUrlString=%@",
+        TVN_LOG(TVNLOG_ERROR,
+                u"Unable to instantiate URL parser for activeSync hostURL=%@, ewsHostUrlString=%@",
                 activeSyncHostUrlString_, ewsHostUrlString_);
         setProvisionStatus(ProvisionStatusFailedInvalidHostName);
         return;
@@ -276,9 +281,10 @@ void AutoDiscoverProvisionController::beginHostValidation() {
     fnd::Error readError;
     QString deviceId = SecureCredentialManager::activeSyncDeviceIdForUsername(zulUsername_, &readError);
     if (deviceId.isEmpty()) {
-        TVN_LOG(TVNLOG_WARNING,
-                u"Failed to read deviceID from keychain with error.domain=%@, error.code=%ld, error.userInfo=%@",
-                readError.domain(), readError.code(), QVariant(readError.userInfo()));
+        TVN_LOG(
+            TVNLOG_WARNING,
+            u"Failed to read deviceID from keychain with error.domain=%@, error.code=%ld, error.userInfo=%@",
+            readError.domain(), readError.code(), QVariant(readError.userInfo()));
         deviceId = DeviceActiveSync::generateActiveSyncDeviceId();
         fnd::Error saveError;
         if (!SecureCredentialManager::setActiveSyncDeviceId(deviceId, zulUsername_, &saveError)) {
@@ -295,20 +301,20 @@ void AutoDiscoverProvisionController::beginHostValidation() {
         return;
     }
 
-    accountInfo_ = ServerAccountInfo(activeSyncHostParser_->hostname(), activeSyncHostParser_->path(),
-                                     activeSyncHostParser_->scheme(), activeSyncHostParser_->port(),
-                                     acceptAllSslCertificates_, useCredentials_ ? username_ : QString(),
-                                     useCredentials_ ? domain_ : QString(), useCredentials_ ? password_ : QString());
+    accountInfo_ = ServerAccountInfo(
+        activeSyncHostParser_->hostname(), activeSyncHostParser_->path(), activeSyncHostParser_->scheme(),
+        activeSyncHostParser_->port(), acceptAllSslCertificates_, useCredentials_ ? username_ : QString(),
+        useCredentials_ ? domain_ : QString(), useCredentials_ ? password_ : QString());
     // The caller's description of the device stays (the diagnostics user chose model and system);
     // only the id is the stored one.
     if (deviceProperties_)
-        deviceProperties_ = std::make_shared<DeviceProperties>(deviceProperties_->deviceModel(),
-                                                               deviceProperties_->deviceType(), deviceProperties_->OS(),
-                                                               deviceProperties_->OSlanguage(), deviceId);
+        deviceProperties_ = std::make_shared<DeviceProperties>(
+            deviceProperties_->deviceModel(), deviceProperties_->deviceType(), deviceProperties_->OS(),
+            deviceProperties_->OSlanguage(), deviceId);
     else
         deviceProperties_ = DeviceProperties::devicePropertiesForCurrentDeviceWithId(deviceId);
-    activeSyncEngine_ = ActiveSyncEngine::create(*accountInfo_, deviceProperties_, QString(), QString(), u"0"_s,
-                                                 ZulManager::isIRMEnabled());
+    activeSyncEngine_ = ActiveSyncEngine::create(*accountInfo_, deviceProperties_, QString(), QString(),
+                                                 u"0"_s, ZulManager::isIRMEnabled());
     activeSyncEngine_->setUserAgent(userAgent_);
     activeSyncEngine_->setActiveSyncEASTestDelegate(easTestDelegate_.lock());
     sendAS16VersionSupportRequest();

@@ -93,15 +93,14 @@ public:
     // Asked before autodiscovery sends anything to a host outside the address's domain (a server
     // redirect, the 302 probe's target or an SRV record may name one): `host` and a decision to call
     // once, on any thread, with whether credentials and the address may go there.
-    using HostConfirmation = std::function<void(const QString& host, std::function<void(bool allowed)> decision)>;
+    using HostConfirmation =
+        std::function<void(const QString& host, std::function<void(bool allowed)> decision)>;
 
     // A set-up from a server address.
-    static std::shared_ptr<AutoDiscoverProvisionController>
-    createWithActiveSyncHostUrlString(const QString& activeSyncHostUrlString, const QString& ewsHostUrlString,
-                                      const QString& username, const QString& domain, const QString& password,
-                                      const QString& zulUsername, bool useCredentials,
-                                      const QString& emailSyncFilter, const QString& calendarSyncFilter,
-                                      bool acceptAllSslCertificates);
+    static std::shared_ptr<AutoDiscoverProvisionController> createWithActiveSyncHostUrlString(
+        const QString& activeSyncHostUrlString, const QString& ewsHostUrlString, const QString& username,
+        const QString& domain, const QString& password, const QString& zulUsername, bool useCredentials,
+        const QString& emailSyncFilter, const QString& calendarSyncFilter, bool acceptAllSslCertificates);
     // A set-up from an e-mail address; `ewsHostName` may be empty.
     static std::shared_ptr<AutoDiscoverProvisionController>
     createWithEmailAddress(const QString& emailAddress, const QString& username, const QString& domain,
@@ -116,7 +115,8 @@ public:
     // observers (the observation wraps both).
     void setProvisionStatus(quint64 status);
     // Registers for every status set; the registration ends with the token.
-    [[nodiscard]] fnd::ObserverToken addProvisioningStatusObserver(std::function<void(quint64 newStatus)> observer);
+    [[nodiscard]] fnd::ObserverToken
+    addProvisioningStatusObserver(std::function<void(quint64 newStatus)> observer);
 
     // The names of the status table ("Unknown" for any other value) and the failure statuses
     // (3, 4, 12 to 20, 22 and 24 to 33).
@@ -138,21 +138,24 @@ public:
     void sendAS16VersionSupportRequest();
     void sendInitialOptionsRequest();
     void sendInitialProvisionRequest();
-    void sendProvisionAcknowledgeRequestWithProvisionResponse(const std::shared_ptr<ProvisionParser>& response);
+    void
+    sendProvisionAcknowledgeRequestWithProvisionResponse(const std::shared_ptr<ProvisionParser>& response);
     void sendRequestForUserAndRightsInformation();
     void sendFolderDownloadRequest();
     void handle451RedirectWithResponse(const HQHTTPRequestPtr& request, const QString& logActionString);
 
     // ---- Failure mapping (AutoDiscoverProvisionController+FailureMapping.cpp) ----
     static quint64 provisionStatusForAutoDiscoveryError(const std::optional<fnd::Error>& error);
-    void moveToErrorStateForHttpResponse(const HQHTTPRequestPtr& request, const std::optional<fnd::Error>& error);
+    void moveToErrorStateForHttpResponse(const HQHTTPRequestPtr& request,
+                                         const std::optional<fnd::Error>& error);
     static quint64 provisionStatusForNetworkLibraryError(const fnd::Error& error);
     void moveToErrorStatusForWbxmlStatus(qint64 wbxmlStatus);
 
     // ---- Address choice and account creation (AutoDiscoverProvisionController+AccountCreation.cpp) ----
     // The candidate list (empty: none) and, in `primary`, the single address when there is one.
-    static QStringList disambiguationEmailAddressesForSettingsResponse(const SettingsUserInformation* information,
-                                                                       QString* primary);
+    static QStringList
+    disambiguationEmailAddressesForSettingsResponse(const SettingsUserInformation* information,
+                                                    QString* primary);
     void disambiguateEmailAddresses();
     static void addManagedObjectSMTPAddressesToAccount(const std::shared_ptr<TKExchangeAccount>& account,
                                                        const SettingsUserInformation* information);
@@ -177,10 +180,14 @@ public:
     // language and takes only the device id from the secure store; without one set, the current
     // device's description is used.
     std::shared_ptr<const DeviceProperties> deviceProperties() const { return deviceProperties_; }
-    void setDeviceProperties(std::shared_ptr<const DeviceProperties> value) { deviceProperties_ = std::move(value); }
+    void setDeviceProperties(std::shared_ptr<const DeviceProperties> value) {
+        deviceProperties_ = std::move(value);
+    }
     const QString& userAgent() const { return userAgent_; }
     void setUserAgent(const QString& value) { userAgent_ = value; }
-    void setEasTestDelegate(std::weak_ptr<ActiveSyncEASTestDelegate> delegate) { easTestDelegate_ = std::move(delegate); }
+    void setEasTestDelegate(std::weak_ptr<ActiveSyncEASTestDelegate> delegate) {
+        easTestDelegate_ = std::move(delegate);
+    }
     void setAutoDiscoveryResultEASTestDelegate(std::weak_ptr<AutoDiscoveryResultEASTestDelegate> delegate) {
         autoDiscoveryResultEASTestDelegate_ = std::move(delegate);
     }
@@ -188,17 +195,23 @@ public:
         return autoDiscoveryResultEASTestDelegate_.lock();
     }
     // The diagnostics tool's configuration checks; without one they are skipped.
-    void setConfigChecker(std::shared_ptr<ProvisionConfigChecker> checker) { configChecker_ = std::move(checker); }
+    void setConfigChecker(std::shared_ptr<ProvisionConfigChecker> checker) {
+        configChecker_ = std::move(checker);
+    }
     // Passed on to autodiscovery; without one, hosts outside the address's domain are refused.
     void setHostConfirmation(HostConfirmation confirmation) { hostConfirmation_ = std::move(confirmation); }
     // Seconds the feature-flag refresh may take (30).
     void setFeatureFlagRefreshTimeout(double seconds) { featureFlagRefreshTimeout_ = seconds; }
 
     // ---- Results, readable by observers ----
-    const std::shared_ptr<AutoDiscoveryManager>& autoDiscoveryManager() const { return autoDiscoveryManager_; }
+    const std::shared_ptr<AutoDiscoveryManager>& autoDiscoveryManager() const {
+        return autoDiscoveryManager_;
+    }
     const std::shared_ptr<ServerNameParser>& activeSyncHostParser() const { return activeSyncHostParser_; }
     const std::shared_ptr<ServerNameParser>& ewsHostParser() const { return ewsHostParser_; }
-    const std::shared_ptr<ServerNameParser>& redirectedServerNameParser() const { return redirectedServerNameParser_; }
+    const std::shared_ptr<ServerNameParser>& redirectedServerNameParser() const {
+        return redirectedServerNameParser_;
+    }
     const std::optional<ServerAccountInfo>& accountInfo() const { return accountInfo_; }
     const std::shared_ptr<ActiveSyncEngine>& activeSyncEngine() const { return activeSyncEngine_; }
     const std::shared_ptr<AsyncOperationHandle>& currentOperation() const { return currentOperation_; }
@@ -209,20 +222,23 @@ public:
     const QString& serverVersion() const { return serverVersion_; }
     const std::shared_ptr<PolicyEASProvisionDoc>& provisionPolicies() const { return provisionPolicies_; }
     const QString& finalProvisionKey() const { return finalProvisionKey_; }
-    const std::shared_ptr<SettingsUserInformation>& settingsUserInformation() const { return settingsUserInformation_; }
+    const std::shared_ptr<SettingsUserInformation>& settingsUserInformation() const {
+        return settingsUserInformation_;
+    }
     const std::shared_ptr<SettingsRightsManagementInformation>& rightsManagementInformation() const {
         return rightsManagementInformation_;
     }
     const std::shared_ptr<FolderSyncResponse>& folderSyncResponse() const { return folderSyncResponse_; }
     const QStringList& disambiguationEmailAddresses() const { return disambiguationEmailAddresses_; }
-    const std::shared_ptr<TKExchangeAccount>& currentExchangeAccount() const { return currentExchangeAccount_; }
+    const std::shared_ptr<TKExchangeAccount>& currentExchangeAccount() const {
+        return currentExchangeAccount_;
+    }
     const QString& accountId() const { return accountId_; }
 
     struct Private {};
     explicit AutoDiscoverProvisionController(Private);
 
 private:
-
     void sendFailureAnalyticsEventForProvisionStatus(quint64 status);
     void showProgress(const QString& subtitle) const;
     void dismissProgress() const;

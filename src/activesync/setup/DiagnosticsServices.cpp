@@ -39,7 +39,8 @@ std::shared_ptr<EASProgressIndicator::Display> EASProgressIndicator::display() {
     return displaySlot();
 }
 
-void EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(const QString& title, const QString& subtitle) {
+void EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(const QString& title,
+                                                                   const QString& subtitle) {
     if (const auto shown = display())
         shown->displayGlobalProgressIndicator(title, subtitle);
 }
@@ -63,7 +64,8 @@ QString URLFormatParser::urlForEWS(const QString& host) {
         return {};
     // An IPv6 address given bare goes into brackets; anything else is read as host[:port][/path].
     const bool bareIpv6 = text.count(u':') > 1 && !text.startsWith(u'[');
-    const auto components = fnd::UrlComponents::fromString(u"https://"_s + (bareIpv6 ? u'[' + text + u']' : text));
+    const auto components =
+        fnd::UrlComponents::fromString(u"https://"_s + (bareIpv6 ? u'[' + text + u']' : text));
     if (!components || !components->host())
         return {};
     fnd::UrlComponents result;
@@ -79,8 +81,8 @@ QString URLFormatParser::urlForEWS(const QString& host) {
 }
 
 QMap<QString, QString> EASTestExt::dictionaryAfterRemovingSecureKeys(const QMap<QString, QString>& headers) {
-    static const QStringList secret = {u"Authorization"_s, u"Proxy-Authorization"_s, u"Cookie"_s, u"Set-Cookie"_s,
-                                       u"X-MS-PolicyKey"_s};
+    static const QStringList secret = {u"Authorization"_s, u"Proxy-Authorization"_s, u"Cookie"_s,
+                                       u"Set-Cookie"_s, u"X-MS-PolicyKey"_s};
     QMap<QString, QString> result;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (!secret.contains(it.key(), Qt::CaseInsensitive))

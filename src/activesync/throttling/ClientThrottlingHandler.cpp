@@ -26,12 +26,13 @@ ClientThrottlingRecoveryConfiguration::ClientThrottlingRecoveryConfiguration(qui
     , recoveryStateConcurrencyMultiplier(concurrencyMultiplier) {}
 
 QString ClientThrottlingRecoveryConfiguration::description() const {
-    return fnd::format(u"NormalStateConcurrency - %lu ThrottledStateConcurrency - %lu RecoveryStateConcurrency - %lu "
-                       u"RecoveryTimerInterval - %f ConcurrencyMultiplier - %f",
-                       static_cast<unsigned long>(normalStateConcurrency),
-                       static_cast<unsigned long>(throttledStateConcurrency),
-                       static_cast<unsigned long>(recoveryStateMinConcurrency), recoveryTimerInterval,
-                       static_cast<double>(recoveryStateConcurrencyMultiplier));
+    return fnd::format(
+        u"NormalStateConcurrency - %lu ThrottledStateConcurrency - %lu RecoveryStateConcurrency - %lu "
+        u"RecoveryTimerInterval - %f ConcurrencyMultiplier - %f",
+        static_cast<unsigned long>(normalStateConcurrency),
+        static_cast<unsigned long>(throttledStateConcurrency),
+        static_cast<unsigned long>(recoveryStateMinConcurrency), recoveryTimerInterval,
+        static_cast<double>(recoveryStateConcurrencyMultiplier));
 }
 
 QString ClientThrottlingHandlerUtils::descriptionForClientThrottlingState(quint64 state) {
@@ -55,9 +56,10 @@ bool ClientThrottlingHandlerUtils::isValidStateTransition(quint64 from, quint64 
 }
 
 std::shared_ptr<ClientThrottlingHandler>
-ClientThrottlingHandler::create(const QString& moduleName, const ClientThrottlingRecoveryConfiguration& configuration) {
-    TVN_LOG(TVNLOG_INFO, u"Initializing throttling handler for module %@ with recovery configuration - %@", moduleName,
-            configuration.description());
+ClientThrottlingHandler::create(const QString& moduleName,
+                                const ClientThrottlingRecoveryConfiguration& configuration) {
+    TVN_LOG(TVNLOG_INFO, u"Initializing throttling handler for module %@ with recovery configuration - %@",
+            moduleName, configuration.description());
     return std::make_shared<ClientThrottlingHandler>(
         Private{}, moduleName.isEmpty() ? u"ClientThrottlingDefaultModule"_s : moduleName, configuration);
 }
@@ -115,9 +117,11 @@ bool ClientThrottlingHandler::hasRecoveryTimer() const {
     return recoveryTimer_ != nullptr;
 }
 
-void ClientThrottlingHandler::handleServiceUnavailableWithRetryAfter(double retryAfter, const QString& reason) {
+void ClientThrottlingHandler::handleServiceUnavailableWithRetryAfter(double retryAfter,
+                                                                     const QString& reason) {
     std::lock_guard lock(lock_);
-    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_, ClientThrottlingStateThrottled))
+    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_,
+                                                              ClientThrottlingStateThrottled))
         return;
     TVN_LOG(TVNLOG_INFO, u"Service is unavailable with RetryAfter interval - %f", retryAfter);
     if (!FeatureManager::clientThrottlingHandlerEnhancement()) {
@@ -131,7 +135,8 @@ void ClientThrottlingHandler::handleServiceUnavailableWithRetryAfter(double retr
 
 void ClientThrottlingHandler::handleServiceAvailable() {
     std::lock_guard lock(lock_);
-    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_, ClientThrottlingStateRecovery))
+    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_,
+                                                              ClientThrottlingStateRecovery))
         return;
     TVN_LOG(TVNLOG_INFO, u"Service is available. Changing state to recovery");
     moveToRecoveryState();
@@ -139,7 +144,8 @@ void ClientThrottlingHandler::handleServiceAvailable() {
 
 void ClientThrottlingHandler::moveToThrottleStateWithRetryAfterTimeInterval(double retryAfter) {
     std::lock_guard lock(lock_);
-    TVN_LOG(TVNLOG_INFO, u"Changing state from %@ to ClientThrottlingStateThrottled. RetryAfter time interval - %f",
+    TVN_LOG(TVNLOG_INFO,
+            u"Changing state from %@ to ClientThrottlingStateThrottled. RetryAfter time interval - %f",
             stateName(clientThrottlingState_), retryAfter);
     throttledStateRecoveryDate_ = fnd::Date::now().addingTimeInterval(retryAfter);
     setClientThrottlingState(ClientThrottlingStateThrottled);
@@ -147,15 +153,18 @@ void ClientThrottlingHandler::moveToThrottleStateWithRetryAfterTimeInterval(doub
     if (retryAfter > 0) {
         startRetryAfterTimerWithInterval(retryAfter);
     } else {
-        TVN_LOG(TVNLOG_ERROR, u"RetryAfter time interval is not valid. Moving to ClientThrottlingStateRecovery state");
+        TVN_LOG(TVNLOG_ERROR,
+                u"RetryAfter time interval is not valid. Moving to ClientThrottlingStateRecovery state");
         moveToRecoveryState();
     }
 }
 
 void ClientThrottlingHandler::moveToRecoveryState() {
     std::lock_guard lock(lock_);
-    TVN_LOG(TVNLOG_INFO, u"Changing state from %@ to ClientThrottlingStateRecovery", stateName(clientThrottlingState_));
-    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_, ClientThrottlingStateRecovery))
+    TVN_LOG(TVNLOG_INFO, u"Changing state from %@ to ClientThrottlingStateRecovery",
+            stateName(clientThrottlingState_));
+    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_,
+                                                              ClientThrottlingStateRecovery))
         TVN_LOG(TVNLOG_ERROR, u"Current state should be ClientThrottlingStateThrottled");
     throttledStateRecoveryDate_.reset();
     setCurrentConcurrency(static_cast<float>(configuration_.recoveryStateMinConcurrency));
@@ -165,8 +174,10 @@ void ClientThrottlingHandler::moveToRecoveryState() {
 
 void ClientThrottlingHandler::moveToNormalState() {
     std::lock_guard lock(lock_);
-    TVN_LOG(TVNLOG_INFO, u"Changing state from %@ to ClientThrottlingStateNormal", stateName(clientThrottlingState_));
-    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_, ClientThrottlingStateNormal))
+    TVN_LOG(TVNLOG_INFO, u"Changing state from %@ to ClientThrottlingStateNormal",
+            stateName(clientThrottlingState_));
+    if (!ClientThrottlingHandlerUtils::isValidStateTransition(clientThrottlingState_,
+                                                              ClientThrottlingStateNormal))
         TVN_LOG(TVNLOG_ERROR, u"Current state should be ClientThrottlingStateRecovery");
     if (retryAfterTimer_)
         TVN_LOG(TVNLOG_WARNING, u"Retry After timer should not be running");
@@ -178,7 +189,8 @@ void ClientThrottlingHandler::onRetryAfterTimerFired() {
     const ClientThrottlingState state = clientThrottlingState();
     TVN_LOG(TVNLOG_INFO, u"RetryAfter timer fired. Current state - %@", stateName(state));
     if (state != ClientThrottlingStateThrottled)
-        TVN_LOG(TVNLOG_ERROR, u"Client is in incorrect state - %@. Expected in ClientThrottlingStateThrottled state",
+        TVN_LOG(TVNLOG_ERROR,
+                u"Client is in incorrect state - %@. Expected in ClientThrottlingStateThrottled state",
                 stateName(state));
     moveToRecoveryState();
 }
@@ -187,7 +199,8 @@ void ClientThrottlingHandler::onRecoveryTimerFired() {
     std::lock_guard lock(lock_);
     TVN_LOG(TVNLOG_INFO, u"Recovery timer fired. Current state - %@", stateName(clientThrottlingState_));
     if (clientThrottlingState_ != ClientThrottlingStateRecovery)
-        TVN_LOG(TVNLOG_ERROR, u"Client is in incorrect state - %@. Expected in ClientThrottlingStateRecovery state",
+        TVN_LOG(TVNLOG_ERROR,
+                u"Client is in incorrect state - %@. Expected in ClientThrottlingStateRecovery state",
                 stateName(clientThrottlingState_));
     const float normal = static_cast<float>(configuration_.normalStateConcurrency);
     const float candidate = currentConcurrency_ * configuration_.recoveryStateConcurrencyMultiplier;
@@ -268,8 +281,8 @@ void ClientThrottlingHandler::setCurrentConcurrency(float concurrency) {
     std::lock_guard lock(lock_);
     if (concurrency == currentConcurrency_)
         return;
-    TVN_LOG(TVNLOG_INFO, u"Client throttling concurrency changed %f -> %f", static_cast<double>(currentConcurrency_),
-            static_cast<double>(concurrency));
+    TVN_LOG(TVNLOG_INFO, u"Client throttling concurrency changed %f -> %f",
+            static_cast<double>(currentConcurrency_), static_cast<double>(concurrency));
     currentConcurrency_ = concurrency;
     if (const auto receiver = delegate_.lock())
         receiver->onMaxAllowedConcurrentRequestsChanged(static_cast<quint64>(concurrency));

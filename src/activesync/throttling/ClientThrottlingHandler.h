@@ -68,8 +68,8 @@ public:
 class ClientThrottlingHandler : public std::enable_shared_from_this<ClientThrottlingHandler> {
 public:
     // An empty module name becomes "ClientThrottlingDefaultModule".
-    static std::shared_ptr<ClientThrottlingHandler> create(const QString& moduleName,
-                                                           const ClientThrottlingRecoveryConfiguration& configuration);
+    static std::shared_ptr<ClientThrottlingHandler>
+    create(const QString& moduleName, const ClientThrottlingRecoveryConfiguration& configuration);
     ~ClientThrottlingHandler();
     ClientThrottlingHandler(const ClientThrottlingHandler&) = delete;
     ClientThrottlingHandler& operator=(const ClientThrottlingHandler&) = delete;

@@ -32,9 +32,11 @@ void AnalyticsManager::setGlobalInstance(std::shared_ptr<AnalyticsManager> manag
 }
 
 void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabelValue(const QString&, const QString&,
-                                                                      const QString&, std::optional<qint64>) {}
+                                                                      const QString&, std::optional<qint64>) {
+}
 
-void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabel(const QString& category, const QString& action,
+void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabel(const QString& category,
+                                                                 const QString& action,
                                                                  const QString& label) {
     sendAnalyticsEventWithCategoryActionLabelValue(category, action, label, 1);
 }
@@ -45,27 +47,31 @@ void AnalyticsManager::sendTekuMailSettingsCustomDimensions() {}
 
 void AnalyticsManager::sendAccountConfigurationSucceededUsingEmailAddressEvent() {
     sendAnalyticsEventWithCategoryActionLabelValue(kCategoryAccountConfiguration,
-                                                   u"AccountConfigurationSuccessUsingEmailAddressEvent"_s, QString(),
-                                                   std::nullopt);
+                                                   u"AccountConfigurationSuccessUsingEmailAddressEvent"_s,
+                                                   QString(), std::nullopt);
 }
 
 void AnalyticsManager::sendAccountConfigurationSucceededUsingServerAddressEvent() {
     sendAnalyticsEventWithCategoryActionLabelValue(kCategoryAccountConfiguration,
-                                   u"AccountConfigurationSuccessUsingServerAddressEvent"_s, QString(), std::nullopt);
+                                                   u"AccountConfigurationSuccessUsingServerAddressEvent"_s,
+                                                   QString(), std::nullopt);
 }
 
-void AnalyticsManager::sendAccountConfigurationFailedUsingEmailAddressWithDescription(const QString& description) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration, u"AccountConfigurationFailureUsingEmailAddressEvent"_s,
-                                   description);
+void AnalyticsManager::sendAccountConfigurationFailedUsingEmailAddressWithDescription(
+    const QString& description) {
+    sendAnalyticsEventWithCategoryActionLabel(
+        kCategoryAccountConfiguration, u"AccountConfigurationFailureUsingEmailAddressEvent"_s, description);
 }
 
-void AnalyticsManager::sendAccountConfigurationFailedUsingServerAddressWithDescription(const QString& description) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration,
-                                   u"AccountConfigurationFailureUsingServerAddressEvent"_s, description);
+void AnalyticsManager::sendAccountConfigurationFailedUsingServerAddressWithDescription(
+    const QString& description) {
+    sendAnalyticsEventWithCategoryActionLabel(
+        kCategoryAccountConfiguration, u"AccountConfigurationFailureUsingServerAddressEvent"_s, description);
 }
 
 void AnalyticsManager::sendExchangeActiveSyncVersionEventWithVersion(const QString& text) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration, u"ExchangeActiveSyncVersion"_s, text);
+    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration, u"ExchangeActiveSyncVersion"_s,
+                                              text);
 }
 
 void AnalyticsManager::registerEASVersionWithAnalyticsServer(const QString& version) {
@@ -75,7 +81,8 @@ void AnalyticsManager::registerEASVersionWithAnalyticsServer(const QString& vers
 }
 
 void AnalyticsManager::sendExchangeServerTypeEventWithType(const QString& serverType) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration, u"ExchangeActiveSyncServerType"_s, serverType);
+    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration,
+                                              u"ExchangeActiveSyncServerType"_s, serverType);
 }
 
 void AnalyticsManager::sendAnalyticsEventsIndicatingEASDetails(const QVariantList& details) {
@@ -89,8 +96,10 @@ void AnalyticsManager::sendAnalyticsEventsIndicatingEASDetails(const QVariantLis
 
 void AnalyticsManager::sendClientThrottledEventForModule(const QString& module, const QString& reason,
                                                          double blockedForDuration) {
-    TVN_LOG(TVNLOG_INFO, u"Sending analytics for throttled event. Module - %@ Reason - %@ BlockedDuration - %f",
-            module, reason, blockedForDuration);
+    TVN_LOG(TVNLOG_INFO,
+            u"Sending analytics for throttled event. Module - %@ Reason - %@ BlockedDuration - %f", module,
+            reason, blockedForDuration);
     sendAnalyticsEventWithCategoryActionLabel(u"ClientThrottlingCategory_Module"_s, module, reason);
-    sendAnalyticsEventWithCategoryActionLabel(u"ClientThrottlingCategory_Reason"_s, reason, QString::number(blockedForDuration));
+    sendAnalyticsEventWithCategoryActionLabel(u"ClientThrottlingCategory_Reason"_s, reason,
+                                              QString::number(blockedForDuration));
 }

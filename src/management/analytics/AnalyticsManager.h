@@ -22,8 +22,9 @@ public:
 
     // ---- Hits ----
     // One event when category and action are not empty; label and value may be absent.
-    virtual void sendAnalyticsEventWithCategoryActionLabelValue(const QString& category, const QString& action,
-                                                                const QString& label, std::optional<qint64> value);
+    virtual void sendAnalyticsEventWithCategoryActionLabelValue(const QString& category,
+                                                                const QString& action, const QString& label,
+                                                                std::optional<qint64> value);
     // The same with the value 1.
     void sendAnalyticsEventWithCategoryActionLabel(const QString& category, const QString& action,
                                                    const QString& label);
@@ -48,5 +49,6 @@ public:
     // ---- AnalyticsManager(ClientThrottling) ----
     // Category "ClientThrottlingCategory_Module" (action = module, label = reason) and category
     // "ClientThrottlingCategory_Reason" (action = reason, label = the seconds as text).
-    void sendClientThrottledEventForModule(const QString& module, const QString& reason, double blockedForDuration);
+    void sendClientThrottledEventForModule(const QString& module, const QString& reason,
+                                           double blockedForDuration);
 };

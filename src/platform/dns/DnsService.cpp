@@ -1,14 +1,13 @@
 #include "platform/dns/DnsService.h"
 
-#include <ares.h>
-#include <arpa/nameser.h>
-#include <poll.h>
-#include <resolv.h>
-
 #include <QtCore/QStringList>
 #include <algorithm>
+#include <ares.h>
+#include <arpa/nameser.h>
 #include <atomic>
 #include <mutex>
+#include <poll.h>
+#include <resolv.h>
 #include <thread>
 #include <vector>
 
@@ -227,7 +226,8 @@ void RecordQuery::State::run() {
             continue;
         }
         for (const pollfd& fd : fds) {
-            const ares_socket_t readable = (fd.revents & (POLLIN | POLLERR | POLLHUP)) ? fd.fd : ARES_SOCKET_BAD;
+            const ares_socket_t readable =
+                (fd.revents & (POLLIN | POLLERR | POLLHUP)) ? fd.fd : ARES_SOCKET_BAD;
             const ares_socket_t writable = (fd.revents & POLLOUT) ? fd.fd : ARES_SOCKET_BAD;
             if (readable != ARES_SOCKET_BAD || writable != ARES_SOCKET_BAD)
                 ares_process_fd(channel, readable, writable);
@@ -270,7 +270,8 @@ RecordQuery::RecordQuery(QString fullname, std::uint16_t rrtype, std::uint16_t r
 ServiceErrorType RecordQuery::queryRecord(std::unique_ptr<RecordQuery>* query, ServiceFlags flags,
                                           std::uint32_t interfaceIndex, const QString& fullname,
                                           std::uint16_t rrtype, std::uint16_t rrclass, Callback callback) {
-    if (!query || !callback || fullname.isEmpty() || interfaceIndex != 0 || (flags & ~kDNSServiceFlagsTimeout))
+    if (!query || !callback || fullname.isEmpty() || interfaceIndex != 0 ||
+        (flags & ~kDNSServiceFlagsTimeout))
         return kDNSServiceErr_BadParam;
     ensureAresInitialised();
     query->reset(new RecordQuery(fullname, rrtype, rrclass, std::move(callback)));

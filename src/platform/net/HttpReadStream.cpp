@@ -2,12 +2,11 @@
 
 #include "platform/net/CurlGlobal.h"
 
+#include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -186,13 +185,16 @@ QStringList HttpReadStream::connectToMap() {
     return connectToEntries();
 }
 
-std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message, std::shared_ptr<BodySource> body,
-                                                       quint64 bodyLength) {
+std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
+                                                       std::shared_ptr<BodySource> body, quint64 bodyLength) {
     return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength));
 }
 
-HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength)
-    : message_(message), body_(std::move(body)), bodyLength_(bodyLength) {
+HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,
+                               quint64 bodyLength)
+    : message_(message)
+    , body_(std::move(body))
+    , bodyLength_(bodyLength) {
     ensureCurlInitialised();
 }
 
@@ -396,7 +398,8 @@ bool HttpReadStream::configure() {
     if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
         const QString prefix = proxy_->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
         const QString host = proxy_->host.contains(u':') ? u'[' + proxy_->host + u']' : proxy_->host;
-        curl_easy_setopt(easy, CURLOPT_PROXY, (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXY,
+                         (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         if (const auto& credentials = message_.proxyCredentials()) {
             long auth = CURLAUTH_BASIC;
@@ -535,7 +538,8 @@ qint64 HttpReadStream::read(char* buffer, qint64 max) {
         readOffset_ = 0;
     }
     bytesEventArmed_ = buffer_.size() > readOffset_;
-    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ && inMulti_) {
+    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ &&
+        inMulti_) {
         pausedForBackpressure_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
     }
@@ -586,7 +590,8 @@ void HttpReadStream::transferDone(int result) {
         headAvailable_ = true;
         return;
     }
-    const bool https = message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    const bool https =
+        message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);
 }
 

@@ -25,7 +25,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -107,8 +106,8 @@ public:
     using Client = std::function<void(int event)>;
 
     // A stream for `message`; `body` (may be null) with `bodyLength` bytes.
-    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message, std::shared_ptr<BodySource> body,
-                                                  quint64 bodyLength);
+    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message,
+                                                  std::shared_ptr<BodySource> body, quint64 bodyLength);
     ~HttpReadStream() override;
 
     // Settings, before open().
