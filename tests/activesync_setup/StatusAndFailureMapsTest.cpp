@@ -3,7 +3,11 @@
 // request class and ActiveSync status maps, and host validation's refusals before any request.
 #include "SetupTestSupport.h"
 #include "activesync/autodiscovery/AutoDiscoveryErrors.h"
+#include "management/credentials/SecureCredentialManager.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
 #include "platform/net/HttpReadStream.h"
+#include "platform/security/Keychain.h"
 
 namespace status_and_failure_maps_test {
 
@@ -148,6 +152,18 @@ TEST_F(SetupTest, HostValidationRefusesAddressesBeforeAnyRequest) {
     setuptestsupport::StatusRecorder recorder(controller);
     controller->beginConfigValidation();
     EXPECT_EQ(recorder.statuses(), (std::vector<quint64>{30}));
+}
+
+TEST_F(SetupTest, WithoutADeviceIdTheAttemptEndsWith31) {
+    // A secure store that can be neither read nor written (its file damaged).
+    ASSERT_TRUE(SecureCredentialManager::setActiveSyncDeviceId(u"ABC"_s, u"someone-else"_s, nullptr));
+    const QString store = fnd::Paths::join(sec::Keychain::defaultFileKeychainFolder(), u"keychain.db"_s);
+    ASSERT_TRUE(fnd::FileManager::writeData(store, "VQKC"));
+    auto controller = serverAddressController(u"http://127.0.0.1:9/Microsoft-Server-ActiveSync"_s);
+    setuptestsupport::StatusRecorder recorder(controller);
+    controller->beginValidation();
+    EXPECT_EQ(recorder.statuses(), (std::vector<quint64>{31}));
+    EXPECT_FALSE(controller->activeSyncEngine());
 }
 
 } // namespace status_and_failure_maps_test

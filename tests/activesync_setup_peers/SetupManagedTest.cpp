@@ -5,8 +5,11 @@
 #include "FeatureFlagTestSupport.h"
 #include "ManagementTestSupport.h"
 #include "SetupTestSupport.h"
+#include "WbxmlPeer.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
+#include "store/RightsManagementTemplate.h"
+#include "store/TKExchangeAccount.h"
 
 namespace setup_managed_test {
 
@@ -53,6 +56,63 @@ TEST_F(SetupManaged, AFailedFlagRefreshTurnsActiveSync16OffAndGoesOn) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].label, u"ProvisionStatusFailedGeneric"_s);
     LaunchDarklyFeatureManager::setGlobalInstance(nullptr);
+}
+
+TEST_F(SetupManaged, RightsManagementTemplatesAreAskedForAndStored) {
+    // Rights management on (the "IRM" policy) and a server of version 14.1: Settings asks for the
+    // templates, and the account keeps those the answer carries.
+    mgmttest::ManagementBundle bundle;
+    bundle.setData(QJsonObject{{u"policies"_s, QJsonObject{{u"IRM"_s, u"true"_s}}}});
+    bundle.install();
+    ASSERT_TRUE(ZulManager::isIRMEnabled());
+    easstub::reset();
+    const QString docType =
+        u"<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+        u"\"http://www.microsoft.com/\">"_s;
+    auto reply = [&](const QString& match, const QString& xml) {
+        easstub::Reply r;
+        r.match = match;
+        r.headers = {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}};
+        r.body = testsupport::xmlToWbxml(docType + xml).value_or(QByteArray());
+        EXPECT_FALSE(r.body.isEmpty()) << xml.toStdString();
+        return r;
+    };
+    easstub::enqueue(reply(u"Provision"_s,
+                           u"<Provision xmlns=\"Provision:\"><Status>1</Status><Policies><Policy>"
+                           u"<PolicyType>MS-EAS-Provisioning-WBXML</PolicyType><Status>2</Status>"
+                           u"</Policy></Policies></Provision>"_s));
+    easstub::enqueue(
+        easstub::wbxmlReply(u"Settings"_s, u"activesync/settings/reply-rights-management.xml"_s));
+    easstub::enqueue(easstub::wbxmlReply(u"FolderSync"_s, u"activesync_setup/foldersync-with-drafts.xml"_s));
+
+    auto controller = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+        u"http://127.0.0.1:"_s + QString::number(easstub::port()) + u"/Microsoft-Server-ActiveSync"_s, {},
+        u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
+    setuptestsupport::StatusRecorder recorder(controller);
+    controller->beginValidation();
+    ASSERT_TRUE(recorder.waitForEnd(30)) << setuptestsupport::describe(recorder.statuses());
+    EXPECT_EQ(recorder.statuses(), (std::vector<quint64>{5, 6, 8, 10, 11, 1}));
+    std::optional<QString> settings;
+    for (const auto& request : easstub::requests()) {
+        if (request.path.contains(u"Cmd=Settings&"_s))
+            settings = testsupport::wbxmlToXml(request.body);
+    }
+    ASSERT_TRUE(settings);
+    // libwbxml2 spells the block (token 0x2B) "ihsManagementInformation".
+    EXPECT_TRUE(settings->contains(u"ManagementInformation><Get/></"_s)) << settings->toStdString();
+    ASSERT_TRUE(controller->currentExchangeAccount());
+    const auto templates = RightsManagementTemplate::findAllRightsManagementTemplatesInAccount(
+        controller->currentExchangeAccount());
+    ASSERT_TRUE(templates);
+    QStringList rows;
+    for (const auto& row : *templates)
+        rows.append(row->templateID() + u'|' + row->templateName() + u'|' + row->templateDescription());
+    rows.sort();
+    EXPECT_EQ(rows,
+              (QStringList{u"81a9c4b3-5a66-4a3f-8c2d-0e1f7b9b1c11|Confidential|Internal only."_s,
+                           u"cf5cf348-a8d7-40d5-91ef-a5ac2f4d6b2e|Do Not Forward|Recipients can read this "
+                           u"message, but not forward, print or copy it."_s}));
+    EXPECT_EQ(controller->currentExchangeAccount()->primarySMTPAddress(), u"anna.berg@example.com"_s);
 }
 
 } // namespace setup_managed_test
