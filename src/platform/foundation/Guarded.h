@@ -21,6 +21,7 @@
 #pragma once
 
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace fnd {
@@ -65,12 +66,17 @@ public:
         // `value` now holds the old value, destroyed here, unlocked.
     }
 
-    template <typename Member> Member get(Member T::*member) const {
+    // One member of the value (`Owner` is T; being a parameter, it keeps these from being formed
+    // for a T that is no class).
+    template <typename Member, typename Owner = T> Member get(Member Owner::*member) const {
+        static_assert(std::is_same_v<Owner, T>, "a member of the guarded type");
         std::lock_guard lock(mutex_);
         return value_.*member;
     }
 
-    template <typename Member, typename Value> void set(Member T::*member, Value&& value) {
+    template <typename Member, typename Value, typename Owner = T>
+    void set(Member Owner::*member, Value&& value) {
+        static_assert(std::is_same_v<Owner, T>, "a member of the guarded type");
         Member replaced(std::forward<Value>(value));
         {
             std::lock_guard lock(mutex_);
