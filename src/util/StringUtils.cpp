@@ -326,13 +326,12 @@ std::optional<QString> stringByDecodingURLFormat(const QString& text) {
 
 QMap<QString, QStringList> dictionaryFromUrlQueryString(const QString& text) {
     QMap<QString, QStringList> result;
-    const QStringList parts = text.split(u'&');
-    for (const QString& part : parts) {
-        const QStringList pieces = part.split(u'=');
-        if (pieces.size() < 2)
+    for (const fnd::UrlQueryItem& item : fnd::splitQuery(text)) {
+        if (!item.value)
             continue;
-        const auto name = stringByDecodingURLFormat(pieces.at(0));
-        const auto value = stringByDecodingURLFormat(pieces.at(1));
+        // The value ends at a further "=", if any.
+        const auto name = stringByDecodingURLFormat(item.name);
+        const auto value = stringByDecodingURLFormat(item.value->section(u'=', 0, 0));
         if (!name || !value)
             continue;
         result[*name].append(*value);
