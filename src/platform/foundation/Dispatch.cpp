@@ -5,16 +5,17 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
-
-#include <pthread.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
+#include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace fnd {
 
@@ -35,7 +36,10 @@ thread_local const QueueFrame* tlsQueueFrame = nullptr;
 
 class CurrentQueueScope {
 public:
-    explicit CurrentQueueScope(DispatchQueue* queue) : frame_{queue, tlsQueueFrame} { tlsQueueFrame = &frame_; }
+    explicit CurrentQueueScope(DispatchQueue* queue)
+        : frame_{queue, tlsQueueFrame} {
+        tlsQueueFrame = &frame_;
+    }
     ~CurrentQueueScope() { tlsQueueFrame = frame_.outer; }
     CurrentQueueScope(const CurrentQueueScope&) = delete;
     CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
@@ -48,32 +52,89 @@ void runGuarded(const Block& block, const QString& label) {
     try {
         block();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\": %s\n", qPrintable(label), e.what());
+        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\": %s\n", qPrintable(label),
+                     e.what());
     } catch (...) {
         std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\"\n", qPrintable(label));
     }
 }
 
+// How long stopDispatchWorkers waits for blocks still running before it leaves them be.
+constexpr auto kStopLimit = std::chrono::seconds(5);
+
+// Whether the calling thread is one of the pool's workers.
+thread_local bool tlsIsWorker = false;
+
+void armStopAtExit();
+
 // Threads shared by every non-main queue. A new thread starts whenever more jobs wait than threads
 // are idle, so a blocked job never keeps another from running; idle threads leave after a while.
+// Every thread is joined: a thread that left is joined by the next submit or by stop().
 class WorkerPool {
 public:
     static WorkerPool& instance() {
-        static auto* pool = new WorkerPool; // lives for the whole process; workers may outlive main()
+        // Never destroyed: a worker left running past stop() may still use it.
+        static auto* pool = new WorkerPool;
         return *pool;
     }
 
     void submit(DispatchQoS qos, Block job) {
-        std::unique_lock lock(mutex_);
-        jobs_[static_cast<size_t>(qos)].push_back(std::move(job));
-        ++queued_;
-        if (queued_ > idle_ && threads_ < kMaxThreads) {
-            ++threads_;
-            ++idle_;
-            std::thread([this] { workerLoop(); }).detach();
+        std::vector<std::thread> ended;
+        bool arm = false;
+        {
+            std::lock_guard lock(mutex_);
+            jobs_[static_cast<size_t>(qos)].push_back(std::move(job));
+            ++queued_;
+            if (queued_ > idle_ && threads_ < kMaxThreads) {
+                ++threads_;
+                ++idle_;
+                std::thread thread([this] { workerLoop(); });
+                workers_.emplace(thread.get_id(), std::move(thread));
+                arm = !armed_;
+                armed_ = true;
+            }
+            ended.swap(ended_);
         }
-        lock.unlock();
         cv_.notify_one();
+        for (auto& thread : ended)
+            thread.join();
+        if (arm)
+            armStopAtExit();
+    }
+
+    // Lets the queued jobs run, then ends every worker and joins it. A worker still busy after
+    // `limit` is left to finish on its own (reported on stderr). False when one was left.
+    bool stop(std::chrono::seconds limit) {
+        std::vector<std::thread> ended;
+        std::vector<std::thread> leftRunning;
+        bool allEnded = false;
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+            armed_ = false;
+            cv_.notify_all();
+            // A worker that stops the pool itself (exit() from a block) waits only for the others.
+            const int self = tlsIsWorker ? 1 : 0;
+            allEnded = allEnded_.wait_for(lock, limit, [&] { return threads_ == self; });
+            ended.swap(ended_);
+            for (auto& [id, thread] : workers_) {
+                if (id != std::this_thread::get_id())
+                    leftRunning.push_back(std::move(thread));
+            }
+            std::erase_if(workers_,
+                          [](const auto& entry) { return entry.first != std::this_thread::get_id(); });
+            stopping_ = false;
+        }
+        for (auto& thread : ended)
+            thread.join();
+        for (auto& thread : leftRunning)
+            thread.detach();
+        if (!allEnded) {
+            std::fprintf(stderr,
+                         "Dispatch: %zu worker thread(s) still running a block after %lld s; left running\n",
+                         leftRunning.size(), static_cast<long long>(limit.count()));
+        }
+        return allEnded;
     }
 
 private:
@@ -94,12 +155,18 @@ private:
 
     void workerLoop() {
         pthread_setname_np(pthread_self(), "dispatch-worker");
+        tlsIsWorker = true;
         std::unique_lock lock(mutex_);
         for (;;) {
             Block job;
-            if (!cv_.wait_for(lock, kIdleTimeout, [&] { return queued_ > 0; })) {
+            const bool woken = cv_.wait_for(lock, kIdleTimeout, [&] { return queued_ > 0 || stopping_; });
+            if (!woken || queued_ == 0) {
+                // Idle for long enough, or stopping with nothing left to run: leave, to be joined.
                 --idle_;
                 --threads_;
+                if (auto self = workers_.extract(std::this_thread::get_id()))
+                    ended_.push_back(std::move(self.mapped()));
+                allEnded_.notify_all();
                 return;
             }
             takeJob(job);
@@ -114,10 +181,15 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable allEnded_;
     std::array<std::deque<Block>, 4> jobs_;
     int queued_ = 0;
     int idle_ = 0;
     int threads_ = 0;
+    bool stopping_ = false;
+    bool armed_ = false; // stopDispatchWorkers is due at the end of the application object or at exit
+    std::map<std::thread::id, std::thread> workers_;
+    std::vector<std::thread> ended_; // workers that left, not joined yet
 };
 
 // One thread that hands delayed blocks to their queues when they fall due.
@@ -129,22 +201,42 @@ public:
     }
 
     void scheduleAt(SteadyClock::time_point due, Block fire) {
+        bool arm = false;
         {
             std::lock_guard lock(mutex_);
             entries_.emplace(std::make_pair(due, nextSeq_++), std::move(fire));
-            if (!started_) {
-                started_ = true;
-                std::thread([this] { loop(); }).detach();
+            if (!thread_.joinable()) {
+                thread_ = std::thread([this] { loop(); });
+                arm = true;
             }
         }
         cv_.notify_one();
+        if (arm)
+            armStopAtExit();
+    }
+
+    // Ends the thread; blocks not yet due are dropped.
+    void stop() {
+        std::thread thread;
+        std::map<std::pair<SteadyClock::time_point, quint64>, Block> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            thread = std::move(thread_);
+        }
+        cv_.notify_all();
+        if (thread.joinable())
+            thread.join();
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        dropped.swap(entries_); // released after the lock, on return
     }
 
 private:
     void loop() {
         pthread_setname_np(pthread_self(), "dispatch-timers");
         std::unique_lock lock(mutex_);
-        for (;;) {
+        while (!stopping_) {
             if (entries_.empty()) {
                 cv_.wait(lock);
                 continue;
@@ -167,8 +259,18 @@ private:
     std::condition_variable cv_;
     std::map<std::pair<SteadyClock::time_point, quint64>, Block> entries_;
     quint64 nextSeq_ = 0;
-    bool started_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
+
+// Stops the workers when the application object is destroyed, and at exit: before the process's
+// static objects go, while every block can still use them.
+void armStopAtExit() {
+    qRemovePostRoutine(stopDispatchWorkers); // once in the list, however often the pool restarts
+    qAddPostRoutine(stopDispatchWorkers);
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(stopDispatchWorkers); });
+}
 
 SteadyClock::time_point deadlineAfter(TimeInterval delay) {
     const auto now = SteadyClock::now();
@@ -202,6 +304,11 @@ DispatchQueuePtr makeGlobal(DispatchQoS qos);
 
 } // namespace
 
+void stopDispatchWorkers() {
+    Scheduler::instance().stop();
+    WorkerPool::instance().stop(kStopLimit);
+}
+
 // Grants the pool and scheduler access to queue internals without widening the public interface.
 struct QueueAccess {
     static DispatchQueuePtr make(QString label, DispatchQueue::Kind kind, DispatchQoS qos) {
@@ -214,8 +321,8 @@ namespace {
 DispatchQueuePtr makeGlobal(DispatchQoS qos) {
     static const char* const names[] = {"global.background", "global.utility", "global.default",
                                         "global.user-initiated"};
-    return QueueAccess::make(QString::fromLatin1(names[static_cast<int>(qos)]), DispatchQueue::Kind::Concurrent,
-                             qos);
+    return QueueAccess::make(QString::fromLatin1(names[static_cast<int>(qos)]),
+                             DispatchQueue::Kind::Concurrent, qos);
 }
 
 } // namespace
@@ -236,7 +343,9 @@ bool DispatchWorkItem::isCancelled() const {
 // DispatchQueue
 
 DispatchQueue::DispatchQueue(QString label, Kind kind, DispatchQoS qos)
-    : label_(std::move(label)), kind_(kind), qos_(qos) {}
+    : label_(std::move(label))
+    , kind_(kind)
+    , qos_(qos) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -248,8 +357,8 @@ DispatchQueuePtr DispatchQueue::main() {
 
 DispatchQueuePtr DispatchQueue::global(DispatchQoS qos) {
     static const std::array<DispatchQueuePtr, 4> queues = {
-        makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility), makeGlobal(DispatchQoS::Default),
-        makeGlobal(DispatchQoS::UserInitiated)};
+        makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility),
+        makeGlobal(DispatchQoS::Default), makeGlobal(DispatchQoS::UserInitiated)};
     return queues[static_cast<size_t>(qos)];
 }
 
@@ -462,7 +571,8 @@ struct DispatchGroup::State {
     std::vector<std::pair<DispatchQueuePtr, Block>> notifications;
 };
 
-DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
+DispatchGroup::DispatchGroup()
+    : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() {
     std::lock_guard lock(state_->mutex);
@@ -518,7 +628,8 @@ void DispatchGroup::notify(const DispatchQueuePtr& queue, Block block) {
 // ---------------------------------------------------------------------------------------------
 // DispatchSemaphore
 
-DispatchSemaphore::DispatchSemaphore(long value) : value_(value) {}
+DispatchSemaphore::DispatchSemaphore(long value)
+    : value_(value) {}
 
 void DispatchSemaphore::signal() {
     {

@@ -5,7 +5,9 @@
 // - Serial queues run one block at a time, in order, on threads of a shared worker pool.
 // - Concurrent queues (the global ones and labelled ones) run blocks in parallel on the pool.
 // - The pool grows when every worker is busy (blocking work does not starve other queues) and
-//   idle workers leave after a while.
+//   idle workers leave after a while. Its threads are joined, never detached: stopDispatchWorkers
+//   ends them when the application object is destroyed and at exit, so a process ends through its
+//   static destructors with no worker left running.
 // - `asyncAfter` runs a block on a queue once the delay has passed; the returned item cancels it.
 //
 // Every block runs with its queue as the "current queue", whose label the logs print.
@@ -14,7 +16,6 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -39,7 +40,8 @@ public:
 private:
     friend class DispatchQueue;
     friend class MainLoop;
-    explicit DispatchWorkItem(std::shared_ptr<std::atomic<bool>> state) : state_(std::move(state)) {}
+    explicit DispatchWorkItem(std::shared_ptr<std::atomic<bool>> state)
+        : state_(std::move(state)) {}
     std::shared_ptr<std::atomic<bool>> state_;
 };
 
@@ -49,7 +51,8 @@ public:
 
     static std::shared_ptr<DispatchQueue> main();
     static std::shared_ptr<DispatchQueue> global(DispatchQoS qos = DispatchQoS::Default);
-    static std::shared_ptr<DispatchQueue> createSerial(const QString& label, DispatchQoS qos = DispatchQoS::Default);
+    static std::shared_ptr<DispatchQueue> createSerial(const QString& label,
+                                                       DispatchQoS qos = DispatchQoS::Default);
     static std::shared_ptr<DispatchQueue> createConcurrent(const QString& label,
                                                            DispatchQoS qos = DispatchQoS::Default);
 
@@ -103,6 +106,12 @@ private:
 
 using DispatchQueuePtr = std::shared_ptr<DispatchQueue>;
 
+// Ends the worker threads and the timer thread: blocks already queued run first, then every worker
+// leaves and is joined; delayed blocks not yet due are dropped. A block still running after five
+// seconds is reported on stderr and left to finish on its own. Runs by itself when the application
+// object is destroyed and at exit; work that arrives later starts the threads again.
+void stopDispatchWorkers();
+
 // Runs inline when already on the main thread, else posts to the main queue without waiting.
 void dispatchMainAsyncSafe(Block block);
 // Runs on the main thread and, when `wait` is true, returns after it has run.
@@ -142,10 +151,7 @@ private:
 // Once-only initialisation.
 class DispatchOnce {
 public:
-    template <typename F>
-    void run(F&& f) {
-        std::call_once(flag_, std::forward<F>(f));
-    }
+    template <typename F> void run(F&& f) { std::call_once(flag_, std::forward<F>(f)); }
 
 private:
     std::once_flag flag_;
