@@ -4,7 +4,6 @@
 #include "platform/foundation/StringFormat.h"
 #include "util/StringUtils.h"
 
-
 namespace StringMailUtils {
 
 namespace {
