@@ -11,7 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace shared_pieces_test {
+namespace ews_active_sync_shared_test {
 
 using namespace Qt::StringLiterals;
 
@@ -154,4 +154,4 @@ TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
 
 } // namespace
 
-} // namespace shared_pieces_test
+} // namespace ews_active_sync_shared_test
