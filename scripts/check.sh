@@ -25,10 +25,10 @@ list_files() {
     done
 }
 
-# "(4.121)", "(4.133, 4.132)", or a number whose fraction is 100-299 ("4.121"), inside a comment of
-# code (after //, /*, a leading * or #) or anywhere in Markdown.
-section_in_comment='(//|/\*|^\s*\*|^\s*#).*((\(\s*\d{1,2}\.\d{1,3}(\s*,\s*\d{1,2}\.\d{1,3})*\s*\))|(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.]))'
-section_in_text='(\(\s*\d{1,2}\.\d{1,3}(\s*,\s*\d{1,2}\.\d{1,3})*\s*\))|(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.%])'
+# A number whose fraction is 100-299 ("4.121", "(4.133, 4.132)"), inside a comment of code (after //,
+# /*, a leading * or #) or anywhere in Markdown. Protocol versions ("(14.0, 14.1)", "2.5") pass.
+section_in_comment='(//|/\*|^\s*\*|^\s*#).*(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.])'
+section_in_text='(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.%])'
 allusion='(?i:\bthe\s+design(\x27s)?\b|\bthe\s+original\b|\bspecified\b|\bthe\s+spec\b|\bspecification\b|\bpart\s+\d+\.\d+|\bpiece-\d\d)'
 
 mapfile -t files < <(list_files)
