@@ -2,12 +2,11 @@
 
 #include "platform/net/CurlGlobal.h"
 
+#include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +24,10 @@ std::mutex& caMutex() {
 QString& caFile() {
     static auto* path = new QString;
     return *path;
+}
+QStringList& connectToEntries() {
+    static auto* entries = new QStringList;
+    return *entries;
 }
 
 // OSStatus codes of the platform's secure transport for a failed certificate check.
@@ -172,13 +175,26 @@ QString HttpReadStream::trustedCertificatesFile() {
     return caFile();
 }
 
-std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message, std::shared_ptr<BodySource> body,
-                                                       quint64 bodyLength) {
+void HttpReadStream::setConnectToMap(const QStringList& entries) {
+    std::lock_guard lock(caMutex());
+    connectToEntries() = entries;
+}
+
+QStringList HttpReadStream::connectToMap() {
+    std::lock_guard lock(caMutex());
+    return connectToEntries();
+}
+
+std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
+                                                       std::shared_ptr<BodySource> body, quint64 bodyLength) {
     return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength));
 }
 
-HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength)
-    : message_(message), body_(std::move(body)), bodyLength_(bodyLength) {
+HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,
+                               quint64 bodyLength)
+    : message_(message)
+    , body_(std::move(body))
+    , bodyLength_(bodyLength) {
     ensureCurlInitialised();
 }
 
@@ -272,6 +288,10 @@ void HttpReadStream::close() {
         curl_slist_free_all(static_cast<curl_slist*>(headerList_));
         headerList_ = nullptr;
     }
+    if (connectToList_) {
+        curl_slist_free_all(static_cast<curl_slist*>(connectToList_));
+        connectToList_ = nullptr;
+    }
     if (groupAttached_) {
         groupAttached_ = false;
         group_->detach();
@@ -308,6 +328,13 @@ bool HttpReadStream::configure() {
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    curl_slist* connectTo = nullptr;
+    for (const QString& entry : connectToMap())
+        connectTo = curl_slist_append(connectTo, entry.toUtf8().constData());
+    if (connectTo) {
+        connectToList_ = connectTo;
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+    }
 
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReadStream::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -371,7 +398,8 @@ bool HttpReadStream::configure() {
     if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
         const QString prefix = proxy_->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
         const QString host = proxy_->host.contains(u':') ? u'[' + proxy_->host + u']' : proxy_->host;
-        curl_easy_setopt(easy, CURLOPT_PROXY, (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXY,
+                         (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         if (const auto& credentials = message_.proxyCredentials()) {
             long auth = CURLAUTH_BASIC;
@@ -510,7 +538,8 @@ qint64 HttpReadStream::read(char* buffer, qint64 max) {
         readOffset_ = 0;
     }
     bytesEventArmed_ = buffer_.size() > readOffset_;
-    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ && inMulti_) {
+    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ &&
+        inMulti_) {
         pausedForBackpressure_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
     }
@@ -561,7 +590,8 @@ void HttpReadStream::transferDone(int result) {
         headAvailable_ = true;
         return;
     }
-    const bool https = message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    const bool https =
+        message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);
 }
 
