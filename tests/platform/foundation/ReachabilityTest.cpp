@@ -137,7 +137,10 @@ TEST_F(ReachabilityTest, ForcedStatusIsReportedByAllAndPostedOnceByStartedObject
     started->stopNotifier();
     Reachability::setForcedStatusForTesting(Status::ReachableViaWiFi);
     EXPECT_EQ(notices.senders(), (std::vector<const void*>{started.get(), started.get(), other.get()}));
+    // The watcher thread may hold the object a moment longer while it evaluates it.
+    const std::weak_ptr<Reachability> gone = other;
     other.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gone.expired(); }));
     Reachability::setForcedStatusForTesting(Status::NotReachable);
     EXPECT_EQ(notices.senders().size(), 3u);
     EXPECT_FALSE(notices.offMain());
