@@ -382,7 +382,7 @@ void Parser::skipTag() {
 // start tag, followed directly by the element's END. Anything else (no content, a page switch in
 // between, a missing END, content cut off) is left to the general path, which reads it token by
 // token; false then, with nothing consumed.
-inline bool Parser::readSimpleValue(Value& value) {
+Q_ALWAYS_INLINE bool Parser::readSimpleValue(Value& value) {
     if (noContent_ || depth_ == 0 || size_ - pos_ < 2)
         return false;
     const char* p = bytes_ + pos_;
@@ -422,7 +422,7 @@ inline bool Parser::readSimpleValue(Value& value) {
     return true;
 }
 
-Parser::Value Parser::readValue(const char* what) {
+Q_ALWAYS_INLINE Parser::Value Parser::readValue(const char* what) {
     Value value;
     if (readSimpleValue(value))
         return value;
@@ -446,7 +446,7 @@ Parser::Value Parser::readValueTokenByToken(const char* what) {
     return value;
 }
 
-QString Parser::textOf(const Value& value) {
+inline QString Parser::textOf(const Value& value) {
     switch (value.kind) {
     case Value::Text:
         return textOf(value.bytes, value.length, value.ascii);
