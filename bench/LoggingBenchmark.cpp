@@ -1,24 +1,34 @@
-// Cost of a log call to its caller, next to a plain buffered write of the same line to a file.
+// A log line from the call until it is in its file, next to a plain buffered write of the same line.
 //
-// Reported, not asserted: each accepted-call figure is printed with its ratio to the plain write
-// measured in the same run, and the filtered-out call (level above the current level) in
-// nanoseconds. The logger never blocks its callers: lines beyond its bounded queue are dropped, and
-// the number dropped is printed too.
+// Reported, not asserted. Each iteration logs a batch of lines per thread and waits until the logger
+// has written them (TVNLOG_flush), so the time per line covers the whole path: the call, the queue,
+// the logging thread, the formatting and the file. The reference formats the same lines, writes them
+// to a buffered stdio stream and flushes it after each batch. Per-line figures are printed with
+// their ratio to the reference measured in the same run, for one thread and several.
+//
+// The logger never blocks its callers: a line that finds its bounded queue full is dropped. The
+// batches are far below the queue's bound, so no line should be; the lines dropped during the runs
+// are counted and printed. The call filtered out by level is timed on its own.
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "logging/framework/LogFramework.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace {
+
+// Lines per thread and iteration: enough to amortise the wait for the writer, far below the queue's
+// bound with every thread at once.
+constexpr int kBatch = 256;
+constexpr int kThreads = 4;
+static_assert(kBatch * kThreads * 4 < static_cast<int>(logfw::LogFramework::kMaxQueuedMessages));
 
 std::FILE* gPlainFile = nullptr;
 std::mutex gPlainMutex;
@@ -28,35 +38,52 @@ void BM_FilteredOut(benchmark::State& state) {
         TVN_LOG(TVNLOG_DETAIL, u"filtered %d %@", 42, QStringLiteral("text"));
 }
 
-void BM_TvnLogAccepted(benchmark::State& state) {
+void BM_LoggedAndWritten(benchmark::State& state) {
     int i = 0;
-    for (auto _ : state)
-        TVN_LOG(TVNLOG_INFO, u"Sync of folder %@ finished with status %d", QStringLiteral("Inbox"), ++i);
+    for (auto _ : state) {
+        for (int n = 0; n < kBatch; ++n)
+            TVN_LOG(TVNLOG_INFO, u"Sync of folder %@ finished with status %d", QStringLiteral("Inbox"), ++i);
+        TVNLOG_flush(); // until every line queued so far is in the file
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
 void BM_PlainBufferedWrite(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
-        const QByteArray line = fnd::format(u"Sync of folder %@ finished with status %d", QStringLiteral("Inbox"), ++i).toUtf8();
+        for (int n = 0; n < kBatch; ++n) {
+            const QByteArray line =
+                fnd::format(u"Sync of folder %@ finished with status %d", QStringLiteral("Inbox"), ++i)
+                    .toUtf8();
+            std::lock_guard lock(gPlainMutex);
+            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), gPlainFile);
+            std::fputc('\n', gPlainFile);
+        }
         std::lock_guard lock(gPlainMutex);
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), gPlainFile);
-        std::fputc('\n', gPlainFile);
+        std::fflush(gPlainFile);
     }
+    state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK(BM_FilteredOut)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_TvnLogAccepted)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_PlainBufferedWrite)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_FilteredOut)->Threads(1)->Threads(kThreads)->UseRealTime();
+BENCHMARK(BM_LoggedAndWritten)->Threads(1)->Threads(kThreads)->UseRealTime();
+BENCHMARK(BM_PlainBufferedWrite)->Threads(1)->Threads(kThreads)->UseRealTime();
 
-// Keeps every run's time per iteration so that the ratios can be printed at the end.
+// Keeps what each run measured so that the ratios can be printed at the end: nanoseconds per call
+// for the filtered-out call; for the others, nanoseconds of wall time per line with all threads
+// writing at once (an iteration is a batch from every thread).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perCall[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const bool batched = run.counters.count("items_per_second") > 0;
+            const double perIteration = run.GetAdjustedRealTime(); // nanoseconds, the default unit
+            nanoseconds[run.benchmark_name()] =
+                batched ? perIteration / (kBatch * static_cast<double>(run.threads)) : perIteration;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perCall;
+    std::map<std::string, double> nanoseconds;
 };
 
 } // namespace
@@ -68,23 +95,28 @@ int main(int argc, char** argv) {
     gPlainFile = std::fopen(QFile::encodeName(root.filePath(QStringLiteral("plain.log"))).constData(), "w");
 
     TVN_LOG(TVNLOG_INFO, u"benchmark start"); // starts the logger with its default settings
-    // File only: the console copy of a million lines would drown the report.
+    // File only: the console copy of the lines would drown the report.
     TvnLogManager::sharedLogger()->setLoggingMode(1);
+    TVNLOG_flush();
+    const std::size_t droppedBefore = logfw::LogFramework::shared().droppedMessageCount();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     TVNLOG_flush();
+    const std::size_t dropped = logfw::LogFramework::shared().droppedMessageCount() - droppedBefore;
 
-    std::printf("\nLog call cost against a plain buffered write of the same line (same run):\n");
-    for (const char* threads : {"threads:1", "threads:8"}) {
-        const double log = reporter.perCall[std::string("BM_TvnLogAccepted/real_time/") + threads];
-        const double plain = reporter.perCall[std::string("BM_PlainBufferedWrite/real_time/") + threads];
-        const double filtered = reporter.perCall[std::string("BM_FilteredOut/real_time/") + threads];
-        if (plain > 0)
-            std::printf("  %-9s  accepted %8.1f ns, plain write %8.1f ns, ratio %.2f; filtered out %6.1f ns\n", threads,
-                        log, plain, log / plain, filtered);
+    std::printf("\nA log line until it is in its file, against a plain buffered write of the same line "
+                "(same run):\n");
+    for (const std::string& threads : {std::string("threads:1"), "threads:" + std::to_string(kThreads)}) {
+        const double logged = reporter.nanoseconds["BM_LoggedAndWritten/real_time/" + threads];
+        const double plain = reporter.nanoseconds["BM_PlainBufferedWrite/real_time/" + threads];
+        const double filtered = reporter.nanoseconds["BM_FilteredOut/real_time/" + threads];
+        if (logged > 0 && plain > 0)
+            std::printf("  %-9s  logged and written %9.1f ns per line, plain write %7.1f ns, ratio %.1f; "
+                        "filtered out %6.1f ns\n",
+                        threads.c_str(), logged, plain, logged / plain, filtered);
     }
-    std::printf("  lines dropped by the bounded queue: %zu\n", logfw::LogFramework::shared().droppedMessageCount());
+    std::printf("  lines dropped by the bounded queue during the runs: %zu\n", dropped);
     std::fclose(gPlainFile);
     return 0;
 }

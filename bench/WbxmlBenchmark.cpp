@@ -1,8 +1,10 @@
 // Reading a large Sync reply and writing a Sync request with many client changes.
 //
-// Reported, not asserted: our reader's throughput beside libwbxml2 decoding the same bytes (its
-// converter to XML, since its tree interface is not public) and a plain byte scan of the buffer (the
-// memory-bandwidth limit), each printed as a ratio.
+// Reported, not asserted: our reader's time beside references measured in the same run, each printed
+// as a ratio: libwbxml2 decoding the same bytes in-process into its element tree (the reference of
+// the reader's aim), libwbxml2 converting them to XML text, memchr over the buffer (the memory
+// bandwidth) and a byte-at-a-time checksum loop (one dependent step per byte, what a reader that
+// touches every byte cannot beat).
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderClientChanges.h"
 #include "activesync/commands/SyncResponse.h"
@@ -11,23 +13,30 @@
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
-
-#include <wbxml/wbxml.h>
-
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <wbxml/wbxml.h>
+
+// libwbxml2's tree decoder: exported by the library, but Debian ships no header for it.
+extern "C" {
+struct WBXMLTree_s;
+WBXMLError wbxml_tree_from_wbxml(WB_UTINY* wbxml, WB_ULONG wbxml_len, WBXMLLanguage lang,
+                                 WBXMLCharsetMIBEnum charset, WBXMLTree_s** tree);
+void wbxml_tree_destroy(WBXMLTree_s* tree);
+}
 
 namespace {
 
 // A Sync reply with `items` mail items of about 900 bytes each.
 QByteArray syncReply(int items) {
-    const QString body = QString(560, QLatin1Char('x')).replace(QStringLiteral("xxxxxxx"), QStringLiteral("Hello, "));
+    const QString body =
+        QString(560, QLatin1Char('x')).replace(QStringLiteral("xxxxxxx"), QStringLiteral("Hello, "));
     Serializer s;
     s.startTag(astag::SyncSync);
     s.startTag(astag::SyncCollections);
@@ -98,9 +107,9 @@ void BM_Libwbxml2Decode(benchmark::State& state) {
         wbxml_conv_wbxml2xml_set_language(conv, WBXML_LANG_ACTIVESYNC);
         WB_UTINY* xml = nullptr;
         WB_ULONG xmlLength = 0;
-        const WBXMLError result = wbxml_conv_wbxml2xml_run(
-            conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())), static_cast<WB_ULONG>(data.size()),
-            &xml, &xmlLength);
+        const WBXMLError result =
+            wbxml_conv_wbxml2xml_run(conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
+                                     static_cast<WB_ULONG>(data.size()), &xml, &xmlLength);
         wbxml_conv_wbxml2xml_destroy(conv);
         if (result != WBXML_OK) {
             state.SkipWithError("libwbxml2 failed to decode");
@@ -112,12 +121,44 @@ void BM_Libwbxml2Decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
 
-void BM_ByteScan(benchmark::State& state) {
+void BM_Libwbxml2Tree(benchmark::State& state) {
     const QByteArray& data = reply();
     for (auto _ : state) {
+        WBXMLTree_s* tree = nullptr;
+        const WBXMLError result = wbxml_tree_from_wbxml(
+            reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
+            static_cast<WB_ULONG>(data.size()), WBXML_LANG_ACTIVESYNC, WBXML_CHARSET_UNKNOWN, &tree);
+        if (result != WBXML_OK || !tree) {
+            state.SkipWithError("libwbxml2 failed to build its tree");
+            return;
+        }
+        benchmark::DoNotOptimize(tree);
+        wbxml_tree_destroy(tree);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
+}
+
+void BM_Memchr(benchmark::State& state) {
+    const QByteArray& data = reply();
+    for (auto _ : state) {
+        // A byte the reply does not hold: memchr reads all of it.
+        const void* found = std::memchr(data.constData(), 0xFF, static_cast<size_t>(data.size()));
+        if (found) {
+            state.SkipWithError("the reply holds the byte searched for");
+            return;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
+}
+
+void BM_ByteLoop(benchmark::State& state) {
+    const QByteArray& data = reply();
+    for (auto _ : state) {
+        // A checksum whose every step depends on the one before: the compiler cannot vectorise it.
         unsigned sum = 0;
         for (const char c : data)
-            sum += static_cast<unsigned char>(c);
+            sum = sum * 31 + static_cast<unsigned char>(c);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
@@ -141,8 +182,10 @@ void BM_WriteSyncRequest200Changes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseSyncReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libwbxml2Tree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libwbxml2Decode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByteScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memchr)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ByteLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSyncRequest200Changes)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -170,18 +213,32 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double ours = reporter.perIteration["BM_ParseSyncReply"];
-    const double libwbxml = reporter.perIteration["BM_Libwbxml2Decode"];
-    const double scan = reporter.perIteration["BM_ByteScan"] / 1000.0; // microseconds -> milliseconds
+    const double tree = reporter.perIteration["BM_Libwbxml2Tree"];
+    const double xml = reporter.perIteration["BM_Libwbxml2Decode"];
+    const double memchrMs = reporter.perIteration["BM_Memchr"] / 1000.0; // microseconds -> milliseconds
+    const double loopMs = reporter.perIteration["BM_ByteLoop"] / 1000.0;
     const double megabytes = reply().size() / 1e6;
     if (ours > 0) {
-        std::printf("\nSync reply of 1,000 mail items (%.2f MB):\n", megabytes);
-        std::printf("  our reader into response objects  %8.2f ms  %7.1f MB/s\n", ours, megabytes / ours * 1000);
-        if (libwbxml > 0)
-            std::printf("  libwbxml2 decoding to XML          %8.2f ms  %7.1f MB/s  (ours is %.1f times faster)\n",
-                        libwbxml, megabytes / libwbxml * 1000, libwbxml / ours);
-        if (scan > 0)
-            std::printf("  plain byte scan                    %8.3f ms  %7.1f MB/s  (ours takes %.1f times as long)\n", scan,
-                        megabytes / scan * 1000, ours / scan);
+        std::printf("\nSync reply of 1,000 mail items (%.2f MB), against references in the same run:\n",
+                    megabytes);
+        std::printf("  our reader into response objects   %8.3f ms  %8.1f MB/s\n", ours,
+                    megabytes / ours * 1000);
+        if (tree > 0)
+            std::printf(
+                "  libwbxml2 tree decoder in-process   %8.3f ms  %8.1f MB/s  (ours is %.1f times faster)\n",
+                tree, megabytes / tree * 1000, tree / ours);
+        if (xml > 0)
+            std::printf(
+                "  libwbxml2 conversion to XML text    %8.3f ms  %8.1f MB/s  (ours is %.1f times faster)\n",
+                xml, megabytes / xml * 1000, xml / ours);
+        if (memchrMs > 0)
+            std::printf("  memchr over the buffer              %8.3f ms  %8.1f MB/s  (ours takes %.0f times "
+                        "as long)\n",
+                        memchrMs, megabytes / memchrMs * 1000, ours / memchrMs);
+        if (loopMs > 0)
+            std::printf("  scalar byte-at-a-time checksum      %8.3f ms  %8.1f MB/s  (ours takes %.1f times "
+                        "as long)\n",
+                        loopMs, megabytes / loopMs * 1000, ours / loopMs);
     }
     return 0;
 }

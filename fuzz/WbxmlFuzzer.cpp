@@ -31,14 +31,15 @@
 
 namespace {
 
-// Walks every element generically, reading values of leaf elements in turn as string, integer and
-// opaque data, so that every getter meets hostile content.
+// Walks every element generically, reading values of leaf elements in turn as string, integer,
+// opaque data (copied and in place), Base64 text and date, so that every getter meets hostile
+// content.
 void walk(Parser& parser, qint64 parent, int& counter) {
     while (parser.nextTag(parent) != Parser::kEnd) {
         const qint64 tag = parser.tag();
         if (parser.noContent())
             continue;
-        switch (counter++ % 5) {
+        switch (counter++ % 8) {
         case 0:
             (void)parser.getStringValue();
             break;
@@ -50,6 +51,15 @@ void walk(Parser& parser, qint64 parent, int& counter) {
             break;
         case 3:
             parser.skipTag();
+            break;
+        case 4:
+            (void)parser.getDataValueView().toByteArray();
+            break;
+        case 5:
+            (void)parser.getBase64TextValue();
+            break;
+        case 6:
+            (void)parser.getDateValue();
             break;
         default:
             walk(parser, tag, counter);

@@ -67,8 +67,8 @@ TEST(EmailElements, InterleavedPagesFillOneParserPerPage) {
 
     ASSERT_TRUE(item.email2);
     const Email2Parser& email2 = *item.email2;
-    EXPECT_EQ(email2.conversationId, QStringLiteral("AQID")); // the opaque bytes 01 02 03
-    EXPECT_EQ(email2.conversationIndex, QStringLiteral("AQIDBAU="));
+    EXPECT_EQ(email2.conversationId(), QStringLiteral("AQID")); // the opaque bytes 01 02 03
+    EXPECT_EQ(email2.conversationIndex(), QStringLiteral("AQIDBAU="));
     EXPECT_EQ(email2.sender, QStringLiteral("assistant@example.org"));
     EXPECT_EQ(email2.receivedAsBcc, 1);
     EXPECT_EQ(email2.lastVerbExecuted, 3);
@@ -217,6 +217,60 @@ TEST(EmailElements, OpaqueContentWhereTextIsExpected) {
     ASSERT_TRUE(mail.categories);
     EXPECT_EQ(*mail.categories, QStringList{QStringLiteral("x")});
     EXPECT_TRUE(mail.subject.isNull());
+}
+
+// The conversation values keep their bytes however long they are (short ones are kept inside the
+// parser, longer ones apart) and give their Base64 text when asked; text content gives its UTF-8.
+TEST(EmailElements, ConversationValuesOfAnyLength) {
+    struct Case {
+        const char* what;
+        QByteArray content; // the element's content as written
+        QByteArray bytes;   // what the parser keeps
+    };
+    const QByteArray id(16, '\x11');
+    const QByteArray index32(32, '\x22');
+    const QByteArray index33 = index32 + QByteArray(1, '\x33');
+    const QByteArray index200(200, '\x44');
+    auto opaque = [](const QByteArray& data) -> QByteArray {
+        QByteArray out = QByteArray(1, '\xC3');
+        if (data.size() >= 128)
+            out.append(static_cast<char>(0x80 | (data.size() >> 7)));
+        out.append(static_cast<char>(data.size() & 0x7F));
+        return out + data;
+    };
+    const Case cases[] = {
+        {"empty opaque", opaque(QByteArray()), QByteArray()},
+        {"16-byte id", opaque(id), id},
+        {"32 bytes", opaque(index32), index32},
+        {"33 bytes", opaque(index33), index33},
+        {"200 bytes", opaque(index200), index200},
+        {"text",
+         QByteArray("\x03"
+                    "abc\xC3\xA9",
+                    6) +
+             QByteArray(1, '\0'),
+         QByteArray("abc\xC3\xA9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // ConversationIndex, then ConversationId, on the Email2 page (22).
+        const QByteArray reply = wbxml({0x00, 0x16, 0x4A}) + c.content + QByteArray(1, '\x01') +
+                                 QByteArray("\x49\xC3\x01\x7F\x01", 5);
+        Parser reader(reply);
+        auto email2 = std::make_shared<Email2Parser>(&reader);
+        while (reader.nextTag(0) != Parser::kEnd)
+            email2->parseElement(reader.tag());
+        ASSERT_TRUE(email2->conversationIndexBytes());
+        EXPECT_EQ(*email2->conversationIndexBytes(), c.bytes);
+        EXPECT_EQ(email2->conversationIndex(), QString::fromLatin1(c.bytes.toBase64()));
+        EXPECT_EQ(email2->conversationIdBytes(), QByteArray(1, '\x7F'));
+        EXPECT_EQ(email2->conversationId(), QStringLiteral("fw=="));
+    }
+    // Absent: no bytes, a null text.
+    Email2Parser none;
+    EXPECT_FALSE(none.conversationIdBytes());
+    EXPECT_TRUE(none.conversationId().isNull());
+    EXPECT_TRUE(none.conversationIndex().isNull());
 }
 
 // Protocol 2.5: the body and the attachments come on the Email page and land in the fields the

@@ -177,6 +177,54 @@ TEST(SyncResponse, Protocol25MailBodiesInCommandsAndFetchResponses) {
     }
 }
 
+// The parsers of an item share storage; each stays whole while anything holds it, after the
+// reply, its other parsers and the item holder are gone.
+TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
+    const auto wbxml = testsupport::xmlToWbxml(QStringLiteral(
+        "<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+        "\"http://www.microsoft.com/\"><Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" "
+        "xmlns:airsyncbase=\"AirSyncBase:\" xmlns:email2=\"Email2:\"><Collections><Collection>"
+        "<SyncKey>2</SyncKey><CollectionId>inbox</CollectionId><Status>1</Status><Commands>"
+        "<Add><ServerId>7:1</ServerId><ApplicationData><email:Subject>first</email:Subject>"
+        "<airsyncbase:Body><airsyncbase:Type>1</airsyncbase:Type><airsyncbase:Data>one</airsyncbase:Data>"
+        "</airsyncbase:Body><email:Flag/><email2:Sender>s1@example.com</email2:Sender></ApplicationData></"
+        "Add>"
+        "<Add><ServerId>7:2</ServerId><ApplicationData><email2:Sender>s2@example.com</email2:Sender>"
+        "<email:Subject>second</email:Subject><airsyncbase:NativeBodyType>2</airsyncbase:NativeBodyType>"
+        "</ApplicationData></Add></Commands></Collection></Collections></Sync>"));
+    ASSERT_TRUE(wbxml);
+    std::shared_ptr<EmailParser> firstMail;
+    std::shared_ptr<AirSyncBodyParser> firstBody;
+    std::shared_ptr<Email2Parser> secondEmail2;
+    std::shared_ptr<AirSyncParser> secondAirSync;
+    {
+        SyncResponse response(*wbxml);
+        response.parse();
+        const auto collection = response.syncCollectionForFolderId(QStringLiteral("inbox"));
+        ASSERT_TRUE(collection && collection->commands);
+        const auto& adds = collection->commands->addedCommands();
+        ASSERT_EQ(adds.size(), 2u);
+        ASSERT_TRUE(adds[0].applicationData && adds[1].applicationData);
+        EXPECT_EQ(filledSlots(*adds[0].applicationData), QStringLiteral("airSync email email2"));
+        EXPECT_EQ(filledSlots(*adds[1].applicationData), QStringLiteral("airSync email email2"));
+        firstMail = adds[0].applicationData->email;
+        ASSERT_TRUE(adds[0].applicationData->airSync);
+        firstBody = adds[0].applicationData->airSync->body;
+        secondEmail2 = adds[1].applicationData->email2;
+        secondAirSync = adds[1].applicationData->airSync;
+    }
+    ASSERT_TRUE(firstMail && firstBody && secondEmail2 && secondAirSync);
+    EXPECT_EQ(firstMail->subject, QStringLiteral("first"));
+    EXPECT_TRUE(firstMail->flag);
+    EXPECT_EQ(firstBody->data, QStringLiteral("one"));
+    EXPECT_EQ(secondEmail2->sender, QStringLiteral("s2@example.com"));
+    EXPECT_EQ(secondAirSync->nativeBodyType, 2);
+    firstMail.reset();
+    EXPECT_EQ(firstBody->type, 1);
+    secondEmail2.reset();
+    EXPECT_FALSE(secondAirSync->body);
+}
+
 TEST(SyncResponse, StatusOnlyReply) {
     const auto response = parsed(QStringLiteral("reply-status-only.xml"));
     EXPECT_EQ(response->status(), 3);

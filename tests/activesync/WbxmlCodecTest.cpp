@@ -1,22 +1,22 @@
 // The WBXML writer and reader, checked byte for byte and against libwbxml2.
+#include "LogCapture.h"
+#include "TestSupport.h"
+#include "WbxmlPeer.h"
 #include "activesync/exceptions/ASExceptions.h"
+#include "activesync/wbxml/ActiveSyncDates.h"
 #include "activesync/wbxml/Parser.h"
 #include "activesync/wbxml/Serializer.h"
-#include "activesync/wbxml/ActiveSyncDates.h"
 #include "activesync/wbxml/Tags.h"
 #include "platform/foundation/DateFormatter.h"
 #include "util/DateFormatterUtils.h"
 
-#include "LogCapture.h"
-#include "TestSupport.h"
-#include "WbxmlPeer.h"
-
-#include <gtest/gtest.h>
-
 #include <QtCore/QRegularExpression>
-
+#include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace wbxml_codec_test {
 
@@ -55,14 +55,15 @@ TEST(WbxmlWriter, ByteFormatOfElementsPagesAndValues) {
     {
         // Empty element: one byte, no content flag, no END; page switches only when the page changes.
         Serializer s;
-        s.startTag(astag::SyncSync);           // page 0: no switch
-        s.addEmptyTag(astag::FolderFolderSync); // page 7
-        s.addEmptyTag(astag::FolderSyncKey);    // still page 7
+        s.startTag(astag::SyncSync);                                      // page 0: no switch
+        s.addEmptyTag(astag::FolderFolderSync);                           // page 7
+        s.addEmptyTag(astag::FolderSyncKey);                              // still page 7
         s.serializeStringWithTag(QStringLiteral(""), astag::SyncSyncKey); // back to page 0
         s.addEmptyTag(astag::FolderCount);
         s.endTag();
         s.done();
-        EXPECT_EQ(body(s), bytes({0x45, 0x00, 0x07, 0x16, 0x12, 0x00, 0x00, 0x4B, 0x03, 0x00, 0x01, 0x00, 0x07, 0x17, 0x01}));
+        EXPECT_EQ(body(s), bytes({0x45, 0x00, 0x07, 0x16, 0x12, 0x00, 0x00, 0x4B, 0x03, 0x00, 0x01, 0x00,
+                                  0x07, 0x17, 0x01}));
     }
     {
         Serializer s;
@@ -73,8 +74,9 @@ TEST(WbxmlWriter, ByteFormatOfElementsPagesAndValues) {
         s.serializeBoolNumberWithTag(7, astag::SyncStatus);
         s.optionallyAddStringWithTag(QString(), astag::SyncStatus); // nothing at all
         s.done();
-        EXPECT_EQ(body(s), bytes({0x4E, 0x03, '-', '5', 0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01, 0x4E, 0x03, '0', 0x00, 0x01,
-                                  0x4E, 0x03, '2', '.', '0', '0', '0', '0', '0', '0', 0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01}));
+        EXPECT_EQ(body(s), bytes({0x4E, 0x03, '-', '5',  0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01,
+                                  0x4E, 0x03, '0', 0x00, 0x01, 0x4E, 0x03, '2',  '.', '0',  '0',
+                                  '0',  '0',  '0', '0',  0x00, 0x01, 0x4E, 0x03, '1', 0x00, 0x01}));
     }
     {
         Serializer s;
@@ -95,22 +97,29 @@ TEST(WbxmlWriter, StringsStopAtNulAndNilStringsStayWellFormed) {
     s.serializeStringWithTag(QString(), astag::SyncSyncKey);
     s.done();
     EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 'b', 0x00, 0x01, 0x4B, 0x03, 0x00, 0x01}));
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Not writing string in serializeString:")).size(), 1u);
+    EXPECT_EQ(
+        testsupport::loggedLinesContaining(QStringLiteral("Not writing string in serializeString:")).size(),
+        1u);
 }
 
 TEST(WbxmlWriter, TextIsWrittenAsUtf8) {
-    const QString text = QStringLiteral("a\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) + QStringLiteral("z");
+    const QString text = QStringLiteral("a\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) +
+                         QStringLiteral("z");
     Serializer s;
     s.serializeStringWithTag(text, astag::SyncSyncKey);
     s.done();
-    EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0xEF, 0xBF, 0xBD, 'z', 0x00, 0x01}));
+    EXPECT_EQ(body(s), bytes({0x4B, 0x03, 'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0xEF,
+                              0xBF, 0xBD, 'z', 0x00, 0x01}));
 }
 
 TEST(WbxmlWriter, DoneWithOpenElementsThrows) {
     Serializer s;
     s.startTag(astag::SyncSync);
     EXPECT_THROW(s.done(), ParserException);
-    EXPECT_EQ(testsupport::loggedLinesContaining(QStringLiteral("Parser - found depth of 1 in done - invalid WBXML")).size(), 1u);
+    EXPECT_EQ(testsupport::loggedLinesContaining(
+                  QStringLiteral("Parser - found depth of 1 in done - invalid WBXML"))
+                  .size(),
+              1u);
 }
 
 TEST(WbxmlWriter, MultiByteIntegersAsLibwbxml2ReadsThem) {
@@ -139,8 +148,8 @@ TEST(WbxmlReader, WalksElementsValuesAndPages) {
     EXPECT_EQ(p.nextTag(0), Parser::kEnd);
 
     // Empty children: "" and 0, skipTag returns at once, and the loop passes over their ends.
-    Parser q(kHeader + bytes({0x45, 0x4B, 0x03, 'k', 0x00, 0x01, 0x0E, 0x0D, 0x4F, 0x4E, 0x03, '7', 0x00, 0x01, 0x01,
-                              0x00, 0x07, 0x12, 0x00, 0x00, 0x0E, 0x01}));
+    Parser q(kHeader + bytes({0x45, 0x4B, 0x03, 'k',  0x00, 0x01, 0x0E, 0x0D, 0x4F, 0x4E, 0x03,
+                              '7',  0x00, 0x01, 0x01, 0x00, 0x07, 0x12, 0x00, 0x00, 0x0E, 0x01}));
     ASSERT_EQ(q.nextTag(0), astag::SyncSync);
     ASSERT_EQ(q.nextTag(astag::SyncSync), astag::SyncSyncKey);
     EXPECT_EQ(q.getStringValue(), QStringLiteral("k"));
@@ -163,8 +172,8 @@ TEST(WbxmlReader, WalksElementsValuesAndPages) {
 TEST(WbxmlReader, NestedElementsWithTheSameTokenOnAnotherPageDoNotEndTheParent) {
     // Sync:Collection (page 0, token 0F) holding Contacts:BusinessPostalCode (page 1, also token 0F),
     // once empty and once with content, then a Status of its own.
-    Parser p(kHeader + bytes({0x4F, 0x00, 0x01, 0x0F, 0x4F, 0x03, 'x', 0x00, 0x01, 0x00, 0x00, 0x4E, 0x03, '3', 0x00, 0x01,
-                              0x01}));
+    Parser p(kHeader + bytes({0x4F, 0x00, 0x01, 0x0F, 0x4F, 0x03, 'x', 0x00, 0x01, 0x00, 0x00, 0x4E, 0x03,
+                              '3', 0x00, 0x01, 0x01}));
     ASSERT_EQ(p.nextTag(0), astag::SyncCollection);
     ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessPostalCode); // empty, token 0F
     ASSERT_EQ(p.nextTag(astag::SyncCollection), astag::ContactsBusinessPostalCode); // with content, token 0F
@@ -185,8 +194,10 @@ TEST(WbxmlReader, MalformedInputAlwaysEndsInParserException) {
         {"cut in element", kHeader + bytes({0x45, 0x4B, 0x03, 'a'})},
         {"string without terminator", kHeader + bytes({0x45, 0x4B, 0x03, 'a', 'b'})},
         {"missing END", kHeader + bytes({0x45, 0x4B, 0x03, 'a', 0x00, 0x01})},
-        {"opaque longer than the document", kHeader + bytes({0x45, 0x5D, 0xC3, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 'a'})},
-        {"opaque length of six bytes", kHeader + bytes({0x45, 0x5D, 0xC3, 0x81, 0x81, 0x81, 0x81, 0x81, 0x01})},
+        {"opaque longer than the document",
+         kHeader + bytes({0x45, 0x5D, 0xC3, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 'a'})},
+        {"opaque length of six bytes",
+         kHeader + bytes({0x45, 0x5D, 0xC3, 0x81, 0x81, 0x81, 0x81, 0x81, 0x01})},
         {"page 3 has no elements", kHeader + bytes({0x00, 0x03, 0x05})},
         {"page 23 has no elements", kHeader + bytes({0x00, 0x17, 0x45, 0x01})},
         {"page beyond the tables", kHeader + bytes({0x00, 0x40, 0x45, 0x01})},
@@ -268,7 +279,174 @@ TEST(WbxmlReader, ValueConversions) {
         EXPECT_FALSE(p.getCalendarStyleDateValue());
     }
     EXPECT_EQ(Parser::stringWithBytes("\x48\xE9", 2), QStringLiteral("H\u00e9"));
-    EXPECT_EQ(Parser::stringWithBytes("a\x81" "b", 3), QStringLiteral("ab")); // 81 is undefined in Windows-1252
+    EXPECT_EQ(Parser::stringWithBytes("a\x81"
+                                      "b",
+                                      3),
+              QStringLiteral("ab")); // 81 is undefined in Windows-1252
+}
+
+// Every shape a value can take (no content, an immediate END, an inline string or opaque data, each
+// with or without page switches around it) with every kind of content (short, medium and long ASCII
+// text, other UTF-8, bytes that are not UTF-8, texts that share their first and last eight bytes,
+// repeated texts), read by each getter and compared with what was written. The values are checked
+// after the reader is gone.
+TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
+    enum Shape { NoContent, OnlyEnd, Inline, InlineWithSwitches, Opaque, OpaqueWithSwitches };
+    struct Element {
+        Shape shape;
+        QByteArray content; // the inline string's or the opaque data's bytes
+        bool utf8;          // the content is valid UTF-8
+    };
+    const QByteArray texts[] = {
+        "k",
+        "IPM.Note",
+        "\"Anna Berg\" <anna.berg@example.com>",
+        "abcdefgh-1-ijklmnop", // these two share length and first and last eight bytes
+        "abcdefgh-2-ijklmnop",
+        QByteArray(63, 'm') + "!",
+        QByteArray(65, 'n'),
+        QByteArray(300, 'x') + "end",
+        "2016-03-01T10:20:30.456Z",
+        "12345",
+        "0",
+        QStringLiteral("Gr\u00fc\u00dfe \u20ac ").toUtf8() + QString::fromUcs4(U"\U0001F600").toUtf8(),
+        QByteArray(40, 'a') + QStringLiteral("\u00e9").toUtf8(),
+        QByteArray(70, 'b') + QStringLiteral("\u00e9").toUtf8(), // beyond the first 64 bytes
+    };
+    const QByteArray notUtf8[] = {bytes({0xC3, 0x28}), bytes({'a', 0x80, 'b'}),
+                                  QByteArray(20, 'c') + bytes({0xFF}),
+                                  QByteArray(90, 'd') + bytes({0xE2, 0x82})};
+    const QByteArray opaque[] = {QByteArray(), bytes({0x00, 0x01, 0xFF}), QByteArray(16, '\x5A'),
+                                 QByteArray(200, '\x7E')};
+
+    std::mt19937 random(16);
+    std::vector<Element> elements;
+    for (int i = 0; i < 400; ++i) {
+        const auto shape = static_cast<Shape>(random() % 6);
+        if (shape == Opaque || shape == OpaqueWithSwitches)
+            elements.push_back({shape, opaque[random() % std::size(opaque)], false});
+        else if (random() % 5 == 0)
+            elements.push_back({shape, notUtf8[random() % std::size(notUtf8)], false});
+        else
+            elements.push_back({shape, texts[random() % std::size(texts)], true});
+    }
+    // Status elements (page 0, token 0E) under Sync.
+    QByteArray document = kHeader + bytes({0x45});
+    for (const Element& e : elements) {
+        switch (e.shape) {
+        case NoContent:
+            document += bytes({0x0E});
+            break;
+        case OnlyEnd:
+            document += bytes({0x4E, 0x01});
+            break;
+        case Inline:
+            document += bytes({0x4E, 0x03}) + e.content + bytes({0x00, 0x01});
+            break;
+        case InlineWithSwitches:
+            document += bytes({0x4E, 0x00, 0x00, 0x03}) + e.content + bytes({0x00, 0x00, 0x00, 0x01});
+            break;
+        case Opaque:
+        case OpaqueWithSwitches: {
+            QByteArray length;
+            quint32 n = static_cast<quint32>(e.content.size());
+            length.prepend(static_cast<char>(n & 0x7F));
+            while (n >>= 7)
+                length.prepend(static_cast<char>(0x80 | (n & 0x7F)));
+            const QByteArray around = e.shape == Opaque ? QByteArray() : bytes({0x00, 0x00});
+            document += bytes({0x4E}) + around + bytes({0xC3}) + length + e.content + around + bytes({0x01});
+            break;
+        }
+        }
+    }
+    document += bytes({0x01});
+
+    auto isText = [](const Element& e) { return e.shape == Inline || e.shape == InlineWithSwitches; };
+    auto isOpaque = [](const Element& e) { return e.shape == Opaque || e.shape == OpaqueWithSwitches; };
+    auto expectedText = [&](const Element& e) {
+        if (isOpaque(e) || (isText(e) && !e.utf8))
+            return QString();
+        return isText(e) ? QString::fromUtf8(e.content) : QStringLiteral("");
+    };
+    // Reads every element with `read`, then lets `check` see each value with the reader gone.
+    auto readAll = [&](auto read, auto check) {
+        std::vector<decltype(read(std::declval<Parser&>(), elements[0]))> values;
+        {
+            Parser p(document);
+            ASSERT_EQ(p.nextTag(0), astag::SyncSync);
+            for (const Element& e : elements) {
+                ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncStatus);
+                values.push_back(read(p, e));
+            }
+            ASSERT_EQ(p.nextTag(astag::SyncSync), Parser::kEnd);
+            ASSERT_EQ(p.nextTag(0), Parser::kEnd);
+        }
+        for (size_t i = 0; i < elements.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "element " << i << " shape " << elements[i].shape
+                                              << " content " << elements[i].content.toHex().toStdString());
+            check(elements[i], values[i]);
+        }
+    };
+
+    readAll([](Parser& p, const Element&) { return p.getStringValue(); },
+            [&](const Element& e, const QString& value) {
+                const QString expected = expectedText(e);
+                EXPECT_EQ(value, expected);
+                EXPECT_EQ(value.isNull(), expected.isNull());
+            });
+    readAll([](Parser& p, const Element&) { return p.getDataValueFromBytes(); },
+            [&](const Element& e, const QByteArray& value) {
+                EXPECT_EQ(value, isOpaque(e) ? e.content : expectedText(e).toUtf8());
+            });
+    readAll([](Parser& p, const Element&) { return p.getDataValueView().toByteArray(); },
+            [&](const Element& e, const QByteArray& value) {
+                EXPECT_EQ(value, isOpaque(e) ? e.content : expectedText(e).toUtf8());
+            });
+    readAll([](Parser& p, const Element&) { return p.getBase64TextValue(); },
+            [&](const Element& e, const QString& value) {
+                EXPECT_EQ(value, isOpaque(e) ? QString::fromLatin1(e.content.toBase64()) : expectedText(e));
+            });
+    // Integers: digits as their number; no content and opaque content as 0; other text is refused.
+    readAll(
+        [](Parser& p, const Element& e) -> std::optional<qint64> {
+            const bool digits =
+                !e.content.isEmpty() &&
+                std::all_of(e.content.begin(), e.content.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if ((e.shape == Inline || e.shape == InlineWithSwitches) && !digits) {
+                EXPECT_THROW(p.getIntValue(), ParserException);
+                return std::nullopt;
+            }
+            return p.getIntValue();
+        },
+        [&](const Element& e, const std::optional<qint64>& value) {
+            if (isText(e) && value) {
+                EXPECT_EQ(*value, e.content.toLongLong());
+            } else if (!isText(e)) {
+                EXPECT_EQ(value, 0);
+            }
+        });
+    readAll([](Parser& p, const Element&) { return p.getDateValue(); },
+            [&](const Element& e, const std::optional<fnd::Date>& value) {
+                if (isText(e) && e.content == "2016-03-01T10:20:30.456Z") {
+                    EXPECT_EQ(value, fnd::Date::fromMSecsSinceEpoch(1456827630456LL));
+                } else {
+                    EXPECT_FALSE(value);
+                }
+            });
+}
+
+TEST(WbxmlReader, OpaqueContentReadAsAnIntegerIsZero) {
+    // Status 7, then a Status holding opaque data: the second reads as 0, not as the value before it.
+    Parser p(kHeader + bytes({0x45, 0x4E, 0x03, '7',  0x00, 0x01, 0x4E, 0xC3, 0x01, '9', 0x01,
+                              0x4E, 0x00, 0x00, 0xC3, 0x01, '9',  0x00, 0x00, 0x01, 0x01}));
+    ASSERT_EQ(p.nextTag(0), astag::SyncSync);
+    ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncStatus);
+    EXPECT_EQ(p.getIntValue(), 7);
+    ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncStatus);
+    EXPECT_EQ(p.getIntValue(), 0);
+    ASSERT_EQ(p.nextTag(astag::SyncSync), astag::SyncStatus);
+    EXPECT_EQ(p.getIntValue(), 0); // the same with page switches around it
+    EXPECT_EQ(p.nextTag(astag::SyncSync), Parser::kEnd);
 }
 
 TEST(WbxmlReader, MeetingIdentifierFromGlobalObjId) {
@@ -298,7 +476,8 @@ TEST(WbxmlReader, MeetingIdentifierFromGlobalObjId) {
 TEST(WbxmlTags, PagesAndNames) {
     const auto& pages = Tags::getPages();
     ASSERT_EQ(pages.size(), 26u);
-    const int counts[26] = {37, 58, 59, 0, 56, 8, 10, 20, 14, 34, 25, 6, 10, 9, 55, 31, 14, 41, 39, 8, 21, 20, 19, 0, 20, 20};
+    const int counts[26] = {37, 58, 59, 0,  56, 8,  10, 20, 14, 34, 25, 6,  10,
+                            9,  55, 31, 14, 41, 39, 8,  21, 20, 19, 0,  20, 20};
     for (int p = 0; p < 26; ++p)
         EXPECT_EQ(pages[static_cast<size_t>(p)].size(), static_cast<size_t>(counts[p])) << p;
     EXPECT_EQ(Tags::stringForTag(470), QStringLiteral("Folder:FolderSync"));
@@ -323,12 +502,16 @@ TEST(WbxmlTags, EveryNamedTokenIsTheElementLibwbxml2Knows) {
             s.done();
             const auto xml = testsupport::wbxmlToXml(s.getDataBuffer());
             ASSERT_TRUE(xml) << name.toStdString();
-            const QString element = xml->section(QLatin1Char('<'), 1).section(QRegularExpression(QStringLiteral("[ />]")), 0, 0);
+            const QString element =
+                xml->section(QLatin1Char('<'), 1).section(QRegularExpression(QStringLiteral("[ />]")), 0, 0);
             // libwbxml2 spells a few labels differently; compare without separators.
-            auto plain = [](QString t) { return t.remove(QLatin1Char('_')).remove(QLatin1Char('-')).toLower(); };
+            auto plain = [](QString t) {
+                return t.remove(QLatin1Char('_')).remove(QLatin1Char('-')).toLower();
+            };
             if (plain(element) != plain(label) && !(label == QStringLiteral("RightsManagementInformation")) &&
                 !(label == QStringLiteral("ReplyTo")) && !(label == QStringLiteral("ProposedStartTime")) &&
-                !(label == QStringLiteral("ProposedEndTime")) && !(label == QStringLiteral("AccountOnlyRemoteWipe")))
+                !(label == QStringLiteral("ProposedEndTime")) &&
+                !(label == QStringLiteral("AccountOnlyRemoteWipe")))
                 ADD_FAILURE() << name.toStdString() << " decodes as " << element.toStdString();
             ++checked;
         }
@@ -352,14 +535,18 @@ TEST(ActiveSyncDates, AgreeWithTheGeneralFormatterOnBothFormats) {
         ASSERT_EQ(ActiveSyncDates::parseDateTime(text), date);
         const QString compactText = ActiveSyncDates::formatCompactDateTime(date);
         ASSERT_EQ(compactText, compact.stringFromDate(date)) << ms;
-        ASSERT_EQ(ActiveSyncDates::parseCompactDateTime(compactText), fnd::Date::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000));
+        ASSERT_EQ(ActiveSyncDates::parseCompactDateTime(compactText),
+                  fnd::Date::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000));
     }
-    for (const char* bad : {"2016-02-30T10:20:30.456Z", "2016-13-01T10:20:30.456Z", "2016-03-01T24:00:00.000Z",
-                            "2016-03-01T10:20:30.456Z ", "2016-03-01 10:20:30.456Z", "+016-03-01T10:20:30.456Z", ""})
+    for (const char* bad :
+         {"2016-02-30T10:20:30.456Z", "2016-13-01T10:20:30.456Z", "2016-03-01T24:00:00.000Z",
+          "2016-03-01T10:20:30.456Z ", "2016-03-01 10:20:30.456Z", "+016-03-01T10:20:30.456Z", ""})
         EXPECT_FALSE(ActiveSyncDates::parseDateTime(QString::fromLatin1(bad))) << bad;
     // Unusual forms are read as the formatter reads them.
-    for (const char* odd : {"2016-03-01T10:20:30.45Z", "2016-03-01T10:20:30.4567Z", "1500-03-01T10:20:30.456Z"})
-        EXPECT_EQ(ActiveSyncDates::parseDateTime(QString::fromLatin1(odd)), full.dateFromString(QString::fromLatin1(odd)))
+    for (const char* odd :
+         {"2016-03-01T10:20:30.45Z", "2016-03-01T10:20:30.4567Z", "1500-03-01T10:20:30.456Z"})
+        EXPECT_EQ(ActiveSyncDates::parseDateTime(QString::fromLatin1(odd)),
+                  full.dateFromString(QString::fromLatin1(odd)))
             << odd;
     EXPECT_EQ(ActiveSyncDates::parseCompactDateTime(QStringLiteral("20240229T235959Z")),
               compact.dateFromString(QStringLiteral("20240229T235959Z")));

@@ -16,13 +16,13 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
 
 class ElementParser {
 public:
-    explicit ElementParser(Parser* reader = nullptr) : reader_(reader) {}
+    explicit ElementParser(Parser* reader = nullptr)
+        : reader_(reader) {}
     virtual ~ElementParser() = default;
     ElementParser(const ElementParser&) = delete;
     ElementParser& operator=(const ElementParser&) = delete;
@@ -35,35 +35,46 @@ public:
 
     // The next start tag inside the element `tag`, or Parser::kEnd at its end; also stored in
     // *returnTag. With no place for the result, reads nothing and returns 0.
-    qint64 nextTagReturnTag(qint64 tag, qint64* returnTag);
-    bool currentTagHasContent() const;
-    void skipTag();
+    qint64 nextTagReturnTag(qint64 tag, qint64* returnTag) {
+        if (!returnTag)
+            return 0;
+        *returnTag = checkedReader().nextTag(tag);
+        return *returnTag;
+    }
+    bool currentTagHasContent() const { return !checkedReader().noContent(); }
+    void skipTag() { checkedReader().skipTag(); }
 
     // Value readers: the value of the element whose start tag was just read, including its end.
-    QString getStringValue();
+    QString getStringValue() { return checkedReader().getStringValue(); }
     QString getStringValueWithNewlinesRemoved();
-    qint64 getIntValue();
-    std::optional<qint64> getNumberValue();
-    bool getBoolValue();
-    std::optional<bool> getBoolNumberValue();
-    double getDoubleValue();
-    std::optional<double> getDoubleNumberValue();
-    QByteArray getDataValueFromBytes();
-    QByteArray getDataValueFromBase64String();
-    std::optional<fnd::Date> getDateValue();
-    std::optional<fnd::Date> getCalendarStyleDateValue();
-    QString getUIdFromGlobalObjId();
+    qint64 getIntValue() { return checkedReader().getIntValue(); }
+    std::optional<qint64> getNumberValue() { return checkedReader().getNumberValue(); }
+    bool getBoolValue() { return checkedReader().getBoolValue(); }
+    std::optional<bool> getBoolNumberValue() { return checkedReader().getBoolNumberValue(); }
+    double getDoubleValue() { return checkedReader().getDoubleValue(); }
+    std::optional<double> getDoubleNumberValue() { return checkedReader().getDoubleNumberValue(); }
+    QByteArray getDataValueFromBytes() { return checkedReader().getDataValueFromBytes(); }
+    QByteArrayView getDataValueView() { return checkedReader().getDataValueView(); }
+    QByteArray getDataValueFromBase64String() { return checkedReader().getDataValueFromBase64String(); }
+    std::optional<fnd::Date> getDateValue() { return checkedReader().getDateValue(); }
+    std::optional<fnd::Date> getCalendarStyleDateValue() {
+        return checkedReader().getCalendarStyleDateValue();
+    }
+    QString getUIdFromGlobalObjId() { return checkedReader().getUIdFromGlobalObjId(); }
 
     // Makes a nested parser bound to this parser's reader and lets it read the element `tag`.
-    template <typename Nested>
-    std::shared_ptr<Nested> parseNested(qint64 tag) {
-        auto nested = std::make_shared<Nested>();
-        copyParser(*nested);
+    template <typename Nested> std::shared_ptr<Nested> parseNested(qint64 tag) {
+        auto nested = std::make_shared<Nested>(reader_);
         nested->parseElement(tag);
         return nested;
     }
 
 private:
-    Parser& checkedReader() const;
+    Parser& checkedReader() const {
+        if (!reader_) [[unlikely]]
+            failWithoutReader();
+        return *reader_;
+    }
+    [[noreturn]] static void failWithoutReader();
     Parser* reader_;
 };

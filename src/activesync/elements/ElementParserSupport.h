@@ -12,8 +12,7 @@ namespace ElementParserSupport {
 // `owner`'s reader and sent parseElement() with the child's tag.
 template <typename Nested>
 Nested& setAndFill(const ElementParser& owner, std::shared_ptr<Nested>& slot, qint64 tag) {
-    slot = std::make_shared<Nested>();
-    owner.copyParser(*slot);
+    slot = std::make_shared<Nested>(owner.reader());
     slot->parseElement(tag);
     return *slot;
 }

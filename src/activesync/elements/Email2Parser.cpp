@@ -3,6 +3,38 @@
 #include "activesync/wbxml/Tags.h"
 #include "platform/foundation/Codec.h"
 
+#include <cstring>
+
+void Email2Parser::OpaqueBytes::assign(QByteArrayView bytes) {
+    if (bytes.size() <= kInlineCapacity) {
+        if (!bytes.isEmpty())
+            std::memcpy(inline_.data(), bytes.data(), static_cast<size_t>(bytes.size()));
+        inlineLength_ = static_cast<qint8>(bytes.size());
+        heap_ = QByteArray();
+    } else {
+        heap_ = bytes.toByteArray();
+        inlineLength_ = kOnHeap;
+    }
+}
+
+QByteArrayView Email2Parser::OpaqueBytes::view() const {
+    if (inlineLength_ == kOnHeap)
+        return heap_;
+    return QByteArrayView(inline_.data(), inlineLength_);
+}
+
+std::optional<QByteArray> Email2Parser::OpaqueBytes::bytes() const {
+    if (inlineLength_ == kAbsent)
+        return std::nullopt;
+    return view().toByteArray();
+}
+
+QString Email2Parser::OpaqueBytes::base64Text() const {
+    if (inlineLength_ == kAbsent)
+        return QString();
+    return fnd::base64EncodeToString(view());
+}
+
 void Email2Parser::parseElement(qint64 tag) {
     switch (tag) {
     case astag::Email2UmCallerID:
@@ -18,10 +50,10 @@ void Email2Parser::parseElement(qint64 tag) {
         umAttOrder = getNumberValue();
         break;
     case astag::Email2ConversationId:
-        conversationId = fnd::base64EncodeToString(getDataValueFromBytes());
+        conversationId_.assign(getDataValueView());
         break;
     case astag::Email2ConversationIndex:
-        conversationIndex = fnd::base64EncodeToString(getDataValueFromBytes());
+        conversationIndex_.assign(getDataValueView());
         break;
     case astag::Email2LastVerbExecuted:
         lastVerbExecuted = getNumberValue();

@@ -12,6 +12,37 @@ template <typename P> P& parserFor(std::shared_ptr<P>& slot, Parser& reader) {
         slot = std::make_shared<P>(&reader);
     return *slot;
 }
+
+// The parsers of the three pages every mail item carries, made in one allocation: the holder's
+// pointers share the block, which lives while any of them does. (Kept below 1 KiB: larger requests
+// take the allocator's slower path.)
+struct MailItemParsers {
+    MailItemParsers() {} // not value-initialised: each parser is made when its page first appears
+    std::optional<EmailParser> email;
+    std::optional<AirSyncParser> airSync;
+    std::optional<Email2Parser> email2;
+};
+
+class MailItem {
+public:
+    explicit MailItem(Parser& reader)
+        : reader_(reader) {}
+
+    // The parser in `slot`, made in the block when the slot is empty.
+    template <typename P> P& parserFor(std::shared_ptr<P>& slot, std::optional<P> MailItemParsers::*member) {
+        if (!slot) {
+            if (!block_ || (block_.get()->*member))
+                block_ = std::make_shared<MailItemParsers>();
+            P& parser = (block_.get()->*member).emplace(&reader_);
+            slot = std::shared_ptr<P>(block_, &parser);
+        }
+        return *slot;
+    }
+
+private:
+    Parser& reader_;
+    std::shared_ptr<MailItemParsers> block_;
+};
 } // namespace
 
 bool sendsMailBodiesOnEmailPage(double protocolVersion) {
@@ -21,21 +52,24 @@ bool sendsMailBodiesOnEmailPage(double protocolVersion) {
 void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib,
               double protocolVersion) {
     const bool bodiesOnEmailPage = sendsMailBodiesOnEmailPage(protocolVersion);
+    MailItem mail(reader);
     while (reader.nextTag(containerTag) != Parser::kEnd) {
         const qint64 tag = reader.tag();
         switch (Tags::pageOf(tag)) {
         case 2:
-            if (bodiesOnEmailPage && EmailParser::isProtocol25BodyElement(tag))
-                parserFor(holder.email, reader)
-                    .parseProtocol25BodyElement(tag, parserFor(holder.airSync, reader));
-            else
-                parserFor(holder.email, reader).parseElement(tag);
+            if (bodiesOnEmailPage && EmailParser::isProtocol25BodyElement(tag)) {
+                mail.parserFor(holder.email, &MailItemParsers::email)
+                    .parseProtocol25BodyElement(tag,
+                                                mail.parserFor(holder.airSync, &MailItemParsers::airSync));
+            } else {
+                mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
+            }
             break;
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);
             break;
         case 17:
-            parserFor(holder.airSync, reader).parseElement(tag);
+            mail.parserFor(holder.airSync, &MailItemParsers::airSync).parseElement(tag);
             break;
         case 19:
             if (withDocLib)
@@ -44,7 +78,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 reader.skipTag();
             break;
         case 22:
-            parserFor(holder.email2, reader).parseElement(tag);
+            mail.parserFor(holder.email2, &MailItemParsers::email2).parseElement(tag);
             break;
         case 24: {
             auto rights = std::make_shared<RightsMgmtParser>(&reader);

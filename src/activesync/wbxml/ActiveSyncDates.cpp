@@ -17,13 +17,13 @@ namespace {
 // 1583-01-01T00:00:00Z: from here on the calendar is purely Gregorian.
 constexpr std::int64_t kFirstPureGregorianMs = -12212553600000LL;
 
-std::optional<fnd::Date> parseUsualDateTime(const QString& text);
-std::optional<fnd::Date> parseUsualCompactDateTime(const QString& text);
+template <typename Text> std::optional<fnd::Date> parseUsualDateTime(const Text& text);
+template <typename Text> std::optional<fnd::Date> parseUsualCompactDateTime(const Text& text);
 
 fnd::DateFormatter& formatterFor(const QString& format) {
-    return fnd::DateFormatter::threadLocal(QStringLiteral("ActiveSyncDates:") + format, [&format](fnd::DateFormatter& f) {
-        DateFormatterUtils::setRFC3339GMTDateFormat(f, format);
-    });
+    return fnd::DateFormatter::threadLocal(
+        QStringLiteral("ActiveSyncDates:") + format,
+        [&format](fnd::DateFormatter& f) { DateFormatterUtils::setRFC3339GMTDateFormat(f, format); });
 }
 
 // Days from 1970-01-01 to the given proleptic Gregorian date.
@@ -64,7 +64,7 @@ unsigned daysInMonth(std::int64_t y, unsigned m) {
 }
 
 // Reads `count` ASCII digits at `pos`; false when any is not a digit.
-bool digits(const QString& text, qsizetype pos, int count, unsigned& value) {
+template <typename Text> bool digits(const Text& text, qsizetype pos, int count, unsigned& value) {
     value = 0;
     for (int i = 0; i < count; ++i) {
         const char16_t c = text.at(pos + i).unicode();
@@ -75,7 +75,7 @@ bool digits(const QString& text, qsizetype pos, int count, unsigned& value) {
     return true;
 }
 
-bool literal(const QString& text, qsizetype pos, char16_t c) {
+template <typename Text> bool literal(const Text& text, qsizetype pos, char16_t c) {
     return text.at(pos).unicode() == c;
 }
 
@@ -103,7 +103,8 @@ Parts partsOf(fnd::Date date) {
         --days;
     }
     const auto msOfDay = static_cast<unsigned>(rest);
-    return {civilFromDays(days), msOfDay / 3600000, msOfDay / 60000 % 60, msOfDay / 1000 % 60, msOfDay % 1000};
+    return {civilFromDays(days), msOfDay / 3600000, msOfDay / 60000 % 60, msOfDay / 1000 % 60,
+            msOfDay % 1000};
 }
 
 void appendNumber(QString& out, std::int64_t value, int width) {
@@ -182,27 +183,39 @@ std::optional<fnd::Date> parseCompactDateTime(const QString& text) {
     return formatterFor(kCompactDateTimeFormat).dateFromString(text);
 }
 
+std::optional<fnd::Date> parseDateTime(QLatin1StringView text) {
+    if (auto date = parseUsualDateTime(text))
+        return date;
+    return parseDateTime(QString(text));
+}
+
+std::optional<fnd::Date> parseCompactDateTime(QLatin1StringView text) {
+    if (auto date = parseUsualCompactDateTime(text))
+        return date;
+    return parseCompactDateTime(QString(text));
+}
+
 } // namespace ActiveSyncDates
 
 namespace ActiveSyncDates {
 namespace {
 
-std::optional<fnd::Date> parseUsualDateTime(const QString& text) {
+template <typename Text> std::optional<fnd::Date> parseUsualDateTime(const Text& text) {
     if (text.size() != 24)
         return std::nullopt;
     unsigned year, month, day, hour, minute, second, millis;
-    if (!digits(text, 0, 4, year) || !literal(text, 4, u'-') || !digits(text, 5, 2, month) || !literal(text, 7, u'-') ||
-        !digits(text, 8, 2, day) || !literal(text, 10, u'T') || !digits(text, 11, 2, hour) ||
-        !literal(text, 13, u':') || !digits(text, 14, 2, minute) || !literal(text, 16, u':') ||
-        !digits(text, 17, 2, second) || !literal(text, 19, u'.') || !digits(text, 20, 3, millis) ||
-        !literal(text, 23, u'Z'))
+    if (!digits(text, 0, 4, year) || !literal(text, 4, u'-') || !digits(text, 5, 2, month) ||
+        !literal(text, 7, u'-') || !digits(text, 8, 2, day) || !literal(text, 10, u'T') ||
+        !digits(text, 11, 2, hour) || !literal(text, 13, u':') || !digits(text, 14, 2, minute) ||
+        !literal(text, 16, u':') || !digits(text, 17, 2, second) || !literal(text, 19, u'.') ||
+        !digits(text, 20, 3, millis) || !literal(text, 23, u'Z'))
         return std::nullopt;
     if (year < 1583)
         return std::nullopt;
     return makeDate(year, month, day, hour, minute, second, millis);
 }
 
-std::optional<fnd::Date> parseUsualCompactDateTime(const QString& text) {
+template <typename Text> std::optional<fnd::Date> parseUsualCompactDateTime(const Text& text) {
     // yyyyMMddTHHmmssZ
     if (text.size() != 16)
         return std::nullopt;

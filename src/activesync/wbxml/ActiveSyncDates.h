@@ -8,18 +8,21 @@
 #include "util/DateFormatterUtils.h"
 
 #include <QtCore/QString>
-
 #include <optional>
 
 namespace ActiveSyncDates {
 
 inline const QString kDateTimeFormat = QString::fromUtf16(DateFormatterUtils::kActiveSyncDateTimeFormat);
-inline const QString kCompactDateTimeFormat = QString::fromUtf16(DateFormatterUtils::kActiveSyncCompactDateTimeFormat);
+inline const QString kCompactDateTimeFormat =
+    QString::fromUtf16(DateFormatterUtils::kActiveSyncCompactDateTimeFormat);
 
 QString formatDateTime(fnd::Date date);
 QString formatCompactDateTime(fnd::Date date);
 // The whole text must match the format; anything else gives nothing.
 std::optional<fnd::Date> parseDateTime(const QString& text);
 std::optional<fnd::Date> parseCompactDateTime(const QString& text);
+// The same for Latin-1 text (the reader's ASCII values), without making a QString for the usual form.
+std::optional<fnd::Date> parseDateTime(QLatin1StringView text);
+std::optional<fnd::Date> parseCompactDateTime(QLatin1StringView text);
 
 } // namespace ActiveSyncDates

@@ -10,21 +10,101 @@
 
 #include <QtCore/QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
-constexpr int kTokenSwitchPage = 0x00;
-constexpr int kTokenEnd = 0x01;
-constexpr int kTokenStrI = 0x03;
-constexpr int kTokenOpaque = 0xC3;
+constexpr unsigned kTokenSwitchPage = 0x00;
+constexpr unsigned kTokenEnd = 0x01;
+constexpr unsigned kTokenStrI = 0x03;
+constexpr unsigned kTokenOpaque = 0xC3;
 
 const QString kEndOfStream = QStringLiteral("Read reached the end of stream unexpectedly");
 const QString kNoEnd = QStringLiteral("No END found");
 
-// Strict UTF-8: a null string when the bytes are not valid UTF-8.
-QString decodeUtf8(const char* bytes, qsizetype length) {
+// Per page, a bit for each token that has a name: the reader checks every start tag against it.
+const std::array<quint64, Tags::kPageCount>& knownTokenMasks() {
+    static const std::array<quint64, Tags::kPageCount> masks = [] {
+        std::array<quint64, Tags::kPageCount> out{};
+        for (qint64 page = 0; page < Tags::kPageCount; ++page) {
+            for (qint64 token = Tags::kFirstToken; token < 64; ++token) {
+                if (Tags::isKnownTag(page * 64 + token))
+                    out[static_cast<size_t>(page)] |= quint64{1} << token;
+            }
+        }
+        return out;
+    }();
+    return masks;
+}
+
+quint64 load64(const char* bytes) {
+    quint64 word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool isAscii(const char* bytes, qsizetype length);
+
+// An inline string: where its terminating NUL is (null when there is none) and whether the bytes
+// before it are all ASCII.
+struct InlineString {
+    const char* nul;
+    bool ascii;
+};
+
+// Most strings are short: their first bytes are looked at in place, sixteen at a time, for the NUL
+// and for bytes beyond ASCII together; longer ones are handed to memchr.
+InlineString scanInlineString(const char* from, const char* end) {
+    unsigned high = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int block = 0; block < 4 && end - from >= 16; ++block, from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (nulMask) {
+            const unsigned beforeNul = (nulMask & (0u - nulMask)) - 1;
+            return {from + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
+        }
+        high |= highMask;
+    }
+#endif
+    const auto* nul = static_cast<const char*>(std::memchr(from, 0, static_cast<size_t>(end - from)));
+    return {nul, nul && high == 0 && isAscii(from, nul - from)};
+}
+
+bool isAscii(const char* bytes, qsizetype length) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    __m128i any16 = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16)
+        any16 = _mm_or_si128(any16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+    if (_mm_movemask_epi8(any16))
+        return false;
+#endif
+    quint64 any = 0;
+    for (; i + 8 <= length; i += 8)
+        any |= load64(bytes + i);
+    for (; i < length; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
+// Strict UTF-8: a null string when the bytes are not valid UTF-8. ASCII text, most of what a reply
+// holds, is widened directly.
+QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
+    if (length == 0)
+        return QStringLiteral("");
+    if (ascii)
+        return QString::fromLatin1(bytes, length);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(QByteArrayView(bytes, length));
     if (decoder.hasError())
@@ -34,10 +114,68 @@ QString decodeUtf8(const char* bytes, qsizetype length) {
     return text;
 }
 
+// The bytes of a short text (fewer than eight) as one word.
+quint64 loadShort(const char* bytes, qsizetype length) {
+    quint64 word = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        word |= quint64{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    return word;
+}
+
+// Spreads short texts over the slots of the recent-text cache: their length and their first and
+// last eight bytes, mixed by one multiplication.
+quint32 hashOfBytes(const char* bytes, qsizetype length) {
+    const quint64 head = length >= 8 ? load64(bytes) : loadShort(bytes, length);
+    const quint64 tail = length >= 8 ? load64(bytes + length - 8) : 0;
+    const quint64 mixed =
+        (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ static_cast<quint64>(length)) * 0xFF51AFD7ED558CCDULL;
+    return static_cast<quint32>(mixed >> 40);
+}
+
+bool sameBytes(const char* a, const char* b, qsizetype length) {
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        if (load64(a + i) != load64(b + i))
+            return false;
+    }
+    return loadShort(a + i, length - i) == loadShort(b + i, length - i);
+}
+
+[[noreturn]] Q_DECL_COLD_FUNCTION void failNotInteger(unsigned char c) {
+    TVN_LOG(TVNLOG_ERROR,
+            u"Read non integer value %d from stream when expecting integer - throwing ParserException",
+            static_cast<int>(c));
+    throw ParserException(QStringLiteral("Read non-integer when expecting integer"));
+}
+
+[[noreturn]] Q_DECL_COLD_FUNCTION void failIntegerRange() {
+    TVN_LOG(TVNLOG_ERROR, u"Integer value beyond 64 bits in stream - throwing ParserException");
+    throw ParserException(QStringLiteral("Integer out of range"));
+}
+
+// The digits of an inline string read as an integer: nothing but 0-9, at most 63 bits.
+qint64 parseDecimal(const char* digits, qsizetype length) {
+    qint64 value = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(digits[i]);
+        if (c < '0' || c > '9')
+            failNotInteger(c);
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            failIntegerRange();
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 } // namespace
 
-Parser::Parser(QByteArray data) : data_(std::move(data)), bytes_(data_.constData()), size_(data_.size()) {
-    stack_.reserve(32);
+Parser::Parser(QByteArray data)
+    : data_(std::move(data))
+    , bytes_(data_.constData())
+    , size_(data_.size())
+    , knownTokens_(knownTokenMasks().data())
+    , pageTokens_(knownTokens_[0]) {
     // Header: version, then public identifier, character set and string-table length as multi-byte
     // integers. A string table is skipped: this format never refers into one.
     if (readByte() < 0)
@@ -54,15 +192,40 @@ Parser::~Parser() = default;
 
 void Parser::parse() {}
 
-int Parser::readByte() {
-    if (pos_ >= size_)
-        return -1;
-    return static_cast<unsigned char>(bytes_[pos_++]);
-}
-
 void Parser::failEndOfStream() const {
     TVN_LOG(TVNLOG_ERROR, u"Read EOR_BYTE from stream unexpectedly - throwing ParserException");
     throw ParserException(kEndOfStream);
+}
+
+void Parser::failToken(unsigned byte) const {
+    switch (byte) {
+    case kTokenEnd:
+        TVN_LOG(TVNLOG_ERROR, u"END without an open element - throwing ParserException");
+        throw ParserException(QStringLiteral("Unbalanced END"));
+    case kTokenStrI:
+        TVN_LOG(TVNLOG_ERROR, u"Inline string outside any element - throwing ParserException");
+        throw ParserException(QStringLiteral("Content outside any element"));
+    case kTokenOpaque:
+        TVN_LOG(TVNLOG_ERROR, u"Opaque data outside any element - throwing ParserException");
+        throw ParserException(QStringLiteral("Content outside any element"));
+    default:
+        TVN_LOG(TVNLOG_ERROR, u"Unsupported token 0x%02x on page %ld - throwing ParserException", byte,
+                static_cast<long>(page_));
+        throw ParserException(QStringLiteral("Unsupported token"));
+    }
+}
+
+void Parser::failTooDeep() const {
+    TVN_LOG(TVNLOG_ERROR, u"Elements nested deeper than %ld - throwing ParserException",
+            static_cast<long>(kMaxDepth));
+    throw ParserException(QStringLiteral("Nesting too deep"));
+}
+
+void Parser::failNoValueEnd(const char* what) const {
+    TVN_LOG(TVNLOG_ERROR,
+            u"Read type=%ld from stream when END expected reading %s value!. Throwing ParserException",
+            static_cast<long>(type_), what);
+    throw ParserException(type_ == EndDocument ? kEndOfStream : kNoEnd);
 }
 
 quint32 Parser::readMultiByteInteger() {
@@ -82,108 +245,91 @@ quint32 Parser::readMultiByteInteger() {
     throw ParserException(QStringLiteral("Invalid multi-byte integer"));
 }
 
-void Parser::readInlineString(bool asInteger) {
+void Parser::readInlineString(Content content) {
     const char* start = bytes_ + pos_;
-    const void* nul = std::memchr(start, 0, static_cast<size_t>(size_ - pos_));
+    const auto [nul, ascii] = scanInlineString(start, bytes_ + size_);
     if (!nul) {
-        TVN_LOG(TVNLOG_ERROR, u"Read EOF_BYTE from stream attempting to read inline string - throwing ParserException");
+        TVN_LOG(TVNLOG_ERROR,
+                u"Read EOF_BYTE from stream attempting to read inline string - throwing ParserException");
         throw ParserException(kEndOfStream);
     }
-    const qsizetype length = static_cast<const char*>(nul) - start;
+    const qsizetype length = nul - start;
     pos_ += length + 1;
-    if (asInteger) {
-        qint64 value = 0;
-        for (qsizetype i = 0; i < length; ++i) {
-            const unsigned char c = static_cast<unsigned char>(start[i]);
-            if (c < '0' || c > '9') {
-                TVN_LOG(TVNLOG_ERROR, u"Read non integer value %d from stream when expecting integer - throwing ParserException",
-                        static_cast<int>(c));
-                throw ParserException(QStringLiteral("Read non-integer when expecting integer"));
-            }
-            const int digit = c - '0';
-            if (value > (std::numeric_limits<qint64>::max() - digit) / 10) {
-                TVN_LOG(TVNLOG_ERROR, u"Integer value beyond 64 bits in stream - throwing ParserException");
-                throw ParserException(QStringLiteral("Integer out of range"));
-            }
-            value = value * 10 + digit;
-        }
-        num_ = value;
-    } else {
-        text_ = decodeUtf8(start, length);
-    }
+    if (content == Content::Keep)
+        value_ = Value{Value::Text, start, length, ascii};
 }
 
-void Parser::step(bool asInteger) {
+QString Parser::textOf(const char* bytes, qsizetype length, bool ascii) {
+    if (length == 0 || length > kMaxSharedTextLength || !ascii)
+        return decodeUtf8(bytes, length, ascii);
+    RecentText& recent = recentTexts_[hashOfBytes(bytes, length) % recentTexts_.size()];
+    if (recent.text.size() != length || !sameBytes(recent.bytes, bytes, length)) {
+        recent.text = QString::fromLatin1(bytes, length);
+        recent.bytes = bytes;
+    }
+    return recent.text;
+}
+
+// Inlined into its callers: it runs once per token.
+Q_ALWAYS_INLINE void Parser::step(Content content) {
     if (noContent_) {
         // The end of an element written without content: reported without reading.
         type_ = EndTagEvent;
-        stack_.pop_back();
+        --depth_;
         noContent_ = false;
         return;
     }
-    text_ = QString();
-    int byte = readByte();
-    while (byte == kTokenSwitchPage) {
-        const int page = readByte();
-        if (page < 0)
-            failEndOfStream();
-        page_ = page;
-        byte = readByte();
-    }
-    if (byte < 0) {
+    if (pos_ >= size_) {
         type_ = EndDocument;
         return;
     }
-    switch (byte) {
-    case kTokenEnd:
-        if (stack_.empty()) {
-            TVN_LOG(TVNLOG_ERROR, u"END without an open element - throwing ParserException");
-            throw ParserException(QStringLiteral("Unbalanced END"));
+    unsigned byte = static_cast<unsigned char>(bytes_[pos_++]);
+    while (byte == kTokenSwitchPage) {
+        if (pos_ >= size_)
+            failEndOfStream();
+        page_ = static_cast<unsigned char>(bytes_[pos_++]);
+        // Pages beyond the tables have no named tokens.
+        pageTokens_ = page_ < Tags::kPageCount ? knownTokens_[page_] : 0;
+        if (pos_ >= size_) {
+            type_ = EndDocument;
+            return;
         }
+        byte = static_cast<unsigned char>(bytes_[pos_++]);
+    }
+    const unsigned token = byte & 0x3F;
+    if (token >= Tags::kFirstToken && !(byte & 0x80)) {
+        // A start tag. Pages beyond the tables and tokens without a name are refused.
+        if (!((pageTokens_ >> token) & 1))
+            failToken(byte);
+        if (depth_ >= kMaxDepth)
+            failTooDeep();
+        type_ = StartTag;
+        noContent_ = !(byte & 0x40);
+        stack_[static_cast<size_t>(depth_++)] = static_cast<quint16>(page_ * 64 + token);
+        return;
+    }
+    // Global tokens; of those, this format uses only END, inline strings and opaque data (attributes,
+    // string-table references, entities, extensions and processing instructions are refused).
+    if ((byte != kTokenEnd && byte != kTokenStrI && byte != kTokenOpaque) || depth_ == 0)
+        failToken(byte);
+    if (byte == kTokenEnd) {
         type_ = EndTagEvent;
-        stack_.pop_back();
-        return;
-    case kTokenStrI:
-        if (stack_.empty()) {
-            TVN_LOG(TVNLOG_ERROR, u"Inline string outside any element - throwing ParserException");
-            throw ParserException(QStringLiteral("Content outside any element"));
-        }
+        --depth_;
+    } else if (byte == kTokenStrI) {
         type_ = Text;
-        readInlineString(asInteger);
-        return;
-    case kTokenOpaque: {
-        if (stack_.empty()) {
-            TVN_LOG(TVNLOG_ERROR, u"Opaque data outside any element - throwing ParserException");
-            throw ParserException(QStringLiteral("Content outside any element"));
-        }
+        readInlineString(content);
+    } else {
         const quint32 length = readMultiByteInteger();
         if (length > static_cast<quint64>(size_ - pos_)) {
             TVN_LOG(TVNLOG_ERROR, u"Opaque length %ld beyond the %ld bytes left - throwing ParserException",
                     static_cast<long>(length), static_cast<long>(size_ - pos_));
             throw ParserException(kEndOfStream);
         }
-        opaque_ = QByteArray(bytes_ + pos_, length);
+        if (content == Content::Keep)
+            value_ = Value{Value::OpaqueData, bytes_ + pos_, static_cast<qsizetype>(length), false};
         pos_ += length;
         type_ = Opaque;
-        return;
     }
-    default:
-        break;
-    }
-    const qint64 token = byte & 0x3F;
-    const qint64 fullTag = page_ * 64 + token;
-    if ((byte & 0x80) || token < Tags::kFirstToken || !Tags::isKnownTag(fullTag)) {
-        TVN_LOG(TVNLOG_ERROR, u"Unsupported token 0x%02x on page %ld - throwing ParserException", byte,
-                static_cast<long>(page_));
-        throw ParserException(QStringLiteral("Unsupported token"));
-    }
-    if (static_cast<qint64>(stack_.size()) >= kMaxDepth) {
-        TVN_LOG(TVNLOG_ERROR, u"Elements nested deeper than %ld - throwing ParserException", static_cast<long>(kMaxDepth));
-        throw ParserException(QStringLiteral("Nesting too deep"));
-    }
-    type_ = StartTag;
-    noContent_ = !(byte & 0x40);
-    stack_.push_back(fullTag);
 }
 
 qint64 Parser::nextTag(qint64 parentTag) {
@@ -199,10 +345,10 @@ qint64 Parser::nextTag(qint64 parentTag) {
         }
     }
     for (;;) {
-        step(false);
+        step(Content::Skip);
         switch (type_) {
         case StartTag:
-            tag_ = stack_.back();
+            tag_ = stack_[static_cast<size_t>(depth_ - 1)];
             return tag_;
         case EndTagEvent:
             if (depth() < parentDepth)
@@ -211,7 +357,8 @@ qint64 Parser::nextTag(qint64 parentTag) {
         case EndDocument:
             if (parentTag == 0)
                 return kEnd;
-            TVN_LOG(TVNLOG_ERROR, u"End of document reached unexpectedly while searching for the next tag - throwing ParserException");
+            TVN_LOG(TVNLOG_ERROR, u"End of document reached unexpectedly while searching for the next tag - "
+                                  u"throwing ParserException");
             throw ParserException(kEndOfStream);
         default:
             break; // text and opaque data between elements are passed over
@@ -222,52 +369,103 @@ qint64 Parser::nextTag(qint64 parentTag) {
 void Parser::skipTag() {
     const qint64 elementDepth = depth();
     while (depth() >= elementDepth && elementDepth > 0) {
-        step(false);
+        step(Content::Skip);
         if (type_ == EndDocument) {
-            TVN_LOG(TVNLOG_ERROR, u"End of document reached unexpectedly while attempting to skipTag - throwing ParserException");
+            TVN_LOG(TVNLOG_ERROR, u"End of document reached unexpectedly while attempting to skipTag - "
+                                  u"throwing ParserException");
             throw ParserException(kEndOfStream);
         }
     }
 }
 
-void Parser::readValue(bool asInteger, const char* what) {
+// The common shapes of a value, read in one go: an inline string or opaque data right after the
+// start tag, followed directly by the element's END. Anything else (no content, a page switch in
+// between, a missing END, content cut off) is left to the general path, which reads it token by
+// token; false then, with nothing consumed.
+Q_ALWAYS_INLINE bool Parser::readSimpleValue(Value& value) {
+    if (noContent_ || depth_ == 0 || size_ - pos_ < 2)
+        return false;
+    const char* p = bytes_ + pos_;
+    const char* end = bytes_ + size_;
+    const char* next = nullptr; // just past the END
+    const unsigned first = static_cast<unsigned char>(*p);
+    if (first == kTokenStrI) {
+        const char* start = p + 1;
+        const auto [nul, ascii] = scanInlineString(start, end);
+        if (!nul || nul + 1 >= end || static_cast<unsigned char>(nul[1]) != kTokenEnd)
+            return false;
+        value = Value{Value::Text, start, nul - start, ascii};
+        next = nul + 2;
+        type_ = EndTagEvent;
+    } else if (first == kTokenOpaque) {
+        // The length: a multi-byte integer of one to five bytes.
+        quint64 length = 0;
+        const char* q = p + 1;
+        for (int i = 0;; ++i) {
+            if (q >= end || i == 5)
+                return false;
+            const unsigned byte = static_cast<unsigned char>(*q++);
+            length = (length << 7) | (byte & 0x7F);
+            if (!(byte & 0x80))
+                break;
+        }
+        if (length >= static_cast<quint64>(end - q) || static_cast<unsigned char>(q[length]) != kTokenEnd)
+            return false;
+        value = Value{Value::OpaqueData, q, static_cast<qsizetype>(length), false};
+        next = q + length + 1;
+        type_ = Opaque;
+    } else {
+        return false;
+    }
+    pos_ = next - bytes_;
+    --depth_;
+    return true;
+}
+
+Q_ALWAYS_INLINE Parser::Value Parser::readValue(const char* what) {
+    Value value;
+    if (readSimpleValue(value))
+        return value;
+    return readValueTokenByToken(what);
+}
+
+Parser::Value Parser::readValueTokenByToken(const char* what) {
     const qint64 elementDepth = depth();
-    step(asInteger);
-    if (type_ == EndTagEvent && depth() < elementDepth) {
-        text_ = QStringLiteral("");
-        num_ = 0;
-        opaque_.clear();
-        return;
-    }
-    if (type_ == StartTag || type_ == EndDocument || type_ == EndTagEvent) {
-        TVN_LOG(TVNLOG_ERROR, u"Read type=%ld from stream when END expected reading %s value!. Throwing ParserException",
-                static_cast<long>(type_), what);
-        throw ParserException(type_ == EndDocument ? kEndOfStream : kNoEnd);
-    }
-    if (type_ == Text)
-        opaque_.clear();
-    const QString text = text_;
-    const qint64 num = num_;
+    step(Content::Keep);
+    if (type_ == EndTagEvent && depth() < elementDepth)
+        return Value{};
+    if (type_ == StartTag || type_ == EndDocument || type_ == EndTagEvent)
+        failNoValueEnd(what);
+    const Value value = value_;
     const qint64 kind = type_;
-    step(asInteger);
-    if (type_ != EndTagEvent || depth() >= elementDepth) {
-        TVN_LOG(TVNLOG_ERROR, u"Read type=%ld from stream when END expected reading %s value!. Throwing ParserException",
-                static_cast<long>(type_), what);
-        throw ParserException(type_ == EndDocument ? kEndOfStream : kNoEnd);
-    }
-    text_ = kind == Text ? text : QString();
-    num_ = num;
+    // Only the END may follow: anything else is refused unread.
+    step(Content::Skip);
+    if (type_ != EndTagEvent || depth() >= elementDepth)
+        failNoValueEnd(what);
     type_ = kind == Opaque ? Opaque : EndTagEvent;
+    return value;
+}
+
+inline QString Parser::textOf(const Value& value) {
+    switch (value.kind) {
+    case Value::Text:
+        return textOf(value.bytes, value.length, value.ascii);
+    case Value::OpaqueData:
+        return QString();
+    case Value::Empty:
+        break;
+    }
+    return QStringLiteral("");
 }
 
 QString Parser::getStringValue() {
-    readValue(false, "string");
-    return text_;
+    return textOf(readValue("string"));
 }
 
 qint64 Parser::getIntValue() {
-    readValue(true, "int");
-    return num_;
+    const Value value = readValue("int");
+    // Opaque content holds no digits: read as 0, as an element without content is.
+    return value.kind == Value::Text ? parseDecimal(value.bytes, value.length) : 0;
 }
 
 std::optional<qint64> Parser::getNumberValue() {
@@ -331,27 +529,47 @@ QByteArray Parser::getDataValueFromBase64String() {
 }
 
 QByteArray Parser::getDataValueFromBytes() {
-    opaque_.clear();
-    readValue(false, "string");
-    if (type_ == Opaque)
-        return opaque_;
-    return text_.toUtf8();
+    const Value value = readValue("string");
+    if (value.kind == Value::OpaqueData || (value.kind == Value::Text && value.ascii && value.length > 0))
+        return QByteArray(value.bytes, value.length); // ASCII text is its own UTF-8
+    return textOf(value).toUtf8();
+}
+
+QByteArrayView Parser::getDataValueView() {
+    const Value value = readValue("string");
+    if (value.kind == Value::OpaqueData || (value.kind == Value::Text && value.ascii))
+        return QByteArrayView(value.bytes, value.length); // ASCII text is its own UTF-8
+    valueUtf8_ = textOf(value).toUtf8();
+    return valueUtf8_;
 }
 
 QString Parser::getBase64TextValue() {
-    opaque_.clear();
-    readValue(false, "string");
-    if (type_ == Opaque)
-        return QString::fromLatin1(opaque_.toBase64());
-    return text_;
+    const Value value = readValue("string");
+    if (value.kind == Value::OpaqueData)
+        return QString::fromLatin1(QByteArray::fromRawData(value.bytes, value.length).toBase64());
+    return textOf(value);
+}
+
+// Dates are read from the value's bytes: ASCII text, as dates are, needs no string of its own.
+template <typename ParseText, typename ParseLatin1>
+std::optional<fnd::Date> Parser::readDate(ParseText parseText, ParseLatin1 parseLatin1) {
+    const Value value = readValue("string");
+    // Opaque content has no text; an element without content gives "": neither is a date.
+    if (value.kind != Value::Text || value.length == 0)
+        return std::nullopt;
+    if (value.ascii)
+        return parseLatin1(QLatin1StringView(value.bytes, value.length));
+    return parseText(decodeUtf8(value.bytes, value.length, false));
 }
 
 std::optional<fnd::Date> Parser::getDateValue() {
-    return ActiveSyncDates::parseDateTime(getStringValue());
+    return readDate([](const QString& text) { return ActiveSyncDates::parseDateTime(text); },
+                    [](QLatin1StringView text) { return ActiveSyncDates::parseDateTime(text); });
 }
 
 std::optional<fnd::Date> Parser::getCalendarStyleDateValue() {
-    return ActiveSyncDates::parseCompactDateTime(getStringValue());
+    return readDate([](const QString& text) { return ActiveSyncDates::parseCompactDateTime(text); },
+                    [](QLatin1StringView text) { return ActiveSyncDates::parseCompactDateTime(text); });
 }
 
 std::optional<fnd::Date> Parser::getValueDateWithFormater(const fnd::DateFormatter& formatter) {
@@ -363,7 +581,8 @@ std::optional<fnd::Date> Parser::getValueDateWithFormater(const fnd::DateFormatt
 
 QString Parser::getUIdFromGlobalObjId() {
     const QString text = getStringValue();
-    const QByteArray bytes = text.isNull() ? QByteArray() : fnd::base64Decode(text.toLatin1()).value_or(QByteArray());
+    const QByteArray bytes =
+        text.isNull() ? QByteArray() : fnd::base64Decode(text.toLatin1()).value_or(QByteArray());
     const qsizetype length = bytes.size();
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     if (length >= 53) {
@@ -391,7 +610,7 @@ QString Parser::getUIdFromGlobalObjId() {
 QString Parser::stringWithBytes(const char* bytes, qsizetype length) {
     if (!bytes || length <= 0)
         return QStringLiteral("");
-    const QString utf8 = decodeUtf8(bytes, length);
+    const QString utf8 = decodeUtf8(bytes, length, isAscii(bytes, length));
     if (!utf8.isNull())
         return utf8;
     // Windows-1252 leaves 81, 8D, 8F, 90 and 9D undefined; ICU's table maps them to C1 controls.
@@ -414,7 +633,8 @@ QString Parser::stringWithBytes(const char* bytes, qsizetype length) {
 }
 
 void Parser::failExpectedRoot(qint64 expected) const {
-    TVN_LOG(TVNLOG_ERROR, u"Parser - expected %d, read %ld", static_cast<int>(expected), static_cast<long>(tag_));
+    TVN_LOG(TVNLOG_ERROR, u"Parser - expected %d, read %ld", static_cast<int>(expected),
+            static_cast<long>(tag_));
     throw ParserException();
 }
 

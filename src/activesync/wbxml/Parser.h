@@ -14,13 +14,13 @@
 // are matched by depth, with the page: an element nested in the one being read never ends it early.
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
-
 #include "platform/foundation/Date.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+#include <array>
 #include <optional>
-#include <vector>
 
 namespace fnd {
 class DateFormatter;
@@ -67,6 +67,8 @@ public:
     QByteArray getDataValueFromBase64String();
     // The opaque content (an inline string gives its UTF-8 bytes).
     QByteArray getDataValueFromBytes();
+    // The same bytes without a copy: valid until the next value is read.
+    QByteArrayView getDataValueView();
     // A value the protocol sends as Base64 text, as that text: opaque content (some encoders send
     // such values as the decoded bytes) gives the Base64 text of its bytes.
     QString getBase64TextValue();
@@ -81,7 +83,7 @@ public:
     // A document of the header alone, for replies made from values that are never read.
     static QByteArray emptyDocument() { return QByteArray("\x03\x01\x6a\x00", 4); }
 
-    qint64 depth() const { return static_cast<qint64>(stack_.size()); }
+    qint64 depth() const { return depth_; }
     qint64 eventType() const { return type_; }
 
 protected:
@@ -92,12 +94,36 @@ protected:
 
 private:
     static constexpr qint64 Opaque = 5; // internal event: opaque content
-    void step(bool asInteger);
-    int readByte(); // -1 at the end
+    // A value as read, its bytes still in the reply: an element without content, an inline string
+    // (with whether it is all ASCII) or opaque data.
+    struct Value {
+        enum Kind { Empty, Text, OpaqueData } kind = Empty;
+        const char* bytes = nullptr;
+        qsizetype length = 0;
+        bool ascii = true;
+    };
+    // Whether step() notes where an inline string or opaque data lies (value_) or passes over it.
+    enum class Content { Skip, Keep };
+    void step(Content content);
+    int readByte() { return pos_ < size_ ? static_cast<unsigned char>(bytes_[pos_++]) : -1; } // -1 at the end
     quint32 readMultiByteInteger();
-    [[noreturn]] void failEndOfStream() const;
-    void readInlineString(bool asInteger);
-    void readValue(bool asInteger, const char* what);
+    [[noreturn]] Q_DECL_COLD_FUNCTION void failEndOfStream() const;
+    // A global token this format does not use, one outside any element, or a tag without a name.
+    [[noreturn]] Q_DECL_COLD_FUNCTION void failToken(unsigned byte) const;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void failTooDeep() const;
+    [[noreturn]] Q_DECL_COLD_FUNCTION void failNoValueEnd(const char* what) const;
+    void readInlineString(Content content);
+    // Reads the value of the element whose start tag was just read, and its end.
+    Value readValue(const char* what);
+    bool readSimpleValue(Value& value);
+    Value readValueTokenByToken(const char* what);
+    // The text of an inline string (strict UTF-8: null when it is not); short ASCII texts seen
+    // recently are shared.
+    QString textOf(const char* bytes, qsizetype length, bool ascii);
+    // A value's text: "" without content, null for opaque data.
+    QString textOf(const Value& value);
+    template <typename ParseText, typename ParseLatin1>
+    std::optional<fnd::Date> readDate(ParseText parseText, ParseLatin1 parseLatin1);
 
     QByteArray data_;
     const char* bytes_ = nullptr;
@@ -105,11 +131,22 @@ private:
     qsizetype pos_ = 0;
 
     qint64 page_ = 0;
-    std::vector<qint64> stack_; // the full tag of each open element
+    const quint64* knownTokens_ = nullptr; // per page, bit t set when token t has a name
+    quint64 pageTokens_ = 0;               // those of the current page
+    qint64 depth_ = 0;
+    std::array<quint16, kMaxDepth> stack_; // the full tag of each open element, depth_ of them
     qint64 tag_ = 0;
     qint64 type_ = 0;
     bool noContent_ = false;
-    QString text_;
-    qint64 num_ = 0;
-    QByteArray opaque_;
+    Value value_;          // what step() last kept
+    QByteArray valueUtf8_; // for getDataValueView(): a text value as UTF-8
+    // Short texts repeat through a reply (message and content classes, code pages, the account's
+    // own address and name): the last one made per slot, by a hash of its bytes, is shared rather
+    // than made again.
+    static constexpr qsizetype kMaxSharedTextLength = 64;
+    struct RecentText {
+        QString text;
+        const char* bytes = nullptr; // where in the reply it was read
+    };
+    std::array<RecentText, 128> recentTexts_;
 };
