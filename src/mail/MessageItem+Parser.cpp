@@ -103,10 +103,10 @@ void MessageItem::populateWithEmailParser(const std::shared_ptr<EmailParser>& em
             MailModelServices::calendar().setMeetingRequest(*this, email->meetingRequest);
     }
     if (email2) {
-        if (!email2->conversationId.isNull())
-            setConversationId(email2->conversationId);
-        if (!email2->conversationIndex.isNull())
-            setConversationIndex(email2->conversationIndex);
+        if (const QString id = email2->conversationId(); !id.isNull())
+            setConversationId(id);
+        if (const QString index = email2->conversationIndex(); !index.isNull())
+            setConversationIndex(index);
         if (!email2->sender.isEmpty()) {
             const auto recipients = StringMailUtils::recipientsFromRfc822AddressString(email2->sender);
             if (!recipients.isEmpty()) {

@@ -60,7 +60,7 @@ TEST_F(MessageItemTest, APopulatedMessageTakesWhatTheElementsCarry) {
     parsedEmail->flag->status = 2;
     parsedEmail->flag->flagType = u"Follow up"_s;
     auto parsedEmail2 = std::make_shared<Email2Parser>();
-    parsedEmail2->conversationId = u"Q09OVg=="_s;
+    parsedEmail2->setConversationIdBytes("CONV"); // "Q09OVg==" in Base64
     parsedEmail2->lastVerbExecuted = 3;
     parsedEmail2->lastVerbExecutionTime = kBase;
     auto airSync = std::make_shared<AirSyncParser>();

@@ -19,6 +19,9 @@ public:
     // Those bytes as the reply carries them; nothing when it has none.
     std::optional<QByteArray> conversationIdBytes() const { return conversationId_.bytes(); }
     std::optional<QByteArray> conversationIndexBytes() const { return conversationIndex_.bytes(); }
+    // For items made in code rather than read from a reply.
+    void setConversationIdBytes(QByteArrayView bytes) { conversationId_.assign(bytes); }
+    void setConversationIndexBytes(QByteArrayView bytes) { conversationIndex_.assign(bytes); }
 
     QString umCallerID;
     QString umUserNotes;
