@@ -1,18 +1,15 @@
 #include "platform/foundation/Reachability.h"
 
+#include "TestSupport.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
-
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -137,7 +134,10 @@ TEST_F(ReachabilityTest, ForcedStatusIsReportedByAllAndPostedOnceByStartedObject
     started->stopNotifier();
     Reachability::setForcedStatusForTesting(Status::ReachableViaWiFi);
     EXPECT_EQ(notices.senders(), (std::vector<const void*>{started.get(), started.get(), other.get()}));
+    // The watcher may hold the object a moment longer while it evaluates it: destroyed means gone.
+    const std::weak_ptr<Reachability> gone = other;
     other.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gone.expired(); }));
     Reachability::setForcedStatusForTesting(Status::NotReachable);
     EXPECT_EQ(notices.senders().size(), 3u);
     EXPECT_FALSE(notices.offMain());
