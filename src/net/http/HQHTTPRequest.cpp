@@ -303,11 +303,9 @@ HQHTTPRequest::~HQHTTPRequest() {
     proxyAuthentication_.reset();
     request_.reset();
     clientCertificateIdentity_.reset();
-    // The loop's thread owns the stream: hand it over to be closed there.
-    if (readStream_ && requestLoop_ && !requestLoop_->isCurrent()) {
-        auto stream = std::move(readStream_);
-        requestLoop_->perform([stream] { stream->close(); });
-    }
+    // Off the loop's thread the stream is only let go: it closes on its own thread.
+    if (readStream_ && requestLoop_ && !requestLoop_->isCurrent())
+        readStream_.reset();
     if (statusTimer_ && requestLoop_) {
         const auto timer = statusTimer_;
         auto loop = requestLoop_;
@@ -558,8 +556,9 @@ fnd::StringEncoding HQHTTPRequest::responseEncoding() const {
 }
 
 std::optional<quint32> HQHTTPRequest::connectionID() const {
-    std::lock_guard lock(hqState().connectionsLock);
-    std::lock_guard lock2(cancelledLock_);
+    // A pool entry's number never changes: the request's lock is enough (and the request's lock
+    // always comes before the pool's).
+    std::lock_guard lock(cancelledLock_);
     if (!connectionInfo_)
         return std::nullopt;
     return connectionInfo_->id;

@@ -92,6 +92,9 @@ struct HQDataCompressor {
 };
 
 // Class-wide state, created on first use and kept until the process ends.
+//
+// Lock order: a request's own lock first, then these; none of them is held while a request's lock
+// is taken.
 struct HQClassState {
     std::recursive_mutex connectionsLock;
     std::recursive_mutex progressLock;

@@ -2,12 +2,11 @@
 
 #include "platform/net/CurlGlobal.h"
 
+#include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -172,13 +171,25 @@ QString HttpReadStream::trustedCertificatesFile() {
     return caFile();
 }
 
-std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message, std::shared_ptr<BodySource> body,
-                                                       quint64 bodyLength) {
-    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength));
+std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
+                                                       std::shared_ptr<BodySource> body, quint64 bodyLength) {
+    // The last reference may go on any thread (a request released on the main thread, a pool entry
+    // dropped there); the stream is closed and destroyed on the thread that drives it.
+    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength),
+                                           [](HttpReadStream* stream) {
+                                               const std::shared_ptr<RunLoop> loop = stream->loop_;
+                                               if (!loop || loop->isCurrent())
+                                                   delete stream;
+                                               else
+                                                   loop->perform([stream] { delete stream; });
+                                           });
 }
 
-HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength)
-    : message_(message), body_(std::move(body)), bodyLength_(bodyLength) {
+HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,
+                               quint64 bodyLength)
+    : message_(message)
+    , body_(std::move(body))
+    , bodyLength_(bodyLength) {
     ensureCurlInitialised();
 }
 
@@ -371,7 +382,8 @@ bool HttpReadStream::configure() {
     if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
         const QString prefix = proxy_->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
         const QString host = proxy_->host.contains(u':') ? u'[' + proxy_->host + u']' : proxy_->host;
-        curl_easy_setopt(easy, CURLOPT_PROXY, (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXY,
+                         (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         if (const auto& credentials = message_.proxyCredentials()) {
             long auth = CURLAUTH_BASIC;
@@ -510,7 +522,8 @@ qint64 HttpReadStream::read(char* buffer, qint64 max) {
         readOffset_ = 0;
     }
     bytesEventArmed_ = buffer_.size() > readOffset_;
-    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ && inMulti_) {
+    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ &&
+        inMulti_) {
         pausedForBackpressure_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
     }
@@ -561,7 +574,8 @@ void HttpReadStream::transferDone(int result) {
         headAvailable_ = true;
         return;
     }
-    const bool https = message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    const bool https =
+        message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);
 }
 

@@ -24,7 +24,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -101,13 +100,16 @@ struct ProxySettings {
     Type type = Type::Http;
 };
 
+// A stream belongs to the thread of the loop it is scheduled on: every call but the settings before
+// scheduling is made there, and when the last reference goes elsewhere the stream is closed and
+// destroyed there all the same.
 class HttpReadStream : public RunLoopSource, public std::enable_shared_from_this<HttpReadStream> {
 public:
     using Client = std::function<void(int event)>;
 
     // A stream for `message`; `body` (may be null) with `bodyLength` bytes.
-    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message, std::shared_ptr<BodySource> body,
-                                                  quint64 bodyLength);
+    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message,
+                                                  std::shared_ptr<BodySource> body, quint64 bodyLength);
     ~HttpReadStream() override;
 
     // Settings, before open().
