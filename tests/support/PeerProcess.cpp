@@ -34,6 +34,23 @@ QString logTail(const QString& path) {
     return text.isEmpty() ? QStringLiteral("(it printed nothing)") : text;
 }
 
+// This process's environment with `extra` ("NAME=value") set, replacing what it had of those names.
+std::vector<QByteArray> environmentWith(const QStringList& extra) {
+    std::vector<QByteArray> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const QByteArray name = variable.left(variable.indexOf('=') + 1); // with its "="
+        const bool replaced = !name.isEmpty() &&
+                              std::any_of(extra.begin(), extra.end(),
+                                          [&](const QString& e) { return e.toLocal8Bit().startsWith(name); });
+        if (!replaced)
+            result.push_back(variable);
+    }
+    for (const QString& entry : extra)
+        result.push_back(entry.toLocal8Bit());
+    return result;
+}
+
 } // namespace
 
 std::optional<QString> readTrimmed(const QString& path) {
@@ -83,11 +100,7 @@ std::optional<ProgramResult> runProgram(const QStringList& arguments, double sec
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
-    std::vector<QByteArray> environmentBytes;
-    for (char** entry = environ; *entry; ++entry)
-        environmentBytes.emplace_back(*entry);
-    for (const QString& entry : environment)
-        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<QByteArray> environmentBytes = environmentWith(environment);
     std::vector<char*> envp;
     for (QByteArray& b : environmentBytes)
         envp.push_back(b.data());
@@ -177,11 +190,7 @@ PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString log
     if (argv.size() < 2)
         throw PeerError("a peer needs a program to run");
 
-    std::vector<QByteArray> environmentBytes;
-    for (char** entry = environ; *entry; ++entry)
-        environmentBytes.emplace_back(*entry);
-    for (const QString& entry : environment)
-        environmentBytes.push_back(entry.toLocal8Bit());
+    std::vector<QByteArray> environmentBytes = environmentWith(environment);
     std::vector<char*> envp;
     for (QByteArray& b : environmentBytes)
         envp.push_back(b.data());

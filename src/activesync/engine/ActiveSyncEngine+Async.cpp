@@ -16,6 +16,7 @@
 #include "activesync/engine/ResponseHeaders.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -158,7 +159,8 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                 if (const auto redirect = ServerNameParser::initWith451ResponseHeaders(reply.headers)) {
                     TVN_LOG(TVNLOG_INFO,
                             u"Received HTTP 451 Redirect to %@ for activeSyncCommand=%@,operationName=%@",
-                            redirect->urlString(), activeSyncCommandName, operationName);
+                            TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()),
+                            activeSyncCommandName, operationName);
                     outcome->fail(ErrorEasErrors::activeSyncRedirectToServer(redirect));
                 } else {
                     TVN_LOG(TVNLOG_ERROR,

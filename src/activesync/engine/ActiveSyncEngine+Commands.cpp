@@ -18,6 +18,7 @@
 #include "activesync/wbxml/Tags.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -116,7 +117,8 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
         return nullptr;
     case 451:
         if (const auto redirect = ServerNameParser::initWith451ResponseHeaders(headers)) {
-            TVN_LOG(TVNLOG_INFO, u"Received EAS Redirect %@ with to URL=%@", command, redirect->urlString());
+            TVN_LOG(TVNLOG_INFO, u"Received EAS Redirect %@ with to URL=%@", command,
+                    TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()));
             *error = ErrorEasErrors::activeSyncRedirectToServer(redirect);
         } else {
             TVN_LOG(TVNLOG_ERROR,

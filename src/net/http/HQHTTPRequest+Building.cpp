@@ -1,6 +1,5 @@
 // HQHTTPRequest: building the request (method, headers, cookies, pre-emptive authorization, body).
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -83,11 +82,11 @@ void HQHTTPRequest::buildPostBody() {
         const QString file = shouldCompressRequestBody_ ? compressedPostBodyFilePath_ : postBodyFilePath_;
         const QFileInfo info(file);
         if (!info.exists()) {
-            failWithError(fnd::Error(
-                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                  fnd::format(u"Failed to get attributes for file at path '%@'", file)},
-                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(fnd::Error::fromErrno(ENOENT, file))}}));
+            failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+                                     {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                       fnd::format(u"Failed to get attributes for file at path '%@'", file)},
+                                      {QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                       QVariant::fromValue(fnd::Error::fromErrno(ENOENT, file))}}));
             return;
         }
         postLength_ = static_cast<quint64>(info.size());
@@ -105,7 +104,8 @@ void HQHTTPRequest::buildPostBody() {
     if (postLength_ > 0) {
         if (requestMethod_ == u"GET" || requestMethod_ == u"DELETE" || requestMethod_ == u"HEAD")
             setRequestMethod(u"POST"_s);
-        addRequestHeader(u"Content-Length"_s, fnd::format(u"%llu", static_cast<unsigned long long>(postLength_)));
+        addRequestHeader(u"Content-Length"_s,
+                         fnd::format(u"%llu", static_cast<unsigned long long>(postLength_)));
     }
     haveBuiltPostBody_ = true;
 }
@@ -122,7 +122,7 @@ void HQHTTPRequest::buildRequestHeaders() {
         return;
     }
     applyCookieHeader();
-    if (!requestHeaders_ || !requestHeaders_->contains(u"User-Agent"_s)) {
+    if (!requestHeaders_.contains(u"User-Agent")) {
         QString agent = userAgentString_;
         if (agent.isEmpty())
             agent = defaultUserAgentString();
@@ -148,9 +148,11 @@ void HQHTTPRequest::applyCookieHeader() {
         requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
         // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry.
         for (const net::HttpCookie& cookie : sessionCookies()) {
-            const bool fromStore = std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
-                return other.name == cookie.name && other.domain == cookie.domain && other.path == cookie.path;
-            });
+            const bool fromStore =
+                std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
+                    return other.name == cookie.name && other.domain == cookie.domain &&
+                           other.path == cookie.path;
+                });
             if (!fromStore && cookie.matchesUrl(*url_))
                 requestCookies_.push_back(cookie);
         }
@@ -160,7 +162,8 @@ void HQHTTPRequest::applyCookieHeader() {
         cookies = main->requestCookies_;
     if (cookies.empty())
         return;
-    if (auto receiver = delegate_.lock(); receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
+    if (auto receiver = delegate_.lock();
+        receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
         receiver->requestAppliedCookies(self(), cookies);
     QString value;
     for (const net::HttpCookie& cookie : cookies) {
@@ -169,35 +172,33 @@ void HQHTTPRequest::applyCookieHeader() {
         else
             value = fnd::format(u"%@; %@=%@", value, cookie.name, cookie.value);
     }
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(u"Cookie"_s, value);
+    requestHeaders_.set(u"Cookie"_s, value);
 }
 
 void HQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username,
-                                                                       const QString& password) {
+                                                                        const QString& password) {
     std::lock_guard lock(cancelledLock_);
     const QString encoded = base64forData(fnd::format(u"%@:%@", username, password).toUtf8());
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(u"Authorization"_s, fnd::format(u"BASIC %@", encoded));
+    requestHeaders_.set(u"Authorization"_s, fnd::format(u"BASIC %@", encoded));
     authenticationScheme_ = QString::fromUtf16(net::kAuthenticationSchemeBasic);
 }
 
 void HQHTTPRequest::applyAuthorizationHeader() {
     std::lock_guard lock(cancelledLock_);
     if (!shouldPresentCredentialsBeforeChallenge_) {
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ will not send credentials to the server until it asks for them",
+        HQ_LOG(TVNLOG_INFO,
+               u"[AUTH] Request %@ will not send credentials to the server until it asks for them",
                hqDescribe(this));
         return;
     }
-    const bool hasAuthorization = requestHeaders_ && requestHeaders_->contains(u"Authorization"_s);
+    const bool hasAuthorization = requestHeaders_.contains(u"Authorization");
     if (!hasAuthorization || !callerSetAuthorization_) {
         if (!username_.isEmpty() && !password_.isEmpty() &&
             authenticationScheme_ == QStringView(net::kAuthenticationSchemeBasic)) {
             addBasicAuthenticationHeaderWithUsernameAndPassword(username_, password_);
             HQ_LOG(TVNLOG_INFO,
-                   u"[AUTH] Request %@ has a username and password set, and was manually configured to use BASIC. Will "
+                   u"[AUTH] Request %@ has a username and password set, and was manually configured to use "
+                   u"BASIC. Will "
                    u"send credentials without waiting for an authentication challenge",
                    hqDescribe(this));
         } else if (useSessionPersistence_ && !hasAuthorization) {
@@ -206,22 +207,26 @@ void HQHTTPRequest::applyAuthorizationHeader() {
                     if (applyChallengeWithCredentials(*entry->authentication, *entry->credentials, false)) {
                         authenticationScheme_ = entry->authenticationScheme;
                         HQ_LOG(TVNLOG_INFO,
-                               u"[AUTH] Request %@ found cached credentials (%@), will reuse without waiting for an "
+                               u"[AUTH] Request %@ found cached credentials (%@), will reuse without waiting "
+                               u"for an "
                                u"authentication challenge",
                                hqDescribe(this), entry->authenticationScheme);
                     } else {
                         std::lock_guard storeLock(hqState().sessionCredentialsLock);
                         std::erase(hqState().sessionCredentialsStore, entry);
-                        HQ_LOG(TVNLOG_INFO,
-                               u"[AUTH] Failed to apply cached credentials to request %@. These will be removed from "
-                               u"the session store, and this request will wait for an authentication challenge",
-                               hqDescribe(this));
+                        HQ_LOG(
+                            TVNLOG_INFO,
+                            u"[AUTH] Failed to apply cached credentials to request %@. These will be removed "
+                            u"from "
+                            u"the session store, and this request will wait for an authentication challenge",
+                            hqDescribe(this));
                     }
                 } else {
                     addBasicAuthenticationHeaderWithUsernameAndPassword(entry->credentials->username,
-                                                                       entry->credentials->password);
+                                                                        entry->credentials->password);
                     HQ_LOG(TVNLOG_INFO,
-                           u"[AUTH] Request %@ found cached BASIC credentials from a previous request. Will send "
+                           u"[AUTH] Request %@ found cached BASIC credentials from a previous request. Will "
+                           u"send "
                            u"credentials without waiting for an authentication challenge",
                            hqDescribe(this));
                 }
@@ -241,7 +246,8 @@ void HQHTTPRequest::applyAuthorizationHeader() {
 
 void HQHTTPRequest::updatePartialDownloadSize() {
     std::lock_guard lock(cancelledLock_);
-    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isEmpty() || temporaryFileDownloadPath_.isEmpty())
+    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isEmpty() ||
+        temporaryFileDownloadPath_.isEmpty())
         return;
     const QFileInfo info(temporaryFileDownloadPath_);
     if (info.exists())

@@ -1,6 +1,5 @@
 // HQHTTPRequest: reading the response: events, headers, redirects, body bytes and completion.
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -19,7 +18,8 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
             handleStreamComplete();
             break;
         case net::kStreamEventErrorOccurred:
-            HQ_LOG(TVNLOG_ERROR, u"Inside handleNetworkEvent::kCFStreamEventErrorOccurred calling handleStreamError");
+            HQ_LOG(TVNLOG_ERROR,
+                   u"Inside handleNetworkEvent::kCFStreamEventErrorOccurred calling handleStreamError");
             handleStreamError();
             break;
         case net::kStreamEventHasBytesAvailable:
@@ -76,19 +76,21 @@ void HQHTTPRequest::readResponseHeaders() {
         if (proxyAuthentication_ && proxyCredentials_)
             proxyAuthentication_->noteChallengeAfterCredentials();
     } else if (!authenticationScheme_.isEmpty()) {
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ has passed %@ authentication", hqDescribe(this), authenticationScheme_);
+        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ has passed %@ authentication", hqDescribe(this),
+               authenticationScheme_);
     }
 
     if (authenticationNeeded_ == 0 && !requestAuthentication_ &&
         authenticationScheme_ == QStringView(net::kAuthenticationSchemeBasic) && !username_.isEmpty() &&
         !password_.isEmpty() && useSessionPersistence_) {
         HQ_LOG(TVNLOG_INFO,
-               u"[AUTH] Request %@ passed BASIC authentication, and will save credentials in the session store for "
+               u"[AUTH] Request %@ passed BASIC authentication, and will save credentials in the session "
+               u"store for "
                u"future use",
                hqDescribe(this));
         auto entry = std::make_shared<CredentialEntry>();
-        entry->credentials = std::make_shared<const net::TransportCredentials>(
-            net::TransportCredentials{QString::fromUtf16(net::kAuthenticationSchemeBasic), username_, password_, {}});
+        entry->credentials = std::make_shared<const net::TransportCredentials>(net::TransportCredentials{
+            QString::fromUtf16(net::kAuthenticationSchemeBasic), username_, password_, {}});
         entry->url = url_;
         entry->authenticationScheme = QString::fromUtf16(net::kAuthenticationSchemeBasic);
         std::lock_guard store(hqState().sessionCredentialsLock);
@@ -121,7 +123,8 @@ void HQHTTPRequest::readResponseHeaders() {
         std::optional<quint64> length;
         if (lengthText && !lengthText->trimmed().isEmpty()) {
             const QString digits = lengthText->trimmed();
-            bool ok = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            bool ok =
+                std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
             const quint64 value = ok ? digits.toULongLong(&ok) : 0;
             if (ok)
                 length = value;
@@ -154,8 +157,8 @@ void HQHTTPRequest::readResponseHeaders() {
 void HQHTTPRequest::parseStringEncodingFromHeaders() {
     fnd::StringEncoding encoding = 0;
     QString mimeType;
-    parseMimeTypeAndResponseEncodingFromContentType(&mimeType, &encoding,
-                                                    hqHeaderValue(responseHeaders_, u"Content-Type").value_or(QString()));
+    parseMimeTypeAndResponseEncodingFromContentType(
+        &mimeType, &encoding, hqHeaderValue(responseHeaders_, u"Content-Type").value_or(QString()));
     responseEncoding_ = encoding != 0 ? encoding : defaultResponseEncoding_;
 }
 
@@ -175,19 +178,19 @@ bool HQHTTPRequest::willRedirect() {
         return false;
     // Never from https down to http: the response is delivered as it is.
     if (fromScheme == u"https" && toScheme == u"http") {
-        HQ_LOG(TVNLOG_WARNING, u"[STATUS] Request %@ refuses to redirect from https to http: %@", hqDescribe(this),
-               target->absoluteString());
+        HQ_LOG(TVNLOG_WARNING, u"[STATUS] Request %@ refuses to redirect from https to http: %@",
+               hqDescribe(this), hqLoggableUrl(*target));
         return false;
     }
     requestRedirected();
-    const bool keep = responseStatusCode_ == 307 || (shouldUseRFC2616RedirectBehaviour_ && responseStatusCode_ != 303);
+    const bool keep =
+        responseStatusCode_ == 307 || (shouldUseRFC2616RedirectBehaviour_ && responseStatusCode_ != 303);
     const bool sameOrigin = fromScheme == toScheme &&
                             url_->host().value_or(QString()).compare(target->host().value_or(QString()),
                                                                      Qt::CaseInsensitive) == 0 &&
                             url_->effectivePort() == target->effectivePort();
     if (keep) {
-        if (requestHeaders_)
-            requestHeaders_->remove(u"Cookie"_s);
+        requestHeaders_.remove(u"Cookie");
         haveBuiltRequestHeaders_ = true;
         requestCookies_.clear();
         std::optional<fnd::Url> previous = url_;
@@ -199,12 +202,12 @@ bool HQHTTPRequest::willRedirect() {
         postBody_ = QByteArray();
         compressedPostBody_ = QByteArray();
         postLength_ = 0;
-        QMap<QString, QString> fresh;
-        if (requestHeaders_) {
-            if (requestHeaders_->contains(u"User-Agent"_s))
-                fresh.insert(u"User-Agent"_s, requestHeaders_->value(u"User-Agent"_s));
-            if (requestHeaders_->contains(u"Accept"_s))
-                fresh.insert(u"Accept"_s, requestHeaders_->value(u"Accept"_s));
+        HQRequestHeaders fresh;
+        const auto& fields = requestHeaders_.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
+                it.key().compare(u"Accept", Qt::CaseInsensitive) == 0)
+                fresh.set(it.key(), it.value());
         }
         requestHeaders_ = fresh;
         haveBuiltRequestHeaders_ = false;
@@ -212,8 +215,7 @@ bool HQHTTPRequest::willRedirect() {
     }
     if (!sameOrigin) {
         // Credentials of one origin never travel to another.
-        if (requestHeaders_)
-            requestHeaders_->remove(u"Authorization"_s);
+        requestHeaders_.remove(u"Authorization");
         callerSetAuthorization_ = false;
         username_.clear();
         password_.clear();
@@ -225,7 +227,7 @@ bool HQHTTPRequest::willRedirect() {
     needsRedirect_ = true;
     requestCookies_.clear();
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request will redirect (code: %i): %@", responseStatusCode_,
-           target->absoluteString());
+           hqLoggableUrl(*target));
     return true;
 }
 
@@ -233,8 +235,7 @@ bool HQHTTPRequest::willAskDelegateToConfirmRedirect() {
     std::unique_lock lock(cancelledLock_);
     auto delegate = delegate_.lock();
     const bool delegateAnswers = delegate && delegate->respondsTo(willRedirectSelector_);
-    const bool queueAnswers =
-        queue_ && queue_->respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
+    const bool queueAnswers = queue_ && queue_->respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
     if (!delegateAnswers && !queueAnswers)
         return false;
     const auto target = redirectURL_;
@@ -295,7 +296,8 @@ void HQHTTPRequest::handleBytesAvailable() {
     QByteArray buffer(bufferSize, Qt::Uninitialized);
     const qint64 bytesRead = readStream_->read(buffer.data(), bufferSize);
     if (bytesRead < 0) {
-        HQ_LOG(TVNLOG_ERROR, u"handleBytesAvailable - read bytesRead=%ld which is less than zero - failing request %@",
+        HQ_LOG(TVNLOG_ERROR,
+               u"handleBytesAvailable - read bytesRead=%ld which is less than zero - failing request %@",
                static_cast<long>(bytesRead), hqDescribe(this));
         handleStreamError();
         return;
@@ -323,7 +325,8 @@ void HQHTTPRequest::handleBytesAvailable() {
     if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_)
         return;
     auto delegate = delegate_.lock();
-    if ((delegate && delegate->respondsTo(didReceiveDataSelector_)) || (blocks_ && blocks_->dataReceivedBlock)) {
+    if ((delegate && delegate->respondsTo(didReceiveDataSelector_)) ||
+        (blocks_ && blocks_->dataReceivedBlock)) {
         passOnReceivedData(inflateNow ? inflated : buffer);
         return;
     }
@@ -332,7 +335,7 @@ void HQHTTPRequest::handleBytesAvailable() {
             bool append = false;
             if (temporaryFileDownloadPath_.isEmpty()) {
                 temporaryFileDownloadPath_ = hqTemporaryPath();
-            } else if (allowResumeForFileDownloads_ && requestHeaders_ && requestHeaders_->contains(u"Range"_s)) {
+            } else if (allowResumeForFileDownloads_ && requestHeaders_.contains(u"Range")) {
                 if (hqHeaderValue(responseHeaders_, u"Content-Range")) {
                     append = true;
                 } else {
@@ -341,13 +344,15 @@ void HQHTTPRequest::handleBytesAvailable() {
                 }
             }
             fileDownloadOutputStream_ = std::make_unique<QFile>(temporaryFileDownloadPath_);
-            fileDownloadOutputStream_->open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate));
+            fileDownloadOutputStream_->open(append ? QIODevice::Append
+                                                   : (QIODevice::WriteOnly | QIODevice::Truncate));
             if (inflateNow) {
                 if (temporaryUncompressedDataDownloadPath_.isEmpty())
                     temporaryUncompressedDataDownloadPath_ = hqTemporaryPath();
-                inflatedFileDownloadOutputStream_ = std::make_unique<QFile>(temporaryUncompressedDataDownloadPath_);
-                inflatedFileDownloadOutputStream_->open(append ? QIODevice::Append
-                                                               : (QIODevice::WriteOnly | QIODevice::Truncate));
+                inflatedFileDownloadOutputStream_ =
+                    std::make_unique<QFile>(temporaryUncompressedDataDownloadPath_);
+                inflatedFileDownloadOutputStream_->open(
+                    append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate));
             }
         }
         fileDownloadOutputStream_->write(buffer);
@@ -368,8 +373,9 @@ void HQHTTPRequest::handleStreamComplete() {
         readResponseHeaders();
     if (!hasResponseHeaders_) {
         // The transfer ended without any response.
-        failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
-                                 {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), u"A connection failure occurred"_s}}));
+        failWithError(fnd::Error(
+            QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), u"A connection failure occurred"_s}}));
         return;
     }
     if (didUseCachedResponse_)
@@ -401,8 +407,8 @@ void HQHTTPRequest::handleStreamComplete() {
             if (!(shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_)) {
                 const bool compressed = isResponseCompressed();
                 if (compressed && shouldWaitToInflateCompressedResponses_) {
-                    const fnd::Status inflated =
-                        HQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, downloadDestinationPath_);
+                    const fnd::Status inflated = HQDataDecompressor::uncompressDataFromFile(
+                        temporaryFileDownloadPath_, downloadDestinationPath_);
                     if (!inflated)
                         fileError = inflated.error();
                     removeTemporaryDownloadFile();
@@ -414,13 +420,16 @@ void HQHTTPRequest::handleStreamComplete() {
                     if (!removeFileAtPath(downloadDestinationPath_, &removeError)) {
                         fileError = removeError;
                     } else {
-                        const fnd::Status moved = fnd::FileManager::moveItem(source, downloadDestinationPath_);
+                        const fnd::Status moved =
+                            fnd::FileManager::moveItem(source, downloadDestinationPath_);
                         if (!moved) {
-                            fileError = fnd::Error(
-                                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                                  fnd::format(u"Failed to move file from '%@' to '%@'", source, downloadDestinationPath_)},
-                                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(moved.error())}});
+                            fileError = fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain),
+                                                   HQFileManagementError,
+                                                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                                     fnd::format(u"Failed to move file from '%@' to '%@'",
+                                                                 source, downloadDestinationPath_)},
+                                                    {QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                                     QVariant::fromValue(moved.error())}});
                         } else if (source == temporaryUncompressedDataDownloadPath_) {
                             temporaryUncompressedDataDownloadPath_.clear();
                             removeTemporaryDownloadFile();
@@ -443,7 +452,8 @@ void HQHTTPRequest::handleStreamComplete() {
                 HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ finished using connection #%@", *requestID_,
                        connectionInfo_->id);
             connectionInfo_->request.reset();
-            connectionInfo_->expires = fnd::Date::now().addingTimeInterval(persistentConnectionTimeoutSeconds_);
+            connectionInfo_->expires =
+                fnd::Date::now().addingTimeInterval(persistentConnectionTimeoutSeconds_);
         }
     }
     if (authenticationNeeded_ == 0)
@@ -467,7 +477,8 @@ void HQHTTPRequest::useDataFromCache() {
     const auto headers = cache->cachedResponseHeadersForURL(*url_);
     const auto path = cache->pathToCachedResponseDataForURL(*url_);
     if (headers && path) {
-        responseStatusCode_ = hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
+        responseStatusCode_ =
+            hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
         didUseCachedResponse_ = true;
         target->responseHeaders_ = *headers;
         target->hasResponseHeaders_ = true;

@@ -1,9 +1,8 @@
 // HQHTTPRequest: threads, running, status checks and time-outs, cancelling, failing and finishing.
 #include "net/http/HQHTTPRequestInternal.h"
-#include "platform/net/ProxyResolver.h"
-
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/net/ProxyResolver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -20,9 +19,11 @@ constexpr int kTls13Version = 0x0304;
 class HQBodySource : public net::BodySource {
 public:
     HQBodySource(QByteArray data, std::weak_ptr<HQHTTPRequest> request)
-        : data_(std::move(data)), request_(std::move(request)) {}
+        : data_(std::move(data))
+        , request_(std::move(request)) {}
     HQBodySource(const QString& path, std::weak_ptr<HQHTTPRequest> request)
-        : file_(std::make_unique<QFile>(path)), request_(std::move(request)) {
+        : file_(std::make_unique<QFile>(path))
+        , request_(std::move(request)) {
         file_->open(QIODevice::ReadOnly);
     }
 
@@ -142,10 +143,11 @@ void HQHTTPRequest::handleException(const std::exception& exception) {
     const QString name = QString::fromUtf8(typeid(exception).name());
     const QString reason = QString::fromUtf8(exception.what());
     const fnd::Error underlying(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError, {});
-    failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError,
-                             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), name},
-                              {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey), reason},
-                              {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}}));
+    failWithError(
+        fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError,
+                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), name},
+                    {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey), reason},
+                    {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}}));
 }
 
 void HQHTTPRequest::main() {
@@ -195,10 +197,9 @@ void HQHTTPRequest::main() {
             }
         }
         applyAuthorizationHeader();
-        if (requestHeaders_) {
-            for (auto it = requestHeaders_->cbegin(); it != requestHeaders_->cend(); ++it)
-                request_->setHeaderFieldValue(it.key(), it.value());
-        }
+        const auto& fields = requestHeaders_.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            request_->setHeaderFieldValue(it.key(), it.value());
         // Never the header's value, nor a hash of it: only whether it is there and its scheme.
         const auto authorization = request_->headerFieldValue(u"Authorization"_s);
         HQ_LOG(TVNLOG_INFO, u"Authorization header scheme=%@ for request %@",
@@ -261,14 +262,17 @@ void HQHTTPRequest::startRequest() {
     }
     std::shared_ptr<net::BodySource> body;
     std::weak_ptr<HQHTTPRequest> weak = self();
-    if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.isEmpty() && QFileInfo::exists(postBodyFilePath_)) {
-        const QString path = !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
-                                 ? compressedPostBodyFilePath_
-                                 : postBodyFilePath_;
+    if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.isEmpty() &&
+        QFileInfo::exists(postBodyFilePath_)) {
+        const QString path =
+            !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
+                ? compressedPostBodyFilePath_
+                : postBodyFilePath_;
         body = std::make_shared<HQBodySource>(path, weak);
     } else if (!postBody_.isEmpty()) {
         body = std::make_shared<HQBodySource>(
-            shouldCompressRequestBody_ && !compressedPostBody_.isEmpty() ? compressedPostBody_ : postBody_, weak);
+            shouldCompressRequestBody_ && !compressedPostBody_.isEmpty() ? compressedPostBody_ : postBody_,
+            weak);
     }
     readStream_ = net::HttpReadStream::create(*request_, body, body ? postLength_ : 0);
     if (!readStream_) {
@@ -280,10 +284,10 @@ void HQHTTPRequest::startRequest() {
 
     if (url_->scheme().value_or(QString()).toLower() == u"https") {
         net::TlsSettings tls;
-        tls.minimumVersion =
-            connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 || minimumTlsProtocolVersion_ >= kTls13Version
-                ? net::TlsSettings::MinimumVersion::TLSv1_3
-                : net::TlsSettings::MinimumVersion::TLSv1_2;
+        tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
+                                     minimumTlsProtocolVersion_ >= kTls13Version
+                                 ? net::TlsSettings::MinimumVersion::TLSv1_3
+                                 : net::TlsSettings::MinimumVersion::TLSv1_2;
         tls.validatesCertificateChain = validatesSecureCertificate_;
         tls.identity = clientCertificateIdentity_;
         if (clientCertificateIdentity_)
@@ -398,7 +402,8 @@ void HQHTTPRequest::checkRequestStatus() {
             updatePartialDownloadSize();
             if (partialDownloadSize_ > 0 && request_)
                 request_->setHeaderFieldValue(
-                    u"Range"_s, fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
+                    u"Range"_s,
+                    fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
             ++retryCount_;
             // The attempt's stream goes: its connection cannot be trusted any more.
             connectionCanBeReused_ = false;
@@ -443,7 +448,8 @@ void HQHTTPRequest::scheduleReadStream() {
     lastActivityTime_ = fnd::Date::now();
     readStream_->scheduleInRunLoop(requestLoop_ ? requestLoop_ : net::RunLoop::current(), runLoopMode_);
     readStreamIsScheduled_ = true;
-    HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p", static_cast<const void*>(requestLoop_.get()));
+    HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p",
+           static_cast<const void*>(requestLoop_.get()));
 }
 
 void HQHTTPRequest::unscheduleReadStream() {
@@ -464,7 +470,8 @@ void HQHTTPRequest::unscheduleReadStream() {
     }
     readStream_->unscheduleFromRunLoop();
     readStreamIsScheduled_ = false;
-    HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p", static_cast<const void*>(requestLoop_.get()));
+    HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p",
+           static_cast<const void*>(requestLoop_.get()));
 }
 
 void HQHTTPRequest::destroyReadStream() {
@@ -556,12 +563,14 @@ void HQHTTPRequest::failWithError(const fnd::Error& error) {
 
 void HQHTTPRequest::failWithErrorAndExtraInfo(const fnd::Error& theError, const QVariantMap& extraInfo) {
     std::unique_lock lock(cancelledLock_);
-    if (theError.domain() == QStringView(NetworkRequestErrorDomain) && theError.code() == HQRequestCancelledErrorType)
+    if (theError.domain() == QStringView(NetworkRequestErrorDomain) &&
+        theError.code() == HQRequestCancelledErrorType)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this), u"Cancelled"_s);
     else
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this),
-               fnd::format(u"Failed with error=%@, userInfo=%@, extraInfo=%@", theError.localizedDescription(),
-                           QVariant(theError.userInfo()), QVariant(extraInfo)));
+               fnd::format(u"Failed with error=%@, userInfo=%@, extraInfo=%@",
+                           theError.localizedDescription(), QVariant(theError.userInfo()),
+                           QVariant(extraInfo)));
     complete_ = true;
     if (theError.code() != HQAuthenticationErrorType && theError.code() != HQTooMuchRedirectionErrorType)
         releaseConnectionOnFailure();
@@ -637,7 +646,8 @@ void HQHTTPRequest::requestFinished() {
         auto identity = management->clientCertificateWithFetchFromSource(source, &didFlip, &fetchError);
         lock.lock();
         if (identity) {
-            HQ_LOG(TVNLOG_INFO, u"Obtained client certificate successfully in requestFinished with statusLine=%@",
+            HQ_LOG(TVNLOG_INFO,
+                   u"Obtained client certificate successfully in requestFinished with statusLine=%@",
                    responseStatusMessage_);
             management->setClientCertAuth();
             lock.unlock();
@@ -647,7 +657,8 @@ void HQHTTPRequest::requestFinished() {
             return;
         }
         HQ_LOG(TVNLOG_ERROR,
-               u"Client certificate is NULL after attempting fetch from network. didFlipToTekuHome=%d. statusLine=%@",
+               u"Client certificate is NULL after attempting fetch from network. didFlipToTekuHome=%d. "
+               u"statusLine=%@",
                didFlip ? 1 : 0, responseStatusMessage_);
         didFlipToTekuHome_ = didFlip;
         zulCertificateFetchError_ = fetchError;

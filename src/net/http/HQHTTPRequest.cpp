@@ -1,7 +1,6 @@
 // HQHTTPRequest: data model, class-wide state, accessors, copying and the utilities.
-#include "net/http/HQHTTPRequestInternal.h"
-
 #include "logging/TvnLogManager.h"
+#include "net/http/HQHTTPRequestInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/DateFormatter.h"
@@ -15,23 +14,24 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
-
+#include <cmath>
 #include <zlib.h>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
-
 
 HQClassState& hqState() {
     static auto* state = new HQClassState;
     return *state;
 }
 
+QString hqLoggableUrl(const fnd::Url& url) {
+    return TvnLogManager::obfuscateQueriesInUrl(url.absoluteString()).value_or(QString());
+}
+
 QString hqDescribe(const HQHTTPRequest* request) {
     const auto url = request->url();
     return fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
-                       url ? url->absoluteString() : u"(null)"_s);
+                       url ? hqLoggableUrl(*url) : u"(null)"_s);
 }
 
 QString hqTemporaryPath() {
@@ -86,8 +86,8 @@ QString realmOf(const QString& challenge) {
 }
 } // namespace
 
-std::shared_ptr<HQHTTPAuthentication> HQHTTPAuthentication::createFromResponse(const net::HttpResponseHead& head,
-                                                                              bool proxy) {
+std::shared_ptr<HQHTTPAuthentication>
+HQHTTPAuthentication::createFromResponse(const net::HttpResponseHead& head, bool proxy) {
     const QStringList values = head.values(proxy ? u"Proxy-Authenticate" : u"WWW-Authenticate");
     std::shared_ptr<HQHTTPAuthentication> best;
     for (const QString& value : values) {
@@ -148,14 +148,15 @@ struct HQDataDecompressor::State {
 
 namespace {
 fnd::Error compressionError(bool inflating, int status) {
-    return fnd::Error::withDescription(
-        QString::fromUtf16(NetworkRequestErrorDomain), HQCompressionError,
-        fnd::format(inflating ? u"Decompression of data failed with code %hi" : u"Compression of data failed with code %hi",
-                    static_cast<short>(status)));
+    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain), HQCompressionError,
+                                       fnd::format(inflating ? u"Decompression of data failed with code %hi"
+                                                             : u"Compression of data failed with code %hi",
+                                                   static_cast<short>(status)));
 }
 } // namespace
 
-HQDataDecompressor::HQDataDecompressor() : state_(std::make_unique<State>()) {
+HQDataDecompressor::HQDataDecompressor()
+    : state_(std::make_unique<State>()) {
     state_->initialised = inflateInit2(&state_->stream, 47) == Z_OK;
 }
 
@@ -254,7 +255,8 @@ fnd::Status HQDataCompressor::compressDataFromFile(const QString& source, const 
 // Providers -----------------------------------------------------------------------------------------
 
 std::shared_ptr<net::ClientIdentity>
-HQManagementProvider::clientCertificateWithFetchFromSource(int, bool* didFlipToHome, std::optional<fnd::Error>*) {
+HQManagementProvider::clientCertificateWithFetchFromSource(int, bool* didFlipToHome,
+                                                           std::optional<fnd::Error>*) {
     if (didFlipToHome)
         *didFlipToHome = false;
     return nullptr;
@@ -281,7 +283,9 @@ void HQCredentialStorage::removeDefaultCredential(const HQProtectionSpace&) {}
 // Creating ------------------------------------------------------------------------------------------
 
 HQHTTPRequest::HQHTTPRequest(Private, std::optional<fnd::Url> url)
-    : timeOutSeconds_(defaultTimeOutSeconds()), url_(std::move(url)), blocks_(std::make_unique<Blocks>()) {
+    : timeOutSeconds_(defaultTimeOutSeconds())
+    , url_(std::move(url))
+    , blocks_(std::make_unique<Blocks>()) {
     runLoopMode_ = net::kDefaultRunLoopMode;
 }
 
@@ -290,7 +294,8 @@ HQHTTPRequestPtr HQHTTPRequest::requestWithURL(const std::optional<fnd::Url>& ur
 }
 
 HQHTTPRequestPtr HQHTTPRequest::requestWithURLUsingCache(const std::optional<fnd::Url>& url,
-                                                         std::shared_ptr<HQCacheDelegate> cache, int cachePolicy) {
+                                                         std::shared_ptr<HQCacheDelegate> cache,
+                                                         int cachePolicy) {
     auto request = requestWithURL(url);
     request->setDownloadCache(std::move(cache));
     request->setCachePolicy(cachePolicy);
@@ -321,8 +326,7 @@ HQHTTPRequest::~HQHTTPRequest() {
 HQHTTPRequestPtr HQHTTPRequest::copy() const {
     std::lock_guard lock(cancelledLock_);
     auto request = requestWithURL(url_);
-    if (requestHeaders_)
-        request->requestHeaders_ = requestHeaders_;
+    request->requestHeaders_ = requestHeaders_;
     request->callerSetAuthorization_ = callerSetAuthorization_;
     request->requestCookies_ = requestCookies_;
     request->userInfo_ = userInfo_;
@@ -384,8 +388,7 @@ HQHTTPRequestPtr HQHTTPRequest::HEADRequest() {
     auto request = requestWithURL(url_);
     request->setMainRequest(self());
     request->requestMethod_ = u"HEAD"_s;
-    if (requestHeaders_)
-        request->requestHeaders_ = requestHeaders_;
+    request->requestHeaders_ = requestHeaders_;
     request->callerSetAuthorization_ = callerSetAuthorization_;
     request->requestCookies_ = requestCookies_;
     request->clientCertificates_ = clientCertificates_;
@@ -443,21 +446,19 @@ QString HQHTTPRequest::requestMethod() const {
 
 QMap<QString, QString> HQHTTPRequest::requestHeaders() const {
     std::lock_guard lock(cancelledLock_);
-    return requestHeaders_.value_or(QMap<QString, QString>());
+    return requestHeaders_.toMap();
 }
 
 void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
     std::lock_guard lock(cancelledLock_);
-    requestHeaders_ = headers;
-    callerSetAuthorization_ = headers.contains(u"Authorization"_s);
+    requestHeaders_ = HQRequestHeaders::fromMap(headers);
+    callerSetAuthorization_ = requestHeaders_.contains(u"Authorization");
 }
 
 void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
     std::lock_guard lock(cancelledLock_);
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(name, value);
-    if (name == u"Authorization")
+    requestHeaders_.set(name, value);
+    if (name.compare(u"Authorization", Qt::CaseInsensitive) == 0)
         callerSetAuthorization_ = true;
 }
 
@@ -622,13 +623,13 @@ void HQHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<HQProgress
     downloadProgressDelegate_ = delegate;
 }
 
-#define HQ_BLOCK_SETTER(Setter, Type, field)                                                                       \
-    void HQHTTPRequest::Setter(Type block) {                                                                       \
-        std::lock_guard lock(cancelledLock_);                                                                      \
-        Type old = std::move(blocks_->field);                                                                      \
-        blocks_->field = std::move(block);                                                                         \
-        if (old)                                                                                                   \
-            hqPerformOnMainThread([old = std::move(old)]() mutable { old = nullptr; });                            \
+#define HQ_BLOCK_SETTER(Setter, Type, field)                                                                 \
+    void HQHTTPRequest::Setter(Type block) {                                                                 \
+        std::lock_guard lock(cancelledLock_);                                                                \
+        Type old = std::move(blocks_->field);                                                                \
+        blocks_->field = std::move(block);                                                                   \
+        if (old)                                                                                             \
+            hqPerformOnMainThread([old = std::move(old)]() mutable { old = nullptr; });                      \
     }
 HQ_BLOCK_SETTER(setStartedBlock, Block, startedBlock)
 HQ_BLOCK_SETTER(setHeadersReceivedBlock, HeadersBlock, headersReceivedBlock)
@@ -747,10 +748,11 @@ bool HQHTTPRequest::removeFileAtPath(const QString& path, fnd::Error* error) {
     if (removed)
         return true;
     if (error) {
-        *error = fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                              fnd::format(u"Failed to delete file at path '%@'", path)},
-                             {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(removed.error())}});
+        *error = fnd::Error(
+            QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+              fnd::format(u"Failed to delete file at path '%@'", path)},
+             {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(removed.error())}});
     }
     return false;
 }
@@ -843,7 +845,8 @@ std::optional<fnd::Date> HQHTTPRequest::dateFromRFC1123String(const QString& tex
     return formatter.dateFromString(text);
 }
 
-void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType, fnd::StringEncoding* encoding,
+void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType,
+                                                                    fnd::StringEncoding* encoding,
                                                                     const QString& contentType) {
     if (contentType.isNull())
         return;

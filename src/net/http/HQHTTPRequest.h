@@ -19,6 +19,7 @@
 
 #include "net/http/HQHTTPRequestDelegate.h"
 #include "net/http/HQHTTPRequestProviders.h"
+#include "net/http/HQRequestHeaders.h"
 #include "platform/foundation/CharsetConverter.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
@@ -32,7 +33,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -87,18 +87,18 @@ enum HQConnectionSecurityLevel : qint64 {
 inline constexpr auto HQHTTPRequestRunLoopMode = u"HQHTTPRequestRunLoopMode";
 
 // A property with a plain getter and setter, guarded by the request's lock.
-#define HQ_PROPERTY(Type, name, setter)                                                                            \
-public:                                                                                                            \
-    Type name() const {                                                                                            \
-        std::lock_guard lock_(cancelledLock_);                                                                     \
-        return name##_;                                                                                            \
-    }                                                                                                              \
-    void setter(Type value) {                                                                                      \
-        std::lock_guard lock_(cancelledLock_);                                                                     \
-        name##_ = std::move(value);                                                                                \
-    }                                                                                                              \
-                                                                                                                   \
-private:                                                                                                           \
+#define HQ_PROPERTY(Type, name, setter)                                                                      \
+public:                                                                                                      \
+    Type name() const {                                                                                      \
+        std::lock_guard lock_(cancelledLock_);                                                               \
+        return name##_;                                                                                      \
+    }                                                                                                        \
+    void setter(Type value) {                                                                                \
+        std::lock_guard lock_(cancelledLock_);                                                               \
+        name##_ = std::move(value);                                                                          \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
     Type name##_
 
 class HQHTTPRequest : public fnd::Operation {
@@ -112,7 +112,8 @@ public:
     // Creating --------------------------------------------------------------------------------------
     static HQHTTPRequestPtr requestWithURL(const std::optional<fnd::Url>& url);
     static HQHTTPRequestPtr requestWithURLUsingCache(const std::optional<fnd::Url>& url,
-                                                     std::shared_ptr<HQCacheDelegate> cache, int cachePolicy = 0);
+                                                     std::shared_ptr<HQCacheDelegate> cache,
+                                                     int cachePolicy = 0);
     ~HQHTTPRequest() override;
     // A new, unstarted request with the same URL and settings and no blocks.
     HQHTTPRequestPtr copy() const;
@@ -136,7 +137,8 @@ public:
     void applyCookieHeader();
     void applyAuthorizationHeader();
     void updatePartialDownloadSize();
-    void addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username, const QString& password);
+    void addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username,
+                                                             const QString& password);
 
     // Running (4.124) -------------------------------------------------------------------------------
     void startAsynchronous();
@@ -266,7 +268,8 @@ public:
     static QString base64forData(const QByteArray& data);
     static std::optional<fnd::Date> expiryDateForRequest(const HQHTTPRequest& request, double maxAge);
     static std::optional<fnd::Date> dateFromRFC1123String(const QString& text);
-    static void parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType, fnd::StringEncoding* encoding,
+    static void parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType,
+                                                                fnd::StringEncoding* encoding,
                                                                 const QString& contentType);
     static bool isUntrustedSslError(const fnd::Error& error);
     static bool isSSLNegotiationError(const fnd::Error& error);
@@ -298,27 +301,31 @@ public:
     HQ_PROPERTY(int, authenticationRetryCount, setAuthenticationRetryCount) = 0;
     HQ_PROPERTY(int, proxyAuthenticationRetryCount, setProxyAuthenticationRetryCount) = 0;
     HQ_PROPERTY(bool, shouldPresentAuthenticationDialog, setShouldPresentAuthenticationDialog) = false;
-    HQ_PROPERTY(bool, shouldPresentProxyAuthenticationDialog, setShouldPresentProxyAuthenticationDialog) = true;
+    HQ_PROPERTY(bool, shouldPresentProxyAuthenticationDialog,
+                setShouldPresentProxyAuthenticationDialog) = true;
     HQ_PROPERTY(quint64, contentLength, setContentLength) = 0;
     HQ_PROPERTY(quint64, partialDownloadSize, setPartialDownloadSize) = 0;
     HQ_PROPERTY(quint64, postLength, setPostLength) = 0;
     HQ_PROPERTY(quint64, totalBytesRead, setTotalBytesRead) = 0;
     HQ_PROPERTY(quint64, totalBytesSent, setTotalBytesSent) = 0;
-    HQ_PROPERTY(HQDelegateOperation, didStartSelector, setDidStartSelector) = HQDelegateOperation::RequestStarted;
-    HQ_PROPERTY(HQDelegateOperation, didReceiveResponseHeadersSelector, setDidReceiveResponseHeadersSelector) =
-        HQDelegateOperation::RequestDidReceiveResponseHeaders;
-    HQ_PROPERTY(HQDelegateOperation, willRedirectSelector, setWillRedirectSelector) =
-        HQDelegateOperation::RequestWillRedirectToURL;
-    HQ_PROPERTY(HQDelegateOperation, didFinishSelector, setDidFinishSelector) = HQDelegateOperation::RequestFinished;
-    HQ_PROPERTY(HQDelegateOperation, didFailSelector, setDidFailSelector) = HQDelegateOperation::RequestFailed;
-    HQ_PROPERTY(HQDelegateOperation, didReceiveDataSelector, setDidReceiveDataSelector) =
-        HQDelegateOperation::RequestDidReceiveData;
+    HQ_PROPERTY(HQDelegateOperation, didStartSelector,
+                setDidStartSelector) = HQDelegateOperation::RequestStarted;
+    HQ_PROPERTY(HQDelegateOperation, didReceiveResponseHeadersSelector,
+                setDidReceiveResponseHeadersSelector) = HQDelegateOperation::RequestDidReceiveResponseHeaders;
+    HQ_PROPERTY(HQDelegateOperation, willRedirectSelector,
+                setWillRedirectSelector) = HQDelegateOperation::RequestWillRedirectToURL;
+    HQ_PROPERTY(HQDelegateOperation, didFinishSelector,
+                setDidFinishSelector) = HQDelegateOperation::RequestFinished;
+    HQ_PROPERTY(HQDelegateOperation, didFailSelector,
+                setDidFailSelector) = HQDelegateOperation::RequestFailed;
+    HQ_PROPERTY(HQDelegateOperation, didReceiveDataSelector,
+                setDidReceiveDataSelector) = HQDelegateOperation::RequestDidReceiveData;
     HQ_PROPERTY(double, timeOutSeconds, setTimeOutSeconds) = 15.0;
     HQ_PROPERTY(bool, shouldResetUploadProgress, setShouldResetUploadProgress) = true;
     HQ_PROPERTY(bool, shouldResetDownloadProgress, setShouldResetDownloadProgress) = true;
     HQ_PROPERTY(bool, showAccurateProgress, setShowAccurateProgress) = true;
-    HQ_PROPERTY(fnd::StringEncoding, defaultResponseEncoding, setDefaultResponseEncoding) =
-        fnd::kISOLatin1StringEncoding;
+    HQ_PROPERTY(fnd::StringEncoding, defaultResponseEncoding,
+                setDefaultResponseEncoding) = fnd::kISOLatin1StringEncoding;
     HQ_PROPERTY(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads) = false;
     HQ_PROPERTY(QVariantMap, userInfo, setUserInfo);
     HQ_PROPERTY(qint64, tag, setTag) = 0;
@@ -335,7 +342,8 @@ public:
     HQ_PROPERTY(QString, proxyType, setProxyType);
     HQ_PROPERTY(std::optional<fnd::Url>, PACurl, setPACurl);
     HQ_PROPERTY(int, authenticationNeeded, setAuthenticationNeeded) = 0;
-    HQ_PROPERTY(bool, shouldPresentCredentialsBeforeChallenge, setShouldPresentCredentialsBeforeChallenge) = true;
+    HQ_PROPERTY(bool, shouldPresentCredentialsBeforeChallenge,
+                setShouldPresentCredentialsBeforeChallenge) = true;
     HQ_PROPERTY(int, numberOfTimesToRetryOnTimeout, setNumberOfTimesToRetryOnTimeout) = 0;
     HQ_PROPERTY(int, retryCount, setRetryCount) = 0;
     HQ_PROPERTY(bool, shouldAttemptPersistentConnection, setShouldAttemptPersistentConnection) = true;
@@ -347,8 +355,10 @@ public:
     HQ_PROPERTY(int, cacheStoragePolicy, setCacheStoragePolicy) = 0;
     HQ_PROPERTY(bool, didUseCachedResponse, setDidUseCachedResponse) = false;
     HQ_PROPERTY(double, secondsToCache, setSecondsToCache) = 0;
-    HQ_PROPERTY(bool, shouldContinueWhenAppEntersBackground, setShouldContinueWhenAppEntersBackground) = false;
-    HQ_PROPERTY(bool, shouldWaitToInflateCompressedResponses, setShouldWaitToInflateCompressedResponses) = true;
+    HQ_PROPERTY(bool, shouldContinueWhenAppEntersBackground,
+                setShouldContinueWhenAppEntersBackground) = false;
+    HQ_PROPERTY(bool, shouldWaitToInflateCompressedResponses,
+                setShouldWaitToInflateCompressedResponses) = true;
     HQ_PROPERTY(bool, shouldUseVOIPSocket, setShouldUseVOIPSocket) = false;
     HQ_PROPERTY(bool, zulUseClientCertificateIfPresent, setZulUseClientCertificateIfPresent) = true;
     HQ_PROPERTY(bool, didFlipToTekuHome, setDidFlipToTekuHome) = false;
@@ -364,7 +374,8 @@ public:
 
 private:
     HQHTTPRequestPtr self() const {
-        return std::static_pointer_cast<HQHTTPRequest>(std::const_pointer_cast<fnd::Operation>(shared_from_this()));
+        return std::static_pointer_cast<HQHTTPRequest>(
+            std::const_pointer_cast<fnd::Operation>(shared_from_this()));
     }
     struct Blocks;
 
@@ -461,7 +472,7 @@ private:
     QString compressedPostBodyFilePath_;
     bool didCreateTemporaryPostDataFile_ = false;
     std::unique_ptr<QFile> postBodyWriteStream_;
-    std::optional<QMap<QString, QString>> requestHeaders_;
+    HQRequestHeaders requestHeaders_;
     bool callerSetAuthorization_ = false;
     bool haveBuiltRequestHeaders_ = false;
     HQHeaderMap responseHeaders_;

@@ -153,7 +153,9 @@ struct HQHTTPRequest::Blocks {
 };
 
 HQClassState& hqState();
-// A short description of a request for log lines.
+// A URL as log lines show it: the user part and every query value masked.
+QString hqLoggableUrl(const fnd::Url& url);
+// A short description of a request for log lines (its URL as hqLoggableUrl gives it).
 QString hqDescribe(const HQHTTPRequest* request);
 // A fresh path in the temporary folder.
 QString hqTemporaryPath();
