@@ -40,7 +40,7 @@ ReplySnapshot snapshotOf(const HQHTTPRequest& request) {
     snapshot.wbxml = DictionaryResponseHeaders::hasWbxmlContentTypeHeader(snapshot.headers);
     if (const auto error = request.error())
         snapshot.error = fnd::Error(error->domain(), error->code(), error->userInfo());
-    snapshot.didFlipToTekuHome = request.didFlipToTekuHome();
+    snapshot.didFlipToTekuHome = request.status().didFlipToTekuHome;
     return snapshot;
 }
 
@@ -82,7 +82,8 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
     auto httpRequest = buildHttpPostRequestWithCommand(activeSyncCommandName);
     httpRequest->appendPostData(*body);
     httpRequest->addRequestHeader(u"Content-Type"_s, contentType);
-    httpRequest->setTimeOutSeconds(timeoutSeconds);
+    httpRequest->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
 
     const std::weak_ptr<HQHTTPRequest> weakRequest = httpRequest;
     const auto engine = shared_from_this();

@@ -32,7 +32,8 @@ HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QStri
     }
     auto request = buildHttpPostRequestWithCommand(command);
     request->appendPostData(data);
-    request->setTimeOutSeconds(timeoutSeconds);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
     request->addRequestHeader(u"Content-Type"_s, contentType);
     request->startSynchronous();
     return request;
@@ -152,7 +153,7 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
 }
 
 fnd::Error ActiveSyncEngine::errorForResponse403Error(const HQHTTPRequest& request) const {
-    return errorForResponse403DidFlipToTekuHome(request.didFlipToTekuHome());
+    return errorForResponse403DidFlipToTekuHome(request.status().didFlipToTekuHome);
 }
 
 fnd::Error ActiveSyncEngine::errorForResponse403DidFlipToTekuHome(bool flipped) {

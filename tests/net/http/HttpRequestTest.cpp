@@ -73,7 +73,8 @@ TEST_F(HttpTest, PostSendsTheBodyWithItsLengthOnAFreshConnection) {
 
 TEST_F(HttpTest, CompressedBodyIsSentGzipped) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    request->setShouldCompressRequestBody(true);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldCompressRequestBody = true; });
     request->appendPostData(QByteArray(1000, 'x'));
     request->startSynchronous();
     const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
@@ -83,8 +84,10 @@ TEST_F(HttpTest, CompressedBodyIsSentGzipped) {
 
 TEST_F(HttpTest, StalledServerTimesOutWithCodeTwoAfterRetries) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
-    request->setTimeOutSeconds(0.6);
-    request->setNumberOfTimesToRetryOnTimeout(1);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = 0.6;
+        settings.numberOfTimesToRetryOnTimeout = 1;
+    });
     int starts = 0;
     request->setStartedBlock([&] { ++starts; });
     auto outcome = runAsync(request);
@@ -97,7 +100,7 @@ TEST_F(HttpTest, StalledServerTimesOutWithCodeTwoAfterRetries) {
 
 TEST_F(HttpTest, SynchronousRequestTimesOutToo) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
-    request->setTimeOutSeconds(0.5);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = 0.5; });
     request->startSynchronous();
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->code(), HQRequestTimedOutErrorType);
@@ -155,19 +158,19 @@ TEST_F(HttpTest, ClosedConnectionIsRetriedOnceWhenAsynchronousOnly) {
     auto outcome = runAsync(request);
     ASSERT_EQ(outcome->failures, 1);
     EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
-    EXPECT_EQ(request->retryCount(), 1);
+    EXPECT_EQ(request->status().retryCount, 1);
 
     auto sync = HQHTTPRequest::requestWithURL(httpUrl(path));
     sync->startSynchronous();
     ASSERT_TRUE(sync->error());
-    EXPECT_EQ(sync->retryCount(), 0);
+    EXPECT_EQ(sync->status().retryCount, 0);
 }
 
 TEST_F(HttpTest, ContentLengthIsDecimal) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/length?value=010"_s));
     request->startSynchronous();
     ASSERT_FALSE(request->error());
-    EXPECT_EQ(request->contentLength(), 10u);
+    EXPECT_EQ(request->status().contentLength, 10u);
     EXPECT_EQ(request->responseData()->size(), 10);
 }
 
@@ -205,7 +208,8 @@ TEST_F(HttpTest, RedirectRulesPerStatusAndMode) {
                                   {308, false, false, {}}};
     for (const Case& c : cases) {
         auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=%1&to=/echo"_s.arg(c.code)));
-        request->setShouldUseRFC2616RedirectBehaviour(c.rfc2616);
+        request->changeSettings(
+            [&](HQHTTPRequestSettings& settings) { settings.shouldUseRFC2616RedirectBehaviour = c.rfc2616; });
         request->appendPostData("b");
         request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
         request->startSynchronous();
@@ -234,7 +238,7 @@ TEST_F(HttpTest, TenRedirectsAreFollowedAndTheEleventhFails) {
 
 TEST_F(HttpTest, ShouldRedirectOffDeliversTheRedirect) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=302&to=/echo"_s));
-    request->setShouldRedirect(false);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.shouldRedirect = false; });
     request->startSynchronous();
     EXPECT_EQ(request->responseStatusCode(), 302);
     EXPECT_EQ(request->responseHeaderValue(u"Location"_s), u"/echo"_s);
@@ -317,11 +321,11 @@ TEST_F(HttpTest, CookiesAreStoredAndSentAsRfc6265Says) {
 TEST_F(HttpTest, KeepAliveHeaderDecidesReuse) {
     auto first = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D100"_s));
     first->startSynchronous();
-    EXPECT_TRUE(first->connectionCanBeReused());
-    EXPECT_EQ(first->persistentConnectionTimeoutSeconds(), 5.0);
+    EXPECT_TRUE(first->status().connectionCanBeReused);
+    EXPECT_EQ(first->settings().persistentConnectionTimeoutSeconds, 5.0);
     auto few = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D5"_s));
     few->startSynchronous();
-    EXPECT_FALSE(few->connectionCanBeReused());
+    EXPECT_FALSE(few->status().connectionCanBeReused);
 }
 
 TEST_F(HttpTest, AuthorizationIsNeverLogged) {
