@@ -252,7 +252,8 @@ public:
     // Settings and status ---------------------------------------------------------------------------------
     // A copy of the settings, read under the request's lock.
     HQHTTPRequestSettings settings() const;
-    // Changes settings under the request's lock: `change` gets them and may set any.
+    // Changes settings under the request's lock: `change` gets them and may set any (it must not call
+    // the request, nor anything that waits for another thread).
     void changeSettings(const std::function<void(HQHTTPRequestSettings&)>& change);
     // What the request has done so far.
     HQHTTPRequestStatus status() const;
