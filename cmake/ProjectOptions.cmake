@@ -60,3 +60,9 @@ add_compile_definitions(
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER)
+
+# GCC warns when a class uses a type of an anonymous namespace in a file other than the one being
+# compiled, a heuristic meant for headers: in a unity batch every file is such a file.
+if(VESQUOR_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VESQUOR_WARNINGS -Wno-subobject-linkage)
+endif()

@@ -74,11 +74,13 @@ const std::vector<Reader>& readers() {
             int counter = 0;
             walk(parser, 0, counter);
         },
+        // Items read as a protocol 2.5 session reads them (mail bodies and attachments on the Email
+        // page); SyncResponse below reads them as 12.0 and later do.
         [](const QByteArray& data) {
             Parser parser(data);
             while (parser.nextTag(0) != Parser::kEnd) {
                 SyncApplicationData holder;
-                ItemContainer::dispatch(parser, parser.tag(), holder, true);
+                ItemContainer::dispatch(parser, parser.tag(), holder, true, 2.5);
             }
         },
         responseReader<FolderSyncResponse>(),

@@ -8,14 +8,14 @@ PACKAGES=(
     clang libclang-rt-14-dev
     qt6-base-dev libgl-dev
     libicu-dev
-    libcurl4-openssl-dev libssl-dev
+    libcurl4-openssl-dev libssl-dev libc-ares-dev
     libxml2-dev libxml2-utils
     libminizip-dev zlib1g-dev unzip
     libsqlite3-dev
     libsecret-1-dev gnome-keyring dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
-    nginx squid microsocks libpacparser-dev python3-cryptography openssl
+    nginx squid microsocks libpacparser-dev python3-cryptography openssl dnsmasq-base
     fonts-texgyre
 )
 

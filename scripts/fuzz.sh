@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time, seeded with the test
 # fixtures: for the WBXML reader the readable ActiveSync XML turned into WBXML by libwbxml2, for the
-# XML reader and the EWS and REST replies the EWS and REST reply fixtures. Inputs that once made a
+# XML reader and the EWS and REST replies the EWS and REST reply fixtures, for the autodiscovery
+# readers the autodiscover reply fixtures and a few SRV record data. Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
 # any crash, leak or sanitizer report.
 # Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies)
+targets=(wbxml xml_replies autodiscover)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
@@ -50,6 +51,22 @@ seed_xml_replies() { # <corpus>
     echo "$n"
 }
 
+seed_autodiscover() { # <corpus>
+    local n=0 file selector
+    # Selector 0: SRV record data (priority, weight, port, target labels, with and without pointers);
+    # 1 and 2: the two autodiscover reply readers, seeded with the reply fixtures.
+    printf '\x00\x00\x0a\x00\x32\x01\xbb\x04mail\x07example\x04test\x00' > "$1/seed-srv-0"
+    printf '\x00\x00\x0a\x00\x32\x01\xbb\x04mail\xc0\x0d\x04test\x00' > "$1/seed-srv-1"
+    printf '\x00\x00\x01\x00\x01\x20\xfb\xc0\x06' > "$1/seed-srv-2"
+    while IFS= read -r -d '' file; do
+        for selector in 1 2; do
+            seed "$1" "$n" "$selector" "$file"
+        done
+        n=$((n + 1))
+    done < <(find tests/data/autodiscover -type f -print0 2>/dev/null)
+    echo "$n"
+}
+
 for target in "${targets[@]}"; do
     corpus="$work/corpus-$target"
     mkdir -p "$corpus"
@@ -58,6 +75,6 @@ for target in "${targets[@]}"; do
         cp tests/data/fuzz-regressions/"$target"/* "$corpus/"
     fi
     echo "fuzz_$target: $n fixtures as seeds, $seconds s"
-    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -verbosity=0 \
         -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=3 "$corpus"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under the sanitizers and runs every test, then the
-# bounded fuzz run and the benchmarks. Exits non-zero when anything fails. Extra arguments go to
-# ctest (for example -L unit) and skip the fuzz run and the benchmarks.
+# Installs what is missing, runs the standing source checks (scripts/check.sh), builds everything
+# under the sanitizers and runs every test, then the bounded fuzz run and the benchmarks. Exits
+# non-zero when anything fails. Extra arguments go to ctest (for example -L unit) and skip the fuzz
+# run and the benchmarks.
 # Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,7 @@ report() {
 trap 'report; rm -f "$times_file"' EXIT
 
 phase "dependencies" scripts/deps.sh
+phase "checks" scripts/check.sh
 phase "build (test tree)" scripts/build.sh test
 
 # Each shard of a binary runs its cases in one process; most wait on peers and time-outs rather

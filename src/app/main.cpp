@@ -3,6 +3,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "store/Settings.h"
 
 #include <QtCore/QCoreApplication>
 #include <cstdio>
@@ -25,6 +28,13 @@ int main(int argc, char** argv) {
                      qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
         return kExitUnusableDataRoot;
     }
+
+    // The settings' display-dependent defaults follow the screens' idiom and size.
+    Settings::setDisplayFactsProvider([] {
+        return Settings::DisplayFacts{ui::Device::currentDevice().userInterfaceIdiom() ==
+                                          ui::UserInterfaceIdiom::Pad,
+                                      ui::Screen::mainScreen().bounds().size()};
+    });
 
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),

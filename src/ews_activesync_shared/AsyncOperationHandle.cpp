@@ -2,24 +2,22 @@
 
 #include "logging/TvnLog.h"
 
+#include <utility>
+
 AsyncOperationRequest::SuccessCallback AsyncOperationRequest::successCallback() const {
-    std::lock_guard lock(callbacksLock_);
-    return successCallback_;
+    return successCallback_.get();
 }
 
 void AsyncOperationRequest::setSuccessCallback(SuccessCallback callback) {
-    std::lock_guard lock(callbacksLock_);
-    successCallback_ = std::move(callback);
+    successCallback_.set(std::move(callback));
 }
 
 AsyncOperationRequest::FailureCallback AsyncOperationRequest::failureCallback() const {
-    std::lock_guard lock(callbacksLock_);
-    return failureCallback_;
+    return failureCallback_.get();
 }
 
 void AsyncOperationRequest::setFailureCallback(FailureCallback callback) {
-    std::lock_guard lock(callbacksLock_);
-    failureCallback_ = std::move(callback);
+    failureCallback_.set(std::move(callback));
 }
 
 std::optional<QByteArray> AsyncOperationRequest::serializeRequestWithProtocolVersion(double) const {
@@ -27,13 +25,11 @@ std::optional<QByteArray> AsyncOperationRequest::serializeRequestWithProtocolVer
 }
 
 bool AsyncOutcome::claim(const char16_t* what) {
-    std::lock_guard lock(lock_);
-    if (delivered_) {
+    if (std::exchange(*delivered_.lock(), true)) {
         TVN_LOG(TVNLOG_ERROR, u"Dropping a %@ callback: this command has already reported its outcome",
                 QString::fromUtf16(what));
         return false;
     }
-    delivered_ = true;
     return true;
 }
 
@@ -54,42 +50,34 @@ bool AsyncOutcome::fail(const fnd::Error& error) {
 }
 
 bool AsyncOutcome::delivered() const {
-    std::lock_guard lock(lock_);
-    return delivered_;
+    return delivered_.get();
 }
 
 AsyncOperationHandle::AsyncOperationHandle(HQHTTPRequestPtr httpRequest, QString operationName)
-    : httpRequest_(std::move(httpRequest))
-    , operationName_(std::move(operationName)) {}
+    : fields_(Fields{std::move(httpRequest), std::move(operationName)}) {}
 
 HQHTTPRequestPtr AsyncOperationHandle::httpRequest() const {
-    std::lock_guard lock(lock_);
-    return httpRequest_;
+    return fields_.get(&Fields::httpRequest);
 }
 
 void AsyncOperationHandle::setHttpRequest(HQHTTPRequestPtr request) {
-    std::lock_guard lock(lock_);
-    httpRequest_ = std::move(request);
+    fields_.set(&Fields::httpRequest, std::move(request));
 }
 
 QString AsyncOperationHandle::operationName() const {
-    std::lock_guard lock(lock_);
-    return operationName_;
+    return fields_.get(&Fields::operationName);
 }
 
 void AsyncOperationHandle::setOperationName(const QString& name) {
-    std::lock_guard lock(lock_);
-    operationName_ = name;
+    fields_.set(&Fields::operationName, name);
 }
 
 bool AsyncOperationHandle::hideNetworkIndicatorOnCancel() const {
-    std::lock_guard lock(lock_);
-    return hideNetworkIndicatorOnCancel_;
+    return fields_.get(&Fields::hideNetworkIndicatorOnCancel);
 }
 
 void AsyncOperationHandle::setHideNetworkIndicatorOnCancel(bool hide) {
-    std::lock_guard lock(lock_);
-    hideNetworkIndicatorOnCancel_ = hide;
+    fields_.set(&Fields::hideNetworkIndicatorOnCancel, hide);
 }
 
 int AsyncOperationHandle::responseHttpStatus() const {

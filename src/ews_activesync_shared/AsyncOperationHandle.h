@@ -5,12 +5,12 @@
 
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class Parser;
@@ -38,9 +38,8 @@ public:
     virtual QString soapXML() const { return {}; }
 
 private:
-    mutable std::mutex callbacksLock_;
-    SuccessCallback successCallback_;
-    FailureCallback failureCallback_;
+    fnd::Guarded<SuccessCallback> successCallback_;
+    fnd::Guarded<FailureCallback> failureCallback_;
 };
 
 // Calls exactly one of a request object's callbacks, once: a second outcome of the same exchange
@@ -58,8 +57,7 @@ private:
     bool claim(const char16_t* what);
 
     std::shared_ptr<AsyncOperationRequest> request_;
-    mutable std::mutex lock_;
-    bool delivered_ = false;
+    fnd::Guarded<bool> delivered_;
 };
 
 class AsyncOperationHandle {
@@ -85,8 +83,10 @@ public:
 private:
     void hideIndicatorIfAsked() const;
 
-    mutable std::mutex lock_;
-    HQHTTPRequestPtr httpRequest_;
-    QString operationName_;
-    bool hideNetworkIndicatorOnCancel_ = true;
+    struct Fields {
+        HQHTTPRequestPtr httpRequest;
+        QString operationName;
+        bool hideNetworkIndicatorOnCancel = true;
+    };
+    fnd::Guarded<Fields> fields_;
 };

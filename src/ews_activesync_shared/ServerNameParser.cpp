@@ -53,3 +53,25 @@ ServerNameParser::initWith451ResponseHeaders(const QMap<QString, QString>& heade
         return nullptr;
     return initWithServerNameString(*location);
 }
+
+namespace {
+
+std::shared_ptr<ServerNameParser> parserForRedirectHeader(const QMap<QString, QString>& headers,
+                                                          const QString& name) {
+    const auto location = DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, name);
+    if (!location || location->isEmpty())
+        return nullptr;
+    return ServerNameParser::initWithServerNameString(*location);
+}
+
+} // namespace
+
+std::shared_ptr<ServerNameParser>
+ServerNameParser::serverNameParserFor451RedirectHeaders(const QMap<QString, QString>& headers) {
+    return parserForRedirectHeader(headers, QStringLiteral("X-MS-LOCATION"));
+}
+
+std::shared_ptr<ServerNameParser>
+ServerNameParser::serverNameParserFor302RedirectHeaders(const QMap<QString, QString>& headers) {
+    return parserForRedirectHeader(headers, QStringLiteral("Location"));
+}

@@ -1,6 +1,7 @@
 // ServerNameParser: a server text a user typed (bare host, host with path, or URL) or the address of
-// a 451 redirect's "X-MS-Location" header, as one normalised address: scheme, host, port, path and
-// URL. A parser that exists is complete: construction gives nothing instead of a partial one.
+// a redirect header (a 451's "X-MS-Location", a 302's "Location"), as one normalised address:
+// scheme, host, port, path and URL. A parser that exists is complete: construction gives nothing
+// instead of a partial one.
 #pragma once
 
 #include "platform/foundation/Url.h"
@@ -20,6 +21,13 @@ public:
     // without the header or when its value does not parse.
     static std::shared_ptr<ServerNameParser>
     initWith451ResponseHeaders(const QMap<QString, QString>& headers);
+    // The address of a 451 redirect: nothing when "X-MS-LOCATION" (any letter case) is missing or
+    // empty, or does not parse.
+    static std::shared_ptr<ServerNameParser>
+    serverNameParserFor451RedirectHeaders(const QMap<QString, QString>& headers);
+    // The same for a 302 redirect's "Location" header.
+    static std::shared_ptr<ServerNameParser>
+    serverNameParserFor302RedirectHeaders(const QMap<QString, QString>& headers);
     // Whether the text, read as a URL, has a non-empty scheme that is not exactly "https" or "http".
     static bool urlStringContainsUnsupportedProtocol(const QString& text);
     // "/a/b" from the URL's path components, without a trailing "/"; null for no or a root path.
@@ -34,6 +42,8 @@ public:
     const fnd::Url& url() const { return *url_; }
     // The URL's text as it was parsed.
     QString urlString() const { return url_->absoluteString(); }
+    // urlString.
+    QString description() const { return urlString(); }
 
 private:
     QString scheme_;

@@ -36,12 +36,14 @@ QString TvnLogFileManager::rootLogsDirectory() {
 
 QString TvnLogFileManager::folderFor(const QString& loggerName, const QString& loggerDirectoryPath) {
     const std::optional<QString> folder = trimPath(loggerDirectoryPath);
-    const QString base = folder && checkLogsDirectoryPath(*folder) ? fnd::Paths::join(*folder, kTvnLogsFolderName)
-                                                                    : rootLogsDirectory();
+    const QString base = folder && checkLogsDirectoryPath(*folder)
+                             ? fnd::Paths::join(*folder, kTvnLogsFolderName)
+                             : rootLogsDirectory();
     return fnd::Paths::join(base, loggerName);
 }
 
-TvnLogFileManager::TvnLogFileManager() : TvnLogFileManager(kTvnDefaultLoggerName, 0, QString()) {}
+TvnLogFileManager::TvnLogFileManager()
+    : TvnLogFileManager(kTvnDefaultLoggerName, 0, QString()) {}
 
 TvnLogFileManager::TvnLogFileManager(const QString& logsDirectory)
     : TvnLogFileManager(kTvnDefaultLoggerName, 0, QString(), logsDirectory.trimmed()) {}
@@ -50,16 +52,18 @@ TvnLogFileManager::TvnLogFileManager(const QString& loggerName, qint64 loggerTyp
     : TvnLogFileManager(loggerName, loggerType, appName, QString()) {}
 
 TvnLogFileManager::TvnLogFileManager(const QString& loggerName, qint64 loggerType, const QString& appName,
-                                     const QString& loggerDirectoryPath)
+                                     const QString& loggerDirectoryPath, Clock clock)
     : logfw::LogFileManager(folderFor(loggerNameOrDefault(loggerName), loggerDirectoryPath))
     , logsDirectoryPath_(folderFor(loggerNameOrDefault(loggerName), loggerDirectoryPath))
     , loggerName_(loggerNameOrDefault(loggerName))
     , loggerType_(loggerType)
-    , appName_(appName) {
-    logfw::consoleLog(fnd::format(u"TVNLogger : Initialising TvnLogFileManager %@ with properties loggerName = %@ , "
-                                  u"loggerDirectoryPath = %@, loggerType = %d, appName = %@",
-                                  static_cast<const void*>(this), loggerName_, logsDirectoryPath_, loggerType_,
-                                  appName_.isEmpty() ? QVariant() : QVariant(appName_)));
+    , appName_(appName)
+    , clock_(clock ? std::move(clock) : Clock(&fnd::Date::now)) {
+    logfw::consoleLog(
+        fnd::format(u"TVNLogger : Initialising TvnLogFileManager %@ with properties loggerName = %@ , "
+                    u"loggerDirectoryPath = %@, loggerType = %d, appName = %@",
+                    static_cast<const void*>(this), loggerName_, logsDirectoryPath_, loggerType_,
+                    appName_.isEmpty() ? QVariant() : QVariant(appName_)));
 }
 
 QString TvnLogFileManager::appName() const {
@@ -71,8 +75,8 @@ bool TvnLogFileManager::isLogFile(const QString&) const {
 }
 
 QString TvnLogFileManager::formattedStringFromDate(const fnd::Date& date) {
-    fnd::DateFormatter& formatter =
-        fnd::DateFormatter::threadLocal(QStringLiteral("TvnFileNameDateFormatter"), [](fnd::DateFormatter& f) {
+    fnd::DateFormatter& formatter = fnd::DateFormatter::threadLocal(
+        QStringLiteral("TvnFileNameDateFormatter"), [](fnd::DateFormatter& f) {
             f.setTimeZone(fnd::TimeZone::systemTimeZone());
             f.setDateFormat(QStringLiteral("yyyy-MM-dd-HH-mm-ssZ"));
         });
@@ -80,7 +84,7 @@ QString TvnLogFileManager::formattedStringFromDate(const fnd::Date& date) {
 }
 
 QString TvnLogFileManager::currentTimeStamp() const {
-    return formattedStringFromDate(fnd::Date::now());
+    return formattedStringFromDate(clock_());
 }
 
 QString TvnLogFileManager::newLogFileName() const {

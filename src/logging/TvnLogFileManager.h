@@ -3,9 +3,10 @@
 #pragma once
 
 #include "logging/framework/LogFramework.h"
+#include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
+#include <functional>
 #include <optional>
 
 // The folder of every logger's folder (under Documents, or under a folder given at start-up).
@@ -15,11 +16,15 @@ inline const QString kTvnDefaultLoggerName = QStringLiteral("DefaultLogger");
 
 class TvnLogFileManager : public logfw::LogFileManager {
 public:
+    // The time new file names are stamped with.
+    using Clock = std::function<fnd::Date()>;
+
     TvnLogFileManager();
     explicit TvnLogFileManager(const QString& logsDirectory);
     TvnLogFileManager(const QString& loggerName, qint64 loggerType, const QString& appName);
+    // An empty `clock` is fnd::Date::now.
     TvnLogFileManager(const QString& loggerName, qint64 loggerType, const QString& appName,
-                      const QString& loggerDirectoryPath);
+                      const QString& loggerDirectoryPath, Clock clock = {});
 
     // YES when the path names an existing folder.
     static bool checkLogsDirectoryPath(const QString& path);
@@ -33,6 +38,7 @@ public:
     void deleteOldLogFiles();
     bool isLogFile(const QString& fileName) const override;
 
+    // The clock's time, formatted as in file names.
     QString currentTimeStamp() const;
     static QString formattedStringFromDate(const fnd::Date& date);
     // "TvnLog_<sanitised app name>_<time>.csv"
@@ -50,4 +56,5 @@ private:
     QString loggerName_;
     qint64 loggerType_ = 0;
     QString appName_;
+    Clock clock_;
 };

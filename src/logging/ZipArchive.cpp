@@ -1,19 +1,18 @@
 #include "logging/ZipArchive.h"
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-
-#include <unzip.h>
-#include <zip.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
 
 namespace {
 
@@ -37,7 +36,9 @@ zip_fileinfo fileInfoFor(fnd::Date modified) {
 
 } // namespace
 
-ZipArchive::ZipArchive(void* handle, QString path) : handle_(handle), path_(std::move(path)) {}
+ZipArchive::ZipArchive(void* handle, QString path)
+    : handle_(handle)
+    , path_(std::move(path)) {}
 
 ZipArchive::~ZipArchive() {
     if (handle_)
@@ -64,8 +65,8 @@ fnd::Status ZipArchive::addFile(const QString& sourcePath, const QString& entryN
     const QByteArray name = entryName.toUtf8();
     // Bit 11 of the general purpose flags marks the name as UTF-8.
     if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                1 << 11, 1) != ZIP_OK)
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, 0, 1 << 11, 1) != ZIP_OK)
         return zipError(3, QStringLiteral("Cannot add an entry to the zip file."), path_);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
@@ -130,12 +131,16 @@ fnd::Result<QStringList> ZipArchive::extractAll(const QString& zipPath, const QS
     while (status == UNZ_OK) {
         unz_file_info64 info{};
         char nameBuffer[4096];
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
             return zipError(11, QStringLiteral("The zip file is damaged."), zipPath);
-        const QByteArray rawName(nameBuffer, static_cast<qsizetype>(std::min<uLong>(info.size_filename, sizeof nameBuffer - 1)));
-        const QString name = (info.flag & (1 << 11)) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
+        const QByteArray rawName(
+            nameBuffer, static_cast<qsizetype>(std::min<uLong>(info.size_filename, sizeof nameBuffer - 1)));
+        const QString name =
+            (info.flag & (1 << 11)) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
         if (!isSafeEntryName(name))
-            return zipError(12, QStringLiteral("The zip file holds an entry outside its folder: %1").arg(name), zipPath);
+            return zipError(
+                12, QStringLiteral("The zip file holds an entry outside its folder: %1").arg(name), zipPath);
         const QString target = fnd::Paths::join(destination, name);
         if (name.endsWith(QLatin1Char('/'))) {
             if (auto made = fnd::FileManager::createDirectory(target); !made)
@@ -147,8 +152,9 @@ fnd::Result<QStringList> ZipArchive::extractAll(const QString& zipPath, const QS
             if (unzOpenCurrentFile(zip) != UNZ_OK)
                 return zipError(11, QStringLiteral("The zip file is damaged."), zipPath);
             // O_EXCL | O_NOFOLLOW: never write through a link or over something already there.
-            const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
+            fnd::FileDescriptor file(::open(QFile::encodeName(target).constData(),
+                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!file.valid()) {
                 const int err = errno;
                 unzCloseCurrentFile(zip);
                 return fnd::Error::fromErrno(err, target);
@@ -156,7 +162,6 @@ fnd::Result<QStringList> ZipArchive::extractAll(const QString& zipPath, const QS
             for (;;) {
                 const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
                 if (n < 0) {
-                    ::close(fd);
                     unzCloseCurrentFile(zip);
                     return zipError(11, QStringLiteral("The zip file is damaged."), zipPath);
                 }
@@ -164,18 +169,21 @@ fnd::Result<QStringList> ZipArchive::extractAll(const QString& zipPath, const QS
                     break;
                 total += n;
                 if (total > maxTotalBytes) {
-                    ::close(fd);
                     unzCloseCurrentFile(zip);
-                    return zipError(13, QStringLiteral("The zip file expands beyond the allowed size."), zipPath);
+                    return zipError(13, QStringLiteral("The zip file expands beyond the allowed size."),
+                                    zipPath);
                 }
-                if (::write(fd, buffer.constData(), static_cast<size_t>(n)) != n) {
+                if (::write(file.get(), buffer.constData(), static_cast<size_t>(n)) != n) {
                     const int err = errno;
-                    ::close(fd);
                     unzCloseCurrentFile(zip);
                     return fnd::Error::fromErrno(err, target);
                 }
             }
-            ::close(fd);
+            if (file.close() != 0) {
+                const int err = errno;
+                unzCloseCurrentFile(zip);
+                return fnd::Error::fromErrno(err, target);
+            }
             if (unzCloseCurrentFile(zip) != UNZ_OK) // also checks the entry's CRC
                 return zipError(11, QStringLiteral("The zip file is damaged."), zipPath);
             written << name;

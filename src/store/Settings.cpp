@@ -5,8 +5,7 @@
 #include "management/bridge/ZulManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/Device.h"
-#include "platform/ui/Screen.h"
+#include "platform/foundation/Guarded.h"
 #include "store/Folder.h"
 #include "store/ListenerServiceItem.h"
 #include "store/StoreLog.h"
@@ -53,8 +52,13 @@ QString boolText(bool value) {
     return value ? u"YES"_s : u"NO"_s;
 }
 
+fnd::Guarded<Settings::DisplayFactsProvider>& displayFactsProvider() {
+    static auto* provider = new fnd::Guarded<Settings::DisplayFactsProvider>; // read until the process ends
+    return *provider;
+}
+
 bool isPhone() {
-    return ui::Device::currentDevice().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad;
+    return !Settings::displayFacts().isPad;
 }
 
 bool cachedBool(F field, const QString& name) {
@@ -125,9 +129,9 @@ qint32 sideMenuValue(F field, const QString& name, bool portrait) {
     const qint32 stored = cachedInt(field, name);
     if (stored >= 0)
         return stored;
-    const QRectF bounds = ui::Screen::mainScreen().bounds();
+    const QSizeF screen = Settings::displayFacts().screenSize;
     const double length =
-        portrait ? std::max(bounds.width(), bounds.height()) : std::min(bounds.width(), bounds.height());
+        portrait ? std::max(screen.width(), screen.height()) : std::min(screen.width(), screen.height());
     return static_cast<qint32>(std::trunc(stored + length));
 }
 
@@ -148,6 +152,17 @@ bool writeSetting(const QString& name, const QString& value) {
 }
 
 } // namespace
+
+// ---- What the settings take from the screens ----
+
+void Settings::setDisplayFactsProvider(DisplayFactsProvider provider) {
+    displayFactsProvider().set(std::move(provider));
+}
+
+Settings::DisplayFacts Settings::displayFacts() {
+    const DisplayFactsProvider provider = displayFactsProvider().get();
+    return provider ? provider() : DisplayFacts();
+}
 
 // ---- Rows ----
 

@@ -11,8 +11,10 @@
 #include "platform/foundation/Dispatch.h"
 #include "store/_Settings.h"
 
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,7 +51,7 @@ public:
     static void setAutoLoadInlineImages(bool value);
     static bool autoSyncToLocalContacts();
     static void setAutoSyncToLocalContacts(bool value);
-    // Negative values count up from the bottom of the main screen.
+    // Negative values count up from the bottom of the main screen (see DisplayFacts).
     static qint32 sideMenuGrabTabPortraitBottom();
     static void setSideMenuGrabTabPortraitBottom(qint32 value);
     static qint32 sideMenuGrabTabLandscapeBottom();
@@ -77,6 +79,19 @@ public:
     static QString lastLanguageWhenContactsSaved();
     // Stores the user's first preferred language.
     static void setLastLanguageWhenContactsSaved();
+
+    // ---- What the settings take from the screens ----
+    // The facts of the display that some defaults depend on (the side-menu grab tab's position). The
+    // layer that owns the screens hands them down: the application installs a provider at start.
+    struct DisplayFacts {
+        bool isPad = false;              // the tablet idiom; otherwise the phone's
+        QSizeF screenSize{375.0, 667.0}; // the main screen, in points
+    };
+    using DisplayFactsProvider = std::function<DisplayFacts()>;
+    // Called on every read that needs the facts, on the reading thread. An empty provider (the
+    // start state) gives the default DisplayFacts: a phone of 375 x 667 points.
+    static void setDisplayFactsProvider(DisplayFactsProvider provider);
+    static DisplayFacts displayFacts();
 
     // Empties the cache (the settings import, before it writes through the generic writes).
     static void clearCachedSettings();

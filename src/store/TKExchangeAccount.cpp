@@ -34,16 +34,15 @@ bool versionLacksFreeBusy(const QString& version) {
     return versions.contains(version);
 }
 
-// The lower of two filter-type codes, where 0 means no limit.
-qint64 lowerEmailSyncFilter(qint64 value1, qint64 value2) {
+} // namespace
+
+qint64 TKExchangeAccount::lowerEmailSyncFilter(qint64 value1, qint64 value2) {
     if (value1 == 0)
         return value2;
     if (value2 == 0)
         return value1;
     return std::min(value1, value2);
 }
-
-} // namespace
 
 std::shared_ptr<TKExchangeAccount> TKExchangeAccount::createAccountWithHostname(
     const QString& hostName, const QString& connectionProtocol, qint32 portNumber, const QString& username,

@@ -96,6 +96,30 @@ public:
     std::vector<std::shared_ptr<_ManagedObjectCustomMeeting>>
     customMeetingsWithTitle(const QString& title, const QString& details) const;
 
+    // ---- TKExchangeAccount(ActiveSyncPolicies): the server policy's questions ----
+    // YES without policies or without an allowHTMLEmail value.
+    bool allowsHtmlEmail() const;
+    // The HTML (when allowed) or plain-text truncation size of the policies in bytes (kilobytes
+    // times 1024); nullopt without a value or for -1 (no limit).
+    std::optional<qint32> syncTruncationSize() const;
+    // syncTruncationSize, or `defaultSize`; logs which one it used.
+    qint32 syncTruncationSizeWithDefaultSizeIfNoneSpecified(quint32 defaultSize) const;
+    // Attaches the policies and applies their age limits to the sync filters (the lower of the
+    // account's e-mail filter, or the management maximum when it has none, and the policy's; the
+    // policy's calendar filter when it is stricter or the account has none), then has the policies
+    // write their log file.
+    void setActiveSyncPolicies(const std::shared_ptr<ActiveSyncPolicies>& value) override;
+    // YES without a maximum, for a maximum of 0 or less, and for a length at most the maximum.
+    bool isPermittedAttachmentSize(quint64 length) const;
+    // YES without policies or without an attachmentsEnabled value.
+    bool allowedToDownloadAttachments() const;
+    bool allowSMIMESoftCerts() const { return true; }
+    qint32 smimeSigningAlgorithm() const { return 0; }
+    // YES when easVersion read as a number is below 16 (also when it is absent).
+    bool shouldOrganizerSendMeetingUpdateMails() const;
+    // The lower of two filter codes, where 0 means no limit.
+    static qint64 lowerEmailSyncFilter(qint64 value1, qint64 value2);
+
     // TKExchangeAccount(Settings): the stored first day of the work week when valid, else 2.
     qint32 initialWorkWeekStartsOnDay() const;
 

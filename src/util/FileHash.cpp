@@ -1,6 +1,7 @@
 #include "util/FileHash.h"
 
 #include "logging/TvnLog.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <QtCore/QFile>
 #include <cerrno>
@@ -19,23 +20,6 @@ fnd::Error fileHashError(FileHashErrorCode code) {
 
 struct MdContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 } // namespace
@@ -70,7 +54,7 @@ std::optional<QString> FileHash::hashOfFileAtPathWithComputationContext(const QS
     // Non-blocking, so that opening a FIFO cannot hang; only regular files (and folders, whose
     // reading fails) are read.
     const QByteArray nativePath = QFile::encodeName(path);
-    FileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    fnd::FileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 ||
         !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))

@@ -4,8 +4,6 @@
 #include "platform/foundation/StringFormat.h"
 #include "util/StringUtils.h"
 
-#include <QtGui/QFontMetricsF>
-
 namespace StringMailUtils {
 
 namespace {
@@ -133,25 +131,6 @@ QString previewTextStringWithMaxLength(const QString& text, qsizetype maxLength)
         result += c;
     }
     return result;
-}
-
-int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
-                              qreal fieldWidth) {
-    if (names.isEmpty())
-        return 1;
-    const QFontMetricsF metrics(font);
-    const qreal available = fieldWidth - metrics.horizontalAdvance(labelText);
-    const qreal separatorWidth = metrics.horizontalAdvance(QStringLiteral(", "));
-    const qreal moreWidth = metrics.horizontalAdvance(localized(QStringLiteral("& %i More")));
-    qreal total = 0;
-    int count = 0;
-    for (const QString& name : names) {
-        total += separatorWidth + metrics.horizontalAdvance(name);
-        if (!(moreWidth + total < available))
-            break;
-        ++count;
-    }
-    return count;
 }
 
 QString previewTextForRecipients(const QStringList& names, qsizetype count) {

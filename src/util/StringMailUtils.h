@@ -2,7 +2,8 @@
 // RFC 822 address-list reader and the preview texts of recipient fields and messages.
 //
 // The receiver text is the first parameter. Nothing here reports errors. Every function may run on
-// any thread (visibleCountForRecipients needs a QGuiApplication, as all font measurement does).
+// any thread. The measuring of recipient fields is with the UI toolkit
+// (ui/toolkit/StringMailUtils+Measurement.h).
 #pragma once
 
 #include "util/EasRecipient.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtGui/QFont>
 #include <optional>
 
 namespace StringMailUtils {
@@ -35,12 +35,6 @@ bool isValidEmailAddress(const QString& text);
 // inside a surrogate pair), then HTML tags stripped and every run of white space and new lines
 // collapsed into one space (none at either end). The cut comes first, so the result may be shorter.
 QString previewTextStringWithMaxLength(const QString& text, qsizetype maxLength);
-// How many names, from the first, fit into a collapsed recipient field of `fieldWidth` points after
-// `labelText`, leaving room for the localized "& %i More" and ", " before each name; 1 for an empty
-// list, 0 when not even the first name fits. Widths are measured with `font` on one line (see
-// StringUtils::textSizeConstrainedToSize for how fonts resolve here).
-int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
-                              qreal fieldWidth);
 // The first `count` names separated by ", " (all of them when there are fewer); "" for 0.
 QString previewTextForRecipients(const QStringList& names, qsizetype count);
 // The recipients of an RFC 822 address list (a From, To or Cc value or a mailto target), in order:

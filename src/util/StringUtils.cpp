@@ -13,7 +13,6 @@
 
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QSet>
-#include <QtGui/QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -327,13 +326,12 @@ std::optional<QString> stringByDecodingURLFormat(const QString& text) {
 
 QMap<QString, QStringList> dictionaryFromUrlQueryString(const QString& text) {
     QMap<QString, QStringList> result;
-    const QStringList parts = text.split(u'&');
-    for (const QString& part : parts) {
-        const QStringList pieces = part.split(u'=');
-        if (pieces.size() < 2)
+    for (const fnd::UrlQueryItem& item : fnd::splitQuery(text)) {
+        if (!item.value)
             continue;
-        const auto name = stringByDecodingURLFormat(pieces.at(0));
-        const auto value = stringByDecodingURLFormat(pieces.at(1));
+        // The value ends at a further "=", if any.
+        const auto name = stringByDecodingURLFormat(item.name);
+        const auto value = stringByDecodingURLFormat(item.value->section(u'=', 0, 0));
         if (!name || !value)
             continue;
         result[*name].append(*value);
@@ -554,52 +552,6 @@ QList<fnd::Range> matchesOfSubstring(const QString& text, const QString& substri
         ranges.append({after, text.size() - after});
     }
     return ranges;
-}
-
-QSizeF textSizeConstrainedToSize(const QString& text, QSizeF size, LineBreakMode lineBreakMode,
-                                 TextAlignment alignment, const QFont& font) {
-    if (text.isEmpty())
-        return QSizeF(0, 0);
-    constexpr qreal kUnlimited = 1.0e7;
-    const qreal maxWidth = size.width() > 0 ? size.width() : kUnlimited;
-    int flags = 0;
-    switch (alignment) {
-    case TextAlignment::Left:
-        flags |= Qt::AlignLeft;
-        break;
-    case TextAlignment::Center:
-        flags |= Qt::AlignHCenter;
-        break;
-    case TextAlignment::Right:
-        flags |= Qt::AlignRight;
-        break;
-    case TextAlignment::Justified:
-        flags |= Qt::AlignJustify;
-        break;
-    case TextAlignment::Natural:
-        flags |= Qt::AlignLeading;
-        break;
-    }
-    switch (lineBreakMode) {
-    case LineBreakMode::ByWordWrapping:
-        flags |= Qt::TextWordWrap;
-        break;
-    case LineBreakMode::ByCharWrapping:
-        flags |= Qt::TextWrapAnywhere;
-        break;
-    default:
-        break;
-    }
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, maxWidth, kUnlimited), flags, text);
-    const qreal width = std::min(bounds.width(), maxWidth);
-    qreal height = bounds.height();
-    if (size.height() > 0 && height > size.height()) {
-        const qreal lineHeight = metrics.lineSpacing();
-        const qreal visibleLines = std::max<qreal>(1, std::floor(size.height() / lineHeight));
-        height = std::min(height, visibleLines * lineHeight);
-    }
-    return QSizeF(std::ceil(width), std::ceil(height));
 }
 
 QString sha256Hash(const QString& text) {

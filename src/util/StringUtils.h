@@ -1,6 +1,7 @@
 // Text helpers used across the application: case-insensitive tests, cleaning of phone numbers and
 // subjects, URL query reading, display names and avatar initials, file names and types, small HTML
-// fixes, the pinyin search key of Chinese names, text measurement and SHA-256.
+// fixes, the pinyin search key of Chinese names and SHA-256 (text measurement is with the UI
+// toolkit: ui/toolkit/StringUtils+Measurement.h).
 //
 // The receiver text is the first parameter of every function. Positions and lengths count UTF-16
 // units. Nothing here reports errors: unusable input gives nothing (std::nullopt) or the empty text
@@ -11,10 +12,8 @@
 
 #include <QtCore/QList>
 #include <QtCore/QMap>
-#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtGui/QFont>
 #include <optional>
 
 namespace StringUtils {
@@ -158,27 +157,6 @@ QString stringbyReplacingInvalidContentIdWithValid(const QString& text, const QS
 // One range per occurrence of `substring` (left to right, case-sensitive, not overlapping), each
 // running from just after the occurrence to the end of `text`. Empty for an empty `substring`.
 QList<fnd::Range> matchesOfSubstring(const QString& text, const QString& substring);
-
-enum class LineBreakMode {
-    ByWordWrapping,
-    ByCharWrapping,
-    ByClipping,
-    ByTruncatingHead,
-    ByTruncatingTail,
-    ByTruncatingMiddle
-};
-enum class TextAlignment { Left, Center, Right, Justified, Natural };
-
-// The size, in whole points, that `text` takes when laid out with `font` inside `size`: lines wrap
-// by words or characters as `lineBreakMode` says (other modes keep each paragraph on one line, cut
-// to the width); lines that do not fit the height are left out, keeping at least one. A width or
-// height of 0 or less means no limit. The zero size for empty text.
-//
-// Measured with Qt's font metrics: the font is what Qt resolves `font` to on this machine (families
-// missing here, such as "HelveticaNeue", fall back through fontconfig, usually to "DejaVu Sans" or
-// "Liberation Sans"), so widths differ from the phone's. Needs a QGuiApplication.
-QSizeF textSizeConstrainedToSize(const QString& text, QSizeF size, LineBreakMode lineBreakMode,
-                                 TextAlignment alignment, const QFont& font);
 
 // SHA-256 of the UTF-8 bytes as 64 lower-case hexadecimal digits.
 QString sha256Hash(const QString& text);

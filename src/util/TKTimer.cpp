@@ -52,9 +52,9 @@ fnd::OperationQueue& TKTimer::timerQueue() {
 }
 
 TKTimer::TKTimer(fnd::Block timerCompletionBlock, double timerInterval, TKTimerDisposition timerDisposition)
-    : timerInterval_(timerInterval)
-    , timerDisposition_(timerDisposition)
-    , timerCompletionBlock_(std::move(timerCompletionBlock)) {}
+    : state_(State{.timerInterval = timerInterval,
+                   .timerDisposition = timerDisposition,
+                   .timerCompletionBlock = std::move(timerCompletionBlock)}) {}
 
 std::shared_ptr<TKTimer> TKTimer::create(fnd::Block timerCompletionBlock, double timerInterval,
                                          TKTimerDisposition timerDisposition) {
@@ -67,28 +67,28 @@ TKTimer::~TKTimer() {
 }
 
 void TKTimer::start() {
-    std::lock_guard lock(mutex_);
-    startLocked();
+    auto state = state_.lock();
+    startLocked(state);
 }
 
-void TKTimer::startLocked() {
-    isCancelled_ = false;
-    if (timerOperation_)
+void TKTimer::startLocked(Access& state) {
+    state->isCancelled = false;
+    if (state->timerOperation)
         return;
     std::weak_ptr<TKTimer> weakTimer = weak_from_this();
-    const std::uint64_t run = ++armedRuns_;
-    timerOperation_ =
-        std::make_shared<TKTimerOperation>(timerInterval_, [weakTimer, run] { fire(weakTimer, run); });
-    timerQueue().addOperation(timerOperation_);
+    const std::uint64_t run = ++state->armedRuns;
+    state->timerOperation =
+        std::make_shared<TKTimerOperation>(state->timerInterval, [weakTimer, run] { fire(weakTimer, run); });
+    timerQueue().addOperation(state->timerOperation);
 }
 
 void TKTimer::cancel() {
     std::shared_ptr<TKTimerOperation> operation;
     {
-        std::lock_guard lock(mutex_);
-        isCancelled_ = true;
-        operation = std::move(timerOperation_);
-        timerOperation_.reset();
+        auto state = state_.lock();
+        state->isCancelled = true;
+        operation = std::move(state->timerOperation);
+        state->timerOperation.reset();
     }
     if (operation)
         operation->cancel();
@@ -100,56 +100,48 @@ void TKTimer::fire(const std::weak_ptr<TKTimer>& weakTimer, std::uint64_t run) {
         std::shared_ptr<TKTimer> timer = weakTimer.lock();
         if (!timer)
             return;
-        std::lock_guard lock(timer->mutex_);
+        auto state = timer->state_.lock();
         // A run cancelled between the end of its wait and this point does not fire either.
-        if (!timer->timerOperation_ || run != timer->armedRuns_)
+        if (!state->timerOperation || run != state->armedRuns)
             return;
-        timer->timerOperation_.reset();
+        state->timerOperation.reset();
         // Re-arm before the user's block runs, so the period does not grow by the block's time.
-        if (timer->timerDisposition_ == TKTimerDispositionRepeating && !timer->isCancelled_)
-            timer->startLocked();
-        block = timer->timerCompletionBlock_;
+        if (state->timerDisposition == TKTimerDispositionRepeating && !state->isCancelled)
+            timer->startLocked(state);
+        block = state->timerCompletionBlock;
     }
     if (block)
         block();
 }
 
 bool TKTimer::isCancelled() const {
-    std::lock_guard lock(mutex_);
-    return isCancelled_;
+    return state_.get(&State::isCancelled);
 }
 
 std::shared_ptr<TKTimerOperation> TKTimer::timerOperation() const {
-    std::lock_guard lock(mutex_);
-    return timerOperation_;
+    return state_.get(&State::timerOperation);
 }
 
 double TKTimer::timerInterval() const {
-    std::lock_guard lock(mutex_);
-    return timerInterval_;
+    return state_.get(&State::timerInterval);
 }
 
 void TKTimer::setTimerInterval(double interval) {
-    std::lock_guard lock(mutex_);
-    timerInterval_ = interval;
+    state_.set(&State::timerInterval, interval);
 }
 
 TKTimerDisposition TKTimer::timerDisposition() const {
-    std::lock_guard lock(mutex_);
-    return timerDisposition_;
+    return state_.get(&State::timerDisposition);
 }
 
 void TKTimer::setTimerDisposition(TKTimerDisposition disposition) {
-    std::lock_guard lock(mutex_);
-    timerDisposition_ = disposition;
+    state_.set(&State::timerDisposition, disposition);
 }
 
 fnd::Block TKTimer::timerCompletionBlock() const {
-    std::lock_guard lock(mutex_);
-    return timerCompletionBlock_;
+    return state_.get(&State::timerCompletionBlock);
 }
 
 void TKTimer::setTimerCompletionBlock(fnd::Block block) {
-    std::lock_guard lock(mutex_);
-    timerCompletionBlock_ = std::move(block);
+    state_.set(&State::timerCompletionBlock, std::move(block));
 }

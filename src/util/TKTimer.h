@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/OperationQueue.h"
 
 #include <condition_variable>
@@ -77,14 +78,20 @@ public:
 
 private:
     TKTimer(fnd::Block timerCompletionBlock, double timerInterval, TKTimerDisposition timerDisposition);
-    void startLocked();
+    struct State {
+        bool isCancelled = false;
+        std::shared_ptr<TKTimerOperation> timerOperation;
+        std::uint64_t armedRuns =
+            0; // numbers the runs armed, so a firing run knows it is still the pending one
+        double timerInterval = 0;
+        TKTimerDisposition timerDisposition = TKTimerDispositionOneShot;
+        fnd::Block timerCompletionBlock;
+    };
+    using Access = fnd::Guarded<State>::Access;
+
+    // Arms a run unless one is pending.
+    void startLocked(Access& state);
     static void fire(const std::weak_ptr<TKTimer>& weakTimer, std::uint64_t run);
 
-    mutable std::mutex mutex_;
-    bool isCancelled_ = false;
-    std::shared_ptr<TKTimerOperation> timerOperation_;
-    std::uint64_t armedRuns_ = 0; // numbers the runs armed, so a firing run knows it is still the pending one
-    double timerInterval_;
-    TKTimerDisposition timerDisposition_;
-    fnd::Block timerCompletionBlock_;
+    fnd::Guarded<State> state_;
 };

@@ -1,18 +1,13 @@
 #include "util/URLUtils.h"
 
 #include "util/StringUrlEncodeDecode.h"
+#include "util/StringUtils.h"
 
 using namespace Qt::StringLiterals;
 
 namespace URLUtils {
 
 namespace {
-
-// Form decoding of a query piece: "+" is a space, then escapes as UTF-8.
-std::optional<QString> formDecoded(QString piece) {
-    piece.replace(u'+', u' ');
-    return fnd::percentDecode(piece);
-}
 
 bool equalIgnoringCase(const std::optional<QString>& a, const std::optional<QString>& b) {
     if (!a || !b)
@@ -33,12 +28,12 @@ QMap<QString, QString> queryParameterDictionary(const fnd::Url& url) {
     const auto query = url.query();
     if (!query)
         return parameters;
-    for (const QString& part : query->split(u'&')) {
-        const QStringList pieces = part.split(u'=');
-        if (pieces.size() != 2)
+    for (const fnd::UrlQueryItem& item : fnd::splitQuery(*query)) {
+        // Exactly one "=": a name and a value.
+        if (!item.value || item.value->contains(u'='))
             continue;
-        const auto name = fnd::percentDecode(pieces[0]);
-        const auto value = fnd::percentDecode(pieces[1]);
+        const auto name = fnd::percentDecode(item.name);
+        const auto value = fnd::percentDecode(*item.value);
         // A piece whose escapes do not decode has no text to offer; the part is left out.
         if (!name || !value)
             continue;
@@ -51,14 +46,14 @@ int imageFormatForAssetLibraryUrl(const fnd::Url& url) {
     const auto query = url.query();
     if (!query)
         return kImageFormatUnknown;
-    for (const QString& part : query->split(u'&')) {
-        const QStringList pieces = part.split(u'=');
-        if (pieces.size() < 2)
+    for (const fnd::UrlQueryItem& item : fnd::splitQuery(*query)) {
+        if (!item.value)
             continue;
-        const auto name = formDecoded(pieces[0]);
+        const auto name = StringUtils::stringByDecodingURLFormat(item.name);
         if (!name || *name != u"ext")
             continue;
-        const auto value = formDecoded(pieces[1]);
+        // The value ends at a further "=", if any.
+        const auto value = StringUtils::stringByDecodingURLFormat(item.value->section(u'=', 0, 0));
         if (!value)
             continue;
         if (value->compare(u"PNG", Qt::CaseInsensitive) == 0 ||

@@ -37,15 +37,16 @@ inline QByteArray encodedXml(const QString& xml) {
     return wbxml.value_or(QByteArray());
 }
 
-// Every ApplicationData of the reply, each read through the dispatch into its own holder. The reader
-// is gone when this returns: the parsers must not need it afterwards.
-inline std::vector<SyncApplicationData> readItems(const QByteArray& wbxml) {
+// Every ApplicationData of the reply, each read through the dispatch into its own holder, as a
+// session of `protocolVersion` reads it (0: not given). The reader is gone when this returns: the
+// parsers must not need it afterwards.
+inline std::vector<SyncApplicationData> readItems(const QByteArray& wbxml, double protocolVersion = 0) {
     Parser reader(wbxml);
     std::vector<SyncApplicationData> items;
     while (reader.nextTag(0) != Parser::kEnd) {
         if (reader.tag() == astag::SyncApplicationData) {
             items.emplace_back();
-            ItemContainer::dispatch(reader, astag::SyncApplicationData, items.back(), true);
+            ItemContainer::dispatch(reader, astag::SyncApplicationData, items.back(), true, protocolVersion);
         }
     }
     return items;
@@ -87,10 +88,10 @@ inline std::optional<fnd::Date> utc(const char* text) {
 
 // Every way of cutting the reply short or changing one of its bytes ends in a finished read or in
 // ParserException, never in anything else.
-inline void expectRobustAgainstDamage(const QByteArray& wbxml) {
+inline void expectRobustAgainstDamage(const QByteArray& wbxml, double protocolVersion = 0) {
     for (qsizetype length = 0; length < wbxml.size(); ++length) {
         try {
-            readItems(wbxml.left(length));
+            readItems(wbxml.left(length), protocolVersion);
         } catch (const ParserException&) {
         }
     }
@@ -100,7 +101,7 @@ inline void expectRobustAgainstDamage(const QByteArray& wbxml) {
             QByteArray damaged = wbxml;
             damaged[i] = static_cast<char>(value);
             try {
-                readItems(damaged);
+                readItems(damaged, protocolVersion);
             } catch (const ParserException&) {
             }
         }

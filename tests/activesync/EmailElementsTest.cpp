@@ -219,9 +219,86 @@ TEST(EmailElements, OpaqueContentWhereTextIsExpected) {
     EXPECT_TRUE(mail.subject.isNull());
 }
 
+// Protocol 2.5: the body and the attachments come on the Email page and land in the fields the
+// AirSyncBase body and attachments fill, beside the mail's other Email elements.
+TEST(EmailElements, Protocol25BodiesAndAttachmentsFillTheAirSyncBaseFields) {
+    const auto items = readItems(encodedFixture(QStringLiteral("email_protocol25_items.xml")), 2.5);
+    ASSERT_EQ(items.size(), 4u);
+    {
+        const auto& item = items[0];
+        ASSERT_TRUE(item.email && item.airSync);
+        EXPECT_EQ(item.email->subject, QStringLiteral("Quarterly figures"));
+        EXPECT_EQ(item.email->read, 0);
+        EXPECT_EQ(item.airSync->nativeBodyType, 2);
+        ASSERT_TRUE(item.airSync->body);
+        const AirSyncBodyParser& body = *item.airSync->body;
+        EXPECT_EQ(body.type, 1);
+        EXPECT_EQ(body.data, QStringLiteral("First lines of the figures\nsecond line"));
+        EXPECT_EQ(body.estimatedDataSize, 20480); // sent before the body: the body made for it is kept
+        EXPECT_EQ(body.truncated, true);
+        EXPECT_TRUE(body.preview.isNull());
+
+        // Two containers append to one list; the unlisted children are skipped.
+        ASSERT_EQ(item.airSync->attachments.size(), 2);
+        const AirSyncAttachmentParser& first = *item.airSync->attachments[0];
+        EXPECT_EQ(first.fileReference, QStringLiteral("mail/INBOX/40/2"));
+        EXPECT_EQ(first.displayName, QStringLiteral("figures.xlsx"));
+        EXPECT_EQ(first.estimatedDataSize, 14016);
+        EXPECT_EQ(first.method, 1);
+        EXPECT_TRUE(first.contentId.isNull());
+        EXPECT_FALSE(first.isInline);
+        const AirSyncAttachmentParser& second = *item.airSync->attachments[1];
+        EXPECT_EQ(second.fileReference, QStringLiteral("mail/INBOX/40/3"));
+        EXPECT_EQ(second.method, 5);
+        EXPECT_TRUE(second.displayName.isNull());
+        EXPECT_FALSE(second.estimatedDataSize);
+    }
+    {
+        const auto& item = items[1];
+        ASSERT_TRUE(item.airSync && item.airSync->body);
+        EXPECT_EQ(item.airSync->body->type, 1);
+        EXPECT_EQ(item.airSync->body->data, QStringLiteral("Whole body"));
+        EXPECT_EQ(item.airSync->body->truncated, false);
+        EXPECT_FALSE(item.airSync->body->estimatedDataSize);
+        EXPECT_TRUE(item.airSync->attachments.isEmpty());
+    }
+    {
+        // Only the flag: a plain-text body without data.
+        const auto& item = items[2];
+        ASSERT_TRUE(item.airSync && item.airSync->body);
+        EXPECT_EQ(item.airSync->body->type, 1);
+        EXPECT_TRUE(item.airSync->body->data.isNull());
+        EXPECT_EQ(item.airSync->body->truncated, true);
+        EXPECT_EQ(item.email->subject, QStringLiteral("Body left out"));
+    }
+    EXPECT_FALSE(items[3].airSync);
+}
+
+// From 12.0 on (and with no version given) the same elements are skipped and the rest reads alike.
+TEST(EmailElements, Protocol25BodyElementsAreSkippedFromVersion12) {
+    for (const double version : {0.0, 12.0, 12.1, 14.1, 16.1}) {
+        SCOPED_TRACE(version);
+        const auto items = readItems(encodedFixture(QStringLiteral("email_protocol25_items.xml")), version);
+        ASSERT_EQ(items.size(), 4u);
+        ASSERT_TRUE(items[0].email && items[0].airSync);
+        EXPECT_EQ(items[0].email->subject, QStringLiteral("Quarterly figures"));
+        EXPECT_EQ(items[0].email->read, 0);
+        EXPECT_EQ(items[0].airSync->nativeBodyType, 2);
+        EXPECT_FALSE(items[0].airSync->body);
+        EXPECT_TRUE(items[0].airSync->attachments.isEmpty());
+        EXPECT_FALSE(items[1].airSync);
+        EXPECT_FALSE(items[2].airSync);
+        EXPECT_EQ(items[2].email->subject, QStringLiteral("Body left out"));
+    }
+    EXPECT_TRUE(ItemContainer::sendsMailBodiesOnEmailPage(2.5));
+    EXPECT_FALSE(ItemContainer::sendsMailBodiesOnEmailPage(0));
+    EXPECT_FALSE(ItemContainer::sendsMailBodiesOnEmailPage(12.0));
+}
+
 TEST(EmailElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("email_items.xml")));
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("meeting_requests.xml")));
+    expectRobustAgainstDamage(encodedFixture(QStringLiteral("email_protocol25_items.xml")), 2.5);
 }
 
 } // namespace email_elements_test

@@ -141,6 +141,42 @@ TEST(SyncResponse, ReadsCollectionsCommandsAndResponses) {
     EXPECT_FALSE(response->syncCollectionForFolderId(QStringLiteral("8")));
 }
 
+// The session's version reaches the items of commands and of Fetch responses: at 2.5 the Email
+// page's body fills the AirSyncBase body, in later versions it is skipped.
+TEST(SyncResponse, Protocol25MailBodiesInCommandsAndFetchResponses) {
+    const auto wbxml = testsupport::xmlToWbxml(QStringLiteral(
+        "<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+        "\"http://www.microsoft.com/\"><Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\"><Collections>"
+        "<Collection><SyncKey>2</SyncKey><CollectionId>inbox</CollectionId><Status>1</Status><Commands>"
+        "<Add><ServerId>7</ServerId><ApplicationData><email:Body>added</email:Body></ApplicationData></Add>"
+        "</Commands><Responses><Fetch><ServerId>3</ServerId><Status>1</Status><ApplicationData>"
+        "<email:Body>fetched</email:Body><email:BodyTruncated>0</email:BodyTruncated></ApplicationData>"
+        "</Fetch></Responses></Collection></Collections></Sync>"));
+    ASSERT_TRUE(wbxml);
+    for (const double version : {2.5, 12.0}) {
+        SCOPED_TRACE(version);
+        SyncResponse response(*wbxml, version);
+        response.parse();
+        const auto collection = response.syncCollectionForFolderId(QStringLiteral("inbox"));
+        ASSERT_TRUE(collection && collection->commands && collection->responses);
+        ASSERT_EQ(collection->commands->addedCommands().size(), 1u);
+        ASSERT_EQ(collection->responses->fetchedResponse().size(), 1u);
+        const auto& added = *collection->commands->addedCommands()[0].applicationData;
+        const auto& fetched = *collection->responses->fetchedResponse()[0].applicationData;
+        if (version < 12.0) {
+            ASSERT_TRUE(added.airSync && added.airSync->body && fetched.airSync && fetched.airSync->body);
+            EXPECT_EQ(added.airSync->body->data, QStringLiteral("added"));
+            EXPECT_EQ(fetched.airSync->body->data, QStringLiteral("fetched"));
+            EXPECT_EQ(fetched.airSync->body->type, 1);
+            EXPECT_EQ(fetched.airSync->body->truncated, false);
+        } else {
+            EXPECT_FALSE(added.airSync);
+            EXPECT_FALSE(fetched.airSync);
+            EXPECT_TRUE(added.email && fetched.email);
+        }
+    }
+}
+
 TEST(SyncResponse, StatusOnlyReply) {
     const auto response = parsed(QStringLiteral("reply-status-only.xml"));
     EXPECT_EQ(response->status(), 3);

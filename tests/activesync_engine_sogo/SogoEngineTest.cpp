@@ -1,14 +1,17 @@
 // The engine against a real ActiveSync server, once per protocol version that the server offers and
 // the engine speaks: OPTIONS and negotiation, Provision, Settings, FolderSync, Sync of the Inbox,
-// SendMail to the user's own address found again by a later Sync, and Ping; and a directory search.
+// SendMail to the user's own address found again by a later Sync, and Ping; a directory search; mail
+// bodies and attachments at protocol 2.5 with GetAttachment; ResolveRecipients of an unknown address.
 #include "SogoPeer.h"
 #include "TestSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/FolderSyncResponse.h"
+#include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/commands/PingResponse.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/ProvisionRequest.h"
+#include "activesync/commands/ResolveRecipientsResponse.h"
 #include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SendMailResponse.h"
 #include "activesync/commands/SettingsRequest.h"
@@ -19,10 +22,14 @@
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/Tags.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Reachability.h"
 
+#include <QtCore/QMap>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace sogo_engine_test {
 
@@ -40,36 +47,129 @@ std::shared_ptr<ActiveSyncEngine> makeEngine(const QString& deviceId) {
     return ActiveSyncEngine::create(info, device, {}, {}, {}, false);
 }
 
-// Syncs one folder until the server has nothing more; returns the subjects of the added mails.
-QStringList syncAll(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& folder, fnd::Error* error) {
-    QStringList subjects;
+// Syncs one folder until the server has nothing more; returns the items of the added mails.
+std::vector<std::shared_ptr<SyncApplicationData>>
+syncAdded(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& folder, fnd::Error* error,
+          std::optional<qint64> truncationSize = std::nullopt) {
+    std::vector<std::shared_ptr<SyncApplicationData>> added;
     for (int round = 0; round < 20; ++round) {
         auto request =
-            std::make_shared<const EmailSyncRequest>(folder.syncRequestFolder(), EmailFolderClientChanges());
+            std::make_shared<EmailSyncRequest>(folder.syncRequestFolder(), EmailFolderClientChanges());
+        request->setTruncationSize(truncationSize);
         const auto reply = engine.syncFoldersWithSyncRequests({request}, 60u, std::nullopt, error);
         if (!error->domain().isEmpty() || !reply)
-            return subjects; // no reply: nothing changed
+            return added; // no reply: nothing changed
         const auto collection = reply->syncCollectionForFolderId(folder.serverId());
         if (!collection)
-            return subjects;
+            return added;
         EXPECT_EQ(collection->status, 1);
         if (!collection->syncKey.isEmpty())
             folder.setSyncKey(collection->syncKey);
         if (collection->commands) {
             for (const auto& add : collection->commands->addedCommands()) {
                 if (add.applicationData && add.applicationData->email)
-                    subjects.append(add.applicationData->email->subject);
+                    added.push_back(add.applicationData);
             }
         }
         if (!collection->moreAvailable && round > 0)
             break;
     }
+    return added;
+}
+
+// The same, as the subjects of the added mails.
+QStringList syncAll(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& folder, fnd::Error* error) {
+    QStringList subjects;
+    for (const auto& item : syncAdded(engine, folder, error))
+        subjects.append(item->email->subject);
     return subjects;
 }
 
 QString uniqueText() {
     return fnd::createUuidString().left(8);
 }
+
+// OPTIONS, then the account controller's way to a version: the stored strings.
+bool useVersion(ActiveSyncEngine& engine, const QString& version) {
+    fnd::Error error;
+    const auto caps = engine.getSessionCapabilities(false, &error);
+    EXPECT_TRUE(caps) << error.description().toStdString();
+    return caps &&
+           engine.setServerCapabilitiesAndProtocolVersion(
+               ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(
+                   version, caps->serverCaps()->supportedServerCommandString())) &&
+           engine.easProtocolVersion() == version;
+}
+
+// The Inbox of the folder list, to be synced from the start with `filter`.
+std::optional<ActiveSyncMailboxFolder> inboxOf(ActiveSyncEngine& engine, const QString& filter) {
+    fnd::Error error;
+    const auto folders = engine.syncFolderList(FolderSyncRequest(), &error);
+    EXPECT_TRUE(folders) << error.description().toStdString();
+    if (folders) {
+        for (const auto& added : folders->foldersAdded()) {
+            if (added->type == 2)
+                return ActiveSyncMailboxFolder(added->serverId, added->parentId, added->displayName,
+                                               added->type, QString(), filter, std::optional<qint64>(50));
+        }
+    }
+    return std::nullopt;
+}
+
+// SendMail of a whole message to the user's own address; the failure, if any.
+std::optional<fnd::Error> sendToSelf(ActiveSyncEngine& engine, const QString& message) {
+    auto sendMail = std::make_shared<AsyncSendMailRequest>(message, 0, QString(), QString(), QString(),
+                                                           u"VQ"_s + uniqueText(), QString(), false);
+    std::atomic<int> outcomes{0};
+    std::optional<fnd::Error> failure;
+    sendMail->setSuccessCallback([&](const auto&, const std::shared_ptr<Parser>&) { ++outcomes; });
+    sendMail->setFailureCallback([&](const auto&, const fnd::Error& error) {
+        failure = error;
+        ++outcomes;
+    });
+    if (!engine.sendMailAsynchronous(sendMail, 60))
+        return fnd::Error(u"test"_s, 1);
+    if (!testsupport::waitUntil([&] { return outcomes.load() > 0; }, 60))
+        return fnd::Error(u"test"_s, 2);
+    return failure;
+}
+
+QString messageHead(const QString& subject, const QString& contentType) {
+    return u"From: <"_s + sogo::kAddress + u">\r\nTo: <"_s + sogo::kAddress + u">\r\nSubject: "_s + subject +
+           u"\r\nMIME-Version: 1.0\r\nContent-Type: "_s + contentType + u"\r\n"_s;
+}
+
+// A Sync of a folder from sync key "0" whose options ask for bodies as plain text, cut at
+// MIMETruncation 1 (4,096 characters).
+class PlainTextTruncatedOptionsRequest : public SyncRequestProtocol {
+public:
+    explicit PlainTextTruncatedOptionsRequest(SyncRequestFolder folder)
+        : folder_(std::move(folder)) {}
+    const SyncRequestFolder& folder() const override { return folder_; }
+    void setFolder(SyncRequestFolder folder) override { folder_ = std::move(folder); }
+    quint64 clientChangeCount() const override { return 0; }
+    QByteArray serializeRequest(double) const override { return {}; }
+    void serializeCollectionIntoSerializerProtocolVersion(Serializer& s, double version) const override {
+        serializeCollectionForVersion(s, version);
+    }
+    void serializeCollectionForVersion(Serializer& s, double) const override {
+        s.startTag(astag::SyncCollection);
+        s.serializeStringWithTag(u"0"_s, astag::SyncSyncKey);
+        s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
+        s.startTag(astag::SyncOptions);
+        s.serializeStringWithTag(folder_.filter, astag::SyncFilterType);
+        s.serializeStringWithTag(u"0"_s, astag::SyncMIMESupport);
+        s.serializeStringWithTag(u"1"_s, astag::SyncMIMETruncation);
+        s.startTag(astag::BaseBodyPreference);
+        s.serializeStringWithTag(u"1"_s, astag::BaseType);
+        s.endTag();
+        s.endTag();
+        s.endTag();
+    }
+
+private:
+    SyncRequestFolder folder_;
+};
 
 } // namespace
 
@@ -274,6 +374,179 @@ TEST_P(SogoEngine, CommandsOfOneAccount) {
         60));
     EXPECT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
     EXPECT_TRUE(subjects.contains(subject)) << subjects.join(u" | "_s).toStdString();
+}
+
+// Protocol 2.5 mail: the server sends bodies and attachments on the Email page. A plain-text mail,
+// an HTML mail longer than the truncation size and a mail with an attachment are sent to the user
+// and synced at 2.5; the attachment is then fetched through GetAttachment with the reference the
+// synced mail holds, and compared byte for byte with what was sent.
+TEST(SogoServer, Protocol25MailBodiesAndAttachments) {
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+    auto engine = makeEngine(u"VQ25BODY"_s + uniqueText());
+    ASSERT_TRUE(useVersion(*engine, u"2.5"_s));
+    // Mails of the last day only: the shared mailbox keeps what every run sent.
+    auto inbox = inboxOf(*engine, u"1"_s);
+    ASSERT_TRUE(inbox) << "no Inbox in the folder list";
+
+    // This server cuts a 2.5 body by the MIMETruncation of the folder options stored for the device
+    // by a Sync that carried a body preference, which a 2.5 request never does; so the first Sync of
+    // the folder goes at 12.1 with the truncation the 2.5 requests below ask for (4,096 bytes: code
+    // 1), and the folder is synced at 2.5 from there.
+    ASSERT_TRUE(useVersion(*engine, u"12.1"_s));
+    fnd::Error error;
+    const auto first = engine->syncFoldersWithSyncRequests(
+        {std::make_shared<PlainTextTruncatedOptionsRequest>(inbox->syncRequestFolder())}, 60u, std::nullopt,
+        &error);
+    ASSERT_TRUE(first) << error.description().toStdString();
+    const auto firstCollection = first->syncCollectionForFolderId(inbox->serverId());
+    ASSERT_TRUE(firstCollection && !firstCollection->syncKey.isEmpty());
+    inbox->setSyncKey(firstCollection->syncKey);
+    ASSERT_TRUE(useVersion(*engine, u"2.5"_s));
+    constexpr qint64 kTruncationSize = 4096;
+    syncAdded(*engine, *inbox, &error, kTruncationSize);
+    ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+
+    const QString tag = uniqueText();
+    const QString textSubject = u"Vesquor 2.5 text "_s + tag;
+    const QString htmlSubject = u"Vesquor 2.5 html "_s + tag;
+    const QString attachmentSubject = u"Vesquor 2.5 attachment "_s + tag;
+    const QString text = u"First line of the plain body "_s + tag + u"\r\nSecond line"_s;
+    QString html = u"<html><body>"_s;
+    for (int paragraph = 0; paragraph < 300; ++paragraph)
+        html += u"<p>Paragraph %1 of a long HTML body</p>\r\n"_s.arg(paragraph);
+    html += u"</body></html>"_s;
+    ASSERT_GT(html.size(), 2 * kTruncationSize);
+    QByteArray attachment(30000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < attachment.size(); ++i)
+        attachment[i] = static_cast<char>((i * 131 + i / 256) & 0xFF); // every byte value, no pattern of 2^n
+    const QString fileName = u"vesquor-"_s + tag + u".bin"_s;
+    QString attachmentBase64;
+    const QByteArray encoded = attachment.toBase64();
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        attachmentBase64 += QString::fromLatin1(encoded.mid(at, 76)) + u"\r\n"_s;
+
+    auto sent =
+        sendToSelf(*engine, messageHead(textSubject, u"text/plain; charset=utf-8"_s) + u"\r\n"_s + text);
+    ASSERT_FALSE(sent) << sent->description().toStdString();
+    sent = sendToSelf(*engine, messageHead(htmlSubject, u"text/html; charset=utf-8"_s) + u"\r\n"_s + html);
+    ASSERT_FALSE(sent) << sent->description().toStdString();
+    sent = sendToSelf(*engine, messageHead(attachmentSubject, u"multipart/mixed; boundary=\"vq-part\""_s) +
+                                   u"\r\n--vq-part\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"_s +
+                                   u"See the attachment.\r\n--vq-part\r\n"_s +
+                                   u"Content-Type: application/octet-stream\r\n"_s +
+                                   u"Content-Disposition: attachment; filename=\""_s + fileName +
+                                   u"\"\r\n"_s + u"Content-Transfer-Encoding: base64\r\n\r\n"_s +
+                                   attachmentBase64 + u"--vq-part--\r\n"_s);
+    ASSERT_FALSE(sent) << sent->description().toStdString();
+
+    QMap<QString, std::shared_ptr<SyncApplicationData>> bySubject;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const auto& item : syncAdded(*engine, *inbox, &error, kTruncationSize))
+                bySubject.insert(item->email->subject, item);
+            const bool all = bySubject.contains(textSubject) && bySubject.contains(htmlSubject) &&
+                             bySubject.contains(attachmentSubject);
+            return all || !error.domain().isEmpty();
+        },
+        60));
+    ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+
+    // The plain-text mail: its whole body, as plain text.
+    const auto textItem = bySubject.value(textSubject);
+    ASSERT_TRUE(textItem->airSync && textItem->airSync->body);
+    EXPECT_EQ(textItem->airSync->body->type, 1);
+    EXPECT_EQ(textItem->airSync->body->truncated, false);
+    EXPECT_TRUE(textItem->airSync->body->data.contains(u"First line of the plain body "_s + tag))
+        << textItem->airSync->body->data.toStdString();
+    EXPECT_TRUE(textItem->airSync->attachments.isEmpty());
+
+    // The HTML mail: the server's plain-text form of it, cut at the truncation size and marked so.
+    const auto htmlItem = bySubject.value(htmlSubject);
+    ASSERT_TRUE(htmlItem->airSync && htmlItem->airSync->body);
+    const AirSyncBodyParser& htmlBody = *htmlItem->airSync->body;
+    EXPECT_EQ(htmlBody.type, 1);
+    EXPECT_EQ(htmlBody.truncated, true);
+    EXPECT_TRUE(htmlBody.data.contains(u"Paragraph 0 of a long HTML body"_s)) << htmlBody.data.toStdString();
+    EXPECT_FALSE(htmlBody.data.contains(u"Paragraph 299"_s));
+    EXPECT_LE(htmlBody.data.size(), kTruncationSize);
+
+    // The mail with the attachment: its reference, name, size and method.
+    const auto attachmentItem = bySubject.value(attachmentSubject);
+    ASSERT_TRUE(attachmentItem->airSync);
+    ASSERT_EQ(attachmentItem->airSync->attachments.size(), 1);
+    const AirSyncAttachmentParser& stored = *attachmentItem->airSync->attachments[0];
+    EXPECT_EQ(stored.displayName, fileName);
+    EXPECT_EQ(stored.method, 1);
+    EXPECT_GE(stored.estimatedDataSize.value_or(0), attachment.size());
+    ASSERT_FALSE(stored.fileReference.isEmpty());
+    ASSERT_TRUE(attachmentItem->airSync->body);
+    EXPECT_TRUE(attachmentItem->airSync->body->data.contains(u"See the attachment."_s));
+
+    // GetAttachment (the road below 14.0) with the stored reference.
+    std::mutex lock;
+    QByteArray downloaded;
+    QString contentType;
+    std::atomic<int> outcomes{0};
+    std::optional<fnd::Error> failure;
+    auto download = std::make_shared<AsyncGetAttachmentRequest>(
+        stored.fileReference, false,
+        [&](const auto&, const QByteArray& chunk) {
+            std::lock_guard guard(lock);
+            downloaded += chunk;
+        },
+        [&](const auto&, const std::shared_ptr<ItemOperationsResponse>& reply) {
+            std::lock_guard guard(lock);
+            if (reply && reply->response() && !reply->response()->fetchItems().isEmpty() &&
+                reply->response()->fetchItems()[0]->fetchProperties)
+                contentType = reply->response()->fetchItems()[0]->fetchProperties->contentType;
+        },
+        [&](const auto&) { ++outcomes; },
+        [&](const auto&, const fnd::Error& failed) {
+            std::lock_guard guard(lock);
+            failure = failed;
+            ++outcomes;
+        });
+    const auto handle = engine->getAttachment(download, 60, &error);
+    ASSERT_TRUE(handle) << error.description().toStdString();
+    EXPECT_EQ(handle->operationName(), u"getAttachment"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcomes.load() > 0; }, 60));
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(failure) << failure->description().toStdString();
+    EXPECT_EQ(contentType, u"application/octet-stream"_s);
+    EXPECT_TRUE(downloaded == attachment)
+        << downloaded.size() << " bytes downloaded, " << attachment.size() << " sent";
+    fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+}
+
+// A server with no answer for the recipients replies 200 with an empty body: a reply without
+// responses, in both versions that send ResolveRecipients.
+TEST(SogoServer, ResolveRecipientsOfAnUnknownAddressHasNoRecipients) {
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+    for (const QString& version : {u"14.0"_s, u"14.1"_s}) {
+        SCOPED_TRACE(version.toStdString());
+        auto engine = makeEngine(u"VQRESOLVE"_s + uniqueText());
+        ASSERT_TRUE(useVersion(*engine, version));
+        std::atomic<int> outcomes{0};
+        std::shared_ptr<Parser> reply;
+        std::optional<fnd::Error> failure;
+        const auto request = AsyncResolveRecipientsRequest::createForCertLookup(
+            {u"nobody-"_s + uniqueText() + u"@example.test"_s}, 2, 5,
+            [&](const auto&, const std::shared_ptr<Parser>& parsed) {
+                reply = parsed;
+                ++outcomes;
+            },
+            [&](const auto&, const fnd::Error& failed) {
+                failure = failed;
+                ++outcomes;
+            });
+        ASSERT_TRUE(engine->resolveRecipientsAsynchronous(request));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcomes.load() > 0; }, 60));
+        ASSERT_FALSE(failure) << failure->description().toStdString();
+        const auto resolved = std::dynamic_pointer_cast<ResolveRecipientsResponse>(reply);
+        ASSERT_TRUE(resolved);
+        EXPECT_TRUE(resolved->responses().isEmpty());
+    }
+    fnd::Reachability::setForcedStatusForTesting(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SogoEngine, ::testing::ValuesIn(kEngineVersionsOfferedBySogo),

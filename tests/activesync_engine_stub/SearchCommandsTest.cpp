@@ -1,6 +1,6 @@
 // The directory search, the mailbox search and ResolveRecipients against the scripted server: what
-// each sends, its time-out and label, the reply class it hands back, and a clean failure for a reply
-// that cannot be read.
+// each sends, its time-out and label, the reply class it hands back, a clean failure for a reply
+// that cannot be read, and an empty reply.
 #include "StubTestSupport.h"
 #include "activesync/commands/ResolveRecipientsResponse.h"
 #include "activesync/commands/SearchResponse.h"
@@ -155,6 +155,38 @@ TEST_F(SearchCommands, UnreadableReplyEndsInOneParseFailure) {
             ASSERT_TRUE(outcome.error);
             EXPECT_EQ(outcome.error->code(), 8);
             EXPECT_EQ(outcome.error->domain(), QStringView(ErrorEasErrors::kActiveSyncErrorDomain));
+        }
+    }
+}
+
+// A server with no answer for the recipients replies 200 with an empty body (with the WBXML content
+// type or none): ResolveRecipients hands back a reply without responses. An empty reply to a search
+// stays an invalid response.
+TEST_F(SearchCommands, EmptyReplyIsAResultOnlyForResolveRecipients) {
+    for (const auto& c : cases()) {
+        for (const bool wbxmlType : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wbxmlType ? " wbxml" : " no content type"));
+            easstub::reset();
+            QMap<QString, QString> headers;
+            if (wbxmlType)
+                headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+            easstub::enqueue(reply(c.command, 200, headers, QByteArray()));
+            Outcome outcome;
+            c.start(*engine, outcome);
+            ASSERT_TRUE(outcome.settledOnce());
+            if (c.command == u"ResolveRecipients") {
+                EXPECT_FALSE(outcome.error)
+                    << (outcome.error ? outcome.error->description().toStdString() : "");
+                const auto resolved = std::dynamic_pointer_cast<ResolveRecipientsResponse>(outcome.reply);
+                ASSERT_TRUE(resolved);
+                EXPECT_TRUE(resolved->responses().isEmpty());
+                EXPECT_EQ(resolved->status(), 0);
+            } else {
+                EXPECT_FALSE(outcome.reply);
+                ASSERT_TRUE(outcome.error);
+                EXPECT_EQ(outcome.error->code(), 5);
+                EXPECT_EQ(outcome.error->domain(), QStringView(ErrorEasErrors::kActiveSyncErrorDomain));
+            }
         }
     }
 }

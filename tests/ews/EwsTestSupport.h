@@ -1,4 +1,4 @@
-// Shared pieces of the EWS tests: account values pointing at the scripted peer, and a recorder of
+// Helpers of the EWS tests: account values pointing at the scripted peer, and a recorder of
 // the callbacks of one EWS call.
 #pragma once
 

@@ -1,19 +1,15 @@
 // CSV lines, console lines, log-file names, rolling and pruning.
+#include "LogCapture.h"
+#include "TestSupport.h"
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogMessageFormatter.h"
 #include "logging/TvnLoggerWrapper.h"
 #include "logging/framework/LogFramework.h"
-
-#include "LogCapture.h"
-#include "TestSupport.h"
-
 #include "platform/foundation/FileManager.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDir>
-#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace log_files_test {
 
@@ -41,12 +37,26 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// A clock for log-file names that moves only when told to.
+class SteppingClock {
+public:
+    TvnLogFileManager::Clock function() {
+        return [now = now_] { return fnd::Date::fromTimeIntervalSince1970(*now); };
+    }
+    void advance(double seconds) { *now_ += seconds; }
+
+private:
+    // A whole second, so that steps below one second stay within it.
+    std::shared_ptr<double> now_ = std::make_shared<double>(1'700'000'000.0);
+};
+
 } // namespace
 
 TEST(LogLines, HeadersOfBothLoggerTypes) {
-    EXPECT_EQ(TvnLogMessageFormatter::headerForLoggerType(1),
-              QStringLiteral("Timestamp,Module,Message Class (Log Level),Function,Message,Application state,Queue,"
-                             "Thread ID,App,File,Line\n"));
+    EXPECT_EQ(
+        TvnLogMessageFormatter::headerForLoggerType(1),
+        QStringLiteral("Timestamp,Module,Message Class (Log Level),Function,Message,Application state,Queue,"
+                       "Thread ID,App,File,Line\n"));
     EXPECT_EQ(TvnLogMessageFormatter::headerForLoggerType(1).count(QLatin1Char(',')), 10);
     EXPECT_EQ(TvnLogMessageFormatter::headerForLoggerType(2),
               QStringLiteral("Timestamp,Module,Message Class (Log Level),Function,Event name,Event type,"
@@ -79,7 +89,8 @@ TEST(LogLines, LevelNamesAndPerformanceEvents) {
     EXPECT_EQ(TvnLogMessageFormatter::messageClassForLevel(15), QStringLiteral("DEBUG10"));
     EXPECT_EQ(TvnLogMessageFormatter::messageClassForLevel(16), QStringLiteral("DEBUG1"));
 
-    const QVariantMap perf = TvnLogMessageFormatter::perfArgsFromMessage(QStringLiteral("load donetvnPerfArgs:sync:1:77"));
+    const QVariantMap perf =
+        TvnLogMessageFormatter::perfArgsFromMessage(QStringLiteral("load donetvnPerfArgs:sync:1:77"));
     EXPECT_EQ(perf.value(QStringLiteral("tvnActualLogMsg")).toString(), QStringLiteral("load done"));
     EXPECT_EQ(perf.value(QStringLiteral("tvnPerfEventName")).toString(), QStringLiteral("sync"));
     EXPECT_EQ(perf.value(QStringLiteral("tvnPerfEventType")).toString(), QStringLiteral("Stop"));
@@ -112,31 +123,35 @@ TEST(LogFiles, NamesCarryTheSanitisedAppNameAndNewFilesStartWithTheHeader) {
     EXPECT_TRUE(manager.newLogFileName().startsWith(QStringLiteral("TvnLog_My_App__v2__")));
     EXPECT_TRUE(manager.newLogFileName().endsWith(QStringLiteral(".csv")));
 
-    // A second roll within the same second continues that file (on a loaded machine the two rolls
-    // may straddle a second: then try again).
-    std::optional<QString> path;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
-        path = manager.createNewLogFile();
-        ASSERT_TRUE(path);
-        EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
-        EXPECT_EQ(fnd::FileManager::protectionOfItem(*path), fnd::FileProtection::None);
-        const auto again = manager.createNewLogFile();
-        if (QDateTime::currentSecsSinceEpoch() != before)
-            continue;
-        EXPECT_EQ(again, path);
-        EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), manager.headersForLogFile());
-        break;
-    }
+    // A second roll within the same second continues that file; a roll a second later makes a new one.
+    SteppingClock clock;
+    TvnLogFileManager stamped(QStringLiteral("Stamped"), 1, QStringLiteral("App"), base.path(),
+                              clock.function());
+    const auto path = stamped.createNewLogFile();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), stamped.headersForLogFile());
+    EXPECT_EQ(fnd::FileManager::protectionOfItem(*path), fnd::FileProtection::None);
+    clock.advance(0.9);
+    EXPECT_EQ(stamped.createNewLogFile(), path);
+    EXPECT_EQ(QString::fromUtf8(*fnd::FileManager::readData(*path)), stamped.headersForLogFile());
+    clock.advance(0.1);
+    const auto next = stamped.createNewLogFile();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, path);
+    EXPECT_EQ(filesIn(stamped.logsDirectoryPath()).size(), 2);
 
     // A folder that does not exist is not used as the base.
-    TvnLogFileManager fallback(QStringLiteral(" Other "), 1, QString(), base.path() + QStringLiteral("/missing"));
-    EXPECT_EQ(fallback.logsDirectoryPath(), TvnLogFileManager::rootLogsDirectory() + QStringLiteral("/Other"));
+    TvnLogFileManager fallback(QStringLiteral(" Other "), 1, QString(),
+                               base.path() + QStringLiteral("/missing"));
+    EXPECT_EQ(fallback.logsDirectoryPath(),
+              TvnLogFileManager::rootLogsDirectory() + QStringLiteral("/Other"));
 }
 
 TEST(LogFiles, RollingBySizeKeepsTheCurrentFileAndTheNewestArchivedOnes) {
     QTemporaryDir base;
-    auto manager = std::make_shared<TvnLogFileManager>(QStringLiteral("Roll"), 1, QStringLiteral("App"), base.path());
+    SteppingClock clock;
+    auto manager = std::make_shared<TvnLogFileManager>(QStringLiteral("Roll"), 1, QStringLiteral("App"),
+                                                       base.path(), clock.function());
     manager->setMaximumNumberOfLogFiles(2);
     logfw::FileLogger logger(manager);
     logger.setLogFormatter(std::make_shared<TvnLogMessageFormatter>(1, QStringLiteral("App"), 1));
@@ -146,9 +161,10 @@ TEST(LogFiles, RollingBySizeKeepsTheCurrentFileAndTheNewestArchivedOnes) {
     QStringList created;
     for (int roll = 0; roll < 4; ++roll) {
         for (int i = 0; i < 3; ++i)
-            logger.logMessage(record(QStringLiteral("line %1 of roll %2 ").arg(i).arg(roll) + QString(100, QLatin1Char('z'))));
+            logger.logMessage(record(QStringLiteral("line %1 of roll %2 ").arg(i).arg(roll) +
+                                     QString(100, QLatin1Char('z'))));
         logger.rollLogFileNow();
-        fnd::MainLoop::runFor(1.05); // file names carry whole seconds
+        clock.advance(1); // file names carry whole seconds
     }
     logger.logMessage(record(QStringLiteral("current")));
     const QStringList files = filesIn(manager->logsDirectoryPath());
@@ -165,7 +181,8 @@ TEST(LogFiles, RollingBySizeKeepsTheCurrentFileAndTheNewestArchivedOnes) {
 
 TEST(LogFiles, ZeroFilesKeepsEverythingAndZeroSizeNeverRolls) {
     QTemporaryDir base;
-    auto manager = std::make_shared<TvnLogFileManager>(QStringLiteral("Keep"), 1, QStringLiteral("App"), base.path());
+    auto manager =
+        std::make_shared<TvnLogFileManager>(QStringLiteral("Keep"), 1, QStringLiteral("App"), base.path());
     manager->setMaximumNumberOfLogFiles(0);
     logfw::FileLogger logger(manager);
     logger.setLogFormatter(std::make_shared<TvnLogMessageFormatter>(1, QStringLiteral("App"), 1));

@@ -3,7 +3,6 @@
 #include "StoreTestSupport.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/Locale.h"
-#include "platform/ui/Screen.h"
 #include "store/ListenerServiceItem.h"
 
 #include <QtCore/QDir>
@@ -151,13 +150,35 @@ TEST_F(LocalStoreTest, ContactOrdersFollowTheLocaleUntilChosen) {
     EXPECT_FALSE(Settings::isContactsDisplayOrderFirstLast()); // not chosen: still the locale's
 }
 
+// Installs display facts for one test; the process-wide provider is emptied again at the end.
+struct DisplayFactsForTest {
+    explicit DisplayFactsForTest(Settings::DisplayFacts facts) {
+        Settings::setDisplayFactsProvider([facts] { return facts; });
+    }
+    ~DisplayFactsForTest() { Settings::setDisplayFactsProvider(nullptr); }
+    DisplayFactsForTest(const DisplayFactsForTest&) = delete;
+    DisplayFactsForTest& operator=(const DisplayFactsForTest&) = delete;
+};
+
 TEST_F(LocalStoreTest, NegativeGrabTabPositionsCountFromTheBottom) {
-    ui::Screen::mainScreen().setBounds(QSizeF(375, 667));
-    EXPECT_EQ(Settings::sideMenuGrabTabPortraitBottom(), 577);
-    EXPECT_EQ(Settings::sideMenuGrabTabLandscapeBottom(), 213);
+    // Without display facts from above: a phone of 375 x 667 points.
+    EXPECT_EQ(Settings::sideMenuGrabTabPortraitBottom(), 667 - 90);
+    EXPECT_EQ(Settings::sideMenuGrabTabLandscapeBottom(), 375 - 162);
     Settings::setSideMenuGrabTabPortraitBottom(100);
     EXPECT_EQ(Settings::sideMenuGrabTabPortraitBottom(), 100);
-    ui::Screen::mainScreen().setBounds(std::nullopt);
+
+    // The stored offset is counted from the bottom of the screen as it is at each read.
+    Settings::clearCachedSettings();
+    const DisplayFactsForTest taller({false, QSizeF(414, 896)});
+    EXPECT_EQ(Settings::sideMenuGrabTabLandscapeBottom(), 414 - 162);
+}
+
+TEST_F(LocalStoreTest, GrabTabDefaultsFollowTheIdiomHandedDown) {
+    const DisplayFactsForTest pad({true, QSizeF(1024, 768)});
+    EXPECT_EQ(Settings::sideMenuGrabTabPortraitBottom(), 1024 - 264);
+    EXPECT_EQ(Settings::sideMenuGrabTabLandscapeBottom(), 768 - 352);
+    EXPECT_EQ(Settings::defaultValueForSettingNamed(QStringLiteral("sideMenuGrabTabPortraitYBottom")),
+              QStringLiteral("-264"));
 }
 
 TEST_F(LocalStoreTest, SwipeFunctionsAndTheirFolders) {

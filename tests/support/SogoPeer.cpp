@@ -65,5 +65,7 @@ const QString kUser = u"alice"_s;
 const QString kPassword = u"alice-secret-1"_s;
 const QString kAddress = u"alice@example.test"_s;
 const quint64 kHttpPort = 20080;
+const quint64 kHttpsPort = 20443;
+const QString kCertificatePath = u"/etc/sogo-peer/tls/cert.pem"_s;
 
 } // namespace sogo

@@ -10,5 +10,9 @@ extern const QString kPassword;
 extern const QString kAddress;
 // nginx in front of the server: http://127.0.0.1:20080/Microsoft-Server-ActiveSync
 extern const quint64 kHttpPort;
+// The same over TLS: https://localhost:20443/Microsoft-Server-ActiveSync (also 127.0.0.1), with a
+// self-signed certificate for both names.
+extern const quint64 kHttpsPort;
+extern const QString kCertificatePath;
 
 } // namespace sogo

@@ -8,8 +8,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 // Sanitizer settings of every test binary, however it is started (ctest, a debugger, by hand).
@@ -20,8 +18,6 @@ __attribute__((visibility("default"))) const char* __asan_default_options() {
 __attribute__((visibility("default"))) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
-// Present only in sanitizer builds.
-__attribute__((weak)) int __lsan_do_recoverable_leak_check();
 // Allocations that system libraries make once and keep for the life of the process.
 __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgio\nleak:libgobject\nleak:libsecret\n"
@@ -89,17 +85,12 @@ int main(int argc, char** argv) {
     auto app = testsupport::createApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
     testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
-    int result = RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
     // Let the logging thread write the queued lines, then end the application object (its post
-    // routines end the network thread) and remove the data root.
+    // routines stop the dispatch workers and the network thread, and join them) and remove the data
+    // root. The process then ends through its static destructors; the leak check runs at exit.
     TVNLOG_flush();
     app.reset();
     root.remove();
-    // Logging, dispatch and network threads are detached and may still be running: destroying the
-    // process's static objects under them would be a race. Check for leaks now, while everything
-    // is still reachable, and leave without running the static destructors.
-    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0 && result == 0)
-        result = 23;
-    std::fflush(nullptr);
-    std::_Exit(result);
+    return result;
 }

@@ -41,6 +41,7 @@ TEST(DateParser, NoDateGivesTheEmptyText) {
 }
 
 TEST(DateParser, ScreenTextsInEnglish) {
+    DateParser::createSharedInstance(); // formatters cached under another locale go
     ScopedSettings settings("en_US", "Europe/Berlin");
     const Date date = iso("2024-03-01T11:05:00Z"); // Friday, 12:05 in Berlin
     EXPECT_EQ(DateParser::dateToTimeString(date), u"12:05\u202fPM");
@@ -55,6 +56,7 @@ TEST(DateParser, ScreenTextsInEnglish) {
 }
 
 TEST(DateParser, LongDatesLoseOnlyTheCommaAfterTheDay) {
+    DateParser::createSharedInstance(); // formatters cached under another locale go
     ScopedSettings settings("de_DE", "Europe/Berlin");
     EXPECT_EQ(DateParser::dateToDayNameAndMonthDayAndYearString(iso("2024-03-01T11:05:00Z")),
               u"Freitag, 1. März 2024");
@@ -82,6 +84,7 @@ TEST(DateParser, CachedFormattersFollowALocaleChange) {
 }
 
 TEST(DateParser, CachedFormattersShowTheDevicesCurrentZone) {
+    DateParser::createSharedInstance(); // formatters cached under another locale go
     ScopedSettings settings("de_DE", "UTC");
     const Date date = iso("2024-03-01T15:05:00Z");
     ASSERT_EQ(DateParser::dateToTimeString(date), u"15:05");
@@ -91,6 +94,7 @@ TEST(DateParser, CachedFormattersShowTheDevicesCurrentZone) {
 }
 
 TEST(DateParser, DistinguishedDayNames) {
+    DateParser::createSharedInstance(); // formatters cached under another locale go
     ScopedSettings settings("en_US", "Europe/Berlin");
     const Date now = Date::now();
     EXPECT_EQ(DateParser::stringForDistinguishedRepresentationOfDate(now), u"TODAY");

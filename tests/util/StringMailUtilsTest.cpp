@@ -3,7 +3,6 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 
-#include <QtGui/QFontMetricsF>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -136,25 +135,6 @@ TEST(StringMailUtilsTest, PreviewOfRecipients) {
     EXPECT_EQ(StringMailUtils::previewTextForRecipients(names, 0), s(u""));
     EXPECT_EQ(StringMailUtils::previewTextForRecipients(names, 7), s(u"Ann, Bob, Cy"));
     EXPECT_EQ(StringMailUtils::previewTextForRecipients({}, 1), s(u""));
-}
-
-TEST(StringMailUtilsTest, VisibleCountOfRecipients) {
-    const QFont font(s(u"DejaVu Sans"), 14);
-    const QFontMetricsF metrics(font);
-    const QString label = s(u"To:");
-    const QStringList names{s(u"Alice Archer"), s(u"Bob"), s(u"Carol Cunningham")};
-    const qreal base = metrics.horizontalAdvance(label) + metrics.horizontalAdvance(s(u"& %i More"));
-    const qreal separator = metrics.horizontalAdvance(s(u", "));
-    const qreal first = base + separator + metrics.horizontalAdvance(names[0]);
-    const qreal second = first + separator + metrics.horizontalAdvance(names[1]);
-
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients({}, font, label, 10), 1);
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients(names, font, label, 10000), 3);
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients(names, font, label, 1), 0);
-    // A name counts only while the total stays strictly below the width.
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients(names, font, label, first), 0);
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients(names, font, label, first + 0.5), 1);
-    EXPECT_EQ(StringMailUtils::visibleCountForRecipients(names, font, label, second + 0.5), 2);
 }
 
 struct RecipientsCase {

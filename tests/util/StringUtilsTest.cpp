@@ -5,7 +5,6 @@
 #include "util/CharacterSetEmail.h"
 
 #include <QtCore/QRegularExpression>
-#include <QtGui/QFontMetricsF>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -373,45 +372,6 @@ TEST(StringUtilsOtherTest, Sha256) {
               s(u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     // UTF-8 bytes: "é" is C3 A9.
     EXPECT_EQ(StringUtils::sha256Hash(s(u"é")), StringUtils::sha256Hash(QString::fromUtf8("\xc3\xa9")));
-}
-
-TEST(StringUtilsOtherTest, TextSizeFollowsTheConstraints) {
-    using StringUtils::LineBreakMode;
-    using StringUtils::TextAlignment;
-    const QFont font(s(u"DejaVu Sans"), 14);
-    const QFontMetricsF metrics(font);
-    const QString sentence = s(u"The quick brown fox jumps over the lazy dog again and again");
-    const QSizeF unlimited(0, 0);
-
-    EXPECT_EQ(StringUtils::textSizeConstrainedToSize(
-                  QString(), QSizeF(100, 100), LineBreakMode::ByWordWrapping, TextAlignment::Left, font),
-              QSizeF(0, 0));
-
-    const QSizeF line = StringUtils::textSizeConstrainedToSize(
-        sentence, unlimited, LineBreakMode::ByWordWrapping, TextAlignment::Left, font);
-    EXPECT_EQ(line.width(), std::ceil(line.width()));
-    EXPECT_EQ(line.height(), std::ceil(line.height()));
-    EXPECT_GE(line.width(), std::floor(metrics.horizontalAdvance(sentence)));
-    EXPECT_GE(line.height(), std::floor(metrics.height()));
-    EXPECT_LT(line.height(), 2 * metrics.lineSpacing());
-
-    const qreal narrow = line.width() / 3;
-    const QSizeF wrapped = StringUtils::textSizeConstrainedToSize(
-        sentence, QSizeF(narrow, 0), LineBreakMode::ByWordWrapping, TextAlignment::Center, font);
-    EXPECT_LE(wrapped.width(), std::ceil(narrow));
-    EXPECT_GE(wrapped.height(), 3 * std::floor(metrics.lineSpacing()));
-
-    // A height of one and a half lines keeps one line.
-    const QSizeF cut =
-        StringUtils::textSizeConstrainedToSize(sentence, QSizeF(narrow, 1.5 * metrics.lineSpacing()),
-                                               LineBreakMode::ByWordWrapping, TextAlignment::Left, font);
-    EXPECT_EQ(cut.height(), std::ceil(metrics.lineSpacing()));
-
-    // Truncating modes keep the paragraph on one line, cut to the width.
-    const QSizeF truncated = StringUtils::textSizeConstrainedToSize(
-        sentence, QSizeF(narrow, 0), LineBreakMode::ByTruncatingTail, TextAlignment::Left, font);
-    EXPECT_LE(truncated.width(), std::ceil(narrow));
-    EXPECT_EQ(truncated.height(), line.height());
 }
 
 } // namespace

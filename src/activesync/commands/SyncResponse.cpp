@@ -41,8 +41,9 @@ QStringList SyncCollection::allDeletedServerIds() const {
     return ids;
 }
 
-SyncResponse::SyncResponse(QByteArray data)
-    : Parser(std::move(data)) {}
+SyncResponse::SyncResponse(QByteArray data, double protocolVersion)
+    : Parser(std::move(data))
+    , protocolVersion_(protocolVersion) {}
 
 std::unique_ptr<SyncResponse> SyncResponse::createWithStatus(qint64 status) {
     auto response = std::make_unique<SyncResponse>(QByteArray("\x03\x01\x6A\x00", 4));
@@ -108,7 +109,7 @@ std::shared_ptr<SyncCollection> SyncResponse::readCollection() {
 
 std::shared_ptr<SyncApplicationData> SyncResponse::readApplicationData() {
     auto data = std::make_shared<SyncApplicationData>();
-    ItemContainer::dispatch(*this, astag::SyncApplicationData, *data, true);
+    ItemContainer::dispatch(*this, astag::SyncApplicationData, *data, true, protocolVersion_);
     return data;
 }
 

@@ -3,7 +3,8 @@
 // its answers to the client's own changes (Add, Change, Delete, Fetch).
 //
 // The content of every Add, Change and Fetch (its ApplicationData) is read into a
-// SyncApplicationData, one element parser per code page (ItemContainer::dispatch). Elements this
+// SyncApplicationData, one element parser per code page (ItemContainer::dispatch; at protocol 2.5
+// the Email page's body and attachments go into the AirSyncBase parser). Elements this
 // reader does not name are skipped with their content; any malformed reply ends in ParserException.
 #pragma once
 
@@ -140,8 +141,10 @@ struct SyncCollection {
 
 class SyncResponse : public Parser {
 public:
-    // Status 1 until the reply says otherwise.
-    explicit SyncResponse(QByteArray data);
+    // Status 1 until the reply says otherwise. `protocolVersion`: the version of the session that
+    // sent the request (0: not given, read as 12.0 and later); at 2.5 a mail's body and attachments
+    // come on the Email page and are read into its AirSyncBase parser (ItemContainer::dispatch).
+    explicit SyncResponse(QByteArray data, double protocolVersion = 0);
     // A response holding only `status`; nothing is read.
     static std::unique_ptr<SyncResponse> createWithStatus(qint64 status);
 
@@ -163,6 +166,7 @@ private:
     std::shared_ptr<SyncResponses> readResponses();
     std::shared_ptr<SyncApplicationData> readApplicationData();
 
+    double protocolVersion_ = 0;
     qint64 status_ = 1;
     qint64 limit_ = 0;
     std::vector<std::shared_ptr<SyncCollection>> collections_;

@@ -6,6 +6,11 @@
 using ElementParserSupport::readList;
 using ElementParserSupport::setAndFill;
 
+namespace {
+// The AirSyncBase body type of plain text, the only body a protocol 2.5 server sends.
+constexpr qint64 kPlainTextBodyType = 1;
+} // namespace
+
 void EmailFlagPaser::parseElement(qint64 tag) {
     qint64 child = 0;
     while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
@@ -175,6 +180,63 @@ void EmailMeetingRequestParser::parseElement(qint64 tag) {
             skipTag();
             break;
         }
+    }
+}
+
+void EmailAttachmentParser::parseElement(qint64 tag) {
+    qint64 child = 0;
+    while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
+        switch (child) {
+        case astag::EmailAttName:
+            fileReference = getStringValue();
+            break;
+        case astag::EmailAttSize:
+            estimatedDataSize = getNumberValue();
+            break;
+        case astag::EmailAttMethod:
+            method = getNumberValue();
+            break;
+        case astag::EmailDisplayName:
+            displayName = getStringValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+bool EmailParser::isProtocol25BodyElement(qint64 tag) {
+    return tag == astag::EmailBody || tag == astag::EmailBodySize || tag == astag::EmailBodyTruncated ||
+           tag == astag::EmailAttachments;
+}
+
+void EmailParser::parseProtocol25BodyElement(qint64 tag, AirSyncParser& airSync) {
+    if (tag == astag::EmailAttachments) {
+        readList(*this, tag, astag::EmailAttachment, [this, &airSync] {
+            auto attachment = std::make_shared<EmailAttachmentParser>();
+            airSync.attachments.append(attachment);
+            copyParser(*attachment);
+            attachment->parseElement(astag::EmailAttachment);
+        });
+        return;
+    }
+    if (!airSync.body)
+        airSync.body = std::make_shared<AirSyncBodyParser>(kPlainTextBodyType, QString());
+    AirSyncBodyParser& body = *airSync.body;
+    switch (tag) {
+    case astag::EmailBody:
+        body.data = getStringValue();
+        break;
+    case astag::EmailBodySize:
+        body.estimatedDataSize = getNumberValue();
+        break;
+    case astag::EmailBodyTruncated:
+        body.truncated = getBoolNumberValue();
+        break;
+    default:
+        skipTag();
+        break;
     }
 }
 

@@ -82,6 +82,16 @@ public:
     std::shared_ptr<AirSyncMeetingLocationParser> meetingLocation;
 };
 
+// Attachment (2, 0x05): an attachment as a protocol 2.5 server sends it, read into the fields the
+// AirSyncBase attachment fills: AttName (the file reference GetAttachment asks for) into
+// fileReference, AttSize into estimatedDataSize, AttMethod into method and the Email page's
+// DisplayName into displayName. AttOId, AttRemoved and everything else are skipped.
+class EmailAttachmentParser : public AirSyncAttachmentParser {
+public:
+    using AirSyncAttachmentParser::AirSyncAttachmentParser;
+    void parseElement(qint64 tag) override;
+};
+
 // The Email elements of one item. Address fields hold the header text as sent (all recipients in
 // one string). A repeated element replaces the earlier value; Categories containers append to one
 // list.
@@ -89,6 +99,17 @@ class EmailParser : public ElementParser {
 public:
     using ElementParser::ElementParser;
     void parseElement(qint64 tag) override;
+
+    // Protocol 2.5 sends a mail's body and attachments on this page: Body, BodySize, BodyTruncated
+    // and Attachments. parseElement() skips them (later versions never send them); a session of
+    // version 2.5 hands them to parseProtocol25BodyElement() instead.
+    static bool isProtocol25BodyElement(qint64 tag);
+    // Reads one of those elements into the body and attachments of the item's AirSyncBase parser, as
+    // the AirSyncBase page would have carried them: Body into the body's data, with type 1 (plain
+    // text); BodySize into its estimatedDataSize; BodyTruncated into truncated; each Attachment into
+    // an attachment appended to the list. The body is made by the first of the three and kept for
+    // the others; Attachments containers append.
+    void parseProtocol25BodyElement(qint64 tag, AirSyncParser& airSync);
 
     QString to;
     QString cc;

@@ -5,20 +5,31 @@
 namespace ItemContainer {
 
 namespace {
-template <typename P>
-P& parserFor(std::shared_ptr<P>& slot, Parser& reader) {
+constexpr double kFirstVersionWithAirSyncBase = 12.0;
+
+template <typename P> P& parserFor(std::shared_ptr<P>& slot, Parser& reader) {
     if (!slot)
         slot = std::make_shared<P>(&reader);
     return *slot;
 }
 } // namespace
 
-void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib) {
+bool sendsMailBodiesOnEmailPage(double protocolVersion) {
+    return protocolVersion > 0 && protocolVersion < kFirstVersionWithAirSyncBase;
+}
+
+void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib,
+              double protocolVersion) {
+    const bool bodiesOnEmailPage = sendsMailBodiesOnEmailPage(protocolVersion);
     while (reader.nextTag(containerTag) != Parser::kEnd) {
         const qint64 tag = reader.tag();
         switch (Tags::pageOf(tag)) {
         case 2:
-            parserFor(holder.email, reader).parseElement(tag);
+            if (bodiesOnEmailPage && EmailParser::isProtocol25BodyElement(tag))
+                parserFor(holder.email, reader)
+                    .parseProtocol25BodyElement(tag, parserFor(holder.airSync, reader));
+            else
+                parserFor(holder.email, reader).parseElement(tag);
             break;
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);

@@ -201,10 +201,15 @@ template <typename Reply, typename Request>
 std::shared_ptr<AsyncOperationHandle>
 ActiveSyncEngine::asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
                                const QString& operationName, double timeoutSeconds,
-                               const fnd::DispatchQueuePtr& queue) {
-    return asyncOperation(request, timeoutSeconds, command, operationName, queue, false,
-                          [](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
+                               const fnd::DispatchQueuePtr& queue, bool emptyReplyIsResult) {
+    return asyncOperation(request, timeoutSeconds, command, operationName, queue, emptyReplyIsResult,
+                          [emptyReplyIsResult](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
                               if (!body || body->isEmpty()) {
+                                  if (emptyReplyIsResult) {
+                                      TVN_LOG(TVNLOG_INFO, u"Received zero length response data - no result");
+                                      outcome.succeed(std::make_shared<Reply>(Parser::emptyDocument()));
+                                      return;
+                                  }
                                   TVN_LOG(TVNLOG_ERROR, u"Received zero length response data");
                                   outcome.fail(ErrorEasErrors::activeSyncInvalidResponseError());
                                   return;
@@ -260,9 +265,11 @@ ActiveSyncEngine::asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>&
 
 std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::resolveRecipientsAsynchronous(
     const std::shared_ptr<AsyncResolveRecipientsRequest>& request) {
+    // A server with no answer for the recipients replies 200 with an empty body: a reply without
+    // responses.
     return asyncWrapper<ResolveRecipientsResponse>(request, u"ResolveRecipients"_s, u"ResolveRecipients"_s,
                                                    Eas::defaultHttpLongTimeout(),
-                                                   fnd::DispatchQueue::global());
+                                                   fnd::DispatchQueue::global(), true);
 }
 
 std::shared_ptr<AsyncOperationHandle>

@@ -202,6 +202,9 @@ std::shared_ptr<SyncResponse> ActiveSyncEngine::syncFoldersWithSyncRequests(
     std::optional<unsigned> timeoutSeconds, std::optional<qint64> windowSize, fnd::Error* error) {
     QByteArray body;
     unsigned timeout = 0;
+    // The reply is read in the version the request was written in (at 2.5 mail bodies come on the
+    // Email page).
+    const double version = easProtocolVersionAsDouble();
     const bool ready = engine_detail::runBeforeSending(
         [&] {
             assertServerSupportsCommand(u"Sync"_s);
@@ -210,13 +213,14 @@ std::shared_ptr<SyncResponse> ActiveSyncEngine::syncFoldersWithSyncRequests(
                     u"Engine-Sync syncing %lu folders with timeout %lu seconds with globalWindowSize=%u",
                     static_cast<unsigned long>(requests.size()), static_cast<unsigned long>(timeout),
                     static_cast<unsigned>(windowSize.value_or(0)));
-            body = syncRequestForFolders(requests, windowSize, easProtocolVersionAsDouble());
+            body = syncRequestForFolders(requests, windowSize, version);
         },
         error);
     if (!ready)
         return nullptr;
     const auto reply = postSynchronousCommandWithData(
-        body, kWbxmlContentType, [](const QByteArray& data) { return std::make_shared<SyncResponse>(data); },
+        body, kWbxmlContentType,
+        [version](const QByteArray& data) { return std::make_shared<SyncResponse>(data, version); },
         u"Sync"_s, timeout, error);
     return std::static_pointer_cast<SyncResponse>(reply);
 }

@@ -74,10 +74,10 @@ void ActiveSyncEngine::updateServerTypeAndVersionFromResponse(const HQHTTPReques
     const QString version = request.responseHeaderValue(u"MS-Server-ActiveSync"_s).value_or(u""_s);
     const QString agent = UserAgent::userAgentForHostType(type);
     {
-        std::lock_guard lock(fieldsLock_);
-        serverTypeAsEnum_ = type;
-        serverVersion_ = version;
-        userAgent_ = agent;
+        auto fields = fields_.lock();
+        fields->serverTypeAsEnum = type;
+        fields->serverVersion = version;
+        fields->userAgent = agent;
     }
     TvnLogManager::addStringToSupportBundle(agent, u"UserAgent_ActiveSync"_s);
     TVN_LOG(TVNLOG_INFO, u"Updating ServerType=%@, serverVersion=%@ from latest Session Capabilities", server,

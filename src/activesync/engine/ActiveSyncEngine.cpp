@@ -10,6 +10,8 @@
 #include "platform/foundation/StringFormat.h"
 #include "util/StringUrlEncodeDecode.h"
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -39,20 +41,18 @@ void ActiveSyncEngine::initWithAccountInfo(const ServerAccountInfo& accountInfo,
                                            std::shared_ptr<const DeviceProperties> deviceProperties,
                                            const QString& serverType, const QString& serverVersion,
                                            const QString& policyKey, bool irmEnabled) {
-    // The base-URL lock is a member created with the engine; other threads may hold it now, so it
-    // is never replaced.
     setPolicyKey(policyKey.isEmpty() ? u"0"_s : policyKey);
     const QString defaultVersion = Eas::getDefaultProtocolVersion();
     {
-        std::lock_guard lock(fieldsLock_);
-        hostName_ = accountInfo.hostname;
-        hostPath_ = accountInfo.hostPath;
-        hostPort_ = accountInfo.hostPort;
-        transportProtocol_ = accountInfo.transportProtocol;
-        deviceProperties_ = std::move(deviceProperties);
-        easProtocolVersion_ = defaultVersion;
-        acceptAllSslCertificates_ = accountInfo.acceptAllSslCertificates;
-        irmEnabled_ = irmEnabled;
+        auto fields = fields_.lock();
+        fields->hostName = accountInfo.hostname;
+        fields->hostPath = accountInfo.hostPath;
+        fields->hostPort = accountInfo.hostPort;
+        fields->transportProtocol = accountInfo.transportProtocol;
+        fields->deviceProperties = std::move(deviceProperties);
+        fields->easProtocolVersion = defaultVersion;
+        fields->acceptAllSslCertificates = accountInfo.acceptAllSslCertificates;
+        fields->irmEnabled = irmEnabled;
     }
     easProtocolVersionAsDouble_.store(Eas::getProtocolVersionDouble(defaultVersion));
     cacheURLStringsForUsername(accountInfo.username, accountInfo.domain, accountInfo.password);
@@ -63,10 +63,10 @@ void ActiveSyncEngine::initWithAccountInfo(const ServerAccountInfo& accountInfo,
     const quint64 type = serverTypeFromServerHeader(serverType);
     const QString agent = UserAgent::userAgentForHostType(type);
     {
-        std::lock_guard lock(fieldsLock_);
-        serverTypeAsEnum_ = type;
-        serverVersion_ = serverVersion;
-        userAgent_ = agent;
+        auto fields = fields_.lock();
+        fields->serverTypeAsEnum = type;
+        fields->serverVersion = serverVersion;
+        fields->userAgent = agent;
     }
     TvnLogManager::addStringToSupportBundle(agent, kUserAgentSupportKey);
 }
@@ -81,43 +81,39 @@ void ActiveSyncEngine::cacheURLStringsForUsername(const QString& username, const
     QString scheme, host, path;
     quint64 port = 0;
     {
-        std::lock_guard lock(fieldsLock_);
-        if (deviceProperties_)
-            urlQueryString_ = userStringForUsername(username, *deviceProperties_);
-        authorizationHeaderValue_ =
+        auto fields = fields_.lock();
+        if (fields->deviceProperties)
+            fields->urlQueryString = userStringForUsername(username, *fields->deviceProperties);
+        fields->authorizationHeaderValue =
             authorizationHeaderStringForUsername(username, domain, password).value_or(QString());
-        scheme = transportProtocol_;
-        host = hostName_;
-        port = hostPort_;
-        path = hostPath_;
+        scheme = fields->transportProtocol;
+        host = fields->hostName;
+        port = fields->hostPort;
+        path = fields->hostPath;
     }
-    const QString base = baseURLStringForTransportProtocol(scheme, host, port, path);
-    std::lock_guard lock(baseUrlLock_);
-    baseUrlString_ = base;
+    baseUrlString_.set(baseURLStringForTransportProtocol(scheme, host, port, path));
 }
 
 void ActiveSyncEngine::setServerTransportProtocol(const QString& scheme, const QString& hostName,
                                                   quint64 port, const QString& path) {
     {
-        std::lock_guard lock(fieldsLock_);
-        transportProtocol_ = scheme;
-        hostName_ = hostName;
-        hostPort_ = port;
-        hostPath_ = path;
+        auto fields = fields_.lock();
+        fields->transportProtocol = scheme;
+        fields->hostName = hostName;
+        fields->hostPort = port;
+        fields->hostPath = path;
     }
-    const QString base = baseURLStringForTransportProtocol(scheme, hostName, port, path);
-    std::lock_guard lock(baseUrlLock_);
-    baseUrlString_ = base;
+    baseUrlString_.set(baseURLStringForTransportProtocol(scheme, hostName, port, path));
 }
 
 void ActiveSyncEngine::setServerTypeAsEnum(quint64 serverType, const QString& serverVersion) {
     const auto delegate = activeSyncEASTestDelegate();
     const QString agent = delegate ? delegate->userAgentForServerType(serverType) : QString();
     {
-        std::lock_guard lock(fieldsLock_);
-        serverTypeAsEnum_ = serverType;
-        serverVersion_ = serverVersion;
-        userAgent_ = agent;
+        auto fields = fields_.lock();
+        fields->serverTypeAsEnum = serverType;
+        fields->serverVersion = serverVersion;
+        fields->userAgent = agent;
     }
     TvnLogManager::addStringToSupportBundle(agent, kUserAgentSupportKey);
 }
@@ -155,11 +151,7 @@ QString ActiveSyncEngine::baseURLStringForTransportProtocol(const QString& schem
 }
 
 std::optional<fnd::Url> ActiveSyncEngine::makeURL(const QString& command, const QString& extra) const {
-    QString text;
-    {
-        std::lock_guard lock(baseUrlLock_);
-        text = baseUrlString_;
-    }
+    QString text = baseUrlString_.get();
     if (!command.isEmpty())
         text += fnd::format(u"?Cmd=%@&%@", command, urlQueryString());
     if (!extra.isEmpty())
@@ -216,12 +208,7 @@ HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString
 }
 
 HQHTTPRequestPtr ActiveSyncEngine::buildHttpOptionsRequestWithTimeoutSeconds(unsigned seconds) const {
-    QString base;
-    {
-        std::lock_guard lock(baseUrlLock_);
-        base = baseUrlString_;
-    }
-    auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(base));
+    auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrlString_.get()));
     request->setRequestMethod(u"OPTIONS"_s);
     const QString authorization = authorizationHeaderValue();
     if (!authorization.isEmpty())
@@ -245,78 +232,45 @@ bool ActiveSyncEngine::isInternetReachable() {
 
 // Fields ---------------------------------------------------------------------------------------------
 
+// A getter and setter of one of the fields (scalars are passed by value, everything else by reference).
 #define ENGINE_FIELD(Type, getter, setter, member)                                                           \
     Type ActiveSyncEngine::getter() const {                                                                  \
-        std::lock_guard lock(fieldsLock_);                                                                   \
-        return member;                                                                                       \
+        return fields_.get(&Fields::member);                                                                 \
     }                                                                                                        \
-    void ActiveSyncEngine::setter(const Type& value) {                                                       \
-        std::lock_guard lock(fieldsLock_);                                                                   \
-        member = value;                                                                                      \
+    void ActiveSyncEngine::setter(std::conditional_t<std::is_scalar_v<Type>, Type, const Type&> value) {     \
+        fields_.set(&Fields::member, value);                                                                 \
     }
 
-ENGINE_FIELD(QString, transportProtocol, setTransportProtocol, transportProtocol_)
-ENGINE_FIELD(QString, hostName, setHostName, hostName_)
-ENGINE_FIELD(QString, hostPath, setHostPath, hostPath_)
-ENGINE_FIELD(QString, urlQueryString, setUrlQueryString, urlQueryString_)
-ENGINE_FIELD(QString, authorizationHeaderValue, setAuthorizationHeaderValue, authorizationHeaderValue_)
-ENGINE_FIELD(QString, userAgent, setUserAgent, userAgent_)
-ENGINE_FIELD(QString, serverVersion, setServerVersion, serverVersion_)
-ENGINE_FIELD(QString, easProtocolVersion, setEasProtocolVersion, easProtocolVersion_)
-ENGINE_FIELD(QString, policyKey, setPolicyKey, policyKey_)
-ENGINE_FIELD(std::shared_ptr<const DeviceProperties>, deviceProperties, setDeviceProperties,
-             deviceProperties_)
-ENGINE_FIELD(std::shared_ptr<const SessionCapabilities>, sessionCaps, setSessionCaps, sessionCaps_)
+ENGINE_FIELD(QString, transportProtocol, setTransportProtocol, transportProtocol)
+ENGINE_FIELD(QString, hostName, setHostName, hostName)
+ENGINE_FIELD(quint64, hostPort, setHostPort, hostPort)
+ENGINE_FIELD(QString, hostPath, setHostPath, hostPath)
+ENGINE_FIELD(QString, urlQueryString, setUrlQueryString, urlQueryString)
+ENGINE_FIELD(QString, authorizationHeaderValue, setAuthorizationHeaderValue, authorizationHeaderValue)
+ENGINE_FIELD(QString, userAgent, setUserAgent, userAgent)
+ENGINE_FIELD(QString, serverVersion, setServerVersion, serverVersion)
+ENGINE_FIELD(QString, easProtocolVersion, setEasProtocolVersion, easProtocolVersion)
+ENGINE_FIELD(QString, policyKey, setPolicyKey, policyKey)
+ENGINE_FIELD(bool, acceptAllSslCertificates, setAcceptAllSslCertificates, acceptAllSslCertificates)
+ENGINE_FIELD(bool, irmEnabled, setIrmEnabled, irmEnabled)
+ENGINE_FIELD(std::shared_ptr<const DeviceProperties>, deviceProperties, setDeviceProperties, deviceProperties)
+ENGINE_FIELD(std::shared_ptr<const SessionCapabilities>, sessionCaps, setSessionCaps, sessionCaps)
 
 #undef ENGINE_FIELD
 
-quint64 ActiveSyncEngine::hostPort() const {
-    std::lock_guard lock(fieldsLock_);
-    return hostPort_;
-}
-
-void ActiveSyncEngine::setHostPort(quint64 value) {
-    std::lock_guard lock(fieldsLock_);
-    hostPort_ = value;
-}
-
 QString ActiveSyncEngine::baseUrlString() const {
-    std::lock_guard lock(baseUrlLock_);
-    return baseUrlString_;
+    return baseUrlString_.get();
 }
 
 quint64 ActiveSyncEngine::serverTypeAsEnum() const {
-    std::lock_guard lock(fieldsLock_);
-    return serverTypeAsEnum_;
-}
-
-bool ActiveSyncEngine::acceptAllSslCertificates() const {
-    std::lock_guard lock(fieldsLock_);
-    return acceptAllSslCertificates_;
-}
-
-void ActiveSyncEngine::setAcceptAllSslCertificates(bool value) {
-    std::lock_guard lock(fieldsLock_);
-    acceptAllSslCertificates_ = value;
-}
-
-bool ActiveSyncEngine::irmEnabled() const {
-    std::lock_guard lock(fieldsLock_);
-    return irmEnabled_;
-}
-
-void ActiveSyncEngine::setIrmEnabled(bool value) {
-    std::lock_guard lock(fieldsLock_);
-    irmEnabled_ = value;
+    return fields_.get(&Fields::serverTypeAsEnum);
 }
 
 std::shared_ptr<ActiveSyncEASTestDelegate> ActiveSyncEngine::activeSyncEASTestDelegate() const {
-    std::lock_guard lock(fieldsLock_);
-    return activeSyncEASTestDelegate_.lock();
+    return fields_.get(&Fields::activeSyncEASTestDelegate).lock();
 }
 
 void ActiveSyncEngine::setActiveSyncEASTestDelegate(
     const std::shared_ptr<ActiveSyncEASTestDelegate>& delegate) {
-    std::lock_guard lock(fieldsLock_);
-    activeSyncEASTestDelegate_ = delegate;
+    fields_.set(&Fields::activeSyncEASTestDelegate, delegate);
 }

@@ -28,12 +28,12 @@
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QtCore/QString>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -87,8 +87,8 @@ public:
                                                     const QString& serverType, const QString& serverVersion,
                                                     const QString& policyKey, bool irmEnabled);
     // Re-configures a live engine in place: every field construction sets is reset (the version back
-    // to "2.5"), `sessionCaps` and the test delegate are kept, and so are the base-URL lock and the
-    // ping queue that other threads may be using.
+    // to "2.5"), `sessionCaps` and the test delegate are kept, and so is the ping queue that other
+    // threads may be using.
     void initWithAccountInfo(const ServerAccountInfo& accountInfo,
                              std::shared_ptr<const DeviceProperties> deviceProperties,
                              const QString& serverType, const QString& serverVersion,
@@ -229,7 +229,8 @@ public:
     // Search of the mailbox; the reply is a SearchMailResponse.
     std::shared_ptr<AsyncOperationHandle>
     asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>& request);
-    // The reply is a ResolveRecipientsResponse.
+    // The reply is a ResolveRecipientsResponse; an empty 200 reply (the server has no answer for the
+    // recipients) is one without responses.
     std::shared_ptr<AsyncOperationHandle>
     resolveRecipientsAsynchronous(const std::shared_ptr<AsyncResolveRecipientsRequest>& request);
     std::shared_ptr<AsyncOperationHandle>
@@ -300,32 +301,38 @@ private:
     std::shared_ptr<AsyncOperationHandle>
     startRawPost(const QString& command, const QByteArray& body, const QString& name,
                  std::function<void(const HQHTTPRequestPtr&)> completion, RawFailureCallback failureCallback);
+    // Posts the request object's body and hands a 200 WBXML reply, parsed as `Reply`, to its success
+    // callback. An empty 200 body is an invalid response, unless `emptyReplyIsResult`: then the
+    // success callback gets a `Reply` that holds nothing (made over an empty document, not parsed).
     template <typename Reply, typename Request>
     std::shared_ptr<AsyncOperationHandle>
     asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
-                 const QString& operationName, double timeoutSeconds, const fnd::DispatchQueuePtr& queue);
+                 const QString& operationName, double timeoutSeconds, const fnd::DispatchQueuePtr& queue,
+                 bool emptyReplyIsResult = false);
 
-    mutable std::mutex fieldsLock_;
-    // Created once; re-configuration never replaces it.
-    mutable std::mutex baseUrlLock_;
-    QString transportProtocol_;
-    QString hostName_;
-    quint64 hostPort_ = 0;
-    QString hostPath_;
-    QString baseUrlString_;
-    QString urlQueryString_;
-    QString authorizationHeaderValue_;
-    std::shared_ptr<const DeviceProperties> deviceProperties_;
-    QString userAgent_;
-    quint64 serverTypeAsEnum_ = 0;
-    QString serverVersion_;
-    QString easProtocolVersion_;
+    // The configuration, read and written from any thread; what changes together (the address, the
+    // server type with its version and User-Agent) changes under the one lock.
+    struct Fields {
+        QString transportProtocol;
+        QString hostName;
+        quint64 hostPort = 0;
+        QString hostPath;
+        QString urlQueryString;
+        QString authorizationHeaderValue;
+        std::shared_ptr<const DeviceProperties> deviceProperties;
+        QString userAgent;
+        quint64 serverTypeAsEnum = 0;
+        QString serverVersion;
+        QString easProtocolVersion;
+        QString policyKey;
+        bool acceptAllSslCertificates = false;
+        bool irmEnabled = false;
+        std::shared_ptr<const SessionCapabilities> sessionCaps;
+        std::weak_ptr<ActiveSyncEASTestDelegate> activeSyncEASTestDelegate;
+    };
+    fnd::Guarded<Fields> fields_;
+    fnd::Guarded<QString> baseUrlString_;
     std::atomic<double> easProtocolVersionAsDouble_{2.5};
-    QString policyKey_;
-    bool acceptAllSslCertificates_ = false;
-    bool irmEnabled_ = false;
-    std::shared_ptr<const SessionCapabilities> sessionCaps_;
     // Created once; re-configuration never replaces it.
     fnd::DispatchQueuePtr pingCallbackDispatchQueue_;
-    std::weak_ptr<ActiveSyncEASTestDelegate> activeSyncEASTestDelegate_;
 };

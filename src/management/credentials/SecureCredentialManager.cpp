@@ -50,14 +50,20 @@ QString SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccou
     return corePasswordForServiceName(credentialText(mgmt::kServiceNameExchange), accountId, error);
 }
 
+bool SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(
+    const QString& accountId, fnd::Error* error) {
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNameExchange), accountId,
+                                                    error);
+}
+
 bool SecureCredentialManager::removeAllExchangeAccountPasswordsFromAppVaultWithError(fnd::Error* error) {
     return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceNameExchange), error);
 }
 
 bool SecureCredentialManager::setPLNOAuthAccessToken(const QString& token, const QString& username,
                                                      fnd::Error* error) {
-    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceNamePLN), username, token, kOAuthTokenClass,
-                                         error);
+    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceNamePLN), username, token,
+                                         kOAuthTokenClass, error);
 }
 
 QString SecureCredentialManager::plnOAuthTokenForUsername(const QString& username, fnd::Error* error) {
@@ -74,8 +80,8 @@ bool SecureCredentialManager::removeAllPLNOAuthTokensWithError(fnd::Error* error
 
 bool SecureCredentialManager::setActiveSyncDeviceId(const QString& deviceId, const QString& username,
                                                     fnd::Error* error) {
-    return setPasswordIntoKeychainWithServiceName(credentialText(mgmt::kServiceNameActiveSync), username, deviceId,
-                                                  kActiveSyncDeviceIdClass, error);
+    return setPasswordIntoKeychainWithServiceName(credentialText(mgmt::kServiceNameActiveSync), username,
+                                                  deviceId, kActiveSyncDeviceIdClass, error);
 }
 
 QString SecureCredentialManager::activeSyncDeviceIdForUsername(const QString& username, fnd::Error* error) {
@@ -84,14 +90,15 @@ QString SecureCredentialManager::activeSyncDeviceIdForUsername(const QString& us
 
 bool SecureCredentialManager::removeActiveSyncDeviceIdForUsername(const QString& username,
                                                                   fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNameActiveSync), username, error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceNameActiveSync), username,
+                                                    error);
 }
 
 bool SecureCredentialManager::setSMIMESigningCertificateDataForAccountId(const QString& accountId,
                                                                          const QByteArray& certificateData,
                                                                          fnd::Error* error) {
-    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId, certificateData,
-                                     kSMimeCertificateClass, error);
+    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId,
+                                     certificateData, kSMimeCertificateClass, error);
 }
 
 std::optional<QByteArray>
@@ -102,19 +109,20 @@ SecureCredentialManager::smimeSigningCertificateDataForAccountId(const QString& 
 
 bool SecureCredentialManager::removeSMIMESigningCertificateDataForAccountId(const QString& accountId,
                                                                             fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), accountId,
-                                                    error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate),
+                                                    accountId, error);
 }
 
 bool SecureCredentialManager::removeAllSMIMESigningCertificatesWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMESigningCertificate),
+                                                        error);
 }
 
 bool SecureCredentialManager::setSMIMEEncryptionCertificateDataForAccountId(const QString& accountId,
                                                                             const QByteArray& certificateData,
                                                                             fnd::Error* error) {
-    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId, certificateData,
-                                     kSMimeCertificateClass, error);
+    return coreSetDataForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId,
+                                     certificateData, kSMimeCertificateClass, error);
 }
 
 std::optional<QByteArray>
@@ -125,22 +133,25 @@ SecureCredentialManager::smimeEncryptionCertificateDataForAccountId(const QStrin
 
 bool SecureCredentialManager::removeSMIMEEncryptionCertificateDataWithAccountId(const QString& accountId,
                                                                                 fnd::Error* error) {
-    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), accountId,
-                                                    error);
+    return coreRemoveSecureCredentialForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate),
+                                                    accountId, error);
 }
 
 bool SecureCredentialManager::removeAllSMIMEEncryptionCertificatesWithError(fnd::Error* error) {
-    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate), error);
+    return coreRemoveAllSecureCredentialsForServiceName(credentialText(mgmt::kServiceSMIMEEncryptCertificate),
+                                                        error);
 }
 
 bool SecureCredentialManager::setCrashReportingAppInstanceIdWithAppUUID(const QString& appUuid,
                                                                         fnd::Error* error) {
-    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceCrashReporting), credentialText(mgmt::kUniqueAppId), appUuid,
-                                         kInstallationIdClass, error);
+    return coreSetPasswordForServiceName(credentialText(mgmt::kServiceCrashReporting),
+                                         credentialText(mgmt::kUniqueAppId), appUuid, kInstallationIdClass,
+                                         error);
 }
 
 QString SecureCredentialManager::crashReportingAppInstanceIdWithError(fnd::Error* error) {
-    return corePasswordForServiceName(credentialText(mgmt::kServiceCrashReporting), credentialText(mgmt::kUniqueAppId), error);
+    return corePasswordForServiceName(credentialText(mgmt::kServiceCrashReporting),
+                                      credentialText(mgmt::kUniqueAppId), error);
 }
 
 bool SecureCredentialManager::removeCrashReportingAppInstanceIdWithError(fnd::Error* error) {
@@ -257,8 +268,8 @@ bool SecureCredentialManager::removeSecureVaultEntryForKey(const QString& key, f
 std::optional<QVariantMap>
 SecureCredentialManager::getDataFromSharedKeychainVaultForVaultName(const QString& vaultName,
                                                                     fnd::Error* error) {
-    return TekuSharedKeychainVault::getVaultDataFromVault(vaultName, credentialText(mgmt::kTekuKeychainAccessGroup),
-                                                          error);
+    return TekuSharedKeychainVault::getVaultDataFromVault(
+        vaultName, credentialText(mgmt::kTekuKeychainAccessGroup), error);
 }
 
 // ---- The keychain ----
@@ -335,7 +346,8 @@ bool SecureCredentialManager::removeAllKeychainAccountsForServiceName(const QStr
 QString SecureCredentialManager::passwordFromZulCredentialStoreWithError(fnd::Error* error) {
     fnd::Error readError;
     const auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
-        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
+        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup),
+        &readError);
     fnd::setError(error, readError);
     if (!vault) {
         if (!readError.domain().isEmpty()) {
@@ -355,7 +367,8 @@ bool SecureCredentialManager::setPasswordIntoZulCredentialStoreWithError(const Q
                                                                          fnd::Error* error) {
     fnd::Error readError;
     auto vault = TekuSharedKeychainVault::getVaultDataFromVault(
-        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
+        credentialText(mgmt::kZulCredentialsVault), credentialText(mgmt::kZulCredentialsAccessGroup),
+        &readError);
     if (!readError.domain().isEmpty())
         return fail(error, readError);
     QVariantMap contents = vault.value_or(QVariantMap());
@@ -367,6 +380,7 @@ bool SecureCredentialManager::setPasswordIntoZulCredentialStoreWithError(const Q
 bool SecureCredentialManager::doesZulCredentialStoreExist() {
     fnd::Error readError;
     (void)TekuSharedKeychainVault::getVaultDataFromVault(credentialText(mgmt::kZulCredentialsVault),
-                                                         credentialText(mgmt::kZulCredentialsAccessGroup), &readError);
+                                                         credentialText(mgmt::kZulCredentialsAccessGroup),
+                                                         &readError);
     return readError.domain().isEmpty();
 }

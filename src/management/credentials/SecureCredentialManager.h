@@ -44,6 +44,8 @@ public:
                                                                        fnd::Error* error);
     static QString passwordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
                                                                        fnd::Error* error);
+    static bool removePasswordForExchangeAccountFromAppVaultWithAccountId(const QString& accountId,
+                                                                          fnd::Error* error);
     static bool removeAllExchangeAccountPasswordsFromAppVaultWithError(fnd::Error* error);
 
     static bool setPLNOAuthAccessToken(const QString& token, const QString& username, fnd::Error* error);

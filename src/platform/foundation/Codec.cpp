@@ -1,13 +1,8 @@
 #include "platform/foundation/Codec.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QUuid>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 namespace fnd {
 
@@ -26,11 +21,6 @@ constexpr std::array<signed char, 256> makeDecodeTable() {
     return table;
 }
 constexpr auto kDecodeTable = makeDecodeTable();
-
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
 
 } // namespace
 
@@ -126,36 +116,6 @@ QByteArray sha256(QByteArrayView data) {
 
 QString sha256Hex(QByteArrayView data) {
     return QString::fromLatin1(sha256(data).toHex());
-}
-
-Result<QByteArray> sha256OfFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Error::fromErrno(errno, path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    MdContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return Error::fromErrno(ENOMEM, path);
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return Error::fromErrno(errno, path);
-        }
-        if (got == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got));
-    }
-    QByteArray digest(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
-    return digest;
 }
 
 } // namespace fnd

@@ -6,7 +6,8 @@
 //   characters outside the alphabet; the rest of the rules still apply.
 // - UUID strings are random (version 4) UUIDs in upper case with hyphens,
 //   "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
-// - SHA-256 digests come raw (32 bytes) or as 64 lower-case hexadecimal digits.
+// - SHA-256 digests come raw (32 bytes) or as 64 lower-case hexadecimal digits. Files are digested
+//   by FileHash (util/FileHash.h), in chunks.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -43,8 +44,5 @@ QString createUuidString();
 QByteArray sha256(QByteArrayView data);
 // SHA-256 of `data` as 64 lower-case hexadecimal digits.
 QString sha256Hex(QByteArrayView data);
-// SHA-256 of the contents of the file at `path`, read in chunks (the file is never held in memory
-// whole): 32 raw bytes, or the POSIX error of opening or reading it.
-Result<QByteArray> sha256OfFile(const QString& path);
 
 } // namespace fnd

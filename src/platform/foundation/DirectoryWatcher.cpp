@@ -36,6 +36,7 @@ struct DirectoryWatcher::State {
     int inotifyFd = -1;
     int wakeFd = -1; // an eventfd written by stop()
     Callback callback;
+    ReportQueuedHook reportQueued;
     // The watcher to report to; null once it stopped. Read and written on the main thread only.
     DirectoryWatcher* owner = nullptr;
 
@@ -46,6 +47,8 @@ struct DirectoryWatcher::State {
             if (DirectoryWatcher* owner = state->owner)
                 state->callback(*owner);
         });
+        if (state->reportQueued)
+            state->reportQueued();
     }
 
     // The watcher thread: waits for changes and reports one per window, until woken by stop().
@@ -79,9 +82,11 @@ struct DirectoryWatcher::State {
     }
 };
 
-Result<std::unique_ptr<DirectoryWatcher>> DirectoryWatcher::watch(const QString& path, Callback callback) {
+Result<std::unique_ptr<DirectoryWatcher>> DirectoryWatcher::watch(const QString& path, Callback callback,
+                                                                  ReportQueuedHook reportQueued) {
     auto state = std::make_shared<State>();
     state->callback = std::move(callback);
+    state->reportQueued = std::move(reportQueued);
     state->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (state->inotifyFd < 0)
         return Error::fromErrno(errno, path);

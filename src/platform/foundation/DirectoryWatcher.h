@@ -23,9 +23,13 @@ class DirectoryWatcher {
 public:
     // Receives the watcher that saw the change.
     using Callback = std::function<void(DirectoryWatcher&)>;
+    // Runs on the watcher's thread each time a report has been handed to the main queue (tests use
+    // it to know a report is waiting there).
+    using ReportQueuedHook = std::function<void()>;
 
     // Starts watching the folder at `path`: ENOENT when there is none, ENOTDIR when it is no folder.
-    static Result<std::unique_ptr<DirectoryWatcher>> watch(const QString& path, Callback callback);
+    static Result<std::unique_ptr<DirectoryWatcher>> watch(const QString& path, Callback callback,
+                                                           ReportQueuedHook reportQueued = {});
 
     ~DirectoryWatcher();
     DirectoryWatcher(const DirectoryWatcher&) = delete;

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fnd {
 
@@ -54,26 +57,82 @@ void runGuarded(const Block& block, const QString& label) {
     }
 }
 
+// How long stopDispatchWorkers waits for blocks still running before it leaves them be.
+constexpr auto kStopLimit = std::chrono::seconds(5);
+
+// Whether the calling thread is one of the pool's workers.
+thread_local bool tlsIsWorker = false;
+
+void armStopAtExit();
+
 // Threads shared by every non-main queue. A new thread starts whenever more jobs wait than threads
 // are idle, so a blocked job never keeps another from running; idle threads leave after a while.
+// Every thread is joined: a thread that left is joined by the next submit or by stop().
 class WorkerPool {
 public:
     static WorkerPool& instance() {
-        static auto* pool = new WorkerPool; // lives for the whole process; workers may outlive main()
+        // Never destroyed: a worker left running past stop() may still use it.
+        static auto* pool = new WorkerPool;
         return *pool;
     }
 
     void submit(DispatchQoS qos, Block job) {
-        std::unique_lock lock(mutex_);
-        jobs_[static_cast<size_t>(qos)].push_back(std::move(job));
-        ++queued_;
-        if (queued_ > idle_ && threads_ < kMaxThreads) {
-            ++threads_;
-            ++idle_;
-            std::thread([this] { workerLoop(); }).detach();
+        std::vector<std::thread> ended;
+        bool arm = false;
+        {
+            std::lock_guard lock(mutex_);
+            jobs_[static_cast<size_t>(qos)].push_back(std::move(job));
+            ++queued_;
+            if (queued_ > idle_ && threads_ < kMaxThreads) {
+                ++threads_;
+                ++idle_;
+                std::thread thread([this] { workerLoop(); });
+                workers_.emplace(thread.get_id(), std::move(thread));
+                arm = !armed_;
+                armed_ = true;
+            }
+            ended.swap(ended_);
         }
-        lock.unlock();
         cv_.notify_one();
+        for (auto& thread : ended)
+            thread.join();
+        if (arm)
+            armStopAtExit();
+    }
+
+    // Lets the queued jobs run, then ends every worker and joins it. A worker still busy after
+    // `limit` is left to finish on its own (reported on stderr). False when one was left.
+    bool stop(std::chrono::seconds limit) {
+        std::vector<std::thread> ended;
+        std::vector<std::thread> leftRunning;
+        bool allEnded = false;
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+            armed_ = false;
+            cv_.notify_all();
+            // A worker that stops the pool itself (exit() from a block) waits only for the others.
+            const int self = tlsIsWorker ? 1 : 0;
+            allEnded = allEnded_.wait_for(lock, limit, [&] { return threads_ == self; });
+            ended.swap(ended_);
+            for (auto& [id, thread] : workers_) {
+                if (id != std::this_thread::get_id())
+                    leftRunning.push_back(std::move(thread));
+            }
+            std::erase_if(workers_,
+                          [](const auto& entry) { return entry.first != std::this_thread::get_id(); });
+            stopping_ = false;
+        }
+        for (auto& thread : ended)
+            thread.join();
+        for (auto& thread : leftRunning)
+            thread.detach();
+        if (!allEnded) {
+            std::fprintf(stderr,
+                         "Dispatch: %zu worker thread(s) still running a block after %lld s; left running\n",
+                         leftRunning.size(), static_cast<long long>(limit.count()));
+        }
+        return allEnded;
     }
 
 private:
@@ -94,12 +153,18 @@ private:
 
     void workerLoop() {
         pthread_setname_np(pthread_self(), "dispatch-worker");
+        tlsIsWorker = true;
         std::unique_lock lock(mutex_);
         for (;;) {
             Block job;
-            if (!cv_.wait_for(lock, kIdleTimeout, [&] { return queued_ > 0; })) {
+            const bool woken = cv_.wait_for(lock, kIdleTimeout, [&] { return queued_ > 0 || stopping_; });
+            if (!woken || queued_ == 0) {
+                // Idle for long enough, or stopping with nothing left to run: leave, to be joined.
                 --idle_;
                 --threads_;
+                if (auto self = workers_.extract(std::this_thread::get_id()))
+                    ended_.push_back(std::move(self.mapped()));
+                allEnded_.notify_all();
                 return;
             }
             takeJob(job);
@@ -114,10 +179,15 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::condition_variable allEnded_;
     std::array<std::deque<Block>, 4> jobs_;
     int queued_ = 0;
     int idle_ = 0;
     int threads_ = 0;
+    bool stopping_ = false;
+    bool armed_ = false; // stopDispatchWorkers is due at the end of the application object or at exit
+    std::map<std::thread::id, std::thread> workers_;
+    std::vector<std::thread> ended_; // workers that left, not joined yet
 };
 
 // One thread that hands delayed blocks to their queues when they fall due.
@@ -129,22 +199,42 @@ public:
     }
 
     void scheduleAt(SteadyClock::time_point due, Block fire) {
+        bool arm = false;
         {
             std::lock_guard lock(mutex_);
             entries_.emplace(std::make_pair(due, nextSeq_++), std::move(fire));
-            if (!started_) {
-                started_ = true;
-                std::thread([this] { loop(); }).detach();
+            if (!thread_.joinable()) {
+                thread_ = std::thread([this] { loop(); });
+                arm = true;
             }
         }
         cv_.notify_one();
+        if (arm)
+            armStopAtExit();
+    }
+
+    // Ends the thread; blocks not yet due are dropped.
+    void stop() {
+        std::thread thread;
+        std::map<std::pair<SteadyClock::time_point, quint64>, Block> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            thread = std::move(thread_);
+        }
+        cv_.notify_all();
+        if (thread.joinable())
+            thread.join();
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        dropped.swap(entries_); // released after the lock, on return
     }
 
 private:
     void loop() {
         pthread_setname_np(pthread_self(), "dispatch-timers");
         std::unique_lock lock(mutex_);
-        for (;;) {
+        while (!stopping_) {
             if (entries_.empty()) {
                 cv_.wait(lock);
                 continue;
@@ -167,8 +257,18 @@ private:
     std::condition_variable cv_;
     std::map<std::pair<SteadyClock::time_point, quint64>, Block> entries_;
     quint64 nextSeq_ = 0;
-    bool started_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
+
+// Stops the workers when the application object is destroyed, and at exit: before the process's
+// static objects go, while every block can still use them.
+void armStopAtExit() {
+    qRemovePostRoutine(stopDispatchWorkers); // once in the list, however often the pool restarts
+    qAddPostRoutine(stopDispatchWorkers);
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(stopDispatchWorkers); });
+}
 
 SteadyClock::time_point deadlineAfter(TimeInterval delay) {
     const auto now = SteadyClock::now();
@@ -201,6 +301,11 @@ void postToMainThread(Block block) {
 DispatchQueuePtr makeGlobal(DispatchQoS qos);
 
 } // namespace
+
+void stopDispatchWorkers() {
+    Scheduler::instance().stop();
+    WorkerPool::instance().stop(kStopLimit);
+}
 
 // Grants the pool and scheduler access to queue internals without widening the public interface.
 struct QueueAccess {

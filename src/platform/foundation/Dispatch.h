@@ -5,7 +5,9 @@
 // - Serial queues run one block at a time, in order, on threads of a shared worker pool.
 // - Concurrent queues (the global ones and labelled ones) run blocks in parallel on the pool.
 // - The pool grows when every worker is busy (blocking work does not starve other queues) and
-//   idle workers leave after a while.
+//   idle workers leave after a while. Its threads are joined, never detached: stopDispatchWorkers
+//   ends them when the application object is destroyed and at exit, so a process ends through its
+//   static destructors with no worker left running.
 // - `asyncAfter` runs a block on a queue once the delay has passed; the returned item cancels it.
 //
 // Every block runs with its queue as the "current queue", whose label the logs print.
@@ -102,6 +104,12 @@ private:
 };
 
 using DispatchQueuePtr = std::shared_ptr<DispatchQueue>;
+
+// Ends the worker threads and the timer thread: blocks already queued run first, then every worker
+// leaves and is joined; delayed blocks not yet due are dropped. A block still running after five
+// seconds is reported on stderr and left to finish on its own. Runs by itself when the application
+// object is destroyed and at exit; work that arrives later starts the threads again.
+void stopDispatchWorkers();
 
 // Runs inline when already on the main thread, else posts to the main queue without waiting.
 void dispatchMainAsyncSafe(Block block);

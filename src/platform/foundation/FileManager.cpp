@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Paths.h"
 
 #include <QtCore/QDir>
@@ -36,27 +37,6 @@ QByteArray encode(const QString& path) {
 Error errnoError(int errnoValue, const QString& path) {
     return Error::fromErrno(errnoValue, path);
 }
-
-// Closes the descriptor it owns.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, reporting the result of close().
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 // Protection classes of items on file systems without extended attributes, by canonical path.
 class ProtectionTable {

@@ -72,7 +72,7 @@ public:
     // removed, never followed. Refuses the root folder.
     static Status removeItem(const QString& path);
     // Moves (renames) an item; fails with EEXIST when `to` exists. Across file systems the item is
-    // copied and the original removed.
+    // copied and the source removed.
     static Status moveItem(const QString& from, const QString& to);
     // Copies a file, symbolic link or folder tree to `to`, which must not exist; files are 0600,
     // folders 0700, each with the protection class of its source. On failure nothing is left at `to`.

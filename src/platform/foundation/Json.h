@@ -16,6 +16,12 @@
 // Non-ASCII text is written as UTF-8; quote, backslash and control characters are escaped, and "/"
 // as "\/" unless turned off. Pretty output indents by two spaces, one member or element per line,
 // with `"key" : value`; compact output has no white space at all.
+//
+// Why a reader of our own beside Qt's QJsonDocument (which the store uses for its own files): for
+// text from servers and other programs it must refuse what is not JSON, and QJsonDocument accepts
+// unknown escapes ("\x41" reads as "x41"), raw control characters and unpaired surrogate escapes in
+// strings, and the numbers ".5" and "1."; it also turns "1.0" and "1e2" into integers, reads no
+// top-level scalars and reports positions for fewer kinds of error.
 #pragma once
 
 #include "platform/foundation/Error.h"

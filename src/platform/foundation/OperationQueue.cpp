@@ -25,66 +25,47 @@ namespace detail {
 
 // The state of a queue, shared by its handle and its unfinished operations, so that the queue keeps
 // running them after the handle is gone.
-//
-// Lock order: a queue's mutex before an operation's mutex; an operation's mutex is never held while
-// another operation's or a queue's mutex is taken, nor while user code runs.
 class OperationQueueCore : public KeyValueObserving, public std::enable_shared_from_this<OperationQueueCore> {
 public:
     explicit OperationQueueCore(bool onMainThread)
         : onMainThread_(onMainThread) {}
 
     void init(const QString& name) {
-        std::lock_guard lock(mutex_);
-        name_ = name.isEmpty() ? QStringLiteral("OperationQueue 0x%1").arg(quintptr(this), 0, 16) : name;
-        updateTarget();
+        auto state = state_.lock();
+        state->name =
+            name.isEmpty() ? QStringLiteral("OperationQueue 0x%1").arg(quintptr(this), 0, 16) : name;
+        updateTarget(*state);
     }
 
-    QString name() const {
-        std::lock_guard lock(mutex_);
-        return name_;
-    }
+    QString name() const { return state_.get(&State::name); }
 
     void setName(const QString& name) {
-        std::lock_guard lock(mutex_);
-        name_ = name;
-        updateTarget();
+        auto state = state_.lock();
+        state->name = name;
+        updateTarget(*state);
     }
 
-    int maxConcurrent() const {
-        std::lock_guard lock(mutex_);
-        return maxConcurrent_;
-    }
+    int maxConcurrent() const { return state_.get(&State::maxConcurrent); }
 
     void setMaxConcurrent(int count) {
-        {
-            std::lock_guard lock(mutex_);
-            maxConcurrent_ = count < 0 ? OperationQueue::kDefaultMaxConcurrentOperationCount : count;
-        }
+        state_.set(&State::maxConcurrent,
+                   count < 0 ? OperationQueue::kDefaultMaxConcurrentOperationCount : count);
         pump();
     }
 
-    bool isSuspended() const {
-        std::lock_guard lock(mutex_);
-        return suspended_;
-    }
+    bool isSuspended() const { return state_.get(&State::suspended); }
 
     void setSuspended(bool suspended) {
-        {
-            std::lock_guard lock(mutex_);
-            suspended_ = suspended;
-        }
+        state_.set(&State::suspended, suspended);
         pump();
     }
 
-    DispatchQoS qos() const {
-        std::lock_guard lock(mutex_);
-        return qos_;
-    }
+    DispatchQoS qos() const { return state_.get(&State::qos); }
 
     void setQos(DispatchQoS qos) {
-        std::lock_guard lock(mutex_);
-        qos_ = qos;
-        updateTarget();
+        auto state = state_.lock();
+        state->qos = qos;
+        updateTarget(*state);
     }
 
     // Adds the acceptable operations as one change; returns those accepted.
@@ -96,10 +77,10 @@ public:
             willChangeValueForKey(kOperationCount);
             willChangeValueForKey(kOperations);
             {
-                std::lock_guard lock(mutex_);
+                auto state = state_.lock();
                 for (const auto& op : operations) {
                     if (op && claim(*op)) {
-                        insert(op);
+                        insert(*state, op);
                         accepted.push_back(op);
                     }
                 }
@@ -124,27 +105,27 @@ public:
         willChangeValueForKey(kOperations);
         OperationPtr keep; // released after the announcements, not under the lock
         {
-            std::lock_guard lock(mutex_);
-            auto it = entries_.find(op);
-            if (it != entries_.end()) {
+            auto state = state_.lock();
+            auto it = state->entries.find(op);
+            if (it != state->entries.end()) {
                 Entry& entry = it->second;
                 keep = std::move(entry.op);
-                if (entry.state == State::Ready)
-                    ready_.erase({entry.readyKey, entry.seq});
-                else if (entry.state == State::Started)
-                    --running_;
-                order_.erase(entry.seq);
-                entries_.erase(it);
+                if (entry.state == EntryState::Ready)
+                    state->ready.erase({entry.readyKey, entry.seq});
+                else if (entry.state == EntryState::Started)
+                    --state->running;
+                state->order.erase(entry.seq);
+                state->entries.erase(it);
             }
-            ++announcingRemovals_;
+            ++state->announcingRemovals;
         }
         // Observers hear of the removal before the freed slot starts another operation, and before
         // waiters for an empty queue return.
         didChangeValueForKey(kOperations);
         didChangeValueForKey(kOperationCount);
         {
-            std::lock_guard lock(mutex_);
-            if (--announcingRemovals_ == 0 && entries_.empty())
+            auto state = state_.lock();
+            if (--state->announcingRemovals == 0 && state->entries.empty())
                 emptied_.notify_all();
         }
         pump();
@@ -153,39 +134,36 @@ public:
     // Moves the operation between waiting and ready when its readiness changed.
     void reevaluate(const Operation* op) {
         {
-            std::lock_guard lock(mutex_);
-            auto it = entries_.find(op);
-            if (it == entries_.end())
+            auto state = state_.lock();
+            auto it = state->entries.find(op);
+            if (it == state->entries.end())
                 return;
             Entry& entry = it->second;
             const bool readyNow = op->isReady();
-            if (entry.state == State::Waiting && readyNow) {
-                makeReady(entry);
-            } else if (entry.state == State::Ready && !readyNow) {
-                ready_.erase({entry.readyKey, entry.seq});
-                entry.state = State::Waiting;
+            if (entry.state == EntryState::Waiting && readyNow) {
+                makeReady(*state, entry);
+            } else if (entry.state == EntryState::Ready && !readyNow) {
+                state->ready.erase({entry.readyKey, entry.seq});
+                entry.state = EntryState::Waiting;
             }
         }
         pump();
     }
 
     std::vector<OperationPtr> operations() const {
-        std::lock_guard lock(mutex_);
+        auto state = state_.lock();
         std::vector<OperationPtr> result;
-        result.reserve(order_.size());
-        for (const auto& [seq, op] : order_)
-            result.push_back(entries_.at(op).op);
+        result.reserve(state->order.size());
+        for (const auto& [seq, op] : state->order)
+            result.push_back(state->entries.at(op).op);
         return result;
     }
 
-    std::size_t operationCount() const {
-        std::lock_guard lock(mutex_);
-        return entries_.size();
-    }
+    std::size_t operationCount() const { return state_.lock()->entries.size(); }
 
     void waitUntilEmpty() {
-        std::unique_lock lock(mutex_);
-        emptied_.wait(lock, [&] { return entries_.empty() && announcingRemovals_ == 0; });
+        auto state = state_.lock();
+        emptied_.wait(state.lock(), [&] { return state->entries.empty() && state->announcingRemovals == 0; });
     }
 
     // Starts as many ready operations as the width allows.
@@ -193,16 +171,17 @@ public:
         std::vector<OperationPtr> starting;
         DispatchQueuePtr target;
         {
-            std::lock_guard lock(mutex_);
-            while (!suspended_ && (maxConcurrent_ < 0 || running_ < maxConcurrent_) && !ready_.empty()) {
-                auto first = ready_.begin();
-                Entry& entry = entries_.at(first->second);
-                ready_.erase(first);
-                entry.state = State::Started;
-                ++running_;
+            auto state = state_.lock();
+            while (!state->suspended && (state->maxConcurrent < 0 || state->running < state->maxConcurrent) &&
+                   !state->ready.empty()) {
+                auto first = state->ready.begin();
+                Entry& entry = state->entries.at(first->second);
+                state->ready.erase(first);
+                entry.state = EntryState::Started;
+                ++state->running;
                 starting.push_back(entry.op);
             }
-            target = target_;
+            target = state->target;
         }
         for (auto& op : starting) {
             // The block keeps the operation alive while start() runs, even after it finished.
@@ -214,66 +193,69 @@ public:
     }
 
 private:
-    enum class State { Waiting, Ready, Started };
+    enum class EntryState { Waiting, Ready, Started };
     struct Entry {
         OperationPtr op;
         std::uint64_t seq = 0;
-        State state = State::Waiting;
+        EntryState state = EntryState::Waiting;
         int readyKey = 0; // minus the priority, so that higher priorities sort first
+    };
+    struct State {
+        QString name;
+        DispatchQoS qos = DispatchQoS::Default;
+        int maxConcurrent = OperationQueue::kDefaultMaxConcurrentOperationCount;
+        bool suspended = false;
+        DispatchQueuePtr target; // the dispatch queue whose label start() runs under
+        std::uint64_t nextSeq = 0;
+        int running = 0;
+        int announcingRemovals = 0;
+        std::unordered_map<const Operation*, Entry> entries;
+        std::map<std::uint64_t, const Operation*> order;                 // in the order added
+        std::map<std::pair<int, std::uint64_t>, const Operation*> ready; // next to start first
     };
 
     static bool acceptable(const Operation& op) {
         if (op.isExecuting() || op.isFinished())
             return false;
-        std::lock_guard lock(op.mutex_);
-        return !op.enqueued_ && !op.finishSeen_;
+        auto state = op.state_.lock();
+        return !state->enqueued && !state->finishSeen;
     }
 
-    // Under mutex_: ties the operation to this queue unless another queue has it or it finished.
+    // Under the queue's lock: ties the operation to this queue unless another queue has it or it
+    // finished.
     bool claim(Operation& op) {
-        std::lock_guard lock(op.mutex_);
-        if (op.enqueued_ || op.finishSeen_)
+        auto state = op.state_.lock();
+        if (state->enqueued || state->finishSeen)
             return false;
-        op.enqueued_ = true;
-        op.queue_ = shared_from_this();
+        state->enqueued = true;
+        state->queue = shared_from_this();
         return true;
     }
 
-    // Under mutex_.
-    void insert(const OperationPtr& op) {
-        const std::uint64_t seq = nextSeq_++;
-        Entry& entry = entries_.emplace(op.get(), Entry{op, seq, State::Waiting, 0}).first->second;
-        order_.emplace(seq, op.get());
+    static void insert(State& state, const OperationPtr& op) {
+        const std::uint64_t seq = state.nextSeq++;
+        Entry& entry = state.entries.emplace(op.get(), Entry{op, seq, EntryState::Waiting, 0}).first->second;
+        state.order.emplace(seq, op.get());
         if (op->isReady())
-            makeReady(entry);
+            makeReady(state, entry);
     }
 
-    // Under mutex_.
-    void makeReady(Entry& entry) {
+    static void makeReady(State& state, Entry& entry) {
         entry.readyKey = -static_cast<int>(entry.op->queuePriority());
-        entry.state = State::Ready;
-        ready_.emplace(std::make_pair(entry.readyKey, entry.seq), entry.op.get());
+        entry.state = EntryState::Ready;
+        state.ready.emplace(std::make_pair(entry.readyKey, entry.seq), entry.op.get());
     }
 
-    // Under mutex_: the dispatch queue whose label start() runs under.
-    void updateTarget() {
-        target_ = onMainThread_ ? DispatchQueue::main() : DispatchQueue::createConcurrent(name_, qos_);
+    void updateTarget(State& state) const {
+        state.target =
+            onMainThread_ ? DispatchQueue::main() : DispatchQueue::createConcurrent(state.name, state.qos);
     }
 
     const bool onMainThread_;
-    mutable std::mutex mutex_;
+    // Lock order: a queue's lock before an operation's; an operation's lock is never held while
+    // another operation's or a queue's lock is taken, nor while user code runs.
+    Guarded<State> state_;
     std::condition_variable emptied_;
-    QString name_;
-    DispatchQoS qos_ = DispatchQoS::Default;
-    int maxConcurrent_ = OperationQueue::kDefaultMaxConcurrentOperationCount;
-    bool suspended_ = false;
-    DispatchQueuePtr target_;
-    std::uint64_t nextSeq_ = 0;
-    int running_ = 0;
-    int announcingRemovals_ = 0;
-    std::unordered_map<const Operation*, Entry> entries_;
-    std::map<std::uint64_t, const Operation*> order_;                 // in the order added
-    std::map<std::pair<int, std::uint64_t>, const Operation*> ready_; // next to start first
 };
 
 } // namespace detail
@@ -347,10 +329,10 @@ bool Operation::isConcurrent() const {
 bool Operation::isReady() const {
     std::vector<OperationPtr> dependencies;
     {
-        std::lock_guard lock(mutex_);
-        if (cancelSeen_)
+        auto state = state_.lock();
+        if (state->cancelSeen)
             return true;
-        dependencies = dependencies_;
+        dependencies = state->dependencies;
     }
     return std::all_of(dependencies.begin(), dependencies.end(),
                        [](const OperationPtr& op) { return op->hasFinished(); });
@@ -364,16 +346,17 @@ void Operation::addDependency(const OperationPtr& operation) {
         return;
     }
     {
-        std::lock_guard lock(mutex_);
-        if (std::find(dependencies_.begin(), dependencies_.end(), operation) != dependencies_.end())
+        auto state = state_.lock();
+        if (std::find(state->dependencies.begin(), state->dependencies.end(), operation) !=
+            state->dependencies.end())
             return;
-        dependencies_.push_back(operation);
+        state->dependencies.push_back(operation);
     }
     {
         // A dependency that finished already never needs to tell this one.
-        std::lock_guard lock(operation->mutex_);
-        if (!operation->finishSeen_)
-            operation->dependents_.push_back(weak_from_this());
+        auto other = operation->state_.lock();
+        if (!other->finishSeen)
+            other->dependents.push_back(weak_from_this());
     }
     readinessChanged();
 }
@@ -381,13 +364,10 @@ void Operation::addDependency(const OperationPtr& operation) {
 void Operation::removeDependency(const OperationPtr& operation) {
     if (!operation)
         return;
+    std::erase(state_.lock()->dependencies, operation);
     {
-        std::lock_guard lock(mutex_);
-        std::erase(dependencies_, operation);
-    }
-    {
-        std::lock_guard lock(operation->mutex_);
-        std::erase_if(operation->dependents_, [this](const std::weak_ptr<Operation>& weak) {
+        auto other = operation->state_.lock();
+        std::erase_if(other->dependents, [this](const std::weak_ptr<Operation>& weak) {
             auto dependent = weak.lock();
             return !dependent || dependent.get() == this;
         });
@@ -396,33 +376,28 @@ void Operation::removeDependency(const OperationPtr& operation) {
 }
 
 std::vector<OperationPtr> Operation::dependencies() const {
-    std::lock_guard lock(mutex_);
-    return dependencies_;
+    return state_.get(&State::dependencies);
 }
 
 Operation::QueuePriority Operation::queuePriority() const {
-    std::lock_guard lock(mutex_);
-    return priority_;
+    return state_.get(&State::priority);
 }
 
 void Operation::setQueuePriority(QueuePriority priority) {
-    std::lock_guard lock(mutex_);
-    priority_ = priority;
+    state_.set(&State::priority, priority);
 }
 
 Block Operation::completionBlock() const {
-    std::lock_guard lock(mutex_);
-    return completionBlock_;
+    return state_.get(&State::completionBlock);
 }
 
 void Operation::setCompletionBlock(Block block) {
-    std::lock_guard lock(mutex_);
-    completionBlock_ = std::move(block);
+    state_.set(&State::completionBlock, std::move(block));
 }
 
 void Operation::waitUntilFinished() {
-    std::unique_lock lock(mutex_);
-    finishedCv_.wait(lock, [&] { return finishHandled_; });
+    auto state = state_.lock();
+    finishedCv_.wait(state.lock(), [&] { return state->finishHandled; });
 }
 
 void Operation::didAnnounceChangeForKey(QStringView key) {
@@ -441,13 +416,13 @@ void Operation::handleFinished() {
     std::shared_ptr<detail::OperationQueueCore> queue;
     Block completion;
     {
-        std::lock_guard lock(mutex_);
-        if (finishSeen_)
+        auto state = state_.lock();
+        if (state->finishSeen)
             return;
-        finishSeen_ = true;
-        dependents = std::move(dependents_);
-        queue = std::move(queue_);
-        completion = std::move(completionBlock_);
+        state->finishSeen = true;
+        dependents = std::move(state->dependents);
+        queue = std::move(state->queue);
+        completion = std::move(state->completionBlock);
     }
     // Dependents become ready before the slot is freed, so that the queue picks among them too.
     for (const auto& weak : dependents) {
@@ -461,34 +436,23 @@ void Operation::handleFinished() {
     }
     if (completion)
         DispatchQueue::global(qos)->async([self, completion = std::move(completion)] { completion(); });
-    std::lock_guard lock(mutex_);
-    finishHandled_ = true;
+    state_.lock()->finishHandled = true;
     finishedCv_.notify_all();
 }
 
 void Operation::handleCancelled() {
-    {
-        std::lock_guard lock(mutex_);
-        if (cancelSeen_)
-            return;
-        cancelSeen_ = true;
-    }
+    if (std::exchange(state_.lock()->cancelSeen, true))
+        return;
     readinessChanged();
 }
 
 void Operation::readinessChanged() {
-    std::shared_ptr<detail::OperationQueueCore> queue;
-    {
-        std::lock_guard lock(mutex_);
-        queue = queue_;
-    }
-    if (queue)
+    if (const auto queue = state_.get(&State::queue))
         queue->reevaluate(this);
 }
 
 bool Operation::hasFinished() const {
-    std::lock_guard lock(mutex_);
-    return finishSeen_;
+    return state_.get(&State::finishSeen);
 }
 
 bool Operation::dependsOn(const Operation* target) const {
@@ -516,11 +480,8 @@ BlockOperation::BlockOperation(Block block)
     : block_(std::move(block)) {}
 
 void BlockOperation::main() {
-    Block block;
-    {
-        std::lock_guard lock(blockMutex_);
-        block = std::move(block_);
-    }
+    // Released after it ran, by this thread.
+    const Block block = std::exchange(*block_.lock(), nullptr);
     if (block)
         block();
 }

@@ -26,16 +26,15 @@
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/ObserverToken.h"
 
 #include <QtCore/QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace fnd {
@@ -117,20 +116,22 @@ private:
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> cancelled_{false};
 
-    mutable std::mutex mutex_;
+    // The *Seen flags record what the announcements said, whatever the subclass's own flags say
+    // later; finishHandled is set once the queue, the dependents and the completion block have been
+    // dealt with, and releases the waiters.
+    struct State {
+        bool finishSeen = false;
+        bool finishHandled = false;
+        bool cancelSeen = false;
+        bool enqueued = false;
+        std::shared_ptr<detail::OperationQueueCore> queue; // while on a queue and not finished
+        std::vector<OperationPtr> dependencies;
+        std::vector<std::weak_ptr<Operation>> dependents;
+        QueuePriority priority = QueuePriority::Normal;
+        Block completionBlock;
+    };
+    Guarded<State> state_;
     std::condition_variable finishedCv_;
-    // Guarded by mutex_. The *Seen flags record what the announcements said, whatever the
-    // subclass's own flags say later; finishHandled_ is set once the queue, the dependents and the
-    // completion block have been dealt with, and releases the waiters.
-    bool finishSeen_ = false;
-    bool finishHandled_ = false;
-    bool cancelSeen_ = false;
-    bool enqueued_ = false;
-    std::shared_ptr<detail::OperationQueueCore> queue_; // while on a queue and not finished
-    std::vector<OperationPtr> dependencies_;
-    std::vector<std::weak_ptr<Operation>> dependents_;
-    QueuePriority priority_ = QueuePriority::Normal;
-    Block completionBlock_;
 };
 
 // An operation whose work is one block, run by main() and released afterwards.
@@ -142,8 +143,7 @@ protected:
     void main() override;
 
 private:
-    std::mutex blockMutex_;
-    Block block_;
+    Guarded<Block> block_;
 };
 
 class OperationQueue {

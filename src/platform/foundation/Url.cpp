@@ -672,22 +672,29 @@ bool UrlComponents::setPercentEncodedFragment(const std::optional<QString>& frag
     return true;
 }
 
+std::vector<UrlQueryItem> splitQuery(QStringView query) {
+    std::vector<UrlQueryItem> items;
+    if (query.isEmpty())
+        return items;
+    for (QStringView piece : query.split(u'&')) {
+        const qsizetype equals = piece.indexOf(u'=');
+        UrlQueryItem item;
+        item.name = (equals < 0 ? piece : piece.left(equals)).toString();
+        if (equals >= 0)
+            item.value = piece.mid(equals + 1).toString();
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 std::optional<std::vector<UrlQueryItem>> UrlComponents::queryItems() const {
     if (!parts_.query)
         return std::nullopt;
-    std::vector<UrlQueryItem> items;
-    if (parts_.query->isEmpty())
-        return items;
-    for (QStringView piece : QStringView(*parts_.query).split(u'&')) {
-        const qsizetype equals = piece.indexOf(u'=');
-        const QStringView name = equals < 0 ? piece : piece.left(equals);
-        UrlQueryItem item;
-        item.name = percentDecode(name).value_or(name.toString());
-        if (equals >= 0) {
-            const QStringView value = piece.mid(equals + 1);
-            item.value = percentDecode(value).value_or(value.toString());
-        }
-        items.push_back(std::move(item));
+    std::vector<UrlQueryItem> items = splitQuery(*parts_.query);
+    for (UrlQueryItem& item : items) {
+        item.name = percentDecode(item.name).value_or(item.name);
+        if (item.value)
+            item.value = percentDecode(*item.value).value_or(*item.value);
     }
     return items;
 }

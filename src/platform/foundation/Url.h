@@ -18,7 +18,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <bitset>
 #include <optional>
 #include <vector>
@@ -153,6 +152,10 @@ struct UrlQueryItem {
 
     bool operator==(const UrlQueryItem&) const = default;
 };
+
+// The query split at "&" into items, each at its first "=" into name and value, as written (nothing
+// is decoded). The empty query has no items. Every reader of a query string starts here.
+std::vector<UrlQueryItem> splitQuery(QStringView query);
 
 class UrlComponents {
 public:

@@ -25,6 +25,10 @@ QString& caFile() {
     static auto* path = new QString;
     return *path;
 }
+QStringList& connectToEntries() {
+    static auto* entries = new QStringList;
+    return *entries;
+}
 
 // OSStatus codes of the platform's secure transport for a failed certificate check.
 qint64 statusForVerifyResult(long verifyResult) {
@@ -171,6 +175,16 @@ QString HttpReadStream::trustedCertificatesFile() {
     return caFile();
 }
 
+void HttpReadStream::setConnectToMap(const QStringList& entries) {
+    std::lock_guard lock(caMutex());
+    connectToEntries() = entries;
+}
+
+QStringList HttpReadStream::connectToMap() {
+    std::lock_guard lock(caMutex());
+    return connectToEntries();
+}
+
 std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
                                                        std::shared_ptr<BodySource> body, quint64 bodyLength) {
     // The last reference may go on any thread (a request released on the main thread, a pool entry
@@ -283,6 +297,10 @@ void HttpReadStream::close() {
         curl_slist_free_all(static_cast<curl_slist*>(headerList_));
         headerList_ = nullptr;
     }
+    if (connectToList_) {
+        curl_slist_free_all(static_cast<curl_slist*>(connectToList_));
+        connectToList_ = nullptr;
+    }
     if (groupAttached_) {
         groupAttached_ = false;
         group_->detach();
@@ -319,6 +337,13 @@ bool HttpReadStream::configure() {
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    curl_slist* connectTo = nullptr;
+    for (const QString& entry : connectToMap())
+        connectTo = curl_slist_append(connectTo, entry.toUtf8().constData());
+    if (connectTo) {
+        connectToList_ = connectTo;
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+    }
 
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReadStream::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);

@@ -24,6 +24,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -142,6 +143,12 @@ public:
     // The file of trusted root certificates (PEM); empty: the system's bundle.
     static void setTrustedCertificatesFile(const QString& path);
     static QString trustedCertificatesFile();
+    // Where connections to a host and port really go, in libcurl's CURLOPT_CONNECT_TO form
+    // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" (an empty HOST or PORT matches any). The request
+    // keeps its own host name for TLS (SNI and the certificate check) and the Host field; only the
+    // connection goes elsewhere. Empty: every name is resolved as usual.
+    static void setConnectToMap(const QStringList& entries);
+    static QStringList connectToMap();
 
     // RunLoopSource
     const QString& runLoopMode() const override { return mode_; }
@@ -174,6 +181,7 @@ private:
 
     void* easy_ = nullptr;
     void* headerList_ = nullptr;
+    void* connectToList_ = nullptr;
     char errorBuffer_[256] = {};
     std::shared_ptr<RunLoop> loop_;
     QString mode_;

@@ -262,14 +262,23 @@ std::shared_ptr<RunLoop> networkThreadRunLoop() {
             }
             nt.changed.notify_all();
         });
-        // Before static objects go: when the application object is destroyed at the end of main,
-        // or at exit where there is none.
-        qAddPostRoutine(stopNetworkThread);
+        // Before static objects go: at exit where there is no application object (the application
+        // object's end is registered below, on the main thread).
         std::atexit(stopNetworkThread);
     }
     nt.changed.wait(lock, [&] { return nt.loop != nullptr; });
     return nt.loop;
 }
+
+namespace {
+// The network thread also ends when the application object is destroyed at the end of main. Its
+// post routine is registered as the object is made, on the main thread: the list of post routines is
+// the Qt library's, guarded by a lock of its own that thread checkers cannot see.
+void stopNetworkThreadWithTheApplication() {
+    qAddPostRoutine(stopNetworkThread);
+}
+Q_COREAPP_STARTUP_FUNCTION(stopNetworkThreadWithTheApplication)
+} // namespace
 
 void stopNetworkThread() {
     NetworkThread& nt = networkThread();

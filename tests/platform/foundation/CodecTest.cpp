@@ -1,13 +1,7 @@
 #include "platform/foundation/Codec.h"
 
-#include "TestSupport.h"
-
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace codec_test {
@@ -31,14 +25,6 @@ const Base64Case kRfcVectors[] = {
     {"fooba", "Zm9vYmE="},
     {"foobar", "Zm9vYmFy"},
 };
-
-QString writeTempFile(const QString& name, const QByteArray& content) {
-    const QString path = QDir(testsupport::dataRoot()).filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    return path;
-}
 
 } // namespace
 
@@ -146,33 +132,6 @@ TEST(CodecSha256, KnownDigests) {
         EXPECT_EQ(sha256Hex(c.input), QString::fromLatin1(c.hex));
         EXPECT_EQ(sha256(c.input), QByteArray::fromHex(c.hex));
     }
-}
-
-TEST(CodecSha256, FileDigestMatchesDataDigestAcrossChunkBoundaries) {
-    QByteArray content;
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < 3 * 64 * 1024 + 7; ++i) // several read chunks and a partial one
-        content.append(char(random->bounded(256)));
-    const auto big = sha256OfFile(writeTempFile(QStringLiteral("big.bin"), content));
-    ASSERT_TRUE(big.ok());
-    EXPECT_EQ(*big, sha256(content));
-
-    const auto empty = sha256OfFile(writeTempFile(QStringLiteral("empty.bin"), QByteArray()));
-    ASSERT_TRUE(empty.ok());
-    EXPECT_EQ(*empty, sha256(QByteArray()));
-}
-
-TEST(CodecSha256, UnreadableFileIsAnError) {
-    const QString missing = QDir(testsupport::dataRoot()).filePath(QStringLiteral("missing.bin"));
-    const auto noFile = sha256OfFile(missing);
-    ASSERT_FALSE(noFile.ok());
-    EXPECT_EQ(noFile.error().domain(), QString::fromUtf16(kPosixErrorDomain));
-    EXPECT_EQ(noFile.error().code(), ENOENT);
-    EXPECT_EQ(noFile.error().userInfo().value(QString::fromUtf16(kFilePathErrorKey)).toString(), missing);
-
-    const auto folder = sha256OfFile(testsupport::dataRoot());
-    ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error().code(), EISDIR);
 }
 
 } // namespace codec_test

@@ -10,8 +10,9 @@
 #include <QtCore/QTemporaryDir>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
-#include <thread>
+#include <mutex>
 
 namespace directory_watcher_test {
 
@@ -156,12 +157,17 @@ TEST_F(DirectoryWatcherTest, DestroyingTheWatcherFromItsCallbackIsSafe) {
 
 TEST_F(DirectoryWatcherTest, ChangesAlreadyQueuedAreDroppedByStop) {
     int calls = 0;
-    auto watcher = countingWatcher(calls);
-    ASSERT_TRUE(watcher);
+    std::promise<void> queued;
+    std::once_flag queuedOnce;
+    auto watcher = DirectoryWatcher::watch(
+        dir_.path(), [&calls](DirectoryWatcher&) { ++calls; },
+        [&] { std::call_once(queuedOnce, [&] { queued.set_value(); }); });
+    ASSERT_TRUE(watcher.ok());
     write(u"a"_s);
-    // Keep the main thread busy past the window so the report waits in the main queue.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    watcher->stop();
+    // The main thread runs no loop until the report waits in the main queue.
+    ASSERT_EQ(queued.get_future().wait_for(std::chrono::duration<double>(testsupport::loadScaledTimeout(5))),
+              std::future_status::ready);
+    (*watcher)->stop();
     drainMainQueue();
     EXPECT_EQ(calls, 0);
 }

@@ -2,13 +2,15 @@
 
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QThread>
-
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,7 +154,8 @@ TEST(DispatchQueueLabels, CurrentLabelFollowsTheQueue) {
     auto queue = DispatchQueue::createSerial(QStringLiteral("com.tovrin.tekumail.pingqueue"));
     queue->sync([&] { serialLabel = DispatchQueue::currentLabel(); });
     DispatchGroup group;
-    group.async(DispatchQueue::global(DispatchQoS::Background), [&] { globalLabel = DispatchQueue::currentLabel(); });
+    group.async(DispatchQueue::global(DispatchQoS::Background),
+                [&] { globalLabel = DispatchQueue::currentLabel(); });
     ASSERT_TRUE(group.wait(5));
     std::thread([&] { threadLabel = DispatchQueue::currentLabel(); }).join();
     EXPECT_EQ(serialLabel, QStringLiteral("com.tovrin.tekumail.pingqueue"));
@@ -176,6 +179,47 @@ TEST(DispatchGlobalQueue, BlockedBlocksDoNotStarveOthers) {
     for (int i = 0; i < n; ++i)
         release.signal();
     EXPECT_TRUE(group.wait(10));
+}
+
+namespace {
+
+// How many of this process's threads carry `name`.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(DispatchWorkers, StopRunsWhatIsQueuedJoinsEveryThreadAndWorkStartsThemAgain) {
+    const auto serial = DispatchQueue::createSerial(QStringLiteral("com.example.stopping"));
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i) {
+        serial->async([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++ran;
+        });
+        DispatchQueue::global(DispatchQoS::Utility)->async([&] { ++ran; });
+    }
+    std::atomic<bool> delayedRan{false};
+    DispatchQueue::global()->asyncAfter(600, [&] { delayedRan = true; });
+    ASSERT_GT(threadsNamed("dispatch-worker"), 0);
+
+    stopDispatchWorkers();
+    EXPECT_EQ(ran.load(), 40) << "blocks queued before the stop run before the workers leave";
+    EXPECT_EQ(threadsNamed("dispatch-worker"), 0);
+    EXPECT_EQ(threadsNamed("dispatch-timers"), 0);
+
+    std::atomic<bool> later{false};
+    DispatchQueue::global()->asyncAfter(0.01, [&] { later = true; });
+    EXPECT_TRUE(waitUntil([&] { return later.load(); }));
+    EXPECT_FALSE(delayedRan.load());
 }
 
 TEST(DispatchAfter, RunsAfterDelayAndCanBeCancelled) {
@@ -253,10 +297,13 @@ TEST(Timer, OneShotFiresOnceOnItsQueue) {
     auto queue = DispatchQueue::createSerial(QStringLiteral("com.example.timer"));
     std::atomic<int> fired{0};
     QString label;
-    auto timer = Timer::scheduled(0.02, false, [&](Timer&) {
-        label = DispatchQueue::currentLabel();
-        ++fired;
-    }, queue);
+    auto timer = Timer::scheduled(
+        0.02, false,
+        [&](Timer&) {
+            label = DispatchQueue::currentLabel();
+            ++fired;
+        },
+        queue);
     ASSERT_TRUE(waitUntil([&] { return fired.load() == 1; }));
     MainLoop::runFor(0.06);
     EXPECT_EQ(fired.load(), 1);

@@ -2,9 +2,10 @@
 
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
+#include <array>
 #include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,7 +27,8 @@ TEST(NotificationCenter, DeliversSynchronouslyOnPosterThreadInRegistrationOrder)
         calls.push_back(QStringLiteral("A:") + n.userInfo.value(QStringLiteral("k")).toString());
         deliveredOn = std::this_thread::get_id();
     });
-    center.addObserver(&observerB, kName, nullptr, [&](const Notification&) { calls.push_back(QStringLiteral("B")); });
+    center.addObserver(&observerB, kName, nullptr,
+                       [&](const Notification&) { calls.push_back(QStringLiteral("B")); });
 
     std::thread::id poster;
     std::thread t([&] {
@@ -112,35 +114,102 @@ TEST(NotificationCenter, BlockObserverRunsOnItsQueueAndEndsWithItsToken) {
 
     // A token that goes out of scope ends its registration.
     {
-        ObserverToken scoped = center.addObserverForName(kName, nullptr, nullptr, [&](const Notification&) { ++calls; });
+        ObserverToken scoped =
+            center.addObserverForName(kName, nullptr, nullptr, [&](const Notification&) { ++calls; });
         center.post(kName);
     }
     center.post(kName);
     EXPECT_EQ(calls.load(), 2);
 }
 
-TEST(NotificationCenter, ConcurrentPostsAndRemovalsAreSafe) {
-    NotificationCenter center;
-    std::atomic<int> delivered{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&] {
-            while (!stop)
-                center.post(kName);
+namespace {
+
+// Threads that post kName to a centre as fast as they can until the object goes.
+class Posters {
+public:
+    static constexpr int kCount = 4;
+
+    explicit Posters(NotificationCenter& center) {
+        for (int t = 0; t < kCount; ++t) {
+            threads_.emplace_back([this, &center, t] {
+                while (!stop_) {
+                    center.post(kName);
+                    ++completed_[t];
+                }
+            });
+        }
+    }
+    ~Posters() { stop(); }
+    Posters(const Posters&) = delete;
+    Posters& operator=(const Posters&) = delete;
+
+    void stop() {
+        stop_ = true;
+        for (auto& thread : threads_) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+
+    // Waits until every poster has completed a post it started after this call.
+    bool waitForPostsStartedFromNow() const {
+        std::array<quint64, kCount> before{};
+        for (int t = 0; t < kCount; ++t)
+            before[t] = completed_[t].load();
+        return waitUntil([&] {
+            for (int t = 0; t < kCount; ++t) {
+                if (completed_[t].load() < before[t] + 2)
+                    return false;
+            }
+            return true;
         });
     }
-    for (int i = 0; i < 500; ++i) {
-        ObserverToken token =
-            center.addObserverForName(kName, nullptr, nullptr, [&](const Notification&) { ++delivered; });
+
+private:
+    std::atomic<bool> stop_{false};
+    std::array<std::atomic<quint64>, kCount> completed_{};
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+TEST(NotificationCenter, ConcurrentPostsReachARegistrationUntilItsRemovalAndNeverAfter) {
+    NotificationCenter center;
+    // The counters outlive their registrations: a post under way at a removal may still deliver.
+    std::vector<std::shared_ptr<std::atomic<int>>> counters;
+    Posters posters(center);
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const auto byToken = std::make_shared<std::atomic<int>>(0);
+        const auto byObserver = std::make_shared<std::atomic<int>>(0);
+        counters.push_back(byToken);
+        counters.push_back(byObserver);
+        ObserverToken token = center.addObserverForName(kName, nullptr, nullptr,
+                                                        [byToken](const Notification&) { ++*byToken; });
         int observer = 0;
-        center.addObserver(&observer, kName, nullptr, [&](const Notification&) { ++delivered; });
+        center.addObserver(&observer, kName, nullptr, [byObserver](const Notification&) { ++*byObserver; });
+        ASSERT_TRUE(waitUntil([&] { return byToken->load() > 0 && byObserver->load() > 0; }))
+            << "a registration made while others post hears nothing";
+
+        token.reset();
         center.removeObserver(&observer);
+        // Posts under way at the removal end; posts that begin after it deliver nothing.
+        ASSERT_TRUE(posters.waitForPostsStartedFromNow());
+        const int settledToken = byToken->load();
+        const int settledObserver = byObserver->load();
+        ASSERT_TRUE(posters.waitForPostsStartedFromNow());
+        EXPECT_EQ(byToken->load(), settledToken) << "delivered after its token was reset";
+        EXPECT_EQ(byObserver->load(), settledObserver) << "delivered after removeObserver returned";
     }
-    stop = true;
-    for (auto& t : threads)
-        t.join();
-    SUCCEED();
+    posters.stop();
+
+    // Nothing is left registered.
+    std::vector<int> before;
+    for (const auto& counter : counters)
+        before.push_back(counter->load());
+    center.post(kName);
+    for (size_t i = 0; i < counters.size(); ++i)
+        EXPECT_EQ(counters[i]->load(), before[i]);
 }
 
 } // namespace notification_center_test

@@ -8,9 +8,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPoint>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +54,54 @@ protected:
         EXPECT_TRUE(content.ok());
         return content.ok() ? content->toMap() : QVariantMap();
     }
+};
+
+// Makes a folder refuse every change to its entries (nothing can be created, renamed or removed in
+// it) for as long as the object lives. For an ordinary user its permissions do that; root ignores
+// permissions, so for root (as the test command runs) it gets the immutable attribute, which binds
+// root too.
+class UnchangeableFolder {
+public:
+    explicit UnchangeableFolder(const QString& path)
+        : path_(QFile::encodeName(path)) {
+        error_ = change(true);
+    }
+    ~UnchangeableFolder() {
+        if (error_.isEmpty())
+            change(false);
+    }
+    UnchangeableFolder(const UnchangeableFolder&) = delete;
+    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
+
+    // Empty when the folder is unchangeable now, else why not.
+    const QString& error() const { return error_; }
+
+private:
+    QString change(bool unchangeable) const {
+        if (::geteuid() != 0) {
+            return ::chmod(path_.constData(), unchangeable ? 0500 : 0700) == 0
+                       ? QString()
+                       : u"chmod: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        }
+        const int fd = ::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return u"open: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        int flags = 0;
+        int result = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+        if (result == 0) {
+            flags = unchangeable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            result = ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        const int err = errno;
+        ::close(fd);
+        return result == 0 ? QString()
+                           : u"the immutable attribute (needs a file system that has it, such as ext4, xfs "
+                             "or btrfs, and CAP_LINUX_IMMUTABLE): "_s +
+                                 QString::fromLocal8Bit(std::strerror(err));
+    }
+
+    QByteArray path_;
+    QString error_;
 };
 
 } // namespace
@@ -269,13 +323,15 @@ TEST_F(UserDefaultsTest, BadFilesAreMovedAsideNeverOverwritten) {
 }
 
 TEST_F(UserDefaultsTest, BadFileThatCannotBeMovedIsLeftAlone) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root";
     writeRaw(plistPath(), "garbage");
-    const QByteArray folder = QFile::encodeName(preferencesFolder());
-    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
-    UserDefaults defaults(suite()); // cannot rename inside a read-only folder
-    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    std::optional<UserDefaults> made;
+    {
+        UnchangeableFolder folder(preferencesFolder());
+        ASSERT_TRUE(folder.error().isEmpty()) << folder.error().toStdString();
+        made.emplace(suite()); // cannot move the file aside in a folder that refuses changes
+        ASSERT_FALSE(QFile::exists(plistPath() + u".corrupt"_s));
+    }
+    UserDefaults& defaults = *made;
     EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
 
     defaults.setIntegerForKey(1, u"n"_s); // kept in memory only

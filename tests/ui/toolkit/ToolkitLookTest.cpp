@@ -135,7 +135,7 @@ TEST(FontSet, FacesAndOperations) {
     const Font a = FontUtils::helveticaNeue16();
     EXPECT_EQ(FontUtils::originYForMatchingBaseLineWithOriginFont(a, QPointF(5, 40), a), 40);
     EXPECT_EQ(FontUtils::viewHeight(a), std::ceil(a.lineHeight()));
-    // The design's face maps to an installed metric-compatible family.
+    // "HelveticaNeue" maps to an installed metric-compatible family.
     EXPECT_TRUE(QFontInfo(a.qfont()).family().contains(u"Heros"_qs) ||
                 QFontInfo(a.qfont()).family().contains(u"Nimbus"_qs) ||
                 QFontInfo(a.qfont()).family().contains(u"Liberation"_qs))

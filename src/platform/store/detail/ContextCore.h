@@ -90,7 +90,8 @@ struct ContextCore {
     void noteSetChanged(ManagedObject& o, const PropertyDescription& p);
     bool isUpdated(const ManagedObject& o) const;
 
-    // --- Life cycle
+    // --- Life cycle: up to the save in ContextCore+Save.cpp, refresh, rollback, reset and merge in
+    // ContextCore+Merge.cpp
     ManagedObjectPtr insert(const QString& entityName);
     void deleteObject(ManagedObject& o);
     void processPendingChanges();

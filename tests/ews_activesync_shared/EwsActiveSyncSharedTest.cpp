@@ -11,7 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace shared_pieces_test {
+namespace ews_active_sync_shared_test {
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +95,30 @@ TEST(ServerNameParser, RedirectHeaderFoundInAnyCase) {
     EXPECT_FALSE(ServerNameParser::initWith451ResponseHeaders({{u"X-MS-Location"_s, u"ftp://b.test"_s}}));
 }
 
+TEST(ServerNameParser, RedirectConstructorsByStatus) {
+    // 451: "X-MS-LOCATION"; 302: "Location"; each found in any letter case, nothing when missing,
+    // empty or unusable.
+    const auto moved = ServerNameParser::serverNameParserFor451RedirectHeaders(
+        {{u"x-ms-location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->description(), u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s);
+    EXPECT_FALSE(ServerNameParser::serverNameParserFor451RedirectHeaders({{u"X-MS-Location"_s, u""_s}}));
+    EXPECT_FALSE(
+        ServerNameParser::serverNameParserFor451RedirectHeaders({{u"Location"_s, u"https://a.test"_s}}));
+    const auto found = ServerNameParser::serverNameParserFor302RedirectHeaders(
+        {{u"LOCATION"_s, u"http://ad.example.test:8080/autodiscover/autodiscover.xml"_s}});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->scheme(), u"http"_s);
+    EXPECT_EQ(found->port(), 8080u);
+    EXPECT_EQ(found->path(), u"/autodiscover/autodiscover.xml"_s);
+    EXPECT_FALSE(
+        ServerNameParser::serverNameParserFor302RedirectHeaders({{u"X-MS-Location"_s, u"https://a.test"_s}}));
+    EXPECT_FALSE(
+        ServerNameParser::serverNameParserFor302RedirectHeaders({{u"Location"_s, u"/relative/path"_s}}));
+    EXPECT_FALSE(
+        ServerNameParser::serverNameParserFor302RedirectHeaders({{u"Location"_s, u"ftp://a.test/"_s}}));
+}
+
 TEST(ServerNameParser, UnsupportedProtocolIsComparedExactly) {
     EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"https://a.test"_s));
     EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"http://a.test"_s));
@@ -130,4 +154,4 @@ TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
 
 } // namespace
 
-} // namespace shared_pieces_test
+} // namespace ews_active_sync_shared_test

@@ -1,0 +1,36 @@
+#include "activesync/autodiscovery/NetworkRequestOperation.h"
+
+void NetworkRequestOperation::cancel() {
+    fnd::Operation::cancel();
+    if (const auto handle = asyncOperationHandle())
+        handle->cancelOperationWithCancelDelegateInvoked();
+}
+
+std::shared_ptr<AsyncOperationHandle> NetworkRequestOperation::asyncOperationHandle() const {
+    std::lock_guard lock(handleLock_);
+    return asyncOperationHandle_;
+}
+
+void NetworkRequestOperation::setAsyncOperationHandle(std::shared_ptr<AsyncOperationHandle> handle) {
+    std::lock_guard lock(handleLock_);
+    asyncOperationHandle_ = std::move(handle);
+}
+
+void NetworkRequestOperation::setFlags(bool executing, bool finished) {
+    // The queue lets go of a finished operation during the announcement: keep it alive until done.
+    const auto self = shared_from_this();
+    willChangeValueForKey(u"isExecuting");
+    willChangeValueForKey(u"isFinished");
+    executing_ = executing;
+    finished_ = finished;
+    didChangeValueForKey(u"isFinished");
+    didChangeValueForKey(u"isExecuting");
+}
+
+void NetworkRequestOperation::moveToExecutingState() {
+    setFlags(true, false);
+}
+
+void NetworkRequestOperation::coreCompleteOperation() {
+    setFlags(false, true);
+}

@@ -1,0 +1,227 @@
+// AutoDiscoverProvisionController: the last stage after a successful FolderSync. The primary SMTP
+// address is chosen from the Settings answer (status 67 when the caller must choose), then the
+// account is written into the main context with its addresses, policies, rights-management
+// templates and folders, its engine is registered with ASController, and the context is saved. A
+// failed save takes all of it back (context, registration, stored password) and ends with 15.
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/commands/FolderSyncResponse.h"
+#include "activesync/commands/ProvisionParser.h"
+#include "activesync/commands/SettingsResponse.h"
+#include "activesync/elements/RightsMgmtParser.h"
+#include "activesync/setup/AutoDiscoverProvisionController.h"
+#include "activesync/setup/SMimeCertsManager.h"
+#include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsManager.h"
+#include "management/bridge/ZulManager.h"
+#include "management/credentials/SecureCredentialManager.h"
+#include "store/ActiveSyncPolicies.h"
+#include "store/Folder.h"
+#include "store/ManagedObjectSMTPAddress.h"
+#include "store/RightsManagementTemplate.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+
+using namespace Qt::StringLiterals;
+
+QStringList AutoDiscoverProvisionController::disambiguationEmailAddressesForSettingsResponse(
+    const SettingsUserInformation* information, QString* primary) {
+    if (primary)
+        *primary = QString();
+    if (!information || !information->get)
+        return {};
+    const QStringList primaries = information->get->primarySmtpAddresses();
+    const QStringList others = information->get->nonPrimarySmtpAddresses();
+    if (primaries.size() == 1) {
+        if (primary)
+            *primary = primaries.first().trimmed();
+        return {};
+    }
+    if (primaries.size() >= 2)
+        return primaries;
+    if (others.size() == 1) {
+        if (primary)
+            *primary = others.first().trimmed();
+        return {};
+    }
+    if (others.size() >= 2)
+        return others;
+    return {};
+}
+
+void AutoDiscoverProvisionController::disambiguateEmailAddresses() {
+    QString primary;
+    disambiguationEmailAddresses_ =
+        disambiguationEmailAddressesForSettingsResponse(settingsUserInformation_.get(), &primary);
+    if (!disambiguationEmailAddresses_.isEmpty()) {
+        TVN_LOG(TVNLOG_INFO,
+                u"Provision - multiple email addresses could be primary. Need user to disambiguate");
+        setProvisionStatus(ProvisionStatusEmailDisambiguationRequired);
+        return;
+    }
+    moveToFinalAccountCreationWithPrimarySMTPAddress(primary);
+}
+
+void AutoDiscoverProvisionController::didSelectPrimarySMTPAddress(const QString& address) {
+    if (provisionStatus_ != ProvisionStatusEmailDisambiguationRequired) {
+        TVN_LOG(TVNLOG_ERROR, u"A primary address was chosen while no choice was asked for - ignoring it");
+        return;
+    }
+    moveToFinalAccountCreationWithPrimarySMTPAddress(address);
+}
+
+void AutoDiscoverProvisionController::addManagedObjectSMTPAddressesToAccount(
+    const std::shared_ptr<TKExchangeAccount>& account, const SettingsUserInformation* information) {
+    if (!account || !information || !information->get)
+        return;
+    QStringList ordered;
+    for (const QString& address :
+         information->get->primarySmtpAddresses() + information->get->nonPrimarySmtpAddresses()) {
+        const QString trimmed = address.trimmed();
+        if (!trimmed.isEmpty() && !ordered.contains(trimmed))
+            ordered.append(trimmed);
+    }
+    const auto context = account->managedObjectContext();
+    for (const QString& address : ordered) {
+        auto row = ManagedObjectSMTPAddress::insertInManagedObjectContext(context);
+        if (!row)
+            continue;
+        row->setSmtpAddress(address);
+        account->addSmtpAddressesObject(row);
+    }
+}
+
+void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPAddress(
+    const QString& primarySMTPAddress) {
+    if (ZulManager::turnOnSMimeDuringFTU() && ZulManager::sMimeCertificateSource() &&
+        !SMimeCertsManager::certsPresentForSigningAndEncryptionForAccountEmail(primarySMTPAddress)) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"Account provisioning not possible since SMIME is mandated with shared vault source but "
+                u"no certificates were found in the shared vault");
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedSMIMECertificatesMissing);
+        return;
+    }
+    const auto stack = StoreStack::sharedInstance();
+    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    if (!context || !accountInfo_) {
+        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible without the store");
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedGeneric);
+        return;
+    }
+
+    const QString password = useCredentials_ ? accountInfo_->password : QString();
+    auto account = TKExchangeAccount::createAccountWithHostname(
+        accountInfo_->hostname, accountInfo_->transportProtocol, static_cast<qint32>(accountInfo_->hostPort),
+        useCredentials_ ? accountInfo_->username : QString(),
+        useCredentials_ ? accountInfo_->domain : QString(), password, acceptAllSslCertificates_, context);
+    if (!account) {
+        TVN_LOG(TVNLOG_ERROR, u"Account provisioning not possible: the account could not be inserted");
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedGeneric);
+        return;
+    }
+    account->setEwsHostName(ewsHostParser_ ? ewsHostParser_->urlString() : QString());
+    accountId_ = account->accountId();
+    if (!primarySMTPAddress.isEmpty())
+        account->setPrimarySMTPAddress(primarySMTPAddress);
+    addManagedObjectSMTPAddressesToAccount(account, settingsUserInformation_.get());
+    account->setProvisionKey(finalProvisionKey_);
+    account->setHeartBeatIntervalValue(600);
+    account->setServerType(serverTypeHeader_);
+    account->setServerVersion(serverVersion_);
+    account->setEasVersion(activeSyncEngine_->easProtocolVersion());
+    account->setSupportedCommands(serverCapabilities_ ? serverCapabilities_->supportedServerCommandString()
+                                                      : QString());
+    account->setSupportedServerVersions(serverCapabilities_ ? serverCapabilities_->supportedServerVersions()
+                                                            : QString());
+    account->setLockScreenNotificationPolicyValue(
+        StringLockScreenNotificationPolicy::accountLockScreenNotificationPolicyType(
+            ZulManager::lockScreenNotificationPolicy()));
+    account->setAcceptAllSslCertificatesValue(acceptAllSslCertificates_);
+    account->setHostPath(activeSyncHostParser_ ? activeSyncHostParser_->path() : QString());
+    account->setSmimeEnabledValue(ZulManager::turnOnSMimeDuringFTU());
+    account->setLastLoginDate(fnd::Date::now());
+    account->setZulUserName(zulUsername_);
+    account->setLastNotificationDate(fnd::Date::now());
+    account->setEmailSyncFilter(emailSyncFilter_);
+    account->setCalendarSyncFilter(calendarSyncFilter_);
+    if (provisionPolicies_)
+        account->setActiveSyncPolicies(
+            ActiveSyncPolicies::createFromPolicyParser(provisionPolicies_, context));
+    if (rightsManagementInformation_ && rightsManagementInformation_->get &&
+        rightsManagementInformation_->get->rightsMgmtTemplates &&
+        !rightsManagementInformation_->get->rightsMgmtTemplates->rightsMngmtTemplate.isEmpty())
+        RightsManagementTemplate::createFromActiveSyncTemplates(
+            rightsManagementInformation_->get->rightsMgmtTemplates->rightsMngmtTemplate, context, account);
+
+    if (folderSyncResponse_) {
+        for (const auto& added : folderSyncResponse_->foldersAdded()) {
+            if (!added)
+                continue;
+            TVN_LOG(TVNLOG_INFO, u"Adding folder with id %@, type=%ld, parentFolderId=%@", added->serverId,
+                    static_cast<long>(added->type), added->parentId);
+            if (auto folder = Folder::createFolderFromActiveSyncFolderAddCommand(*added, account, context))
+                folder->setFolderExistsOnServerValue(true);
+        }
+    }
+    if (!Folder::draftsFolderForAccountId(accountId_, context)) {
+        TVN_LOG(TVNLOG_INFO, u"Creating drafts folder after none was found during FolderSync");
+        Folder::createClientSideDraftsFolderForAccount(account);
+    }
+    if (!Folder::outboxFolderForAccountId(accountId_, context)) {
+        TVN_LOG(TVNLOG_INFO, u"Creating outbox folder after none was found during FolderSync");
+        Folder::createClientSideOutboxFolderForAccount(account);
+    }
+    account->setFolderSyncKey(folderSyncResponse_ ? folderSyncResponse_->syncKey() : QString());
+    account->setFolderSyncDate(fnd::Date::now());
+
+    ASController::sharedInstance().registerEngineInstanceForAccountId(accountId_, activeSyncEngine_);
+
+    const fnd::Status saved = context->save();
+    if (!saved) {
+        const fnd::Error& error = saved.error();
+        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
+                QVariant(error.userInfo()), error.domain(), error.code());
+        // Nothing of the attempt stays behind: not the objects, the registration nor the password.
+        context->rollback();
+        ASController::sharedInstance().withdrawEngineInstanceForAccountId(accountId_, activeSyncEngine_);
+        if (!password.isEmpty()) {
+            fnd::Error removeError;
+            if (!SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(
+                    accountId_, &removeError))
+                TVN_LOG(TVNLOG_ERROR,
+                        u"Failed to remove the stored password with error.domain=%@ and error.code=%ld",
+                        removeError.domain(), removeError.code());
+        }
+        currentExchangeAccount_.reset();
+    } else {
+        currentExchangeAccount_ = account;
+    }
+    showProgress(u"Validating Active Sync : Completed Active Sync"_s);
+    if (saved) {
+        TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
+        TKUserManager::sharedInstance().setLoggedOnUsername(account->zulUserName());
+        performPostFTUAnalyticsForAccount(account);
+        setProvisionStatus(ProvisionStatusSuccess);
+    } else {
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedGeneric);
+    }
+    TVN_LOG(TVNLOG_INFO, u"Provisioning is complete");
+}
+
+void AutoDiscoverProvisionController::performPostFTUAnalyticsForAccount(
+    const std::shared_ptr<TKExchangeAccount>& account) {
+    const auto analytics = AnalyticsManager::globalInstance();
+    if (!analytics)
+        return;
+    analytics->sendAnalyticsEventsIndicatingEASDetails(
+        TKExchangeAccount::analyticsEASDetailsForAccounts({account}));
+    analytics->sendTekuMailSettingsCustomDimensions();
+    if (!autoDiscoveryEmailAddress_.isEmpty())
+        analytics->sendAccountConfigurationSucceededUsingEmailAddressEvent();
+    else
+        analytics->sendAccountConfigurationSucceededUsingServerAddressEvent();
+}

@@ -1,0 +1,476 @@
+// The account set-up against the scripted ActiveSync stand-in, for what a real server does not do
+// on demand: a complete device policy (acknowledgement, final key, the stored policy with both
+// application lists, lowered sync filters, the policy log file), the other policy outcomes, 449 and
+// 403 answered by one more Provision, 451 redirects, the ActiveSync statuses of a command's answer,
+// OPTIONS without a version the engine speaks, the address choice, the caller's device in the
+// Provision body, and a failed save that leaves nothing behind.
+#include "AutodiscoverPeers.h"
+#include "EasStub.h"
+#include "LogCapture.h"
+#include "ManagementTestSupport.h"
+#include "SetupTestSupport.h"
+#include "SqliteQuery.h"
+#include "WbxmlPeer.h"
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/commands/ProvisionParser.h"
+#include "logging/TvnLogFileManager.h"
+#include "management/credentials/SecureCredentialManager.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
+#include "store/ActiveSyncPolicies.h"
+#include "store/Folder.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "store/_ApprovedApplicationListEntry.h"
+#include "store/_UnapprovedInRomApplicationListEntry.h"
+
+#include <sqlite3.h>
+
+namespace setup_stub_test {
+
+using namespace Qt::StringLiterals;
+
+const QString kDocType =
+    u"<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" \"http://www.microsoft.com/\">"_s;
+
+easstub::Reply wbxml(const QString& match, const QString& xml) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    const auto body = testsupport::xmlToWbxml(kDocType + xml);
+    if (!body)
+        throw std::runtime_error("xml2wbxml could not encode a reply");
+    reply.body = *body;
+    return reply;
+}
+
+easstub::Reply status(const QString& match, int httpStatus, QMap<QString, QString> headers = {}) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.status = httpStatus;
+    reply.headers = std::move(headers);
+    return reply;
+}
+
+easstub::Reply noPolicyProvision() {
+    return wbxml(
+        u"Provision"_s,
+        u"<Provision xmlns=\"Provision:\"><Status>1</Status><Policies><Policy><PolicyType>"
+        u"MS-EAS-Provisioning-WBXML</PolicyType><Status>2</Status></Policy></Policies></Provision>"_s);
+}
+
+easstub::Reply
+settings(const QString& userInformation = u"<EmailAddresses><SmtpAddress>alice@example.test</SmtpAddress>"
+                                          u"</EmailAddresses>"_s) {
+    return wbxml(
+        u"Settings"_s,
+        u"<Settings xmlns=\"Settings:\"><Status>1</Status><UserInformation><Status>1</Status><Get>"_s +
+            userInformation + u"</Get></UserInformation></Settings>"_s);
+}
+
+easstub::Reply folderSync(int folderSyncStatus = 1) {
+    if (folderSyncStatus != 1)
+        return wbxml(u"FolderSync"_s, u"<FolderSync xmlns=\"FolderHierarchy:\"><Status>"_s +
+                                          QString::number(folderSyncStatus) + u"</Status></FolderSync>"_s);
+    return easstub::wbxmlReply(u"FolderSync"_s, u"activesync_setup/foldersync-with-drafts.xml"_s);
+}
+
+class SetupAgainstStub : public setuptestsupport::SetupTest {
+protected:
+    void SetUp() override {
+        setuptestsupport::SetupTest::SetUp();
+        easstub::reset();
+    }
+
+    AutoDiscoverProvisionControllerPtr controller(bool useCredentials = true) {
+        auto made = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+            u"http://127.0.0.1:"_s + QString::number(easstub::port()) + u"/Microsoft-Server-ActiveSync"_s, {},
+            u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, useCredentials, u"5"_s, u"7"_s, false);
+        made->setDeviceProperties(std::make_shared<DeviceProperties>(
+            u"Caller Model"_s, u"CallerType"_s, u"Caller OS 1.0"_s, u"de"_s, u"IGNORED"_s));
+        made->setUserAgent(u"Vesquor-Test/1.0"_s);
+        return made;
+    }
+
+    // Runs a set-up to its end; the statuses published.
+    std::vector<quint64> run(const AutoDiscoverProvisionControllerPtr& made) {
+        setuptestsupport::StatusRecorder recorder(made);
+        made->beginValidation();
+        EXPECT_TRUE(recorder.waitForEnd(60)) << setuptestsupport::describe(recorder.statuses());
+        return recorder.statuses();
+    }
+
+    static std::vector<easstub::Received> received(const QString& command) {
+        std::vector<easstub::Received> result;
+        for (auto& request : easstub::requests()) {
+            const bool options = request.method == u"OPTIONS";
+            if ((command == u"OPTIONS" && options) ||
+                (!options && request.path.contains(u"Cmd="_s + command + u"&"_s)))
+                result.push_back(request);
+        }
+        return result;
+    }
+
+    std::optional<std::vector<QStringList>> query(const QString& sql) {
+        return testsupport::querySqliteFile(storePath(), sql);
+    }
+};
+
+using Statuses = std::vector<quint64>;
+
+// The diagnostics tool's hooks: the User-Agent the engine takes once it knows the server type.
+class FixedUserAgent : public ActiveSyncEASTestDelegate {
+public:
+    QString userAgentForServerType(quint64) override { return u"Vesquor-Test/1.0"_s; }
+};
+
+TEST_F(SetupAgainstStub, ACompletePolicyIsAcknowledgedAndStoredWithTheAccount) {
+    mgmttest::enableDetailLogging();
+    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_setup/provision-full-policy.xml"_s));
+    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key.xml"_s));
+    easstub::enqueue(settings());
+    easstub::enqueue(folderSync());
+    auto made = controller();
+    const auto userAgent = std::make_shared<FixedUserAgent>();
+    made->setEasTestDelegate(userAgent);
+    EXPECT_EQ(run(made), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+
+    // The acknowledgement carried the temporary key; later commands the final one.
+    const auto provisions = received(u"Provision"_s);
+    ASSERT_EQ(provisions.size(), 2u);
+    EXPECT_TRUE(testsupport::wbxmlToXml(provisions[1].body)
+                    .value_or(QString())
+                    .contains(u"<PolicyKey>1307199584</PolicyKey><Status>1</Status>"_s));
+    EXPECT_EQ(received(u"Settings"_s).at(0).header(u"X-MS-PolicyKey"_s), u"3942919513"_s);
+    EXPECT_EQ(received(u"FolderSync"_s).at(0).header(u"X-MS-PolicyKey"_s), u"3942919513"_s);
+    // The first Provision presented the caller's device (model and system) and user agent.
+    const QString body = testsupport::wbxmlToXml(provisions[0].body).value_or(QString());
+    EXPECT_TRUE(body.contains(u"<Model>Caller Model</Model>"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"<OS>Caller OS 1.0</OS>"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"<UserAgent>Vesquor-Test/1.0</UserAgent>"_s)) << body.toStdString();
+    EXPECT_EQ(received(u"OPTIONS"_s).at(0).header(u"User-Agent"_s), u"Vesquor-Test/1.0"_s);
+    // Only the device id comes from the secure store.
+    const QString storedId = SecureCredentialManager::activeSyncDeviceIdForUsername(u"zul-alice"_s, nullptr);
+    ASSERT_FALSE(storedId.isEmpty());
+    EXPECT_EQ(made->deviceProperties()->deviceId(), storedId);
+    EXPECT_TRUE(provisions[0].path.contains(u"DeviceId="_s + storedId)) << provisions[0].path.toStdString();
+    EXPECT_TRUE(provisions[0].path.contains(u"DeviceType=CallerType"_s)) << provisions[0].path.toStdString();
+
+    const auto account = made->currentExchangeAccount();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->provisionKey(), u"3942919513"_s);
+    EXPECT_EQ(account->primarySMTPAddress(), u"alice@example.test"_s);
+    EXPECT_EQ(account->easVersion(), u"14.1"_s);
+    EXPECT_EQ(account->ewsHostName(), u"https://127.0.0.1:443/EWS/Exchange.asmx"_s);
+    EXPECT_EQ(account->folderSyncKey(), u"vm_7_1"_s);
+    // The policy's age limits lowered the filters the caller chose (mail 5 -> 3, calendar 7 -> 4).
+    EXPECT_EQ(account->emailSyncFilter(), u"3"_s);
+    EXPECT_EQ(account->calendarSyncFilter(), u"4"_s);
+    const auto policies = account->activeSyncPolicies();
+    ASSERT_TRUE(policies);
+    EXPECT_EQ(policies->maxAttachmentSize(), 10485760);
+    EXPECT_EQ(policies->allowBluetooth(), true);
+    EXPECT_EQ(policies->allowCamera(), false);
+    EXPECT_EQ(policies->minDevicePasswordComplexCharacters(), 3);
+    EXPECT_EQ(policies->allowInternetSharing(), true);
+    EXPECT_FALSE(account->allowsHtmlEmail());
+    EXPECT_EQ(account->syncTruncationSize(), 100 * 1024);
+
+    // What is in the store file, read independently.
+    const auto unapproved =
+        query(u"SELECT application FROM UnapprovedInRomApplicationListEntry ORDER BY application"_s);
+    ASSERT_TRUE(unapproved);
+    EXPECT_EQ(*unapproved, (std::vector<QStringList>{{u"Notes"_s}, {u"Solitaire"_s}}));
+    const auto approved = query(u"SELECT application FROM ApprovedApplicationListEntry"_s);
+    ASSERT_TRUE(approved);
+    EXPECT_EQ(*approved, (std::vector<QStringList>{{u"9A2B3C4D5E6F708192A3B4C5D6E7F8091A2B3C4D"_s}}));
+    const auto folders = query(u"SELECT folderType, folderExistsOnServer FROM Folder ORDER BY folderType"_s);
+    ASSERT_TRUE(folders);
+    // Inbox, the server's Drafts, a client-side Outbox, the calendar.
+    EXPECT_EQ(*folders, (std::vector<QStringList>{
+                            {u"2"_s, u"1"_s}, {u"3"_s, u"1"_s}, {u"6"_s, u"0"_s}, {u"8"_s, u"1"_s}}));
+
+    const auto logFile = fnd::FileManager::readData(
+        fnd::Paths::join(fnd::Paths::join(TvnLogFileManager::rootLogsDirectory(), account->accountId()),
+                         u"TvnLog_ActiveSyncPolicies.txt"_s));
+    ASSERT_TRUE(logFile);
+    EXPECT_TRUE(logFile->contains("maxEmailAgeFilter = 3;"));
+    EXPECT_TRUE(logFile->contains("unapprovedInROMApplicationList = (Solitaire, Notes);"));
+
+    const auto registered = ASController::sharedInstance().engineInstanceForAccountId(account->accountId());
+    ASSERT_EQ(registered, made->activeSyncEngine());
+    EXPECT_EQ(registered->policyKey(), u"3942919513"_s);
+    EXPECT_EQ(TKUserManager::sharedInstance().loggedOnAccountId(), account->accountId());
+    EXPECT_EQ(TKUserManager::sharedInstance().loggedOnUsername(), u"zul-alice"_s);
+    const auto events = analytics->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().action, u"AccountConfigurationSuccessUsingServerAddressEvent"_s);
+    EXPECT_EQ(analytics->settingsDimensionsSent(), 1);
+    EXPECT_EQ(progress->subtitles().last(), u"Validating Active Sync : Completed Active Sync"_s);
+    EXPECT_EQ(progress->titles().last(), u"127.0.0.1"_s);
+    // Every command was traced, without the credentials.
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"<--Provisioning ACK--"_s).empty());
+    const auto headers = testsupport::loggedLinesContaining(u"Provisioning- Request headers:"_s);
+    ASSERT_FALSE(headers.empty());
+    for (const auto& line : headers) {
+        EXPECT_EQ(line.module, u"Vesquor.NetworkTrace"_s);
+        EXPECT_FALSE(line.text.contains(u"Authorization"_s)) << line.text.toStdString();
+    }
+    for (const auto& line : testsupport::loggedLinesContaining(u"Provisioning- URL:"_s))
+        EXPECT_FALSE(line.text.contains(u"User=alice"_s)) << line.text.toStdString();
+}
+
+TEST_F(SetupAgainstStub, ProvisionOutcomes) {
+    struct Case {
+        const char* name;
+        std::vector<easstub::Reply> replies;
+        Statuses statuses;
+    };
+    const QString policy =
+        u"<Provision xmlns=\"Provision:\"><Status>1</Status><Policies><Policy><PolicyType>"
+        u"MS-EAS-Provisioning-WBXML</PolicyType><Status>%1</Status><PolicyKey>1</PolicyKey>"
+        u"</Policy></Policies></Provision>"_s;
+    const Case cases[] = {
+        {"NoPolicyRequired", {noPolicyProvision(), settings(), folderSync()}, {5, 6, 8, 10, 11, 1}},
+        {"PolicyStatus3", {wbxml(u"Provision"_s, policy.arg(3))}, {5, 6, 8, 15}},
+        {"NoPolicyDocument",
+         {wbxml(u"Provision"_s, u"<Provision xmlns=\"Provision:\"><Status>1</Status></Provision>"_s)},
+         {5, 6, 8, 15}},
+        {"ProvisionStatus177",
+         {easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-status-177.xml"_s)},
+         {5, 6, 8, 25}},
+        {"AcknowledgementStatus129",
+         {easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-temporary-key.xml"_s),
+          wbxml(u"Provision"_s, u"<Provision xmlns=\"Provision:\"><Status>129</Status></Provision>"_s)},
+         {5, 6, 8, 9, 28}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        easstub::reset();
+        for (const auto& reply : c.replies)
+            easstub::enqueue(reply);
+        auto made = controller();
+        EXPECT_EQ(run(made), c.statuses);
+        if (c.statuses.back() == 1) {
+            ASSERT_TRUE(made->currentExchangeAccount());
+            EXPECT_EQ(made->currentExchangeAccount()->provisionKey(), u"0"_s);
+            EXPECT_FALSE(made->currentExchangeAccount()->activeSyncPolicies());
+        }
+    }
+}
+
+TEST_F(SetupAgainstStub, ProvisionIsSentAgainOnceOn449AndAnAuthorised403) {
+    struct Case {
+        const char* name;
+        std::vector<easstub::Reply> replies;
+        bool useCredentials;
+        Statuses statuses;
+        std::size_t provisions;
+    };
+    const Case cases[] = {
+        {"449ThenProvisioned",
+         {status(u"Provision"_s, 449), noPolicyProvision(), settings(), folderSync()},
+         true,
+         {5, 6, 8, 8, 10, 11, 1},
+         2},
+        {"449Twice", {status(u"Provision"_s, 449), status(u"Provision"_s, 449)}, true, {5, 6, 8, 8, 15}, 2},
+        {"403Twice", {status(u"Provision"_s, 403), status(u"Provision"_s, 403)}, true, {5, 6, 8, 8, 27}, 2},
+        // Without credentials a 403 means ActiveSync is off for the user: no second Provision.
+        {"403WithoutCredentials", {status(u"Provision"_s, 403)}, false, {5, 6, 8, 27}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        easstub::reset();
+        for (const auto& reply : c.replies)
+            easstub::enqueue(reply);
+        EXPECT_EQ(run(controller(c.useCredentials)), c.statuses);
+        EXPECT_EQ(received(u"Provision"_s).size(), c.provisions);
+    }
+}
+
+TEST_F(SetupAgainstStub, RedirectsBy451) {
+    easstub::enqueue(
+        status(u"OPTIONS"_s, 451,
+               {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
+    auto redirected = controller();
+    EXPECT_EQ(run(redirected), (Statuses{5, 6, 23}));
+    ASSERT_TRUE(redirected->redirectedServerNameParser());
+    EXPECT_EQ(redirected->redirectedServerNameParser()->hostname(), u"eas2.example.test"_s);
+    // 23 ends the attempt without being a failure: no analytics event.
+    EXPECT_TRUE(analytics->events().empty());
+
+    easstub::reset();
+    easstub::enqueue(status(u"OPTIONS"_s, 451));
+    auto withoutAddress = controller();
+    EXPECT_EQ(run(withoutAddress), (Statuses{5, 6, 15}));
+    EXPECT_FALSE(withoutAddress->redirectedServerNameParser());
+
+    easstub::reset();
+    easstub::enqueue(status(u"Provision"_s, 451, {{u"x-ms-location"_s, u"http://eas3.example.test/eas"_s}}));
+    auto provisionRedirect = controller();
+    EXPECT_EQ(run(provisionRedirect), (Statuses{5, 6, 8, 23}));
+    EXPECT_EQ(provisionRedirect->redirectedServerNameParser()->urlString(),
+              u"http://eas3.example.test/eas"_s);
+}
+
+TEST_F(SetupAgainstStub, ARedirectFromHttpsToHttpCarriesNoUsableAddress) {
+    // The set-up talks https to eas.example.test (routed to the autodiscover stand-in), which
+    // redirects to a plain-HTTP address.
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.reset();
+    stub.install();
+    autodiscoverpeers::StubReply redirect;
+    redirect.method = u"OPTIONS"_s;
+    redirect.status = 451;
+    redirect.headers = {{u"X-MS-Location"_s, u"http://eas2.example.test/Microsoft-Server-ActiveSync"_s}};
+    stub.enqueue(redirect);
+    auto made = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+        u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
+    EXPECT_EQ(run(made), (Statuses{5, 6, 15}));
+    EXPECT_FALSE(made->redirectedServerNameParser());
+
+    redirect.headers = {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}};
+    stub.enqueue(redirect);
+    auto secure = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+        u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
+    EXPECT_EQ(run(secure), (Statuses{5, 6, 23}));
+    autodiscoverpeers::AutodiscoverStub::uninstall();
+}
+
+TEST_F(SetupAgainstStub, StatusesOfACommandsAnswer) {
+    const std::vector<std::pair<int, quint64>> cases = {
+        {126, 27}, {131, 26}, {141, 29}, {177, 25}, {128, 15}};
+    for (const auto& [folderSyncStatus, expected] : cases) {
+        SCOPED_TRACE(folderSyncStatus);
+        easstub::reset();
+        easstub::enqueue(noPolicyProvision());
+        easstub::enqueue(settings());
+        easstub::enqueue(folderSync(folderSyncStatus));
+        EXPECT_EQ(run(controller()), (Statuses{5, 6, 8, 10, 11, expected}));
+    }
+    easstub::reset();
+    easstub::enqueue(noPolicyProvision());
+    easstub::enqueue(
+        wbxml(u"Settings"_s, u"<Settings xmlns=\"Settings:\"><Status>168</Status></Settings>"_s));
+    EXPECT_EQ(run(controller()), (Statuses{5, 6, 8, 10, 33}));
+}
+
+TEST_F(SetupAgainstStub, HttpFailuresOfCommands) {
+    struct Case {
+        const char* name;
+        std::vector<easstub::Reply> replies;
+        Statuses statuses;
+    };
+    easstub::Reply unreadable =
+        status(u"FolderSync"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}});
+    unreadable.body = QByteArray("\x03\x01\x6a\x00\x45\x99", 6);
+    const Case cases[] = {
+        {"Settings401", {noPolicyProvision(), status(u"Settings"_s, 401)}, {5, 6, 8, 10, 19}},
+        {"Settings500", {noPolicyProvision(), status(u"Settings"_s, 500)}, {5, 6, 8, 10, 15}},
+        {"FolderSyncUnreadable", {noPolicyProvision(), settings(), unreadable}, {5, 6, 8, 10, 11, 15}},
+        {"Options403", {status(u"OPTIONS"_s, 403)}, {5, 6, 27}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        easstub::reset();
+        for (const auto& reply : c.replies)
+            easstub::enqueue(reply);
+        EXPECT_EQ(run(controller()), c.statuses);
+    }
+    // The failures were counted with their names.
+    const auto events = analytics->events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].label, u"ProvisionStatusFailedAuthError"_s);
+    EXPECT_EQ(events[3].label, u"ProvisionStatusFailedUserAccountDisabledForActiveSync"_s);
+}
+
+TEST_F(SetupAgainstStub, OptionsWithoutAVersionTheEngineSpeaks) {
+    easstub::Reply options = status(u"OPTIONS"_s, 200,
+                                    {{u"MS-ASProtocolVersions"_s, u"1.0,2.0,17.0"_s},
+                                     {u"MS-ASProtocolCommands"_s, u"Sync,FolderSync"_s}});
+    easstub::enqueue(options);
+    auto made = controller();
+    EXPECT_EQ(run(made), (Statuses{5, 6, 24}));
+    EXPECT_TRUE(received(u"Provision"_s).empty());
+
+    // A "Server" header naming Lotus in any letter case makes the server type 1.
+    easstub::reset();
+    easstub::enqueue(status(u"OPTIONS"_s, 200,
+                            {{u"MS-ASProtocolVersions"_s, u"12.1"_s},
+                             {u"MS-ASProtocolCommands"_s, u"Provision,Settings,FolderSync"_s},
+                             {u"Server"_s, u"IBM lOtUs Traveler"_s}}));
+    easstub::enqueue(status(u"Provision"_s, 500));
+    auto lotus = controller();
+    EXPECT_EQ(run(lotus), (Statuses{5, 6, 8, 15}));
+    EXPECT_EQ(lotus->serverTypeAsEnum(), 1u);
+    EXPECT_EQ(lotus->activeSyncEngine()->easProtocolVersion(), u"12.1"_s);
+}
+
+TEST_F(SetupAgainstStub, SeveralPrimaryAddressesWaitForTheCallersChoice) {
+    const QString twoPrimaries =
+        u"<EmailAddresses><PrimarySmtpAddress>alice@example.test</PrimarySmtpAddress>"
+        u"<SmtpAddress>alice@example.test</SmtpAddress><SmtpAddress>a@example.test</SmtpAddress>"
+        u"</EmailAddresses><Accounts><Account><EmailAddresses><PrimarySmtpAddress>"
+        u"alice.smith@example.test</PrimarySmtpAddress></EmailAddresses></Account></Accounts>"_s;
+    easstub::enqueue(noPolicyProvision());
+    easstub::enqueue(settings(twoPrimaries));
+    easstub::enqueue(folderSync());
+    auto made = controller();
+    EXPECT_EQ(run(made), (Statuses{5, 6, 8, 10, 11, 67}));
+    EXPECT_EQ(made->disambiguationEmailAddresses(),
+              (QStringList{u"alice@example.test"_s, u"alice.smith@example.test"_s}));
+    EXPECT_FALSE(made->currentExchangeAccount());
+
+    setuptestsupport::StatusRecorder recorder(made);
+    made->didSelectPrimarySMTPAddress(u"alice.smith@example.test"_s);
+    EXPECT_EQ(recorder.statuses(), (Statuses{1}));
+    ASSERT_TRUE(made->currentExchangeAccount());
+    EXPECT_EQ(made->currentExchangeAccount()->primarySMTPAddress(), u"alice.smith@example.test"_s);
+    // Every address once, the repeated one included.
+    const auto addresses = query(u"SELECT smtpAddress FROM ManagedObjectSMTPAddress ORDER BY smtpAddress"_s);
+    ASSERT_TRUE(addresses);
+    EXPECT_EQ(*addresses,
+              (std::vector<QStringList>{
+                  {u"a@example.test"_s}, {u"alice.smith@example.test"_s}, {u"alice@example.test"_s}}));
+}
+
+TEST_F(SetupAgainstStub, AFailedSaveLeavesNothingBehind) {
+    // The store refuses new accounts (a trigger of its own in the file, beside the store's tables).
+    ASSERT_TRUE(stack()->managedObjectContext());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database,
+                           "CREATE TRIGGER refuse_accounts BEFORE INSERT ON ExchangeAccount "
+                           "BEGIN SELECT RAISE(ABORT, 'accounts refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+
+    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_setup/provision-full-policy.xml"_s));
+    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key.xml"_s));
+    easstub::enqueue(settings());
+    easstub::enqueue(folderSync());
+    auto made = controller();
+    EXPECT_EQ(run(made), (Statuses{5, 6, 8, 9, 10, 11, 15}));
+    EXPECT_FALSE(made->currentExchangeAccount());
+    ASSERT_FALSE(made->accountId().isEmpty());
+    EXPECT_FALSE(ASController::sharedInstance().accountWithId(made->accountId()));
+    EXPECT_TRUE(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(
+                    made->accountId(), nullptr)
+                    .isEmpty());
+    EXPECT_TRUE(TKUserManager::sharedInstance().loggedOnAccountId().isEmpty());
+    EXPECT_FALSE(stack()->managedObjectContext()->hasChanges());
+    for (const QString& table :
+         {u"ExchangeAccount"_s, u"Folder"_s, u"ActiveSyncPolicies"_s, u"ManagedObjectSMTPAddress"_s}) {
+        const auto rows = query(u"SELECT COUNT(*) FROM "_s + table);
+        ASSERT_TRUE(rows) << table.toStdString();
+        EXPECT_EQ(rows->at(0).at(0), u"0"_s) << table.toStdString();
+    }
+    // The main context goes on working.
+    auto account = TKExchangeAccount::createAccountWithHostname(u"h.test"_s, u"https"_s, 443, {}, {}, {},
+                                                                false, stack()->managedObjectContext());
+    EXPECT_TRUE(account);
+}
+
+} // namespace setup_stub_test
