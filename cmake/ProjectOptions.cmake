@@ -39,6 +39,13 @@ if(VESQUOR_FUZZ)
     set(VESQUOR_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 endif()
 
+if(VESQUOR_TSAN)
+    # ThreadSanitizer cannot be combined with AddressSanitizer: a tree of its own (build/tsan).
+    set(VESQUOR_SANITIZE OFF)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(VESQUOR_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_san})

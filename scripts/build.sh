@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh <release|test|fuzz> [ninja targets...]
+# Configures and builds one build tree: scripts/build.sh <release|test|tsan|fuzz> [ninja targets...]
 #   release: optimised build of the application (and, when named, the benchmarks) in build/release
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer build of the libraries and tests in
 #            build/test, unoptimised (-O0: the tests spend their time waiting, not computing)
+#   tsan:    ThreadSanitizer build of the tests of concurrent code in build/tsan (-O1 keeps the
+#            tool's slowdown small); only those test binaries and what they link are built
 #   fuzz:    clang build of the libraries and the libFuzzer targets in build/fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,8 @@ case "$kind" in
     release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
                                       -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
     test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVESQUOR_SANITIZE=ON
+                                      -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF) ;;
+    tsan)    dir=build/tsan;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_TSAN=ON
                                       -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF) ;;
     fuzz)    dir=build/fuzz;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_FUZZ=ON -DVESQUOR_BUILD_TESTS=OFF
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -42,6 +42,14 @@ run_tests() {
 phase "tests" run_tests "$@"
 [ $# -eq 0 ] || exit 0
 
+# The tests of concurrent code again under ThreadSanitizer (their own tree, build/tsan): any report
+# of the tool ends its test process with a failure.
+run_tsan_tests() {
+    scripts/build.sh tsan
+    (cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))")
+}
+phase "ThreadSanitizer (build and run)" run_tsan_tests
+
 # Fuzz the parsers of outside input for a bounded time; any crash or sanitizer report fails.
 phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for all targets together
 

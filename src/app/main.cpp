@@ -2,15 +2,32 @@
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
 
 #include <QtCore/QCoreApplication>
+#include <cstdio>
+
+namespace {
+// The data folder cannot hold the application's files (sysexits' "cannot create").
+constexpr int kExitUnusableDataRoot = 73;
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
+
+    // Everything the application keeps, its log included, lives under the data root: without it
+    // there is nowhere even to say what went wrong but here.
+    if (const fnd::Status usable = fnd::Paths::checkDataRoot(); !usable) {
+        std::fprintf(stderr,
+                     "Vesquor cannot start: its data folder %s cannot be used (%s). Set VESQUOR_DATA_ROOT "
+                     "or XDG_DATA_HOME to a folder it may write to.\n",
+                     qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
+        return kExitUnusableDataRoot;
+    }
 
     // The settings' display-dependent defaults follow the screens' idiom and size.
     Settings::setDisplayFactsProvider([] {

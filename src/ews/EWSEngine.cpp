@@ -111,16 +111,18 @@ HQHTTPRequestPtr EWSEngine::buildHttpPostRequestSoapAction(const QString& soapAc
     HQHTTPRequestPtr request = HQHTTPRequest::requestWithURL(ewsURL_);
     request->addRequestHeader(QStringLiteral("SOAPAction"), soapAction);
     request->setRequestMethod(QStringLiteral("POST"));
-    request->setTimeOutSeconds(kEwsTimeoutSeconds);
-    request->setShouldUseRFC2616RedirectBehaviour(true);
     request->addRequestHeader(QStringLiteral("Content-Type"), QStringLiteral("text/xml; charset=utf-8"));
     request->addRequestHeader(QStringLiteral("User-Agent"), userAgentString_);
-    request->setValidatesSecureCertificate(!acceptAllSslCertificates_);
-    if (!ntlmUsername_.isEmpty()) {
-        request->setUsername(ntlmUsername_);
-        request->setPassword(password_);
-    }
-    request->setAllowCompressedResponse(true);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = kEwsTimeoutSeconds;
+        settings.shouldUseRFC2616RedirectBehaviour = true;
+        settings.validatesSecureCertificate = !acceptAllSslCertificates_;
+        if (!ntlmUsername_.isEmpty()) {
+            settings.username = ntlmUsername_;
+            settings.password = password_;
+        }
+        settings.allowCompressedResponse = true;
+    });
     return request;
 }
 

@@ -23,8 +23,10 @@ void RestAPIEngine::setRestApiHeadersForRequest(
         if (!value.isEmpty())
             request->addRequestHeader(QStringLiteral("Authorization"), value);
     }
-    request->setZulUseClientCertificateIfPresent(false);
-    request->setAllowCompressedResponse(true);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.zulUseClientCertificateIfPresent = false;
+        settings.allowCompressedResponse = true;
+    });
 }
 
 fnd::Error RestAPIEngine::errorForNetworkStackError(const fnd::Error& error) {
@@ -68,7 +70,7 @@ HQHTTPRequestPtr RestAPIEngine::sendSingle(const QString& urlString, const QStri
                                            CompletionBlock completionBlock) {
     HQHTTPRequestPtr request = buildRequest(urlString, method, body);
     if (timeOut)
-        request->setTimeOutSeconds(*timeOut);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = *timeOut; });
     // The handlers hold the request without owning it (it owns them).
     std::weak_ptr<HQHTTPRequest> weakRequest = request;
     request->setCompletionBlock([weakRequest, isDelete, allocateObjectBlock, completionBlock]() {

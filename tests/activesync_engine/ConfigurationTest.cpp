@@ -90,7 +90,7 @@ TEST(EngineConfiguration, HeadersOfPingAndOtherCommands) {
     EXPECT_TRUE(headers.value(u"Authorization"_s).startsWith(u"Basic "_s));
     EXPECT_FALSE(headers.value(u"User-Agent"_s).isEmpty());
     EXPECT_EQ(sync->requestMethod(), u"POST"_s);
-    EXPECT_TRUE(sync->validatesSecureCertificate());
+    EXPECT_TRUE(sync->settings().validatesSecureCertificate);
 
     const auto ping = engine->buildHttpPostRequestWithCommand(u"Ping"_s)->requestHeaders();
     EXPECT_EQ(ping.value(u"Connection"_s), u"close"_s);
@@ -135,7 +135,7 @@ TEST(EngineConfiguration, ReconfiguringKeepsLockQueueCapabilitiesAndResetsVersio
     EXPECT_EQ(engine->serverTypeAsEnum(), 1u);
     EXPECT_EQ(engine->baseUrlString(), u"http://other.test/eas"_s);
     EXPECT_TRUE(engine->urlQueryString().startsWith(u"User=bob&"_s));
-    EXPECT_FALSE(engine->buildHttpPostRequestWithCommand(u"Sync"_s)->validatesSecureCertificate());
+    EXPECT_FALSE(engine->buildHttpPostRequestWithCommand(u"Sync"_s)->settings().validatesSecureCertificate);
 }
 
 TEST(EngineConfiguration, TestDelegateSuppliesUserAgentPerServerType) {

@@ -224,7 +224,7 @@ TEST_F(AsyncCommands, PingTimesOutAfterItsHeartbeatAndAnswersOnThePingQueue) {
         [&](const auto&, const fnd::Error&) { ++outcomes; });
     const auto handle = engine->pingAsynchronous(ping);
     ASSERT_TRUE(handle && handle->httpRequest());
-    EXPECT_DOUBLE_EQ(handle->httpRequest()->timeOutSeconds(), 495);
+    EXPECT_DOUBLE_EQ(handle->httpRequest()->settings().timeOutSeconds, 495);
     EXPECT_EQ(handle->operationName(), u"Ping"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return outcomes.load() > 0; }, 20));
     EXPECT_TRUE(onPingQueue);

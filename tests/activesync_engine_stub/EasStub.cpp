@@ -5,8 +5,8 @@
 #include "WbxmlPeer.h"
 #include "net/http/HQHTTPRequest.h"
 
-#include <QtCore/QJsonDocument>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,19 +36,21 @@ Server& server() {
         try {
             // It prints "PORT <n>" once it listens and serves until its standard input closes.
             instance.process = std::make_unique<testsupport::PeerProcess>(
-                u"scripted ActiveSync server"_s, QStringList{u"python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)},
-                log);
-            instance.port = instance.process->waitUntilReady([&]() -> std::optional<QString> {
-                QFile file(log);
-                if (!file.open(QIODevice::ReadOnly))
-                    return std::nullopt;
-                while (!file.atEnd()) {
-                    const QByteArray line = file.readLine().trimmed();
-                    if (line.startsWith("PORT ") && line.mid(5).toInt() > 0)
-                        return QString::fromLatin1(line.mid(5));
-                }
-                return std::nullopt;
-            }).toInt();
+                u"scripted ActiveSync server"_s,
+                QStringList{u"python3"_s, QStringLiteral(VESQUOR_EAS_STUB_SCRIPT)}, log);
+            instance.port = instance.process
+                                ->waitUntilReady([&]() -> std::optional<QString> {
+                                    QFile file(log);
+                                    if (!file.open(QIODevice::ReadOnly))
+                                        return std::nullopt;
+                                    while (!file.atEnd()) {
+                                        const QByteArray line = file.readLine().trimmed();
+                                        if (line.startsWith("PORT ") && line.mid(5).toInt() > 0)
+                                            return QString::fromLatin1(line.mid(5));
+                                    }
+                                    return std::nullopt;
+                                })
+                                .toInt();
         } catch (const testsupport::PeerError& e) {
             instance.error = e.what();
         }
@@ -62,7 +64,8 @@ QByteArray control(const QString& path, const QByteArray& body) {
     auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrl() + path));
     request->setRequestMethod(u"POST"_s);
     request->setPostBody(body);
-    request->setShouldAttemptPersistentConnection(false);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldAttemptPersistentConnection = false; });
     request->startSynchronous();
     if (request->error() || request->responseStatusCode() != 200)
         throw std::runtime_error("the scripted ActiveSync server refused a control request");
@@ -105,7 +108,8 @@ void enqueue(const Reply& reply) {
 
 std::vector<Received> requests() {
     auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrl() + u"/__requests"_s));
-    request->setShouldAttemptPersistentConnection(false);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldAttemptPersistentConnection = false; });
     request->startSynchronous();
     std::vector<Received> result;
     const auto array = QJsonDocument::fromJson(request->responseData().value_or(QByteArray())).array();

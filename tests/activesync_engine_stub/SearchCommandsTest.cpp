@@ -123,7 +123,7 @@ TEST_F(SearchCommands, EachSendsItsCommandAndHandsBackItsReplyClass) {
         const auto handle = c.start(*engine, outcome);
         ASSERT_TRUE(handle && handle->httpRequest());
         EXPECT_EQ(handle->operationName(), c.operationName);
-        EXPECT_DOUBLE_EQ(handle->httpRequest()->timeOutSeconds(), 120);
+        EXPECT_DOUBLE_EQ(handle->httpRequest()->settings().timeOutSeconds, 120);
         ASSERT_TRUE(outcome.settledOnce());
         EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->description().toStdString() : "");
         c.check(outcome.reply);

@@ -1,5 +1,6 @@
 // Synchronous commands against the scripted server: the HTTP status mapping, the command guard,
 // version negotiation from odd lists, and no network.
+#include "LogCapture.h"
 #include "StubTestSupport.h"
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/FolderSyncResponse.h"
@@ -94,9 +95,9 @@ TEST_F(SynchronousCommands, StatusesMapOntoOneResultOrOneError) {
 }
 
 TEST_F(SynchronousCommands, RedirectAndThrottleCarryTheirDetails) {
-    easstub::enqueue(
-        reply(u"FolderSync"_s, 451,
-              {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
+    easstub::enqueue(reply(
+        u"FolderSync"_s, 451,
+        {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync?tenant=t-7731"_s}}));
     fnd::Error error;
     EXPECT_FALSE(engine->syncFolderList(FolderSyncRequest(), &error));
     ASSERT_TRUE(isActiveSync451RedirectError(error));
@@ -118,6 +119,14 @@ TEST_F(SynchronousCommands, RedirectAndThrottleCarryTheirDetails) {
     const auto sent = received(u"FolderSync"_s);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[1].path.startsWith(u"/eas2?Cmd=FolderSync&User=alice&"_s));
+
+    // The URLs in the log lines (the requests', the redirect's) show no query value.
+    const auto lines = testsupport::loggedLines();
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"eas2.example.test"_s).empty());
+    for (const auto& line : lines) {
+        EXPECT_FALSE(line.text.contains(u"User=alice"_s)) << line.text.toStdString();
+        EXPECT_FALSE(line.text.contains(u"t-7731"_s)) << line.text.toStdString();
+    }
 }
 
 TEST_F(SynchronousCommands, ForbiddenWithoutCredentialsIsAClientCertificateFailure) {

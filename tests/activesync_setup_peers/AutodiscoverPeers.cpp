@@ -123,7 +123,8 @@ QByteArray AutodiscoverStub::control(const QString& path, const QByteArray& body
     request->setRequestMethod(body.isNull() ? u"GET"_s : u"POST"_s);
     if (!body.isNull())
         request->setPostBody(body);
-    request->setShouldAttemptPersistentConnection(false);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldAttemptPersistentConnection = false; });
     request->startSynchronous();
     if (request->error() || request->responseStatusCode() != 200)
         throw std::runtime_error("the autodiscover stand-in refused a control request");

@@ -66,10 +66,10 @@ TEST(EWSEngine, EndpointCredentialsAndUserAgentFromTheAccountInfo) {
 
     const HQHTTPRequestPtr request = engine->buildHttpPostRequestSoapAction(QStringLiteral("urn:action"));
     EXPECT_EQ(request->requestMethod(), QStringLiteral("POST"));
-    EXPECT_EQ(request->timeOutSeconds(), 90.0);
-    EXPECT_TRUE(request->shouldUseRFC2616RedirectBehaviour());
-    EXPECT_TRUE(request->validatesSecureCertificate());
-    EXPECT_TRUE(request->username().isEmpty()); // no user name: no credentials at all
+    EXPECT_EQ(request->settings().timeOutSeconds, 90.0);
+    EXPECT_TRUE(request->settings().shouldUseRFC2616RedirectBehaviour);
+    EXPECT_TRUE(request->settings().validatesSecureCertificate);
+    EXPECT_TRUE(request->settings().username.isEmpty()); // no user name: no credentials at all
     EXPECT_EQ(request->requestHeaders().value(QStringLiteral("SOAPAction")), QStringLiteral("urn:action"));
 }
 

@@ -178,8 +178,8 @@ TEST(RestAPIEngine, HeadersMethodsBodiesAndTimeOutsOnTheWire) {
         Multiple multiple;
         const HQHTTPRequestPtr request = call.send(single, multiple, peer(path));
         ASSERT_NE(request, nullptr);
-        EXPECT_EQ(request->timeOutSeconds(), call.timeOut);
-        EXPECT_FALSE(request->zulUseClientCertificateIfPresent());
+        EXPECT_EQ(request->settings().timeOutSeconds, call.timeOut);
+        EXPECT_FALSE(request->settings().zulUseClientCertificateIfPresent);
         ASSERT_TRUE(call.list ? multiple.wait() : single.wait());
         if (call.list)
             EXPECT_EQ(multiple.list.size(), 2u);

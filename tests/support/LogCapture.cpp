@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include "PeerProcess.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogManager.h"
@@ -7,18 +8,21 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QProcess>
-
 #include <algorithm>
+#include <cstdio>
 
 namespace testsupport {
 
 std::optional<QByteArray> runPython(const QString& script, const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const auto result =
+        runProgram(QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script} + args);
+    if (!result)
         return std::nullopt;
-    return process.readAllStandardOutput();
+    if (result->exitCode != 0) {
+        std::fprintf(stderr, "python3 failed (%d): %s\n", result->exitCode, result->errors.constData());
+        return std::nullopt;
+    }
+    return result->output;
 }
 
 std::vector<QStringList> readCsv(const QString& path) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,23 @@ QString logTail(const QString& path) {
         file.seek(file.size() - keep);
     const QString text = QString::fromUtf8(file.readAll()).trimmed();
     return text.isEmpty() ? QStringLiteral("(it printed nothing)") : text;
+}
+
+// This process's environment with `extra` ("NAME=value") set, replacing what it had of those names.
+std::vector<QByteArray> environmentWith(const QStringList& extra) {
+    std::vector<QByteArray> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const QByteArray name = variable.left(variable.indexOf('=') + 1); // with its "="
+        const bool replaced = !name.isEmpty() &&
+                              std::any_of(extra.begin(), extra.end(),
+                                          [&](const QString& e) { return e.toLocal8Bit().startsWith(name); });
+        if (!replaced)
+            result.push_back(variable);
+    }
+    for (const QString& entry : extra)
+        result.push_back(entry.toLocal8Bit());
+    return result;
 }
 
 } // namespace
@@ -71,7 +89,94 @@ QString waitForPeer(const QString& name, const std::function<std::optional<QStri
     }
 }
 
-PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode)
+std::optional<ProgramResult> runProgram(const QStringList& arguments, double seconds,
+                                        const QStringList& environment) {
+    if (arguments.isEmpty())
+        return std::nullopt;
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environmentBytes = environmentWith(environment);
+    std::vector<char*> envp;
+    for (QByteArray& b : environmentBytes)
+        envp.push_back(b.data());
+    envp.push_back(nullptr);
+
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        ::close(outputPipe[0]);
+        ::close(outputPipe[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outputPipe[1]);
+    ::close(errorPipe[1]);
+    if (started != 0) {
+        ::close(outputPipe[0]);
+        ::close(errorPipe[0]);
+        return std::nullopt;
+    }
+
+    ProgramResult result;
+    const fnd::Date deadline = fnd::Date::now().addingTimeInterval(loadScaledTimeout(seconds));
+    bool timedOut = false;
+    pollfd streams[2] = {{outputPipe[0], POLLIN, 0}, {errorPipe[0], POLLIN, 0}};
+    QByteArray* sinks[2] = {&result.output, &result.errors};
+    while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+        const double left = deadline.timeIntervalSinceNow();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        const int ready = ::poll(streams, 2, static_cast<int>(std::min(left * 1000.0, 1000.0)) + 1);
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (int i = 0; ready > 0 && i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t count = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) { // the end of this stream
+                ::close(streams[i].fd);
+                streams[i].fd = -1;
+                continue;
+            }
+            sinks[i]->append(buffer, count);
+        }
+    }
+    for (const pollfd& stream : streams) {
+        if (stream.fd >= 0)
+            ::close(stream.fd);
+    }
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut)
+        return std::nullopt;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode,
+                         const QStringList& environment)
     : name_(std::move(name))
     , logPath_(std::move(logPath))
     , mode_(mode) {
@@ -85,9 +190,22 @@ PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString log
     if (argv.size() < 2)
         throw PeerError("a peer needs a program to run");
 
+    std::vector<QByteArray> environmentBytes = environmentWith(environment);
+    std::vector<char*> envp;
+    for (QByteArray& b : environmentBytes)
+        envp.push_back(b.data());
+    envp.push_back(nullptr);
+
+    const bool pipedOutput = mode_ == Mode::Child && logPath_.isEmpty();
     int stdinPipe[2] = {-1, -1};
+    int stdoutPipe[2] = {-1, -1};
     if (mode_ == Mode::Child && ::pipe2(stdinPipe, O_CLOEXEC) != 0)
         throw PeerError(QStringLiteral("the peer \"%1\": no pipe (%2)").arg(name_).arg(errno).toStdString());
+    if (pipedOutput && ::pipe2(stdoutPipe, O_CLOEXEC) != 0) {
+        ::close(stdinPipe[0]);
+        ::close(stdinPipe[1]);
+        throw PeerError(QStringLiteral("the peer \"%1\": no pipe (%2)").arg(name_).arg(errno).toStdString());
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -100,18 +218,28 @@ PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString log
     } else {
         posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int result = posix_spawnp(&pid_, argv.front(), &actions, &attributes, argv.data(), environ);
+    if (pipedOutput) {
+        posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    const int result = posix_spawnp(&pid_, argv.front(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (stdinPipe[0] >= 0)
         ::close(stdinPipe[0]);
+    if (stdoutPipe[1] >= 0)
+        ::close(stdoutPipe[1]);
     stdinWrite_ = stdinPipe[1];
+    stdoutRead_ = stdoutPipe[0];
     if (result != 0) {
         if (stdinWrite_ >= 0)
             ::close(stdinWrite_);
         stdinWrite_ = -1;
+        if (stdoutRead_ >= 0)
+            ::close(stdoutRead_);
+        stdoutRead_ = -1;
         pid_ = 0;
         throw PeerError(QStringLiteral("the peer \"%1\" could not be started (%2: %3)")
                             .arg(name_, arguments.front(), QString::fromLocal8Bit(std::strerror(result)))
@@ -124,6 +252,40 @@ PeerProcess::~PeerProcess() {
         stop();
     else if (stdinWrite_ >= 0)
         ::close(stdinWrite_);
+    if (stdoutRead_ >= 0)
+        ::close(stdoutRead_);
+}
+
+std::optional<QByteArray> PeerProcess::readLine(double seconds) {
+    const fnd::Date deadline = fnd::Date::now().addingTimeInterval(seconds);
+    for (;;) {
+        if (const qsizetype end = pending_.indexOf('\n'); end >= 0) {
+            QByteArray line = pending_.left(end);
+            pending_.remove(0, end + 1);
+            return line;
+        }
+        if (stdoutRead_ < 0)
+            return std::nullopt;
+        const double left = deadline.timeIntervalSinceNow();
+        if (left <= 0)
+            return std::nullopt;
+        pollfd readable = {stdoutRead_, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left * 1000.0) + 1);
+        if (ready < 0 && errno != EINTR)
+            return std::nullopt;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = ::read(stdoutRead_, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) { // the end of its output
+            ::close(stdoutRead_);
+            stdoutRead_ = -1;
+            continue;
+        }
+        pending_.append(buffer, count);
+    }
 }
 
 bool PeerProcess::running() {

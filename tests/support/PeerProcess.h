@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -31,6 +32,21 @@ std::optional<QString> readTrimmed(const QString& path);
 QString waitForPeer(const QString& name, const std::function<std::optional<QString>()>& ready,
                     const std::function<bool()>& alive, const QString& logPath, double seconds);
 
+// What a program run to its end left behind.
+struct ProgramResult {
+    // Its exit code, or -1 when a signal ended it.
+    int exitCode = -1;
+    QByteArray output; // its standard output
+    QByteArray errors; // its standard error
+};
+
+// Runs `arguments` (the program is looked up on PATH) to its end with posix_spawn, never fork (a
+// fork of a many-threaded process is what thread checkers cannot follow), with `environment`
+// ("NAME=value") set in this process's (replacing what it has of those names). Nothing when it cannot start
+// or is still running after loadScaledTimeout(seconds) (it is killed then).
+std::optional<ProgramResult> runProgram(const QStringList& arguments, double seconds = 60,
+                                        const QStringList& environment = {});
+
 class PeerProcess {
 public:
     enum class Mode {
@@ -43,9 +59,12 @@ public:
     };
 
     // Starts `arguments` (the program is looked up on PATH) with its standard output and error
-    // appended to `logPath`; a Child's standard input is a pipe this object holds open. Throws
+    // appended to `logPath`, and `environment` ("NAME=value") set in this process's; a Child's
+    // standard input is a pipe this object holds open. With an empty `logPath` a Child's standard
+    // output is a pipe read by readLine() and its standard error is this process's. Throws
     // PeerError when the program cannot be started.
-    PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode = Mode::Child);
+    PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode = Mode::Child,
+                const QStringList& environment = {});
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
@@ -62,6 +81,9 @@ public:
     int waitForExit(double seconds);
     // Closes the standard input and waits up to `seconds` for the end, then kills it.
     void stop(double seconds = 3);
+    // The next line of a piped standard output (without its end), waiting up to `seconds` (not
+    // scaled: callers time what the child does); nothing at its end or when none came in time.
+    std::optional<QByteArray> readLine(double seconds);
 
 private:
     QString name_;
@@ -69,6 +91,8 @@ private:
     Mode mode_;
     pid_t pid_ = 0;
     int stdinWrite_ = -1;
+    int stdoutRead_ = -1;
+    QByteArray pending_; // read from the output pipe, not yet returned as a line
     bool ended_ = false;
     int exitCode_ = -1;
 };

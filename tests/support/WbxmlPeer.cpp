@@ -1,9 +1,9 @@
 #include "WbxmlPeer.h"
 
+#include "PeerProcess.h"
 #include "TestSupport.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
@@ -11,9 +11,8 @@ namespace testsupport {
 
 namespace {
 bool run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const auto result = runProgram(QStringList{program} + args, 30);
+    return result && result->exitCode == 0;
 }
 } // namespace
 
@@ -21,7 +20,8 @@ QString normaliseXml(const QString& xml) {
     QString text = xml;
     text.remove(QRegularExpression(QStringLiteral("<\\?xml[^>]*\\?>")));
     text.remove(QRegularExpression(QStringLiteral("<!DOCTYPE[^>]*>")));
-    text.remove(QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
+    text.remove(
+        QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
     text.replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
     return text.trimmed();
 }
@@ -34,7 +34,8 @@ std::optional<QString> wbxmlToXml(const QByteArray& wbxml) {
     if (!file.open(QIODevice::WriteOnly) || file.write(wbxml) != wbxml.size())
         return std::nullopt;
     file.close();
-    if (!run(QStringLiteral("wbxml2xml"), {QStringLiteral("-l"), QStringLiteral("ACTIVESYNC"), QStringLiteral("-o"), out, in}))
+    if (!run(QStringLiteral("wbxml2xml"),
+             {QStringLiteral("-l"), QStringLiteral("ACTIVESYNC"), QStringLiteral("-o"), out, in}))
         return std::nullopt;
     QFile result(out);
     if (!result.open(QIODevice::ReadOnly))
@@ -51,8 +52,8 @@ std::optional<QByteArray> xmlToWbxml(const QString& xml) {
         return std::nullopt;
     file.write(xml.toUtf8());
     file.close();
-    if (!run(QStringLiteral("xml2wbxml"), {QStringLiteral("-v"), QStringLiteral("1.3"), QStringLiteral("-n"), QStringLiteral("-a"),
-                                           QStringLiteral("-o"), out, in}))
+    if (!run(QStringLiteral("xml2wbxml"), {QStringLiteral("-v"), QStringLiteral("1.3"), QStringLiteral("-n"),
+                                           QStringLiteral("-a"), QStringLiteral("-o"), out, in}))
         return std::nullopt;
     QFile result(out);
     if (!result.open(QIODevice::ReadOnly))

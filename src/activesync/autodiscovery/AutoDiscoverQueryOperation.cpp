@@ -83,10 +83,12 @@ HQHTTPRequestPtr AutoDiscoverQueryOperation::buildNetworkRequest() {
     if (!request)
         return nullptr;
     request->setRequestMethod(u"POST"_s);
-    request->setUserAgentString(userAgent_);
-    request->setShouldRedirect(false);
-    request->setTimeOutSeconds(30);
-    request->setValidatesSecureCertificate(validateCertificates_);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.userAgentString = userAgent_;
+        settings.shouldRedirect = false;
+        settings.timeOutSeconds = 30;
+        settings.validatesSecureCertificate = validateCertificates_;
+    });
     // Credentials only over TLS, and only when there are any.
     const bool https =
         endpointQueryUrl_.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;

@@ -39,9 +39,11 @@ HQHTTPRequestPtr AutoDiscoverRedirectQueryOperation::buildRequest() {
     if (!request)
         return nullptr;
     request->setRequestMethod(u"GET"_s);
-    request->setUserAgentString(userAgent_);
-    request->setShouldRedirect(false);
-    request->setTimeOutSeconds(30);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.userAgentString = userAgent_;
+        settings.shouldRedirect = false;
+        settings.timeOutSeconds = 30;
+    });
     return request;
 }
 

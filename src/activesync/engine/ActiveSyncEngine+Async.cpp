@@ -16,6 +16,7 @@
 #include "activesync/engine/ResponseHeaders.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +40,7 @@ ReplySnapshot snapshotOf(const HQHTTPRequest& request) {
     snapshot.wbxml = DictionaryResponseHeaders::hasWbxmlContentTypeHeader(snapshot.headers);
     if (const auto error = request.error())
         snapshot.error = fnd::Error(error->domain(), error->code(), error->userInfo());
-    snapshot.didFlipToTekuHome = request.didFlipToTekuHome();
+    snapshot.didFlipToTekuHome = request.status().didFlipToTekuHome;
     return snapshot;
 }
 
@@ -81,7 +82,8 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
     auto httpRequest = buildHttpPostRequestWithCommand(activeSyncCommandName);
     httpRequest->appendPostData(*body);
     httpRequest->addRequestHeader(u"Content-Type"_s, contentType);
-    httpRequest->setTimeOutSeconds(timeoutSeconds);
+    httpRequest->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
 
     const std::weak_ptr<HQHTTPRequest> weakRequest = httpRequest;
     const auto engine = shared_from_this();
@@ -158,7 +160,8 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
                 if (const auto redirect = ServerNameParser::initWith451ResponseHeaders(reply.headers)) {
                     TVN_LOG(TVNLOG_INFO,
                             u"Received HTTP 451 Redirect to %@ for activeSyncCommand=%@,operationName=%@",
-                            redirect->urlString(), activeSyncCommandName, operationName);
+                            TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()),
+                            activeSyncCommandName, operationName);
                     outcome->fail(ErrorEasErrors::activeSyncRedirectToServer(redirect));
                 } else {
                     TVN_LOG(TVNLOG_ERROR,

@@ -3,11 +3,11 @@
 // success and failure callbacks runs.
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
-#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
@@ -103,7 +103,7 @@ void installHandlers(const HQHTTPRequestPtr& http, const std::shared_ptr<Downloa
     http->setCompletionBlock([weak, state, onCompleted] {
         const auto request = weak.lock();
         const int status = request ? request->responseStatusCode() : 0;
-        const bool flipped = request && request->didFlipToTekuHome();
+        const bool flipped = request && request->status().didFlipToTekuHome;
         state->queue->async([state, onCompleted, status, flipped] { onCompleted(*state, status, flipped); });
     });
 }
@@ -158,9 +158,12 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
     auto http = buildHttpPostRequestWithCommand(u"ItemOperations"_s);
     http->addRequestHeader(u"MS-ASAcceptMultiPart"_s, u"T"_s);
     http->addRequestHeader(u"Content-Type"_s, kWbxmlContentType);
-    http->setTimeOutSeconds(timeoutSeconds);
+    const bool compressed = request->requestCompressedDownload();
+    http->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = timeoutSeconds;
+        settings.allowCompressedResponse = compressed;
+    });
     http->appendPostData(body);
-    http->setAllowCompressedResponse(request->requestCompressedDownload());
 
     const auto state = DownloadState::create(request, http);
     const auto engine = shared_from_this();
@@ -265,7 +268,9 @@ ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRe
     const QString name = StringUrlEncodeDecode::urlEncode(request->fileReference());
     auto http =
         buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
-    http->setAllowCompressedResponse(request->requestCompressedDownload());
+    const bool compressed = request->requestCompressedDownload();
+    http->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.allowCompressedResponse = compressed; });
 
     const auto state = DownloadState::create(request, http);
     const auto engine = shared_from_this();
@@ -306,7 +311,7 @@ ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRe
         completeDownload(s, status, flipped, !engine->authorizationHeaderValue().isEmpty());
     };
     installHandlers(http, state, onHeaders, onData, onFailed, onCompleted);
-    http->setTimeOutSeconds(timeoutSeconds);
+    http->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
     http->startAsynchronous();
     return http;
 }

@@ -18,6 +18,7 @@
 #include "activesync/wbxml/Tags.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,8 @@ HQHTTPRequestPtr ActiveSyncEngine::sendSynchronousHttpPostForCommand(const QStri
     }
     auto request = buildHttpPostRequestWithCommand(command);
     request->appendPostData(data);
-    request->setTimeOutSeconds(timeoutSeconds);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
     request->addRequestHeader(u"Content-Type"_s, contentType);
     request->startSynchronous();
     return request;
@@ -116,7 +118,8 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
         return nullptr;
     case 451:
         if (const auto redirect = ServerNameParser::initWith451ResponseHeaders(headers)) {
-            TVN_LOG(TVNLOG_INFO, u"Received EAS Redirect %@ with to URL=%@", command, redirect->urlString());
+            TVN_LOG(TVNLOG_INFO, u"Received EAS Redirect %@ with to URL=%@", command,
+                    TvnLogManager::obfuscateQueriesInUrl(redirect->urlString()).value_or(QString()));
             *error = ErrorEasErrors::activeSyncRedirectToServer(redirect);
         } else {
             TVN_LOG(TVNLOG_ERROR,
@@ -150,7 +153,7 @@ ActiveSyncEngine::postSynchronousCommandGuarded(const QByteArray& data, const QS
 }
 
 fnd::Error ActiveSyncEngine::errorForResponse403Error(const HQHTTPRequest& request) const {
-    return errorForResponse403DidFlipToTekuHome(request.didFlipToTekuHome());
+    return errorForResponse403DidFlipToTekuHome(request.status().didFlipToTekuHome);
 }
 
 fnd::Error ActiveSyncEngine::errorForResponse403DidFlipToTekuHome(bool flipped) {

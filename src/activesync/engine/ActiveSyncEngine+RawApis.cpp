@@ -5,11 +5,11 @@
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
-#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 
@@ -49,7 +49,8 @@ ActiveSyncEngine::startRawPost(const QString& command, const QByteArray& body, c
         return nullptr;
     request->appendPostData(body);
     request->addRequestHeader(u"Content-Type"_s, kWbxmlContentType);
-    request->setTimeOutSeconds(Eas::defaultHttpTimeout());
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = Eas::defaultHttpTimeout(); });
     const std::weak_ptr<HQHTTPRequest> weakRequest = request;
     request->setCompletionBlock([weakRequest, completion] {
         if (const auto finished = weakRequest.lock())

@@ -167,9 +167,11 @@ void ActiveSyncEngine::setHeaders(const HQHTTPRequestPtr& request, bool isPingCo
     const QString agent = userAgent();
     if (!agent.isEmpty())
         request->addRequestHeader(u"User-Agent"_s, agent);
-    request->setAllowCompressedResponse(true);
-    request->setAuthenticationScheme(u"Basic"_s);
-    request->setShouldPresentCredentialsBeforeChallenge(true);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.allowCompressedResponse = true;
+        settings.authenticationScheme = u"Basic"_s;
+        settings.shouldPresentCredentialsBeforeChallenge = true;
+    });
     if (isPingCommand) {
         request->addRequestHeader(u"Connection"_s, u"close"_s);
     } else {
@@ -179,7 +181,9 @@ void ActiveSyncEngine::setHeaders(const HQHTTPRequestPtr& request, bool isPingCo
 }
 
 void ActiveSyncEngine::applyTransportPolicy(const HQHTTPRequestPtr& request) {
-    request->setMinimumTlsProtocolVersion(ZulManager::minimumTlsProtocolVersion());
+    const int minimumVersion = ZulManager::minimumTlsProtocolVersion();
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.minimumTlsProtocolVersion = minimumVersion; });
 }
 
 HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString& command) const {
@@ -193,9 +197,12 @@ HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString
     }
     auto request = HQHTTPRequest::requestWithURL(makeURL(name, extra));
     request->setRequestMethod(u"POST"_s);
-    request->setShouldWaitToInflateCompressedResponses(false);
     setHeaders(request, ping);
-    request->setValidatesSecureCertificate(!acceptAllSslCertificates());
+    const bool validates = !acceptAllSslCertificates();
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.shouldWaitToInflateCompressedResponses = false;
+        settings.validatesSecureCertificate = validates;
+    });
     applyTransportPolicy(request);
     return request;
 }
@@ -203,14 +210,17 @@ HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString
 HQHTTPRequestPtr ActiveSyncEngine::buildHttpOptionsRequestWithTimeoutSeconds(unsigned seconds) const {
     auto request = HQHTTPRequest::requestWithURL(fnd::Url::fromString(baseUrlString_.get()));
     request->setRequestMethod(u"OPTIONS"_s);
-    request->setTimeOutSeconds(seconds);
     const QString authorization = authorizationHeaderValue();
     if (!authorization.isEmpty())
         request->addRequestHeader(u"Authorization"_s, authorization);
     const QString agent = userAgent();
     if (!agent.isEmpty())
         request->addRequestHeader(u"User-Agent"_s, agent);
-    request->setValidatesSecureCertificate(!acceptAllSslCertificates());
+    const bool validates = !acceptAllSslCertificates();
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = seconds;
+        settings.validatesSecureCertificate = validates;
+    });
     applyTransportPolicy(request);
     return request;
 }

@@ -42,7 +42,7 @@ void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(
         return;
     }
     if (httpStatus == 403) {
-        if (request->didFlipToTekuHome()) {
+        if (request->status().didFlipToTekuHome) {
             TVN_LOG(TVNLOG_INFO, u"Received HTTP 403 response with a corresponding flip to TekuHome");
             setProvisionStatus(ProvisionStatusFailedClientCertificateFlippedToTekuHomeError);
         } else if (request->clientCertificateIdentity()) {

@@ -1,16 +1,12 @@
-// HQHTTPRequest: answering 401 and 407 challenges, and the credential stores.
-//
-// The in-memory stores are keyed by user as well as by server: an entry answers only a request of the
-// same user name, and never a request that carried its own "Authorization" header or no user.
+// HQHTTPRequest: answering the server's challenges (401) and the proxy's (407). Both sides run the
+// same steps on fields of their own (AuthenticationSide): read the challenge, answer it with the
+// credentials already tried, else with stored ones (the session's store, then the request's own or
+// the keychain's), else ask the delegate; rejected credentials leave the session's store.
 #include "net/http/HQHTTPRequestInternal.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-QVariantMap location(const QString& where) {
-    return {{u"location"_s, where}};
-}
-
 // Splits "domain\user" or "domain/user".
 bool splitDomain(const QString& name, QString* domain, QString* user) {
     for (const QChar separator : {u'\\', u'/'}) {
@@ -25,19 +21,36 @@ bool splitDomain(const QString& name, QString* domain, QString* user) {
 }
 } // namespace
 
+HQHTTPRequest::AuthenticationSide HQHTTPRequest::authenticationSide(Side side) {
+    if (side == Side::Proxy)
+        return {side,
+                proxyAuthentication_,
+                settings_.proxyAuthenticationScheme,
+                settings_.proxyAuthenticationRealm,
+                status_.proxyAuthenticationRetryCount,
+                HQCredentialStore::proxies(),
+                u"attemptToApplyProxyCredentialsAndResume"};
+    return {side,
+            serverAuthentication_,
+            settings_.authenticationScheme,
+            settings_.authenticationRealm,
+            status_.authenticationRetryCount,
+            HQCredentialStore::servers(),
+            u"attemptToApplyCredentialsAndResume"};
+}
+
 bool HQHTTPRequest::applyChallengeWithCredentials(const HQHTTPAuthentication& challenge,
-                                                  const net::TransportCredentials& credentials, bool proxy) {
+                                                  const net::TransportCredentials& credentials, Side side) {
     if (!request_)
         return false;
-    if (proxy) {
+    if (side == Side::Proxy) {
         net::TransportCredentials applied = credentials;
         applied.scheme = challenge.method();
         request_->setProxyCredentials(applied);
         return true;
     }
     if (challenge.method() == QStringView(net::kAuthenticationSchemeBasic)) {
-        const QString encoded =
-            base64forData((credentials.username + u':' + credentials.password).toUtf8());
+        const QString encoded = base64forData((credentials.username + u':' + credentials.password).toUtf8());
         request_->setHeaderFieldValue(u"Authorization"_s, u"Basic "_s + encoded);
         request_->setServerCredentials(std::nullopt);
         return true;
@@ -53,72 +66,57 @@ bool HQHTTPRequest::applyChallengeWithCredentials(const HQHTTPAuthentication& ch
     return false;
 }
 
-std::shared_ptr<HQHTTPRequest::CredentialEntry> HQHTTPRequest::findSessionAuthenticationCredentials() {
-    std::lock_guard requestLock(cancelledLock_);
-    if (!url_ || username_.isEmpty() || callerSetAuthorization_)
+std::shared_ptr<const HQCredentialEntry> HQHTTPRequest::findSessionCredentials(Side side) {
+    std::lock_guard lock(cancelledLock_);
+    if (side == Side::Proxy)
+        return HQCredentialStore::proxies().findForProxy(settings_.proxyHost, settings_.proxyPort,
+                                                         settings_.proxyUsername);
+    if (!url_ || settings_.username.isEmpty() || callerSetAuthorization_)
         return nullptr;
-    std::lock_guard lock(hqState().sessionCredentialsLock);
-    std::shared_ptr<CredentialEntry> close;
-    for (const auto& entry : hqState().sessionCredentialsStore) {
-        if (!entry->url)
-            continue;
-        const bool exact = *entry->url == *url_;
-        if (!exact) {
-            if (close)
-                continue;
-            if (entry->url->host() != url_->host() || entry->url->scheme() != url_->scheme() ||
-                entry->url->port() != url_->port())
-                continue;
-        }
-        if (!authenticationRealm_.isEmpty() && entry->authenticationRealm != authenticationRealm_)
-            continue;
-        if (entry->credentials->username != username_)
-            continue;
-        if (!password_.isEmpty() && entry->credentials->password != password_)
-            continue;
-        if (exact)
-            return entry;
-        close = entry;
-    }
-    return close;
+    return HQCredentialStore::servers().findForURL(*url_, settings_.authenticationRealm, settings_.username,
+                                                   settings_.password);
 }
 
-std::shared_ptr<HQHTTPRequest::CredentialEntry> HQHTTPRequest::findSessionProxyAuthenticationCredentials() {
-    std::lock_guard requestLock(cancelledLock_);
-    std::lock_guard lock(hqState().sessionCredentialsLock);
-    for (const auto& entry : hqState().sessionProxyCredentialsStore) {
-        if (entry->host == proxyHost_ && entry->port == proxyPort_ &&
-            (proxyUsername_.isEmpty() || entry->credentials->username == proxyUsername_))
-            return entry;
-    }
-    return nullptr;
+void HQHTTPRequest::clearSession() {
+    HQCredentialStore::servers().clear();
+    setSessionCookies(std::nullopt);
+    if (auto cache = defaultCache())
+        cache->clearCachedResponsesForStoragePolicy(0);
 }
 
-std::vector<std::shared_ptr<HQHTTPRequest::CredentialEntry>> HQHTTPRequest::sessionCredentialsStore() {
-    std::lock_guard lock(hqState().sessionCredentialsLock);
-    return hqState().sessionCredentialsStore;
-}
+std::optional<net::TransportCredentials> HQHTTPRequest::findCredentials(Side sideName) {
+    const AuthenticationSide side = authenticationSide(sideName);
+    const bool proxy = sideName == Side::Proxy;
+    const QString& ownUser = proxy ? settings_.proxyUsername : settings_.username;
+    const QString& ownPassword = proxy ? settings_.proxyPassword : settings_.password;
+    const auto main = mainRequest_.lock();
+    const HQHTTPRequestSettings mainSettings = main ? main->settings() : HQHTTPRequestSettings();
+    const QString& mainUser = proxy ? mainSettings.proxyUsername : mainSettings.username;
+    const QString& mainPassword = proxy ? mainSettings.proxyPassword : mainSettings.password;
+    const HQProtectionSpace space =
+        proxy ? HQProtectionSpace{settings_.proxyHost, settings_.proxyPort, {}, side.realm, true}
+              : HQProtectionSpace{url_ ? url_->host().value_or(QString()) : QString(),
+                                  url_ ? url_->port().value_or(0) : 0,
+                                  url_ ? url_->scheme().value_or(QString()) : QString(), side.realm, false};
 
-std::vector<std::shared_ptr<HQHTTPRequest::CredentialEntry>> HQHTTPRequest::sessionProxyCredentialsStore() {
-    std::lock_guard lock(hqState().sessionCredentialsLock);
-    return hqState().sessionProxyCredentialsStore;
-}
-
-std::optional<net::TransportCredentials> HQHTTPRequest::findCredentials() {
+    // The first source that has a user: the URL's (a server's), the main request's, the request's own,
+    // the server's for an NTLM proxy, then the keychain.
     QString user;
     QString pass;
-    if (url_ && url_->user() && url_->password() && !url_->user()->isEmpty()) {
+    if (!proxy && url_ && url_->user() && url_->password() && !url_->user()->isEmpty()) {
         user = *url_->user();
         pass = *url_->password();
-    } else if (auto main = mainRequest_.lock(); main && !main->username().isEmpty() && !main->password().isEmpty()) {
-        user = main->username();
-        pass = main->password();
-    } else if (!username_.isEmpty() && !password_.isEmpty()) {
-        user = username_;
-        pass = password_;
-    } else if (useKeychainPersistence_ && url_) {
-        const HQProtectionSpace space{url_->host().value_or(QString()), url_->port().value_or(0),
-                                      url_->scheme().value_or(QString()), authenticationRealm_, false};
+    } else if (main && !mainUser.isEmpty() && !mainPassword.isEmpty()) {
+        user = mainUser;
+        pass = mainPassword;
+    } else if (!ownUser.isEmpty() && !ownPassword.isEmpty()) {
+        user = ownUser;
+        pass = ownPassword;
+    } else if (proxy && side.state.challenge && side.state.challenge->requiresAccountDomain() &&
+               !settings_.username.isEmpty() && !settings_.password.isEmpty()) {
+        user = settings_.username;
+        pass = settings_.password;
+    } else if (proxy || (settings_.useKeychainPersistence && url_)) {
         if (auto saved = credentialStorage()->defaultCredential(space)) {
             user = saved->first;
             pass = saved->second;
@@ -126,181 +124,99 @@ std::optional<net::TransportCredentials> HQHTTPRequest::findCredentials() {
     }
     if (user.isEmpty() || pass.isEmpty())
         return std::nullopt;
-    net::TransportCredentials credentials{authenticationScheme_, user, pass, {}};
-    if (requestAuthentication_ && requestAuthentication_->requiresAccountDomain()) {
+
+    net::TransportCredentials credentials{side.scheme, user, pass, {}};
+    // The account domain: a server's only for NTLM; a proxy's falls back on the server's.
+    const QString& ownDomain = proxy ? settings_.proxyDomain : settings_.domain;
+    if (proxy || (side.state.challenge && side.state.challenge->requiresAccountDomain())) {
         QString domainPart;
         QString userPart;
-        if (!domain_.isEmpty()) {
-            credentials.domain = domain_;
+        if (!ownDomain.isEmpty()) {
+            credentials.domain = ownDomain;
         } else if (splitDomain(user, &domainPart, &userPart)) {
             credentials.domain = domainPart;
             credentials.username = userPart;
+        } else if (proxy) {
+            credentials.domain = settings_.domain;
         }
     }
     return credentials;
 }
 
-std::optional<net::TransportCredentials> HQHTTPRequest::findProxyCredentials() {
-    QString user;
-    QString pass;
-    if (auto main = mainRequest_.lock(); main && !main->proxyUsername().isEmpty() && !main->proxyPassword().isEmpty()) {
-        user = main->proxyUsername();
-        pass = main->proxyPassword();
-    } else if (!proxyUsername_.isEmpty() && !proxyPassword_.isEmpty()) {
-        user = proxyUsername_;
-        pass = proxyPassword_;
-    } else if (proxyAuthentication_ && proxyAuthentication_->requiresAccountDomain() && !username_.isEmpty() &&
-               !password_.isEmpty()) {
-        user = username_;
-        pass = password_;
-    } else {
-        const HQProtectionSpace space{proxyHost_, proxyPort_, {}, proxyAuthenticationRealm_, true};
-        if (auto saved = credentialStorage()->defaultCredential(space)) {
-            user = saved->first;
-            pass = saved->second;
+bool HQHTTPRequest::applyCredentials(Side sideName,
+                                     const std::shared_ptr<const net::TransportCredentials>& credentials) {
+    const AuthenticationSide side = authenticationSide(sideName);
+    const bool proxy = sideName == Side::Proxy;
+    ++side.retryCount;
+    if (!credentials || !side.state.challenge || !request_)
+        return false;
+    if (!applyChallengeWithCredentials(*side.state.challenge, *credentials, sideName)) {
+        side.store.removeCredentials(credentials);
+        return false;
+    }
+    side.state.challenge->noteApplied();
+    if (settings_.useKeychainPersistence && (proxy || url_)) {
+        const HQProtectionSpace space =
+            proxy ? HQProtectionSpace{settings_.proxyHost, settings_.proxyPort, {}, side.realm, true}
+                  : HQProtectionSpace{url_->host().value_or(QString()), url_->port().value_or(0),
+                                      url_->scheme().value_or(QString()), side.realm, false};
+        credentialStorage()->setDefaultCredential(space, credentials->username, credentials->password);
+    }
+    if (settings_.useSessionPersistence) {
+        auto entry = std::make_shared<HQCredentialEntry>();
+        entry->authentication = side.state.challenge;
+        entry->credentials = credentials;
+        entry->authenticationScheme = side.scheme;
+        if (proxy) {
+            entry->host = settings_.proxyHost;
+            entry->port = settings_.proxyPort;
+        } else {
+            entry->url = url_;
+            entry->authenticationRealm = side.realm;
         }
+        side.store.add(entry);
     }
-    if (user.isEmpty() || pass.isEmpty())
-        return std::nullopt;
-    net::TransportCredentials credentials{proxyAuthenticationScheme_, user, pass, {}};
-    QString domainPart;
-    QString userPart;
-    if (!proxyDomain_.isEmpty())
-        credentials.domain = proxyDomain_;
-    else if (splitDomain(user, &domainPart, &userPart)) {
-        credentials.domain = domainPart;
-        credentials.username = userPart;
-    } else
-        credentials.domain = domain_;
-    return credentials;
-}
-
-bool HQHTTPRequest::applyCredentials(const std::shared_ptr<const net::TransportCredentials>& credentials) {
-    ++authenticationRetryCount_;
-    if (!credentials || !requestAuthentication_ || !request_)
-        return false;
-    if (!applyChallengeWithCredentials(*requestAuthentication_, *credentials, false)) {
-        std::lock_guard lock(hqState().sessionCredentialsLock);
-        std::erase_if(hqState().sessionCredentialsStore,
-                      [&](const auto& entry) { return entry->credentials == credentials; });
-        return false;
-    }
-    requestAuthentication_->noteApplied();
-    if (useKeychainPersistence_ && url_)
-        credentialStorage()->setDefaultCredential(
-            HQProtectionSpace{url_->host().value_or(QString()), url_->port().value_or(0),
-                              url_->scheme().value_or(QString()), authenticationRealm_, false},
-            credentials->username, credentials->password);
-    if (useSessionPersistence_) {
-        auto entry = std::make_shared<CredentialEntry>();
-        entry->authentication = requestAuthentication_;
-        entry->credentials = credentials;
-        entry->url = url_;
-        entry->authenticationScheme = authenticationScheme_;
-        entry->authenticationRealm = authenticationRealm_;
-        std::lock_guard lock(hqState().sessionCredentialsLock);
-        std::erase_if(hqState().sessionCredentialsStore,
-                      [&](const auto& other) { return other->credentials == credentials; });
-        hqState().sessionCredentialsStore.push_back(entry);
-    }
-    requestCredentials_ = credentials;
+    side.state.credentials = credentials;
     return true;
 }
 
-bool HQHTTPRequest::applyProxyCredentials(const std::shared_ptr<const net::TransportCredentials>& credentials) {
-    ++proxyAuthenticationRetryCount_;
-    if (!credentials || !proxyAuthentication_ || !request_)
-        return false;
-    if (!applyChallengeWithCredentials(*proxyAuthentication_, *credentials, true)) {
-        std::lock_guard lock(hqState().sessionCredentialsLock);
-        std::erase_if(hqState().sessionProxyCredentialsStore,
-                      [&](const auto& entry) { return entry->credentials == credentials; });
-        return false;
-    }
-    proxyAuthentication_->noteApplied();
-    if (useKeychainPersistence_)
-        credentialStorage()->setDefaultCredential(
-            HQProtectionSpace{proxyHost_, proxyPort_, {}, proxyAuthenticationRealm_, true}, credentials->username,
-            credentials->password);
-    if (useSessionPersistence_) {
-        auto entry = std::make_shared<CredentialEntry>();
-        entry->authentication = proxyAuthentication_;
-        entry->credentials = credentials;
-        entry->host = proxyHost_;
-        entry->port = proxyPort_;
-        entry->authenticationScheme = proxyAuthenticationScheme_;
-        std::lock_guard lock(hqState().sessionCredentialsLock);
-        std::erase_if(hqState().sessionProxyCredentialsStore,
-                      [&](const auto& other) { return other->credentials == credentials; });
-        hqState().sessionProxyCredentialsStore.push_back(entry);
-    }
-    proxyCredentials_ = credentials;
-    return true;
-}
-
-bool HQHTTPRequest::willAskDelegateForCredentials() {
+bool HQHTTPRequest::willAskDelegateForCredentials(Side side) {
     if (isSynchronous_)
         return false;
+    const HQDelegateOperation operation = side == Side::Proxy
+                                              ? HQDelegateOperation::ProxyAuthenticationNeededForRequest
+                                              : HQDelegateOperation::AuthenticationNeededForRequest;
     std::shared_ptr<HQHTTPRequestDelegate> target = delegate_.lock();
     if (!target)
         target = queue_;
-    if ((target && target->respondsTo(HQDelegateOperation::AuthenticationNeededForRequest)) ||
-        (blocks_ && blocks_->authenticationNeededBlock)) {
+    const bool hasBlock = blocks_ && (side == Side::Proxy ? bool(blocks_->proxyAuthenticationNeededBlock)
+                                                          : bool(blocks_->authenticationNeededBlock));
+    if ((target && target->respondsTo(operation)) || hasBlock) {
         auto me = self();
-        fnd::DispatchQueue::main()->async([me] { me->askDelegateForCredentials(); });
+        fnd::DispatchQueue::main()->async([me, side] { me->askDelegateForCredentials(side); });
         return true;
     }
     return false;
 }
 
-bool HQHTTPRequest::willAskDelegateForProxyCredentials() {
-    if (isSynchronous_)
-        return false;
-    std::shared_ptr<HQHTTPRequestDelegate> target = delegate_.lock();
-    if (!target)
-        target = queue_;
-    if ((target && target->respondsTo(HQDelegateOperation::ProxyAuthenticationNeededForRequest)) ||
-        (blocks_ && blocks_->proxyAuthenticationNeededBlock)) {
-        auto me = self();
-        fnd::DispatchQueue::main()->async([me] { me->askDelegateForProxyCredentials(); });
-        return true;
-    }
-    return false;
-}
-
-void HQHTTPRequest::askDelegateForCredentials() {
+void HQHTTPRequest::askDelegateForCredentials(Side side) {
     std::unique_lock lock(cancelledLock_);
     std::shared_ptr<HQHTTPRequestDelegate> target = delegate_.lock();
     if (!target)
         target = queue_;
-    auto block = blocks_ ? blocks_->authenticationNeededBlock : Block();
+    Block block;
+    if (blocks_)
+        block = side == Side::Proxy ? blocks_->proxyAuthenticationNeededBlock
+                                    : blocks_->authenticationNeededBlock;
     lock.unlock();
-    if (target && target->respondsTo(HQDelegateOperation::AuthenticationNeededForRequest))
+    if (side == Side::Proxy && target &&
+        target->respondsTo(HQDelegateOperation::ProxyAuthenticationNeededForRequest))
+        target->proxyAuthenticationNeededForRequest(self());
+    else if (side == Side::Server && target &&
+             target->respondsTo(HQDelegateOperation::AuthenticationNeededForRequest))
         target->authenticationNeededForRequest(self());
     else if (block)
         block();
-}
-
-void HQHTTPRequest::askDelegateForProxyCredentials() {
-    std::unique_lock lock(cancelledLock_);
-    std::shared_ptr<HQHTTPRequestDelegate> target = delegate_.lock();
-    if (!target)
-        target = queue_;
-    auto block = blocks_ ? blocks_->proxyAuthenticationNeededBlock : Block();
-    lock.unlock();
-    if (target && target->respondsTo(HQDelegateOperation::ProxyAuthenticationNeededForRequest))
-        target->proxyAuthenticationNeededForRequest(self());
-    else if (block)
-        block();
-}
-
-// No credential dialog exists in this layer: the screens that want one ask through the delegate.
-bool HQHTTPRequest::showAuthenticationDialog() {
-    return false;
-}
-
-bool HQHTTPRequest::showProxyAuthenticationDialog() {
-    return false;
 }
 
 void HQHTTPRequest::retryUsingSuppliedCredentials() {
@@ -330,236 +246,148 @@ void HQHTTPRequest::failAuthentication() {
 }
 
 void HQHTTPRequest::attemptToApplyCredentialsAndResume() {
+    Side side = Side::Server;
+    {
+        std::lock_guard lock(cancelledLock_);
+        if (error_ || cancelled_)
+            return;
+        if (status_.authenticationNeeded == 2)
+            side = Side::Proxy;
+    }
+    resumeAfterChallenge(side);
+}
+
+void HQHTTPRequest::resumeAfterChallenge(Side sideName) {
     std::unique_lock lock(cancelledLock_);
     if (error_ || cancelled_)
         return;
-    if (authenticationNeeded_ == 2) {
+    const AuthenticationSide side = authenticationSide(sideName);
+    const bool proxy = sideName == Side::Proxy;
+    // Where in these steps a failure happened, as its "location" tells.
+    const auto at = [&](QStringView step) {
+        return QVariantMap{{u"location"_s, QVariant(QString::fromUtf16(side.location) + step.toString())}};
+    };
+    const auto applyFailure = [&] {
+        return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                           HQInternalErrorWhileApplyingCredentialsType,
+                                           proxy ? u"Failed to apply proxy credentials to request"_s
+                                                 : u"Failed to apply credentials to request"_s);
+    };
+    const auto resume = [&](std::unique_lock<std::recursive_mutex>* delegateLock) {
+        if (delegateLock)
+            delegateLock->unlock();
         lock.unlock();
-        attemptToApplyProxyCredentialsAndResume();
-        return;
-    }
-    if (!requestAuthentication_) {
+        startRequest();
+    };
+
+    if (!side.state.challenge) {
         const auto head = readStream_ ? readStream_->responseHeader() : std::nullopt;
         if (head)
-            requestAuthentication_ = HQHTTPAuthentication::createFromResponse(*head, false);
-        if (!requestAuthentication_) {
-            HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ failed to read authentication information from response headers",
-                   hqDescribe(this));
+            side.state.challenge = HQHTTPAuthentication::createFromResponse(*head, proxy);
+        if (!side.state.challenge) {
+            HQ_LOG(TVNLOG_INFO,
+                   u"[AUTH] Request %@ failed to read %@authentication information from response headers",
+                   hqDescribe(this), proxy ? u"proxy "_s : QString());
             cancelLoad();
-            failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                      HQInternalErrorWhileApplyingCredentialsType,
-                                                      u"Failed to get authentication object from response headers"_s));
+            failWithError(fnd::Error::withDescription(
+                QString::fromUtf16(NetworkRequestErrorDomain), HQInternalErrorWhileApplyingCredentialsType,
+                u"Failed to get authentication object from response headers"_s));
             return;
         }
-        authenticationScheme_ = requestAuthentication_->method();
+        side.scheme = side.state.challenge->method();
     }
-    authenticationRealm_.clear();
-    if (!requestAuthentication_->requiresAccountDomain())
-        authenticationRealm_ = requestAuthentication_->realm();
-    if (authenticationScheme_ == QStringView(net::kAuthenticationSchemeNTLM) && authenticationRetryCount_ > 0)
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ received NTLM challenge (step %i)", hqDescribe(this),
-               authenticationRetryCount_ + 1);
+    side.realm.clear();
+    if (!side.state.challenge->requiresAccountDomain())
+        side.realm = side.state.challenge->realm();
+    const bool ntlm = side.scheme == QStringView(net::kAuthenticationSchemeNTLM);
+    if (ntlm && side.retryCount > 0)
+        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ received %@NTLM challenge (step %i)", hqDescribe(this),
+               proxy ? u"proxy "_s : QString(), side.retryCount + 1);
     else
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ received %@ challenge%@", hqDescribe(this), authenticationScheme_,
-               authenticationRealm_.isEmpty() ? QString() : fnd::format(u" (Realm: %@)", authenticationRealm_));
+        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ received %@ %@challenge%@", hqDescribe(this), side.scheme,
+               proxy ? u"proxy "_s : QString(),
+               side.realm.isEmpty() ? QString() : fnd::format(u" (Realm: %@)", side.realm));
 
     int streamError = 0;
-    if (requestAuthentication_->isValid(&streamError)) {
+    if (side.state.challenge->isValid(&streamError)) {
         cancelLoad();
-        const bool ntlm = authenticationScheme_ == QStringView(net::kAuthenticationSchemeNTLM);
-        if (requestCredentials_) {
-            if ((!ntlm || authenticationRetryCount_ <= 1) && applyCredentials(requestCredentials_)) {
-                lock.unlock();
-                startRequest();
-            } else if (ntlm && authenticationRetryCount_ == 2) {
-                failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                          location(u"attemptToApplyCredentialsAndResume(02)"_s));
+        if (side.state.credentials) {
+            // Credentials were applied already: the transport's NTLM legs, or credentials to resend.
+            if ((!ntlm || side.retryCount <= 1) && applyCredentials(sideName, side.state.credentials)) {
+                resume(nullptr);
+            } else if (ntlm && side.retryCount == 2) {
+                failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType), at(u"(02)"));
             } else {
                 HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ failed to apply credentials", hqDescribe(this));
-                failWithErrorAndExtraInfo(
-                    fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                HQInternalErrorWhileApplyingCredentialsType,
-                                                u"Failed to apply credentials to request"_s),
-                    {{u"location"_s, u"attemptToApplyCredentialsAndResume (01)"_s},
-                     {u"scheme"_s, authenticationScheme_.isEmpty() ? u"noSceme"_s : authenticationScheme_},
-                     {u"cookieCount"_s, static_cast<qlonglong>(responseCookies_.size())}});
+                if (proxy)
+                    failWithError(applyFailure());
+                else
+                    failWithErrorAndExtraInfo(
+                        applyFailure(),
+                        {{u"location"_s, u"attemptToApplyCredentialsAndResume (01)"_s},
+                         {u"scheme"_s, side.scheme.isEmpty() ? u"noSceme"_s : side.scheme},
+                         {u"cookieCount"_s, static_cast<qlonglong>(responseCookies_.size())}});
             }
             return;
         }
-        if (requestAuthentication_->requiresUserNameAndPassword()) {
+        if (side.state.challenge->requiresUserNameAndPassword()) {
             std::unique_lock delegateLock(hqState().delegateAuthenticationLock);
             if (error_ || cancelled_)
                 return;
-            if (useSessionPersistence_) {
-                if (auto entry = findSessionAuthenticationCredentials(); entry && applyCredentials(entry->credentials)) {
-                    delegateLock.unlock();
-                    lock.unlock();
-                    startRequest();
+            if (settings_.useSessionPersistence) {
+                if (auto entry = findSessionCredentials(sideName);
+                    entry && applyCredentials(sideName, entry->credentials)) {
+                    resume(&delegateLock);
                     return;
                 }
             }
-            if (auto found = findCredentials()) {
-                auto credentials = std::make_shared<const net::TransportCredentials>(*found);
-                if (applyCredentials(credentials)) {
-                    delegateLock.unlock();
-                    lock.unlock();
-                    startRequest();
+            if (auto found = findCredentials(sideName)) {
+                if (applyCredentials(sideName, std::make_shared<const net::TransportCredentials>(*found))) {
+                    resume(&delegateLock);
                 } else {
                     delegateLock.unlock();
-                    failWithErrorAndExtraInfo(
-                        fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                    HQInternalErrorWhileApplyingCredentialsType,
-                                                    u"Failed to apply credentials to request"_s),
-                        {{u"Location"_s, u"attemptToApplyCredentialsAndResume (02)"_s}});
+                    if (proxy)
+                        failWithError(applyFailure());
+                    else
+                        failWithErrorAndExtraInfo(
+                            applyFailure(), {{u"Location"_s, u"attemptToApplyCredentialsAndResume (02)"_s}});
                 }
                 return;
             }
-            if (willAskDelegateForCredentials() || showAuthenticationDialog())
+            if (willAskDelegateForCredentials(sideName) || showAuthenticationDialog(sideName))
                 return;
             delegateLock.unlock();
-            failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                      location(u"attemptToApplyCredentialsAndResume(03)"_s));
+            failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType), at(u"(03)"));
             return;
         }
         // A scheme that needs no user name and password (a ticket) cannot be answered here: end the
         // request rather than leave it waiting for ever.
-        failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                  location(u"attemptToApplyCredentialsAndResume(03)"_s));
+        failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType), at(u"(03)"));
         return;
     }
-    requestAuthentication_.reset();
+
+    // The credentials applied with this challenge were rejected.
+    side.state.challenge.reset();
     if (streamError == -1001 || streamError == -1002) {
         std::unique_lock delegateLock(hqState().delegateAuthenticationLock);
-        {
-            std::lock_guard store(hqState().sessionCredentialsLock);
-            const auto rejected = requestCredentials_;
-            std::erase_if(hqState().sessionCredentialsStore,
-                          [&](const auto& entry) { return entry->credentials == rejected; });
-        }
-        requestCredentials_.reset();
+        side.store.removeCredentials(side.state.credentials);
+        side.state.credentials.reset();
         if (error_ || cancelled_)
             return;
-        if (useSessionPersistence_) {
-            if (auto entry = findSessionAuthenticationCredentials(); entry && applyCredentials(entry->credentials)) {
-                delegateLock.unlock();
-                lock.unlock();
-                startRequest();
+        if (settings_.useSessionPersistence) {
+            if (auto entry = findSessionCredentials(sideName);
+                entry && applyCredentials(sideName, entry->credentials)) {
+                resume(&delegateLock);
                 return;
             }
         }
         lastActivityTime_.reset();
-        if (willAskDelegateForCredentials() || showAuthenticationDialog())
+        // The delegate answers with retryUsingSuppliedCredentials; the challenge is not run again from
+        // the same response, which could only repeat the rejected credentials.
+        if (willAskDelegateForCredentials(sideName) || showAuthenticationDialog(sideName))
             return;
     }
     HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ has no valid credentials to present", hqDescribe(this));
     cancelLoad();
-    failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                              location(u"attemptToApplyCredentialsAndResume(01)"_s));
-}
-
-void HQHTTPRequest::attemptToApplyProxyCredentialsAndResume(bool) {
-    std::unique_lock lock(cancelledLock_);
-    if (error_ || cancelled_)
-        return;
-    if (!proxyAuthentication_) {
-        const auto head = readStream_ ? readStream_->responseHeader() : std::nullopt;
-        if (head)
-            proxyAuthentication_ = HQHTTPAuthentication::createFromResponse(*head, true);
-        if (!proxyAuthentication_) {
-            cancelLoad();
-            failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                      HQInternalErrorWhileApplyingCredentialsType,
-                                                      u"Failed to get authentication object from response headers"_s));
-            return;
-        }
-        proxyAuthenticationScheme_ = proxyAuthentication_->method();
-    }
-    proxyAuthenticationRealm_.clear();
-    if (!proxyAuthentication_->requiresAccountDomain())
-        proxyAuthenticationRealm_ = proxyAuthentication_->realm();
-
-    int streamError = 0;
-    if (proxyAuthentication_->isValid(&streamError)) {
-        cancelLoad();
-        const bool ntlm = proxyAuthenticationScheme_ == QStringView(net::kAuthenticationSchemeNTLM);
-        if (proxyCredentials_) {
-            if ((!ntlm || proxyAuthenticationRetryCount_ <= 1) && applyProxyCredentials(proxyCredentials_)) {
-                lock.unlock();
-                startRequest();
-            } else if (ntlm && proxyAuthenticationRetryCount_ == 2) {
-                failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                          location(u"attemptToApplyProxyCredentialsAndResume(02)"_s));
-            } else {
-                failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                          HQInternalErrorWhileApplyingCredentialsType,
-                                                          u"Failed to apply proxy credentials to request"_s));
-            }
-            return;
-        }
-        if (proxyAuthentication_->requiresUserNameAndPassword()) {
-            std::unique_lock delegateLock(hqState().delegateAuthenticationLock);
-            if (error_ || cancelled_)
-                return;
-            if (useSessionPersistence_) {
-                if (auto entry = findSessionProxyAuthenticationCredentials();
-                    entry && applyProxyCredentials(entry->credentials)) {
-                    delegateLock.unlock();
-                    lock.unlock();
-                    startRequest();
-                    return;
-                }
-            }
-            if (auto found = findProxyCredentials()) {
-                auto credentials = std::make_shared<const net::TransportCredentials>(*found);
-                if (applyProxyCredentials(credentials)) {
-                    delegateLock.unlock();
-                    lock.unlock();
-                    startRequest();
-                } else {
-                    failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                              HQInternalErrorWhileApplyingCredentialsType,
-                                                              u"Failed to apply proxy credentials to request"_s));
-                }
-                return;
-            }
-            if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
-                return;
-            failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                      location(u"attemptToApplyProxyCredentialsAndResume(03)"_s));
-            return;
-        }
-        failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                                  location(u"attemptToApplyProxyCredentialsAndResume(03)"_s));
-        return;
-    }
-    proxyAuthentication_.reset();
-    if (streamError == -1001 || streamError == -1002) {
-        std::unique_lock delegateLock(hqState().delegateAuthenticationLock);
-        {
-            std::lock_guard store(hqState().sessionCredentialsLock);
-            const auto rejected = proxyCredentials_;
-            std::erase_if(hqState().sessionProxyCredentialsStore,
-                          [&](const auto& entry) { return entry->credentials == rejected; });
-        }
-        proxyCredentials_.reset();
-        if (error_ || cancelled_)
-            return;
-        if (useSessionPersistence_) {
-            if (auto entry = findSessionProxyAuthenticationCredentials();
-                entry && applyProxyCredentials(entry->credentials)) {
-                delegateLock.unlock();
-                lock.unlock();
-                startRequest();
-                return;
-            }
-        }
-        lastActivityTime_.reset();
-        // The delegate answers with retryUsingSuppliedCredentials; the challenge is not run again from the
-        // same response, which could only repeat the rejected credentials.
-        if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
-            return;
-    }
-    cancelLoad();
-    failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType),
-                              location(u"attemptToApplyProxyCredentialsAndResume(01)"_s));
+    failWithErrorAndExtraInfo(sharedError(HQAuthenticationErrorType), at(u"(01)"));
 }

@@ -1,6 +1,5 @@
 // HQHTTPRequest: building the request (method, headers, cookies, pre-emptive authorization, body).
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -14,18 +13,19 @@ void HQHTTPRequest::setRequestMethod(const QString& method) {
     if (method == requestMethod_)
         return;
     requestMethod_ = method;
-    if (method == u"POST" || method == u"PUT" || !postBody_.isEmpty() || !postBodyFilePath_.isEmpty())
-        shouldAttemptPersistentConnection_ = false;
+    if (method == u"POST" || method == u"PUT" || !postBody_.isEmpty() ||
+        !settings_.postBodyFilePath.isEmpty())
+        settings_.shouldAttemptPersistentConnection = false;
 }
 
 void HQHTTPRequest::setupPostBody() {
-    if (shouldStreamPostDataFromDisk_) {
-        if (postBodyFilePath_.isEmpty()) {
-            postBodyFilePath_ = hqTemporaryPath();
+    if (settings_.shouldStreamPostDataFromDisk) {
+        if (settings_.postBodyFilePath.isEmpty()) {
+            settings_.postBodyFilePath = hqTemporaryPath();
             didCreateTemporaryPostDataFile_ = true;
         }
         if (!postBodyWriteStream_) {
-            postBodyWriteStream_ = std::make_unique<QFile>(postBodyFilePath_);
+            postBodyWriteStream_ = std::make_unique<QFile>(settings_.postBodyFilePath);
             postBodyWriteStream_->open(QIODevice::WriteOnly | QIODevice::Truncate);
         }
     } else if (!hasPostBody_) {
@@ -39,7 +39,7 @@ void HQHTTPRequest::appendPostData(const QByteArray& data) {
     setupPostBody();
     if (data.isEmpty())
         return;
-    if (shouldStreamPostDataFromDisk_)
+    if (settings_.shouldStreamPostDataFromDisk)
         postBodyWriteStream_->write(data);
     else
         postBody_.append(data);
@@ -55,7 +55,7 @@ void HQHTTPRequest::appendPostDataFromFile(const QString& path) {
         const QByteArray chunk = input.read(262144);
         if (chunk.isEmpty())
             break;
-        if (shouldStreamPostDataFromDisk_)
+        if (settings_.shouldStreamPostDataFromDisk)
             postBodyWriteStream_->write(chunk);
         else
             postBody_.append(chunk);
@@ -66,46 +66,48 @@ void HQHTTPRequest::buildPostBody() {
     std::lock_guard lock(cancelledLock_);
     if (haveBuiltPostBody_)
         return;
-    if (!postBodyFilePath_.isEmpty()) {
+    if (!settings_.postBodyFilePath.isEmpty()) {
         if (postBodyWriteStream_) {
             postBodyWriteStream_->close();
             postBodyWriteStream_.reset();
         }
-        if (shouldCompressRequestBody_ && compressedPostBodyFilePath_.isEmpty()) {
+        if (settings_.shouldCompressRequestBody && compressedPostBodyFilePath_.isEmpty()) {
             compressedPostBodyFilePath_ = hqTemporaryPath();
-            const fnd::Status compressed =
-                HQDataCompressor::compressDataFromFile(postBodyFilePath_, compressedPostBodyFilePath_);
+            const fnd::Status compressed = HQDataCompressor::compressDataFromFile(
+                settings_.postBodyFilePath, compressedPostBodyFilePath_);
             if (!compressed) {
                 failWithError(compressed.error());
                 return;
             }
         }
-        const QString file = shouldCompressRequestBody_ ? compressedPostBodyFilePath_ : postBodyFilePath_;
+        const QString file =
+            settings_.shouldCompressRequestBody ? compressedPostBodyFilePath_ : settings_.postBodyFilePath;
         const QFileInfo info(file);
         if (!info.exists()) {
-            failWithError(fnd::Error(
-                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                  fnd::format(u"Failed to get attributes for file at path '%@'", file)},
-                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(fnd::Error::fromErrno(ENOENT, file))}}));
+            failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+                                     {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                       fnd::format(u"Failed to get attributes for file at path '%@'", file)},
+                                      {QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                       QVariant::fromValue(fnd::Error::fromErrno(ENOENT, file))}}));
             return;
         }
-        postLength_ = static_cast<quint64>(info.size());
-    } else if (shouldCompressRequestBody_) {
+        status_.postLength = static_cast<quint64>(info.size());
+    } else if (settings_.shouldCompressRequestBody) {
         auto compressed = HQDataCompressor::compressData(postBody_);
         if (!compressed) {
             failWithError(compressed.error());
             return;
         }
         compressedPostBody_ = *compressed;
-        postLength_ = static_cast<quint64>(compressedPostBody_.size());
+        status_.postLength = static_cast<quint64>(compressedPostBody_.size());
     } else {
-        postLength_ = static_cast<quint64>(postBody_.size());
+        status_.postLength = static_cast<quint64>(postBody_.size());
     }
-    if (postLength_ > 0) {
+    if (status_.postLength > 0) {
         if (requestMethod_ == u"GET" || requestMethod_ == u"DELETE" || requestMethod_ == u"HEAD")
             setRequestMethod(u"POST"_s);
-        addRequestHeader(u"Content-Length"_s, fnd::format(u"%llu", static_cast<unsigned long long>(postLength_)));
+        addRequestHeader(u"Content-Length"_s,
+                         fnd::format(u"%llu", static_cast<unsigned long long>(status_.postLength)));
     }
     haveBuiltPostBody_ = true;
 }
@@ -122,35 +124,37 @@ void HQHTTPRequest::buildRequestHeaders() {
         return;
     }
     applyCookieHeader();
-    if (!requestHeaders_ || !requestHeaders_->contains(u"User-Agent"_s)) {
-        QString agent = userAgentString_;
+    if (!requestHeaders_.contains(u"User-Agent")) {
+        QString agent = settings_.userAgentString;
         if (agent.isEmpty())
             agent = defaultUserAgentString();
         if (!agent.isEmpty())
             addRequestHeader(u"User-Agent"_s, agent);
     }
-    if (allowCompressedResponse_)
+    if (settings_.allowCompressedResponse)
         addRequestHeader(u"Accept-Encoding"_s, u"gzip"_s);
-    if (shouldCompressRequestBody_)
+    if (settings_.shouldCompressRequestBody)
         addRequestHeader(u"Content-Encoding"_s, u"gzip"_s);
     updatePartialDownloadSize();
-    if (partialDownloadSize_ > 0)
-        addRequestHeader(u"Range"_s,
-                         fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
+    if (status_.partialDownloadSize > 0)
+        addRequestHeader(u"Range"_s, fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(
+                                                                     status_.partialDownloadSize)));
 }
 
 void HQHTTPRequest::applyCookieHeader() {
     std::lock_guard lock(cancelledLock_);
     if (!url_)
         return;
-    if (useCookiePersistence_) {
+    if (settings_.useCookiePersistence) {
         const auto stored = net::HttpCookieStorage::sharedStorage().cookiesForUrl(*url_);
         requestCookies_.insert(requestCookies_.end(), stored.begin(), stored.end());
         // Session cookies are matched as RFC 6265 says: domain, path, Secure and expiry.
         for (const net::HttpCookie& cookie : sessionCookies()) {
-            const bool fromStore = std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
-                return other.name == cookie.name && other.domain == cookie.domain && other.path == cookie.path;
-            });
+            const bool fromStore =
+                std::any_of(stored.begin(), stored.end(), [&](const net::HttpCookie& other) {
+                    return other.name == cookie.name && other.domain == cookie.domain &&
+                           other.path == cookie.path;
+                });
             if (!fromStore && cookie.matchesUrl(*url_))
                 requestCookies_.push_back(cookie);
         }
@@ -160,7 +164,8 @@ void HQHTTPRequest::applyCookieHeader() {
         cookies = main->requestCookies_;
     if (cookies.empty())
         return;
-    if (auto receiver = delegate_.lock(); receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
+    if (auto receiver = delegate_.lock();
+        receiver && receiver->respondsTo(HQDelegateOperation::RequestAppliedCookies))
         receiver->requestAppliedCookies(self(), cookies);
     QString value;
     for (const net::HttpCookie& cookie : cookies) {
@@ -169,81 +174,82 @@ void HQHTTPRequest::applyCookieHeader() {
         else
             value = fnd::format(u"%@; %@=%@", value, cookie.name, cookie.value);
     }
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(u"Cookie"_s, value);
+    requestHeaders_.set(u"Cookie"_s, value);
 }
 
 void HQHTTPRequest::addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username,
-                                                                       const QString& password) {
+                                                                        const QString& password) {
     std::lock_guard lock(cancelledLock_);
     const QString encoded = base64forData(fnd::format(u"%@:%@", username, password).toUtf8());
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(u"Authorization"_s, fnd::format(u"BASIC %@", encoded));
-    authenticationScheme_ = QString::fromUtf16(net::kAuthenticationSchemeBasic);
+    requestHeaders_.set(u"Authorization"_s, fnd::format(u"BASIC %@", encoded));
+    settings_.authenticationScheme = QString::fromUtf16(net::kAuthenticationSchemeBasic);
 }
 
 void HQHTTPRequest::applyAuthorizationHeader() {
     std::lock_guard lock(cancelledLock_);
-    if (!shouldPresentCredentialsBeforeChallenge_) {
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ will not send credentials to the server until it asks for them",
+    if (!settings_.shouldPresentCredentialsBeforeChallenge) {
+        HQ_LOG(TVNLOG_INFO,
+               u"[AUTH] Request %@ will not send credentials to the server until it asks for them",
                hqDescribe(this));
         return;
     }
-    const bool hasAuthorization = requestHeaders_ && requestHeaders_->contains(u"Authorization"_s);
+    const bool hasAuthorization = requestHeaders_.contains(u"Authorization");
     if (!hasAuthorization || !callerSetAuthorization_) {
-        if (!username_.isEmpty() && !password_.isEmpty() &&
-            authenticationScheme_ == QStringView(net::kAuthenticationSchemeBasic)) {
-            addBasicAuthenticationHeaderWithUsernameAndPassword(username_, password_);
+        if (!settings_.username.isEmpty() && !settings_.password.isEmpty() &&
+            settings_.authenticationScheme == QStringView(net::kAuthenticationSchemeBasic)) {
+            addBasicAuthenticationHeaderWithUsernameAndPassword(settings_.username, settings_.password);
             HQ_LOG(TVNLOG_INFO,
-                   u"[AUTH] Request %@ has a username and password set, and was manually configured to use BASIC. Will "
-                   u"send credentials without waiting for an authentication challenge",
+                   u"[AUTH] Request %@ has a username and password set, and was manually configured to use "
+                   u"BASIC. "
+                   u"Will send credentials without waiting for an authentication challenge",
                    hqDescribe(this));
-        } else if (useSessionPersistence_ && !hasAuthorization) {
-            if (auto entry = findSessionAuthenticationCredentials()) {
+        } else if (settings_.useSessionPersistence && !hasAuthorization) {
+            if (auto entry = findSessionCredentials(Side::Server)) {
                 if (entry->authentication) {
-                    if (applyChallengeWithCredentials(*entry->authentication, *entry->credentials, false)) {
-                        authenticationScheme_ = entry->authenticationScheme;
+                    if (applyChallengeWithCredentials(*entry->authentication, *entry->credentials,
+                                                      Side::Server)) {
+                        settings_.authenticationScheme = entry->authenticationScheme;
                         HQ_LOG(TVNLOG_INFO,
-                               u"[AUTH] Request %@ found cached credentials (%@), will reuse without waiting for an "
+                               u"[AUTH] Request %@ found cached credentials (%@), will reuse without waiting "
+                               u"for an "
                                u"authentication challenge",
                                hqDescribe(this), entry->authenticationScheme);
                     } else {
-                        std::lock_guard storeLock(hqState().sessionCredentialsLock);
-                        std::erase(hqState().sessionCredentialsStore, entry);
-                        HQ_LOG(TVNLOG_INFO,
-                               u"[AUTH] Failed to apply cached credentials to request %@. These will be removed from "
-                               u"the session store, and this request will wait for an authentication challenge",
-                               hqDescribe(this));
+                        HQCredentialStore::servers().remove(entry);
+                        HQ_LOG(
+                            TVNLOG_INFO,
+                            u"[AUTH] Failed to apply cached credentials to request %@. These will be removed "
+                            u"from "
+                            u"the session store, and this request will wait for an authentication challenge",
+                            hqDescribe(this));
                     }
                 } else {
                     addBasicAuthenticationHeaderWithUsernameAndPassword(entry->credentials->username,
-                                                                       entry->credentials->password);
+                                                                        entry->credentials->password);
                     HQ_LOG(TVNLOG_INFO,
-                           u"[AUTH] Request %@ found cached BASIC credentials from a previous request. Will send "
+                           u"[AUTH] Request %@ found cached BASIC credentials from a previous request. Will "
+                           u"send "
                            u"credentials without waiting for an authentication challenge",
                            hqDescribe(this));
                 }
             }
         }
     }
-    if (useSessionPersistence_) {
-        if (auto entry = findSessionProxyAuthenticationCredentials()) {
+    if (settings_.useSessionPersistence) {
+        if (auto entry = findSessionCredentials(Side::Proxy)) {
             if (!entry->authentication ||
-                !applyChallengeWithCredentials(*entry->authentication, *entry->credentials, true)) {
-                std::lock_guard storeLock(hqState().sessionCredentialsLock);
-                std::erase(hqState().sessionProxyCredentialsStore, entry);
-            }
+                !applyChallengeWithCredentials(*entry->authentication, *entry->credentials, Side::Proxy))
+                HQCredentialStore::proxies().remove(entry);
         }
     }
 }
 
 void HQHTTPRequest::updatePartialDownloadSize() {
     std::lock_guard lock(cancelledLock_);
-    if (!allowResumeForFileDownloads_ || downloadDestinationPath_.isEmpty() || temporaryFileDownloadPath_.isEmpty())
+    if (!settings_.allowResumeForFileDownloads || settings_.downloadDestinationPath.isEmpty() ||
+        settings_.temporaryFileDownloadPath.isEmpty())
         return;
-    const QFileInfo info(temporaryFileDownloadPath_);
+    const QFileInfo info(settings_.temporaryFileDownloadPath);
     if (info.exists())
-        partialDownloadSize_ = static_cast<quint64>(info.size());
+        status_.partialDownloadSize = static_cast<quint64>(info.size());
 }

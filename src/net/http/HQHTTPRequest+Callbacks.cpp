@@ -41,7 +41,7 @@ void HQHTTPRequest::requestStarted() {
     hqPerformOnMainThread([me] {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
-        const auto operation = me->didStartSelector_;
+        const auto operation = me->settings_.didStartSelector;
         auto block = me->blocks_ ? me->blocks_->startedBlock : Block();
         auto queue = me->queue_;
         guard.unlock();
@@ -60,7 +60,7 @@ void HQHTTPRequest::requestReceivedResponseHeaders(const HQHeaderMap& headers) {
     auto deliver = [me, headers] {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
-        const auto operation = me->didReceiveResponseHeadersSelector_;
+        const auto operation = me->settings_.didReceiveResponseHeadersSelector;
         auto block = me->blocks_ ? me->blocks_->headersReceivedBlock : HeadersBlock();
         auto queue = me->queue_;
         guard.unlock();
@@ -104,7 +104,7 @@ void HQHTTPRequest::requestWillRedirectToURL(const fnd::Url& url) {
     hqPerformOnMainThread([me, url] {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
-        const auto operation = me->willRedirectSelector_;
+        const auto operation = me->settings_.willRedirectSelector;
         auto queue = me->queue_;
         guard.unlock();
         if (delegate && delegate->respondsTo(operation))
@@ -114,46 +114,34 @@ void HQHTTPRequest::requestWillRedirectToURL(const fnd::Url& url) {
     });
 }
 
-void HQHTTPRequest::reportFinished() {
+void HQHTTPRequest::reportOutcome(Outcome outcome) {
     // One completion or failure per request, whatever its callbacks do.
     if (reportedOutcome_.exchange(true))
         return;
+    const bool finished = outcome == Outcome::Finished;
     auto me = self();
-    auto deliver = [me] {
+    auto deliver = [me, finished] {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
-        const auto operation = me->didFinishSelector_;
-        auto block = me->blocks_ ? me->blocks_->completionBlock : Block();
+        const auto operation = finished ? me->settings_.didFinishSelector : me->settings_.didFailSelector;
+        Block block;
+        if (me->blocks_)
+            block = finished ? me->blocks_->completionBlock : me->blocks_->failureBlock;
         auto queue = me->queue_;
         guard.unlock();
         callDelegate(delegate, operation, me);
         if (block)
             block();
-        callDelegate(queue, HQDelegateOperation::RequestFinished, me);
+        callDelegate(
+            queue, finished ? HQDelegateOperation::RequestFinished : HQDelegateOperation::RequestFailed, me);
     };
-    if (isPACFileRequest())
-        deliver();
-    else
-        hqPerformOnMainThread(std::move(deliver));
-}
-
-void HQHTTPRequest::reportFailure() {
-    if (reportedOutcome_.exchange(true))
-        return;
-    auto me = self();
-    auto deliver = [me] {
-        std::unique_lock guard(me->cancelledLock_);
-        auto delegate = me->delegate_.lock();
-        const auto operation = me->didFailSelector_;
-        auto block = me->blocks_ ? me->blocks_->failureBlock : Block();
-        auto queue = me->queue_;
-        guard.unlock();
-        callDelegate(delegate, operation, me);
-        if (block)
-            block();
-        callDelegate(queue, HQDelegateOperation::RequestFailed, me);
-    };
-    if (isPACFileRequest())
+    // A PAC file request reports on its own thread: its parent waits there.
+    bool pacFileRequest = false;
+    {
+        std::lock_guard lock(cancelledLock_);
+        pacFileRequest = isPACFileRequest_;
+    }
+    if (pacFileRequest)
         deliver();
     else
         hqPerformOnMainThread(std::move(deliver));
@@ -164,7 +152,7 @@ void HQHTTPRequest::passOnReceivedData(const QByteArray& data) {
     auto deliver = [me, data] {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
-        const auto operation = me->didReceiveDataSelector_;
+        const auto operation = me->settings_.didReceiveDataSelector;
         auto block = me->blocks_ ? me->blocks_->dataReceivedBlock : DataBlock();
         guard.unlock();
         if (delegate && delegate->respondsTo(operation))
@@ -178,7 +166,7 @@ void HQHTTPRequest::passOnReceivedData(const QByteArray& data) {
         hqPerformOnMainThread(std::move(deliver));
 }
 
-// Progress (Algorithm 3) ----------------------------------------------------------------------------
+// Progress ----------------------------------------------------------------------------
 
 void HQHTTPRequest::notifyProgress(HQDelegateOperation operation, bool upload, qint64 amount) {
     auto me = self();
@@ -190,7 +178,8 @@ void HQHTTPRequest::notifyProgress(HQDelegateOperation operation, bool upload, q
             return;
         std::unique_lock lock(request->cancelledLock_);
         auto queue = request->queue_;
-        auto progress = upload ? request->uploadProgressDelegate_.lock() : request->downloadProgressDelegate_.lock();
+        auto progress =
+            upload ? request->uploadProgressDelegate_.lock() : request->downloadProgressDelegate_.lock();
         lock.unlock();
         for (HQProgressDelegate* receiver : {static_cast<HQProgressDelegate*>(queue.get()), progress.get()}) {
             if (!receiver || !receiver->respondsTo(operation))
@@ -234,7 +223,7 @@ void HQHTTPRequest::updateProgressIndicators() {
     std::lock_guard lock(cancelledLock_);
     if (mainRequest_.lock())
         return;
-    if (showAccurateProgress_ || (complete_ && !updatedProgress_)) {
+    if (settings_.showAccurateProgress || (complete_ && !updatedProgress_)) {
         updateUploadProgress();
         updateDownloadProgress();
     }
@@ -242,11 +231,11 @@ void HQHTTPRequest::updateProgressIndicators() {
 
 void HQHTTPRequest::updateDownloadProgress() {
     std::lock_guard lock(cancelledLock_);
-    if (!hasResponseHeaders_ || needsRedirect_ || !(contentLength_ > 0 || complete_))
+    if (!hasResponseHeaders_ || needsRedirect_ || !(status_.contentLength > 0 || complete_))
         return;
-    const quint64 bytesSoFar = totalBytesRead_ + partialDownloadSize_;
+    const quint64 bytesSoFar = status_.totalBytesRead + status_.partialDownloadSize;
     qint64 amount = 1;
-    if (showAccurateProgress_ && contentLength_ > 0) {
+    if (settings_.showAccurateProgress && status_.contentLength > 0) {
         amount = static_cast<qint64>(bytesSoFar) - static_cast<qint64>(lastBytesRead_);
         if (amount == 0)
             return;
@@ -254,10 +243,11 @@ void HQHTTPRequest::updateDownloadProgress() {
         updatedProgress_ = true;
     }
     notifyProgress(HQDelegateOperation::RequestDidReceiveBytes, false, amount);
-    setProgressOf(false, totalBytesRead_ + partialDownloadSize_, contentLength_ + partialDownloadSize_);
+    setProgressOf(false, status_.totalBytesRead + status_.partialDownloadSize,
+                  status_.contentLength + status_.partialDownloadSize);
     if (blocks_ && blocks_->bytesReceivedBlock) {
         auto block = blocks_->bytesReceivedBlock;
-        const quint64 total = contentLength_ + partialDownloadSize_;
+        const quint64 total = status_.contentLength + status_.partialDownloadSize;
         hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
     }
     lastBytesRead_ = bytesSoFar;
@@ -265,27 +255,27 @@ void HQHTTPRequest::updateDownloadProgress() {
 
 void HQHTTPRequest::updateUploadProgress() {
     std::lock_guard lock(cancelledLock_);
-    if (cancelled_ || totalBytesSent_ == 0)
+    if (cancelled_ || status_.totalBytesSent == 0)
         return;
-    if (uploadBufferSize_ == 0 && totalBytesSent_ != postLength_) {
-        uploadBufferSize_ = totalBytesSent_;
+    if (uploadBufferSize_ == 0 && status_.totalBytesSent != status_.postLength) {
+        uploadBufferSize_ = status_.totalBytesSent;
         incrementUploadSizeBy(-static_cast<qint64>(uploadBufferSize_));
     }
     qint64 amount = 1;
-    if (showAccurateProgress_) {
-        if (totalBytesSent_ != postLength_ && lastBytesSent_ == 0)
+    if (settings_.showAccurateProgress) {
+        if (status_.totalBytesSent != status_.postLength && lastBytesSent_ == 0)
             return;
-        amount = static_cast<qint64>(totalBytesSent_) - static_cast<qint64>(lastBytesSent_);
+        amount = static_cast<qint64>(status_.totalBytesSent) - static_cast<qint64>(lastBytesSent_);
         if (amount == 0)
             return;
     } else {
         updatedProgress_ = true;
     }
     notifyProgress(HQDelegateOperation::RequestDidSendBytes, true, amount);
-    setProgressOf(true, totalBytesSent_ - uploadBufferSize_, postLength_ - uploadBufferSize_);
+    setProgressOf(true, status_.totalBytesSent - uploadBufferSize_, status_.postLength - uploadBufferSize_);
     if (blocks_ && blocks_->bytesSentBlock) {
         auto block = blocks_->bytesSentBlock;
-        const quint64 total = postLength_;
+        const quint64 total = status_.postLength;
         hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
     }
 }
@@ -310,12 +300,12 @@ void HQHTTPRequest::incrementDownloadSizeBy(qint64 amount) {
 
 void HQHTTPRequest::removeUploadProgressSoFar() {
     std::lock_guard lock(cancelledLock_);
-    const qint64 amount = -static_cast<qint64>(totalBytesSent_);
+    const qint64 amount = -static_cast<qint64>(status_.totalBytesSent);
     notifyProgress(HQDelegateOperation::RequestDidSendBytes, true, amount);
     if (blocks_ && blocks_->bytesSentBlock) {
         auto block = blocks_->bytesSentBlock;
-        const quint64 total = postLength_;
+        const quint64 total = status_.postLength;
         hqPerformOnMainThread([block, amount, total] { block(static_cast<quint64>(amount), total); });
     }
-    setProgressOf(true, 0, postLength_);
+    setProgressOf(true, 0, status_.postLength);
 }

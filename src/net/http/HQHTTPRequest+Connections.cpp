@@ -1,119 +1,46 @@
-// HQHTTPRequest: persistent connections. Each pool entry owns a libcurl connection group (a share
-// handle holding the connection cache): a stream of an entry reuses the entry's open connection, and
-// streams of different entries never share one. An entry also belongs to one thread's run loop.
+// HQHTTPRequest: the persistent connection a request uses (HQConnectionPool keeps them), the
+// keep-alive rule and the retry on a new connection.
 #include "net/http/HQHTTPRequestInternal.h"
-
-#include <QtCore/QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 void HQHTTPRequest::expirePersistentConnections() {
-    std::lock_guard lock(hqState().connectionsLock);
-    auto& pool = hqState().persistentConnectionsPool;
-    const fnd::Date now = fnd::Date::now();
-    for (auto it = pool.begin(); it != pool.end();) {
-        const auto& entry = *it;
-        if (!entry->request && (!entry->expires || *entry->expires <= now)) {
-            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Closing connection #%i because it has expired", entry->id);
-            if (auto loop = entry->loop.lock(); entry->stream && loop) {
-                auto stream = entry->stream;
-                if (loop->isCurrent())
-                    stream->close();
-                else
-                    loop->perform([stream] { stream->close(); });
-            }
-            entry->group->closeConnections();
-            it = pool.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::vector<HQHTTPRequest::ConnectionSummary> HQHTTPRequest::persistentConnections() {
-    std::lock_guard lock(hqState().connectionsLock);
-    std::vector<ConnectionSummary> result;
-    for (const auto& entry : hqState().persistentConnectionsPool)
-        result.push_back({entry->id, entry->host, entry->port, entry->scheme, entry->request.has_value()});
-    return result;
+    HQConnectionPool::shared().expire();
 }
 
 void HQHTTPRequest::choosePersistentConnection() {
-    std::lock_guard requestLock(cancelledLock_);
-    std::lock_guard lock(hqState().connectionsLock);
-    auto& pool = hqState().persistentConnectionsPool;
+    std::lock_guard lock(cancelledLock_);
     const QString host = url_ ? url_->host().value_or(QString()) : QString();
     const QString scheme = url_ ? url_->scheme().value_or(QString()) : QString();
     const int port = url_ ? url_->port().value_or(0) : 0;
     if (host.isEmpty() || scheme.isEmpty()) {
         connectionInfo_.reset();
-        shouldAttemptPersistentConnection_ = false;
+        settings_.shouldAttemptPersistentConnection = false;
     }
-    if (!shouldAttemptPersistentConnection_) {
-        HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request %@ will not use a persistent connection", hqDescribe(this));
+    if (!settings_.shouldAttemptPersistentConnection) {
+        HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request %@ will not use a persistent connection",
+               hqDescribe(this));
         return;
     }
-    auto matches = [&](const HQConnectionEntry& entry) {
-        return entry.host == host && entry.scheme == scheme && entry.port == port &&
-               entry.loop.lock() == requestLoop_;
-    };
-    if (connectionInfo_) {
-        const auto entry = connectionInfo_;
-        if (matches(*entry)) {
-            if (entry->expires && *entry->expires < fnd::Date::now()) {
-                HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Not re-using connection #%i because it has expired", entry->id);
-                std::erase(pool, entry);
-                connectionInfo_.reset();
-            } else if (entry->request) {
-                HQ_LOG(TVNLOG_INFO, u"%@ - Not re-using connection #%i for request #%i because it is already used by request #%i",
-                       hqDescribe(this), entry->id, requestID_.value_or(0), *entry->request);
-                connectionInfo_.reset();
-            }
-        } else {
-            connectionInfo_.reset();
-        }
-    }
-    if (!connectionInfo_) {
-        for (const auto& entry : pool) {
-            if (!entry->request && matches(*entry))
-                connectionInfo_ = entry;
-        }
-    }
-    if (connectionInfo_)
-        previousConnectionStream_ = connectionInfo_->stream;
-    if (!connectionInfo_) {
-        auto entry = std::make_shared<HQConnectionEntry>();
-        entry->id = ++hqState().nextConnectionNumberToCreate;
-        entry->host = host;
-        entry->port = port;
-        entry->scheme = scheme;
-        entry->loop = requestLoop_;
-        pool.push_back(entry);
-        connectionInfo_ = entry;
-    }
+    HQConnectionPool& pool = HQConnectionPool::shared();
     if (!requestID_)
-        requestID_ = ++hqState().nextRequestID;
-    connectionInfo_->request = requestID_;
-    connectionInfo_->stream = readStream_;
+        requestID_ = pool.nextRequestID();
+    auto choice = pool.choose(connectionInfo_, scheme, host, port, requestLoop_, *requestID_, readStream_);
+    connectionInfo_ = std::move(choice.entry);
+    previousConnectionStream_ = std::move(choice.previousStream);
     readStream_->setConnectionGroup(connectionInfo_->group);
-    HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ will use connection #%i", *requestID_, connectionInfo_->id);
+    HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ will use connection #%i", *requestID_,
+           connectionInfo_->id);
 }
 
 void HQHTTPRequest::releaseConnectionOnFailure() {
-    std::lock_guard requestLock(cancelledLock_);
-    {
-        std::lock_guard lock(hqState().connectionsLock);
-        if (connectionInfo_) {
-            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ failed and will invalidate connection #%@",
-                   requestID_.value_or(0), connectionInfo_->id);
-            connectionInfo_->request.reset();
-            std::erase(hqState().persistentConnectionsPool, connectionInfo_);
-            if (connectionCanBeReused_)
-                connectionInfo_->expires = fnd::Date::now().addingTimeInterval(persistentConnectionTimeoutSeconds_);
-            connectionInfo_->group->closeConnections();
-        }
+    std::lock_guard lock(cancelledLock_);
+    if (connectionInfo_) {
+        HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ failed and will invalidate connection #%@",
+               requestID_.value_or(0), connectionInfo_->id);
+        HQConnectionPool::shared().discard(connectionInfo_);
     }
-    connectionCanBeReused_ = false;
+    status_.connectionCanBeReused = false;
     destroyReadStream();
 }
 
@@ -144,48 +71,47 @@ void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
         if (maxAt >= 0)
             max = readNumber(text.mid(maxAt + 4));
         if (max > 5) {
-            connectionCanBeReused_ = true;
-            persistentConnectionTimeoutSeconds_ = timeout;
-            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Got a keep-alive header, will keep this connection open for %f seconds",
-                   persistentConnectionTimeoutSeconds_);
+            status_.connectionCanBeReused = true;
+            settings_.persistentConnectionTimeoutSeconds = timeout;
+            HQ_LOG(TVNLOG_INFO,
+                   u"[CONNECTION] Got a keep-alive header, will keep this connection open for %f seconds",
+                   settings_.persistentConnectionTimeoutSeconds);
         }
     } else {
-        connectionCanBeReused_ = true;
-        HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Got no keep-alive header, will keep this connection open for %f seconds",
-               persistentConnectionTimeoutSeconds_);
+        status_.connectionCanBeReused = true;
+        HQ_LOG(TVNLOG_INFO,
+               u"[CONNECTION] Got no keep-alive header, will keep this connection open for %f seconds",
+               settings_.persistentConnectionTimeoutSeconds);
     }
 }
 
 bool HQHTTPRequest::retryUsingNewConnection() {
     std::unique_lock lock(cancelledLock_);
     const auto id = connectionInfo_ ? std::optional<quint32>(connectionInfo_->id) : std::nullopt;
-    if (retryCount_ != 0) {
-        HQ_LOG(TVNLOG_INFO,
-               u"[CONNECTION] Request attempted to use connection #%@, but it has been closed - we have already "
-               u"retried with a new connection, so we must give up",
-               id);
+    if (status_.retryCount != 0) {
+        HQ_LOG(
+            TVNLOG_INFO,
+            u"[CONNECTION] Request attempted to use connection #%@, but it has been closed - we have already "
+            u"retried with a new connection, so we must give up",
+            id);
         return false;
     }
-    didFlipToTekuHome_ = false;
-    zulCertificateFetchError_.reset();
+    status_.didFlipToTekuHome = false;
+    status_.zulCertificateFetchError.reset();
     willRetryRequest_ = true;
-    connectionCanBeReused_ = false;
+    status_.connectionCanBeReused = false;
     cancelLoad();
     willRetryRequest_ = false;
     HQ_LOG(TVNLOG_INFO,
-           u"[CONNECTION] Request attempted to use connection #%@, but it has been closed - will retry with a new "
+           u"[CONNECTION] Request attempted to use connection #%@, but it has been closed - will retry with "
+           u"a new "
            u"connection",
            id);
-    {
-        std::lock_guard pool(hqState().connectionsLock);
-        if (connectionInfo_) {
-            connectionInfo_->request.reset();
-            std::erase(hqState().persistentConnectionsPool, connectionInfo_);
-            connectionInfo_->group->closeConnections();
-            connectionInfo_.reset();
-        }
+    if (connectionInfo_) {
+        HQConnectionPool::shared().discard(connectionInfo_);
+        connectionInfo_.reset();
     }
-    ++retryCount_;
+    ++status_.retryCount;
     lock.unlock();
     startRequest();
     return true;

@@ -1,6 +1,5 @@
 // HQHTTPRequest: proxies and PAC scripts, session cookies, bandwidth throttling.
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/ProxyResolver.h"
 
@@ -9,27 +8,27 @@
 
 using namespace Qt::StringLiterals;
 
-// Proxies (Algorithms 1 to 5) ------------------------------------------------------------------------
+// Proxies ------------------------------------------------------------------------
 
 bool HQHTTPRequest::configureProxies() {
     std::unique_lock lock(cancelledLock_);
-    if (isPACFileRequest_ || !proxyHost_.isEmpty() || proxyPort_ != 0)
+    if (isPACFileRequest_ || !settings_.proxyHost.isEmpty() || settings_.proxyPort != 0)
         return true;
-    if (!PACurl_) {
+    if (!settings_.PACurl) {
         const auto proxies = net::ProxyResolver::proxiesForUrl(*url_);
         if (proxies && !proxies->empty() && proxies->front().autoConfigurationUrl) {
-            PACurl_ = proxies->front().autoConfigurationUrl;
+            settings_.PACurl = proxies->front().autoConfigurationUrl;
         } else if (!proxies) {
             readStream_.reset();
-            failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                                      HQInternalErrorWhileBuildingRequestType,
-                                                      u"Unable to obtain information on proxy servers needed for request"_s));
+            failWithError(fnd::Error::withDescription(
+                QString::fromUtf16(NetworkRequestErrorDomain), HQInternalErrorWhileBuildingRequestType,
+                u"Unable to obtain information on proxy servers needed for request"_s));
             return false;
         } else {
             const net::ProxyEntry& first = proxies->front();
-            proxyHost_ = first.host;
-            proxyPort_ = first.port;
-            proxyType_ = first.type;
+            settings_.proxyHost = first.host;
+            settings_.proxyPort = first.port;
+            settings_.proxyType = first.type;
             return true;
         }
     }
@@ -40,7 +39,7 @@ bool HQHTTPRequest::configureProxies() {
 
 void HQHTTPRequest::fetchPACFile() {
     std::unique_lock lock(cancelledLock_);
-    const fnd::Url pac = *PACurl_;
+    const fnd::Url pac = *settings_.PACurl;
     const QString scheme = pac.scheme().value_or(QString()).toLower();
     if (pac.isFileUrl()) {
         // A local script: read with the request's time-out; anything that fails leaves no proxy.
@@ -61,8 +60,8 @@ void HQHTTPRequest::fetchPACFile() {
     }
     if (scheme == u"http" || scheme == u"https") {
         auto pacRequest = requestWithURL(pac);
-        pacRequest->setIsPACFileRequest(true);
-        pacRequest->setTimeOutSeconds(timeOutSeconds_);
+        pacRequest->isPACFileRequest_ = true;
+        pacRequest->settings_.timeOutSeconds = settings_.timeOutSeconds;
         if (!isSynchronous_) {
             PACFileRequest_ = pacRequest;
             pacRequest->setQueuePriority(fnd::Operation::QueuePriority::High);
@@ -78,7 +77,7 @@ void HQHTTPRequest::fetchPACFile() {
             pacRequest->setCompletionBlock(finished);
             pacRequest->setFailedBlock(finished);
             {
-                std::lock_guard connections(hqState().connectionsLock);
+                std::lock_guard width(hqState().queueWidthLock);
                 sharedQueue().setMaxConcurrentOperationCount(sharedQueue().maxConcurrentOperationCount() + 1);
             }
             lock.unlock();
@@ -105,14 +104,15 @@ void HQHTTPRequest::runPACScript(const QString& script) {
     std::optional<fnd::Url> target = url();
     if (!target)
         return;
-    const auto entries = net::ProxyResolver::proxiesForUrlWithPacScript(script, *target, timeOutSeconds());
+    const auto entries =
+        net::ProxyResolver::proxiesForUrlWithPacScript(script, *target, settings().timeOutSeconds);
     if (!entries || entries->empty())
         return;
     const net::ProxyEntry& first = entries->front();
     std::lock_guard lock(cancelledLock_);
-    proxyHost_ = first.host;
-    proxyPort_ = first.port;
-    proxyType_ = first.type;
+    settings_.proxyHost = first.host;
+    settings_.proxyPort = first.port;
+    settings_.proxyType = first.type;
 }
 
 void HQHTTPRequest::finishedDownloadingPACFile(const HQHTTPRequestPtr& pacRequest) {
@@ -122,7 +122,7 @@ void HQHTTPRequest::finishedDownloadingPACFile(const HQHTTPRequestPtr& pacReques
             runPACScript(script);
     }
     {
-        std::lock_guard connections(hqState().connectionsLock);
+        std::lock_guard width(hqState().queueWidthLock);
         sharedQueue().setMaxConcurrentOperationCount(sharedQueue().maxConcurrentOperationCount() - 1);
     }
     {
@@ -132,7 +132,7 @@ void HQHTTPRequest::finishedDownloadingPACFile(const HQHTTPRequestPtr& pacReques
     startRequest();
 }
 
-// Cookies (Algorithm 6) -------------------------------------------------------------------------------
+// Cookies -------------------------------------------------------------------------------
 
 std::vector<net::HttpCookie> HQHTTPRequest::sessionCookies() {
     std::lock_guard lock(hqState().sessionCookiesLock);
@@ -163,21 +163,12 @@ void HQHTTPRequest::addSessionCookie(const net::HttpCookie& cookie) {
     list.push_back(cookie);
 }
 
-void HQHTTPRequest::clearSession() {
-    {
-        std::lock_guard lock(hqState().sessionCredentialsLock);
-        hqState().sessionCredentialsStore.clear();
-    }
-    setSessionCookies(std::nullopt);
-    if (auto cache = defaultCache())
-        cache->clearCachedResponsesForStoragePolicy(0);
-}
-
-// Throttling (Algorithm 7) ------------------------------------------------------------------------------
+// Throttling ------------------------------------------------------------------------------
 
 namespace {
 bool throttledLocked(const HQClassState& state) {
-    return state.isBandwidthThrottled || (!state.shouldThrottleBandwidthForWWANOnly && state.maxBandwidthPerSecond > 0);
+    return state.isBandwidthThrottled ||
+           (!state.shouldThrottleBandwidthForWWANOnly && state.maxBandwidthPerSecond > 0);
 }
 
 void recordBandwidthUsageLocked(HQClassState& state) {
@@ -186,7 +177,8 @@ void recordBandwidthUsageLocked(HQClassState& state) {
     } else {
         fnd::Date periodEnd = state.bandwidthMeasurementDate.value_or(fnd::Date::now());
         const fnd::Date now = fnd::Date::now();
-        while (!state.bandwidthUsageTracker.empty() && (periodEnd < now || state.bandwidthUsageTracker.size() > 5)) {
+        while (!state.bandwidthUsageTracker.empty() &&
+               (periodEnd < now || state.bandwidthUsageTracker.size() > 5)) {
             state.bandwidthUsageTracker.pop_front();
             periodEnd = periodEnd.addingTimeInterval(1);
         }
@@ -236,8 +228,9 @@ void HQHTTPRequest::measureBandwidthUsage() {
     // A limit of 0 never throttles (it would hold streams for good).
     if (throttledLocked(state) && state.maxBandwidthPerSecond > 0 &&
         state.bandwidthUsedInLastSecond > state.maxBandwidthPerSecond) {
-        const double over = static_cast<double>(state.bandwidthUsedInLastSecond - state.maxBandwidthPerSecond) /
-                            static_cast<double>(state.maxBandwidthPerSecond);
+        const double over =
+            static_cast<double>(state.bandwidthUsedInLastSecond - state.maxBandwidthPerSecond) /
+            static_cast<double>(state.maxBandwidthPerSecond);
         state.throttleWakeUpTime = state.bandwidthMeasurementDate->addingTimeInterval(over);
     }
 }
@@ -248,8 +241,10 @@ quint64 HQHTTPRequest::maxUploadReadLength() {
     const quint64 limit = state.maxBandwidthPerSecond;
     qint64 allowance = static_cast<qint64>(limit / 4);
     if (limit > 0 && state.bandwidthUsedInLastSecond + static_cast<quint64>(allowance) > limit)
-        allowance = std::max<qint64>(static_cast<qint64>(limit) - static_cast<qint64>(state.bandwidthUsedInLastSecond), 0);
-    if (allowance == 0 || !state.bandwidthMeasurementDate || *state.bandwidthMeasurementDate < fnd::Date::now())
+        allowance = std::max<qint64>(
+            static_cast<qint64>(limit) - static_cast<qint64>(state.bandwidthUsedInLastSecond), 0);
+    if (allowance == 0 || !state.bandwidthMeasurementDate ||
+        *state.bandwidthMeasurementDate < fnd::Date::now())
         state.throttleWakeUpTime = state.bandwidthMeasurementDate;
     if (limit == 0)
         return 16384;

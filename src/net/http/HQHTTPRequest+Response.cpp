@@ -1,6 +1,5 @@
 // HQHTTPRequest: reading the response: events, headers, redirects, body bytes and completion.
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -19,7 +18,8 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
             handleStreamComplete();
             break;
         case net::kStreamEventErrorOccurred:
-            HQ_LOG(TVNLOG_ERROR, u"Inside handleNetworkEvent::kCFStreamEventErrorOccurred calling handleStreamError");
+            HQ_LOG(TVNLOG_ERROR,
+                   u"Inside handleNetworkEvent::kCFStreamEventErrorOccurred calling handleStreamError");
             handleStreamError();
             break;
         case net::kStreamEventHasBytesAvailable:
@@ -35,7 +35,7 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
     {
         std::lock_guard lock(cancelledLock_);
         redirect = downloadComplete_ && needsRedirect_;
-        authenticate = !redirect && downloadComplete_ && authenticationNeeded_ != 0;
+        authenticate = !redirect && downloadComplete_ && status_.authenticationNeeded != 0;
     }
     if (redirect) {
         if (!willAskDelegateToConfirmRedirect())
@@ -46,13 +46,13 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
 }
 
 void HQHTTPRequest::readResponseHeaders() {
-    authenticationNeeded_ = 0;
+    status_.authenticationNeeded = 0;
     if (!readStream_)
         return;
     const auto head = readStream_->responseHeader();
     if (!head)
         return;
-    if (totalBytesSent_ == postLength_)
+    if (status_.totalBytesSent == status_.postLength)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ received response headers", hqDescribe(this));
     responseHeaders_.clear();
     for (const auto& [name, value] : head->mergedFields())
@@ -61,43 +61,37 @@ void HQHTTPRequest::readResponseHeaders() {
     responseStatusCode_ = head->statusCode;
     responseStatusMessage_ = head->statusLine;
 
-    if (downloadCache_ && downloadCache_->canUseCachedDataForRequest(*this)) {
-        downloadCache_->updateExpiryForRequest(*this, secondsToCache_);
+    if (settings_.downloadCache && settings_.downloadCache->canUseCachedDataForRequest(*this)) {
+        settings_.downloadCache->updateExpiryForRequest(*this, settings_.secondsToCache);
         useDataFromCache();
         return;
     }
 
-    if (responseStatusCode_ == 401) {
-        authenticationNeeded_ = 1;
-        if (requestAuthentication_ && requestCredentials_)
-            requestAuthentication_->noteChallengeAfterCredentials();
-    } else if (responseStatusCode_ == 407) {
-        authenticationNeeded_ = 2;
-        if (proxyAuthentication_ && proxyCredentials_)
-            proxyAuthentication_->noteChallengeAfterCredentials();
-    } else if (!authenticationScheme_.isEmpty()) {
-        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ has passed %@ authentication", hqDescribe(this), authenticationScheme_);
+    if (responseStatusCode_ == 401 || responseStatusCode_ == 407) {
+        const bool proxy = responseStatusCode_ == 407;
+        status_.authenticationNeeded = proxy ? 2 : 1;
+        const AuthenticationState& state = proxy ? proxyAuthentication_ : serverAuthentication_;
+        if (state.challenge && state.credentials)
+            state.challenge->noteChallengeAfterCredentials();
+    } else if (!settings_.authenticationScheme.isEmpty()) {
+        HQ_LOG(TVNLOG_INFO, u"[AUTH] Request %@ has passed %@ authentication", hqDescribe(this),
+               settings_.authenticationScheme);
     }
 
-    if (authenticationNeeded_ == 0 && !requestAuthentication_ &&
-        authenticationScheme_ == QStringView(net::kAuthenticationSchemeBasic) && !username_.isEmpty() &&
-        !password_.isEmpty() && useSessionPersistence_) {
+    if (status_.authenticationNeeded == 0 && !serverAuthentication_.challenge &&
+        settings_.authenticationScheme == QStringView(net::kAuthenticationSchemeBasic) &&
+        !settings_.username.isEmpty() && !settings_.password.isEmpty() && settings_.useSessionPersistence) {
         HQ_LOG(TVNLOG_INFO,
-               u"[AUTH] Request %@ passed BASIC authentication, and will save credentials in the session store for "
+               u"[AUTH] Request %@ passed BASIC authentication, and will save credentials in the session "
+               u"store for "
                u"future use",
                hqDescribe(this));
-        auto entry = std::make_shared<CredentialEntry>();
-        entry->credentials = std::make_shared<const net::TransportCredentials>(
-            net::TransportCredentials{QString::fromUtf16(net::kAuthenticationSchemeBasic), username_, password_, {}});
+        auto entry = std::make_shared<HQCredentialEntry>();
+        entry->credentials = std::make_shared<const net::TransportCredentials>(net::TransportCredentials{
+            QString::fromUtf16(net::kAuthenticationSchemeBasic), settings_.username, settings_.password, {}});
         entry->url = url_;
         entry->authenticationScheme = QString::fromUtf16(net::kAuthenticationSchemeBasic);
-        std::lock_guard store(hqState().sessionCredentialsLock);
-        auto& list = hqState().sessionCredentialsStore;
-        // One entry per user and URL.
-        std::erase_if(list, [&](const auto& other) {
-            return other->url == entry->url && other->credentials->username == username_;
-        });
-        list.push_back(entry);
+        HQCredentialStore::servers().addForUserAndURL(entry);
     }
 
     parseStringEncodingFromHeaders();
@@ -107,7 +101,7 @@ void HQHTTPRequest::readResponseHeaders() {
         receiver && receiver->respondsTo(HQDelegateOperation::RequestFoundCookiesInResponse))
         receiver->requestFoundCookiesInResponse(self(), cookies);
     responseCookies_ = cookies;
-    if (useCookiePersistence_) {
+    if (settings_.useCookiePersistence) {
         net::HttpCookieStorage::sharedStorage().setCookies(cookies);
         for (const auto& cookie : cookies)
             addSessionCookie(cookie);
@@ -121,31 +115,33 @@ void HQHTTPRequest::readResponseHeaders() {
         std::optional<quint64> length;
         if (lengthText && !lengthText->trimmed().isEmpty()) {
             const QString digits = lengthText->trimmed();
-            bool ok = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            bool ok =
+                std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
             const quint64 value = ok ? digits.toULongLong(&ok) : 0;
             if (ok)
                 length = value;
         }
         if (length) {
-            if (main && allowCompressedResponse_ && *length == 20 && showAccurateProgress_ &&
-                shouldResetDownloadProgress_) {
-                main->setShowAccurateProgress(false);
+            if (main && settings_.allowCompressedResponse && *length == 20 &&
+                settings_.showAccurateProgress && settings_.shouldResetDownloadProgress) {
+                main->changeSettings(
+                    [](HQHTTPRequestSettings& mainSettings) { mainSettings.showAccurateProgress = false; });
                 main->incrementDownloadSizeBy(1);
             } else {
                 std::lock_guard targetLock(target->cancelledLock_);
-                target->contentLength_ = *length;
-                if (showAccurateProgress_ && shouldResetDownloadProgress_)
-                    target->incrementDownloadSizeBy(
-                        static_cast<qint64>(target->contentLength_ + target->partialDownloadSize_));
+                target->status_.contentLength = *length;
+                if (settings_.showAccurateProgress && settings_.shouldResetDownloadProgress)
+                    target->incrementDownloadSizeBy(static_cast<qint64>(target->status_.contentLength +
+                                                                        target->status_.partialDownloadSize));
             }
-        } else if (showAccurateProgress_ && shouldResetDownloadProgress_) {
+        } else if (settings_.showAccurateProgress && settings_.shouldResetDownloadProgress) {
             std::lock_guard targetLock(target->cancelledLock_);
-            target->showAccurateProgress_ = false;
+            target->settings_.showAccurateProgress = false;
             target->incrementDownloadSizeBy(1);
         }
     }
 
-    if (shouldAttemptPersistentConnection_)
+    if (settings_.shouldAttemptPersistentConnection)
         applyKeepAliveRule(*head);
 
     requestReceivedResponseHeaders(responseHeaders_);
@@ -154,14 +150,14 @@ void HQHTTPRequest::readResponseHeaders() {
 void HQHTTPRequest::parseStringEncodingFromHeaders() {
     fnd::StringEncoding encoding = 0;
     QString mimeType;
-    parseMimeTypeAndResponseEncodingFromContentType(&mimeType, &encoding,
-                                                    hqHeaderValue(responseHeaders_, u"Content-Type").value_or(QString()));
-    responseEncoding_ = encoding != 0 ? encoding : defaultResponseEncoding_;
+    parseMimeTypeAndResponseEncodingFromContentType(
+        &mimeType, &encoding, hqHeaderValue(responseHeaders_, u"Content-Type").value_or(QString()));
+    responseEncoding_ = encoding != 0 ? encoding : settings_.defaultResponseEncoding;
 }
 
 bool HQHTTPRequest::willRedirect() {
     const auto location = hqHeaderValue(responseHeaders_, u"Location");
-    if (!shouldRedirect_ || !location)
+    if (!settings_.shouldRedirect || !location)
         return false;
     if (responseStatusCode_ != 301 && responseStatusCode_ != 302 && responseStatusCode_ != 303 &&
         responseStatusCode_ != 307)
@@ -175,19 +171,19 @@ bool HQHTTPRequest::willRedirect() {
         return false;
     // Never from https down to http: the response is delivered as it is.
     if (fromScheme == u"https" && toScheme == u"http") {
-        HQ_LOG(TVNLOG_WARNING, u"[STATUS] Request %@ refuses to redirect from https to http: %@", hqDescribe(this),
-               target->absoluteString());
+        HQ_LOG(TVNLOG_WARNING, u"[STATUS] Request %@ refuses to redirect from https to http: %@",
+               hqDescribe(this), hqLoggableUrl(*target));
         return false;
     }
     requestRedirected();
-    const bool keep = responseStatusCode_ == 307 || (shouldUseRFC2616RedirectBehaviour_ && responseStatusCode_ != 303);
+    const bool keep = responseStatusCode_ == 307 ||
+                      (settings_.shouldUseRFC2616RedirectBehaviour && responseStatusCode_ != 303);
     const bool sameOrigin = fromScheme == toScheme &&
                             url_->host().value_or(QString()).compare(target->host().value_or(QString()),
                                                                      Qt::CaseInsensitive) == 0 &&
                             url_->effectivePort() == target->effectivePort();
     if (keep) {
-        if (requestHeaders_)
-            requestHeaders_->remove(u"Cookie"_s);
+        requestHeaders_.remove(u"Cookie");
         haveBuiltRequestHeaders_ = true;
         requestCookies_.clear();
         std::optional<fnd::Url> previous = url_;
@@ -198,13 +194,13 @@ bool HQHTTPRequest::willRedirect() {
         requestMethod_ = u"GET"_s;
         postBody_ = QByteArray();
         compressedPostBody_ = QByteArray();
-        postLength_ = 0;
-        QMap<QString, QString> fresh;
-        if (requestHeaders_) {
-            if (requestHeaders_->contains(u"User-Agent"_s))
-                fresh.insert(u"User-Agent"_s, requestHeaders_->value(u"User-Agent"_s));
-            if (requestHeaders_->contains(u"Accept"_s))
-                fresh.insert(u"Accept"_s, requestHeaders_->value(u"Accept"_s));
+        status_.postLength = 0;
+        HQRequestHeaders fresh;
+        const auto& fields = requestHeaders_.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key().compare(u"User-Agent", Qt::CaseInsensitive) == 0 ||
+                it.key().compare(u"Accept", Qt::CaseInsensitive) == 0)
+                fresh.set(it.key(), it.value());
         }
         requestHeaders_ = fresh;
         haveBuiltRequestHeaders_ = false;
@@ -212,33 +208,30 @@ bool HQHTTPRequest::willRedirect() {
     }
     if (!sameOrigin) {
         // Credentials of one origin never travel to another.
-        if (requestHeaders_)
-            requestHeaders_->remove(u"Authorization"_s);
+        requestHeaders_.remove(u"Authorization");
         callerSetAuthorization_ = false;
-        username_.clear();
-        password_.clear();
-        domain_.clear();
-        requestCredentials_.reset();
-        requestAuthentication_.reset();
+        settings_.username.clear();
+        settings_.password.clear();
+        settings_.domain.clear();
+        serverAuthentication_ = {};
     }
-    redirectURL_ = target;
+    status_.redirectURL = target;
     needsRedirect_ = true;
     requestCookies_.clear();
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request will redirect (code: %i): %@", responseStatusCode_,
-           target->absoluteString());
+           hqLoggableUrl(*target));
     return true;
 }
 
 bool HQHTTPRequest::willAskDelegateToConfirmRedirect() {
     std::unique_lock lock(cancelledLock_);
     auto delegate = delegate_.lock();
-    const bool delegateAnswers = delegate && delegate->respondsTo(willRedirectSelector_);
-    const bool queueAnswers =
-        queue_ && queue_->respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
+    const bool delegateAnswers = delegate && delegate->respondsTo(settings_.willRedirectSelector);
+    const bool queueAnswers = queue_ && queue_->respondsTo(HQDelegateOperation::RequestWillRedirectToURL);
     if (!delegateAnswers && !queueAnswers)
         return false;
-    const auto target = redirectURL_;
-    redirectURL_.reset();
+    const auto target = status_.redirectURL;
+    status_.redirectURL.reset();
     lock.unlock();
     if (target)
         requestWillRedirectToURL(*target);
@@ -249,7 +242,7 @@ void HQHTTPRequest::redirectToURL(const fnd::Url& url) {
     auto me = self();
     {
         std::lock_guard lock(cancelledLock_);
-        redirectURL_ = url;
+        status_.redirectURL = url;
     }
     performOnRequestThread([me] { me->performRedirect(); });
 }
@@ -259,11 +252,11 @@ void HQHTTPRequest::performRedirect() {
         std::lock_guard lock(cancelledLock_);
         if (cancelled_ || error_)
             return;
-        setURL(redirectURL_);
+        setURL(status_.redirectURL);
         complete_ = true;
         needsRedirect_ = false;
-        ++redirectCount_;
-        if (redirectCount_ > 10) {
+        ++status_.redirectCount;
+        if (status_.redirectCount > 10) {
             failWithError(sharedError(HQTooMuchRedirectionErrorType));
             complete_ = true;
             return;
@@ -278,9 +271,9 @@ void HQHTTPRequest::handleBytesAvailable() {
     if (complete_ || !readStream_ || !readStream_->hasBytesAvailable())
         return;
     qint64 bufferSize = 16384;
-    if (contentLength_ > 262144)
+    if (status_.contentLength > 262144)
         bufferSize = 262144;
-    else if (contentLength_ > 65536)
+    else if (status_.contentLength > 65536)
         bufferSize = 65536;
     if (isBandwidthThrottled()) {
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
@@ -295,7 +288,8 @@ void HQHTTPRequest::handleBytesAvailable() {
     QByteArray buffer(bufferSize, Qt::Uninitialized);
     const qint64 bytesRead = readStream_->read(buffer.data(), bufferSize);
     if (bytesRead < 0) {
-        HQ_LOG(TVNLOG_ERROR, u"handleBytesAvailable - read bytesRead=%ld which is less than zero - failing request %@",
+        HQ_LOG(TVNLOG_ERROR,
+               u"handleBytesAvailable - read bytesRead=%ld which is less than zero - failing request %@",
                static_cast<long>(bytesRead), hqDescribe(this));
         handleStreamError();
         return;
@@ -305,7 +299,7 @@ void HQHTTPRequest::handleBytesAvailable() {
     buffer.truncate(bytesRead);
     QByteArray inflated;
     const bool compressed = isResponseCompressed();
-    const bool inflateNow = compressed && !shouldWaitToInflateCompressedResponses_;
+    const bool inflateNow = compressed && !settings_.shouldWaitToInflateCompressedResponses;
     if (inflateNow) {
         if (!dataDecompressor_)
             dataDecompressor_ = std::make_unique<HQDataDecompressor>();
@@ -317,37 +311,40 @@ void HQHTTPRequest::handleBytesAvailable() {
         }
         inflated = *result;
     }
-    totalBytesRead_ += static_cast<quint64>(bytesRead);
+    status_.totalBytesRead += static_cast<quint64>(bytesRead);
     lastActivityTime_ = fnd::Date::now();
     incrementBandwidthUsedInLastSecond(static_cast<quint64>(bytesRead));
-    if (needsRedirect_ && shouldRedirect_ && allowResumeForFileDownloads_)
+    if (needsRedirect_ && settings_.shouldRedirect && settings_.allowResumeForFileDownloads)
         return;
     auto delegate = delegate_.lock();
-    if ((delegate && delegate->respondsTo(didReceiveDataSelector_)) || (blocks_ && blocks_->dataReceivedBlock)) {
+    if ((delegate && delegate->respondsTo(settings_.didReceiveDataSelector)) ||
+        (blocks_ && blocks_->dataReceivedBlock)) {
         passOnReceivedData(inflateNow ? inflated : buffer);
         return;
     }
-    if (!downloadDestinationPath_.isEmpty()) {
+    if (!settings_.downloadDestinationPath.isEmpty()) {
         if (!fileDownloadOutputStream_) {
             bool append = false;
-            if (temporaryFileDownloadPath_.isEmpty()) {
-                temporaryFileDownloadPath_ = hqTemporaryPath();
-            } else if (allowResumeForFileDownloads_ && requestHeaders_ && requestHeaders_->contains(u"Range"_s)) {
+            if (settings_.temporaryFileDownloadPath.isEmpty()) {
+                settings_.temporaryFileDownloadPath = hqTemporaryPath();
+            } else if (settings_.allowResumeForFileDownloads && requestHeaders_.contains(u"Range")) {
                 if (hqHeaderValue(responseHeaders_, u"Content-Range")) {
                     append = true;
                 } else {
-                    incrementDownloadSizeBy(-static_cast<qint64>(partialDownloadSize_));
-                    partialDownloadSize_ = 0;
+                    incrementDownloadSizeBy(-static_cast<qint64>(status_.partialDownloadSize));
+                    status_.partialDownloadSize = 0;
                 }
             }
-            fileDownloadOutputStream_ = std::make_unique<QFile>(temporaryFileDownloadPath_);
-            fileDownloadOutputStream_->open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate));
+            fileDownloadOutputStream_ = std::make_unique<QFile>(settings_.temporaryFileDownloadPath);
+            fileDownloadOutputStream_->open(append ? QIODevice::Append
+                                                   : (QIODevice::WriteOnly | QIODevice::Truncate));
             if (inflateNow) {
                 if (temporaryUncompressedDataDownloadPath_.isEmpty())
                     temporaryUncompressedDataDownloadPath_ = hqTemporaryPath();
-                inflatedFileDownloadOutputStream_ = std::make_unique<QFile>(temporaryUncompressedDataDownloadPath_);
-                inflatedFileDownloadOutputStream_->open(append ? QIODevice::Append
-                                                               : (QIODevice::WriteOnly | QIODevice::Truncate));
+                inflatedFileDownloadOutputStream_ =
+                    std::make_unique<QFile>(temporaryUncompressedDataDownloadPath_);
+                inflatedFileDownloadOutputStream_->open(
+                    append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate));
             }
         }
         fileDownloadOutputStream_->write(buffer);
@@ -360,7 +357,7 @@ void HQHTTPRequest::handleBytesAvailable() {
 
 void HQHTTPRequest::handleStreamComplete() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ finished downloading data (%qu bytes)", hqDescribe(this),
-           static_cast<unsigned long long>(totalBytesRead_));
+           static_cast<unsigned long long>(status_.totalBytesRead));
     HQ_LOG(TVNLOG_DEBUG1, u"Setting statusTimer to nil");
     setStatusTimer(0);
     downloadComplete_ = true;
@@ -368,28 +365,29 @@ void HQHTTPRequest::handleStreamComplete() {
         readResponseHeaders();
     if (!hasResponseHeaders_) {
         // The transfer ended without any response.
-        failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
-                                 {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), u"A connection failure occurred"_s}}));
+        failWithError(fnd::Error(
+            QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), u"A connection failure occurred"_s}}));
         return;
     }
-    if (didUseCachedResponse_)
+    if (status_.didUseCachedResponse)
         return;
     std::optional<fnd::Error> fileError;
     {
         std::lock_guard progress(hqState().progressLock);
-        lastBytesSent_ = totalBytesSent_;
+        lastBytesSent_ = status_.totalBytesSent;
         if (readStream_)
-            totalBytesSent_ = readStream_->requestBytesWritten();
+            status_.totalBytesSent = readStream_->requestBytesWritten();
         complete_ = true;
-        if (contentLength_ == 0)
-            contentLength_ = totalBytesRead_;
+        if (status_.contentLength == 0)
+            status_.contentLength = status_.totalBytesRead;
         updateProgressIndicators();
         dataDecompressor_.reset();
-        if (didCreateTemporaryPostDataFile_ && authenticationNeeded_ == 0) {
+        if (didCreateTemporaryPostDataFile_ && status_.authenticationNeeded == 0) {
             removeTemporaryUploadFile();
             removeTemporaryCompressedUploadFile();
         }
-        if (!temporaryFileDownloadPath_.isEmpty()) {
+        if (!settings_.temporaryFileDownloadPath.isEmpty()) {
             if (fileDownloadOutputStream_) {
                 fileDownloadOutputStream_->close();
                 fileDownloadOutputStream_.reset();
@@ -398,57 +396,56 @@ void HQHTTPRequest::handleStreamComplete() {
                 inflatedFileDownloadOutputStream_->close();
                 inflatedFileDownloadOutputStream_.reset();
             }
-            if (!(shouldRedirect_ && needsRedirect_ && allowResumeForFileDownloads_)) {
+            if (!(settings_.shouldRedirect && needsRedirect_ && settings_.allowResumeForFileDownloads)) {
                 const bool compressed = isResponseCompressed();
-                if (compressed && shouldWaitToInflateCompressedResponses_) {
-                    const fnd::Status inflated =
-                        HQDataDecompressor::uncompressDataFromFile(temporaryFileDownloadPath_, downloadDestinationPath_);
+                if (compressed && settings_.shouldWaitToInflateCompressedResponses) {
+                    const fnd::Status inflated = HQDataDecompressor::uncompressDataFromFile(
+                        settings_.temporaryFileDownloadPath, settings_.downloadDestinationPath);
                     if (!inflated)
                         fileError = inflated.error();
                     removeTemporaryDownloadFile();
                 } else {
-                    QString source = temporaryFileDownloadPath_;
+                    QString source = settings_.temporaryFileDownloadPath;
                     if (compressed && !temporaryUncompressedDataDownloadPath_.isEmpty())
                         source = temporaryUncompressedDataDownloadPath_;
                     fnd::Error removeError;
-                    if (!removeFileAtPath(downloadDestinationPath_, &removeError)) {
+                    if (!removeFileAtPath(settings_.downloadDestinationPath, &removeError)) {
                         fileError = removeError;
                     } else {
-                        const fnd::Status moved = fnd::FileManager::moveItem(source, downloadDestinationPath_);
+                        const fnd::Status moved =
+                            fnd::FileManager::moveItem(source, settings_.downloadDestinationPath);
                         if (!moved) {
-                            fileError = fnd::Error(
-                                QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                                  fnd::format(u"Failed to move file from '%@' to '%@'", source, downloadDestinationPath_)},
-                                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(moved.error())}});
+                            fileError = fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain),
+                                                   HQFileManagementError,
+                                                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                                     fnd::format(u"Failed to move file from '%@' to '%@'",
+                                                                 source, settings_.downloadDestinationPath)},
+                                                    {QString::fromUtf16(fnd::kUnderlyingErrorKey),
+                                                     QVariant::fromValue(moved.error())}});
                         } else if (source == temporaryUncompressedDataDownloadPath_) {
                             temporaryUncompressedDataDownloadPath_.clear();
                             removeTemporaryDownloadFile();
                         } else {
-                            temporaryFileDownloadPath_.clear();
+                            settings_.temporaryFileDownloadPath.clear();
                         }
                     }
                 }
             }
         }
-        if (downloadCache_)
-            downloadCache_->storeResponseForRequest(*this, secondsToCache_);
+        if (settings_.downloadCache)
+            settings_.downloadCache->storeResponseForRequest(*this, settings_.secondsToCache);
     }
-    {
-        std::lock_guard connections(hqState().connectionsLock);
-        if (!connectionCanBeReused_)
-            unscheduleReadStream();
-        if (connectionInfo_) {
-            if (requestID_)
-                HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ finished using connection #%@", *requestID_,
-                       connectionInfo_->id);
-            connectionInfo_->request.reset();
-            connectionInfo_->expires = fnd::Date::now().addingTimeInterval(persistentConnectionTimeoutSeconds_);
-        }
+    if (!status_.connectionCanBeReused)
+        unscheduleReadStream();
+    if (connectionInfo_) {
+        if (requestID_)
+            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Request #%@ finished using connection #%@", *requestID_,
+                   connectionInfo_->id);
+        HQConnectionPool::shared().release(connectionInfo_, settings_.persistentConnectionTimeoutSeconds);
     }
-    if (authenticationNeeded_ == 0)
+    if (status_.authenticationNeeded == 0)
         destroyReadStream();
-    if (!needsRedirect_ && authenticationNeeded_ == 0) {
+    if (!needsRedirect_ && status_.authenticationNeeded == 0) {
         if (fileError)
             failWithError(*fileError);
         else
@@ -461,22 +458,24 @@ void HQHTTPRequest::useDataFromCache() {
     auto main = mainRequest_.lock();
     HQHTTPRequest* target = main ? main.get() : this;
     std::unique_lock lock(target->cancelledLock_);
-    auto cache = downloadCache_;
+    auto cache = settings_.downloadCache;
     if (!cache || !url_)
         return;
     const auto headers = cache->cachedResponseHeadersForURL(*url_);
     const auto path = cache->pathToCachedResponseDataForURL(*url_);
     if (headers && path) {
-        responseStatusCode_ = hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
-        didUseCachedResponse_ = true;
+        responseStatusCode_ =
+            hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
+        status_.didUseCachedResponse = true;
         target->responseHeaders_ = *headers;
         target->hasResponseHeaders_ = true;
-        if (!target->downloadDestinationPath_.isEmpty())
-            target->downloadDestinationPath_ = *path;
+        if (!target->settings_.downloadDestinationPath.isEmpty())
+            target->settings_.downloadDestinationPath = *path;
         else
             target->rawResponseData_ = cache->cachedResponseDataForURL(*url_).value_or(QByteArray());
-        target->contentLength_ = hqHeaderValue(*headers, u"Content-Length").value_or(u"0"_s).toULongLong();
-        target->totalBytesRead_ = target->contentLength_;
+        target->status_.contentLength =
+            hqHeaderValue(*headers, u"Content-Length").value_or(u"0"_s).toULongLong();
+        target->status_.totalBytesRead = target->status_.contentLength;
         target->parseStringEncodingFromHeaders();
         if (willRedirect()) {
             lock.unlock();
@@ -487,8 +486,8 @@ void HQHTTPRequest::useDataFromCache() {
     }
     target->complete_ = true;
     target->downloadComplete_ = true;
-    if (redirectCount_ == 0)
-        target->originalURL_ = target->url_;
+    if (status_.redirectCount == 0)
+        target->status_.originalURL = target->url_;
     target->updateProgressIndicators();
     lock.unlock();
     target->requestFinished();

@@ -1,9 +1,8 @@
 // HQHTTPRequest: threads, running, status checks and time-outs, cancelling, failing and finishing.
 #include "net/http/HQHTTPRequestInternal.h"
-#include "platform/net/ProxyResolver.h"
-
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/StringFormat.h"
+#include "platform/net/ProxyResolver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -20,9 +19,11 @@ constexpr int kTls13Version = 0x0304;
 class HQBodySource : public net::BodySource {
 public:
     HQBodySource(QByteArray data, std::weak_ptr<HQHTTPRequest> request)
-        : data_(std::move(data)), request_(std::move(request)) {}
+        : data_(std::move(data))
+        , request_(std::move(request)) {}
     HQBodySource(const QString& path, std::weak_ptr<HQHTTPRequest> request)
-        : file_(std::make_unique<QFile>(path)), request_(std::move(request)) {
+        : file_(std::make_unique<QFile>(path))
+        , request_(std::move(request)) {
         file_->open(QIODevice::ReadOnly);
     }
 
@@ -64,7 +65,7 @@ private:
 
 } // namespace
 
-// Threads (Algorithm 1) -----------------------------------------------------------------------------
+// Threads -----------------------------------------------------------------------------
 
 void HQHTTPRequest::performOnRequestThread(std::function<void()> work) {
     std::shared_ptr<net::RunLoop> loop;
@@ -107,7 +108,7 @@ void HQHTTPRequest::startSynchronous() {
     auto keepAlive = self();
     if (!isCancelled() && !complete()) {
         main();
-        const double timeOut = timeOutSeconds();
+        const double timeOut = settings().timeOutSeconds;
         fnd::Date deadline = fnd::Date::now().addingTimeInterval(timeOut > 150 ? timeOut + 30 : 150);
         HQ_LOG(TVNLOG_DEBUG1, u"startSynchronous on runLoop %p", static_cast<const void*>(loop.get()));
         while (!complete()) {
@@ -136,16 +137,17 @@ void HQHTTPRequest::startSynchronous() {
     inProgress_ = false;
 }
 
-// main (Algorithm 3) --------------------------------------------------------------------------------
+// main --------------------------------------------------------------------------------
 
 void HQHTTPRequest::handleException(const std::exception& exception) {
     const QString name = QString::fromUtf8(typeid(exception).name());
     const QString reason = QString::fromUtf8(exception.what());
     const fnd::Error underlying(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError, {});
-    failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError,
-                             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), name},
-                              {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey), reason},
-                              {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}}));
+    failWithError(
+        fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQUnhandledExceptionError,
+                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), name},
+                    {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey), reason},
+                    {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}}));
 }
 
 void HQHTTPRequest::main() {
@@ -159,7 +161,7 @@ void HQHTTPRequest::main() {
             return;
         }
         complete_ = false;
-        didUseCachedResponse_ = false;
+        status_.didUseCachedResponse = false;
         if (!url_) {
             failWithError(sharedError(HQUnableToCreateRequestErrorType));
             return;
@@ -170,23 +172,23 @@ void HQHTTPRequest::main() {
         if (error_)
             return;
         if (requestMethod_ != u"GET")
-            downloadCache_.reset();
-        request_ = std::make_shared<net::HttpMessage>(requestMethod_, *url_, useHTTPVersionOne_);
+            settings_.downloadCache.reset();
+        request_ = std::make_shared<net::HttpMessage>(requestMethod_, *url_, settings_.useHTTPVersionOne);
         if (main)
             main->buildRequestHeaders();
         buildRequestHeaders();
         if (error_)
             return;
-        if (downloadCache_) {
-            if (cachePolicy_ == 0)
-                cachePolicy_ = downloadCache_->defaultCachePolicy();
-            if (downloadCache_->canUseCachedDataForRequest(*this)) {
+        if (settings_.downloadCache) {
+            if (settings_.cachePolicy == 0)
+                settings_.cachePolicy = settings_.downloadCache->defaultCachePolicy();
+            if (settings_.downloadCache->canUseCachedDataForRequest(*this)) {
                 lock.unlock();
                 useDataFromCache();
                 return;
             }
-            if ((cachePolicy_ & (4 | 8)) != 0) {
-                if (auto headers = downloadCache_->cachedResponseHeadersForURL(*url_)) {
+            if ((settings_.cachePolicy & (4 | 8)) != 0) {
+                if (auto headers = settings_.downloadCache->cachedResponseHeadersForURL(*url_)) {
                     if (auto etag = hqHeaderValue(*headers, u"Etag"))
                         addRequestHeader(u"If-None-Match"_s, *etag);
                     if (auto modified = hqHeaderValue(*headers, u"Last-Modified"))
@@ -195,10 +197,9 @@ void HQHTTPRequest::main() {
             }
         }
         applyAuthorizationHeader();
-        if (requestHeaders_) {
-            for (auto it = requestHeaders_->cbegin(); it != requestHeaders_->cend(); ++it)
-                request_->setHeaderFieldValue(it.key(), it.value());
-        }
+        const auto& fields = requestHeaders_.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            request_->setHeaderFieldValue(it.key(), it.value());
         // Never the header's value, nor a hash of it: only whether it is there and its scheme.
         const auto authorization = request_->headerFieldValue(u"Authorization"_s);
         HQ_LOG(TVNLOG_INFO, u"Authorization header scheme=%@ for request %@",
@@ -213,7 +214,7 @@ void HQHTTPRequest::main() {
         startRequest();
 }
 
-// startRequest (Algorithm 6) ------------------------------------------------------------------------
+// startRequest ------------------------------------------------------------------------
 
 void HQHTTPRequest::startRequest() {
     std::unique_lock lock(cancelledLock_);
@@ -224,10 +225,10 @@ void HQHTTPRequest::startRequest() {
     if (!requestLoop_) {
         requestLoop_ = net::RunLoop::current();
     }
-    expirePersistentConnections();
+    HQConnectionPool::shared().expire();
 
     const auto management = managementProvider();
-    if (management->isAppManaged() && zulUseClientCertificateIfPresent_) {
+    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent) {
         if (auto identity = management->clientCertificateWithFetchFromSource(1, nullptr, nullptr)) {
             HQ_LOG(TVNLOG_INFO, u"Inserting client certificate into request in startRequest");
             clientCertificateIdentity_ = identity;
@@ -241,17 +242,17 @@ void HQHTTPRequest::startRequest() {
 
     downloadComplete_ = false;
     complete_ = false;
-    totalBytesRead_ = 0;
+    status_.totalBytesRead = 0;
     lastBytesRead_ = 0;
-    if (redirectCount_ == 0)
-        originalURL_ = url_;
+    if (status_.redirectCount == 0)
+        status_.originalURL = url_;
     if (lastBytesSent_ > 0)
         removeUploadProgressSoFar();
     lastBytesSent_ = 0;
-    contentLength_ = 0;
+    status_.contentLength = 0;
     responseHeaders_.clear();
     hasResponseHeaders_ = false;
-    if (downloadDestinationPath_.isEmpty())
+    if (settings_.downloadDestinationPath.isEmpty())
         rawResponseData_ = QByteArray();
     readStreamIsScheduled_ = false;
 
@@ -261,16 +262,20 @@ void HQHTTPRequest::startRequest() {
     }
     std::shared_ptr<net::BodySource> body;
     std::weak_ptr<HQHTTPRequest> weak = self();
-    if (shouldStreamPostDataFromDisk_ && !postBodyFilePath_.isEmpty() && QFileInfo::exists(postBodyFilePath_)) {
-        const QString path = !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
-                                 ? compressedPostBodyFilePath_
-                                 : postBodyFilePath_;
+    if (settings_.shouldStreamPostDataFromDisk && !settings_.postBodyFilePath.isEmpty() &&
+        QFileInfo::exists(settings_.postBodyFilePath)) {
+        const QString path =
+            !compressedPostBodyFilePath_.isEmpty() && QFileInfo::exists(compressedPostBodyFilePath_)
+                ? compressedPostBodyFilePath_
+                : settings_.postBodyFilePath;
         body = std::make_shared<HQBodySource>(path, weak);
     } else if (!postBody_.isEmpty()) {
         body = std::make_shared<HQBodySource>(
-            shouldCompressRequestBody_ && !compressedPostBody_.isEmpty() ? compressedPostBody_ : postBody_, weak);
+            settings_.shouldCompressRequestBody && !compressedPostBody_.isEmpty() ? compressedPostBody_
+                                                                                  : postBody_,
+            weak);
     }
-    readStream_ = net::HttpReadStream::create(*request_, body, body ? postLength_ : 0);
+    readStream_ = net::HttpReadStream::create(*request_, body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                                   HQInternalErrorWhileBuildingRequestType,
@@ -280,31 +285,32 @@ void HQHTTPRequest::startRequest() {
 
     if (url_->scheme().value_or(QString()).toLower() == u"https") {
         net::TlsSettings tls;
-        tls.minimumVersion =
-            connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 || minimumTlsProtocolVersion_ >= kTls13Version
-                ? net::TlsSettings::MinimumVersion::TLSv1_3
-                : net::TlsSettings::MinimumVersion::TLSv1_2;
-        tls.validatesCertificateChain = validatesSecureCertificate_;
+        tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
+                                     settings_.minimumTlsProtocolVersion >= kTls13Version
+                                 ? net::TlsSettings::MinimumVersion::TLSv1_3
+                                 : net::TlsSettings::MinimumVersion::TLSv1_2;
+        tls.validatesCertificateChain = settings_.validatesSecureCertificate;
         tls.identity = clientCertificateIdentity_;
         if (clientCertificateIdentity_)
-            tls.extraCertificates = clientCertificates_;
+            tls.extraCertificates = settings_.clientCertificates;
         readStream_->setTlsSettings(std::move(tls));
     }
 
-    if (!proxyHost_.isEmpty() && proxyPort_ != 0) {
-        if (proxyType_.isEmpty())
-            proxyType_ = QString::fromUtf16(net::kProxyTypeHTTP);
+    if (!settings_.proxyHost.isEmpty() && settings_.proxyPort != 0) {
+        if (settings_.proxyType.isEmpty())
+            settings_.proxyType = QString::fromUtf16(net::kProxyTypeHTTP);
         net::ProxySettings proxy;
-        proxy.host = proxyHost_;
-        proxy.port = proxyPort_;
-        proxy.type = proxyType_ == QStringView(net::kProxyTypeSOCKS) ? net::ProxySettings::Type::Socks
-                                                                     : net::ProxySettings::Type::Http;
+        proxy.host = settings_.proxyHost;
+        proxy.port = settings_.proxyPort;
+        proxy.type = settings_.proxyType == QStringView(net::kProxyTypeSOCKS)
+                         ? net::ProxySettings::Type::Socks
+                         : net::ProxySettings::Type::Http;
         readStream_->setProxy(proxy);
     }
 
     choosePersistentConnection();
 
-    if (shouldUseVOIPSocket_)
+    if (settings_.shouldUseVOIPSocket)
         HQ_LOG(TVNLOG_DEBUG1, u"[CONNECTION] Request %@ Error setting VOIP property", hqDescribe(this));
 
     std::weak_ptr<HQHTTPRequest> weakSelf = self();
@@ -320,7 +326,7 @@ void HQHTTPRequest::startRequest() {
     if (!deferSchedule)
         scheduleReadStream();
     if (!readStream_->open()) {
-        connectionCanBeReused_ = false;
+        status_.connectionCanBeReused = false;
         destroyReadStream();
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                                   HQInternalErrorWhileBuildingRequestType,
@@ -333,11 +339,12 @@ void HQHTTPRequest::startRequest() {
     }
 
     if (!mainRequest_.lock()) {
-        if (shouldResetUploadProgress_) {
-            incrementUploadSizeBy(showAccurateProgress_ ? static_cast<qint64>(postLength_) : 1);
+        if (settings_.shouldResetUploadProgress) {
+            incrementUploadSizeBy(settings_.showAccurateProgress ? static_cast<qint64>(status_.postLength)
+                                                                 : 1);
             setProgressOf(true, 0, 1);
         }
-        if (shouldResetDownloadProgress_ && partialDownloadSize_ == 0)
+        if (settings_.shouldResetDownloadProgress && status_.partialDownloadSize == 0)
             setProgressOf(false, 0, 1);
     }
 
@@ -350,7 +357,7 @@ void HQHTTPRequest::startRequest() {
     HQ_LOG(TVNLOG_DEBUG1, u"Created status timer");
 }
 
-// Status checks and the time-out (Algorithm 7) ------------------------------------------------------
+// Status checks and the time-out ------------------------------------------------------
 
 void HQHTTPRequest::setStatusTimer(std::uint64_t timer) {
     std::lock_guard lock(cancelledLock_);
@@ -374,13 +381,13 @@ void HQHTTPRequest::updateStatus() {
 
 bool HQHTTPRequest::shouldTimeOut() {
     std::lock_guard lock(cancelledLock_);
-    if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || timeOutSeconds_ <= 0)
+    if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || settings_.timeOutSeconds <= 0)
         return false;
     const double idle = -lastActivityTime_->timeIntervalSinceNow();
-    if (idle <= timeOutSeconds_)
+    if (idle <= settings_.timeOutSeconds)
         return false;
-    return postLength_ == 0 || (uploadBufferSize_ > 0 && totalBytesSent_ > uploadBufferSize_) ||
-           idle > timeOutSeconds_ * 1.5;
+    return status_.postLength == 0 || (uploadBufferSize_ > 0 && status_.totalBytesSent > uploadBufferSize_) ||
+           idle > settings_.timeOutSeconds * 1.5;
 }
 
 void HQHTTPRequest::checkRequestStatus() {
@@ -393,15 +400,16 @@ void HQHTTPRequest::checkRequestStatus() {
     performThrottling();
     if (shouldTimeOut()) {
         HQ_LOG(TVNLOG_INFO, u"Request should timeout");
-        if (retryCount_ < numberOfTimesToRetryOnTimeout_) {
+        if (status_.retryCount < settings_.numberOfTimesToRetryOnTimeout) {
             HQ_LOG(TVNLOG_INFO, u"Retrying request even though we timed out");
             updatePartialDownloadSize();
-            if (partialDownloadSize_ > 0 && request_)
+            if (status_.partialDownloadSize > 0 && request_)
                 request_->setHeaderFieldValue(
-                    u"Range"_s, fnd::format(u"bytes=%llu-", static_cast<unsigned long long>(partialDownloadSize_)));
-            ++retryCount_;
+                    u"Range"_s, fnd::format(u"bytes=%llu-",
+                                            static_cast<unsigned long long>(status_.partialDownloadSize)));
+            ++status_.retryCount;
             // The attempt's stream goes: its connection cannot be trusted any more.
-            connectionCanBeReused_ = false;
+            status_.connectionCanBeReused = false;
             destroyReadStream();
             lock.unlock();
             startRequest();
@@ -414,13 +422,13 @@ void HQHTTPRequest::checkRequestStatus() {
         return;
     }
     if (readStream_) {
-        if (postLength_ > 0) {
-            lastBytesSent_ = totalBytesSent_;
-            totalBytesSent_ = readStream_->requestBytesWritten();
-            if (totalBytesSent_ > lastBytesSent_) {
+        if (status_.postLength > 0) {
+            lastBytesSent_ = status_.totalBytesSent;
+            status_.totalBytesSent = readStream_->requestBytesWritten();
+            if (status_.totalBytesSent > lastBytesSent_) {
                 HQ_LOG(TVNLOG_DEBUG1, u"Setting activityTime to currentTime");
                 lastActivityTime_ = fnd::Date::now();
-                if (totalBytesSent_ == postLength_)
+                if (status_.totalBytesSent == status_.postLength)
                     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ finished uploading data", hqDescribe(this));
             }
         }
@@ -428,14 +436,14 @@ void HQHTTPRequest::checkRequestStatus() {
     }
 }
 
-// Scheduling and the activity indicator (Algorithm 14) ------------------------------------------------
+// Scheduling and the activity indicator ------------------------------------------------
 
 void HQHTTPRequest::scheduleReadStream() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_ || readStreamIsScheduled_)
         return;
     {
-        std::lock_guard connections(hqState().connectionsLock);
+        std::lock_guard activity(hqState().activityLock);
         ++hqState().runningRequestCount;
         if (hqState().shouldUpdateNetworkActivityIndicator)
             showNetworkActivityIndicator();
@@ -443,7 +451,8 @@ void HQHTTPRequest::scheduleReadStream() {
     lastActivityTime_ = fnd::Date::now();
     readStream_->scheduleInRunLoop(requestLoop_ ? requestLoop_ : net::RunLoop::current(), runLoopMode_);
     readStreamIsScheduled_ = true;
-    HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p", static_cast<const void*>(requestLoop_.get()));
+    HQ_LOG(TVNLOG_DEBUG1, u"readStream has been scheduled in run loop %p",
+           static_cast<const void*>(requestLoop_.get()));
 }
 
 void HQHTTPRequest::unscheduleReadStream() {
@@ -451,12 +460,12 @@ void HQHTTPRequest::unscheduleReadStream() {
     if (!readStream_ || !readStreamIsScheduled_)
         return;
     {
-        std::lock_guard connections(hqState().connectionsLock);
+        std::lock_guard activity(hqState().activityLock);
         --hqState().runningRequestCount;
         if (hqState().runningRequestCount == 0 && hqState().shouldUpdateNetworkActivityIndicator) {
             // Hidden half a second later, unless a stream was scheduled meanwhile.
             fnd::MainLoop::performAfterDelay(&hqState(), u"hideNetworkActivityIndicator"_s, 0.5, [] {
-                std::lock_guard again(hqState().connectionsLock);
+                std::lock_guard again(hqState().activityLock);
                 if (hqState().runningRequestCount == 0)
                     hideNetworkActivityIndicator();
             });
@@ -464,7 +473,8 @@ void HQHTTPRequest::unscheduleReadStream() {
     }
     readStream_->unscheduleFromRunLoop();
     readStreamIsScheduled_ = false;
-    HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p", static_cast<const void*>(requestLoop_.get()));
+    HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p",
+           static_cast<const void*>(requestLoop_.get()));
 }
 
 void HQHTTPRequest::destroyReadStream() {
@@ -472,7 +482,7 @@ void HQHTTPRequest::destroyReadStream() {
     if (!readStream_)
         return;
     unscheduleReadStream();
-    if (!connectionCanBeReused_) {
+    if (!status_.connectionCanBeReused) {
         readStream_->close();
         if (const auto& group = readStream_->connectionGroup())
             group->closeConnections();
@@ -480,7 +490,7 @@ void HQHTTPRequest::destroyReadStream() {
     readStream_.reset();
 }
 
-// Cancelling (Algorithm 9) --------------------------------------------------------------------------
+// Cancelling --------------------------------------------------------------------------
 
 void HQHTTPRequest::cancel() {
     auto me = self();
@@ -523,7 +533,7 @@ void HQHTTPRequest::cancelLoad() {
         PACFileRequest_.reset();
     }
     destroyReadStream();
-    if (downloadDestinationPath_.isEmpty()) {
+    if (settings_.downloadDestinationPath.isEmpty()) {
         if (!complete_)
             rawResponseData_ = QByteArray();
     } else {
@@ -536,19 +546,19 @@ void HQHTTPRequest::cancelLoad() {
             inflatedFileDownloadOutputStream_.reset();
         }
         if (!complete_) {
-            if (!allowResumeForFileDownloads_)
+            if (!settings_.allowResumeForFileDownloads)
                 removeTemporaryDownloadFile();
             removeTemporaryUncompressedDownloadFile();
         }
     }
-    if (authenticationNeeded_ == 0 && !willRetryRequest_ && didCreateTemporaryPostDataFile_) {
+    if (status_.authenticationNeeded == 0 && !willRetryRequest_ && didCreateTemporaryPostDataFile_) {
         removeTemporaryUploadFile();
         removeTemporaryCompressedUploadFile();
         didCreateTemporaryPostDataFile_ = false;
     }
 }
 
-// Failing and finishing (Algorithms 8 and 11) -----------------------------------------------------------
+// Failing and finishing -----------------------------------------------------------
 
 void HQHTTPRequest::failWithError(const fnd::Error& error) {
     failWithErrorAndExtraInfo(error, {});
@@ -556,18 +566,21 @@ void HQHTTPRequest::failWithError(const fnd::Error& error) {
 
 void HQHTTPRequest::failWithErrorAndExtraInfo(const fnd::Error& theError, const QVariantMap& extraInfo) {
     std::unique_lock lock(cancelledLock_);
-    if (theError.domain() == QStringView(NetworkRequestErrorDomain) && theError.code() == HQRequestCancelledErrorType)
+    if (theError.domain() == QStringView(NetworkRequestErrorDomain) &&
+        theError.code() == HQRequestCancelledErrorType)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this), u"Cancelled"_s);
     else
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this),
-               fnd::format(u"Failed with error=%@, userInfo=%@, extraInfo=%@", theError.localizedDescription(),
-                           QVariant(theError.userInfo()), QVariant(extraInfo)));
+               fnd::format(u"Failed with error=%@, userInfo=%@, extraInfo=%@",
+                           theError.localizedDescription(), QVariant(theError.userInfo()),
+                           QVariant(extraInfo)));
     complete_ = true;
     if (theError.code() != HQAuthenticationErrorType && theError.code() != HQTooMuchRedirectionErrorType)
         releaseConnectionOnFailure();
     if (cancelled_ || error_)
         return;
-    if (downloadCache_ && (cachePolicy_ & 64) != 0 && downloadCache_->canUseCachedDataForRequest(*this)) {
+    if (settings_.downloadCache && (settings_.cachePolicy & 64) != 0 &&
+        settings_.downloadCache->canUseCachedDataForRequest(*this)) {
         lock.unlock();
         useDataFromCache();
         return;
@@ -585,9 +598,9 @@ void HQHTTPRequest::failWithErrorAndExtraInfo(const fnd::Error& theError, const 
             std::lock_guard mainLock(main->cancelledLock_);
             main->error_ = theError;
         }
-        main->reportFailure();
+        main->reportOutcome(Outcome::Failed);
     } else {
-        reportFailure();
+        reportOutcome(Outcome::Failed);
     }
     if (inProgress_) {
         lock.unlock();
@@ -599,8 +612,8 @@ void HQHTTPRequest::markAsFinished() {
     auto keepAlive = self();
     std::unique_lock lock(cancelledLock_);
     request_.reset();
-    requestAuthentication_.reset();
-    proxyAuthentication_.reset();
+    serverAuthentication_.challenge.reset();
+    proxyAuthentication_.challenge.reset();
     const bool wasInProgress = inProgress_;
     const bool wasFinished = finished_;
     lock.unlock();
@@ -628,7 +641,7 @@ void HQHTTPRequest::requestFinished() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request finished: %@", hqDescribe(this));
     const auto management = managementProvider();
     std::unique_lock lock(cancelledLock_);
-    if (management->isAppManaged() && zulUseClientCertificateIfPresent_ &&
+    if (management->isAppManaged() && settings_.zulUseClientCertificateIfPresent &&
         management->shouldRefetchCertForStatusLine(responseStatusMessage_)) {
         bool didFlip = false;
         std::optional<fnd::Error> fetchError;
@@ -637,25 +650,27 @@ void HQHTTPRequest::requestFinished() {
         auto identity = management->clientCertificateWithFetchFromSource(source, &didFlip, &fetchError);
         lock.lock();
         if (identity) {
-            HQ_LOG(TVNLOG_INFO, u"Obtained client certificate successfully in requestFinished with statusLine=%@",
+            HQ_LOG(TVNLOG_INFO,
+                   u"Obtained client certificate successfully in requestFinished with statusLine=%@",
                    responseStatusMessage_);
             management->setClientCertAuth();
             lock.unlock();
             if (retryUsingNewConnection())
                 return;
-            reportFailure();
+            reportOutcome(Outcome::Failed);
             return;
         }
         HQ_LOG(TVNLOG_ERROR,
-               u"Client certificate is NULL after attempting fetch from network. didFlipToTekuHome=%d. statusLine=%@",
+               u"Client certificate is NULL after attempting fetch from network. didFlipToTekuHome=%d. "
+               u"statusLine=%@",
                didFlip ? 1 : 0, responseStatusMessage_);
-        didFlipToTekuHome_ = didFlip;
-        zulCertificateFetchError_ = fetchError;
+        status_.didFlipToTekuHome = didFlip;
+        status_.zulCertificateFetchError = fetchError;
     }
     if (error_ || mainRequest_.lock())
         return;
     lock.unlock();
-    reportFinished();
+    reportOutcome(Outcome::Finished);
 }
 
 // Temporary files -----------------------------------------------------------------------------------
@@ -675,7 +690,7 @@ bool removeTemporary(HQHTTPRequest* request, QString& path) {
 
 bool HQHTTPRequest::removeTemporaryDownloadFile() {
     std::lock_guard lock(cancelledLock_);
-    return removeTemporary(this, temporaryFileDownloadPath_);
+    return removeTemporary(this, settings_.temporaryFileDownloadPath);
 }
 
 bool HQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
@@ -685,7 +700,7 @@ bool HQHTTPRequest::removeTemporaryUncompressedDownloadFile() {
 
 bool HQHTTPRequest::removeTemporaryUploadFile() {
     std::lock_guard lock(cancelledLock_);
-    return removeTemporary(this, postBodyFilePath_);
+    return removeTemporary(this, settings_.postBodyFilePath);
 }
 
 bool HQHTTPRequest::removeTemporaryCompressedUploadFile() {

@@ -1,6 +1,5 @@
 // HQHTTPRequest: stream errors, the retry on a new connection and the classification of TLS failures.
 #include "net/http/HQHTTPRequestInternal.h"
-
 #include "platform/foundation/StringFormat.h"
 
 #include <cerrno>
@@ -20,17 +19,20 @@ void HQHTTPRequest::handleStreamError() {
     fnd::Error underlying = readStream_ && readStream_->error()
                                 ? *readStream_->error()
                                 : fnd::Error(QString::fromUtf16(net::kCFErrorDomainCFNetwork), -1005);
-    HQ_LOG(TVNLOG_ERROR, u"handleStreamError::UnderlyingError.domain=%@, error.code=%ld, error.description=%@",
+    HQ_LOG(TVNLOG_ERROR,
+           u"handleStreamError::UnderlyingError.domain=%@, error.code=%ld, error.description=%@",
            underlying.domain(), static_cast<long>(underlying.code()), underlying.localizedDescription());
     if (error_) {
-        HQ_LOG(TVNLOG_ERROR, u"self.error was non-nil already, cancelling load for request %@", hqDescribe(this));
+        HQ_LOG(TVNLOG_ERROR, u"self.error was non-nil already, cancelling load for request %@",
+               hqDescribe(this));
         cancelLoad();
         checkRequestStatus();
         return;
     }
     HQ_LOG(TVNLOG_INFO, u"self.error is nil in handleStreamError");
     if (isRetryCandidate(underlying)) {
-        HQ_LOG(TVNLOG_INFO, u"handleStreamError::Determining if retry is possible for request %@", hqDescribe(this));
+        HQ_LOG(TVNLOG_INFO, u"handleStreamError::Determining if retry is possible for request %@",
+               hqDescribe(this));
         if (!isSynchronous_) {
             lock.unlock();
             if (retryUsingNewConnection()) {
@@ -46,12 +48,14 @@ void HQHTTPRequest::handleStreamError() {
     if (isUntrustedSslError(underlying)) {
         HQ_LOG(TVNLOG_ERROR,
                u"Received an error that was determined to be an untrusted SSL error with errorDomain=%@, "
-               u"errorCode=%ld, description=%@ (Possible causes may include a bad/expired/self-signed certificate, "
+               u"errorCode=%ld, description=%@ (Possible causes may include a bad/expired/self-signed "
+               u"certificate, "
                u"clock set to wrong date)",
                underlying.domain(), static_cast<long>(underlying.code()), underlying.localizedDescription());
-        reason = fnd::format(u"%@: SSL problem (Possible causes may include a bad/expired/self-signed certificate, "
-                             u"clock set to wrong date)",
-                             u"A connection failure occurred"_s);
+        reason = fnd::format(
+            u"%@: SSL problem (Possible causes may include a bad/expired/self-signed certificate, "
+            u"clock set to wrong date)",
+            u"A connection failure occurred"_s);
         reported = fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain),
                               TovrinExpandedNetworkErrorUntrustedCertificate);
     } else if (isSSLNegotiationError(underlying)) {
@@ -59,9 +63,10 @@ void HQHTTPRequest::handleStreamError() {
             HQ_LOG(TVNLOG_ERROR, u"SSL negotation failed with connection security level policy set to "
                                  u"ConnectionSecurityLevelTLSv10 - server could be requiring SSLV3");
         else
-            HQ_LOG(TVNLOG_ERROR, u"SSL negotation failed with connection security level policy set to "
-                                 u"ConnectionSecurityLevelTLSv10_SSLv3 - this is not due to the server requiring "
-                                 u"SSLV3 and is indicative of a server SSL issue");
+            HQ_LOG(TVNLOG_ERROR,
+                   u"SSL negotation failed with connection security level policy set to "
+                   u"ConnectionSecurityLevelTLSv10_SSLv3 - this is not due to the server requiring "
+                   u"SSLV3 and is indicative of a server SSL issue");
         reported = fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain),
                               TovrinExpandedNetworkErrorSSLNegotiationFailed);
     } else {
@@ -71,8 +76,9 @@ void HQHTTPRequest::handleStreamError() {
                underlying.domain(), static_cast<long>(underlying.code()), underlying.localizedDescription());
     }
     cancelLoad();
-    failWithError(fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
-                             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), reason},
-                              {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(reported)}}));
+    failWithError(
+        fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQConnectionFailureErrorType,
+                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), reason},
+                    {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(reported)}}));
     checkRequestStatus();
 }

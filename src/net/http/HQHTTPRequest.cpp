@@ -1,7 +1,6 @@
 // HQHTTPRequest: data model, class-wide state, accessors, copying and the utilities.
-#include "net/http/HQHTTPRequestInternal.h"
-
 #include "logging/TvnLogManager.h"
+#include "net/http/HQHTTPRequestInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/DateFormatter.h"
@@ -15,23 +14,22 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
-
-#include <zlib.h>
-
 #include <cmath>
-
 using namespace Qt::StringLiterals;
-
 
 HQClassState& hqState() {
     static auto* state = new HQClassState;
     return *state;
 }
 
+QString hqLoggableUrl(const fnd::Url& url) {
+    return TvnLogManager::obfuscateQueriesInUrl(url.absoluteString()).value_or(QString());
+}
+
 QString hqDescribe(const HQHTTPRequest* request) {
     const auto url = request->url();
     return fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
-                       url ? url->absoluteString() : u"(null)"_s);
+                       url ? hqLoggableUrl(*url) : u"(null)"_s);
 }
 
 QString hqTemporaryPath() {
@@ -50,211 +48,11 @@ void hqPerformOnMainThread(std::function<void()> block) {
     fnd::dispatchMainAsyncSafe(std::move(block));
 }
 
-// HQHTTPAuthentication ------------------------------------------------------------------------------
-
-namespace {
-int schemeRank(const QString& scheme) {
-    if (scheme == QStringView(net::kAuthenticationSchemeNTLM))
-        return 4;
-    if (scheme == QStringView(net::kAuthenticationSchemeDigest))
-        return 3;
-    if (scheme == QStringView(net::kAuthenticationSchemeBasic))
-        return 2;
-    return 1;
-}
-
-QString canonicalScheme(const QString& word) {
-    for (const auto* known : {net::kAuthenticationSchemeBasic, net::kAuthenticationSchemeDigest,
-                              net::kAuthenticationSchemeNTLM, net::kAuthenticationSchemeNegotiate}) {
-        if (word.compare(QStringView(known), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf16(known);
-    }
-    return word;
-}
-
-QString realmOf(const QString& challenge) {
-    const qsizetype at = challenge.indexOf(u"realm="_s, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return {};
-    QString rest = challenge.mid(at + 6).trimmed();
-    if (rest.startsWith(u'"')) {
-        const qsizetype end = rest.indexOf(u'"', 1);
-        return end < 0 ? rest.mid(1) : rest.mid(1, end - 1);
-    }
-    const qsizetype end = rest.indexOf(u',');
-    return end < 0 ? rest : rest.left(end).trimmed();
-}
-} // namespace
-
-std::shared_ptr<HQHTTPAuthentication> HQHTTPAuthentication::createFromResponse(const net::HttpResponseHead& head,
-                                                                              bool proxy) {
-    const QStringList values = head.values(proxy ? u"Proxy-Authenticate" : u"WWW-Authenticate");
-    std::shared_ptr<HQHTTPAuthentication> best;
-    for (const QString& value : values) {
-        // A field may hold several challenges; each starts with a scheme word not followed by "=".
-        const QStringList pieces = value.split(u',');
-        QString current;
-        auto consider = [&](const QString& challenge) {
-            const QString trimmed = challenge.trimmed();
-            if (trimmed.isEmpty())
-                return;
-            const QString word = trimmed.section(u' ', 0, 0);
-            auto candidate = std::make_shared<HQHTTPAuthentication>();
-            candidate->method_ = canonicalScheme(word);
-            candidate->realm_ = realmOf(trimmed);
-            if (!best || schemeRank(candidate->method_) > schemeRank(best->method_))
-                best = candidate;
-        };
-        for (const QString& piece : pieces) {
-            const QString t = piece.trimmed();
-            const QString firstWord = t.section(u' ', 0, 0);
-            if (!current.isEmpty() && !firstWord.contains(u'=') && !t.isEmpty()) {
-                consider(current);
-                current.clear();
-            }
-            current += (current.isEmpty() ? QString() : u","_s) + piece;
-        }
-        consider(current);
-    }
-    return best;
-}
-
-bool HQHTTPAuthentication::requiresUserNameAndPassword() const {
-    return method_ == QStringView(net::kAuthenticationSchemeBasic) ||
-           method_ == QStringView(net::kAuthenticationSchemeDigest) ||
-           method_ == QStringView(net::kAuthenticationSchemeNTLM);
-}
-
-bool HQHTTPAuthentication::isValid(int* streamError) const {
-    if (rejected_) {
-        if (streamError)
-            *streamError = -1002;
-        return false;
-    }
-    return true;
-}
-
-void HQHTTPAuthentication::noteChallengeAfterCredentials() {
-    if (appliedCount_ > 0 && !requiresAccountDomain())
-        rejected_ = true;
-}
-
-// Gzip ----------------------------------------------------------------------------------------------
-
-struct HQDataDecompressor::State {
-    z_stream stream{};
-    bool initialised = false;
-};
-
-namespace {
-fnd::Error compressionError(bool inflating, int status) {
-    return fnd::Error::withDescription(
-        QString::fromUtf16(NetworkRequestErrorDomain), HQCompressionError,
-        fnd::format(inflating ? u"Decompression of data failed with code %hi" : u"Compression of data failed with code %hi",
-                    static_cast<short>(status)));
-}
-} // namespace
-
-HQDataDecompressor::HQDataDecompressor() : state_(std::make_unique<State>()) {
-    state_->initialised = inflateInit2(&state_->stream, 47) == Z_OK;
-}
-
-HQDataDecompressor::~HQDataDecompressor() {
-    if (state_->initialised)
-        inflateEnd(&state_->stream);
-}
-
-fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, qsizetype length) {
-    if (!state_->initialised)
-        return compressionError(true, Z_STREAM_ERROR);
-    QByteArray output;
-    z_stream& zs = state_->stream;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-    zs.avail_in = static_cast<uInt>(length);
-    char buffer[16384];
-    while (zs.avail_in > 0) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        const int status = inflate(&zs, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && zs.avail_out != 0))
-            return compressionError(true, status);
-        output.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
-        if (status == Z_STREAM_END) {
-            // A concatenated member may follow.
-            if (zs.avail_in > 0 && inflateReset(&zs) != Z_OK)
-                return compressionError(true, Z_STREAM_ERROR);
-            if (zs.avail_in == 0)
-                break;
-        } else if (zs.avail_out != 0 && zs.avail_in == 0) {
-            break;
-        }
-    }
-    return output;
-}
-
-fnd::Result<QByteArray> HQDataDecompressor::uncompressData(const QByteArray& data) {
-    HQDataDecompressor decompressor;
-    return decompressor.uncompressBytes(data.constData(), data.size());
-}
-
-fnd::Status HQDataDecompressor::uncompressDataFromFile(const QString& source, const QString& destination) {
-    QFile in(source);
-    QFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return compressionError(true, Z_ERRNO);
-    HQDataDecompressor decompressor;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(262144);
-        if (chunk.isEmpty())
-            break;
-        auto inflated = decompressor.uncompressBytes(chunk.constData(), chunk.size());
-        if (!inflated)
-            return inflated.error();
-        out.write(*inflated);
-    }
-    return fnd::Status::success();
-}
-
-fnd::Result<QByteArray> HQDataCompressor::compressData(const QByteArray& data) {
-    z_stream zs{};
-    int status = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    if (status != Z_OK)
-        return compressionError(false, status);
-    QByteArray output;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    char buffer[16384];
-    do {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        status = deflate(&zs, Z_FINISH);
-        if (status == Z_STREAM_ERROR) {
-            deflateEnd(&zs);
-            return compressionError(false, status);
-        }
-        output.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
-    } while (status != Z_STREAM_END);
-    deflateEnd(&zs);
-    return output;
-}
-
-fnd::Status HQDataCompressor::compressDataFromFile(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return compressionError(false, Z_ERRNO);
-    auto compressed = compressData(in.readAll());
-    if (!compressed)
-        return compressed.error();
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(*compressed) != compressed->size())
-        return compressionError(false, Z_ERRNO);
-    return fnd::Status::success();
-}
-
 // Providers -----------------------------------------------------------------------------------------
 
 std::shared_ptr<net::ClientIdentity>
-HQManagementProvider::clientCertificateWithFetchFromSource(int, bool* didFlipToHome, std::optional<fnd::Error>*) {
+HQManagementProvider::clientCertificateWithFetchFromSource(int, bool* didFlipToHome,
+                                                           std::optional<fnd::Error>*) {
     if (didFlipToHome)
         *didFlipToHome = false;
     return nullptr;
@@ -281,7 +79,9 @@ void HQCredentialStorage::removeDefaultCredential(const HQProtectionSpace&) {}
 // Creating ------------------------------------------------------------------------------------------
 
 HQHTTPRequest::HQHTTPRequest(Private, std::optional<fnd::Url> url)
-    : timeOutSeconds_(defaultTimeOutSeconds()), url_(std::move(url)), blocks_(std::make_unique<Blocks>()) {
+    : url_(std::move(url))
+    , blocks_(std::make_unique<Blocks>()) {
+    settings_.timeOutSeconds = defaultTimeOutSeconds();
     runLoopMode_ = net::kDefaultRunLoopMode;
 }
 
@@ -290,24 +90,25 @@ HQHTTPRequestPtr HQHTTPRequest::requestWithURL(const std::optional<fnd::Url>& ur
 }
 
 HQHTTPRequestPtr HQHTTPRequest::requestWithURLUsingCache(const std::optional<fnd::Url>& url,
-                                                         std::shared_ptr<HQCacheDelegate> cache, int cachePolicy) {
+                                                         std::shared_ptr<HQCacheDelegate> cache,
+                                                         int cachePolicy) {
     auto request = requestWithURL(url);
-    request->setDownloadCache(std::move(cache));
-    request->setCachePolicy(cachePolicy);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.downloadCache = std::move(cache);
+        settings.cachePolicy = cachePolicy;
+    });
     return request;
 }
 
 HQHTTPRequest::~HQHTTPRequest() {
-    authenticationNeeded_ = 0;
-    requestAuthentication_.reset();
-    proxyAuthentication_.reset();
+    status_.authenticationNeeded = 0;
+    serverAuthentication_.challenge.reset();
+    proxyAuthentication_.challenge.reset();
     request_.reset();
     clientCertificateIdentity_.reset();
-    // The loop's thread owns the stream: hand it over to be closed there.
-    if (readStream_ && requestLoop_ && !requestLoop_->isCurrent()) {
-        auto stream = std::move(readStream_);
-        requestLoop_->perform([stream] { stream->close(); });
-    }
+    // Off the loop's thread the stream is only let go: it closes on its own thread.
+    if (readStream_ && requestLoop_ && !requestLoop_->isCurrent())
+        readStream_.reset();
     if (statusTimer_ && requestLoop_) {
         const auto timer = statusTimer_;
         auto loop = requestLoop_;
@@ -323,101 +124,53 @@ HQHTTPRequest::~HQHTTPRequest() {
 HQHTTPRequestPtr HQHTTPRequest::copy() const {
     std::lock_guard lock(cancelledLock_);
     auto request = requestWithURL(url_);
-    if (requestHeaders_)
-        request->requestHeaders_ = requestHeaders_;
+    request->settings_ = settings_;
+    request->requestHeaders_ = requestHeaders_;
     request->callerSetAuthorization_ = callerSetAuthorization_;
     request->requestCookies_ = requestCookies_;
-    request->userInfo_ = userInfo_;
-    request->clientCertificates_ = clientCertificates_;
     request->delegate_ = delegate_;
+    request->uploadProgressDelegate_ = uploadProgressDelegate_;
+    request->downloadProgressDelegate_ = downloadProgressDelegate_;
     request->requestMethod_ = requestMethod_;
     request->postBody_ = postBody_;
     request->hasPostBody_ = hasPostBody_;
-    request->shouldStreamPostDataFromDisk_ = shouldStreamPostDataFromDisk_;
-    request->postBodyFilePath_ = postBodyFilePath_;
-    request->useCookiePersistence_ = useCookiePersistence_;
-    request->useKeychainPersistence_ = useKeychainPersistence_;
-    request->useSessionPersistence_ = useSessionPersistence_;
-    request->allowCompressedResponse_ = allowCompressedResponse_;
-    request->downloadDestinationPath_ = downloadDestinationPath_;
-    request->temporaryFileDownloadPath_ = temporaryFileDownloadPath_;
-    request->username_ = username_;
-    request->password_ = password_;
-    request->domain_ = domain_;
-    request->proxyUsername_ = proxyUsername_;
-    request->proxyPassword_ = proxyPassword_;
-    request->proxyDomain_ = proxyDomain_;
-    request->proxyHost_ = proxyHost_;
-    request->proxyPort_ = proxyPort_;
-    request->proxyType_ = proxyType_;
-    request->uploadProgressDelegate_ = uploadProgressDelegate_;
-    request->downloadProgressDelegate_ = downloadProgressDelegate_;
-    request->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
-    request->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
-    request->postLength_ = postLength_;
+    request->status_.postLength = status_.postLength;
     request->haveBuiltPostBody_ = haveBuiltPostBody_;
-    request->didStartSelector_ = didStartSelector_;
-    request->didFinishSelector_ = didFinishSelector_;
-    request->didFailSelector_ = didFailSelector_;
-    request->timeOutSeconds_ = timeOutSeconds_;
-    request->shouldResetDownloadProgress_ = shouldResetDownloadProgress_;
-    request->shouldResetUploadProgress_ = shouldResetUploadProgress_;
-    request->showAccurateProgress_ = showAccurateProgress_;
-    request->defaultResponseEncoding_ = defaultResponseEncoding_;
-    request->allowResumeForFileDownloads_ = allowResumeForFileDownloads_;
-    request->tag_ = tag_;
-    request->useHTTPVersionOne_ = useHTTPVersionOne_;
-    request->shouldRedirect_ = shouldRedirect_;
-    request->validatesSecureCertificate_ = validatesSecureCertificate_;
-    request->minimumTlsProtocolVersion_ = minimumTlsProtocolVersion_;
     request->clientCertificateIdentity_ = clientCertificateIdentity_;
-    request->PACurl_ = PACurl_;
-    request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-    request->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-    request->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
-    request->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-    request->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
-    request->authenticationScheme_ = authenticationScheme_;
     return request;
 }
 
 HQHTTPRequestPtr HQHTTPRequest::HEADRequest() {
     std::lock_guard lock(cancelledLock_);
     auto request = requestWithURL(url_);
-    request->setMainRequest(self());
+    request->mainRequest_ = self();
+    request->settings_ = settings_;
     request->requestMethod_ = u"HEAD"_s;
-    if (requestHeaders_)
-        request->requestHeaders_ = requestHeaders_;
+    request->requestHeaders_ = requestHeaders_;
     request->callerSetAuthorization_ = callerSetAuthorization_;
     request->requestCookies_ = requestCookies_;
-    request->clientCertificates_ = clientCertificates_;
-    request->useCookiePersistence_ = useCookiePersistence_;
-    request->useKeychainPersistence_ = useKeychainPersistence_;
-    request->useSessionPersistence_ = useSessionPersistence_;
-    request->allowCompressedResponse_ = allowCompressedResponse_;
-    request->username_ = username_;
-    request->password_ = password_;
-    request->domain_ = domain_;
-    request->proxyUsername_ = proxyUsername_;
-    request->proxyPassword_ = proxyPassword_;
-    request->proxyDomain_ = proxyDomain_;
-    request->proxyHost_ = proxyHost_;
-    request->proxyPort_ = proxyPort_;
-    request->proxyType_ = proxyType_;
-    request->shouldPresentAuthenticationDialog_ = shouldPresentAuthenticationDialog_;
-    request->shouldPresentProxyAuthenticationDialog_ = shouldPresentProxyAuthenticationDialog_;
-    request->timeOutSeconds_ = timeOutSeconds_;
-    request->useHTTPVersionOne_ = useHTTPVersionOne_;
-    request->validatesSecureCertificate_ = validatesSecureCertificate_;
-    request->minimumTlsProtocolVersion_ = minimumTlsProtocolVersion_;
     request->clientCertificateIdentity_ = clientCertificateIdentity_;
-    request->PACurl_ = PACurl_;
-    request->shouldPresentCredentialsBeforeChallenge_ = shouldPresentCredentialsBeforeChallenge_;
-    request->numberOfTimesToRetryOnTimeout_ = numberOfTimesToRetryOnTimeout_;
-    request->shouldUseRFC2616RedirectBehaviour_ = shouldUseRFC2616RedirectBehaviour_;
-    request->shouldAttemptPersistentConnection_ = shouldAttemptPersistentConnection_;
-    request->persistentConnectionTimeoutSeconds_ = persistentConnectionTimeoutSeconds_;
     return request;
+}
+
+HQHTTPRequestSettings HQHTTPRequest::settings() const {
+    std::lock_guard lock(cancelledLock_);
+    return settings_;
+}
+
+void HQHTTPRequest::changeSettings(const std::function<void(HQHTTPRequestSettings&)>& change) {
+    std::lock_guard lock(cancelledLock_);
+    change(settings_);
+}
+
+HQHTTPRequestStatus HQHTTPRequest::status() const {
+    std::lock_guard lock(cancelledLock_);
+    return status_;
+}
+
+bool HQHTTPRequest::isSynchronous() const {
+    std::lock_guard lock(cancelledLock_);
+    return isSynchronous_;
 }
 
 // Accessors -----------------------------------------------------------------------------------------
@@ -433,9 +186,9 @@ void HQHTTPRequest::setURL(const std::optional<fnd::Url>& url) {
         return;
     url_ = url;
     request_.reset();
-    requestAuthentication_.reset();
-    proxyAuthentication_.reset();
-    redirectURL_.reset();
+    serverAuthentication_.challenge.reset();
+    proxyAuthentication_.challenge.reset();
+    status_.redirectURL.reset();
 }
 
 QString HQHTTPRequest::requestMethod() const {
@@ -445,21 +198,19 @@ QString HQHTTPRequest::requestMethod() const {
 
 QMap<QString, QString> HQHTTPRequest::requestHeaders() const {
     std::lock_guard lock(cancelledLock_);
-    return requestHeaders_.value_or(QMap<QString, QString>());
+    return requestHeaders_.toMap();
 }
 
 void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
     std::lock_guard lock(cancelledLock_);
-    requestHeaders_ = headers;
-    callerSetAuthorization_ = headers.contains(u"Authorization"_s);
+    requestHeaders_ = HQRequestHeaders::fromMap(headers);
+    callerSetAuthorization_ = requestHeaders_.contains(u"Authorization");
 }
 
 void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
     std::lock_guard lock(cancelledLock_);
-    if (!requestHeaders_)
-        requestHeaders_.emplace();
-    requestHeaders_->insert(name, value);
-    if (name == u"Authorization")
+    requestHeaders_.set(name, value);
+    if (name.compare(u"Authorization", Qt::CaseInsensitive) == 0)
         callerSetAuthorization_ = true;
 }
 
@@ -527,7 +278,7 @@ bool HQHTTPRequest::isResponseCompressed() const {
 
 std::optional<QByteArray> HQHTTPRequest::responseData() const {
     std::lock_guard lock(cancelledLock_);
-    if (isResponseCompressed() && shouldWaitToInflateCompressedResponses_) {
+    if (isResponseCompressed() && settings_.shouldWaitToInflateCompressedResponses) {
         auto inflated = HQDataDecompressor::uncompressData(rawResponseData_);
         if (!inflated)
             return std::nullopt;
@@ -558,8 +309,9 @@ fnd::StringEncoding HQHTTPRequest::responseEncoding() const {
 }
 
 std::optional<quint32> HQHTTPRequest::connectionID() const {
-    std::lock_guard lock(hqState().connectionsLock);
-    std::lock_guard lock2(cancelledLock_);
+    // A pool entry's number never changes: the request's lock is enough (and the request's lock
+    // always comes before the pool's).
+    std::lock_guard lock(cancelledLock_);
     if (!connectionInfo_)
         return std::nullopt;
     return connectionInfo_->id;
@@ -623,13 +375,13 @@ void HQHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<HQProgress
     downloadProgressDelegate_ = delegate;
 }
 
-#define HQ_BLOCK_SETTER(Setter, Type, field)                                                                       \
-    void HQHTTPRequest::Setter(Type block) {                                                                       \
-        std::lock_guard lock(cancelledLock_);                                                                      \
-        Type old = std::move(blocks_->field);                                                                      \
-        blocks_->field = std::move(block);                                                                         \
-        if (old)                                                                                                   \
-            hqPerformOnMainThread([old = std::move(old)]() mutable { old = nullptr; });                            \
+#define HQ_BLOCK_SETTER(Setter, Type, field)                                                                 \
+    void HQHTTPRequest::Setter(Type block) {                                                                 \
+        std::lock_guard lock(cancelledLock_);                                                                \
+        Type old = std::move(blocks_->field);                                                                \
+        blocks_->field = std::move(block);                                                                   \
+        if (old)                                                                                             \
+            hqPerformOnMainThread([old = std::move(old)]() mutable { old = nullptr; });                      \
     }
 HQ_BLOCK_SETTER(setStartedBlock, Block, startedBlock)
 HQ_BLOCK_SETTER(setHeadersReceivedBlock, HeadersBlock, headersReceivedBlock)
@@ -687,27 +439,27 @@ qint64 HQHTTPRequest::connectionSecurityLevel() {
 }
 
 bool HQHTTPRequest::isNetworkInUse() {
-    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock(hqState().activityLock);
     return hqState().runningRequestCount != 0;
 }
 
 void HQHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update) {
-    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock(hqState().activityLock);
     hqState().shouldUpdateNetworkActivityIndicator = update;
 }
 
 void HQHTTPRequest::showNetworkActivityIndicator() {
-    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock(hqState().activityLock);
     hqState().networkActivityIndicatorVisible = true;
 }
 
 void HQHTTPRequest::hideNetworkActivityIndicator() {
-    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock(hqState().activityLock);
     hqState().networkActivityIndicatorVisible = false;
 }
 
 bool HQHTTPRequest::isNetworkActivityIndicatorVisible() {
-    std::lock_guard lock(hqState().connectionsLock);
+    std::lock_guard lock(hqState().activityLock);
     return hqState().networkActivityIndicatorVisible;
 }
 
@@ -748,10 +500,11 @@ bool HQHTTPRequest::removeFileAtPath(const QString& path, fnd::Error* error) {
     if (removed)
         return true;
     if (error) {
-        *error = fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
-                            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                              fnd::format(u"Failed to delete file at path '%@'", path)},
-                             {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(removed.error())}});
+        *error = fnd::Error(
+            QString::fromUtf16(NetworkRequestErrorDomain), HQFileManagementError,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+              fnd::format(u"Failed to delete file at path '%@'", path)},
+             {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(removed.error())}});
     }
     return false;
 }
@@ -781,7 +534,7 @@ fnd::Error HQHTTPRequest::sharedError(int code) {
     return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain), code, description);
 }
 
-// Utilities (4.133) ---------------------------------------------------------------------------------
+// Utilities ---------------------------------------------------------------------------------
 
 QString HQHTTPRequest::defaultUserAgentString() {
     std::lock_guard lock(hqState().classLock);
@@ -844,7 +597,8 @@ std::optional<fnd::Date> HQHTTPRequest::dateFromRFC1123String(const QString& tex
     return formatter.dateFromString(text);
 }
 
-void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType, fnd::StringEncoding* encoding,
+void HQHTTPRequest::parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType,
+                                                                    fnd::StringEncoding* encoding,
                                                                     const QString& contentType) {
     if (contentType.isNull())
         return;

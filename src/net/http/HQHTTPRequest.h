@@ -19,6 +19,8 @@
 
 #include "net/http/HQHTTPRequestDelegate.h"
 #include "net/http/HQHTTPRequestProviders.h"
+#include "net/http/HQHTTPRequestSettings.h"
+#include "net/http/HQRequestHeaders.h"
 #include "platform/foundation/CharsetConverter.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
@@ -32,7 +34,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ class HttpResponseHead;
 class HQHTTPAuthentication;
 class HQDataDecompressor;
 struct HQConnectionEntry;
+struct HQCredentialEntry;
 class QFile;
 
 inline constexpr auto NetworkRequestErrorDomain = u"HQHTTPRequestErrorDomain";
@@ -86,21 +88,6 @@ enum HQConnectionSecurityLevel : qint64 {
 // The run-loop mode of synchronous requests.
 inline constexpr auto HQHTTPRequestRunLoopMode = u"HQHTTPRequestRunLoopMode";
 
-// A property with a plain getter and setter, guarded by the request's lock.
-#define HQ_PROPERTY(Type, name, setter)                                                                            \
-public:                                                                                                            \
-    Type name() const {                                                                                            \
-        std::lock_guard lock_(cancelledLock_);                                                                     \
-        return name##_;                                                                                            \
-    }                                                                                                              \
-    void setter(Type value) {                                                                                      \
-        std::lock_guard lock_(cancelledLock_);                                                                     \
-        name##_ = std::move(value);                                                                                \
-    }                                                                                                              \
-                                                                                                                   \
-private:                                                                                                           \
-    Type name##_
-
 class HQHTTPRequest : public fnd::Operation {
 public:
     using Block = std::function<void()>;
@@ -112,14 +99,15 @@ public:
     // Creating --------------------------------------------------------------------------------------
     static HQHTTPRequestPtr requestWithURL(const std::optional<fnd::Url>& url);
     static HQHTTPRequestPtr requestWithURLUsingCache(const std::optional<fnd::Url>& url,
-                                                     std::shared_ptr<HQCacheDelegate> cache, int cachePolicy = 0);
+                                                     std::shared_ptr<HQCacheDelegate> cache,
+                                                     int cachePolicy = 0);
     ~HQHTTPRequest() override;
     // A new, unstarted request with the same URL and settings and no blocks.
     HQHTTPRequestPtr copy() const;
     // A HEAD request for this request's URL and settings (mainRequest = this).
     HQHTTPRequestPtr HEADRequest();
 
-    // Building (4.121) ----------------------------------------------------------------------------
+    // Building ----------------------------------------------------------------------------
     std::optional<fnd::Url> url() const;
     void setURL(const std::optional<fnd::Url>& url);
     QString requestMethod() const;
@@ -136,9 +124,10 @@ public:
     void applyCookieHeader();
     void applyAuthorizationHeader();
     void updatePartialDownloadSize();
-    void addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username, const QString& password);
+    void addBasicAuthenticationHeaderWithUsernameAndPassword(const QString& username,
+                                                             const QString& password);
 
-    // Running (4.124) -------------------------------------------------------------------------------
+    // Running -------------------------------------------------------------------------------
     void startAsynchronous();
     void startSynchronous();
     void start() override;
@@ -223,31 +212,18 @@ public:
     static void setCredentialStorage(std::shared_ptr<HQCredentialStorage> storage);
     static std::shared_ptr<HQCredentialStorage> credentialStorage();
 
-    // Persistent connections (4.122).
+    // Closes the pool's connections that no request uses and whose time is up (HQConnectionPool).
     static void expirePersistentConnections();
-    // The pool's entries as (id, host, port, scheme, in use), for diagnostics and tests.
-    struct ConnectionSummary {
-        quint32 id;
-        QString host;
-        int port;
-        QString scheme;
-        bool inUse;
-    };
-    static std::vector<ConnectionSummary> persistentConnections();
-
-    // Credential stores (4.131). Entries: "Authentication", "Credentials", "URL", "AuthenticationScheme",
-    // "AuthenticationRealm" (server); "Host", "Port" (proxy).
-    struct CredentialEntry;
-    static std::vector<std::shared_ptr<CredentialEntry>> sessionCredentialsStore();
-    static std::vector<std::shared_ptr<CredentialEntry>> sessionProxyCredentialsStore();
+    // Forgets the session's server credentials (HQCredentialStore), its cookies and the default
+    // cache's responses.
     static void clearSession();
 
-    // Cookies (4.133).
+    // Session cookies.
     static std::vector<net::HttpCookie> sessionCookies();
     static void setSessionCookies(const std::optional<std::vector<net::HttpCookie>>& cookies);
     static void addSessionCookie(const net::HttpCookie& cookie);
 
-    // Throttling (4.133).
+    // Bandwidth throttling, shared by every request.
     static bool isBandwidthThrottled();
     static quint64 maxBandwidthPerSecond();
     static void setMaxBandwidthPerSecond(quint64 bytes);
@@ -260,102 +236,28 @@ public:
     static bool isNetworkReachableViaWWAN();
     static void reachabilityChanged();
 
-    // Utilities (4.133, 4.132).
+    // Utilities.
     static QString defaultUserAgentString();
     static std::optional<QString> mimeTypeForFileAtPath(const QString& path);
     static QString base64forData(const QByteArray& data);
     static std::optional<fnd::Date> expiryDateForRequest(const HQHTTPRequest& request, double maxAge);
     static std::optional<fnd::Date> dateFromRFC1123String(const QString& text);
-    static void parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType, fnd::StringEncoding* encoding,
+    static void parseMimeTypeAndResponseEncodingFromContentType(QString* mimeType,
+                                                                fnd::StringEncoding* encoding,
                                                                 const QString& contentType);
     static bool isUntrustedSslError(const fnd::Error& error);
     static bool isSSLNegotiationError(const fnd::Error& error);
     static fnd::Error sharedError(int code);
 
-    // Settings ------------------------------------------------------------------------------------------
-    HQ_PROPERTY(std::optional<fnd::Url>, originalURL, setOriginalURL);
-    HQ_PROPERTY(std::optional<fnd::Url>, redirectURL, setRedirectURL);
-    HQ_PROPERTY(bool, shouldStreamPostDataFromDisk, setShouldStreamPostDataFromDisk) = false;
-    HQ_PROPERTY(QString, postBodyFilePath, setPostBodyFilePath);
-    HQ_PROPERTY(bool, useCookiePersistence, setUseCookiePersistence) = true;
-    HQ_PROPERTY(bool, useKeychainPersistence, setUseKeychainPersistence) = false;
-    HQ_PROPERTY(bool, useSessionPersistence, setUseSessionPersistence) = true;
-    HQ_PROPERTY(bool, allowCompressedResponse, setAllowCompressedResponse) = true;
-    HQ_PROPERTY(bool, shouldCompressRequestBody, setShouldCompressRequestBody) = false;
-    HQ_PROPERTY(QString, downloadDestinationPath, setDownloadDestinationPath);
-    HQ_PROPERTY(QString, temporaryFileDownloadPath, setTemporaryFileDownloadPath);
-    HQ_PROPERTY(QString, username, setUsername);
-    HQ_PROPERTY(QString, password, setPassword);
-    HQ_PROPERTY(QString, userAgentString, setUserAgentString);
-    HQ_PROPERTY(QString, domain, setDomain);
-    HQ_PROPERTY(QString, proxyUsername, setProxyUsername);
-    HQ_PROPERTY(QString, proxyPassword, setProxyPassword);
-    HQ_PROPERTY(QString, proxyDomain, setProxyDomain);
-    HQ_PROPERTY(QString, authenticationScheme, setAuthenticationScheme);
-    HQ_PROPERTY(QString, authenticationRealm, setAuthenticationRealm);
-    HQ_PROPERTY(QString, proxyAuthenticationScheme, setProxyAuthenticationScheme);
-    HQ_PROPERTY(QString, proxyAuthenticationRealm, setProxyAuthenticationRealm);
-    HQ_PROPERTY(int, authenticationRetryCount, setAuthenticationRetryCount) = 0;
-    HQ_PROPERTY(int, proxyAuthenticationRetryCount, setProxyAuthenticationRetryCount) = 0;
-    HQ_PROPERTY(bool, shouldPresentAuthenticationDialog, setShouldPresentAuthenticationDialog) = false;
-    HQ_PROPERTY(bool, shouldPresentProxyAuthenticationDialog, setShouldPresentProxyAuthenticationDialog) = true;
-    HQ_PROPERTY(quint64, contentLength, setContentLength) = 0;
-    HQ_PROPERTY(quint64, partialDownloadSize, setPartialDownloadSize) = 0;
-    HQ_PROPERTY(quint64, postLength, setPostLength) = 0;
-    HQ_PROPERTY(quint64, totalBytesRead, setTotalBytesRead) = 0;
-    HQ_PROPERTY(quint64, totalBytesSent, setTotalBytesSent) = 0;
-    HQ_PROPERTY(HQDelegateOperation, didStartSelector, setDidStartSelector) = HQDelegateOperation::RequestStarted;
-    HQ_PROPERTY(HQDelegateOperation, didReceiveResponseHeadersSelector, setDidReceiveResponseHeadersSelector) =
-        HQDelegateOperation::RequestDidReceiveResponseHeaders;
-    HQ_PROPERTY(HQDelegateOperation, willRedirectSelector, setWillRedirectSelector) =
-        HQDelegateOperation::RequestWillRedirectToURL;
-    HQ_PROPERTY(HQDelegateOperation, didFinishSelector, setDidFinishSelector) = HQDelegateOperation::RequestFinished;
-    HQ_PROPERTY(HQDelegateOperation, didFailSelector, setDidFailSelector) = HQDelegateOperation::RequestFailed;
-    HQ_PROPERTY(HQDelegateOperation, didReceiveDataSelector, setDidReceiveDataSelector) =
-        HQDelegateOperation::RequestDidReceiveData;
-    HQ_PROPERTY(double, timeOutSeconds, setTimeOutSeconds) = 15.0;
-    HQ_PROPERTY(bool, shouldResetUploadProgress, setShouldResetUploadProgress) = true;
-    HQ_PROPERTY(bool, shouldResetDownloadProgress, setShouldResetDownloadProgress) = true;
-    HQ_PROPERTY(bool, showAccurateProgress, setShowAccurateProgress) = true;
-    HQ_PROPERTY(fnd::StringEncoding, defaultResponseEncoding, setDefaultResponseEncoding) =
-        fnd::kISOLatin1StringEncoding;
-    HQ_PROPERTY(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads) = false;
-    HQ_PROPERTY(QVariantMap, userInfo, setUserInfo);
-    HQ_PROPERTY(qint64, tag, setTag) = 0;
-    HQ_PROPERTY(bool, useHTTPVersionOne, setUseHTTPVersionOne) = false;
-    HQ_PROPERTY(bool, shouldRedirect, setShouldRedirect) = true;
-    HQ_PROPERTY(int, redirectCount, setRedirectCount) = 0;
-    HQ_PROPERTY(bool, validatesSecureCertificate, setValidatesSecureCertificate) = true;
-    // The lowest TLS protocol this request may use, as an OpenSSL version number (TLS1_3_VERSION
-    // raises the floor to TLS 1.3); 0 leaves it to the class-wide connection security level.
-    HQ_PROPERTY(int, minimumTlsProtocolVersion, setMinimumTlsProtocolVersion) = 0;
-    HQ_PROPERTY(std::vector<net::Certificate>, clientCertificates, setClientCertificates);
-    HQ_PROPERTY(QString, proxyHost, setProxyHost);
-    HQ_PROPERTY(int, proxyPort, setProxyPort) = 0;
-    HQ_PROPERTY(QString, proxyType, setProxyType);
-    HQ_PROPERTY(std::optional<fnd::Url>, PACurl, setPACurl);
-    HQ_PROPERTY(int, authenticationNeeded, setAuthenticationNeeded) = 0;
-    HQ_PROPERTY(bool, shouldPresentCredentialsBeforeChallenge, setShouldPresentCredentialsBeforeChallenge) = true;
-    HQ_PROPERTY(int, numberOfTimesToRetryOnTimeout, setNumberOfTimesToRetryOnTimeout) = 0;
-    HQ_PROPERTY(int, retryCount, setRetryCount) = 0;
-    HQ_PROPERTY(bool, shouldAttemptPersistentConnection, setShouldAttemptPersistentConnection) = true;
-    HQ_PROPERTY(double, persistentConnectionTimeoutSeconds, setPersistentConnectionTimeoutSeconds) = 60.0;
-    HQ_PROPERTY(bool, connectionCanBeReused, setConnectionCanBeReused) = false;
-    HQ_PROPERTY(bool, shouldUseRFC2616RedirectBehaviour, setShouldUseRFC2616RedirectBehaviour) = false;
-    HQ_PROPERTY(std::shared_ptr<HQCacheDelegate>, downloadCache, setDownloadCache);
-    HQ_PROPERTY(int, cachePolicy, setCachePolicy) = 0;
-    HQ_PROPERTY(int, cacheStoragePolicy, setCacheStoragePolicy) = 0;
-    HQ_PROPERTY(bool, didUseCachedResponse, setDidUseCachedResponse) = false;
-    HQ_PROPERTY(double, secondsToCache, setSecondsToCache) = 0;
-    HQ_PROPERTY(bool, shouldContinueWhenAppEntersBackground, setShouldContinueWhenAppEntersBackground) = false;
-    HQ_PROPERTY(bool, shouldWaitToInflateCompressedResponses, setShouldWaitToInflateCompressedResponses) = true;
-    HQ_PROPERTY(bool, shouldUseVOIPSocket, setShouldUseVOIPSocket) = false;
-    HQ_PROPERTY(bool, zulUseClientCertificateIfPresent, setZulUseClientCertificateIfPresent) = true;
-    HQ_PROPERTY(bool, didFlipToTekuHome, setDidFlipToTekuHome) = false;
-    HQ_PROPERTY(std::optional<fnd::Error>, zulCertificateFetchError, setZulCertificateFetchError);
-    HQ_PROPERTY(bool, isPACFileRequest, setIsPACFileRequest) = false;
-    HQ_PROPERTY(bool, isSynchronous, setSynchronous) = false;
-    HQ_PROPERTY(std::weak_ptr<HQHTTPRequest>, mainRequest, setMainRequest);
+    // Settings and status ---------------------------------------------------------------------------------
+    // A copy of the settings, read under the request's lock.
+    HQHTTPRequestSettings settings() const;
+    // Changes settings under the request's lock: `change` gets them and may set any (it must not call
+    // the request, nor anything that waits for another thread).
+    void changeSettings(const std::function<void(HQHTTPRequestSettings&)>& change);
+    // What the request has done so far.
+    HQHTTPRequestStatus status() const;
+    bool isSynchronous() const;
 
 public:
     // Internal: use requestWithURL.
@@ -364,11 +266,12 @@ public:
 
 private:
     HQHTTPRequestPtr self() const {
-        return std::static_pointer_cast<HQHTTPRequest>(std::const_pointer_cast<fnd::Operation>(shared_from_this()));
+        return std::static_pointer_cast<HQHTTPRequest>(
+            std::const_pointer_cast<fnd::Operation>(shared_from_this()));
     }
     struct Blocks;
 
-    // Running (4.124)
+    // Running
     void startRequest();
     void performOnRequestThread(std::function<void()> work);
     void cancelOnRequestThread();
@@ -389,18 +292,19 @@ private:
     void setupPostBody();
     void handleException(const std::exception& exception);
 
-    // Connections (4.122)
+    // The persistent connection a request uses (HQConnectionPool).
     void choosePersistentConnection();
     void releaseConnectionOnFailure();
     void applyKeepAliveRule(const net::HttpResponseHead& head);
 
-    // Callbacks and progress (4.123)
+    // Callbacks and progress
+    enum class Outcome { Finished, Failed };
     void requestStarted();
     void requestReceivedResponseHeaders(const HQHeaderMap& headers);
     void requestRedirected();
     void requestWillRedirectToURL(const fnd::Url& url);
-    void reportFinished();
-    void reportFailure();
+    // The one completion or failure callback of the request.
+    void reportOutcome(Outcome outcome);
     void passOnReceivedData(const QByteArray& data);
     void releaseBlocksOnMainThread();
     void updateProgressIndicators();
@@ -412,7 +316,7 @@ private:
     void setProgressOf(bool upload, quint64 progress, quint64 total);
     void notifyProgress(HQDelegateOperation operation, bool upload, qint64 amount);
 
-    // Response (4.130)
+    // Response
     void handleNetworkEvent(int event);
     void readResponseHeaders();
     void parseStringEncodingFromHeaders();
@@ -423,29 +327,32 @@ private:
     void handleStreamComplete();
     void useDataFromCache();
 
-    // Authentication (4.131)
+    // Authentication: the server's challenges (401) and the proxy's (407) are answered alike; a
+    // side names which one, and AuthenticationSide the request's fields that side uses.
+    enum class Side { Server, Proxy };
+    struct AuthenticationState {
+        std::shared_ptr<HQHTTPAuthentication> challenge;
+        std::shared_ptr<const net::TransportCredentials> credentials;
+    };
+    struct AuthenticationSide;
+    AuthenticationSide authenticationSide(Side side);
     void attemptToApplyCredentialsAndResume();
-    void attemptToApplyProxyCredentialsAndResume(bool rerun = false);
-    std::optional<net::TransportCredentials> findCredentials();
-    std::optional<net::TransportCredentials> findProxyCredentials();
-    bool applyCredentials(const std::shared_ptr<const net::TransportCredentials>& credentials);
-    bool applyProxyCredentials(const std::shared_ptr<const net::TransportCredentials>& credentials);
-    std::shared_ptr<CredentialEntry> findSessionAuthenticationCredentials();
-    std::shared_ptr<CredentialEntry> findSessionProxyAuthenticationCredentials();
-    bool willAskDelegateForCredentials();
-    bool willAskDelegateForProxyCredentials();
-    void askDelegateForCredentials();
-    void askDelegateForProxyCredentials();
-    bool showAuthenticationDialog();
-    bool showProxyAuthenticationDialog();
+    void resumeAfterChallenge(Side side);
+    std::optional<net::TransportCredentials> findCredentials(Side side);
+    bool applyCredentials(Side side, const std::shared_ptr<const net::TransportCredentials>& credentials);
+    std::shared_ptr<const HQCredentialEntry> findSessionCredentials(Side side);
+    bool willAskDelegateForCredentials(Side side);
+    void askDelegateForCredentials(Side side);
+    // No credential dialog exists in this layer: the screens that want one ask through the delegate.
+    bool showAuthenticationDialog(Side) { return false; }
     void failAuthentication();
     bool applyChallengeWithCredentials(const HQHTTPAuthentication& challenge,
-                                       const net::TransportCredentials& credentials, bool proxy);
+                                       const net::TransportCredentials& credentials, Side side);
 
-    // Stream errors (4.132)
+    // Stream errors
     void handleStreamError();
 
-    // Proxies and throttling (4.133)
+    // Proxies and throttling
     bool configureProxies();
     void fetchPACFile();
     void runPACScript(const QString& script);
@@ -453,6 +360,11 @@ private:
     void performThrottling();
 
     mutable std::recursive_mutex cancelledLock_;
+    HQHTTPRequestSettings settings_;
+    HQHTTPRequestStatus status_;
+    std::weak_ptr<HQHTTPRequest> mainRequest_;
+    bool isPACFileRequest_ = false;
+    bool isSynchronous_ = false;
     std::optional<fnd::Url> url_;
     QString requestMethod_ = QStringLiteral("GET");
     QByteArray postBody_;
@@ -461,7 +373,7 @@ private:
     QString compressedPostBodyFilePath_;
     bool didCreateTemporaryPostDataFile_ = false;
     std::unique_ptr<QFile> postBodyWriteStream_;
-    std::optional<QMap<QString, QString>> requestHeaders_;
+    HQRequestHeaders requestHeaders_;
     bool callerSetAuthorization_ = false;
     bool haveBuiltRequestHeaders_ = false;
     HQHeaderMap responseHeaders_;
@@ -478,10 +390,8 @@ private:
     QByteArray rawResponseData_;
     std::shared_ptr<net::HttpMessage> request_;
     std::shared_ptr<net::HttpReadStream> readStream_;
-    std::shared_ptr<HQHTTPAuthentication> requestAuthentication_;
-    std::shared_ptr<const net::TransportCredentials> requestCredentials_;
-    std::shared_ptr<HQHTTPAuthentication> proxyAuthentication_;
-    std::shared_ptr<const net::TransportCredentials> proxyCredentials_;
+    AuthenticationState serverAuthentication_;
+    AuthenticationState proxyAuthentication_;
     int responseStatusCode_ = 0;
     QString responseStatusMessage_;
     quint64 lastBytesRead_ = 0;
@@ -511,7 +421,4 @@ private:
     HQHTTPRequestPtr PACFileRequest_;
     std::unique_ptr<Blocks> blocks_;
     std::atomic<bool> reportedOutcome_{false};
-    bool throttleAllowedRead_ = false;
 };
-
-#undef HQ_PROPERTY

@@ -5,17 +5,15 @@
 // others) hold one of the HQDelegateOperation values.
 #pragma once
 
+#include "platform/foundation/Url.h"
 #include "platform/net/HttpCookie.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMap>
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "platform/foundation/Url.h"
 
 class HQHTTPRequest;
 using HQHTTPRequestPtr = std::shared_ptr<HQHTTPRequest>;
@@ -23,22 +21,22 @@ using HQHTTPRequestPtr = std::shared_ptr<HQHTTPRequest>;
 using HQHeaderMap = QMap<QString, QString>;
 
 enum class HQDelegateOperation {
-    RequestStarted,                       // requestStarted:
-    RequestDidReceiveResponseHeaders,     // request:didReceiveResponseHeaders:
-    RequestWillRedirectToURL,             // request:willRedirectToURL:
-    RequestFinished,                      // requestFinished:
-    RequestFailed,                        // requestFailed:
-    RequestRedirected,                    // requestRedirected:
-    RequestAppliedCookies,                // request:appliedCookies:
-    RequestFoundCookiesInResponse,        // request:foundCookiesInResponse:
-    RequestDidReceiveData,                // request:didReceiveData:
-    AuthenticationNeededForRequest,       // authenticationNeededForRequest:
-    ProxyAuthenticationNeededForRequest,  // proxyAuthenticationNeededForRequest:
-    SetProgress,                          // setProgress:
-    RequestDidReceiveBytes,               // request:didReceiveBytes:
-    RequestDidSendBytes,                  // request:didSendBytes:
-    RequestIncrementDownloadSizeBy,       // request:incrementDownloadSizeBy:
-    RequestIncrementUploadSizeBy,         // request:incrementUploadSizeBy:
+    RequestStarted,                      // requestStarted:
+    RequestDidReceiveResponseHeaders,    // request:didReceiveResponseHeaders:
+    RequestWillRedirectToURL,            // request:willRedirectToURL:
+    RequestFinished,                     // requestFinished:
+    RequestFailed,                       // requestFailed:
+    RequestRedirected,                   // requestRedirected:
+    RequestAppliedCookies,               // request:appliedCookies:
+    RequestFoundCookiesInResponse,       // request:foundCookiesInResponse:
+    RequestDidReceiveData,               // request:didReceiveData:
+    AuthenticationNeededForRequest,      // authenticationNeededForRequest:
+    ProxyAuthenticationNeededForRequest, // proxyAuthenticationNeededForRequest:
+    SetProgress,                         // setProgress:
+    RequestDidReceiveBytes,              // request:didReceiveBytes:
+    RequestDidSendBytes,                 // request:didSendBytes:
+    RequestIncrementDownloadSizeBy,      // request:incrementDownloadSizeBy:
+    RequestIncrementUploadSizeBy,        // request:incrementUploadSizeBy:
 };
 
 class HQHTTPRequestDelegate {
@@ -53,7 +51,8 @@ public:
     virtual void requestFailed(const HQHTTPRequestPtr&) {}
     virtual void requestRedirected(const HQHTTPRequestPtr&) {}
     virtual void requestAppliedCookies(const HQHTTPRequestPtr&, const std::vector<net::HttpCookie>&) {}
-    virtual void requestFoundCookiesInResponse(const HQHTTPRequestPtr&, const std::vector<net::HttpCookie>&) {}
+    virtual void requestFoundCookiesInResponse(const HQHTTPRequestPtr&, const std::vector<net::HttpCookie>&) {
+    }
     virtual void requestDidReceiveData(const HQHTTPRequestPtr&, const QByteArray&) {}
     virtual void authenticationNeededForRequest(const HQHTTPRequestPtr&) {}
     virtual void proxyAuthenticationNeededForRequest(const HQHTTPRequestPtr&) {}

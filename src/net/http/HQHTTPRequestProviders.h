@@ -8,7 +8,6 @@
 #include "platform/net/TlsIdentity.h"
 
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,8 +20,8 @@ public:
     // The client identity: source 0 the cached one only, 1 the cached one or else the configured one
     // without a network fetch, 2 a fresh fetch from the network. `didFlipToHome` tells whether the
     // fetch switched to the management app; `error` receives the library's error.
-    virtual std::shared_ptr<net::ClientIdentity> clientCertificateWithFetchFromSource(int source, bool* didFlipToHome,
-                                                                                      std::optional<fnd::Error>* error);
+    virtual std::shared_ptr<net::ClientIdentity>
+    clientCertificateWithFetchFromSource(int source, bool* didFlipToHome, std::optional<fnd::Error>* error);
     // YES when the status line's second token, read as a number, is 403, 403.13, 403.16 or 403.17.
     virtual bool shouldRefetchCertForStatusLine(const QString& statusLine);
     // The diagnostics tool's note that a client certificate was presented.
@@ -43,7 +42,8 @@ struct HQProtectionSpace {
 class HQCredentialStorage {
 public:
     virtual ~HQCredentialStorage() = default;
-    virtual void setDefaultCredential(const HQProtectionSpace& space, const QString& user, const QString& password);
+    virtual void setDefaultCredential(const HQProtectionSpace& space, const QString& user,
+                                      const QString& password);
     virtual std::optional<std::pair<QString, QString>> defaultCredential(const HQProtectionSpace& space);
     virtual void removeDefaultCredential(const HQProtectionSpace& space);
 };

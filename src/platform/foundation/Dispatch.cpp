@@ -626,10 +626,10 @@ void DispatchGroup::notify(const DispatchQueuePtr& queue, Block block) {
 DispatchSemaphore::DispatchSemaphore(long value) : value_(value) {}
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Notified under the lock: a waiter that returns at once may destroy the semaphore (one on its
+    // stack, as sync() to the main queue has), so nothing may touch it once the lock is released.
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_one();
 }
 

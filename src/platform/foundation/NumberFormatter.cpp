@@ -2,16 +2,15 @@
 
 #include "platform/foundation/IcuSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
 #include <unicode/numberformatter.h>
 #include <unicode/numfmt.h>
 #include <unicode/numsys.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <mutex>
 
 namespace fnd {
 
@@ -83,6 +82,13 @@ struct NumberFormatter::Impl {
                               .unit(icu::MeasureUnit::getPercent())
                               .scale(number::Scale::powerOfTen(2));
         formatter = std::move(unlocalized).locale(formattingLocale(localeIdentifier, numberingSystem));
+        // ICU builds the formatter's compiled form on its third use and publishes it with atomics of
+        // its own, which the thread checker cannot see. Using it here, before any other thread can,
+        // leaves nothing to be built while threads share the formatter.
+        for (int use = 0; use < 4; ++use) {
+            UErrorCode status = U_ZERO_ERROR;
+            (void)formatter.formatDouble(0, status);
+        }
         std::lock_guard lock(parserMutex);
         parser.reset();
     }

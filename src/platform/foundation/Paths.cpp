@@ -3,6 +3,11 @@
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fnd {
 
@@ -38,6 +43,25 @@ QString Paths::dataRoot() {
         root = join(base, QStringLiteral("Vesquor"));
     }
     return ensureDirectory(QDir::cleanPath(root));
+}
+
+Status Paths::checkDataRoot() {
+    const QString root = dataRoot(); // made when missing
+    const QByteArray path = QFile::encodeName(root);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return Error::fromErrno(errno, root);
+    if (!S_ISDIR(info.st_mode))
+        return Error::fromErrno(ENOTDIR, root);
+    // The one sure test of writing is a write: permissions, read-only mounts and special file
+    // systems all answer here.
+    QByteArray probe = path + "/.vesquor-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return Error::fromErrno(errno, root);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return Status::success();
 }
 
 QString Paths::documentsDirectory() {

@@ -7,6 +7,8 @@
 // it is missing, and leaves an existing one as it is.
 #pragma once
 
+#include "platform/foundation/Error.h"
+
 #include <QtCore/QString>
 
 namespace fnd {
@@ -14,6 +16,9 @@ namespace fnd {
 class Paths {
 public:
     static QString dataRoot();
+    // Whether the data root can hold the application's files: it is (or could be made) a folder in
+    // which a file can be created. The error names the folder and what is wrong.
+    static Status checkDataRoot();
     static QString documentsDirectory();
     static QString libraryDirectory();
     static QString cachesDirectory();

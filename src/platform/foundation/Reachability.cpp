@@ -5,24 +5,22 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QtCore/QUrl>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <utility>
-#include <vector>
-
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fnd {
 
@@ -89,8 +87,6 @@ public:
             wake();
             return;
         }
-        if (thread_.joinable())
-            thread_.join(); // a thread that saw no entries left: it no longer needs the lock
         running_ = true;
         thread_ = std::thread([this] { run(); });
     }
@@ -127,7 +123,10 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 if (entries_.empty()) {
+                    // Nothing left to watch: the thread ends on its own, and nobody waits for it (a
+                    // later start makes a new one), so it lets go of its handle.
                     running_ = false;
+                    thread_.detach();
                     break;
                 }
                 for (const auto& entry : entries_)

@@ -187,7 +187,16 @@ QStringList HttpReadStream::connectToMap() {
 
 std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
                                                        std::shared_ptr<BodySource> body, quint64 bodyLength) {
-    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength));
+    // The last reference may go on any thread (a request released on the main thread, a pool entry
+    // dropped there); the stream is closed and destroyed on the thread that drives it.
+    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength),
+                                           [](HttpReadStream* stream) {
+                                               const std::shared_ptr<RunLoop> loop = stream->loop_;
+                                               if (!loop || loop->isCurrent())
+                                                   delete stream;
+                                               else
+                                                   loop->perform([stream] { delete stream; });
+                                           });
 }
 
 HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,

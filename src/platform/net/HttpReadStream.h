@@ -101,6 +101,9 @@ struct ProxySettings {
     Type type = Type::Http;
 };
 
+// A stream belongs to the thread of the loop it is scheduled on: every call but the settings before
+// scheduling is made there, and when the last reference goes elsewhere the stream is closed and
+// destroyed there all the same.
 class HttpReadStream : public RunLoopSource, public std::enable_shared_from_this<HttpReadStream> {
 public:
     using Client = std::function<void(int event)>;

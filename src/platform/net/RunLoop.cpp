@@ -2,18 +2,16 @@
 
 #include "platform/net/CurlGlobal.h"
 
-#include <curl/curl.h>
-
 #include <QtCore/QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <condition_variable>
-#include <pthread.h>
 #include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -22,16 +20,25 @@ namespace net {
 const QString kDefaultRunLoopMode = u"kCFRunLoopDefaultMode"_s;
 
 namespace {
-thread_local std::shared_ptr<RunLoop> tCurrentLoop;
+// The calling thread's loop; told when the thread ends.
+struct CurrentLoop {
+    std::shared_ptr<RunLoop> loop;
+    ~CurrentLoop() {
+        if (loop)
+            loop->threadEnded();
+    }
+};
+thread_local CurrentLoop tCurrentLoop;
 } // namespace
 
 std::shared_ptr<RunLoop> RunLoop::current() {
-    if (!tCurrentLoop)
-        tCurrentLoop = std::shared_ptr<RunLoop>(new RunLoop());
-    return tCurrentLoop;
+    if (!tCurrentLoop.loop)
+        tCurrentLoop.loop = std::shared_ptr<RunLoop>(new RunLoop());
+    return tCurrentLoop.loop;
 }
 
-RunLoop::RunLoop() : thread_(std::this_thread::get_id()) {
+RunLoop::RunLoop()
+    : thread_(std::this_thread::get_id()) {
     ensureCurlInitialised();
     multi_ = curl_multi_init();
 }
@@ -44,9 +51,31 @@ RunLoop::~RunLoop() {
 void RunLoop::perform(std::function<void()> block) {
     {
         std::lock_guard lock(performMutex_);
-        performs_.push_back(std::move(block));
+        if (!threadEnded_) {
+            performs_.push_back(std::move(block));
+            curl_multi_wakeup(multi_);
+            return;
+        }
     }
-    curl_multi_wakeup(multi_);
+    std::lock_guard work(endedWorkMutex_);
+    block();
+}
+
+void RunLoop::threadEnded() {
+    std::lock_guard work(endedWorkMutex_);
+    for (;;) {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(performMutex_);
+            if (performs_.empty()) {
+                threadEnded_ = true;
+                return;
+            }
+            batch.swap(performs_);
+        }
+        for (auto& block : batch)
+            block();
+    }
 }
 
 std::uint64_t RunLoop::addTimer(fnd::TimeInterval interval, bool repeats, const QString& mode,
@@ -160,9 +189,10 @@ int RunLoop::waitMilliseconds(const QString& mode, fnd::Date deadline) const {
     return static_cast<int>(std::min(ms + 1.0, static_cast<double>(INT_MAX / 2)));
 }
 
-RunLoop::RunResult RunLoop::runInMode(const QString& mode, fnd::TimeInterval seconds, bool returnAfterSourceHandled) {
-    const fnd::Date deadline =
-        seconds > 1e9 ? fnd::Date::distantFuture() : fnd::Date::now().addingTimeInterval(std::max(seconds, 0.0));
+RunLoop::RunResult RunLoop::runInMode(const QString& mode, fnd::TimeInterval seconds,
+                                      bool returnAfterSourceHandled) {
+    const fnd::Date deadline = seconds > 1e9 ? fnd::Date::distantFuture()
+                                             : fnd::Date::now().addingTimeInterval(std::max(seconds, 0.0));
     ++depth_;
     RunResult result = RunResult::TimedOut;
     for (;;) {
@@ -232,14 +262,23 @@ std::shared_ptr<RunLoop> networkThreadRunLoop() {
             }
             nt.changed.notify_all();
         });
-        // Before static objects go: when the application object is destroyed at the end of main,
-        // or at exit where there is none.
-        qAddPostRoutine(stopNetworkThread);
+        // Before static objects go: at exit where there is no application object (the application
+        // object's end is registered below, on the main thread).
         std::atexit(stopNetworkThread);
     }
     nt.changed.wait(lock, [&] { return nt.loop != nullptr; });
     return nt.loop;
 }
+
+namespace {
+// The network thread also ends when the application object is destroyed at the end of main. Its
+// post routine is registered as the object is made, on the main thread: the list of post routines is
+// the Qt library's, guarded by a lock of its own that thread checkers cannot see.
+void stopNetworkThreadWithTheApplication() {
+    qAddPostRoutine(stopNetworkThread);
+}
+Q_COREAPP_STARTUP_FUNCTION(stopNetworkThreadWithTheApplication)
+} // namespace
 
 void stopNetworkThread() {
     NetworkThread& nt = networkThread();

@@ -6,14 +6,14 @@
 // fires timers only for sources of that mode. Blocks performed on a loop from any thread run in
 // whatever mode it runs next.
 //
-// Only the loop's own thread schedules, unschedules and runs; perform() and wakeUp() may be called
-// from any thread.
+// Only the loop's own thread schedules, unschedules and runs; perform() may be called from any
+// thread. Once the loop's thread has ended, perform() runs the block at once on the calling thread
+// (one caller at a time): nothing else drives the loop any more.
 #pragma once
 
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,7 +42,8 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // Queues `block` to run on the loop's thread and wakes the loop. Any thread.
+    // Queues `block` to run on the loop's thread and wakes the loop; after the thread ended, runs it
+    // here. Any thread.
     void perform(std::function<void()> block);
     // Whether the calling thread is this loop's thread.
     bool isCurrent() const { return std::this_thread::get_id() == thread_; }
@@ -60,6 +61,9 @@ public:
     CURLM* multi() const { return multi_; }
     void addSource(RunLoopSource* source);
     void removeSource(RunLoopSource* source);
+
+    // For the thread's end: runs what was handed over so far; later blocks run where performed.
+    void threadEnded();
 
 private:
     RunLoop();
@@ -81,6 +85,9 @@ private:
     CURLM* multi_ = nullptr;
     std::mutex performMutex_;
     std::vector<std::function<void()>> performs_;
+    bool threadEnded_ = false;
+    // Serialises the blocks performed after the thread ended.
+    std::recursive_mutex endedWorkMutex_;
     std::map<std::uint64_t, TimerEntry> timers_;
     std::uint64_t nextTimerId_ = 0;
     std::vector<RunLoopSource*> sources_;

@@ -39,7 +39,7 @@ TEST_F(HttpTest, DigestAndNtlmProxyAuthenticationThroughSquid) {
             ASSERT_EQ(outcome->completions, 1)
                 << (request->error() ? request->error()->description().toStdString() : "");
             EXPECT_EQ(request->responseStatusCode(), 200);
-            EXPECT_EQ(request->proxyAuthenticationScheme(), c.method);
+            EXPECT_EQ(request->settings().proxyAuthenticationScheme, c.method);
             if (url.scheme().value_or(QString()) == u"http"_s) {
                 const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
                 EXPECT_TRUE(headers.contains(u"Via"_s));
@@ -69,27 +69,33 @@ TEST_F(HttpTest, SocksProxyCarriesTheRequest) {
     ASSERT_GT(socks, 0);
     // Named by the caller, or by a PAC script's "SOCKS" answer.
     auto named = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/socks"_s));
-    named->setProxyHost(u"127.0.0.1"_s);
-    named->setProxyPort(socks);
-    named->setProxyType(QString::fromUtf16(net::kProxyTypeSOCKS));
+    named->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.proxyHost = u"127.0.0.1"_s;
+        settings.proxyPort = socks;
+        settings.proxyType = QString::fromUtf16(net::kProxyTypeSOCKS);
+    });
     ASSERT_EQ(runAsync(named)->completions, 1)
         << (named->error() ? named->error()->description().toStdString() : "");
     // microsocks connects from 127.0.0.2; a direct request comes from 127.0.0.1.
     EXPECT_EQ(echoOf(named)[u"client"_s].toString(), u"127.0.0.2"_s);
 
     auto viaPac = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/socks-pac"_s));
-    viaPac->setPACurl(httpUrl(pacUrlAnswering(u"SOCKS 127.0.0.1:%1"_s.arg(socks))));
+    viaPac->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.PACurl = httpUrl(pacUrlAnswering(u"SOCKS 127.0.0.1:%1"_s.arg(socks)));
+    });
     viaPac->startSynchronous();
     ASSERT_FALSE(viaPac->error()) << viaPac->error()->description().toStdString();
-    EXPECT_EQ(viaPac->proxyType(), QString::fromUtf16(net::kProxyTypeSOCKS));
+    EXPECT_EQ(viaPac->settings().proxyType, QString::fromUtf16(net::kProxyTypeSOCKS));
     EXPECT_EQ(echoOf(viaPac)[u"client"_s].toString(), u"127.0.0.2"_s);
 
     // TLS runs end to end through the tunnel.
     auto secure =
         HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/small.txt"_s.arg(peers::nginx().https)));
-    secure->setProxyHost(u"127.0.0.1"_s);
-    secure->setProxyPort(socks);
-    secure->setProxyType(QString::fromUtf16(net::kProxyTypeSOCKS));
+    secure->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.proxyHost = u"127.0.0.1"_s;
+        settings.proxyPort = socks;
+        settings.proxyType = QString::fromUtf16(net::kProxyTypeSOCKS);
+    });
     secure->startSynchronous();
     ASSERT_FALSE(secure->error()) << secure->error()->description().toStdString();
     EXPECT_EQ(secure->responseString(), u"small"_s);
@@ -107,9 +113,11 @@ TEST_F(HttpTest, PacScriptFetchedOverHttp) {
     for (const bool synchronous : {true, false}) {
         SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
         auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/pac"_s));
-        request->setPACurl(httpUrl(viaSquid));
-        request->setProxyUsername(u"proxyuser"_s);
-        request->setProxyPassword(u"proxypass"_s);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.PACurl = httpUrl(viaSquid);
+            settings.proxyUsername = u"proxyuser"_s;
+            settings.proxyPassword = u"proxypass"_s;
+        });
         if (synchronous) {
             request->startSynchronous();
         } else {
@@ -117,21 +125,23 @@ TEST_F(HttpTest, PacScriptFetchedOverHttp) {
             EXPECT_EQ(outcome->completions, 1);
         }
         ASSERT_FALSE(request->error()) << request->error()->description().toStdString();
-        EXPECT_EQ(request->proxyHost(), u"127.0.0.1"_s);
-        EXPECT_EQ(request->proxyPort(), squid);
+        EXPECT_EQ(request->settings().proxyHost, u"127.0.0.1"_s);
+        EXPECT_EQ(request->settings().proxyPort, squid);
         EXPECT_TRUE(echoOf(request)[u"headers"_s].toObject().contains(u"Via"_s));
     }
 
     // A script that cannot be fetched leaves the request direct.
     for (const bool synchronous : {true, false}) {
         auto unreachable = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/nopac"_s));
-        unreachable->setPACurl(makeUrl(u"http://127.0.0.1:1/proxy.pac"_s));
+        unreachable->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.PACurl = makeUrl(u"http://127.0.0.1:1/proxy.pac"_s);
+        });
         if (synchronous)
             unreachable->startSynchronous();
         else
             runAsync(unreachable);
         ASSERT_FALSE(unreachable->error()) << unreachable->error()->description().toStdString();
-        EXPECT_TRUE(unreachable->proxyHost().isEmpty());
+        EXPECT_TRUE(unreachable->settings().proxyHost.isEmpty());
         EXPECT_EQ(unreachable->responseStatusCode(), 200);
     }
 }
@@ -190,8 +200,10 @@ TEST_F(HttpTest, ForbiddenReplyFetchesTheClientCertificateAgainAndRetries) {
     management2->identity = *identity;
     HQHTTPRequest::setManagementProvider(management2);
     auto optedOut = HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/"_s.arg(port)));
-    optedOut->setZulUseClientCertificateIfPresent(false);
-    optedOut->setShouldAttemptPersistentConnection(false);
+    optedOut->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.zulUseClientCertificateIfPresent = false;
+        settings.shouldAttemptPersistentConnection = false;
+    });
     auto optedOutOutcome = runAsync(optedOut);
     HQHTTPRequest::setManagementProvider(nullptr);
     EXPECT_EQ(optedOutOutcome->completions, 1);

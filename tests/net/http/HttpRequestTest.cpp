@@ -4,9 +4,8 @@
 #include "LogCapture.h"
 #include "platform/foundation/Codec.h"
 
-#include <QtCore/QUrl>
-
 #include <QtCore/QJsonArray>
+#include <QtCore/QUrl>
 
 namespace http_request_test {
 
@@ -45,9 +44,12 @@ TEST_F(HttpTest, AsynchronousRequestsCallBackOnceOnTheMainThread) {
         requests.push_back(request);
         request->startAsynchronous();
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->total() > 0; });
-    }, 20));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(),
+                               [](const auto& o) { return o->total() > 0; });
+        },
+        20));
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(outcomes[i]->completions, 1);
         EXPECT_EQ(outcomes[i]->failures, 0);
@@ -71,7 +73,8 @@ TEST_F(HttpTest, PostSendsTheBodyWithItsLengthOnAFreshConnection) {
 
 TEST_F(HttpTest, CompressedBodyIsSentGzipped) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    request->setShouldCompressRequestBody(true);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldCompressRequestBody = true; });
     request->appendPostData(QByteArray(1000, 'x'));
     request->startSynchronous();
     const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
@@ -81,8 +84,10 @@ TEST_F(HttpTest, CompressedBodyIsSentGzipped) {
 
 TEST_F(HttpTest, StalledServerTimesOutWithCodeTwoAfterRetries) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
-    request->setTimeOutSeconds(0.6);
-    request->setNumberOfTimesToRetryOnTimeout(1);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = 0.6;
+        settings.numberOfTimesToRetryOnTimeout = 1;
+    });
     int starts = 0;
     request->setStartedBlock([&] { ++starts; });
     auto outcome = runAsync(request);
@@ -95,7 +100,7 @@ TEST_F(HttpTest, StalledServerTimesOutWithCodeTwoAfterRetries) {
 
 TEST_F(HttpTest, SynchronousRequestTimesOutToo) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
-    request->setTimeOutSeconds(0.5);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = 0.5; });
     request->startSynchronous();
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->code(), HQRequestTimedOutErrorType);
@@ -153,19 +158,19 @@ TEST_F(HttpTest, ClosedConnectionIsRetriedOnceWhenAsynchronousOnly) {
     auto outcome = runAsync(request);
     ASSERT_EQ(outcome->failures, 1);
     EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
-    EXPECT_EQ(request->retryCount(), 1);
+    EXPECT_EQ(request->status().retryCount, 1);
 
     auto sync = HQHTTPRequest::requestWithURL(httpUrl(path));
     sync->startSynchronous();
     ASSERT_TRUE(sync->error());
-    EXPECT_EQ(sync->retryCount(), 0);
+    EXPECT_EQ(sync->status().retryCount, 0);
 }
 
 TEST_F(HttpTest, ContentLengthIsDecimal) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/length?value=010"_s));
     request->startSynchronous();
     ASSERT_FALSE(request->error());
-    EXPECT_EQ(request->contentLength(), 10u);
+    EXPECT_EQ(request->status().contentLength, 10u);
     EXPECT_EQ(request->responseData()->size(), 10);
 }
 
@@ -199,11 +204,12 @@ TEST_F(HttpTest, RedirectRulesPerStatusAndMode) {
     };
     const std::vector<Case> cases{{307, false, true, u"POST"_s}, {302, true, true, u"POST"_s},
                                   {303, true, true, u"GET"_s},   {301, false, true, u"GET"_s},
-                                  {304, false, false, {}},        {305, false, false, {}},
+                                  {304, false, false, {}},       {305, false, false, {}},
                                   {308, false, false, {}}};
     for (const Case& c : cases) {
         auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=%1&to=/echo"_s.arg(c.code)));
-        request->setShouldUseRFC2616RedirectBehaviour(c.rfc2616);
+        request->changeSettings(
+            [&](HQHTTPRequestSettings& settings) { settings.shouldUseRFC2616RedirectBehaviour = c.rfc2616; });
         request->appendPostData("b");
         request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
         request->startSynchronous();
@@ -232,29 +238,59 @@ TEST_F(HttpTest, TenRedirectsAreFollowedAndTheEleventhFails) {
 
 TEST_F(HttpTest, ShouldRedirectOffDeliversTheRedirect) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=302&to=/echo"_s));
-    request->setShouldRedirect(false);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.shouldRedirect = false; });
     request->startSynchronous();
     EXPECT_EQ(request->responseStatusCode(), 302);
     EXPECT_EQ(request->responseHeaderValue(u"Location"_s), u"/echo"_s);
 }
 
-TEST_F(HttpTest, CredentialsDoNotFollowARedirectToAnotherOrigin) {
+// The fields of an echo whose name is `name` ignoring case, as "name: value".
+QStringList echoedFields(const QJsonObject& echo, const QString& name) {
+    QStringList found;
+    const QJsonObject headers = echo[u"headers"_s].toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            found << it.key() + u": "_s + it.value().toString();
+    }
+    return found;
+}
+
+TEST_F(HttpTest, CredentialsDoNotFollowARedirectToAnotherOriginWhateverTheirSpelling) {
     // 127.0.0.1 and localhost are different origins on the same server.
     const QString target = u"http://localhost:%1/echo"_s.arg(peers::httpPort());
-    auto request = HQHTTPRequest::requestWithURL(
-        httpUrl(u"/redirect?code=307&to=%1"_s.arg(QString::fromUtf8(QUrl::toPercentEncoding(target)))));
-    request->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
-    request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
+    for (const QString& spelling : {u"Authorization"_s, u"authorization"_s, u"AUTHORIZATION"_s}) {
+        SCOPED_TRACE(spelling.toStdString());
+        auto request = HQHTTPRequest::requestWithURL(
+            httpUrl(u"/redirect?code=307&to=%1"_s.arg(QString::fromUtf8(QUrl::toPercentEncoding(target)))));
+        request->addRequestHeader(spelling, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+        request->addRequestHeader(u"X-Kept"_s, u"yes"_s);
+        request->startSynchronous();
+        ASSERT_FALSE(request->error());
+        EXPECT_EQ(echoedFields(echoOf(request), u"X-Kept"_s), QStringList{u"X-Kept: yes"_s});
+        EXPECT_TRUE(echoedFields(echoOf(request), u"Authorization"_s).isEmpty());
+
+        auto same = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=307&to=/echo"_s));
+        same->addRequestHeader(spelling, u"Basic c2VjcmV0OnNlY3JldA=="_s);
+        same->startSynchronous();
+        EXPECT_EQ(echoedFields(echoOf(same), u"Authorization"_s).size(), 1);
+    }
+}
+
+TEST_F(HttpTest, HeaderNamesAreOneFieldWhateverTheirSpelling) {
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    request->addRequestHeader(u"x-test"_s, u"first"_s);
+    request->addRequestHeader(u"X-Test"_s, u"second"_s);
+    request->setRequestHeaders([&] {
+        auto headers = request->requestHeaders();
+        headers.insert(u"user-agent"_s, u"Mine/1"_s); // replaces the default, not beside it
+        return headers;
+    }());
     request->startSynchronous();
     ASSERT_FALSE(request->error());
-    const QJsonObject headers = echoOf(request)[u"headers"_s].toObject();
-    EXPECT_EQ(headers[u"X-Kept"_s].toString(), u"yes"_s);
-    EXPECT_FALSE(headers.contains(u"Authorization"_s));
-
-    auto same = HQHTTPRequest::requestWithURL(httpUrl(u"/redirect?code=307&to=/echo"_s));
-    same->addRequestHeader(u"Authorization"_s, u"Basic c2VjcmV0OnNlY3JldA=="_s);
-    same->startSynchronous();
-    EXPECT_TRUE(echoOf(same)[u"headers"_s].toObject().contains(u"Authorization"_s));
+    const QJsonObject echo = echoOf(request);
+    EXPECT_EQ(echoedFields(echo, u"X-Test"_s), QStringList{u"X-Test: second"_s});
+    EXPECT_EQ(echoedFields(echo, u"User-Agent"_s), QStringList{u"user-agent: Mine/1"_s});
+    EXPECT_EQ(request->requestHeaders().size(), 3); // X-Test, user-agent, Accept-Encoding
 }
 
 // Cookies -------------------------------------------------------------------------------------------
@@ -285,11 +321,11 @@ TEST_F(HttpTest, CookiesAreStoredAndSentAsRfc6265Says) {
 TEST_F(HttpTest, KeepAliveHeaderDecidesReuse) {
     auto first = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D100"_s));
     first->startSynchronous();
-    EXPECT_TRUE(first->connectionCanBeReused());
-    EXPECT_EQ(first->persistentConnectionTimeoutSeconds(), 5.0);
+    EXPECT_TRUE(first->status().connectionCanBeReused);
+    EXPECT_EQ(first->settings().persistentConnectionTimeoutSeconds, 5.0);
     auto few = HQHTTPRequest::requestWithURL(httpUrl(u"/keepalive?value=timeout%3D5%2C%20max%3D5"_s));
     few->startSynchronous();
-    EXPECT_FALSE(few->connectionCanBeReused());
+    EXPECT_FALSE(few->status().connectionCanBeReused);
 }
 
 TEST_F(HttpTest, AuthorizationIsNeverLogged) {
@@ -303,6 +339,21 @@ TEST_F(HttpTest, AuthorizationIsNeverLogged) {
         EXPECT_FALSE(line.text.contains(fnd::sha256Hex("Basic dG9wOnNlY3JldA==")));
     }
     EXPECT_TRUE(lines.front().text.contains(u"scheme=Basic"_s));
+}
+
+TEST_F(HttpTest, UrlsInLogLinesShowNeitherPasswordsNorQueryValues) {
+    auto request = HQHTTPRequest::requestWithURL(makeUrl(
+        u"http://alice:pw-5512@127.0.0.1:%1/redirect?code=302&to=%2"_s.arg(peers::httpPort())
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(u"/echo?User=alice&DeviceId=DEV-8841"_s)))));
+    request->startSynchronous();
+    ASSERT_FALSE(request->error());
+    EXPECT_EQ(echoOf(request)[u"path"_s].toString(), u"/echo?User=alice&DeviceId=DEV-8841"_s);
+    const auto lines = testsupport::loggedLines();
+    ASSERT_FALSE(testsupport::loggedLinesContaining(u"User=***&DeviceId=***"_s).empty());
+    for (const auto& line : lines) {
+        for (const QString& secret : {u"pw-5512"_s, u"code=302"_s, u"User=alice"_s, u"DEV-8841"_s})
+            EXPECT_FALSE(line.text.contains(secret)) << line.text.toStdString();
+    }
 }
 
 } // namespace http_request_test

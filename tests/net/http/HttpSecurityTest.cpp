@@ -1,7 +1,6 @@
 // HQHTTPRequest: authentication (python3 Basic, Digest and NTLM challenges), TLS against nginx and
 // openssl s_server, proxies through squid, PAC scripts, and nginx keep-alive, gzip and chunked replies.
 #include "HttpTestSupport.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/net/TlsIdentity.h"
 
@@ -15,7 +14,9 @@ using namespace Qt::StringLiterals;
 namespace {
 fnd::Url nginxUrl(const QString& path, bool https = false) {
     const auto ports = peers::nginx();
-    return makeUrl(u"%1://127.0.0.1:%2%3"_s.arg(https ? u"https"_s : u"http"_s).arg(https ? ports.https : ports.http).arg(path));
+    return makeUrl(u"%1://127.0.0.1:%2%3"_s.arg(https ? u"https"_s : u"http"_s)
+                       .arg(https ? ports.https : ports.http)
+                       .arg(path));
 }
 
 std::optional<fnd::Error> underlying(const HQHTTPRequestPtr& request) {
@@ -38,10 +39,13 @@ TEST_F(HttpTest, BasicDigestAndNtlmChallengesAreAnswered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         auto request = HQHTTPRequest::requestWithURL(httpUrl(c.path));
-        request->setUsername(c.user);
-        request->setPassword(c.password);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.username = c.user;
+            settings.password = c.password;
+        });
         auto outcome = runAsync(request);
-        ASSERT_EQ(outcome->completions, 1) << (request->error() ? request->error()->description().toStdString() : "");
+        ASSERT_EQ(outcome->completions, 1)
+            << (request->error() ? request->error()->description().toStdString() : "");
         EXPECT_EQ(request->responseStatusCode(), 200);
         EXPECT_EQ(request->responseString(), c.expected);
     }
@@ -53,14 +57,17 @@ TEST_F(HttpTest, RejectedCredentialsFailWithCodeThree) {
         QString user;
         QString location;
     };
-    const std::vector<Case> cases{{u"/digest"_s, u"alice"_s, u"attemptToApplyCredentialsAndResume(01)"_s},
-                                  {u"/basic"_s, u"alice"_s, u"attemptToApplyCredentialsAndResume(01)"_s},
-                                  {u"/ntlm"_s, u"DOMAIN\\bob"_s, u"attemptToApplyCredentialsAndResume(02)"_s}};
+    const std::vector<Case> cases{
+        {u"/digest"_s, u"alice"_s, u"attemptToApplyCredentialsAndResume(01)"_s},
+        {u"/basic"_s, u"alice"_s, u"attemptToApplyCredentialsAndResume(01)"_s},
+        {u"/ntlm"_s, u"DOMAIN\\bob"_s, u"attemptToApplyCredentialsAndResume(02)"_s}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         auto request = HQHTTPRequest::requestWithURL(httpUrl(c.path));
-        request->setUsername(c.user);
-        request->setPassword(u"wrong"_s);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.username = c.user;
+            settings.password = u"wrong"_s;
+        });
         auto outcome = runAsync(request);
         ASSERT_EQ(outcome->failures, 1);
         EXPECT_EQ(request->error()->code(), HQAuthenticationErrorType);
@@ -71,8 +78,10 @@ TEST_F(HttpTest, RejectedCredentialsFailWithCodeThree) {
 TEST_F(HttpTest, OwnAuthorizationHeaderGetsNoStoredCredentials) {
     // An earlier request of alice succeeded on this server.
     auto first = HQHTTPRequest::requestWithURL(httpUrl(u"/basic"_s));
-    first->setUsername(u"alice"_s);
-    first->setPassword(u"wonderland"_s);
+    first->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.username = u"alice"_s;
+        settings.password = u"wonderland"_s;
+    });
     first->startSynchronous();
     ASSERT_EQ(first->responseStatusCode(), 200);
 
@@ -92,7 +101,7 @@ TEST_F(HttpTest, OwnAuthorizationHeaderGetsNoStoredCredentials) {
 
     // The same user without a password is answered pre-emptively.
     auto again = HQHTTPRequest::requestWithURL(httpUrl(u"/basic"_s));
-    again->setUsername(u"alice"_s);
+    again->changeSettings([&](HQHTTPRequestSettings& settings) { settings.username = u"alice"_s; });
     again->startSynchronous();
     EXPECT_EQ(again->responseStatusCode(), 200);
 }
@@ -118,26 +127,31 @@ TEST_F(HttpTest, TrustedServerAnswersOverTls) {
 
 TEST_F(HttpTest, UntrustedCertificatesAreClassified) {
     const auto ports = peers::nginx();
-    const int selfSigned = peers::tlsServer(u"selfsigned"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/selfsigned.crt"_s,
-                                                              u"-key"_s, peers::certificatesDirectory() + u"/selfsigned.key"_s});
-    const int wrongHost = peers::tlsServer(u"wronghost"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/wronghost.crt"_s,
-                                                            u"-key"_s, peers::certificatesDirectory() + u"/wronghost.key"_s});
-    const int notYet = peers::tlsServer(u"notyet"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/notyet.crt"_s,
-                                                      u"-key"_s, peers::certificatesDirectory() + u"/notyet.key"_s});
+    const int selfSigned =
+        peers::tlsServer(u"selfsigned"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/selfsigned.crt"_s,
+                                           u"-key"_s, peers::certificatesDirectory() + u"/selfsigned.key"_s});
+    const int wrongHost =
+        peers::tlsServer(u"wronghost"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/wronghost.crt"_s,
+                                          u"-key"_s, peers::certificatesDirectory() + u"/wronghost.key"_s});
+    const int notYet =
+        peers::tlsServer(u"notyet"_s, {u"-cert"_s, peers::certificatesDirectory() + u"/notyet.crt"_s,
+                                       u"-key"_s, peers::certificatesDirectory() + u"/notyet.key"_s});
     for (const int port : {ports.httpsExpired, selfSigned, wrongHost, notYet}) {
         SCOPED_TRACE(port);
         auto request = HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/"_s.arg(port)));
         request->startSynchronous();
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
-        EXPECT_TRUE(request->error()->localizedDescription().startsWith(u"A connection failure occurred: SSL problem"_s));
+        EXPECT_TRUE(request->error()->localizedDescription().startsWith(
+            u"A connection failure occurred: SSL problem"_s));
         ASSERT_TRUE(underlying(request));
         EXPECT_EQ(underlying(request)->domain(), QString::fromUtf16(TovrinExpandedNetworkErrorDomain));
         EXPECT_EQ(underlying(request)->code(), TovrinExpandedNetworkErrorUntrustedCertificate);
 
         // Without certificate checks the same server answers.
         auto unchecked = HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/"_s.arg(port)));
-        unchecked->setValidatesSecureCertificate(false);
+        unchecked->changeSettings(
+            [&](HQHTTPRequestSettings& settings) { settings.validatesSecureCertificate = false; });
         unchecked->startSynchronous();
         EXPECT_FALSE(unchecked->error());
     }
@@ -174,8 +188,8 @@ public:
     int fetches = 0;
     int clientCertNotes = 0;
     bool isAppManaged() override { return true; }
-    std::shared_ptr<net::ClientIdentity> clientCertificateWithFetchFromSource(int, bool* didFlip,
-                                                                              std::optional<fnd::Error>*) override {
+    std::shared_ptr<net::ClientIdentity>
+    clientCertificateWithFetchFromSource(int, bool* didFlip, std::optional<fnd::Error>*) override {
         ++fetches;
         if (didFlip)
             *didFlip = false;
@@ -187,8 +201,9 @@ public:
 
 TEST_F(HttpTest, ClientCertificateFromTheManagementLayerIsPresented) {
     const QString dir = peers::certificatesDirectory();
-    const int port = peers::tlsServer(u"clientcert"_s, {u"-Verify"_s, u"1"_s, u"-CAfile"_s, dir + u"/ca.crt"_s,
-                                                        u"-verify_return_error"_s, u"-tls1_2"_s});
+    const int port =
+        peers::tlsServer(u"clientcert"_s, {u"-Verify"_s, u"1"_s, u"-CAfile"_s, dir + u"/ca.crt"_s,
+                                           u"-verify_return_error"_s, u"-tls1_2"_s});
     const auto url = makeUrl(u"https://127.0.0.1:%1/"_s.arg(port));
 
     auto without = HQHTTPRequest::requestWithURL(url);
@@ -214,7 +229,8 @@ TEST_F(HttpTest, ClientCertificateFromTheManagementLayerIsPresented) {
     EXPECT_EQ(management->clientCertNotes, 1);
 
     auto optedOut = HQHTTPRequest::requestWithURL(url);
-    optedOut->setZulUseClientCertificateIfPresent(false);
+    optedOut->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.zulUseClientCertificateIfPresent = false; });
     HQHTTPRequest::setManagementProvider(management);
     optedOut->startSynchronous();
     HQHTTPRequest::setManagementProvider(nullptr);
@@ -246,24 +262,27 @@ TEST_F(HttpTest, SequentialGetsShareOneConnectionAndPostsDoNot) {
 
     auto post = HQHTTPRequest::requestWithURL(nginxUrl(u"/small.txt"_s));
     post->setRequestMethod(u"POST"_s);
-    EXPECT_FALSE(post->shouldAttemptPersistentConnection());
+    EXPECT_FALSE(post->settings().shouldAttemptPersistentConnection);
 }
 
 TEST_F(HttpTest, GzipIsInflatedWhileReadingOrAfterwards) {
     for (const bool onTheFly : {true, false}) {
         auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/big.txt"_s));
-        request->setShouldWaitToInflateCompressedResponses(!onTheFly);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.shouldWaitToInflateCompressedResponses = !onTheFly;
+        });
         request->startSynchronous();
         ASSERT_FALSE(request->error());
         EXPECT_TRUE(request->isResponseCompressed());
-        EXPECT_LT(request->totalBytesRead(), 200000u);
+        EXPECT_LT(request->status().totalBytesRead, 200000u);
         const QByteArray body = request->responseData().value_or(QByteArray());
         EXPECT_EQ(body.count('\n'), 20000);
         EXPECT_TRUE(body.startsWith("line 000000 of a long text"));
     }
     std::vector<QByteArray> pieces;
     auto streamed = HQHTTPRequest::requestWithURL(nginxUrl(u"/big.txt"_s));
-    streamed->setShouldWaitToInflateCompressedResponses(false);
+    streamed->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldWaitToInflateCompressedResponses = false; });
     streamed->setDataReceivedBlock([&](const QByteArray& data) { pieces.push_back(data); });
     streamed->startSynchronous();
     qsizetype total = 0;
@@ -274,7 +293,8 @@ TEST_F(HttpTest, GzipIsInflatedWhileReadingOrAfterwards) {
     EXPECT_TRUE(streamed->responseData()->isEmpty()); // handed on, not kept
 
     auto corrupt = HQHTTPRequest::requestWithURL(httpUrl(u"/gzip?corrupt=1"_s));
-    corrupt->setShouldWaitToInflateCompressedResponses(false);
+    corrupt->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.shouldWaitToInflateCompressedResponses = false; });
     corrupt->startSynchronous();
     ASSERT_TRUE(corrupt->error());
     EXPECT_EQ(corrupt->error()->code(), HQCompressionError);
@@ -294,7 +314,8 @@ TEST_F(HttpTest, RedirectFromHttpsToHttpIsNotFollowed) {
 
 TEST_F(HttpTest, ChunkedReplyIsRead) {
     auto request = HQHTTPRequest::requestWithURL(nginxUrl(u"/chunked"_s));
-    request->setAllowCompressedResponse(false);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.allowCompressedResponse = false; });
     request->startSynchronous();
     EXPECT_EQ(request->responseString(), u"chunky"_s);
 }
@@ -311,12 +332,15 @@ TEST_F(HttpTest, SquidAsksForProxyCredentialsAndTunnels) {
         EXPECT_EQ(refused->error()->code(), HQAuthenticationErrorType);
 
         auto request = HQHTTPRequest::requestWithURL(url);
-        request->setProxyHost(u"127.0.0.1"_s);
-        request->setProxyPort(squid);
-        request->setProxyUsername(u"proxyuser"_s);
-        request->setProxyPassword(u"proxypass"_s);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.proxyHost = u"127.0.0.1"_s;
+            settings.proxyPort = squid;
+            settings.proxyUsername = u"proxyuser"_s;
+            settings.proxyPassword = u"proxypass"_s;
+        });
         auto outcome = runAsync(request);
-        ASSERT_EQ(outcome->completions, 1) << (request->error() ? request->error()->description().toStdString() : "");
+        ASSERT_EQ(outcome->completions, 1)
+            << (request->error() ? request->error()->description().toStdString() : "");
         EXPECT_EQ(request->responseStatusCode(), 200);
     }
 }
@@ -331,39 +355,47 @@ TEST_F(HttpTest, PacScriptChoosesTheProxy) {
         file.write(text);
         return fnd::Url::fromFilePath(file.fileName());
     };
-    const auto viaSquid = writeScript(u"proxy.pac"_s, QByteArray("function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:") +
-                                                         QByteArray::number(squid) + "; DIRECT\"; }");
+    const auto viaSquid = writeScript(
+        u"proxy.pac"_s, QByteArray("function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:") +
+                            QByteArray::number(squid) + "; DIRECT\"; }");
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    request->setPACurl(viaSquid);
-    request->setProxyUsername(u"proxyuser"_s);
-    request->setProxyPassword(u"proxypass"_s);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.PACurl = viaSquid;
+        settings.proxyUsername = u"proxyuser"_s;
+        settings.proxyPassword = u"proxypass"_s;
+    });
     request->startSynchronous();
     ASSERT_FALSE(request->error());
-    EXPECT_EQ(request->proxyHost(), u"127.0.0.1"_s);
-    EXPECT_EQ(request->proxyPort(), squid);
+    EXPECT_EQ(request->settings().proxyHost, u"127.0.0.1"_s);
+    EXPECT_EQ(request->settings().proxyPort, squid);
     EXPECT_TRUE(echoOf(request)[u"headers"_s].toObject().contains(u"Via"_s));
 
-    const auto direct = writeScript(u"direct.pac"_s, "function FindProxyForURL(url, host) { return \"DIRECT\"; }");
+    const auto direct =
+        writeScript(u"direct.pac"_s, "function FindProxyForURL(url, host) { return \"DIRECT\"; }");
     auto straight = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    straight->setPACurl(direct);
+    straight->changeSettings([&](HQHTTPRequestSettings& settings) { settings.PACurl = direct; });
     straight->startSynchronous();
     EXPECT_FALSE(straight->error());
-    EXPECT_TRUE(straight->proxyHost().isEmpty());
+    EXPECT_TRUE(straight->settings().proxyHost.isEmpty());
     EXPECT_FALSE(echoOf(straight)[u"headers"_s].toObject().contains(u"Via"_s));
 
     // An endless script is stopped after the time-out and the request goes direct.
-    const auto endless = writeScript(u"endless.pac"_s, "function FindProxyForURL(url, host) { while (true) {} }");
+    const auto endless =
+        writeScript(u"endless.pac"_s, "function FindProxyForURL(url, host) { while (true) {} }");
     auto patient = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    patient->setPACurl(endless);
-    patient->setTimeOutSeconds(1);
+    patient->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.PACurl = endless;
+        settings.timeOutSeconds = 1;
+    });
     patient->startSynchronous();
     EXPECT_FALSE(patient->error());
     EXPECT_EQ(patient->responseStatusCode(), 200);
 
     // A script in ISO Latin-1 that is not UTF-8 still runs.
-    const auto latin = writeScript(u"latin.pac"_s, "// caf\xe9\nfunction FindProxyForURL(url, host) { return \"DIRECT\"; }");
+    const auto latin =
+        writeScript(u"latin.pac"_s, "// caf\xe9\nfunction FindProxyForURL(url, host) { return \"DIRECT\"; }");
     auto latinRequest = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    latinRequest->setPACurl(latin);
+    latinRequest->changeSettings([&](HQHTTPRequestSettings& settings) { settings.PACurl = latin; });
     latinRequest->startSynchronous();
     EXPECT_EQ(latinRequest->responseStatusCode(), 200);
 }
@@ -374,11 +406,13 @@ TEST_F(HttpTest, SystemSettingsNameTheProxy) {
     configuration.httpProxy = u"127.0.0.1:%1"_s.arg(squid);
     net::ProxyResolver::setSystemConfigurationForTesting(configuration);
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
-    request->setProxyUsername(u"proxyuser"_s);
-    request->setProxyPassword(u"proxypass"_s);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.proxyUsername = u"proxyuser"_s;
+        settings.proxyPassword = u"proxypass"_s;
+    });
     request->startSynchronous();
     net::ProxyResolver::setSystemConfigurationForTesting(net::SystemProxyConfiguration{});
-    EXPECT_EQ(request->proxyPort(), squid);
+    EXPECT_EQ(request->settings().proxyPort, squid);
     EXPECT_EQ(request->responseStatusCode(), 200);
 }
 

@@ -7,10 +7,9 @@
 #include "platform/net/HttpReadStream.h"
 #include "platform/net/ProxyResolver.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
 
 inline fnd::Url makeUrl(const QString& text) {
     return *fnd::Url::fromString(text);
@@ -54,12 +53,16 @@ inline std::shared_ptr<Outcome> runAsync(const HQHTTPRequestPtr& request, double
 inline HQHTTPRequestPtr proxiedRequest(const fnd::Url& url, int proxyPort, const QString& user = {},
                                        const QString& password = {}) {
     auto request = HQHTTPRequest::requestWithURL(url);
-    request->setProxyHost(QStringLiteral("127.0.0.1"));
-    request->setProxyPort(proxyPort);
-    request->setUseSessionPersistence(false);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.proxyHost = QStringLiteral("127.0.0.1");
+        settings.proxyPort = proxyPort;
+        settings.useSessionPersistence = false;
+    });
     if (!user.isEmpty()) {
-        request->setProxyUsername(user);
-        request->setProxyPassword(password);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.proxyUsername = user;
+            settings.proxyPassword = password;
+        });
     }
     return request;
 }
@@ -72,7 +75,8 @@ class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         net::ProxyResolver::setSystemConfigurationForTesting(net::SystemProxyConfiguration{});
-        net::HttpReadStream::setTrustedCertificatesFile(peers::certificatesDirectory() + QStringLiteral("/ca.crt"));
+        net::HttpReadStream::setTrustedCertificatesFile(peers::certificatesDirectory() +
+                                                        QStringLiteral("/ca.crt"));
         HQHTTPRequest::setDefaultTimeOutSeconds(15);
     }
 };

@@ -57,8 +57,10 @@ public:
     void requestDidReceiveData(const HQHTTPRequestPtr&, const QByteArray& data) override { received += data; }
     void authenticationNeededForRequest(const HQHTTPRequestPtr& request) override {
         events.push_back(u"authenticationNeeded"_s);
-        request->setUsername(u"alice"_s);
-        request->setPassword(u"wonderland"_s);
+        request->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.username = u"alice"_s;
+            settings.password = u"wonderland"_s;
+        });
         request->retryUsingSuppliedCredentials();
     }
     void setProgress(float value) override { progress.push_back(value); }
@@ -104,7 +106,8 @@ TEST_F(HttpTest, ThrottledDownloadIsHeldToTheLimit) {
     ASSERT_EQ(expected.size(), 400000);
     const auto fetch = [&] {
         auto request = HQHTTPRequest::requestWithURL(nginxFile(u"/random.bin"_s));
-        request->setAllowCompressedResponse(false);
+        request->changeSettings(
+            [&](HQHTTPRequestSettings& settings) { settings.allowCompressedResponse = false; });
         const auto start = std::chrono::steady_clock::now();
         auto outcome = runAsync(request, 30);
         EXPECT_EQ(outcome->completions, 1);
@@ -149,7 +152,7 @@ TEST_F(HttpTest, ThrottledUploadReportsItsProgress) {
     // second (reads may run a quarter of the limit ahead of the measurement).
     EXPECT_GT(secondsSince(start), 1.0);
     EXPECT_EQ(request->responseString(), u"400000"_s);
-    EXPECT_EQ(request->totalBytesSent(), 400000u);
+    EXPECT_EQ(request->status().totalBytesSent, 400000u);
     // Progress arrives in steps (the status timer samples it). What the first sample found already
     // sent counts as the transport's buffer and leaves both the size and the progress; the rest adds
     // up to the size, and the progress ends at 1.
@@ -182,8 +185,10 @@ TEST_F(HttpTest, DownloadToAFileAndResumeWithARange) {
         old.write("old content");
     }
     auto whole = HQHTTPRequest::requestWithURL(nginxFile(u"/random.bin"_s));
-    whole->setAllowCompressedResponse(false);
-    whole->setDownloadDestinationPath(destination);
+    whole->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.allowCompressedResponse = false;
+        settings.downloadDestinationPath = destination;
+    });
     ASSERT_EQ(runAsync(whole)->completions, 1);
     QFile file(destination);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -200,16 +205,18 @@ TEST_F(HttpTest, DownloadToAFileAndResumeWithARange) {
             part.write(expected.left(150000));
         }
         auto resumed = HQHTTPRequest::requestWithURL(nginxFile(u"/random.bin"_s));
-        resumed->setAllowCompressedResponse(false);
-        resumed->setDownloadDestinationPath(destination);
-        resumed->setTemporaryFileDownloadPath(partial);
-        resumed->setAllowResumeForFileDownloads(true);
+        resumed->changeSettings([&](HQHTTPRequestSettings& settings) {
+            settings.allowCompressedResponse = false;
+            settings.downloadDestinationPath = destination;
+            settings.temporaryFileDownloadPath = partial;
+            settings.allowResumeForFileDownloads = true;
+        });
         auto receivers = std::make_shared<Recorder>(kAllOperations);
         resumed->setDownloadProgressDelegate(receivers);
         ASSERT_EQ(runAsync(resumed)->completions, 1);
         EXPECT_EQ(resumed->responseStatusCode(), 206);
-        EXPECT_EQ(resumed->partialDownloadSize(), 150000u);
-        EXPECT_EQ(resumed->totalBytesRead(), 250000u);
+        EXPECT_EQ(resumed->status().partialDownloadSize, 150000u);
+        EXPECT_EQ(resumed->status().totalBytesRead, 250000u);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), expected);
         file.close();
@@ -225,10 +232,12 @@ TEST_F(HttpTest, DownloadToAFileAndResumeWithARange) {
         part.write("stale bytes that are not the start of the reply");
     }
     auto restarted = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/resume"_s));
-    restarted->setAllowCompressedResponse(false);
-    restarted->setDownloadDestinationPath(destination);
-    restarted->setTemporaryFileDownloadPath(partial);
-    restarted->setAllowResumeForFileDownloads(true);
+    restarted->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.allowCompressedResponse = false;
+        settings.downloadDestinationPath = destination;
+        settings.temporaryFileDownloadPath = partial;
+        settings.allowResumeForFileDownloads = true;
+    });
     ASSERT_EQ(runAsync(restarted)->completions, 1);
     EXPECT_EQ(restarted->responseStatusCode(), 200);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -283,13 +292,13 @@ TEST_F(HttpTest, CachedResponseIsRevalidatedAndUsedOnNotModified) {
     auto first = HQHTTPRequest::requestWithURLUsingCache(url, cache);
     ASSERT_EQ(runAsync(first)->completions, 1);
     EXPECT_EQ(first->responseString(), u"fresh body"_s);
-    EXPECT_FALSE(first->didUseCachedResponse());
+    EXPECT_FALSE(first->status().didUseCachedResponse);
     EXPECT_EQ(cache->stores, 1);
 
     // The second asks with the stored ETag; the server's 304 makes it use the stored body.
     auto second = HQHTTPRequest::requestWithURLUsingCache(url, cache);
     ASSERT_EQ(runAsync(second)->completions, 1);
-    EXPECT_TRUE(second->didUseCachedResponse());
+    EXPECT_TRUE(second->status().didUseCachedResponse);
     EXPECT_EQ(second->responseStatusCode(), 200);
     EXPECT_EQ(second->responseString(), u"fresh body"_s);
     EXPECT_EQ(cache->expiryUpdates, 1);
@@ -298,7 +307,7 @@ TEST_F(HttpTest, CachedResponseIsRevalidatedAndUsedOnNotModified) {
     auto post = HQHTTPRequest::requestWithURLUsingCache(url, cache);
     post->appendPostData("x");
     ASSERT_EQ(runAsync(post)->completions, 1);
-    EXPECT_FALSE(post->didUseCachedResponse());
+    EXPECT_FALSE(post->status().didUseCachedResponse);
     EXPECT_EQ(cache->stores, 1);
 }
 
@@ -307,7 +316,8 @@ TEST_F(HttpTest, CachedResponseIsRevalidatedAndUsedOnNotModified) {
 TEST_F(HttpTest, DelegateQueueAndProgressReceiversHearTheirCallbacks) {
     const QByteArray expected = nginxFileBytes(u"random.bin"_s);
     auto request = HQHTTPRequest::requestWithURL(nginxFile(u"/random.bin"_s));
-    request->setAllowCompressedResponse(false);
+    request->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.allowCompressedResponse = false; });
     auto delegate = std::make_shared<Recorder>(std::set{HQDelegateOperation::RequestStarted,
                                                         HQDelegateOperation::RequestDidReceiveResponseHeaders,
                                                         HQDelegateOperation::RequestFinished});
@@ -329,7 +339,8 @@ TEST_F(HttpTest, DelegateQueueAndProgressReceiversHearTheirCallbacks) {
 
     // A delegate that takes the data gets every byte; nothing is kept.
     auto streaming = HQHTTPRequest::requestWithURL(nginxFile(u"/random.bin"_s));
-    streaming->setAllowCompressedResponse(false);
+    streaming->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.allowCompressedResponse = false; });
     auto sink = std::make_shared<Recorder>(std::set{HQDelegateOperation::RequestDidReceiveData});
     streaming->setDelegate(sink);
     ASSERT_EQ(runAsync(streaming)->completions, 1);
@@ -358,7 +369,8 @@ TEST_F(HttpTest, DelegateConfirmsRedirectsAndSuppliesCredentials) {
 
     // No credentials on the request: the queue is asked, answers, and the request is sent again.
     auto protectedRequest = HQHTTPRequest::requestWithURL(httpUrl(u"/basic"_s));
-    protectedRequest->setUseSessionPersistence(false);
+    protectedRequest->changeSettings(
+        [&](HQHTTPRequestSettings& settings) { settings.useSessionPersistence = false; });
     auto queue = std::make_shared<Recorder>(
         std::set{HQDelegateOperation::AuthenticationNeededForRequest, HQDelegateOperation::RequestFinished});
     protectedRequest->setQueue(queue);

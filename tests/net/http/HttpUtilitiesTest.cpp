@@ -1,6 +1,5 @@
 // The class utilities and the cookie rules, without peers.
 #include "HttpTestSupport.h"
-
 #include "platform/foundation/Locale.h"
 #include "platform/net/HttpCookie.h"
 
@@ -70,7 +69,8 @@ TEST(HttpUtilities, SessionCookieListKeepsTheLaterOfTwoAndClears) {
     ASSERT_EQ(HQHTTPRequest::sessionCookies().size(), 1u);
     EXPECT_EQ(HQHTTPRequest::sessionCookies().front().value, u"2"_s);
     HQHTTPRequest::setSessionCookies(std::nullopt);
-    EXPECT_TRUE(net::HttpCookieStorage::sharedStorage().cookiesForUrl(makeUrl(u"http://example.com/"_s)).empty());
+    EXPECT_TRUE(
+        net::HttpCookieStorage::sharedStorage().cookiesForUrl(makeUrl(u"http://example.com/"_s)).empty());
 }
 
 TEST(HttpUtilities, CopyKeepsSettingsButNoBlocksOrState) {
@@ -78,19 +78,20 @@ TEST(HttpUtilities, CopyKeepsSettingsButNoBlocksOrState) {
     request->setRequestMethod(u"PUT"_s);
     request->addRequestHeader(u"X-A"_s, u"1"_s);
     request->appendPostData("body");
-    request->setTimeOutSeconds(42);
+    request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = 42; });
     bool called = false;
     request->setCompletionBlock([&] { called = true; });
     auto copy = request->copy();
     EXPECT_EQ(copy->requestMethod(), u"PUT"_s);
     EXPECT_EQ(copy->requestHeaders().value(u"X-A"_s), u"1"_s);
     EXPECT_EQ(copy->postBody(), QByteArray("body"));
-    EXPECT_EQ(copy->timeOutSeconds(), 42.0);
+    EXPECT_EQ(copy->settings().timeOutSeconds, 42.0);
     EXPECT_FALSE(copy->isFinished());
 }
 
 TEST(HttpUtilities, PacAnswersParse) {
-    const auto entries = net::ProxyResolver::entriesFromPacResult(u"PROXY a.example:8080; SOCKS b:1080; DIRECT"_s);
+    const auto entries =
+        net::ProxyResolver::entriesFromPacResult(u"PROXY a.example:8080; SOCKS b:1080; DIRECT"_s);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].host, u"a.example"_s);
     EXPECT_EQ(entries[0].port, 8080);

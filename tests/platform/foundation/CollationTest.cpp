@@ -1,9 +1,8 @@
 #include "platform/foundation/Collation.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -179,7 +178,7 @@ TEST(CollationThreads, ComparisonsFromManyThreadsAgree) {
             for (int round = 0; round < 5; ++round) {
                 if (sorted(names, locale) != expected)
                     ++disagreements;
-                if (caseInsensitiveCompare(names[round], names[round].toUpper()) != Same)
+                if (caseInsensitiveCompare(names.at(round), names.at(round).toUpper()) != Same)
                     ++disagreements;
             }
         });

@@ -1,18 +1,15 @@
 #include "platform/foundation/Reachability.h"
 
+#include "TestSupport.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
-
-#include "TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -105,6 +102,12 @@ protected:
 
 TEST_F(ReachabilityTest, ForcedStatusIsReportedByAllAndPostedOnceByStartedObjects) {
     NoticeRecorder notices;
+    // The notice of a change comes from whichever evaluation sees it first: the forcing call's (at
+    // once) or the watcher's, if it is evaluating just then (posted to this thread a moment later).
+    const auto expectSenders = [&](const std::vector<const void*>& expected) {
+        testsupport::waitUntil([&] { return notices.senders().size() >= expected.size(); });
+        EXPECT_EQ(notices.senders(), expected);
+    };
     auto started = Reachability::forInternetConnection();
     auto host = Reachability::forHostName(u"mail.example.com"_s);
     auto idle = Reachability::forInternetConnection();
@@ -113,18 +116,19 @@ TEST_F(ReachabilityTest, ForcedStatusIsReportedByAllAndPostedOnceByStartedObject
 
     // Whether this first change posts depends on the real status; from here on it is known.
     Reachability::setForcedStatusForTesting(Status::ReachableViaWiFi);
+    MainLoop::runFor(0.05);
     notices.clear();
 
     Reachability::setForcedStatusForTesting(Status::ReachableViaWWAN);
     for (const auto& r : {started, host, idle})
         EXPECT_EQ(r->currentStatus(), Status::ReachableViaWWAN);
-    // Posted at once, on this (the main) thread, by the started object only.
-    EXPECT_EQ(notices.senders(), std::vector<const void*>{started.get()});
+    // Posted on this (the main) thread, by the started object only.
+    expectSenders({started.get()});
 
     Reachability::setForcedStatusForTesting(Status::ReachableViaWWAN); // no change, no notice
     Reachability::setForcedStatusForTesting(Status::NotReachable);
     EXPECT_FALSE(started->isReachable());
-    EXPECT_EQ(notices.senders(), (std::vector<const void*>{started.get(), started.get()}));
+    expectSenders({started.get(), started.get()});
 
     // The watcher's own evaluations report the forced status too: no change to post.
     MainLoop::runFor(0.05);
@@ -136,12 +140,13 @@ TEST_F(ReachabilityTest, ForcedStatusIsReportedByAllAndPostedOnceByStartedObject
     started->stopNotifier();
     started->stopNotifier();
     Reachability::setForcedStatusForTesting(Status::ReachableViaWiFi);
-    EXPECT_EQ(notices.senders(), (std::vector<const void*>{started.get(), started.get(), other.get()}));
-    // The watcher thread may hold the object a moment longer while it evaluates it.
+    expectSenders({started.get(), started.get(), other.get()});
+    // The watcher may hold the object a moment longer while it evaluates it: destroyed means gone.
     const std::weak_ptr<Reachability> gone = other;
     other.reset();
     ASSERT_TRUE(testsupport::waitUntil([&] { return gone.expired(); }));
     Reachability::setForcedStatusForTesting(Status::NotReachable);
+    MainLoop::runFor(0.05);
     EXPECT_EQ(notices.senders().size(), 3u);
     EXPECT_FALSE(notices.offMain());
 }

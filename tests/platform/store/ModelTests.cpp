@@ -1,9 +1,8 @@
 // Building models: what the builder refuses, how relationships are stored, and the generator's
 // checks of model files.
+#include "PeerProcess.h"
 #include "StoreTestSupport.h"
 #include "platform/foundation/FileManager.h"
-
-#include <QtCore/QProcess>
 
 namespace model_tests {
 
@@ -166,40 +165,39 @@ TEST(StoreModel, TheGeneratorNamesTheLineOfEachMistake) {
     for (const auto& c : cases) {
         const QString model = storetest::storePath(u"bad.model"_s);
         ASSERT_TRUE(fnd::FileManager::writeData(model, QByteArray(c.text)).ok());
-        QProcess generator;
-        generator.start(QStringLiteral(STORE_PYTHON),
-                        {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, model, u"--out"_s,
-                         storetest::storePath(u"out"_s), u"--list"_s});
-        ASSERT_TRUE(generator.waitForFinished(60000)) << c.name;
-        EXPECT_EQ(generator.exitCode(), 1) << c.name;
-        const QString error = QString::fromUtf8(generator.readAllStandardError());
+        const auto generator = testsupport::runProgram(
+            {QStringLiteral(STORE_PYTHON), QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, model,
+             u"--out"_s, storetest::storePath(u"out"_s), u"--list"_s});
+        ASSERT_TRUE(generator) << c.name;
+        EXPECT_EQ(generator->exitCode, 1) << c.name;
+        const QString error = QString::fromUtf8(generator->errors);
         EXPECT_TRUE(error.contains(u":%1:"_s.arg(c.line))) << c.name << ": " << error.toStdString();
     }
 
     // The sample model itself lists one header per entity and the model files.
-    QProcess generator;
-    generator.start(QStringLiteral(STORE_PYTHON),
-                    {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, QStringLiteral(STORE_SAMPLE_MODEL),
-                     u"--out"_s, u"out"_s, u"--list"_s});
-    ASSERT_TRUE(generator.waitForFinished(60000));
-    EXPECT_EQ(generator.exitCode(), 0);
-    const QStringList files =
-        QString::fromUtf8(generator.readAllStandardOutput()).trimmed().split(QLatin1Char(';'));
+    const auto generator = testsupport::runProgram(
+        {QStringLiteral(STORE_PYTHON), QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s,
+         QStringLiteral(STORE_SAMPLE_MODEL), u"--out"_s, u"out"_s, u"--list"_s});
+    ASSERT_TRUE(generator);
+    EXPECT_EQ(generator->exitCode, 0);
+    const QStringList files = QString::fromUtf8(generator->output).trimmed().split(QLatin1Char(';'));
     EXPECT_EQ(files.size(), 13);
     EXPECT_TRUE(files.contains(u"out/_MessageSearchResult.h"_s));
     EXPECT_TRUE(files.contains(u"out/SampleModel.cpp"_s));
 
     // An entity with a class of its own gets the base class named after the class.
     const QString named = storetest::storePath(u"named.model"_s);
-    ASSERT_TRUE(fnd::FileManager::writeData(
-                    named, QByteArray("model M version 1\nentity ExchangeAccount class TKExchangeAccount \"x/T.h\"\n"))
-                    .ok());
-    QProcess namedGenerator;
-    namedGenerator.start(QStringLiteral(STORE_PYTHON), {QStringLiteral(STORE_MODEL_GENERATOR), u"--model"_s, named,
-                                                        u"--out"_s, u"out"_s, u"--list"_s});
-    ASSERT_TRUE(namedGenerator.waitForFinished(60000));
-    EXPECT_EQ(namedGenerator.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(namedGenerator.readAllStandardOutput()).contains(u"out/_TKExchangeAccount.h"_s));
+    ASSERT_TRUE(
+        fnd::FileManager::writeData(
+            named,
+            QByteArray("model M version 1\nentity ExchangeAccount class TKExchangeAccount \"x/T.h\"\n"))
+            .ok());
+    const auto namedGenerator =
+        testsupport::runProgram({QStringLiteral(STORE_PYTHON), QStringLiteral(STORE_MODEL_GENERATOR),
+                                 u"--model"_s, named, u"--out"_s, u"out"_s, u"--list"_s});
+    ASSERT_TRUE(namedGenerator);
+    EXPECT_EQ(namedGenerator->exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(namedGenerator->output).contains(u"out/_TKExchangeAccount.h"_s));
 }
 
 } // namespace model_tests

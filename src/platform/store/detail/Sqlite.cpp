@@ -118,7 +118,7 @@ void Statement::bindInt64(int index, qint64 value) {
 void Statement::bindText(int index, const QString& text) {
     sqlite3_bind_text16(handle_, index,
                         text.isNull() ? static_cast<const void*>(u"")
-                                      : static_cast<const void*>(text.utf16()),
+                                      : static_cast<const void*>(text.constData()),
                         static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -266,7 +266,7 @@ fnd::Result<StatementRef> Connection::prepare(const QString& sql) {
         return StatementRef(it->second.get(), nullptr);
 
     sqlite3_stmt* handle = nullptr;
-    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), static_cast<int>(sql.size() * 2),
+    const int rc = sqlite3_prepare16_v3(db_, sql.constData(), static_cast<int>(sql.size() * 2),
                                         it == cache_.end() ? SQLITE_PREPARE_PERSISTENT : 0, &handle, nullptr);
     if (rc != SQLITE_OK || !handle) {
         sqlite3_finalize(handle);

@@ -1,0 +1,110 @@
+#include "net/http/HQConnectionPool.h"
+
+#include "net/http/HQHTTPRequestInternal.h"
+#include "platform/net/HttpReadStream.h"
+#include "platform/net/RunLoop.h"
+
+using namespace Qt::StringLiterals;
+
+HQConnectionPool& HQConnectionPool::shared() {
+    static auto* pool = new HQConnectionPool; // used until the very end
+    return *pool;
+}
+
+quint32 HQConnectionPool::nextRequestID() {
+    std::lock_guard lock(mutex_);
+    return ++nextRequestID_;
+}
+
+HQConnectionPool::Choice HQConnectionPool::choose(const std::shared_ptr<HQConnectionEntry>& current,
+                                                  const QString& scheme, const QString& host, int port,
+                                                  const std::shared_ptr<net::RunLoop>& loop,
+                                                  quint32 requestID,
+                                                  const std::shared_ptr<net::HttpReadStream>& stream) {
+    std::lock_guard lock(mutex_);
+    auto matches = [&](const HQConnectionEntry& entry) {
+        return entry.host == host && entry.scheme == scheme && entry.port == port &&
+               entry.loop.lock() == loop;
+    };
+    std::shared_ptr<HQConnectionEntry> entry;
+    if (current && matches(*current)) {
+        if (current->expires && *current->expires < fnd::Date::now()) {
+            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Not re-using connection #%i because it has expired",
+                   current->id);
+            std::erase(entries_, current);
+        } else if (current->request) {
+            HQ_LOG(TVNLOG_INFO,
+                   u"[CONNECTION] Not re-using connection #%i for request #%i because it is already used by "
+                   u"request #%i",
+                   current->id, requestID, *current->request);
+        } else {
+            entry = current;
+        }
+    }
+    if (!entry) {
+        for (const auto& candidate : entries_) {
+            if (!candidate->request && matches(*candidate))
+                entry = candidate;
+        }
+    }
+    Choice choice;
+    if (entry) {
+        choice.previousStream = entry->stream;
+    } else {
+        entry = std::make_shared<HQConnectionEntry>();
+        entry->id = ++nextConnectionNumber_;
+        entry->host = host;
+        entry->port = port;
+        entry->scheme = scheme;
+        entry->group = std::make_shared<net::ConnectionGroup>();
+        entry->loop = loop;
+        entries_.push_back(entry);
+    }
+    entry->request = requestID;
+    entry->stream = stream;
+    choice.entry = entry;
+    return choice;
+}
+
+void HQConnectionPool::release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds) {
+    std::lock_guard lock(mutex_);
+    entry->request.reset();
+    entry->expires = fnd::Date::now().addingTimeInterval(keepAliveSeconds);
+}
+
+void HQConnectionPool::discard(const std::shared_ptr<HQConnectionEntry>& entry) {
+    std::lock_guard lock(mutex_);
+    entry->request.reset();
+    std::erase(entries_, entry);
+    entry->group->closeConnections();
+}
+
+void HQConnectionPool::expire() {
+    std::lock_guard lock(mutex_);
+    const fnd::Date now = fnd::Date::now();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const auto& entry = *it;
+        if (!entry->request && (!entry->expires || *entry->expires <= now)) {
+            HQ_LOG(TVNLOG_INFO, u"[CONNECTION] Closing connection #%i because it has expired", entry->id);
+            if (auto loop = entry->loop.lock(); entry->stream && loop) {
+                auto stream = entry->stream;
+                if (loop->isCurrent())
+                    stream->close();
+                else
+                    loop->perform([stream] { stream->close(); });
+            }
+            entry->group->closeConnections();
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<HQConnectionPool::Summary> HQConnectionPool::summaries() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Summary> result;
+    for (const auto& entry : entries_)
+        result.push_back({entry->id, entry->host, entry->port, entry->scheme, entry->request.has_value()});
+    return result;
+}

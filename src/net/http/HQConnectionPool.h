@@ -1,0 +1,79 @@
+// The persistent connections of every request. Each entry owns a libcurl connection group (a share
+// handle holding the connection cache): a stream of an entry reuses the entry's open connection, and
+// streams of different entries never share one. An entry belongs to one run loop's thread, and is
+// used by one request at a time; a request done with it leaves it open for the keep-alive time the
+// server allowed, for the next request to the same scheme, host and port on that thread.
+//
+// The pool has a lock of its own and calls nothing of the requests: a request may call it while
+// holding its own lock (a request's lock always comes first).
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <QtCore/QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace net {
+class ConnectionGroup;
+class HttpReadStream;
+class RunLoop;
+} // namespace net
+
+struct HQConnectionEntry {
+    quint32 id = 0;
+    QString host;
+    int port = 0;
+    QString scheme;
+    // The request that uses it, if one does.
+    std::optional<quint32> request;
+    // The stream of its last request (keeps the connection until the next stream has opened).
+    std::shared_ptr<net::HttpReadStream> stream;
+    std::optional<fnd::Date> expires;
+    std::shared_ptr<net::ConnectionGroup> group;
+    std::weak_ptr<net::RunLoop> loop;
+};
+
+class HQConnectionPool {
+public:
+    static HQConnectionPool& shared();
+
+    // A fresh request number.
+    quint32 nextRequestID();
+
+    struct Choice {
+        std::shared_ptr<HQConnectionEntry> entry;
+        // The entry's former stream, to close once the new one has opened.
+        std::shared_ptr<net::HttpReadStream> previousStream;
+    };
+    // The entry request `requestID` uses for scheme://host:port on `loop`: `current` while it still
+    // matches, has not expired and no other request uses it; else a free matching entry; else a new
+    // one. The entry is marked as used by the request and takes `stream`.
+    Choice choose(const std::shared_ptr<HQConnectionEntry>& current, const QString& scheme,
+                  const QString& host, int port, const std::shared_ptr<net::RunLoop>& loop, quint32 requestID,
+                  const std::shared_ptr<net::HttpReadStream>& stream);
+    // The request is done with the entry: free again, open for `keepAliveSeconds` more.
+    void release(const std::shared_ptr<HQConnectionEntry>& entry, double keepAliveSeconds);
+    // The entry's connection cannot be trusted any more: out of the pool, its connection closed.
+    void discard(const std::shared_ptr<HQConnectionEntry>& entry);
+    // Closes the entries no request uses whose time is up (each stream on its loop's thread).
+    void expire();
+
+    struct Summary {
+        quint32 id;
+        QString host;
+        int port;
+        QString scheme;
+        bool inUse;
+    };
+    // The entries, for diagnostics and tests.
+    std::vector<Summary> summaries() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<HQConnectionEntry>> entries_;
+    quint32 nextConnectionNumber_ = 0;
+    quint32 nextRequestID_ = 0;
+};
