@@ -2,6 +2,8 @@
 # Standing checks of the sources, run by scripts/test.sh before the build. Exits non-zero when one
 # fails, printing each offending line.
 #
+# Formatting: every C++ file is as clang-format (Debian's, with .clang-format at the root) leaves it.
+#
 # Wording: the code, tests, docs and scripts describe this system on its own terms. Refused are
 # section numbers in comments ("(4.121)", "// Building 4.121") and words that point at some other
 # text as the authority ("the design", "the original", "specified", "the spec"). A line that
@@ -93,4 +95,13 @@ for i in "${!allow_globs[@]}"; do
 done
 
 [ "$status" -eq 0 ] && echo "check.sh: wording checks passed (${#files[@]} files)"
+
+mapfile -t cxx < <(printf '%s\n' "${files[@]}" | grep -E '\.(cpp|h)$')
+if ! clang-format --dry-run -Werror "${cxx[@]}" 2> "$hits"; then
+    echo "== Not formatted (run clang-format -i on these files):"
+    grep -oP '^[^:]+(?=:\d+:\d+: error)' "$hits" | sort -u
+    status=1
+else
+    echo "check.sh: formatting checked (${#cxx[@]} files)"
+fi
 exit "$status"

@@ -16,7 +16,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <initializer_list>
 #include <optional>
 
@@ -47,13 +46,15 @@ inline const QString kTvnModuleCrashUploaderUtility = QStringLiteral("TVNCrashUp
 inline const QString kTvnModuleLaunchDarkly = QStringLiteral("TvnLaunchDarkly");
 
 // A null module or a null format drops the call.
-void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file, const char* function,
-                                  unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args);
+void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file,
+                                  const char* function, unsigned line, QStringView format,
+                                  std::initializer_list<fnd::FormatArg> args);
 
 template <typename... Args>
 void TVNLOG_logMessage(const QString& module, int level, int kind, const char* file, const char* function,
                        unsigned line, QStringView format, const Args&... args) {
-    TVNLOG_logMessageWithArgList(module, level, kind, file, function, line, format, {fnd::FormatArg(args)...});
+    TVNLOG_logMessageWithArgList(module, level, kind, file, function, line, format,
+                                 {fnd::FormatArg(args)...});
 }
 
 // Waits until every line accepted so far has been written by the loggers. Never needed on the
@@ -63,8 +64,8 @@ void TVNLOG_flush();
 // Zips the log folder; the result dictionary of TvnLogManager::createZippedLogFilesAtPath, or nothing.
 std::optional<QVariantMap> TVNLOG_compressLogs();
 
-#define TVN_LOG_MODULE(module, level, format, ...)                                                                 \
-    TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__, (format)__VA_OPT__(, ) \
-                          __VA_ARGS__)
+#define TVN_LOG_MODULE(module, level, format, ...)                                                           \
+    TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,               \
+                      (format)__VA_OPT__(, ) __VA_ARGS__)
 
 #define TVN_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleApp, level, format __VA_OPT__(, ) __VA_ARGS__)

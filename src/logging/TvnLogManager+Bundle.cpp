@@ -17,9 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-
 #include <cstdlib>
-
 #include <mutex>
 
 namespace {
@@ -62,9 +60,9 @@ QString baseFolder(const QString& folder) {
 }
 
 QVariantMap defaultAppInfo() {
-    return {{kAppNameKey, kUnknownAppName},       {kAppVersionKey, kUnknownVersion},
-            {kAppBuildKey, kUnknownBuild},        {kHardwareModelKey, kUnknownHardware},
-            {kOsVersionKey, kUnknownOsVersion},   {kDeviceNameKey, kUnknownDeviceName},
+    return {{kAppNameKey, kUnknownAppName},        {kAppVersionKey, kUnknownVersion},
+            {kAppBuildKey, kUnknownBuild},         {kHardwareModelKey, kUnknownHardware},
+            {kOsVersionKey, kUnknownOsVersion},    {kDeviceNameKey, kUnknownDeviceName},
             {kDeviceModelKey, kUnknownDeviceName}, {kLoggerVersionKey, kLoggerVersion}};
 }
 
@@ -157,7 +155,8 @@ QString TvnLogManager::trimStringWithDefault(const QString& text, const QString&
     return trimmed.isEmpty() ? defaultValue : trimmed;
 }
 
-std::optional<QString> TvnLogManager::logsDirectoryAtDirectoryPath(const QString& folder, bool createIfDoesNotExist) {
+std::optional<QString> TvnLogManager::logsDirectoryAtDirectoryPath(const QString& folder,
+                                                                   bool createIfDoesNotExist) {
     const QString path = fnd::Paths::join(baseFolder(folder), kTvnLogsFolderName);
     bool isDirectory = false;
     if (fnd::FileManager::fileExists(path, &isDirectory) && isDirectory)
@@ -180,7 +179,7 @@ std::optional<QString> TvnLogManager::logsDirectory() {
 }
 
 std::optional<QString> TvnLogManager::diagnosticsLogsDirectoryAtDirectoryPath(const QString& folder,
-                                                                             bool createIfDoesNotExist) {
+                                                                              bool createIfDoesNotExist) {
     const std::optional<QString> logs = logsDirectoryAtDirectoryPath(folder, createIfDoesNotExist);
     if (!logs)
         return std::nullopt;
@@ -248,14 +247,16 @@ std::optional<QVariantMap> TvnLogManager::createZippedLogFilesAtPath(const QStri
             }
         }
         if ((*archive)->close() && ok) {
-            result = QVariantMap{{QStringLiteral("tvnCompressedLogFolderPath"), zipPath},
-                                 {QStringLiteral("tvnCompressedLogFolderMimeType"), QStringLiteral("application/zip")},
-                                 {QStringLiteral("tvnCompressedLogFolderName"), kZipName}};
+            result = QVariantMap{
+                {QStringLiteral("tvnCompressedLogFolderPath"), zipPath},
+                {QStringLiteral("tvnCompressedLogFolderMimeType"), QStringLiteral("application/zip")},
+                {QStringLiteral("tvnCompressedLogFolderName"), kZipName}};
         }
     }
 
     if (cleanUp) {
-        (void)fnd::FileManager::removeItem(fnd::Paths::join(sourceFolder, qualifiedNameForFileName(kCustomAppInfoFileName)));
+        (void)fnd::FileManager::removeItem(
+            fnd::Paths::join(sourceFolder, qualifiedNameForFileName(kCustomAppInfoFileName)));
         (void)fnd::FileManager::removeItem(sourceFolder);
     }
     return result;
@@ -311,11 +312,13 @@ QString TvnLogManager::qualifiedNameForFileName(const QString& name) {
 bool TvnLogManager::writeConfigInfoToSupportBundle(const QVariant& content, const QString& fileName,
                                                    fnd::Error* error, const QString& logsDirectory) {
     if (fileName.isEmpty()) {
-        fnd::setError(error, loggerError(TvnLoggerErrorNilFileName, QStringLiteral("Input file name can not be nil.")));
+        fnd::setError(
+            error, loggerError(TvnLoggerErrorNilFileName, QStringLiteral("Input file name can not be nil.")));
         return false;
     }
     if (!content.isValid() || content.isNull()) {
-        fnd::setError(error, loggerError(TvnLoggerErrorNilData, QStringLiteral("Input data can not be nil.")));
+        fnd::setError(error,
+                      loggerError(TvnLoggerErrorNilData, QStringLiteral("Input data can not be nil.")));
         return false;
     }
     const int type = content.typeId();
@@ -341,8 +344,9 @@ bool TvnLogManager::writeConfigInfoToSupportBundle(const QVariant& content, cons
         }
         return true;
     }
-    fnd::Status written = type == QMetaType::QByteArray ? fnd::FileManager::writeData(path, content.toByteArray())
-                                                         : fnd::PropertyList::writeToFile(content, path);
+    fnd::Status written = type == QMetaType::QByteArray
+                              ? fnd::FileManager::writeData(path, content.toByteArray())
+                              : fnd::PropertyList::writeToFile(content, path);
     if (!written) {
         fnd::setError(error, loggerError(TvnLoggerErrorUnknown,
                                          QStringLiteral("Unknown error while writing config information.")));
@@ -354,13 +358,15 @@ bool TvnLogManager::writeConfigInfoToSupportBundle(const QVariant& content, cons
 bool TvnLogManager::removeConfigFileFromSupportBundleWithName(const QString& fileName, fnd::Error* error,
                                                               const QString& logsDirectory) {
     if (fileName.isEmpty()) {
-        fnd::setError(error, loggerError(TvnLoggerErrorNilFileName, QStringLiteral("Input file name can not be nil.")));
+        fnd::setError(
+            error, loggerError(TvnLoggerErrorNilFileName, QStringLiteral("Input file name can not be nil.")));
         return false;
     }
     const std::optional<QString> folder = logsDirectoryAtDirectoryPath(logsDirectory, true);
     if (!folder)
         return false;
-    if (auto removed = fnd::FileManager::removeItem(fnd::Paths::join(*folder, qualifiedNameForFileName(fileName)));
+    if (auto removed =
+            fnd::FileManager::removeItem(fnd::Paths::join(*folder, qualifiedNameForFileName(fileName)));
         !removed) {
         fnd::setError(error, removed.error());
         return false;
@@ -396,11 +402,15 @@ QVariantMap TvnLogManager::currentAppInfo() {
         appName = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName")).toString();
     QVariantMap info;
     info.insert(kAppNameKey, trimStringWithDefault(appName, kUnknownAppName));
-    info.insert(kAppVersionKey,
-                trimStringWithDefault(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
-                                      kUnknownVersion));
-    info.insert(kAppBuildKey, trimStringWithDefault(
-                                  bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString(), kUnknownBuild));
+    info.insert(
+        kAppVersionKey,
+        trimStringWithDefault(
+            bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString(),
+            kUnknownVersion));
+    info.insert(
+        kAppBuildKey,
+        trimStringWithDefault(bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion")).toString(),
+                              kUnknownBuild));
     info.insert(kHardwareModelKey, trimStringWithDefault(currentHardwareName(), kUnknownHardware));
     info.insert(kOsVersionKey, trimStringWithDefault(fnd::Device::systemVersion(), kUnknownOsVersion));
     info.insert(kDeviceNameKey, trimStringWithDefault(fnd::Device::hostName(), kUnknownDeviceName));
@@ -413,13 +423,15 @@ QString TvnLogManager::appSpecificInfo() {
     const QVariantMap info = currentAppInfo();
     const QString colon = QStringLiteral(":");
     QString text;
-    text += fnd::format(u"%@ %@ %@ (%@ (%@))\n", QStringLiteral("Application"), colon, info.value(kAppNameKey),
-                        info.value(kAppVersionKey), info.value(kAppBuildKey));
-    text += fnd::format(u"%@ %@ %@\n", QStringLiteral("Hardware model"), colon, info.value(kHardwareModelKey));
+    text += fnd::format(u"%@ %@ %@ (%@ (%@))\n", QStringLiteral("Application"), colon,
+                        info.value(kAppNameKey), info.value(kAppVersionKey), info.value(kAppBuildKey));
+    text +=
+        fnd::format(u"%@ %@ %@\n", QStringLiteral("Hardware model"), colon, info.value(kHardwareModelKey));
     text += fnd::format(u"%@ %@ %@\n", QStringLiteral("iOS Version"), colon, info.value(kOsVersionKey));
     text += fnd::format(u"%@ %@ %@\n", QStringLiteral("Device name"), colon, info.value(kDeviceNameKey));
     text += fnd::format(u"%@ %@ %@\n", QStringLiteral("Device model"), colon, info.value(kDeviceModelKey));
-    text += fnd::format(u"%@ %@ %@\n", QStringLiteral("TovrinLogger SDK version"), colon, info.value(kLoggerVersionKey));
+    text += fnd::format(u"%@ %@ %@\n", QStringLiteral("TovrinLogger SDK version"), colon,
+                        info.value(kLoggerVersionKey));
     return text;
 }
 
@@ -463,8 +475,10 @@ std::optional<QVariantMap> TvnLogManager::appInfoForZipPath(const QString& zipPa
     if (!fnd::FileManager::fileExists(zipPath, &isDirectory) || isDirectory)
         return std::nullopt;
     // A fresh folder beside the zip, so that nothing already there is overwritten.
-    const QFileInfo zip(QDir::cleanPath(zipPath.startsWith(QStringLiteral("~/")) ? QDir::homePath() + zipPath.mid(1) : zipPath));
-    QByteArray pattern = QFile::encodeName(fnd::Paths::join(zip.path(), zip.completeBaseName() + QStringLiteral(".XXXXXX")));
+    const QFileInfo zip(QDir::cleanPath(
+        zipPath.startsWith(QStringLiteral("~/")) ? QDir::homePath() + zipPath.mid(1) : zipPath));
+    QByteArray pattern =
+        QFile::encodeName(fnd::Paths::join(zip.path(), zip.completeBaseName() + QStringLiteral(".XXXXXX")));
     if (!::mkdtemp(pattern.data()))
         return std::nullopt;
     const QString folder = QFile::decodeName(pattern);
@@ -478,8 +492,8 @@ std::optional<QVariantMap> TvnLogManager::appInfoForZipPath(const QString& zipPa
     });
 }
 
-std::optional<QVariantMap> TvnLogManager::appInfoAtFolderPath(const QString& folder,
-                                                              const std::function<void(bool)>& completionBlock) {
+std::optional<QVariantMap>
+TvnLogManager::appInfoAtFolderPath(const QString& folder, const std::function<void(bool)>& completionBlock) {
     bool isDirectory = false;
     const bool exists = fnd::FileManager::fileExists(folder, &isDirectory) && isDirectory;
     std::optional<QVariantMap> info;

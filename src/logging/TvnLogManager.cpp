@@ -13,13 +13,11 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QFile>
-
+#include <atomic>
 #include <dlfcn.h>
+#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -58,17 +56,24 @@ QString pointerText(const void* p) {
 // The management library's logger object seen through the logger-object operations.
 class TvnWrapperLoggerObject : public TvnLoggerObject {
 public:
-    explicit TvnWrapperLoggerObject(const TvnWrapperLoggerInstance* instance) : instance_(instance) {}
+    explicit TvnWrapperLoggerObject(const TvnWrapperLoggerInstance* instance)
+        : instance_(instance) {}
 
-    bool isEnabled() const override { return instance_->isEnabled && instance_->isEnabled(instance_->context); }
-    int logLevel() const override { return instance_->logLevel ? instance_->logLevel(instance_->context) : 0; }
-    void logMessageFromModule(const QString& module, int level, const char* file, const char* function, unsigned line,
-                              QStringView format, std::initializer_list<fnd::FormatArg> args) override {
+    bool isEnabled() const override {
+        return instance_->isEnabled && instance_->isEnabled(instance_->context);
+    }
+    int logLevel() const override {
+        return instance_->logLevel ? instance_->logLevel(instance_->context) : 0;
+    }
+    void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
+                              unsigned line, QStringView format,
+                              std::initializer_list<fnd::FormatArg> args) override {
         if (!instance_->logMessage || module.isNull() || format.isNull())
             return;
         const QByteArray moduleUtf8 = module.toUtf8();
         const QByteArray text = fnd::formatArgs(format, args).toUtf8();
-        instance_->logMessage(instance_->context, moduleUtf8.constData(), level, file, function, line, text.constData());
+        instance_->logMessage(instance_->context, moduleUtf8.constData(), level, file, function, line,
+                              text.constData());
     }
     void setEnabled(bool enabled) override { call(instance_->setEnabled, enabled ? 1 : 0); }
     void setLoggingMode(int mode) override { call(instance_->setLoggingMode, mode); }
@@ -116,8 +121,9 @@ bool TVNLOG_wouldLog(int level, int kind) {
     return acceptingLogger(level, kind) != nullptr;
 }
 
-void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file, const char* function,
-                                  unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args) {
+void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file,
+                                  const char* function, unsigned line, QStringView format,
+                                  std::initializer_list<fnd::FormatArg> args) {
     if (module.isNull() || format.isNull())
         return;
     if (TvnLoggerObject* logger = acceptingLogger(level, kind))
@@ -153,7 +159,8 @@ std::shared_ptr<TvnLoggerObject> TvnLogManager::sharedLogger() {
 
 bool TvnLogManager::isUserDefaultsAvailableForLogsPath(const QString& path) {
     if (!path.isEmpty()) {
-        logfw::consoleLog(fnd::format(u"TVNLogger : Exception case where we are logging for an extension to the path %@", path));
+        logfw::consoleLog(fnd::format(
+            u"TVNLogger : Exception case where we are logging for an extension to the path %@", path));
         return true;
     }
     return fnd::Device::isProtectedDataAvailable();
@@ -179,14 +186,16 @@ void* TvnLogManager::GetLibraryHandle() {
 }
 
 QString TvnLogManager::managementLibraryPath() {
-    return fnd::Paths::join(fnd::Bundle::mainBundle().bundlePath(), QString::fromLatin1(kLibraryRelativePath));
+    return fnd::Paths::join(fnd::Bundle::mainBundle().bundlePath(),
+                            QString::fromLatin1(kLibraryRelativePath));
 }
 
 std::shared_ptr<TvnLoggerObject> TvnLogManager::getWrapperLoggerInstance() {
     void* handle = GetLibraryHandle();
     if (!handle)
         return nullptr;
-    auto function = reinterpret_cast<TvnWrapperGetLoggerInstanceFunction>(::dlsym(handle, kLoggerInstanceFunction));
+    auto function =
+        reinterpret_cast<TvnWrapperGetLoggerInstanceFunction>(::dlsym(handle, kLoggerInstanceFunction));
     if (!function)
         return nullptr;
     const TvnWrapperLoggerInstance* instance = function();
@@ -202,9 +211,9 @@ std::shared_ptr<TvnLoggerObject> TvnLogManager::sharedInstanceWithLogsDirectory(
     if (!gOnceCreated) {
         gOnceCreated = true;
         if (!path.isEmpty())
-            logfw::consoleLog(fnd::format(
-                u"TVNLogger : Initialising tvnDiagLogger shared instance for the first time for logs directory %@..",
-                path));
+            logfw::consoleLog(fnd::format(u"TVNLogger : Initialising tvnDiagLogger shared instance for the "
+                                          u"first time for logs directory %@..",
+                                          path));
         gOnceInstance = std::make_shared<TvnLogManager>(path);
         setSharedLogger(gOnceInstance);
     }
@@ -226,14 +235,16 @@ void TvnLogManager::TvnLoggerInitialize() {
 void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
     std::lock_guard lock(gStartMutex);
     if (!isUserDefaultsAvailableForLogsPath(path)) {
-        logfw::consoleLog(QStringLiteral("TVNLogger : User preferences are not yet available. Returning from Logger initializer.."));
+        logfw::consoleLog(QStringLiteral(
+            "TVNLogger : User preferences are not yet available. Returning from Logger initializer.."));
         return;
     }
     logfw::consoleLog(QStringLiteral("TVNLogger : User preferences are available. Initialising Logger.."));
     defaults().reload();
 
     if (!path.isEmpty() && gLogsPathGiven && path != gCurrentLogsDirectory) {
-        logfw::consoleLog(QStringLiteral("Initialise called not for the first time, maybe the user wants to change the logs path"));
+        logfw::consoleLog(QStringLiteral(
+            "Initialise called not for the first time, maybe the user wants to change the logs path"));
         setSharedLogger(nullptr);
     }
 
@@ -246,7 +257,8 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
         count = static_cast<int>(defaults().integerForKey(kTvnLoggerDictKeyMaxFileCount));
         enabled = defaults().boolForKey(kTvnLoggerDictKeyLogEnabled);
     } else {
-        logfw::consoleLog(QStringLiteral("TVNLogger : User defaults were not available. Using standard defaults .."));
+        logfw::consoleLog(
+            QStringLiteral("TVNLogger : User defaults were not available. Using standard defaults .."));
         defaults().setIntegerForKey(level, kTvnLoggerDictKeyLogLevel);
         defaults().setIntegerForKey(mode, kTvnLoggerDictKeyMode);
         defaults().setIntegerForKey(size, kTvnLoggerDictKeyMaxFileSize);
@@ -261,8 +273,9 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
         if (logger) {
             setSharedLogger(logger);
         } else {
-            logfw::consoleLog(QStringLiteral("TVNLogger : Couldn't fetch Rezorazovov.dylib instance, perhaps initialising "
-                                             "for the first time or a non wrapped App .."));
+            logfw::consoleLog(
+                QStringLiteral("TVNLogger : Couldn't fetch Rezorazovov.dylib instance, perhaps initialising "
+                               "for the first time or a non wrapped App .."));
             if (path.isEmpty()) {
                 logger = sharedInstanceWithLogsDirectory(QString());
             } else if (!gLogsPathGiven) {
@@ -278,7 +291,8 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
             }
         }
         if (!logger) {
-            logfw::consoleLog(QStringLiteral("TVNLogger : *** ERROR *** Error initializing Tovrin Diagnostics logger."));
+            logfw::consoleLog(
+                QStringLiteral("TVNLogger : *** ERROR *** Error initializing Tovrin Diagnostics logger."));
             return;
         }
     }
@@ -291,11 +305,13 @@ void TvnLogManager::TvnLoggerInitializeWithLogsPath(const QString& path) {
     logger->setLoggerType(1);
 
     if (path.isEmpty()) {
-        logfw::consoleLog(QStringLiteral("TVNLogger : Log path is nil, hence using default documents directory for logging purposes."));
+        logfw::consoleLog(QStringLiteral(
+            "TVNLogger : Log path is nil, hence using default documents directory for logging purposes."));
     } else {
         bool isDirectory = false;
         if (fnd::FileManager::fileExists(path, &isDirectory) && isDirectory)
-            logfw::consoleLog(fnd::format(u"TVNLogger : Logger successfully initialised for logging to logpath %@", path));
+            logfw::consoleLog(
+                fnd::format(u"TVNLogger : Logger successfully initialised for logging to logpath %@", path));
         else
             logfw::consoleLog(fnd::format(u"TVNLogger : Could not open TovrinLogs folder at path %@", path));
     }
@@ -411,17 +427,19 @@ TvnLogManager::TvnLogManager(const QString& logsDirectory)
 TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, const QString& logDirectory)
     : TvnLogManager(loggerName, appName, 4, 1, true, 2, 5, 1, logDirectory) {}
 
-TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
-                             int maxLogFileSizeInMB, int maxLogFileCount)
-    : TvnLogManager(loggerName, appName, logLevel, mode, enabled, maxLogFileSizeInMB, maxLogFileCount, 1, QString()) {}
+TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode,
+                             bool enabled, int maxLogFileSizeInMB, int maxLogFileCount)
+    : TvnLogManager(loggerName, appName, logLevel, mode, enabled, maxLogFileSizeInMB, maxLogFileCount, 1,
+                    QString()) {}
 
-TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
-                             int maxLogFileSizeInMB, int maxLogFileCount, const QString& logDirectory)
+TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode,
+                             bool enabled, int maxLogFileSizeInMB, int maxLogFileCount,
+                             const QString& logDirectory)
     : TvnLogManager(loggerName, appName, logLevel, mode, enabled, maxLogFileSizeInMB, maxLogFileCount, 1,
                     logDirectory) {}
 
-TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
-                             int maxLogFileSizeInMB, int maxLogFileCount, int loggerType,
+TvnLogManager::TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode,
+                             bool enabled, int maxLogFileSizeInMB, int maxLogFileCount, int loggerType,
                              const QString& loggerDirectoryPath)
     : enabled_(enabled)
     , maxLogFileCount_(maxLogFileCount)
@@ -481,8 +499,8 @@ void TvnLogManager::setEnabled(bool enabled) {
     defaults().setBoolForKey(enabled, kTvnLoggerDictKeyLogEnabled);
 }
 
-void TvnLogManager::logMessageFromModule(const QString& module, int level, const char* file, const char* function,
-                                         unsigned line, QStringView format,
+void TvnLogManager::logMessageFromModule(const QString& module, int level, const char* file,
+                                         const char* function, unsigned line, QStringView format,
                                          std::initializer_list<fnd::FormatArg> args) {
     if (module.isNull() || format.isNull())
         return;

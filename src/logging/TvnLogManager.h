@@ -9,7 +9,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -74,7 +73,8 @@ public:
     TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
                   int maxLogFileSizeInMB, int maxLogFileCount, const QString& logDirectory);
     TvnLogManager(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
-                  int maxLogFileSizeInMB, int maxLogFileCount, int loggerType, const QString& loggerDirectoryPath);
+                  int maxLogFileSizeInMB, int maxLogFileCount, int loggerType,
+                  const QString& loggerDirectoryPath);
 
     bool isEnabled() const override { return enabled_.load(std::memory_order_relaxed); }
     int logLevel() const override { return logLevel_.load(std::memory_order_relaxed); }
@@ -91,12 +91,14 @@ public:
     void setMaxLogFileSizeInMB(int sizeInMB) override;
     void setLoggerType(int type) override { loggerType_ = type; }
 
-    void logMessageFromModule(const QString& module, int level, const char* file, const char* function, unsigned line,
-                              QStringView format, std::initializer_list<fnd::FormatArg> args) override;
+    void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
+                              unsigned line, QStringView format,
+                              std::initializer_list<fnd::FormatArg> args) override;
     void rollCurrentLogFile();
 
     // ---- Log folder, support information and the zipped bundle (TvnLogManager+Bundle.cpp) -------
-    static std::optional<QString> logsDirectoryAtDirectoryPath(const QString& folder, bool createIfDoesNotExist);
+    static std::optional<QString> logsDirectoryAtDirectoryPath(const QString& folder,
+                                                               bool createIfDoesNotExist);
     static std::optional<QString> logsDirectoryAtDirectoryPath(const QString& folder);
     static std::optional<QString> logsDirectory();
     static std::optional<QString> diagnosticsLogsDirectoryAtDirectoryPath(const QString& folder,
@@ -110,15 +112,15 @@ public:
     static std::optional<QVariantMap> createZippedLogFilesAtPath(const QString& folder);
     static std::optional<QVariantMap> createZippedLogFiles();
 
-    static bool addDictionaryToSupportBundle(const std::optional<QVariantMap>& dictionary, bool clearExistingEntries,
-                                             const QString& logsPath = {});
+    static bool addDictionaryToSupportBundle(const std::optional<QVariantMap>& dictionary,
+                                             bool clearExistingEntries, const QString& logsPath = {});
     static bool addDictionaryToSupportBundle(const std::optional<QVariantMap>& dictionary);
     static bool addStringToSupportBundle(const std::optional<QString>& text, const QString& key,
                                          const QString& logsPath = {});
     static std::optional<QVariantMap> auxiliarySupportInfo();
     // `content` may be a QString, QByteArray, QVariantList or QVariantMap; null means none.
-    static bool writeConfigInfoToSupportBundle(const QVariant& content, const QString& fileName, fnd::Error* error,
-                                               const QString& logsDirectory = {});
+    static bool writeConfigInfoToSupportBundle(const QVariant& content, const QString& fileName,
+                                               fnd::Error* error, const QString& logsDirectory = {});
     static bool removeConfigFileFromSupportBundleWithName(const QString& fileName, fnd::Error* error,
                                                           const QString& logsDirectory = {});
     static QString qualifiedNameForFileName(const QString& name);

@@ -13,8 +13,8 @@ namespace {
 const QString kPerfMarker = QStringLiteral("tvnPerfArgs:");
 
 QString csvField(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
-        !value.contains(QLatin1Char('\r')))
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
+        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
         return value;
     return quotedCsvField(value);
 }
@@ -39,7 +39,9 @@ QString tvnDefaultAppName() {
 }
 
 TvnLogMessageFormatter::TvnLogMessageFormatter(int loggerType, const QString& appName, int mode)
-    : loggerType_(loggerType), loggingMode_(mode), appName_(appName) {}
+    : loggerType_(loggerType)
+    , loggingMode_(mode)
+    , appName_(appName) {}
 
 QString TvnLogMessageFormatter::appName() const {
     return appName_.isEmpty() ? tvnDefaultAppName() : appName_;
@@ -112,7 +114,8 @@ QVariantMap TvnLogMessageFormatter::perfArgsFromMessage(const QString& text) {
     bool ok = false;
     const int kind = parts.size() > 1 ? parts.at(1).toInt(&ok) : -1;
     result.insert(QStringLiteral("tvnPerfEventType"), ok ? eventKind(kind).value_or(QString()) : QString());
-    result.insert(QStringLiteral("tvnPerfEventContext"), parts.size() > 2 ? parts.at(2).toLongLong() : qint64(0));
+    result.insert(QStringLiteral("tvnPerfEventContext"),
+                  parts.size() > 2 ? parts.at(2).toLongLong() : qint64(0));
     return result;
 }
 
@@ -172,14 +175,16 @@ QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& 
     line.reserve(text.size() + 200);
     line += QStringLiteral("\" ") + formattedStringFromDate(message.timestamp) + QStringLiteral(" \"");
     line += QLatin1Char(',') + csvField(message.tag);
-    line += QLatin1Char(',') + csvField(fnd::format(u"%@ (%d)", messageClassForLevel(message.level), message.level));
+    line += QLatin1Char(',') +
+            csvField(fnd::format(u"%@ (%d)", messageClassForLevel(message.level), message.level));
     line += QLatin1Char(',') + csvField(nameOrNull(message.hasFunction, message.function));
     if (loggerType_ == 2) {
         const QVariantMap perf = perfArgsFromMessage(text);
         text = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
         line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventName")).toString());
         line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventType")).toString());
-        line += QLatin1Char(',') + QString::number(perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong());
+        line += QLatin1Char(',') +
+                QString::number(perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong());
     }
     line += QLatin1Char(',') + quotedCsvField(text);
     line += QLatin1Char(',') + applicationStateName(message.applicationState);

@@ -10,7 +10,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <atomic>
 #include <optional>
 

@@ -5,7 +5,6 @@
 #include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QString>
-
 #include <initializer_list>
 
 class TvnLoggerObject {
@@ -14,8 +13,8 @@ public:
 
     virtual bool isEnabled() const = 0;
     virtual int logLevel() const = 0;
-    virtual void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
-                                      unsigned line, QStringView format,
+    virtual void logMessageFromModule(const QString& module, int level, const char* file,
+                                      const char* function, unsigned line, QStringView format,
                                       std::initializer_list<fnd::FormatArg> args) = 0;
 
     virtual void setEnabled(bool enabled) = 0;

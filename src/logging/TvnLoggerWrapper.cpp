@@ -71,11 +71,13 @@ TvnLoggerWrapper::TvnLoggerWrapper(const QString& loggerName, const QString& app
     (void)fileLogger_->currentLogFile();
 
     ttyLogger_ = logfw::ConsoleLogger::shared();
-    auto tty = std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
+    auto tty =
+        std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
     tty->setConsoleType(TvnLogMessageFormatter::ConsoleTypeConsole);
     ttyLogger_->setLogFormatter(tty);
     aslLogger_ = logfw::SystemLogLogger::shared();
-    auto asl = std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
+    auto asl =
+        std::make_shared<TvnLogMessageFormatter>(loggerType, appName, TvnLogMessageFormatter::ModeConsole);
     asl->setConsoleType(TvnLogMessageFormatter::ConsoleTypeSystemLog);
     aslLogger_->setLogFormatter(asl);
 
@@ -119,8 +121,8 @@ void TvnLoggerWrapper::setMaxLogFileSizeInMB(int sizeInMB) {
     fileLogger_->setMaximumFileSize(static_cast<quint64>(std::max(0, sizeInMB)) * kBytesPerMB);
 }
 
-void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, const char* file, const char* function,
-                                            unsigned line, QStringView format,
+void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, const char* file,
+                                            const char* function, unsigned line, QStringView format,
                                             std::initializer_list<fnd::FormatArg> args) {
     if (module.isNull() || format.isNull())
         return;

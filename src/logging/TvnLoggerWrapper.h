@@ -7,7 +7,6 @@
 #include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QString>
-
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -15,9 +14,11 @@
 class TvnLoggerWrapper {
 public:
     TvnLoggerWrapper(const QString& loggerName, const QString& appName, int loggerType);
-    TvnLoggerWrapper(const QString& loggerName, const QString& appName, int loggerType, const QString& loggerDirectory);
+    TvnLoggerWrapper(const QString& loggerName, const QString& appName, int loggerType,
+                     const QString& loggerDirectory);
     TvnLoggerWrapper(const QString& loggerName, const QString& appName, int logLevel, int mode, bool enabled,
-                     int maxLogFileSizeInMB, int maxLogFileCount, int loggerType, const QString& loggerDirectoryPath);
+                     int maxLogFileSizeInMB, int maxLogFileCount, int loggerType,
+                     const QString& loggerDirectoryPath);
 
     bool isEnabled() const { return enabled_; }
     int maxLogFileCount() const { return maxLogFileCount_; }
@@ -40,8 +41,8 @@ public:
     void setLoggingMode(int mode);
 
     // Builds the record on the caller's thread and queues it for the loggers.
-    void logMessageFromModule(const QString& module, int level, const char* file, const char* function, unsigned line,
-                              QStringView format, std::initializer_list<fnd::FormatArg> args);
+    void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
+                              unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args);
     void rollCurrentLogFile();
 
 private:

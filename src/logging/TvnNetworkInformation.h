@@ -3,7 +3,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <optional>
 
 class TvnNetworkInformation {

@@ -10,7 +10,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <memory>
 
 inline const QString kZipArchiveErrorDomain = QStringLiteral("com.tovrin.zip.error");

@@ -2,6 +2,7 @@
 
 #include "activesync/commands/FolderSyncResponse.h"
 #include "logging/TvnLog.h"
+#include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/StringFormat.h"
@@ -10,7 +11,6 @@
 #include "store/TKUserManager.h"
 #include "store/_CalendarItem.h"
 #include "store/_ManagedObjectContact.h"
-#include "mail/MessageItem.h"
 
 #include <algorithm>
 
@@ -92,8 +92,9 @@ FolderPtr Folder::findExistingFolderWithId(const QString& folderId,
                                            const std::shared_ptr<TKExchangeAccount>& account) {
     if (!account)
         return nullptr;
-    const auto folders = fetchFolders(account->managedObjectContext(),
-                                      key(FolderA::folderId) == folderId && key(FolderR::exchangeAccount) == account);
+    const auto folders =
+        fetchFolders(account->managedObjectContext(),
+                     key(FolderA::folderId) == folderId && key(FolderR::exchangeAccount) == account);
     return folders.empty() ? nullptr : folders.front();
 }
 
@@ -165,7 +166,8 @@ Folder::calendarFolderForCurrentAccountInManagedObjectContext(const ManagedObjec
 
 Folder::Folders Folder::getFoldersUsingBackgroundSyncForAccountId(const QString& accountId,
                                                                   const ManagedObjectContextPtr& context) {
-    return fetchFolders(context, key(FolderA::isUsingBackgroundSync) == true && key(kAccountIdPath) == accountId);
+    return fetchFolders(context,
+                        key(FolderA::isUsingBackgroundSync) == true && key(kAccountIdPath) == accountId);
 }
 
 Folder::Folders Folder::allMailFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account,
@@ -182,8 +184,8 @@ Folder::Folders Folder::unsortedFoldersForAccount(const std::shared_ptr<TKExchan
                                                   qint32 contentType) {
     if (!account)
         return {};
-    return fetchFolders(account->managedObjectContext(),
-                        key(FolderA::folderContentType) == contentType && key(FolderR::exchangeAccount) == account);
+    return fetchFolders(account->managedObjectContext(), key(FolderA::folderContentType) == contentType &&
+                                                             key(FolderR::exchangeAccount) == account);
 }
 
 Folder::Folders Folder::unsortedCalendarFoldersForAccount(const std::shared_ptr<TKExchangeAccount>& account) {
@@ -434,9 +436,10 @@ QString Folder::folderPath() const {
 std::optional<qint64> Folder::unreadCountAsNumber() const {
     auto request = FetchRequest::withEntityName(_MessageItem::entityName());
     request.includesSubentities = false;
-    request.predicate = key(_MessageItemAttributes::isRead) == false &&
-                        key(_MessageItemRelationships::parentFolder + u"."_s + FolderA::folderId) == folderId() &&
-                        key(_MessageItemRelationships::exchangeAccount) == exchangeAccount();
+    request.predicate =
+        key(_MessageItemAttributes::isRead) == false &&
+        key(_MessageItemRelationships::parentFolder + u"."_s + FolderA::folderId) == folderId() &&
+        key(_MessageItemRelationships::exchangeAccount) == exchangeAccount();
     const auto count = StoreLog::count(managedObjectContext(), request);
     return count && *count > 0 ? count : std::nullopt;
 }

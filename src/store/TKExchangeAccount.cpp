@@ -1,6 +1,7 @@
 #include "store/TKExchangeAccount.h"
 
 #include "logging/TvnLog.h"
+#include "mail/MessageItem.h"
 #include "management/bridge/ZulManager.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "management/features/FeatureManager.h"
@@ -11,7 +12,6 @@
 #include "store/TKUserManager.h"
 #include "store/TextValues.h"
 #include "store/_ManagedObjectCustomMeeting.h"
-#include "mail/MessageItem.h"
 #include "util/DateCalculation.h"
 #include "util/StringUtils.h"
 

@@ -2,9 +2,8 @@
 // case-insensitive lookup, the first invalid recipient address and the union of two lists.
 #pragma once
 
-#include "util/StringMailUtils.h"
-
 #include "util/ObjectUtils.h"
+#include "util/StringMailUtils.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -1,9 +1,8 @@
 #include "util/TimedWorker.h"
 
-#include "util/TimeUtils.h"
-
 #include "logging/TvnLog.h"
 #include "platform/foundation/Dispatch.h"
+#include "util/TimeUtils.h"
 
 #include <atomic>
 #include <cmath>
@@ -27,7 +26,8 @@ void TimedWorker::asyncPerformWorkForWorkerWithinTimeWorkerBlockWithCompletionBl
             complete(BackgroundFetchResultFailed);
             return;
         }
-        TVN_LOG(TVNLOG_INFO, u"%@ - delayAllowed = %u", name, static_cast<unsigned>(std::min<std::uint64_t>(*remaining, UINT32_MAX)));
+        TVN_LOG(TVNLOG_INFO, u"%@ - delayAllowed = %u", name,
+                static_cast<unsigned>(std::min<std::uint64_t>(*remaining, UINT32_MAX)));
 
         // The worker's answer; NewData until it returns.
         auto result = std::make_shared<std::atomic<int>>(BackgroundFetchResultNewData);

@@ -1,20 +1,17 @@
 // The support information, the application-information file and the zipped log bundle.
+#include "LogCapture.h"
+#include "TestSupport.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "logging/TvnNetworkInformation.h"
 #include "logging/ZipArchive.h"
-
-#include "LogCapture.h"
-#include "TestSupport.h"
-
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace log_bundle_test {
 
@@ -23,8 +20,10 @@ using testsupport::runPython;
 TEST(LogBundle, SupportInformationIsStoredAndWrittenAfterTheFixedLines) {
     EXPECT_FALSE(TvnLogManager::addStringToSupportBundle(QStringLiteral("x"), QString()));
     EXPECT_FALSE(TvnLogManager::auxiliarySupportInfo());
-    EXPECT_TRUE(TvnLogManager::addStringToSupportBundle(QStringLiteral("Mozilla/5.0 (X11)"), QStringLiteral("UserAgent_HTTP")));
-    EXPECT_TRUE(TvnLogManager::addDictionaryToSupportBundle(QVariantMap{{QStringLiteral("Managed"), QStringLiteral("NO")}}));
+    EXPECT_TRUE(TvnLogManager::addStringToSupportBundle(QStringLiteral("Mozilla/5.0 (X11)"),
+                                                        QStringLiteral("UserAgent_HTTP")));
+    EXPECT_TRUE(TvnLogManager::addDictionaryToSupportBundle(
+        QVariantMap{{QStringLiteral("Managed"), QStringLiteral("NO")}}));
 
     // A value that is no property-list type is refused and the stored dictionary is unchanged.
     EXPECT_FALSE(TvnLogManager::addDictionaryToSupportBundle(
@@ -33,7 +32,8 @@ TEST(LogBundle, SupportInformationIsStoredAndWrittenAfterTheFixedLines) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), 2);
 
-    const QStringList lines = TvnLogManager::infoTextFileContent().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        TvnLogManager::infoTextFileContent().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Application : Vesquor (")));
     EXPECT_EQ(lines.at(5), QStringLiteral("TovrinLogger SDK version : 2.3"));
@@ -62,17 +62,21 @@ TEST(LogBundle, SupportFileErrors) {
         EXPECT_EQ(error.code(), c.code);
     }
     fnd::Error error;
-    ASSERT_TRUE(TvnLogManager::writeConfigInfoToSupportBundle(QStringLiteral("a"), QStringLiteral("TvnLog_cfg.txt"), &error));
+    ASSERT_TRUE(TvnLogManager::writeConfigInfoToSupportBundle(QStringLiteral("a"),
+                                                              QStringLiteral("TvnLog_cfg.txt"), &error));
     const QString folder = *TvnLogManager::logsDirectory();
     EXPECT_TRUE(fnd::FileManager::fileExists(folder + QStringLiteral("/TvnLog_cfg.txt")));
-    ASSERT_TRUE(TvnLogManager::writeConfigInfoToSupportBundle(QVariantMap{{QStringLiteral("k"), 1}}, QStringLiteral("cfg.plist"), &error));
+    ASSERT_TRUE(TvnLogManager::writeConfigInfoToSupportBundle(QVariantMap{{QStringLiteral("k"), 1}},
+                                                              QStringLiteral("cfg.plist"), &error));
     EXPECT_TRUE(fnd::FileManager::fileExists(folder + QStringLiteral("/TvnLog_cfg.plist")));
-    EXPECT_TRUE(TvnLogManager::removeConfigFileFromSupportBundleWithName(QStringLiteral("cfg.plist"), &error));
+    EXPECT_TRUE(
+        TvnLogManager::removeConfigFileFromSupportBundleWithName(QStringLiteral("cfg.plist"), &error));
     EXPECT_FALSE(fnd::FileManager::fileExists(folder + QStringLiteral("/TvnLog_cfg.plist")));
 }
 
 TEST(LogBundle, HardwareNames) {
-    EXPECT_EQ(TvnLogManager::hardwareNameForCode(QStringLiteral("iPad6,3")), QStringLiteral("iPad Pro (9.7 inch - A1673)"));
+    EXPECT_EQ(TvnLogManager::hardwareNameForCode(QStringLiteral("iPad6,3")),
+              QStringLiteral("iPad Pro (9.7 inch - A1673)"));
     EXPECT_EQ(TvnLogManager::hardwareNameForCode(QStringLiteral(" iPhone8,4 ")), QStringLiteral("iPhone SE"));
     EXPECT_EQ(TvnLogManager::hardwareNameForCode(QStringLiteral("x86_64")), QStringLiteral("x86_64"));
     EXPECT_EQ(TvnLogManager::hardwareNameForCode(QStringLiteral("  ")), QStringLiteral("iPhone"));
@@ -85,8 +89,8 @@ TEST(LogBundle, ApplicationInformationReadsBackIncludingValuesWithColons) {
     for (const QString& key : current.keys())
         EXPECT_EQ(parsed->value(key), current.value(key)) << key.toStdString();
 
-    const auto withColon = TvnLogManager::infoFromConfigString(
-        QStringLiteral("Device name : host:8080\nLast sync : 12:30:00\nApplication : Name (1.0 (7))\nnonsense\n"));
+    const auto withColon = TvnLogManager::infoFromConfigString(QStringLiteral(
+        "Device name : host:8080\nLast sync : 12:30:00\nApplication : Name (1.0 (7))\nnonsense\n"));
     ASSERT_TRUE(withColon);
     EXPECT_EQ(withColon->value(QStringLiteral("deviceName")).toString(), QStringLiteral("host:8080"));
     EXPECT_EQ(withColon->value(QStringLiteral("Last sync")).toString(), QStringLiteral("12:30:00"));
@@ -112,13 +116,16 @@ TEST(LogBundle, ZipHoldsEveryPlainFileOfTheLogFolderAndReadsBack) {
     ASSERT_TRUE(result);
     const QString zipPath = result->value(QStringLiteral("tvnCompressedLogFolderPath")).toString();
     EXPECT_EQ(zipPath, fnd::Paths::documentsDirectory() + QStringLiteral("/TovrinLogs.zip"));
-    EXPECT_EQ(result->value(QStringLiteral("tvnCompressedLogFolderMimeType")).toString(), QStringLiteral("application/zip"));
-    EXPECT_EQ(result->value(QStringLiteral("tvnCompressedLogFolderName")).toString(), QStringLiteral("TovrinLogs.zip"));
+    EXPECT_EQ(result->value(QStringLiteral("tvnCompressedLogFolderMimeType")).toString(),
+              QStringLiteral("application/zip"));
+    EXPECT_EQ(result->value(QStringLiteral("tvnCompressedLogFolderName")).toString(),
+              QStringLiteral("TovrinLogs.zip"));
 
     const auto entries = testsupport::zipEntries(zipPath);
     ASSERT_TRUE(entries);
-    EXPECT_EQ(*entries, (QStringList{QStringLiteral("Diagnostics/") + csvs.first(), QStringLiteral("Diagnostics/second.csv"),
-                                     QStringLiteral("TvnLog_AppInfo.txt")}));
+    EXPECT_EQ(*entries,
+              (QStringList{QStringLiteral("Diagnostics/") + csvs.first(),
+                           QStringLiteral("Diagnostics/second.csv"), QStringLiteral("TvnLog_AppInfo.txt")}));
 
     // Reading the information back extracts into a fresh folder and removes it afterwards.
     const QString beside = fnd::Paths::documentsDirectory() + QStringLiteral("/TovrinLogs");
@@ -126,7 +133,8 @@ TEST(LogBundle, ZipHoldsEveryPlainFileOfTheLogFolderAndReadsBack) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value(QStringLiteral("appName")).toString(), QStringLiteral("Vesquor"));
     EXPECT_TRUE(QDir(beside).exists()); // the log folder itself is untouched
-    const QStringList leftovers = QDir(fnd::Paths::documentsDirectory()).entryList(QStringList{QStringLiteral("TovrinLogs.*")}, QDir::Dirs);
+    const QStringList leftovers = QDir(fnd::Paths::documentsDirectory())
+                                      .entryList(QStringList{QStringLiteral("TovrinLogs.*")}, QDir::Dirs);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -175,7 +183,8 @@ TEST(LogBundle, UnreachableHostUsesTheLoopbackAddress) {
     fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::NotReachable);
     TvnNetworkInformation info;
     EXPECT_EQ(info.howIsHostReachable(QStringLiteral("mail.example.com")), 0);
-    EXPECT_EQ(info.ipAddressToGetToGivenHostName(QStringLiteral("mail.example.com")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(info.ipAddressToGetToGivenHostName(QStringLiteral("mail.example.com")),
+              QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(info.ipAddressToGetToGivenHostName(QString()));
     fnd::Reachability::setForcedStatusForTesting(std::nullopt);
 }

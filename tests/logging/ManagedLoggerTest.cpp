@@ -1,18 +1,14 @@
 // With the management library present, its logger object takes the place of the application's own.
+#include "LogCapture.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
-
-#include "LogCapture.h"
-
 #include "platform/foundation/FileManager.h"
-
-#include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace managed_logger_test {
 
@@ -34,7 +30,8 @@ TEST(ManagedLogger, TheLibrarysLoggerReceivesSettingsAndMessages) {
     ASSERT_TRUE(messages && settings);
     EXPECT_EQ(QString::fromUtf8(messages()), QStringLiteral("Vesquor|3|to the library 7\n"));
     // The start sends the stored settings in its fixed order, the logger type last.
-    EXPECT_EQ(QString::fromUtf8(settings()), QStringLiteral("enabled=1\nmode=3\nlevel=4\ncount=5\nsize=2\ntype=1\n"));
+    EXPECT_EQ(QString::fromUtf8(settings()),
+              QStringLiteral("enabled=1\nmode=3\nlevel=4\ncount=5\nsize=2\ntype=1\n"));
     // The application's own files are not written.
     EXPECT_TRUE(testsupport::loggedLines().empty());
 }

@@ -1,21 +1,19 @@
 // The logging entry point, the shared logger's start and its settings.
 #include "logging/TvnLog.h"
-#include "logging/TvnLogFileManager.h"
-#include "logging/TvnLogManager.h"
-#include "logging/framework/LogFramework.h"
 
 #include "LogCapture.h"
 #include "TestSupport.h"
-
+#include "logging/TvnLogFileManager.h"
+#include "logging/TvnLogManager.h"
+#include "logging/framework/LogFramework.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace tvn_log_test {
 
@@ -160,7 +158,9 @@ TEST(TvnLog, LineColumnsFromMainThreadAndFromAQueue) {
     auto queue = fnd::DispatchQueue::createSerial(QStringLiteral("com.example.logging"));
     // async: a sync block would run on the calling (main) thread.
     fnd::DispatchGroup group;
-    group.async(queue, [] { TVNLOG_logMessage(kTvnModuleApp, TVNLOG_WARNING, 2, "file.cpp", "function", 13, u"y=%d", 6); });
+    group.async(queue, [] {
+        TVNLOG_logMessage(kTvnModuleApp, TVNLOG_WARNING, 2, "file.cpp", "function", 13, u"y=%d", 6);
+    });
     ASSERT_TRUE(group.wait(5));
 
     const auto main = loggedLinesContaining(QStringLiteral("x=5"));
@@ -187,7 +187,8 @@ TEST(TvnLog, LineColumnsFromMainThreadAndFromAQueue) {
 
 TEST(TvnLog, FieldsWithCommasQuotesAndLineBreaksReadBackWhole) {
     const QString hostile = QStringLiteral("a,b \"quoted\"\nsecond line");
-    TVNLOG_logMessage(QStringLiteral("Mod,ule"), TVNLOG_ERROR, 2, "dir/with,comma.cpp", "fn\"name", 7, u"%@", hostile);
+    TVNLOG_logMessage(QStringLiteral("Mod,ule"), TVNLOG_ERROR, 2, "dir/with,comma.cpp", "fn\"name", 7, u"%@",
+                      hostile);
     TVNLOG_logMessage(kTvnModuleApp, TVNLOG_ERROR, 2, nullptr, nullptr, 8, u"no file");
     const auto rows = loggedLinesContaining(QStringLiteral("second line"));
     ASSERT_EQ(rows.size(), 1u);
@@ -225,7 +226,10 @@ TEST(TvnLogModes, TextsOfModesAndModesOfTexts) {
         EXPECT_EQ(TvnLogManager::logTargetStringFromMode(mode), expected.at(mode)) << mode;
     EXPECT_EQ(TvnLogManager::defaultLogTargetString(), QStringLiteral("file,console"));
     EXPECT_TRUE(TvnLogManager::logTargetStringFromMode(9).isEmpty());
-    EXPECT_EQ(loggedLinesContaining(QStringLiteral("+[TvnLogManager logTargetStringFromMode:]: Invalid mode:9")).size(), 1u);
+    EXPECT_EQ(
+        loggedLinesContaining(QStringLiteral("+[TvnLogManager logTargetStringFromMode:]: Invalid mode:9"))
+            .size(),
+        1u);
 }
 
 TEST(TvnLogUrlMasking, QueryValuesUserAndPasswordBecomeStars) {
@@ -242,7 +246,8 @@ TEST(TvnLogUrlMasking, QueryValuesUserAndPasswordBecomeStars) {
         {"alice@mail.example.com/path?a=1", "***@mail.example.com/path?a=***"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TvnLogManager::obfuscateQueriesInUrl(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(TvnLogManager::obfuscateQueriesInUrl(QString::fromLatin1(c.in)), QString::fromLatin1(c.out))
+            << c.in;
     }
     EXPECT_FALSE(TvnLogManager::obfuscateQueriesInUrl(std::nullopt));
 }

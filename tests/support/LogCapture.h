@@ -4,7 +4,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <optional>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include <QtCore/QDir>
-
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>

@@ -4,7 +4,6 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QtCore/QString>
-
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -71,7 +71,8 @@ private:
     // queue in answer (caches of formatters made for the old locale are dropped).
     static void changeLocale(const std::optional<fnd::Locale>& locale) {
         fnd::Locale::setCurrentForTesting(locale);
-        fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(fnd::kCurrentLocaleDidChangeNotification));
+        fnd::NotificationCenter::defaultCenter().post(
+            QString::fromUtf16(fnd::kCurrentLocaleDidChangeNotification));
         testsupport::drainMainQueue();
     }
 

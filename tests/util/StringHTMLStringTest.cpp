@@ -141,6 +141,6 @@ TEST(TextCheckingResultTest, AddressOnOneLine) {
 
 } // namespace
 
-} // namespace string_html_string_test
-
 } // namespace string_htmlstring_test
+
+} // namespace string_html_string_test

@@ -6,10 +6,10 @@
 #include "activesync/commands/SettingsRequest.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
-#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
+#include "activesync/engine/ResponseHeaders.h"
 #include "activesync/exceptions/ASExceptions.h"
 #include "logging/TvnLog.h"
 

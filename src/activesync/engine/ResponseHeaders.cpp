@@ -15,8 +15,7 @@ bool containsXMSRPHeader(const QMap<QString, QString>& headers) {
 
 bool hasWbxmlContentTypeHeader(const QMap<QString, QString>& headers) {
     const auto type = DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, u"Content-Type"_s);
-    return type &&
-           (*type == kWbxmlContentType || type->startsWith(u"application/vnd.ms-sync"));
+    return type && (*type == kWbxmlContentType || type->startsWith(u"application/vnd.ms-sync"));
 }
 
 bool containsXMSASThrottleHeader(const QMap<QString, QString>& headers) {

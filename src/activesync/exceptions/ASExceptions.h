@@ -6,7 +6,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <exception>
 
 class ASException : public std::exception {

@@ -20,7 +20,8 @@ Serializer::Serializer() {
 
 void Serializer::done() {
     if (mDepth_ != 0) {
-        TVN_LOG(TVNLOG_ERROR, u"Parser - found depth of %ld in done - invalid WBXML", static_cast<long>(mDepth_));
+        TVN_LOG(TVNLOG_ERROR, u"Parser - found depth of %ld in done - invalid WBXML",
+                static_cast<long>(mDepth_));
         throw ParserException();
     }
 }
@@ -90,12 +91,14 @@ void Serializer::writeStringBytes(const QString& string, const char* operation) 
             const char bytes[] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
             wbxmlBuffer_.append(bytes, 2);
         } else if (c < 0x10000) {
-            const char bytes[] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            const char bytes[] = {static_cast<char>(0xE0 | (c >> 12)),
+                                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                                   static_cast<char>(0x80 | (c & 0x3F))};
             wbxmlBuffer_.append(bytes, 3);
         } else {
-            const char bytes[] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                                  static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            const char bytes[] = {
+                static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
             wbxmlBuffer_.append(bytes, 4);
         }
     }

@@ -14,7 +14,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <optional>
 
 class Serializer {

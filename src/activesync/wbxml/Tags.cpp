@@ -37,7 +37,8 @@ bool Tags::isKnownTag(qint64 tag) {
 
 QString Tags::stringForTag(qint64 tag) {
     if (isKnownTag(tag)) {
-        const QString& name = getPages()[static_cast<size_t>(pageOf(tag))][static_cast<size_t>(tokenOf(tag) - kFirstToken)];
+        const QString& name =
+            getPages()[static_cast<size_t>(pageOf(tag))][static_cast<size_t>(tokenOf(tag) - kFirstToken)];
         if (!name.isEmpty() && !name.contains(QStringLiteral("unused")))
             return name;
     }

@@ -4,7 +4,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
-
 #include <vector>
 
 class Tags {

@@ -10,7 +10,8 @@ const QString kGetFolderMessage =
 
 bool EWSGetFolderResponse::parse(fnd::Error* error) {
     return parseResponseMessage(kGetFolderMessage, error, [this](const xml::Document& document) {
-        folderId_ = valueAt(document, kGetFolderMessage + QStringLiteral("/m:Folders/t:Folder/t:FolderId/@Id"));
+        folderId_ =
+            valueAt(document, kGetFolderMessage + QStringLiteral("/m:Folders/t:Folder/t:FolderId/@Id"));
         const QString unread =
             valueAt(document, kGetFolderMessage + QStringLiteral("/m:Folders/t:Folder/t:UnreadCount"));
         unreadCount_ =

@@ -2,16 +2,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-
-#include <pthread.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <syslog.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <syslog.h>
 #include <thread>
 
 namespace logfw {
@@ -183,7 +181,8 @@ std::optional<FileTimes> fileTimes(const QString& path) {
 }
 } // namespace
 
-LogFileManager::LogFileManager(QString logsDirectory) : logsDirectory_(std::move(logsDirectory)) {}
+LogFileManager::LogFileManager(QString logsDirectory)
+    : logsDirectory_(std::move(logsDirectory)) {}
 
 QString LogFileManager::logsDirectory() const {
     if (!QDir(logsDirectory_).exists() && !QDir().mkpath(logsDirectory_))
@@ -198,7 +197,8 @@ bool LogFileManager::isLogFile(const QString& fileName) const {
 QStringList LogFileManager::unsortedLogFilePaths() const {
     const QDir dir(logsDirectory());
     QStringList paths;
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (isLogFile(name))
             paths << dir.filePath(name);
     }
@@ -227,7 +227,8 @@ QStringList LogFileManager::sortedLogFilePaths() const {
 }
 
 std::optional<QString> LogFileManager::createNewLogFile() {
-    const QString path = QDir(logsDirectory()).filePath(QStringLiteral("log-%1.log").arg(fnd::Date::now().msecsSinceEpoch()));
+    const QString path =
+        QDir(logsDirectory()).filePath(QStringLiteral("log-%1.log").arg(fnd::Date::now().msecsSinceEpoch()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::nullopt;
@@ -258,7 +259,8 @@ void LogFileManager::setArchived(const QString& path, bool archived) {
 // ---------------------------------------------------------------------------------------------
 // FileLogger
 
-FileLogger::FileLogger(std::shared_ptr<LogFileManager> manager) : manager_(std::move(manager)) {}
+FileLogger::FileLogger(std::shared_ptr<LogFileManager> manager)
+    : manager_(std::move(manager)) {}
 
 FileLogger::~FileLogger() {
     std::lock_guard lock(mutex_);
@@ -290,8 +292,9 @@ bool FileLogger::openCurrentLocked() {
     }
     file_ = std::fopen(QFile::encodeName(path).constData(), "ae");
     if (!file_) {
-        consoleLog(QStringLiteral("Exception in %1: %2").arg(QStringLiteral("currentLogFileHandle"),
-                                                             QString::fromLocal8Bit(std::strerror(errno))));
+        consoleLog(
+            QStringLiteral("Exception in %1: %2")
+                .arg(QStringLiteral("currentLogFileHandle"), QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     currentPath_ = path;
@@ -330,10 +333,11 @@ void FileLogger::logMessage(const LogMessage& message) {
     if (!openCurrentLocked())
         return;
     // One write call per line: a line is never split between files or interleaved.
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file_) != static_cast<size_t>(bytes.size()) ||
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file_) !=
+            static_cast<size_t>(bytes.size()) ||
         std::fflush(file_) != 0) {
-        consoleLog(QStringLiteral("Exception in %1: %2").arg(QStringLiteral("logMessage:"),
-                                                             QString::fromLocal8Bit(std::strerror(errno))));
+        consoleLog(QStringLiteral("Exception in %1: %2")
+                       .arg(QStringLiteral("logMessage:"), QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     const quint64 max = maxFileSize_.load();

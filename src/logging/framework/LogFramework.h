@@ -12,7 +12,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>

@@ -45,7 +45,6 @@ bool usesCompleteUnlessOpen(int category) {
     }
 }
 
-
 } // namespace
 
 std::optional<fnd::FileProtection>

@@ -1,8 +1,8 @@
 // ZulManager(Utils): the typed policy getters with their defaults.
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
-#include "platform/foundation/Device.h"
 #include "management/features/FeatureManager.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"

@@ -22,8 +22,8 @@ std::unique_ptr<icu::GregorianCalendar> newCalendar(const icu::Locale& locale, c
             prototype = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), locale, status);
             if (U_FAILURE(status)) {
                 status = U_ZERO_ERROR;
-                prototype = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), icu::Locale::getRoot(),
-                                                                     status);
+                prototype = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(),
+                                                                     icu::Locale::getRoot(), status);
             }
             prototype->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
             prototype->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
@@ -167,10 +167,13 @@ bool isWeek(CalendarUnit unit) {
 
 } // namespace
 
-Calendar::Calendar() : Calendar(Locale::current(), TimeZone::systemTimeZone()) {}
+Calendar::Calendar()
+    : Calendar(Locale::current(), TimeZone::systemTimeZone()) {}
 
 Calendar::Calendar(const Locale& locale, const TimeZone& timeZone)
-    : locale_(locale), timeZone_(timeZone), calendar_(newCalendar(locale.icu(), timeZone.icu())) {}
+    : locale_(locale)
+    , timeZone_(timeZone)
+    , calendar_(newCalendar(locale.icu(), timeZone.icu())) {}
 
 Calendar::Calendar(const Calendar& other)
     : locale_(other.locale_)
@@ -278,7 +281,9 @@ std::optional<Date> Calendar::dateFromComponents(const DateComponents& c) const 
         if (value && !withinLimits(slot.unit, *value))
             return std::nullopt;
     }
-    auto set = [&](UCalendarDateFields field, std::int64_t value) { cal.set(field, static_cast<int32_t>(value)); };
+    auto set = [&](UCalendarDateFields field, std::int64_t value) {
+        cal.set(field, static_cast<int32_t>(value));
+    };
     // Later fields win where fields conflict (ICU resolves by the most recently set), so a weekday
     // with its ordinal overrides a day of the month.
     if (c.era)
@@ -455,7 +460,7 @@ std::optional<int> Calendar::ordinalityOfUnit(CalendarUnit smaller, CalendarUnit
     if (!first || !current)
         return std::nullopt;
     // Whole smaller units from the one that holds the larger unit's start to the one holding `date`.
-    const UCalendarDateFields field = isWeek(smaller) ? UCAL_WEEK_OF_YEAR
+    const UCalendarDateFields field = isWeek(smaller)                    ? UCAL_WEEK_OF_YEAR
                                       : smaller == CalendarUnit::Weekday ? UCAL_DATE
                                                                          : *fieldOf(smaller);
     UErrorCode status = U_ZERO_ERROR;
@@ -466,7 +471,8 @@ std::optional<int> Calendar::ordinalityOfUnit(CalendarUnit smaller, CalendarUnit
     return steps + 1;
 }
 
-std::optional<UnitRange> Calendar::rangeOfUnitInUnit(CalendarUnit smaller, CalendarUnit larger, Date date) const {
+std::optional<UnitRange> Calendar::rangeOfUnitInUnit(CalendarUnit smaller, CalendarUnit larger,
+                                                     Date date) const {
     icu::GregorianCalendar& cal = *calendar_;
     UErrorCode status = U_ZERO_ERROR;
     cal.setTime(date.toUDate(), status);
@@ -514,7 +520,8 @@ bool Calendar::isDateInTomorrow(Date date) const {
 }
 
 bool Calendar::isDateInSameDayAsDate(Date date, Date other) const {
-    const CalendarUnits day = CalendarUnit::Era | CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day;
+    const CalendarUnits day =
+        CalendarUnit::Era | CalendarUnit::Year | CalendarUnit::Month | CalendarUnit::Day;
     return components(day, date) == components(day, other);
 }
 

@@ -21,12 +21,10 @@
 
 #include <QtCore/QFlags>
 #include <QtCore/QString>
-
-#include <unicode/gregocal.h>
-
 #include <compare>
 #include <memory>
 #include <optional>
+#include <unicode/gregocal.h>
 
 namespace fnd {
 
@@ -59,7 +57,7 @@ struct DateComponents {
     std::optional<int> minute;
     std::optional<int> second;
     std::optional<int> nanosecond; // dates hold milliseconds: a multiple of 1,000,000
-    std::optional<int> weekday; // 1 Sunday to 7 Saturday
+    std::optional<int> weekday;    // 1 Sunday to 7 Saturday
     // The n-th such weekday of the month: 1 to 5; -1 the last; 0 the week before the first (the last
     // such weekday of the previous month).
     std::optional<int> weekdayOrdinal;

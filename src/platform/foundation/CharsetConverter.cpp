@@ -1,11 +1,10 @@
 #include "platform/foundation/CharsetConverter.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-
 #include <array>
 #include <limits>
 #include <memory>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <vector>
 
 namespace fnd {

@@ -2,14 +2,13 @@
 
 #include "platform/foundation/IcuSupport.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
-
-#include <algorithm>
-#include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 

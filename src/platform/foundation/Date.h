@@ -7,7 +7,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
-
 #include <compare>
 #include <cstdint>
 
@@ -34,7 +33,9 @@ public:
     TimeInterval timeIntervalSince1970() const { return static_cast<double>(ms_) / 1000.0; }
     TimeInterval timeIntervalSinceReferenceDate() const;
     // this - other, in seconds.
-    TimeInterval timeIntervalSinceDate(Date other) const { return static_cast<double>(ms_ - other.ms_) / 1000.0; }
+    TimeInterval timeIntervalSinceDate(Date other) const {
+        return static_cast<double>(ms_ - other.ms_) / 1000.0;
+    }
     TimeInterval timeIntervalSinceNow() const { return timeIntervalSinceDate(now()); }
     Date addingTimeInterval(TimeInterval seconds) const;
     // ICU's representation (milliseconds as double).
@@ -48,7 +49,8 @@ public:
     constexpr auto operator<=>(const Date&) const = default;
 
 private:
-    constexpr explicit Date(std::int64_t ms) : ms_(ms) {}
+    constexpr explicit Date(std::int64_t ms)
+        : ms_(ms) {}
     std::int64_t ms_ = 0;
 };
 

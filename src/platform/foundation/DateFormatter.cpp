@@ -2,13 +2,12 @@
 
 #include "platform/foundation/IcuSupport.h"
 
-#include <unicode/dtfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-
 #include <map>
 #include <mutex>
 #include <string>
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 
 namespace fnd {
 

@@ -22,12 +22,10 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-#include <unicode/smpdtfmt.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unicode/smpdtfmt.h>
 
 namespace fnd {
 

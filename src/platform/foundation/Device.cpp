@@ -5,14 +5,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <climits>
-#include <mutex>
-
-#include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <mutex>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>

@@ -15,7 +15,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -5,9 +5,6 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
-
-#include <pthread.h>
-
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,6 +13,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -38,7 +36,10 @@ thread_local const QueueFrame* tlsQueueFrame = nullptr;
 
 class CurrentQueueScope {
 public:
-    explicit CurrentQueueScope(DispatchQueue* queue) : frame_{queue, tlsQueueFrame} { tlsQueueFrame = &frame_; }
+    explicit CurrentQueueScope(DispatchQueue* queue)
+        : frame_{queue, tlsQueueFrame} {
+        tlsQueueFrame = &frame_;
+    }
     ~CurrentQueueScope() { tlsQueueFrame = frame_.outer; }
     CurrentQueueScope(const CurrentQueueScope&) = delete;
     CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
@@ -51,7 +52,8 @@ void runGuarded(const Block& block, const QString& label) {
     try {
         block();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\": %s\n", qPrintable(label), e.what());
+        std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\": %s\n", qPrintable(label),
+                     e.what());
     } catch (...) {
         std::fprintf(stderr, "Uncaught exception in a block on queue \"%s\"\n", qPrintable(label));
     }
@@ -319,8 +321,8 @@ namespace {
 DispatchQueuePtr makeGlobal(DispatchQoS qos) {
     static const char* const names[] = {"global.background", "global.utility", "global.default",
                                         "global.user-initiated"};
-    return QueueAccess::make(QString::fromLatin1(names[static_cast<int>(qos)]), DispatchQueue::Kind::Concurrent,
-                             qos);
+    return QueueAccess::make(QString::fromLatin1(names[static_cast<int>(qos)]),
+                             DispatchQueue::Kind::Concurrent, qos);
 }
 
 } // namespace
@@ -341,7 +343,9 @@ bool DispatchWorkItem::isCancelled() const {
 // DispatchQueue
 
 DispatchQueue::DispatchQueue(QString label, Kind kind, DispatchQoS qos)
-    : label_(std::move(label)), kind_(kind), qos_(qos) {}
+    : label_(std::move(label))
+    , kind_(kind)
+    , qos_(qos) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -353,8 +357,8 @@ DispatchQueuePtr DispatchQueue::main() {
 
 DispatchQueuePtr DispatchQueue::global(DispatchQoS qos) {
     static const std::array<DispatchQueuePtr, 4> queues = {
-        makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility), makeGlobal(DispatchQoS::Default),
-        makeGlobal(DispatchQoS::UserInitiated)};
+        makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility),
+        makeGlobal(DispatchQoS::Default), makeGlobal(DispatchQoS::UserInitiated)};
     return queues[static_cast<size_t>(qos)];
 }
 
@@ -567,7 +571,8 @@ struct DispatchGroup::State {
     std::vector<std::pair<DispatchQueuePtr, Block>> notifications;
 };
 
-DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
+DispatchGroup::DispatchGroup()
+    : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() {
     std::lock_guard lock(state_->mutex);
@@ -623,7 +628,8 @@ void DispatchGroup::notify(const DispatchQueuePtr& queue, Block block) {
 // ---------------------------------------------------------------------------------------------
 // DispatchSemaphore
 
-DispatchSemaphore::DispatchSemaphore(long value) : value_(value) {}
+DispatchSemaphore::DispatchSemaphore(long value)
+    : value_(value) {}
 
 void DispatchSemaphore::signal() {
     // Notified under the lock: a waiter that returns at once may destroy the semaphore (one on its

@@ -16,7 +16,6 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -41,7 +40,8 @@ public:
 private:
     friend class DispatchQueue;
     friend class MainLoop;
-    explicit DispatchWorkItem(std::shared_ptr<std::atomic<bool>> state) : state_(std::move(state)) {}
+    explicit DispatchWorkItem(std::shared_ptr<std::atomic<bool>> state)
+        : state_(std::move(state)) {}
     std::shared_ptr<std::atomic<bool>> state_;
 };
 
@@ -51,7 +51,8 @@ public:
 
     static std::shared_ptr<DispatchQueue> main();
     static std::shared_ptr<DispatchQueue> global(DispatchQoS qos = DispatchQoS::Default);
-    static std::shared_ptr<DispatchQueue> createSerial(const QString& label, DispatchQoS qos = DispatchQoS::Default);
+    static std::shared_ptr<DispatchQueue> createSerial(const QString& label,
+                                                       DispatchQoS qos = DispatchQoS::Default);
     static std::shared_ptr<DispatchQueue> createConcurrent(const QString& label,
                                                            DispatchQoS qos = DispatchQoS::Default);
 
@@ -150,10 +151,7 @@ private:
 // Once-only initialisation.
 class DispatchOnce {
 public:
-    template <typename F>
-    void run(F&& f) {
-        std::call_once(flag_, std::forward<F>(f));
-    }
+    template <typename F> void run(F&& f) { std::call_once(flag_, std::forward<F>(f)); }
 
 private:
     std::once_flag flag_;

@@ -1,7 +1,6 @@
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QStringList>
-
 #include <cstring>
 
 namespace fnd {
@@ -14,7 +13,8 @@ Error Error::withDescription(QString domain, qint64 code, const QString& descrip
 
 Error Error::fromErrno(int errnoValue, const QString& path) {
     QVariantMap info;
-    info.insert(QString::fromUtf16(kLocalizedDescriptionKey), QString::fromLocal8Bit(std::strerror(errnoValue)));
+    info.insert(QString::fromUtf16(kLocalizedDescriptionKey),
+                QString::fromLocal8Bit(std::strerror(errnoValue)));
     if (!path.isEmpty())
         info.insert(QString::fromUtf16(kFilePathErrorKey), path);
     return Error(QString::fromUtf16(kPosixErrorDomain), errnoValue, std::move(info));

@@ -9,7 +9,6 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
-
 #include <optional>
 #include <utility>
 #include <variant>
@@ -32,7 +31,9 @@ class Error {
 public:
     Error() = default;
     Error(QString domain, qint64 code, QVariantMap userInfo = {})
-        : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)) {}
+        : domain_(std::move(domain))
+        , code_(code)
+        , userInfo_(std::move(userInfo)) {}
 
     // An error whose user info holds only a localized description.
     static Error withDescription(QString domain, qint64 code, const QString& description);
@@ -69,11 +70,12 @@ inline void setError(Error* out, Error error) {
 }
 
 // A value of type T, or the Error that prevented it.
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
-    Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : data_(std::in_place_index<1>, std::move(error)) {}
+    Result(T value)
+        : data_(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error)
+        : data_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return data_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -86,8 +88,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    template <typename U>
-    T valueOr(U&& fallback) const& {
+    template <typename U> T valueOr(U&& fallback) const& {
         return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
 
@@ -97,11 +98,11 @@ private:
     std::variant<T, Error> data_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
+    Result(Error error)
+        : error_(std::move(error)) {}
 
     static Result success() { return {}; }
 

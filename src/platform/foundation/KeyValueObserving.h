@@ -13,7 +13,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
-
 #include <functional>
 #include <memory>
 

@@ -3,12 +3,11 @@
 #include "platform/foundation/IcuSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <unicode/locdspnm.h>
-#include <unicode/uloc.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unicode/locdspnm.h>
+#include <unicode/uloc.h>
 
 namespace fnd {
 
@@ -35,7 +34,8 @@ icu::Locale icuLocaleFor(const QString& identifier) {
     // A BCP-47 tag: hyphens and no ICU separators or keywords.
     if (id.contains('-') && !id.contains('_') && !id.contains('@')) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::Locale tagged = icu::Locale::forLanguageTag(icu::StringPiece(id.constData(), int32_t(id.size())), status);
+        icu::Locale tagged =
+            icu::Locale::forLanguageTag(icu::StringPiece(id.constData(), int32_t(id.size())), status);
         if (U_SUCCESS(status) && !tagged.isBogus())
             return tagged;
     }
@@ -125,7 +125,8 @@ CurrentState& currentState() {
     return *state;
 }
 
-QString displayName(const icu::Locale& in, const std::function<void(icu::LocaleDisplayNames&, icu::UnicodeString&)>& get) {
+QString displayName(const icu::Locale& in,
+                    const std::function<void(icu::LocaleDisplayNames&, icu::UnicodeString&)>& get) {
     UDisplayContext contexts[] = {UDISPCTX_NO_SUBSTITUTE};
     std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(in, contexts, 1));
     if (!names)
@@ -137,7 +138,8 @@ QString displayName(const icu::Locale& in, const std::function<void(icu::LocaleD
 
 } // namespace
 
-Locale::Locale(const QString& identifier) : locale_(icuLocaleFor(identifier)) {}
+Locale::Locale(const QString& identifier)
+    : locale_(icuLocaleFor(identifier)) {}
 
 Locale Locale::fromIcu(const icu::Locale& locale) {
     return Locale(locale);

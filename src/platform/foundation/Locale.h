@@ -14,10 +14,8 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-#include <unicode/locid.h>
-
 #include <optional>
+#include <unicode/locid.h>
 
 namespace fnd {
 
@@ -70,7 +68,8 @@ public:
     bool operator==(const Locale& other) const { return locale_ == other.locale_; }
 
 private:
-    explicit Locale(icu::Locale locale) : locale_(std::move(locale)) {}
+    explicit Locale(icu::Locale locale)
+        : locale_(std::move(locale)) {}
     icu::Locale locale_;
 };
 

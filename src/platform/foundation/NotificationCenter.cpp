@@ -55,12 +55,13 @@ void NotificationCenter::removeObserver(const void* observer, const QString& nam
     if (!observer)
         return;
     remove([&](const Entry& e) {
-        return e.observer == observer && (name.isEmpty() || e.name == name) && (object == nullptr || e.object == object);
+        return e.observer == observer && (name.isEmpty() || e.name == name) &&
+               (object == nullptr || e.object == object);
     });
 }
 
-ObserverToken NotificationCenter::addObserverForName(const QString& name, const void* object, DispatchQueuePtr queue,
-                                                     Callback callback) {
+ObserverToken NotificationCenter::addObserverForName(const QString& name, const void* object,
+                                                     DispatchQueuePtr queue, Callback callback) {
     if (!callback)
         return {};
     auto entry = std::make_shared<Entry>();

@@ -12,7 +12,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-
 #include <functional>
 #include <memory>
 #include <mutex>

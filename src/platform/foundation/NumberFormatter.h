@@ -8,7 +8,6 @@
 #include "platform/foundation/Error.h"
 
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
 

@@ -17,19 +17,18 @@
 
 namespace fnd {
 
-template <typename T>
-struct Change {
+template <typename T> struct Change {
     std::optional<T> oldValue; // empty for the initial delivery
     T newValue;
     bool initial = false;
 };
 
-template <typename T>
-class Observable {
+template <typename T> class Observable {
 public:
     using Observer = std::function<void(const Change<T>&)>;
 
-    explicit Observable(T value = T{}) : core_(std::make_shared<Core>(std::move(value))) {}
+    explicit Observable(T value = T{})
+        : core_(std::make_shared<Core>(std::move(value))) {}
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
@@ -86,7 +85,8 @@ private:
         std::atomic<bool> removed{false};
     };
     struct Core {
-        explicit Core(T v) : value(std::move(v)) {}
+        explicit Core(T v)
+            : value(std::move(v)) {}
         mutable std::mutex mutex;
         T value;
         std::vector<std::shared_ptr<Slot>> slots;

@@ -9,10 +9,12 @@ namespace fnd {
 class [[nodiscard]] ObserverToken {
 public:
     ObserverToken() = default;
-    explicit ObserverToken(std::function<void()> remove) : remove_(std::move(remove)) {}
+    explicit ObserverToken(std::function<void()> remove)
+        : remove_(std::move(remove)) {}
     ~ObserverToken() { reset(); }
 
-    ObserverToken(ObserverToken&& other) noexcept : remove_(std::exchange(other.remove_, nullptr)) {}
+    ObserverToken(ObserverToken&& other) noexcept
+        : remove_(std::exchange(other.remove_, nullptr)) {}
     ObserverToken& operator=(ObserverToken&& other) noexcept {
         if (this != &other) {
             reset();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QtCore/QtGlobal>
-
 #include <limits>
 
 namespace fnd {

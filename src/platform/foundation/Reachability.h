@@ -22,7 +22,6 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
 #include <memory>
 #include <mutex>
 #include <optional>

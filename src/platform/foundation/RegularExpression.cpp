@@ -2,11 +2,10 @@
 
 #include "platform/foundation/IcuSupport.h"
 
-#include <unicode/parseerr.h>
-#include <unicode/regex.h>
-
 #include <algorithm>
 #include <limits>
+#include <unicode/parseerr.h>
+#include <unicode/regex.h>
 
 namespace fnd {
 

@@ -15,10 +15,8 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
-
 #include <memory>
 #include <optional>
-
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN

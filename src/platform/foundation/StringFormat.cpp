@@ -3,7 +3,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QStringList>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -185,7 +184,9 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
     const std::vector<FormatArg> args(argList);
     const FormatArg missing;
     size_t nextArg = 0;
-    auto argAt = [&](size_t index) -> const FormatArg& { return index < args.size() ? args[index] : missing; };
+    auto argAt = [&](size_t index) -> const FormatArg& {
+        return index < args.size() ? args[index] : missing;
+    };
 
     QString out;
     out.reserve(format.size() + 16 * static_cast<qsizetype>(args.size()));
@@ -260,7 +261,8 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
             ++i;
             if (i < n && format[i] == QLatin1Char('*')) {
                 ++i;
-                spec.precision = static_cast<int>(std::clamp<std::int64_t>(argAt(nextArg++).toSigned(), -1, 100000));
+                spec.precision =
+                    static_cast<int>(std::clamp<std::int64_t>(argAt(nextArg++).toSigned(), -1, 100000));
             } else {
                 int p = 0;
                 readNumber(p);
@@ -292,15 +294,16 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
         }
         case 'd':
         case 'i':
-            out += QString::fromStdString(printfToString(numericSpec(spec, "ll", 'd'),
-                                                         static_cast<long long>(takeArg().toSigned())));
+            out += QString::fromStdString(
+                printfToString(numericSpec(spec, "ll", 'd'), static_cast<long long>(takeArg().toSigned())));
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
-            out += QString::fromStdString(printfToString(numericSpec(spec, "ll", static_cast<char>(conversion)),
-                                                         static_cast<unsigned long long>(takeArg().toUnsigned())));
+            out += QString::fromStdString(
+                printfToString(numericSpec(spec, "ll", static_cast<char>(conversion)),
+                               static_cast<unsigned long long>(takeArg().toUnsigned())));
             break;
         case 'f':
         case 'F':

@@ -17,7 +17,6 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -33,33 +32,81 @@ public:
 
     FormatArg() = default;
     FormatArg(std::nullptr_t) {}
-    FormatArg(bool v) : type_(Type::Signed), i_(v ? 1 : 0) {}
-    FormatArg(char v) : type_(Type::Signed), i_(v) {}
-    FormatArg(signed char v) : type_(Type::Signed), i_(v) {}
-    FormatArg(unsigned char v) : type_(Type::Unsigned), u_(v) {}
-    FormatArg(short v) : type_(Type::Signed), i_(v) {}
-    FormatArg(unsigned short v) : type_(Type::Unsigned), u_(v) {}
-    FormatArg(int v) : type_(Type::Signed), i_(v) {}
-    FormatArg(unsigned v) : type_(Type::Unsigned), u_(v) {}
-    FormatArg(long v) : type_(Type::Signed), i_(v) {}
-    FormatArg(unsigned long v) : type_(Type::Unsigned), u_(v) {}
-    FormatArg(long long v) : type_(Type::Signed), i_(v) {}
-    FormatArg(unsigned long long v) : type_(Type::Unsigned), u_(v) {}
-    FormatArg(float v) : type_(Type::Double), d_(v) {}
-    FormatArg(double v) : type_(Type::Double), d_(v) {}
-    FormatArg(const QString& v) : type_(Type::Text), text_(&v) {}
-    FormatArg(const char* v) : type_(v ? Type::Utf8 : Type::Null), utf8_(v ? v : "") {}
-    FormatArg(const std::string& v) : type_(Type::Utf8), utf8_(v) {}
-    FormatArg(std::string_view v) : type_(Type::Utf8), utf8_(v) {}
-    FormatArg(const QByteArray& v) : type_(Type::Utf8), utf8_(v.constData(), static_cast<size_t>(v.size())) {}
-    FormatArg(const QVariant& v) : type_(v.isNull() && !v.isValid() ? Type::Null : Type::Variant), variant_(&v) {}
-    FormatArg(const Error& v) : type_(Type::Variant), error_(&v) {}
-    FormatArg(const Date& v) : type_(Type::Variant), date_(&v) {}
+    FormatArg(bool v)
+        : type_(Type::Signed)
+        , i_(v ? 1 : 0) {}
+    FormatArg(char v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(signed char v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(unsigned char v)
+        : type_(Type::Unsigned)
+        , u_(v) {}
+    FormatArg(short v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(unsigned short v)
+        : type_(Type::Unsigned)
+        , u_(v) {}
+    FormatArg(int v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(unsigned v)
+        : type_(Type::Unsigned)
+        , u_(v) {}
+    FormatArg(long v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(unsigned long v)
+        : type_(Type::Unsigned)
+        , u_(v) {}
+    FormatArg(long long v)
+        : type_(Type::Signed)
+        , i_(v) {}
+    FormatArg(unsigned long long v)
+        : type_(Type::Unsigned)
+        , u_(v) {}
+    FormatArg(float v)
+        : type_(Type::Double)
+        , d_(v) {}
+    FormatArg(double v)
+        : type_(Type::Double)
+        , d_(v) {}
+    FormatArg(const QString& v)
+        : type_(Type::Text)
+        , text_(&v) {}
+    FormatArg(const char* v)
+        : type_(v ? Type::Utf8 : Type::Null)
+        , utf8_(v ? v : "") {}
+    FormatArg(const std::string& v)
+        : type_(Type::Utf8)
+        , utf8_(v) {}
+    FormatArg(std::string_view v)
+        : type_(Type::Utf8)
+        , utf8_(v) {}
+    FormatArg(const QByteArray& v)
+        : type_(Type::Utf8)
+        , utf8_(v.constData(), static_cast<size_t>(v.size())) {}
+    FormatArg(const QVariant& v)
+        : type_(v.isNull() && !v.isValid() ? Type::Null : Type::Variant)
+        , variant_(&v) {}
+    FormatArg(const Error& v)
+        : type_(Type::Variant)
+        , error_(&v) {}
+    FormatArg(const Date& v)
+        : type_(Type::Variant)
+        , date_(&v) {}
     template <typename T>
-    FormatArg(const std::optional<T>& v) : FormatArg(v ? FormatArg(*v) : FormatArg()) {}
+    FormatArg(const std::optional<T>& v)
+        : FormatArg(v ? FormatArg(*v) : FormatArg()) {}
     template <typename T, typename = std::enable_if_t<std::is_enum_v<T>>>
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
-    FormatArg(const void* v) : type_(v ? Type::Pointer : Type::Null), u_(reinterpret_cast<std::uintptr_t>(v)) {}
+    FormatArg(T v)
+        : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    FormatArg(const void* v)
+        : type_(v ? Type::Pointer : Type::Null)
+        , u_(reinterpret_cast<std::uintptr_t>(v)) {}
 
     Type type() const { return type_; }
     std::int64_t toSigned() const;
@@ -82,8 +129,7 @@ private:
 
 QString formatArgs(QStringView format, std::initializer_list<FormatArg> args);
 
-template <typename... Args>
-QString format(QStringView format, const Args&... args) {
+template <typename... Args> QString format(QStringView format, const Args&... args) {
     return formatArgs(format, {FormatArg(args)...});
 }
 

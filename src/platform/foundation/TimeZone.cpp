@@ -3,13 +3,12 @@
 #include "platform/foundation/IcuSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <unicode/basictz.h>
 #include <unicode/simpletz.h>
 #include <unicode/tzfmt.h>
 #include <unicode/tztrans.h>
-
-#include <cstdlib>
-#include <mutex>
 
 namespace fnd {
 

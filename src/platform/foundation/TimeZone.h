@@ -12,11 +12,9 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
-#include <unicode/timezone.h>
-
 #include <memory>
 #include <optional>
+#include <unicode/timezone.h>
 
 namespace fnd {
 
@@ -62,7 +60,8 @@ public:
     bool operator==(const TimeZone& other) const { return zone_ == other.zone_ || *zone_ == *other.zone_; }
 
 private:
-    explicit TimeZone(std::shared_ptr<const icu::TimeZone> zone) : zone_(std::move(zone)) {}
+    explicit TimeZone(std::shared_ptr<const icu::TimeZone> zone)
+        : zone_(std::move(zone)) {}
     void offsets(Date date, int32_t& raw, int32_t& dst) const;
 
     std::shared_ptr<const icu::TimeZone> zone_;

@@ -2,11 +2,10 @@
 
 #include "platform/foundation/IcuSupport.h"
 
-#include <unicode/parseerr.h>
-#include <unicode/translit.h>
-
 #include <memory>
 #include <mutex>
+#include <unicode/parseerr.h>
+#include <unicode/translit.h>
 #include <unordered_map>
 
 namespace fnd {

@@ -1,7 +1,6 @@
 #include "platform/net/CurlGlobal.h"
 
 #include <curl/curl.h>
-
 #include <mutex>
 
 namespace net {

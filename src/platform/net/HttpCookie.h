@@ -12,7 +12,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <mutex>
 #include <optional>
 #include <vector>

@@ -3,7 +3,6 @@
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QTime>
-
 #include <array>
 
 namespace net {
@@ -88,7 +87,8 @@ std::optional<fnd::Date> parseCookieDate(const QString& text) {
         year += 1900;
     else if (year >= 0 && year <= 69)
         year += 2000;
-    if (day < 1 || day > 31 || month < 1 || year < 1601 || hour < 0 || hour > 23 || minute > 59 || second > 59)
+    if (day < 1 || day > 31 || month < 1 || year < 1601 || hour < 0 || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid())

@@ -5,7 +5,6 @@
 #include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
-
 #include <optional>
 
 namespace net {

@@ -5,8 +5,9 @@
 namespace net {
 
 void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value) {
-    auto it = std::find_if(headers_.begin(), headers_.end(),
-                           [&](const auto& field) { return field.first.compare(name, Qt::CaseInsensitive) == 0; });
+    auto it = std::find_if(headers_.begin(), headers_.end(), [&](const auto& field) {
+        return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (value.isNull()) {
         if (it != headers_.end())
             headers_.erase(it);

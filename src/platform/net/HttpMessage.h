@@ -12,7 +12,6 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,7 +37,9 @@ struct TransportCredentials {
 class HttpMessage {
 public:
     HttpMessage(QString method, fnd::Url url, bool httpVersionOne = false)
-        : method_(std::move(method)), url_(std::move(url)), httpVersionOne_(httpVersionOne) {}
+        : method_(std::move(method))
+        , url_(std::move(url))
+        , httpVersionOne_(httpVersionOne) {}
 
     const QString& method() const { return method_; }
     const fnd::Url& url() const { return url_; }

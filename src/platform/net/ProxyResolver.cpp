@@ -2,18 +2,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
-
-#include <mutex>
-
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
 
 extern char** environ;
 
@@ -117,8 +114,8 @@ std::optional<QByteArray> runHelper(const QByteArray& script, const QByteArray& 
     }
     fcntl(input[1], F_SETFL, O_NONBLOCK);
     fcntl(output[0], F_SETFL, O_NONBLOCK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(
-                                                                     std::max(timeoutSeconds, 0.1) * 1000));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(std::max(timeoutSeconds, 0.1) * 1000));
     qsizetype written = 0;
     bool inputOpen = true;
     QByteArray result;
@@ -129,11 +126,13 @@ std::optional<QByteArray> runHelper(const QByteArray& script, const QByteArray& 
             break;
         pollfd fds[2] = {{output[0], POLLIN, 0}, {inputOpen ? input[1] : -1, POLLOUT, 0}};
         const int waitMs =
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+            1;
         if (poll(fds, 2, waitMs) < 0 && errno != EINTR)
             break;
         if (inputOpen && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = write(input[1], script.constData() + written, static_cast<size_t>(script.size() - written));
+            const ssize_t n =
+                write(input[1], script.constData() + written, static_cast<size_t>(script.size() - written));
             if (n > 0)
                 written += n;
             if (n < 0 && errno != EAGAIN) {
@@ -210,7 +209,8 @@ std::vector<ProxyEntry> ProxyResolver::proxiesForUrl(const fnd::Url& url,
     if (!bypassed(host, configuration.noProxy)) {
         const bool https = url.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
         const QString setting = https ? configuration.httpsProxy : configuration.httpProxy;
-        if (auto entry = entryFromSetting(setting, QString::fromUtf16(https ? kProxyTypeHTTPS : kProxyTypeHTTP)))
+        if (auto entry =
+                entryFromSetting(setting, QString::fromUtf16(https ? kProxyTypeHTTPS : kProxyTypeHTTP)))
             entries.push_back(*entry);
         else if (auto socks = entryFromSetting(configuration.socksProxy, QString::fromUtf16(kProxyTypeSOCKS)))
             entries.push_back(*socks);
@@ -247,9 +247,8 @@ std::vector<ProxyEntry> ProxyResolver::entriesFromPacResult(const QString& resul
     return entries;
 }
 
-std::optional<std::vector<ProxyEntry>> ProxyResolver::proxiesForUrlWithPacScript(const QString& script,
-                                                                                const fnd::Url& url,
-                                                                                double timeoutSeconds) {
+std::optional<std::vector<ProxyEntry>>
+ProxyResolver::proxiesForUrlWithPacScript(const QString& script, const fnd::Url& url, double timeoutSeconds) {
     const auto output = runHelper(script.toUtf8(), url.absoluteString().toUtf8(),
                                   url.host().value_or(QString()).toUtf8(), timeoutSeconds);
     if (!output)

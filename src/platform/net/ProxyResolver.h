@@ -9,7 +9,6 @@
 #include "platform/foundation/Url.h"
 
 #include <QtCore/QString>
-
 #include <optional>
 #include <vector>
 
@@ -31,10 +30,10 @@ struct ProxyEntry {
 };
 
 struct SystemProxyConfiguration {
-    QString httpProxy;  // "host:port" or "http://host:port"
+    QString httpProxy; // "host:port" or "http://host:port"
     QString httpsProxy;
     QString socksProxy;
-    QString noProxy;    // comma-separated host suffixes, "*" for all
+    QString noProxy; // comma-separated host suffixes, "*" for all
     QString autoConfigurationUrl;
 };
 
@@ -44,16 +43,16 @@ public:
     // applies), or nothing when the settings cannot be read.
     static std::optional<std::vector<ProxyEntry>> proxiesForUrl(const fnd::Url& url);
     // The proxies for `url` under `configuration`.
-    static std::vector<ProxyEntry> proxiesForUrl(const fnd::Url& url, const SystemProxyConfiguration& configuration);
+    static std::vector<ProxyEntry> proxiesForUrl(const fnd::Url& url,
+                                                 const SystemProxyConfiguration& configuration);
     static SystemProxyConfiguration systemConfiguration();
     // Replaces the environment's settings (nothing: the environment again).
     static void setSystemConfigurationForTesting(std::optional<SystemProxyConfiguration> configuration);
 
     // Runs `script` for `url`: the entries of its answer in order ("DIRECT" is a direct entry), or
     // nothing when the script fails, answers nothing usable or overruns `timeoutSeconds`.
-    static std::optional<std::vector<ProxyEntry>> proxiesForUrlWithPacScript(const QString& script,
-                                                                            const fnd::Url& url,
-                                                                            double timeoutSeconds);
+    static std::optional<std::vector<ProxyEntry>>
+    proxiesForUrlWithPacScript(const QString& script, const fnd::Url& url, double timeoutSeconds);
     // Parses a PAC answer ("PROXY a:1; SOCKS b:2; DIRECT").
     static std::vector<ProxyEntry> entriesFromPacResult(const QString& result);
 };

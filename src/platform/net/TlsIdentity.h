@@ -8,7 +8,6 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
-
 #include <memory>
 #include <vector>
 
@@ -29,7 +28,8 @@ public:
     x509_st* handle() const { return cert_.get(); }
 
 private:
-    explicit Certificate(std::shared_ptr<x509_st> cert) : cert_(std::move(cert)) {}
+    explicit Certificate(std::shared_ptr<x509_st> cert)
+        : cert_(std::move(cert)) {}
     friend class ClientIdentity;
     std::shared_ptr<x509_st> cert_;
 };
@@ -38,7 +38,8 @@ class ClientIdentity {
 public:
     // An identity from PKCS #12 bytes and their passphrase. A wrong passphrase gives OSStatus -25293
     // (authentication failed), unreadable bytes -26275 (decode failed).
-    static fnd::Result<std::shared_ptr<ClientIdentity>> fromPkcs12(const QByteArray& data, const QString& passphrase);
+    static fnd::Result<std::shared_ptr<ClientIdentity>> fromPkcs12(const QByteArray& data,
+                                                                   const QString& passphrase);
 
     const Certificate& certificate() const { return certificate_; }
     // The certificates that came with it in the PKCS #12 file.
@@ -47,7 +48,9 @@ public:
 
 private:
     ClientIdentity(std::shared_ptr<evp_pkey_st> key, Certificate certificate, std::vector<Certificate> chain)
-        : key_(std::move(key)), certificate_(std::move(certificate)), chain_(std::move(chain)) {}
+        : key_(std::move(key))
+        , certificate_(std::move(certificate))
+        , chain_(std::move(chain)) {}
     std::shared_ptr<evp_pkey_st> key_;
     Certificate certificate_;
     std::vector<Certificate> chain_;

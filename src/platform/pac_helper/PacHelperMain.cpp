@@ -3,7 +3,6 @@
 // Prints the script's answer for the URL and exits 0; exits 1 when the script cannot be run.
 // The caller kills it when it takes too long; the CPU limit below ends an endless script anyway.
 #include <pacparser.h>
-
 #include <sys/resource.h>
 
 #ifdef __SANITIZE_ADDRESS__

@@ -1,11 +1,11 @@
 #include "platform/security/FileKeychain.h"
-#include "platform/security/KeychainChecks.h"
 
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
+#include "platform/security/KeychainChecks.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QVariantList>

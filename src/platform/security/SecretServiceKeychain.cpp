@@ -1,7 +1,7 @@
 #include "platform/security/SecretServiceKeychain.h"
-#include "platform/security/KeychainChecks.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/security/KeychainChecks.h"
 
 #include <algorithm>
 #include <libsecret/secret.h>

@@ -214,8 +214,9 @@ void TableViewCell::layoutSubviews() {
                                         (b.height() - s.height()) / 2, s.width(), s.height()));
     }
     if (detailButton_) {
-        const double right =
-            accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton ? 18 + kCellMargin : kCellMargin;
+        const double right = accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton
+                                 ? 18 + kCellMargin
+                                 : kCellMargin;
         detailButton_->setFrame(QRectF(b.width() - right - 22 + swipeOffset_, (b.height() - 22) / 2, 22, 22));
     }
     if (deleteButton_)

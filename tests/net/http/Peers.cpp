@@ -130,9 +130,10 @@ QString certificatesDirectory() {
     if (r.shared)
         folderLock.emplace(directory, QStringLiteral("certs"));
     if (!QFile::exists(directory + QStringLiteral("/done"))) {
-        testsupport::PeerProcess maker(QStringLiteral("test certificates"),
-                                       {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory},
-                                       directory + QStringLiteral("/certs.log"));
+        testsupport::PeerProcess maker(
+            QStringLiteral("test certificates"),
+            {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory},
+            directory + QStringLiteral("/certs.log"));
         maker.waitUntilReady([&]() -> std::optional<QString> {
             if (QFile::exists(directory + QStringLiteral("/done")))
                 return QStringLiteral("done");

@@ -1,7 +1,6 @@
 #include "platform/foundation/Calendar.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 
@@ -20,7 +19,8 @@ Date iso(const char* text) {
 }
 
 Calendar calendar(const char* locale, const char* zone) {
-    return Calendar(Locale(QString::fromLatin1(locale)), TimeZone::withName(QString::fromLatin1(zone)).value());
+    return Calendar(Locale(QString::fromLatin1(locale)),
+                    TimeZone::withName(QString::fromLatin1(zone)).value());
 }
 
 constexpr double kHour = 3600;
@@ -32,7 +32,8 @@ const CalendarUnits kDateAndTime = U::Year | U::Month | U::Day | U::Hour | U::Mi
 
 TEST(CalendarComponents, SplitInTheCalendarsZone) {
     const Date date = iso("2024-03-01T23:30:00.250Z");
-    const CalendarUnits all = kDateAndTime | U::Era | U::Nanosecond | U::Weekday | U::WeekdayOrdinal | U::Quarter;
+    const CalendarUnits all =
+        kDateAndTime | U::Era | U::Nanosecond | U::Weekday | U::WeekdayOrdinal | U::Quarter;
 
     const DateComponents berlin = calendar("en_US", "Europe/Berlin").components(all, date);
     EXPECT_EQ(berlin.era, 1);
@@ -132,7 +133,8 @@ TEST(CalendarDateFromComponents, UnsetPartsTakeDefaults) {
     const auto onlyHour = utc.dateFromComponents({.hour = 10});
     ASSERT_TRUE(onlyHour.has_value());
     const DateComponents parts = utc.components(kDateAndTime | U::Era, *onlyHour);
-    EXPECT_EQ(parts, (DateComponents{.era = 1, .year = 1, .month = 1, .day = 1, .hour = 10, .minute = 0, .second = 0}));
+    EXPECT_EQ(parts, (DateComponents{
+                         .era = 1, .year = 1, .month = 1, .day = 1, .hour = 10, .minute = 0, .second = 0}));
 }
 
 TEST(CalendarDateFromComponents, LenientFieldsRollOver) {
@@ -140,7 +142,8 @@ TEST(CalendarDateFromComponents, LenientFieldsRollOver) {
     EXPECT_EQ(utc.dateFromComponents({.year = 2024, .month = 13, .day = 1}), iso("2025-01-01T00:00:00Z"));
     EXPECT_EQ(utc.dateFromComponents({.year = 2024, .month = 3, .day = 0}), iso("2024-02-29T00:00:00Z"));
     EXPECT_EQ(utc.dateFromComponents({.year = 2023, .month = 2, .day = 29}), iso("2023-03-01T00:00:00Z"));
-    EXPECT_EQ(utc.dateFromComponents({.year = 2024, .month = 1, .day = 1, .hour = 24}), iso("2024-01-02T00:00:00Z"));
+    EXPECT_EQ(utc.dateFromComponents({.year = 2024, .month = 1, .day = 1, .hour = 24}),
+              iso("2024-01-02T00:00:00Z"));
 }
 
 TEST(CalendarDateFromComponents, WeekdayOrdinalsInAMonth) {
@@ -151,15 +154,21 @@ TEST(CalendarDateFromComponents, WeekdayOrdinalsInAMonth) {
     };
     // March 2024 starts on a Friday and ends on a Sunday.
     const Case cases[] = {
-        {1, 6, "2024-03-01T09:15:00Z"},  {2, 6, "2024-03-08T09:15:00Z"},  {5, 6, "2024-03-29T09:15:00Z"},
-        {-1, 6, "2024-03-29T09:15:00Z"}, {-1, 1, "2024-03-31T09:15:00Z"}, {-1, 2, "2024-03-25T09:15:00Z"},
+        {1, 6, "2024-03-01T09:15:00Z"},  {2, 6, "2024-03-08T09:15:00Z"},
+        {5, 6, "2024-03-29T09:15:00Z"},  {-1, 6, "2024-03-29T09:15:00Z"},
+        {-1, 1, "2024-03-31T09:15:00Z"}, {-1, 2, "2024-03-25T09:15:00Z"},
         {1, 2, "2024-03-04T09:15:00Z"},  {4, 2, "2024-03-25T09:15:00Z"},
         {0, 6, "2024-02-23T09:15:00Z"}, // the week before the first: last Friday of February
     };
     const Calendar utc = calendar("en_US", "UTC");
     for (const Case& c : cases) {
-        const DateComponents parts{
-            .year = 2024, .month = 3, .hour = 9, .minute = 15, .second = 0, .weekday = c.weekday, .weekdayOrdinal = c.ordinal};
+        const DateComponents parts{.year = 2024,
+                                   .month = 3,
+                                   .hour = 9,
+                                   .minute = 15,
+                                   .second = 0,
+                                   .weekday = c.weekday,
+                                   .weekdayOrdinal = c.ordinal};
         EXPECT_EQ(utc.dateFromComponents(parts), iso(c.expected)) << c.ordinal << ' ' << c.weekday;
     }
     // The first weekday does not change which day is "the first Monday".
@@ -199,13 +208,15 @@ TEST(CalendarArithmetic, MonthsAndYearsClampToTheMonthEnd) {
     };
     const Calendar utc = calendar("en_US", "UTC");
     for (const Case& c : cases)
-        EXPECT_EQ(utc.dateByAddingUnit(c.unit, c.value, iso(c.start)), iso(c.expected)) << c.start << " + " << c.value;
+        EXPECT_EQ(utc.dateByAddingUnit(c.unit, c.value, iso(c.start)), iso(c.expected))
+            << c.start << " + " << c.value;
 
     // Larger units first: 31 January + 1 month is 29 February, + 1 day is 1 March.
     EXPECT_EQ(utc.dateByAddingComponents({.month = 1, .day = 1}, iso("2024-01-31T00:00:00Z")),
               iso("2024-03-01T00:00:00Z"));
     for (CalendarUnit unit : {U::Year, U::Quarter, U::Month, U::WeekOfYear, U::Day})
-        EXPECT_FALSE(utc.dateByAddingUnit(unit, INT_MAX, iso("2024-01-31T00:00:00Z")).has_value()) << unsigned(unit);
+        EXPECT_FALSE(utc.dateByAddingUnit(unit, INT_MAX, iso("2024-01-31T00:00:00Z")).has_value())
+            << unsigned(unit);
     EXPECT_FALSE(utc.dateByAddingUnit(U::Day, 1, Date::fromMSecsSinceEpoch(INT64_MAX)).has_value());
 }
 
@@ -218,8 +229,8 @@ TEST(CalendarArithmetic, DaysKeepTheWallClockAcrossDaylightSavingChanges) {
         double elapsed;
     };
     const Case cases[] = {
-        {"2024-03-30T11:00:00Z", U::Day, "2024-03-31T10:00:00Z", 23 * kHour},  // 12:00 -> 12:00
-        {"2024-10-26T10:00:00Z", U::Day, "2024-10-27T11:00:00Z", 25 * kHour},  // 12:00 -> 12:00
+        {"2024-03-30T11:00:00Z", U::Day, "2024-03-31T10:00:00Z", 23 * kHour}, // 12:00 -> 12:00
+        {"2024-10-26T10:00:00Z", U::Day, "2024-10-27T11:00:00Z", 25 * kHour}, // 12:00 -> 12:00
         {"2024-03-25T11:00:00Z", U::WeekOfYear, "2024-04-01T10:00:00Z", 7 * kDay - kHour},
         {"2024-03-31T00:30:00Z", U::Hour, "2024-03-31T01:30:00Z", kHour},     // 01:30 -> 03:30
         {"2024-03-30T01:30:00Z", U::Day, "2024-03-31T01:30:00Z", 24 * kHour}, // 02:30 does not exist: 03:30
@@ -357,8 +368,9 @@ TEST(CalendarComparisons, CompareAtAGranularity) {
     EXPECT_EQ(berlin.compareDate(iso("2024-02-29T22:59:00Z"), late, U::Month), std::strong_ordering::less);
     EXPECT_EQ(berlin.compareDate(iso("2024-03-01T12:00:00.900Z"), iso("2024-03-01T12:00:00.100Z"), U::Second),
               std::strong_ordering::equal);
-    EXPECT_EQ(berlin.compareDate(iso("2024-03-01T12:00:00.900Z"), iso("2024-03-01T12:00:00.100Z"), U::Nanosecond),
-              std::strong_ordering::greater);
+    EXPECT_EQ(
+        berlin.compareDate(iso("2024-03-01T12:00:00.900Z"), iso("2024-03-01T12:00:00.100Z"), U::Nanosecond),
+        std::strong_ordering::greater);
 }
 
 TEST(CalendarDifferences, LargerUnitsFirst) {
@@ -370,14 +382,28 @@ TEST(CalendarDifferences, LargerUnitsFirst) {
         DateComponents expected;
     };
     const Case cases[] = {
-        {"UTC", U::Year | U::Month | U::Day, "2024-01-31T00:00:00Z", "2024-03-01T00:00:00Z",
+        {"UTC",
+         U::Year | U::Month | U::Day,
+         "2024-01-31T00:00:00Z",
+         "2024-03-01T00:00:00Z",
          {.year = 0, .month = 1, .day = 1}},
         {"UTC", U::Day, "2024-01-01T00:00:00Z", "2025-01-01T00:00:00Z", {.day = 366}},
         {"UTC", U::Month | U::Day, "2024-05-15T00:00:00Z", "2024-03-10T00:00:00Z", {.month = -2, .day = -5}},
-        {"UTC", U::WeekOfYear | U::Day, "2024-03-01T00:00:00Z", "2024-03-20T00:00:00Z", {.day = 5, .weekOfYear = 2}},
-        {"UTC", U::Hour | U::Minute | U::Second | U::Nanosecond, "2024-03-01T00:00:00Z", "2024-03-01T01:02:03.004Z",
+        {"UTC",
+         U::WeekOfYear | U::Day,
+         "2024-03-01T00:00:00Z",
+         "2024-03-20T00:00:00Z",
+         {.day = 5, .weekOfYear = 2}},
+        {"UTC",
+         U::Hour | U::Minute | U::Second | U::Nanosecond,
+         "2024-03-01T00:00:00Z",
+         "2024-03-01T01:02:03.004Z",
          {.hour = 1, .minute = 2, .second = 3, .nanosecond = 4'000'000}},
-        {"Europe/Berlin", U::Day | U::Hour, "2024-03-30T11:00:00Z", "2024-03-31T10:00:00Z", {.day = 1, .hour = 0}},
+        {"Europe/Berlin",
+         U::Day | U::Hour,
+         "2024-03-30T11:00:00Z",
+         "2024-03-31T10:00:00Z",
+         {.day = 1, .hour = 0}},
         {"Europe/Berlin", U::Hour, "2024-03-30T11:00:00Z", "2024-03-31T10:00:00Z", {.hour = 23}},
         {"UTC", U::Weekday | U::Quarter, "2024-03-01T00:00:00Z", "2024-09-01T00:00:00Z", {}},
     };
@@ -409,7 +435,8 @@ TEST(CalendarValue, OneCalendarPerThreadFromSharedPrototypes) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
                 Calendar cal = calendar(locales[(t + i) % 4], "Europe/Berlin");
-                results[t].push_back(*cal.ordinalityOfUnit(U::Weekday, U::WeekOfYear, base.addingTimeInterval(i * kDay)));
+                results[t].push_back(
+                    *cal.ordinalityOfUnit(U::Weekday, U::WeekOfYear, base.addingTimeInterval(i * kDay)));
             }
         });
     }
@@ -418,7 +445,8 @@ TEST(CalendarValue, OneCalendarPerThreadFromSharedPrototypes) {
     for (int t = 0; t < 8; ++t) {
         for (int i = 0; i < 50; ++i) {
             const Calendar cal = calendar(locales[(t + i) % 4], "Europe/Berlin");
-            EXPECT_EQ(results[t][i], *cal.ordinalityOfUnit(U::Weekday, U::WeekOfYear, base.addingTimeInterval(i * kDay)));
+            EXPECT_EQ(results[t][i],
+                      *cal.ordinalityOfUnit(U::Weekday, U::WeekOfYear, base.addingTimeInterval(i * kDay)));
         }
     }
 }

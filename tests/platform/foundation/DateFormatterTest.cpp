@@ -1,8 +1,7 @@
 #include "platform/foundation/DateFormatter.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -154,7 +153,8 @@ TEST_F(DateFormatterTest, StrictParsingTakesTheWholeTextOnly) {
     }
 
     // A long run of digits made ICU divide by zero; a shorter overlong fraction still parses.
-    EXPECT_FALSE(activeSync.dateFromString(u"2024-03-01T12:00:00."_s + QString(120, u'4') + u"Z"_s).has_value());
+    EXPECT_FALSE(
+        activeSync.dateFromString(u"2024-03-01T12:00:00."_s + QString(120, u'4') + u"Z"_s).has_value());
     EXPECT_TRUE(activeSync.dateFromString(u"2024-03-01T12:00:00.0444Z"_s).has_value());
 
     const DateFormatter literalZone = formatter("yyyy-MM-dd'T'HH:mm:ss.+0000", "en_US_POSIX", "GMT");

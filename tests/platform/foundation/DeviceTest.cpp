@@ -1,16 +1,14 @@
 #include "platform/foundation/Device.h"
 
-#include "platform/foundation/NotificationCenter.h"
-
 #include "TestSupport.h"
-
-#include <gtest/gtest.h>
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace device_test {
 

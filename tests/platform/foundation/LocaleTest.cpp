@@ -3,7 +3,6 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 

@@ -1,8 +1,7 @@
 #include "platform/foundation/NumberFormatter.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 #include <vector>

@@ -1,9 +1,7 @@
 #include "platform/foundation/Observable.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QString>
-
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -37,7 +35,8 @@ TEST(Observable, DeliversOldAndNewOnTheSettersThreadForEverySet) {
 TEST(Observable, InitialDeliveryCarriesTheCurrentValue) {
     Observable<QString> name(QStringLiteral("first"));
     std::vector<Change<QString>> seen;
-    ObserverToken token = name.observe([&](const Change<QString>& c) { seen.push_back(c); }, /*initial=*/true);
+    ObserverToken token =
+        name.observe([&](const Change<QString>& c) { seen.push_back(c); }, /*initial=*/true);
     name.set(QStringLiteral("second"));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[0].initial);

@@ -1,9 +1,8 @@
 #include "platform/foundation/RegularExpression.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

@@ -22,7 +22,9 @@ TimeZone zone(const char* name) {
 // Restores TZ and the detected system zone after a test that changes them.
 class SystemZone : public testing::Test {
 protected:
-    SystemZone() : hadTz_(qEnvironmentVariableIsSet("TZ")), tz_(qgetenv("TZ")) {}
+    SystemZone()
+        : hadTz_(qEnvironmentVariableIsSet("TZ"))
+        , tz_(qgetenv("TZ")) {}
     ~SystemZone() override {
         if (hadTz_)
             qputenv("TZ", tz_);

@@ -2,10 +2,9 @@
 
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace url_test {
 

@@ -1,8 +1,7 @@
 #include "StoreTestSupport.h"
 
-#include "SqliteQuery.h"
-
 #include "LogCapture.h"
+#include "SqliteQuery.h"
 #include "platform/foundation/Paths.h"
 
 #include <QtCore/QDir>
