@@ -8,10 +8,18 @@
 // that the poster's writes come before the block runs nor that the block has run before the last
 // reference frees it. This binary therefore passes each such call's slot object through a wrapper
 // that tells the tool about exactly that hand-off (a release where it is queued, an acquire where it
-// is run or destroyed), for this object only. The one exception left is named below with its reason.
+// is run or destroyed), for this object only. The event Qt makes for the call is allocated on the
+// poster's thread and freed on the receiver's after a hand-off the tool cannot see either; the
+// forwarding call runs with the thread's memory accesses ignored, so the tool keeps no record of that
+// allocation (nothing of ours is touched inside the call: the wrapper was made and released before).
+// The one exception left is named below with its reason.
 #include <QtCore/QObject>
+#include <QtCore/QThread>
 #include <dlfcn.h>
 #include <sanitizer/tsan_interface.h>
+
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 
 extern "C" {
 __attribute__((visibility("default"))) const char* __tsan_default_options() {
@@ -81,5 +89,14 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
         return forward(object, slot, type, ret);
     auto* handOff = new tsan_settings::HandOffSlot(slot);
     __tsan_release(handOff);
-    return forward(object, handOff, type, ret);
+    // A call that runs at once (direct, or automatic to an object of this thread) runs our code inside
+    // the forwarding call: its accesses stay watched.
+    const bool queued = type == Qt::QueuedConnection || (type == Qt::AutoConnection && object &&
+                                                         object->thread() != QThread::currentThread());
+    if (!queued)
+        return forward(object, handOff, type, ret);
+    __tsan_ignore_thread_begin();
+    const bool posted = forward(object, handOff, type, ret);
+    __tsan_ignore_thread_end();
+    return posted;
 }
