@@ -106,25 +106,9 @@ void AutoDiscoverQueryOperation::startAsyncAutoDiscovery() {
         completeOperationWithError(HQHTTPRequest::sharedError(HQUnableToCreateRequestErrorType));
         return;
     }
-    const std::weak_ptr<AutoDiscoverQueryOperation> weakSelf =
-        std::static_pointer_cast<AutoDiscoverQueryOperation>(shared_from_this());
-    const std::weak_ptr<HQHTTPRequest> weakRequest = request;
-    request->setCompletionBlock([weakSelf, weakRequest] {
-        const auto self = weakSelf.lock();
-        const auto finished = weakRequest.lock();
-        if (self && finished)
-            self->onRequestCompletedWithRequest(finished);
-    });
-    request->setFailedBlock([weakSelf, weakRequest] {
-        const auto self = weakSelf.lock();
-        const auto failed = weakRequest.lock();
-        if (self && failed)
-            self->onRequestFailedWithRequest(failed);
-    });
     TVN_LOG(TVNLOG_INFO, u"Starting AutoDiscovery query operation for URL %@",
             endpointQueryUrl_.absoluteString());
-    setAsyncOperationHandle(std::make_shared<AsyncOperationHandle>(request));
-    request->startAsynchronous();
+    startRequest(request);
 }
 
 void AutoDiscoverQueryOperation::onRequestCompletedWithRequest(const HQHTTPRequestPtr& request) {
@@ -174,17 +158,15 @@ void AutoDiscoverQueryOperation::onRequestCompletedWithRequest(const HQHTTPReque
 }
 
 void AutoDiscoverQueryOperation::onRequestFailedWithRequest(const HQHTTPRequestPtr& request) {
-    const fnd::Error error =
-        request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
-    if (error.domain() == QStringView(NetworkRequestErrorDomain)) {
-        if (error.code() == HQRequestCancelledErrorType) {
-            completeOperationAsCancelled();
-            return;
-        }
-        if (error.code() == HQAuthenticationErrorType) {
-            completeOperationWithAuthenticationFailureError(error);
-            return;
-        }
+    const fnd::Error error = errorOfFailedRequest(*request);
+    if (isCancelError(error)) {
+        completeOperationAsCancelled();
+        return;
+    }
+    if (error.domain() == QStringView(NetworkRequestErrorDomain) &&
+        error.code() == HQAuthenticationErrorType) {
+        completeOperationWithAuthenticationFailureError(error);
+        return;
     }
     completeOperationWithError(error);
 }

@@ -53,8 +53,8 @@ public:
 private:
     HQHTTPRequestPtr buildNetworkRequest();
     void startAsyncAutoDiscovery();
-    void onRequestCompletedWithRequest(const HQHTTPRequestPtr& request);
-    void onRequestFailedWithRequest(const HQHTTPRequestPtr& request);
+    void onRequestCompletedWithRequest(const HQHTTPRequestPtr& request) override;
+    void onRequestFailedWithRequest(const HQHTTPRequestPtr& request) override;
 
     void completeOperationWithActiveSyncEndpointURL(const std::optional<fnd::Url>& url);
     void completeOperationWithParserError(const fnd::Error& error);

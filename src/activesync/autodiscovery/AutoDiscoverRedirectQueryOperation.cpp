@@ -53,24 +53,8 @@ void AutoDiscoverRedirectQueryOperation::startAsyncRequest() {
         completeOperationWithError(HQHTTPRequest::sharedError(HQUnableToCreateRequestErrorType));
         return;
     }
-    const std::weak_ptr<AutoDiscoverRedirectQueryOperation> weakSelf =
-        std::static_pointer_cast<AutoDiscoverRedirectQueryOperation>(shared_from_this());
-    const std::weak_ptr<HQHTTPRequest> weakRequest = request;
-    request->setCompletionBlock([weakSelf, weakRequest] {
-        const auto self = weakSelf.lock();
-        const auto finished = weakRequest.lock();
-        if (self && finished)
-            self->onRequestCompletedWithRequest(finished);
-    });
-    request->setFailedBlock([weakSelf, weakRequest] {
-        const auto self = weakSelf.lock();
-        const auto failed = weakRequest.lock();
-        if (self && failed)
-            self->onRequestFailedWithRequest(failed);
-    });
     TVN_LOG(TVNLOG_INFO, u"Starting AutoDiscoverRedirectQueryOperation to URL=%@", url_.absoluteString());
-    setAsyncOperationHandle(std::make_shared<AsyncOperationHandle>(request));
-    request->startAsynchronous();
+    startRequest(request);
 }
 
 void AutoDiscoverRedirectQueryOperation::onRequestCompletedWithRequest(const HQHTTPRequestPtr& request) {
@@ -99,10 +83,8 @@ void AutoDiscoverRedirectQueryOperation::onRequestCompletedWithRequest(const HQH
 }
 
 void AutoDiscoverRedirectQueryOperation::onRequestFailedWithRequest(const HQHTTPRequestPtr& request) {
-    const fnd::Error error =
-        request->error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
-    if (error.domain() == QStringView(NetworkRequestErrorDomain) &&
-        error.code() == HQRequestCancelledErrorType) {
+    const fnd::Error error = errorOfFailedRequest(*request);
+    if (isCancelError(error)) {
         completeOperationAsCancelled();
         return;
     }

@@ -33,8 +33,8 @@ public:
 private:
     HQHTTPRequestPtr buildRequest();
     void startAsyncRequest();
-    void onRequestCompletedWithRequest(const HQHTTPRequestPtr& request);
-    void onRequestFailedWithRequest(const HQHTTPRequestPtr& request);
+    void onRequestCompletedWithRequest(const HQHTTPRequestPtr& request) override;
+    void onRequestFailedWithRequest(const HQHTTPRequestPtr& request) override;
     void completeOperationWithRedirectToUrl(const fnd::Url& url);
     void completeOperationWithNonRedirectStatus();
     void completeOperationWithError(const fnd::Error& error);

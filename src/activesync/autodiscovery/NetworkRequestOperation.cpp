@@ -34,3 +34,32 @@ void NetworkRequestOperation::moveToExecutingState() {
 void NetworkRequestOperation::coreCompleteOperation() {
     setFlags(false, true);
 }
+
+void NetworkRequestOperation::startRequest(const HQHTTPRequestPtr& request) {
+    const std::weak_ptr<NetworkRequestOperation> weakSelf =
+        std::static_pointer_cast<NetworkRequestOperation>(shared_from_this());
+    const std::weak_ptr<HQHTTPRequest> weakRequest = request;
+    request->setCompletionBlock([weakSelf, weakRequest] {
+        const auto self = weakSelf.lock();
+        const auto finished = weakRequest.lock();
+        if (self && finished)
+            self->onRequestCompletedWithRequest(finished);
+    });
+    request->setFailedBlock([weakSelf, weakRequest] {
+        const auto self = weakSelf.lock();
+        const auto failed = weakRequest.lock();
+        if (self && failed)
+            self->onRequestFailedWithRequest(failed);
+    });
+    setAsyncOperationHandle(std::make_shared<AsyncOperationHandle>(request));
+    request->startAsynchronous();
+}
+
+fnd::Error NetworkRequestOperation::errorOfFailedRequest(const HQHTTPRequest& request) {
+    return request.error().value_or(HQHTTPRequest::sharedError(HQInternalErrorWhileBuildingRequestType));
+}
+
+bool NetworkRequestOperation::isCancelError(const fnd::Error& error) {
+    return error.domain() == QStringView(NetworkRequestErrorDomain) &&
+           error.code() == HQRequestCancelledErrorType;
+}

@@ -6,8 +6,9 @@
 // The contract of a subclass:
 //   1. start() first asks isCancelled(); a cancelled operation logs, records its own cancelled
 //      status and calls coreCompleteOperation() without ever executing;
-//   2. otherwise it calls moveToExecutingState(), begins the work and keeps the handle of the HTTP
-//      request it starts in asyncOperationHandle (none for work without an HTTP request);
+//   2. otherwise it calls moveToExecutingState() and begins the work: an HTTP request goes through
+//      startRequest(), which keeps its handle and calls onRequestCompletedWithRequest or
+//      onRequestFailedWithRequest when it ends (work without an HTTP request keeps no handle);
 //   3. exactly one completion path runs when the work ends: it stores the results and the status,
 //      then calls coreCompleteOperation() once;
 //   4. the queue then runs the operation's completion block, where the owner reads the results.
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/OperationQueue.h"
 
 #include <atomic>
@@ -41,6 +43,16 @@ protected:
     // The same with executing NO and finished YES. Overrides release their own resources first and
     // then call this.
     virtual void coreCompleteOperation();
+
+    // Starts the request and keeps its handle for a cancel; when it ends, one of the two calls below
+    // runs on this operation if it still exists (the request does not keep it alive).
+    void startRequest(const HQHTTPRequestPtr& request);
+    virtual void onRequestCompletedWithRequest(const HQHTTPRequestPtr& /*request*/) {}
+    virtual void onRequestFailedWithRequest(const HQHTTPRequestPtr& /*request*/) {}
+    // The error a failed request reports (an internal one if it reports none).
+    static fnd::Error errorOfFailedRequest(const HQHTTPRequest& request);
+    // Whether the error is the HTTP class's cancel.
+    static bool isCancelError(const fnd::Error& error);
 
 private:
     void setFlags(bool executing, bool finished);
