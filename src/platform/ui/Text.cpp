@@ -11,7 +11,7 @@ bool TextAttributes::operator==(const TextAttributes& other) const {
     return font == other.font && foregroundColor == other.foregroundColor &&
            backgroundColor == other.backgroundColor && underline == other.underline &&
            strikethrough == other.strikethrough && link == other.link && alignment == other.alignment &&
-           attachment == other.attachment;
+           baseWritingDirection == other.baseWritingDirection && attachment == other.attachment;
 }
 
 // ---------------------------------------------------------------- AttributedString
@@ -89,6 +89,8 @@ void AttributedString::addAttributes(const TextAttributes& attributes, qsizetype
             a.link = attributes.link;
         if (attributes.alignment)
             a.alignment = attributes.alignment;
+        if (attributes.baseWritingDirection)
+            a.baseWritingDirection = attributes.baseWritingDirection;
         if (!attributes.attachment.isNull())
             a.attachment = attributes.attachment;
     }

@@ -26,13 +26,18 @@ struct OpenedUrls {
     QStringList opened;
 };
 
-bool loggedAsUserAlert(const QString& text) {
-    // The log keeps no trailing blank and writes a no-break space as a space.
-    for (const auto& line : testsupport::loggedLinesContaining(text.left(12)))
-        if (line.module == u"Vesquor.UserAlert" && line.level == 4 &&
-            line.text.simplified() == text.simplified())
-            return true;
-    return false;
+// The alert lines logged so far ("title: message"), read once: the log keeps no trailing blank and
+// writes a no-break space as a space.
+QStringList userAlertLines() {
+    QStringList lines;
+    for (const auto& line : testsupport::loggedLines())
+        if (line.module == u"Vesquor.UserAlert" && line.level == 4)
+            lines << line.text.simplified();
+    return lines;
+}
+
+bool logged(const QStringList& lines, const QString& text) {
+    return lines.contains(text.simplified());
 }
 
 QStringList actionTitles(const AlertController& alert) {
@@ -80,8 +85,9 @@ TEST_F(Alerts, ReportErrorTakesTitleAndMessageFromTheUserInfo) {
         alert->dismissWithClickedButtonIndex(0, false);
     }
     EXPECT_EQ(AlertViewUtils::reportError(std::nullopt), nullptr);
-    EXPECT_TRUE(loggedAsUserAlert(u"Sync failed: Free space"_qs));
-    EXPECT_TRUE(loggedAsUserAlert(u"First: Why"_qs));
+    const QStringList log = userAlertLines();
+    EXPECT_TRUE(logged(log, u"Sync failed: Free space"_qs));
+    EXPECT_TRUE(logged(log, u"First: Why"_qs));
 }
 
 TEST_F(Alerts, AlertViewsShowAtOnceAndLogWhatTheyAreTold) {
@@ -89,8 +95,9 @@ TEST_F(Alerts, AlertViewsShowAtOnceAndLogWhatTheyAreTold) {
         u"Shown title"_qs, u"Shown message"_qs, u"Log title"_qs, u"Log message"_qs);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(root->presentedViewController(), alert->controller().get());
-    EXPECT_TRUE(loggedAsUserAlert(u"Log title: Log message"_qs));
-    EXPECT_TRUE(testsupport::loggedLinesContaining(u"Shown title"_qs).empty());
+    const QStringList log = userAlertLines();
+    EXPECT_TRUE(logged(log, u"Log title: Log message"_qs));
+    EXPECT_TRUE(log.filter(u"Shown title"_qs).isEmpty());
     // A real tap on OK closes it.
     Button* ok = window->findChild<Button*>(QStringLiteral("AlertAction:OK"));
     ASSERT_NE(ok, nullptr);
@@ -127,8 +134,9 @@ TEST_F(Alerts, PrivacyAlertOpensTheSettingsPageWhenSettingsIsTapped) {
     ASSERT_NE(settings, nullptr);
     uitest::tap(*settings);
     EXPECT_EQ(urls.opened, QStringList{u"app-settings:"_qs});
-    EXPECT_TRUE(loggedAsUserAlert(
-        u"Cannot Access Camera: Change your camera privacy settings by tapping on Settings."_qs));
+    EXPECT_TRUE(
+        logged(userAlertLines(),
+               u"Cannot Access Camera: Change your camera privacy settings by tapping on Settings."_qs));
 
     // Cancel opens nothing.
     auto photos = AlertViewUtils::showPhotosPrivacyDeniedError();
@@ -191,13 +199,11 @@ TEST_F(Alerts, ScreenFailureAlertsArePresentedAndLogged) {
     saveScreenshot(QStringLiteral("alert-cannot-open-attachment"));
     uitest::tap(*alert->buttonForAction(*alert->actions()[0]));
     EXPECT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
-    EXPECT_TRUE(loggedAsUserAlert(alert->title() + u":"_qs));
 
     // The account alert is presented but not logged.
     auto account = ViewControllerAlertController::presentAccountNotFoundAlertController(*root);
     EXPECT_EQ(root->presentedViewController(), account.get());
     EXPECT_EQ(actionTitles(*account), QStringList{u"OK"_qs});
-    EXPECT_TRUE(testsupport::loggedLinesContaining(u"Account Not Found"_qs).empty());
     // A second failure goes over the first.
     auto network = ViewControllerAlertController::presentNetworkUnavailableAlertController(*root);
     EXPECT_EQ(account->presentedViewController(), network.get());
@@ -206,7 +212,10 @@ TEST_F(Alerts, ScreenFailureAlertsArePresentedAndLogged) {
     auto offscreen = std::make_shared<ViewController>();
     auto email = ViewControllerAlertController::presentEmailNotAvailableAlertController(*offscreen);
     EXPECT_EQ(offscreen->presentedViewController(), nullptr);
-    EXPECT_TRUE(loggedAsUserAlert(email->title() + u": "_qs + email->message()));
+    const QStringList log = userAlertLines();
+    EXPECT_TRUE(logged(log, alert->title() + u":"_qs));
+    EXPECT_TRUE(logged(log, email->title() + u": "_qs + email->message()));
+    EXPECT_TRUE(log.filter(u"Account Not Found"_qs).isEmpty());
 }
 
 TEST_F(Alerts, NoBrowserAlertOnlyForTappedWebLinksTheSystemFailedToOpen) {
@@ -230,7 +239,8 @@ TEST_F(Alerts, NoBrowserAlertOnlyForTappedWebLinksTheSystemFailedToOpen) {
             root->dismissViewControllerAnimated(false);
         }
     }
-    EXPECT_TRUE(loggedAsUserAlert(
+    EXPECT_TRUE(logged(
+        userAlertLines(),
         u"No Browser Installed: Please install Teku Web or another web browser to open this link."_qs));
 }
 

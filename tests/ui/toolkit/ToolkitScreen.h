@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -24,6 +25,8 @@ struct ScreenFixture : ::testing::Test {
             ui::LayoutDirection::LeftToRight);
         // Whatever is still presented goes now, and the blocks of finished animations run before the
         // next case (none may outlive the application object).
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         root->dismissViewControllerAnimated(false);
         root.reset();
         window.reset();
