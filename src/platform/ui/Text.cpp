@@ -213,7 +213,8 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
         QTextLine line = laid.layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap ? 1e7 : width);
+        // An unwrapped line still takes the box's width, so that it is aligned within the box.
+        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap && maxSize.width() <= 0 ? 1e7 : width);
         if (laid.lines > 0 && y + line.height() > maxHeight + 0.01) {
             // The line does not fit the box: it is left out.
             line.setPosition(QPointF(0, 1e9));

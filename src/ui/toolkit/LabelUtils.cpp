@@ -130,9 +130,9 @@ QSizeF PaddedLabel::sizeThatFits(const QSizeF& size) const {
     const QSizeF base = DynamicTypeLabel::sizeThatFits(size);
     double width = base.width() + padding_.left + padding_.right;
     double height = base.height() + padding_.top + padding_.bottom;
-    if (size.width() != 0 && width > size.width())
+    if (size.width() > 0 && width > size.width())
         width = size.width();
-    if (size.height() != 0 && height > size.height())
+    if (size.height() > 0 && height > size.height())
         height = size.height();
     return {width, height};
 }
