@@ -312,6 +312,9 @@ InAppNotificationView::InAppNotificationView(const QString& notificationText) {
     dismissButton_->setAccessibilityIdentifier(QStringLiteral("InAppNotificationClose"));
     addSubview(dismissButton_);
     textLabel_ = LabelUtils::labelWithText(notificationText, FontUtils::helveticaNeueCaption1(), Qt::white);
+    // The banner is as high as the wrapped text: the label wraps to show all of it.
+    textLabel_->setNumberOfLines(0);
+    textLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     addSubview(textLabel_);
     setAlpha(0.9);
     setBackgroundColor(ColorUtils::appListHeadline2Color());

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <utility>
 
 namespace ViewAnimation {
 
@@ -33,11 +34,14 @@ void animateAlpha(const std::shared_ptr<ui::View>& view, double to, double durat
                              if (auto v = weak.lock())
                                  v->setAlpha(value.toDouble());
                          });
-        QObject::connect(animation, &QVariantAnimation::finished, target.get(), [weak, to, completion] {
+        // The completion leaves the animation when it ends and runs on a later turn: what it holds may
+        // own the view, and so the animation, which must not die inside its own signal.
+        auto box = std::make_shared<Completion>(completion);
+        QObject::connect(animation, &QVariantAnimation::finished, target.get(), [weak, to, box] {
             if (auto v = weak.lock())
                 v->setAlpha(to);
-            if (completion)
-                completion(true);
+            if (auto done = std::exchange(*box, Completion()))
+                fnd::DispatchQueue::main()->async([done] { done(true); });
         });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     };
