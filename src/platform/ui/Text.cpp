@@ -139,7 +139,9 @@ Qt::Alignment qtAlignment(TextAlignment alignment) {
     case TextAlignment::Natural:
         break;
     }
-    return Qt::AlignLeading;
+    // Natural: the leading edge of the layout direction (Qt's AlignLeading is plain left).
+    return (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+           Qt::AlignAbsolute;
 }
 
 bool truncates(LineBreakMode mode) {
@@ -278,11 +280,11 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
             const QString elided = metrics.elidedText(rest, mode, rect.width());
             const double w = metrics.horizontalAdvance(elided);
             double x = rect.left();
+            // Alignments are absolute here (natural resolved to the layout direction's leading edge).
             const Qt::Alignment a = qtAlignment(style.alignment);
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
             if (a & Qt::AlignHCenter)
                 x += (rect.width() - w) / 2;
-            else if ((a & Qt::AlignRight) || ((a & Qt::AlignLeading) && rtl))
+            else if (a & Qt::AlignRight)
                 x += rect.width() - w;
             painter.setFont(font.qfont());
             painter.setPen(color.isValid() ? color : style.color);

@@ -63,6 +63,27 @@ TEST_F(RightToLeft, FlipMirrorsInsideTheSuperviewOnlyInRightToLeftLayout) {
     EXPECT_EQ(child->frame().x(), 210);
 }
 
+TEST_F(RightToLeft, NaturalAlignmentFollowsTheLayoutDirection) {
+    auto label = std::make_shared<Label>(QRectF(0, 0, 300, 30));
+    label->setText(u"AB"_qs);
+    label->setTextAlignment(TextAlignment::Natural);
+    label->setBackgroundColor(Qt::white);
+    add(label);
+    auto leftmostInk = [&] {
+        const QImage shot = window->snapshot();
+        const double s = Screen::mainScreen().scale();
+        for (int x = 0; x < int(300 * s); ++x)
+            for (int y = 0; y < int(30 * s); ++y)
+                if (shot.pixelColor(x, y).lightness() < 128)
+                    return x / s;
+        return -1.0;
+    };
+    EXPECT_LT(leftmostInk(), 50);
+    setRightToLeft(true);
+    label->update();
+    EXPECT_GT(leftmostInk(), 250);
+}
+
 TEST(TextDirection, FirstDirectionCharacterMarksAndBidiLines) {
     struct Case {
         QString text;
