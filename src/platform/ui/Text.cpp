@@ -11,7 +11,7 @@ bool TextAttributes::operator==(const TextAttributes& other) const {
     return font == other.font && foregroundColor == other.foregroundColor &&
            backgroundColor == other.backgroundColor && underline == other.underline &&
            strikethrough == other.strikethrough && link == other.link && alignment == other.alignment &&
-           attachment == other.attachment;
+           baseWritingDirection == other.baseWritingDirection && attachment == other.attachment;
 }
 
 // ---------------------------------------------------------------- AttributedString
@@ -89,6 +89,8 @@ void AttributedString::addAttributes(const TextAttributes& attributes, qsizetype
             a.link = attributes.link;
         if (attributes.alignment)
             a.alignment = attributes.alignment;
+        if (attributes.baseWritingDirection)
+            a.baseWritingDirection = attributes.baseWritingDirection;
         if (!attributes.attachment.isNull())
             a.attachment = attributes.attachment;
     }
@@ -137,7 +139,9 @@ Qt::Alignment qtAlignment(TextAlignment alignment) {
     case TextAlignment::Natural:
         break;
     }
-    return Qt::AlignLeading;
+    // Natural: the leading edge of the layout direction (Qt's AlignLeading is plain left).
+    return (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+           Qt::AlignAbsolute;
 }
 
 bool truncates(LineBreakMode mode) {
@@ -211,7 +215,8 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
         QTextLine line = laid.layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap ? 1e7 : width);
+        // An unwrapped line still takes the box's width, so that it is aligned within the box.
+        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap && maxSize.width() <= 0 ? 1e7 : width);
         if (laid.lines > 0 && y + line.height() > maxHeight + 0.01) {
             // The line does not fit the box: it is left out.
             line.setPosition(QPointF(0, 1e9));
@@ -275,11 +280,11 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
             const QString elided = metrics.elidedText(rest, mode, rect.width());
             const double w = metrics.horizontalAdvance(elided);
             double x = rect.left();
+            // Alignments are absolute here (natural resolved to the layout direction's leading edge).
             const Qt::Alignment a = qtAlignment(style.alignment);
-            const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
             if (a & Qt::AlignHCenter)
                 x += (rect.width() - w) / 2;
-            else if ((a & Qt::AlignRight) || ((a & Qt::AlignLeading) && rtl))
+            else if (a & Qt::AlignRight)
                 x += rect.width() - w;
             painter.setFont(font.qfont());
             painter.setPen(color.isValid() ? color : style.color);
