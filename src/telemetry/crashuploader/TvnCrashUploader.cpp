@@ -144,7 +144,7 @@ QString getXMLPayload(const QString& crashContent, const QString& processName, c
                     u"system information.");
         return {};
     }
-    auto element = [](const QString& name, const QString& content) {
+    auto element = [](const QString& name, const QString& content) -> QString {
         return u'<' + name + u'>' + content + u"</"_s + name + u'>';
     };
     QString xml = u"<crashes><crash>"_s;
