@@ -34,8 +34,8 @@ protected:
         peer_ = &telemetrypeer::TelemetryPeer::shared();
         peer_->trust();
         peer_->clear();
-        fnd::UserDefaults::standardUserDefaults().setStringForKey(peer_->url(u"/batch"_s),
-                                                                  MeasurementProtocolClient::endpointDefaultsKey());
+        fnd::UserDefaults::standardUserDefaults().setStringForKey(
+            peer_->url(u"/batch"_s), MeasurementProtocolClient::endpointDefaultsKey());
         client_ = MeasurementProtocolClient::create(queueDir_.filePath(u"hits.queue"_s));
         manager_ = std::make_shared<AnalyticsManager>(client_, 180, u"client-7"_s, u"UA-1-2"_s);
     }
@@ -85,56 +85,176 @@ TEST_F(AnalyticsTest, EveryEventOfTheAreasArrivesWithItsStringsInBatchesOfTwenty
     const std::vector<EventRow> rows = {
         {&M::sendMailTransmissionStartedEvent, u"Mail"_s, u"MailTransmissionStarted"_s, {}, false},
         {&M::sendMailTranmissionSuccessEvent, u"Mail"_s, u"MailTransmissionSuccess"_s, {}, false},
-        {[&](M& m) { m.sendMailTransmissionFailureEventWithDescription(d); }, u"Mail"_s, u"MailTransmissionFailure"_s, d, true},
+        {[&](M& m) { m.sendMailTransmissionFailureEventWithDescription(d); }, u"Mail"_s,
+         u"MailTransmissionFailure"_s, d, true},
         {&M::sendMailReadEvent, u"Mail"_s, u"MailRead"_s, {}, false},
-        {[](M& m) { m.sendAnalyticsEventForCrashWithUUID(u"C-1"_s); }, u"CrashReporting"_s, u"CrashReportGeneration"_s, u"C-1"_s, true},
+        {[](M& m) { m.sendAnalyticsEventForCrashWithUUID(u"C-1"_s); }, u"CrashReporting"_s,
+         u"CrashReportGeneration"_s, u"C-1"_s, true},
         {&M::sendCalendarItemCreatedEvent, u"Calendar"_s, u"CalendarItemCreated"_s, {}, false},
         {&M::sendCalendarItemEditedEvent, u"Calendar"_s, u"CalendarItemEdited"_s, {}, false},
         {[&](M& m) { m.sendSyncFailureEventWithDescription(d); }, u"Sync"_s, u"SyncFailure"_s, d, true},
-        {&M::sendAttachmentDownloadUserSuccessEvent, u"AttachmentDownloadUserRequest"_s, u"AttachmentDownloadSuccess"_s, {}, false},
-        {[&](M& m) { m.sendAttachmentDownloadUserFailureEventWithDescription(d); }, u"AttachmentDownloadUserRequest"_s, u"AttachmentDownloadFailure"_s, d, true},
-        {&M::sendCalendarAttachmentDownloadUserSuccessEvent, u"AttachmentDownloadUserRequest"_s, u"CalendarAttachmentDownloadSuccess"_s, {}, false},
-        {[&](M& m) { m.sendCalendarAttachmentDownloadUserFailureEventWithDescription(d); }, u"AttachmentDownloadUserRequest"_s, u"CalendarAttachmentDownloadFailure"_s, d, true},
-        {&M::sendAttachmentDownloadPrefetchSuccessEvent, u"AttachmentDownloadPrefetch"_s, u"AttachmentDownloadSuccess"_s, {}, false},
-        {[&](M& m) { m.sendAttachmentDownloadPrefetchFailureEventWithDescription(d); }, u"AttachmentDownloadPrefetch"_s, u"AttachmentDownloadFailure"_s, d, true},
-        {&M::sendCalendarAttachmentDownloadPrefetchSuccessEvent, u"AttachmentDownloadPrefetch"_s, u"CalendarAttachmentDownloadSuccess"_s, {}, false},
-        {[&](M& m) { m.sendCalendarAttachmentDownloadPrefetchFailureEventWithDescription(d); }, u"AttachmentDownloadPrefetch"_s, u"CalendarAttachmentDownloadFailure"_s, d, true},
-        {&M::sendAccountConfigurationSucceededUsingEmailAddressEvent, u"AccountConfiguration"_s, u"AccountConfigurationSuccessUsingEmailAddressEvent"_s, {}, false},
-        {&M::sendAccountConfigurationSucceededUsingServerAddressEvent, u"AccountConfiguration"_s, u"AccountConfigurationSuccessUsingServerAddressEvent"_s, {}, false},
-        {[&](M& m) { m.sendAccountConfigurationFailedUsingEmailAddressWithDescription(d); }, u"AccountConfiguration"_s, u"AccountConfigurationFailureUsingEmailAddressEvent"_s, d, true},
-        {[&](M& m) { m.sendAccountConfigurationFailedUsingServerAddressWithDescription(d); }, u"AccountConfiguration"_s, u"AccountConfigurationFailureUsingServerAddressEvent"_s, d, true},
-        {[](M& m) { m.sendExchangeActiveSyncVersionEventWithVersion(u"16.1"_s); }, u"AccountConfiguration"_s, u"ExchangeActiveSyncVersion"_s, u"16.1"_s, true},
-        {[](M& m) { m.registerEASVersionWithAnalyticsServer(u"14.1"_s); }, u"AccountConfiguration"_s, u"ExchangeActiveSyncVersion"_s, u"EAS_14.1"_s, true},
-        {[](M& m) { m.sendExchangeServerTypeEventWithType(u"Exchange2016"_s); }, u"AccountConfiguration"_s, u"ExchangeActiveSyncServerType"_s, u"Exchange2016"_s, true},
-        {[](M& m) { m.sendEmailNotificationEventForStatus(true); }, u"Settings"_s, u"SettingMailLockScreenNotificationEnabledEvent"_s, {}, false},
-        {[](M& m) { m.sendEmailNotificationEventForStatus(false); }, u"Settings"_s, u"SettingMailLockScreenNotificationDisabledEvent"_s, {}, false},
+        {&M::sendAttachmentDownloadUserSuccessEvent,
+         u"AttachmentDownloadUserRequest"_s,
+         u"AttachmentDownloadSuccess"_s,
+         {},
+         false},
+        {[&](M& m) { m.sendAttachmentDownloadUserFailureEventWithDescription(d); },
+         u"AttachmentDownloadUserRequest"_s, u"AttachmentDownloadFailure"_s, d, true},
+        {&M::sendCalendarAttachmentDownloadUserSuccessEvent,
+         u"AttachmentDownloadUserRequest"_s,
+         u"CalendarAttachmentDownloadSuccess"_s,
+         {},
+         false},
+        {[&](M& m) { m.sendCalendarAttachmentDownloadUserFailureEventWithDescription(d); },
+         u"AttachmentDownloadUserRequest"_s, u"CalendarAttachmentDownloadFailure"_s, d, true},
+        {&M::sendAttachmentDownloadPrefetchSuccessEvent,
+         u"AttachmentDownloadPrefetch"_s,
+         u"AttachmentDownloadSuccess"_s,
+         {},
+         false},
+        {[&](M& m) { m.sendAttachmentDownloadPrefetchFailureEventWithDescription(d); },
+         u"AttachmentDownloadPrefetch"_s, u"AttachmentDownloadFailure"_s, d, true},
+        {&M::sendCalendarAttachmentDownloadPrefetchSuccessEvent,
+         u"AttachmentDownloadPrefetch"_s,
+         u"CalendarAttachmentDownloadSuccess"_s,
+         {},
+         false},
+        {[&](M& m) { m.sendCalendarAttachmentDownloadPrefetchFailureEventWithDescription(d); },
+         u"AttachmentDownloadPrefetch"_s, u"CalendarAttachmentDownloadFailure"_s, d, true},
+        {&M::sendAccountConfigurationSucceededUsingEmailAddressEvent,
+         u"AccountConfiguration"_s,
+         u"AccountConfigurationSuccessUsingEmailAddressEvent"_s,
+         {},
+         false},
+        {&M::sendAccountConfigurationSucceededUsingServerAddressEvent,
+         u"AccountConfiguration"_s,
+         u"AccountConfigurationSuccessUsingServerAddressEvent"_s,
+         {},
+         false},
+        {[&](M& m) { m.sendAccountConfigurationFailedUsingEmailAddressWithDescription(d); },
+         u"AccountConfiguration"_s, u"AccountConfigurationFailureUsingEmailAddressEvent"_s, d, true},
+        {[&](M& m) { m.sendAccountConfigurationFailedUsingServerAddressWithDescription(d); },
+         u"AccountConfiguration"_s, u"AccountConfigurationFailureUsingServerAddressEvent"_s, d, true},
+        {[](M& m) { m.sendExchangeActiveSyncVersionEventWithVersion(u"16.1"_s); }, u"AccountConfiguration"_s,
+         u"ExchangeActiveSyncVersion"_s, u"16.1"_s, true},
+        {[](M& m) { m.registerEASVersionWithAnalyticsServer(u"14.1"_s); }, u"AccountConfiguration"_s,
+         u"ExchangeActiveSyncVersion"_s, u"EAS_14.1"_s, true},
+        {[](M& m) { m.sendExchangeServerTypeEventWithType(u"Exchange2016"_s); }, u"AccountConfiguration"_s,
+         u"ExchangeActiveSyncServerType"_s, u"Exchange2016"_s, true},
+        {[](M& m) { m.sendEmailNotificationEventForStatus(true); },
+         u"Settings"_s,
+         u"SettingMailLockScreenNotificationEnabledEvent"_s,
+         {},
+         false},
+        {[](M& m) { m.sendEmailNotificationEventForStatus(false); },
+         u"Settings"_s,
+         u"SettingMailLockScreenNotificationDisabledEvent"_s,
+         {},
+         false},
         {&M::sendSettingMailSendFeedbackEvent, u"Settings"_s, u"SettingMailSendFeedbackEvent"_s, {}, false},
-        {&M::sendMailSettingsExportEvent, u"Settings"_s, u"SettingsExportingTekuMailSettingsEvent"_s, {}, false},
-        {[](M& m) { m.sendSettingMailOutofOfficeEventWithStatus(true); }, u"Settings"_s, u"SettingMailOutOfOfficeEnabledEvent"_s, {}, false},
-        {[](M& m) { m.sendSettingMailOutofOfficeEventWithStatus(false); }, u"Settings"_s, u"SettingMailOutOfOfficeDisabledEvent"_s, {}, false},
-        {&M::sendPersonalCalendarEnabledEvent, u"Settings"_s, u"SettingsPersonalCalendarTurnedOn"_s, {}, false},
-        {&M::sendPersonalCalendarDisabledEvent, u"Settings"_s, u"SettingsPersonalCalendarTurnedOff"_s, {}, false},
-        {&M::sendPersonalCalendarAccessUserAcceptedInTekuMail, u"Settings"_s, u"SettingsPersonalCalendarAccessUserAcceptedInTekuMail"_s, {}, false},
-        {&M::sendPersonalCalendarAccessUserDeniedInTekuMail, u"Settings"_s, u"SettingsPersonalCalendarAccessUserDeniedInTekuMail"_s, {}, false},
-        {&M::sendPersonalCalendarAccessUserDeniedInDeviceSettings, u"Settings"_s, u"SettingsPersonalCalendarAccessUserDeniedInDeviceSettings"_s, {}, false},
+        {&M::sendMailSettingsExportEvent,
+         u"Settings"_s,
+         u"SettingsExportingTekuMailSettingsEvent"_s,
+         {},
+         false},
+        {[](M& m) { m.sendSettingMailOutofOfficeEventWithStatus(true); },
+         u"Settings"_s,
+         u"SettingMailOutOfOfficeEnabledEvent"_s,
+         {},
+         false},
+        {[](M& m) { m.sendSettingMailOutofOfficeEventWithStatus(false); },
+         u"Settings"_s,
+         u"SettingMailOutOfOfficeDisabledEvent"_s,
+         {},
+         false},
+        {&M::sendPersonalCalendarEnabledEvent,
+         u"Settings"_s,
+         u"SettingsPersonalCalendarTurnedOn"_s,
+         {},
+         false},
+        {&M::sendPersonalCalendarDisabledEvent,
+         u"Settings"_s,
+         u"SettingsPersonalCalendarTurnedOff"_s,
+         {},
+         false},
+        {&M::sendPersonalCalendarAccessUserAcceptedInTekuMail,
+         u"Settings"_s,
+         u"SettingsPersonalCalendarAccessUserAcceptedInTekuMail"_s,
+         {},
+         false},
+        {&M::sendPersonalCalendarAccessUserDeniedInTekuMail,
+         u"Settings"_s,
+         u"SettingsPersonalCalendarAccessUserDeniedInTekuMail"_s,
+         {},
+         false},
+        {&M::sendPersonalCalendarAccessUserDeniedInDeviceSettings,
+         u"Settings"_s,
+         u"SettingsPersonalCalendarAccessUserDeniedInDeviceSettings"_s,
+         {},
+         false},
         {&M::sendOmbrelEnabledEvent, u"OmbrelEventsCategory"_s, u"OmbrelEnabledEvent"_s, {}, false},
         {&M::sendOmbrelDisabledEvent, u"OmbrelEventsCategory"_s, u"OmbrelDisabledEvent"_s, {}, false},
-        {&M::sendPreferredConfigurationUseDirectToServer, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentConfigurationMechanismDirectToServer"_s, {}, false},
-        {&M::sendPreferredConfigurationUseAutoDiscover, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentConfigurationMechanismAutoDiscover"_s, {}, false},
-        {&M::sendPreferredConfigurationUserNameZul, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryUserNameZul"_s, {}, false},
-        {&M::sendPreferredConfigurationUserNameUPN, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryUserNameUPN"_s, {}, false},
-        {&M::sendPreferredConfigurationUserNameSAMAccountName, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryUserNameSamAccountName"_s, {}, false},
-        {&M::sendPreferredConfigurationFailedToObtainEmailAddressError, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryFailedToReadEmailAddressError"_s, {}, false},
-        {&M::sendPreferredConfigurationFailedToObtainUPNUserNameError, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryFailedToReadUPNNameError"_s, {}, false},
-        {&M::sendPreferredConfigurationFailedToObtainSAMAccountNameError, u"PreferredEnrollmentCategory"_s, u"PreferredEnrollmentCategoryFailedToReadSamAccountNameError"_s, {}, false},
-        {[](M& m) { m.sendContactsSortOrder(true); }, u"GSBaseInfoCollectionCategory"_s, u"SortOrderGSCollectionEvent"_s, u"First_Last"_s, true},
-        {[](M& m) { m.sendContactsDisplayOrder(false); }, u"GSBaseInfoCollectionCategory"_s, u"DisplayOrderGSCollectionEvent"_s, u"Last_First"_s, true},
-        {[](M& m) { m.sendActiveInputModes({u"en"_s, u"de"_s}); }, u"GSBaseInfoCollectionCategory"_s, u"ActiveInputModesGSCollectionEvent"_s, u"en\nde\n"_s, true},
-        {[](M& m) { m.sendEMLStringEncodingWithEncodingName(u"UTF-8"_s); }, u"GSBaseInfoCollectionCategory"_s, u"EMLStringEncodingGSCollectionEvent"_s, u"UTF-8"_s, true},
-        {[](M& m) { m.sendVCardStringEncodingWithEncodingName(u"Latin1"_s); }, u"GSBaseInfoCollectionCategory"_s, u"VCardtringEncodingGSCollectionEvent"_s, u"Latin1"_s, true},
-        {[](M& m) { m.sendZIPStringEncodingWithEncodingName(u"CP437"_s); }, u"GSBaseInfoCollectionCategory"_s, u"ZIPStringEncodingGSCollectionEvent"_s, u"CP437"_s, true},
-        {[](M& m) { m.sendClientThrottledEventForModule(u"Sync"_s, u"TooMany"_s, 30); }, u"ClientThrottlingCategory_Module"_s, u"Sync"_s, u"TooMany"_s, true},
-        {[](M& m) { m.sendAnalyticsEventWithCategoryActionLabel(u"C"_s, u"A"_s, QString()); }, u"C"_s, u"A"_s, {}, true},
+        {&M::sendPreferredConfigurationUseDirectToServer,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentConfigurationMechanismDirectToServer"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationUseAutoDiscover,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentConfigurationMechanismAutoDiscover"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationUserNameZul,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryUserNameZul"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationUserNameUPN,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryUserNameUPN"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationUserNameSAMAccountName,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryUserNameSamAccountName"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationFailedToObtainEmailAddressError,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryFailedToReadEmailAddressError"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationFailedToObtainUPNUserNameError,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryFailedToReadUPNNameError"_s,
+         {},
+         false},
+        {&M::sendPreferredConfigurationFailedToObtainSAMAccountNameError,
+         u"PreferredEnrollmentCategory"_s,
+         u"PreferredEnrollmentCategoryFailedToReadSamAccountNameError"_s,
+         {},
+         false},
+        {[](M& m) { m.sendContactsSortOrder(true); }, u"GSBaseInfoCollectionCategory"_s,
+         u"SortOrderGSCollectionEvent"_s, u"First_Last"_s, true},
+        {[](M& m) { m.sendContactsDisplayOrder(false); }, u"GSBaseInfoCollectionCategory"_s,
+         u"DisplayOrderGSCollectionEvent"_s, u"Last_First"_s, true},
+        {[](M& m) {
+             m.sendActiveInputModes({u"en"_s, u"de"_s});
+         },
+         u"GSBaseInfoCollectionCategory"_s, u"ActiveInputModesGSCollectionEvent"_s, u"en\nde\n"_s, true},
+        {[](M& m) { m.sendEMLStringEncodingWithEncodingName(u"UTF-8"_s); }, u"GSBaseInfoCollectionCategory"_s,
+         u"EMLStringEncodingGSCollectionEvent"_s, u"UTF-8"_s, true},
+        {[](M& m) { m.sendVCardStringEncodingWithEncodingName(u"Latin1"_s); },
+         u"GSBaseInfoCollectionCategory"_s, u"VCardtringEncodingGSCollectionEvent"_s, u"Latin1"_s, true},
+        {[](M& m) { m.sendZIPStringEncodingWithEncodingName(u"CP437"_s); }, u"GSBaseInfoCollectionCategory"_s,
+         u"ZIPStringEncodingGSCollectionEvent"_s, u"CP437"_s, true},
+        {[](M& m) { m.sendClientThrottledEventForModule(u"Sync"_s, u"TooMany"_s, 30); },
+         u"ClientThrottlingCategory_Module"_s, u"Sync"_s, u"TooMany"_s, true},
+        {[](M& m) { m.sendAnalyticsEventWithCategoryActionLabel(u"C"_s, u"A"_s, QString()); },
+         u"C"_s,
+         u"A"_s,
+         {},
+         true},
     };
     for (const auto& row : rows)
         row.send(*manager_);
@@ -201,15 +321,15 @@ TEST_F(AnalyticsTest, DimensionsScreensAndLifeCycleEvents) {
 }
 
 TEST_F(AnalyticsTest, AFailedDispatchKeepsTheHitsForTheNextOne) {
-    fnd::UserDefaults::standardUserDefaults().setStringForKey(peer_->url(u"/batchfail"_s),
-                                                              MeasurementProtocolClient::endpointDefaultsKey());
+    fnd::UserDefaults::standardUserDefaults().setStringForKey(
+        peer_->url(u"/batchfail"_s), MeasurementProtocolClient::endpointDefaultsKey());
     manager_->sendMailReadEvent();
     manager_->sendMailReadEvent();
     client_->flush();
     EXPECT_EQ(client_->dispatchNow(), 0);
     EXPECT_EQ(client_->queuedHits().size(), 2);
-    fnd::UserDefaults::standardUserDefaults().setStringForKey(peer_->url(u"/batch"_s),
-                                                              MeasurementProtocolClient::endpointDefaultsKey());
+    fnd::UserDefaults::standardUserDefaults().setStringForKey(
+        peer_->url(u"/batch"_s), MeasurementProtocolClient::endpointDefaultsKey());
     EXPECT_EQ(client_->dispatchNow(), 2);
     EXPECT_TRUE(client_->queuedHits().isEmpty());
 }
@@ -231,7 +351,8 @@ TEST_F(AnalyticsTest, NothingIsSentUntilAnalyticsIsStarted) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].value(u"tid"_s), u"UA-31975062-3"_s);
     EXPECT_FALSE(hits[0].value(u"cid"_s).isEmpty());
-    EXPECT_EQ(AnalyticsAppLaunch::getGATrackerIdBasedOnBuildEnvironmentType(u"PRODUCTION"_s), u"UA-31975062-17"_s);
+    EXPECT_EQ(AnalyticsAppLaunch::getGATrackerIdBasedOnBuildEnvironmentType(u"PRODUCTION"_s),
+              u"UA-31975062-17"_s);
 }
 
 // ---- The settings' dimensions and their cache file ----
@@ -291,7 +412,9 @@ TEST_F(AnalyticsSettingsTest, SettingsDimensionsAreSentOnceADayOrWhenTheyChange)
     EXPECT_EQ(hits[0].value(u"cd2"_s), u"Chime"_s);
     EXPECT_EQ(hits[0].value(u"cd15"_s), u"1 Week"_s);
     EXPECT_EQ(hits[0].value(u"cd20"_s), u"Monday"_s); // 3 is no valid first day
-    EXPECT_TRUE(!testsupport::loggedLinesContaining(u"Invalid work week starts day 3 received. Restoring the index to Monday"_s).empty());
+    EXPECT_TRUE(!testsupport::loggedLinesContaining(
+                     u"Invalid work week starts day 3 received. Restoring the index to Monday"_s)
+                     .empty());
     const QJsonObject cache = cacheFileByPlistlib();
     EXPECT_EQ(cache.size(), 19);
     EXPECT_EQ(cache.value(u"Sync Mail Period"_s).toArray().at(0).toString(), u"1 Week"_s);
@@ -312,14 +435,16 @@ TEST_F(AnalyticsSettingsTest, SettingsDimensionsAreSentOnceADayOrWhenTheyChange)
     // More than a day later every unchanged value goes again.
     peer_->clear();
     AnalyticsEventsManager events(AnalyticsTekuMailSettings::kRefreshTimeInterval);
-    const auto later = events.updateAnalyticsCustomDimesions(
-        *AnalyticsTekuMailSettings::createSettingsCustomDimensions(), fnd::Date::now().addingTimeInterval(86401));
+    const auto later =
+        events.updateAnalyticsCustomDimesions(*AnalyticsTekuMailSettings::createSettingsCustomDimensions(),
+                                              fnd::Date::now().addingTimeInterval(86401));
     ASSERT_TRUE(later);
     EXPECT_EQ(later->size(), 19u);
 }
 
 TEST_F(AnalyticsSettingsTest, NoHitCarriesTheAddressTheSubjectOrThePassword) {
-    manager_->sendAnalyticsEventsIndicatingEASDetails(TKExchangeAccount::analyticsEASDetailsForAccounts({account_}));
+    manager_->sendAnalyticsEventsIndicatingEASDetails(
+        TKExchangeAccount::analyticsEASDetailsForAccounts({account_}));
     AnalyticsTekuMailSettings::sendTekuMailSettingsCustomDimensions(manager_);
     manager_->sendMailReadEvent();
     const auto hits = dispatchedHits();

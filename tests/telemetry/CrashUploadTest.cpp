@@ -21,8 +21,9 @@ namespace CrashUploadTest {
 
 class RecordingDelegate : public TVNCrashUploaderLibProtocol {
 public:
-    void hockeyCrashUploaderDidRecieveUploadResponseForCrashUUID(TVNCrashUploader*, TVNHockeyCrashUploadResponse response,
-                                                                const QString& crashUuid) override {
+    void hockeyCrashUploaderDidRecieveUploadResponseForCrashUUID(TVNCrashUploader*,
+                                                                 TVNHockeyCrashUploadResponse response,
+                                                                 const QString& crashUuid) override {
         std::lock_guard lock(mutex);
         outcomes.emplace_back(crashUuid, response);
     }
@@ -46,12 +47,12 @@ protected:
     void TearDown() override { telemetrypeer::TelemetryPeer::untrust(); }
 
     void useMode(const QString& mode) {
-        fnd::UserDefaults::standardUserDefaults().setStringForKey(peer_->url(u"/"_s + mode + u"/api/2/apps/"_s),
-                                                                  u"CrashUploadBaseURL"_s);
+        fnd::UserDefaults::standardUserDefaults().setStringForKey(
+            peer_->url(u"/"_s + mode + u"/api/2/apps/"_s), u"CrashUploadBaseURL"_s);
     }
     std::shared_ptr<TVNCrashUploader> uploader() {
-        return std::make_shared<TVNCrashUploader>(u"com.tovrin.vesquor&co"_s, u"INSTALL-1"_s, u"Vesquor/1.0"_s,
-                                                  delegate_);
+        return std::make_shared<TVNCrashUploader>(u"com.tovrin.vesquor&co"_s, u"INSTALL-1"_s,
+                                                  u"Vesquor/1.0"_s, delegate_);
     }
 
     telemetrypeer::TelemetryPeer* peer_ = nullptr;
@@ -74,8 +75,8 @@ TEST_F(CrashUploadTest, RepliesAndTransportFailuresMapOntoTheOutcomes) {
         auto sender = uploader();
         delegate_->outcomes.clear();
         const QString uuid = u"CRASH-"_s + row.mode;
-        ASSERT_TRUE(sender->uploadCrashContent(u"Process: Vesquor\n"_s, u"0123456789abcdef0123456789abcdef"_s, uuid,
-                                               u"Vesquor"_s));
+        ASSERT_TRUE(sender->uploadCrashContent(u"Process: Vesquor\n"_s, u"0123456789abcdef0123456789abcdef"_s,
+                                               uuid, u"Vesquor"_s));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate_->count() == 1; }, 30));
         EXPECT_EQ(delegate_->outcomes[0].first, uuid);
         EXPECT_EQ(delegate_->outcomes[0].second, row.expected);
@@ -94,7 +95,8 @@ TEST_F(CrashUploadTest, TheFormCarriesTheDocumentWithEveryValueIntact) {
     const QJsonObject upload = records[0];
     EXPECT_EQ(upload.value(u"app"_s).toString(), u"0123456789abcdef0123456789abcdef"_s);
     const QJsonObject headers = upload.value(u"headers"_s).toObject();
-    EXPECT_TRUE(headers.value(u"content-type"_s).toString().startsWith(u"multipart/form-data; boundary=Boundary-"_s));
+    EXPECT_TRUE(
+        headers.value(u"content-type"_s).toString().startsWith(u"multipart/form-data; boundary=Boundary-"_s));
     EXPECT_EQ(headers.value(u"user-agent"_s).toString(), u"Vesquor/1.0"_s);
     const QJsonArray parts = upload.value(u"parts"_s).toArray();
     ASSERT_EQ(parts.size(), 1); // no attachment: one part
@@ -109,7 +111,8 @@ TEST_F(CrashUploadTest, TheFormCarriesTheDocumentWithEveryValueIntact) {
     EXPECT_EQ(xml.value(u"contact"_s).toString(), u"CRASH-FORM"_s);
     EXPECT_EQ(xml.value(u"userid"_s).toString(), u"INSTALL-1"_s);
     EXPECT_EQ(xml.value(u"installstring"_s).toString(), u"INSTALL-1"_s);
-    EXPECT_EQ(xml.value(u"description"_s).toString(), u"ZulBuildJobName:(nil) ZulLibrary:lib 1.2 ZulToolkit:tk 3"_s);
+    EXPECT_EQ(xml.value(u"description"_s).toString(),
+              u"ZulBuildJobName:(nil) ZulLibrary:lib 1.2 ZulToolkit:tk 3"_s);
     EXPECT_TRUE(xml.value(u"systemversion"_s).toString().contains(u'('));
     const QStringList keys = xml.keys();
     for (const QString& name : {u"platform"_s, u"senderversion"_s, u"version"_s})
@@ -122,7 +125,8 @@ TEST_F(CrashUploadTest, AnAttachmentIsASecondPartAndAnUnreadableOneIsLeftOut) {
     ASSERT_TRUE(fnd::FileManager::writeData(path, "bundle bytes").ok());
     useMode(u"201"_s);
     auto sender = uploader();
-    ASSERT_TRUE(sender->uploadCrashContent(u"text"_s, u"a1"_s, u"CRASH-ATT"_s, u"Vesquor"_s, {}, {}, {}, path));
+    ASSERT_TRUE(
+        sender->uploadCrashContent(u"text"_s, u"a1"_s, u"CRASH-ATT"_s, u"Vesquor"_s, {}, {}, {}, path));
     ASSERT_TRUE(sender->uploadCrashContent(u"text"_s, u"a1"_s, u"CRASH-NOATT"_s, u"Vesquor"_s, {}, {}, {},
                                            dir.filePath(u"missing.txt"_s)));
     ASSERT_TRUE(testsupport::waitUntil([&] { return delegate_->count() == 2; }, 30));
@@ -162,7 +166,8 @@ TEST_F(CrashUploadTest, DestroyingAnUploaderCancelsOnlyItsOwnUploads) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return peer_->records().size() == 2; }, 10));
     first.reset();
     ASSERT_TRUE(testsupport::waitUntil([&] { return delegate_->count() == 2; }, 30));
-    std::map<QString, TVNHockeyCrashUploadResponse> outcomes(delegate_->outcomes.begin(), delegate_->outcomes.end());
+    std::map<QString, TVNHockeyCrashUploadResponse> outcomes(delegate_->outcomes.begin(),
+                                                             delegate_->outcomes.end());
     // Cut off while running: a server error; the other one ran into its own time-out.
     EXPECT_EQ(outcomes[u"CRASH-FIRST"_s], TVNHockeyUploadFailedWithServerError);
     EXPECT_EQ(outcomes[u"CRASH-SECOND"_s], TVNHockeyUploadFailedWithNetworkError);
@@ -183,11 +188,13 @@ TEST(CrashReportRewrites, KeyAndIdentifierLines) {
         {u"a\n  CrashReporter Key:\tTODO  \nb"_s, u"a\n  CrashReporter Key:\tID-9  \nb"_s},
     };
     for (const auto& row : keyRows)
-        EXPECT_EQ(S::replaceCrashReporterKeyTODOWithCrashReportingUniqueId(u"ID-9"_s, row.text), row.expected);
-    EXPECT_EQ(S::replaceCrashReporterKeyTODOWithCrashReportingUniqueId(QString(), u"CrashReporter Key: TODO"_s),
-              u"CrashReporter Key: TODO"_s);
-    EXPECT_EQ(S::removeAppBundleIdentifierWithDefaultIdentifier(u"Identifier:   com.x.y\n  Identifier: a.b\n"_s,
-                                                                 u"com.tovrin.default"_s),
+        EXPECT_EQ(S::replaceCrashReporterKeyTODOWithCrashReportingUniqueId(u"ID-9"_s, row.text),
+                  row.expected);
+    EXPECT_EQ(
+        S::replaceCrashReporterKeyTODOWithCrashReportingUniqueId(QString(), u"CrashReporter Key: TODO"_s),
+        u"CrashReporter Key: TODO"_s);
+    EXPECT_EQ(S::removeAppBundleIdentifierWithDefaultIdentifier(
+                  u"Identifier:   com.x.y\n  Identifier: a.b\n"_s, u"com.tovrin.default"_s),
               u"Identifier:      com.tovrin.default\n  Identifier: a.b\n"_s);
     EXPECT_EQ(S::stringForTVNHockeyCrashUploadResponse(4), u"TvnHockeyUploadFailedWithPermanentError"_s);
     EXPECT_EQ(S::stringForTVNHockeyCrashUploadResponse(9), u"Unknown"_s);
@@ -216,8 +223,8 @@ TEST_F(CrashReporterTest, AnAcceptedReportIsDeletedAndTheTimerStops) {
     reporter->startCrashReportingService();
     reporter->drain();
     EXPECT_FALSE(reporter->isTimerPending()); // an empty store starts nothing
-    reporter->createCrashReportRecord(u"C-OK"_s, u"Identifier:   com.x\nCrashReporter Key:   TODO\n"_s, u"Vesquor"_s,
-                                      u"lib"_s, u"tk"_s, u"job"_s);
+    reporter->createCrashReportRecord(u"C-OK"_s, u"Identifier:   com.x\nCrashReporter Key:   TODO\n"_s,
+                                      u"Vesquor"_s, u"lib"_s, u"tk"_s, u"job"_s);
     reporter->startCrashReportingService();
     ASSERT_TRUE(testsupport::waitUntil([&] { return reporter->storedReports().isEmpty(); }, 30));
     const auto records = peer_->records(1);
@@ -273,7 +280,9 @@ TEST_F(CrashReporterTest, WipingTheStoreRemovesItsSideFilesAndLeavesAnEmptyStore
 TEST_F(CrashReporterTest, InLowPowerModeTicksUploadNothing) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath(u"sys/firmware/acpi"_s));
-    ASSERT_TRUE(fnd::FileManager::writeData(root.filePath(u"sys/firmware/acpi/platform_profile"_s), "low-power\n").ok());
+    ASSERT_TRUE(
+        fnd::FileManager::writeData(root.filePath(u"sys/firmware/acpi/platform_profile"_s), "low-power\n")
+            .ok());
     fnd::Device::setSystemRootForTesting(root.path());
     useMode(u"201"_s);
     auto reporter = service();
@@ -281,7 +290,8 @@ TEST_F(CrashReporterTest, InLowPowerModeTicksUploadNothing) {
     reporter->startCrashReportingService();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] {
-            return !testsupport::loggedLinesContaining(u"Crash reporting upload is not performed for device in low power mode."_s)
+            return !testsupport::loggedLinesContaining(
+                        u"Crash reporting upload is not performed for device in low power mode."_s)
                         .empty();
         },
         10));

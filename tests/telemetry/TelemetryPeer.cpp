@@ -24,10 +24,12 @@ TelemetryPeer::TelemetryPeer()
     try {
         state_->process = std::make_unique<testsupport::PeerProcess>(
             u"telemetry stand-in"_s,
-            QStringList{u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_TELEMETRY_PEER_SCRIPT), state_->directory.path()},
+            QStringList{u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_TELEMETRY_PEER_SCRIPT),
+                        state_->directory.path()},
             state_->directory.filePath(u"peer.log"_s));
         port_ = state_->process
-                    ->waitUntilReady([&] { return testsupport::readTrimmed(state_->directory.filePath(u"port"_s)); })
+                    ->waitUntilReady(
+                        [&] { return testsupport::readTrimmed(state_->directory.filePath(u"port"_s)); })
                     .toInt();
     } catch (const testsupport::PeerError& e) {
         state_->error = e.what();
@@ -37,8 +39,9 @@ TelemetryPeer::TelemetryPeer()
 TelemetryPeer& TelemetryPeer::shared() {
     static auto* peer = new TelemetryPeer;
     if (peer->port_ == 0)
-        throw testsupport::PeerError(peer->state_->error.empty() ? std::string("the telemetry stand-in gave no port")
-                                                                 : peer->state_->error);
+        throw testsupport::PeerError(peer->state_->error.empty()
+                                         ? std::string("the telemetry stand-in gave no port")
+                                         : peer->state_->error);
     return *peer;
 }
 
