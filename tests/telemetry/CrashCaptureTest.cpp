@@ -63,8 +63,9 @@ CrashCapture::PendingReport crashChild(const QString& directory, const QString& 
     const auto result = testsupport::runProgram({QStringLiteral(VESQUOR_CRASH_HELPER), directory, mode}, 60,
                                                 kChildEnvironment);
     EXPECT_TRUE(result);
-    if (result)
+    if (result) {
         EXPECT_EQ(result->exitCode, -1) << result->errors.toStdString();
+    }
     const auto reports = CrashCapture::pendingReports(directory);
     EXPECT_EQ(reports.size(), 1u);
     return reports.empty() ? CrashCapture::PendingReport{} : reports.front();

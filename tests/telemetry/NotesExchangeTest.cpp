@@ -146,8 +146,9 @@ TEST(NotesArchive, HostileOrBrokenArchivesGiveNothingAndOneLogLine) {
     };
     for (const auto& [name, data] : rows) {
         SCOPED_TRACE(name);
-        if (std::string(name) != "empty" && std::string(name) != "not an archive")
+        if (std::string(name) != "empty" && std::string(name) != "not an archive") {
             ASSERT_FALSE(data.isEmpty());
+        }
         const auto before = testsupport::loggedLinesContaining(u"Caught exception with name="_s).size();
         EXPECT_FALSE(TNNotesSharingPackage::buildSharingPackageObjectFromData(data));
         EXPECT_EQ(testsupport::loggedLinesContaining(u"Caught exception with name="_s).size(), before + 1);
