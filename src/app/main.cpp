@@ -6,6 +6,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
+#include "telemetry/crashcapture/CrashCapture.h"
 
 #include <QtCore/QCoreApplication>
 #include <cstdio>
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
                      qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
         return kExitUnusableDataRoot;
     }
+
+    // A crash from here on leaves a record that the crash reporter turns into a report at the next
+    // start.
+    CrashCapture::install();
 
     // The settings' display-dependent defaults follow the screens' idiom and size.
     Settings::setDisplayFactsProvider([] {

@@ -1,5 +1,6 @@
 #include "logging/FileManagerLogging.h"
 
+#include "logging/TvnLog.h"
 #include "logging/TvnLogFileManager.h"
 #include "platform/foundation/Paths.h"
 
@@ -31,4 +32,56 @@ std::unique_ptr<QFile> FileManagerLogging::fileHandleForWritingDataToTovrinLogFi
     if (resultantFilePath)
         *resultantFilePath = path;
     return file;
+}
+
+QString FileManagerLogging::absoluteFilePathForLogFileWithFileNameSuffix(const QString& suffix,
+                                                                         const QString& accountId,
+                                                                         QString* resultantDirectoryPath) {
+    if (!isPlainName(suffix) || (!accountId.isEmpty() && !isPlainName(accountId)))
+        return {};
+    QString folder = TvnLogFileManager::rootLogsDirectory();
+    if (!accountId.isEmpty())
+        folder = fnd::Paths::join(folder, accountId);
+    if (!fnd::FileManager::createDirectory(folder, true))
+        return {};
+    if (resultantDirectoryPath)
+        *resultantDirectoryPath = folder;
+    return fnd::Paths::join(folder, QStringLiteral("TvnLog_") + suffix);
+}
+
+std::unique_ptr<QFile> FileManagerLogging::logFileHandleForAccessMode(int accessMode,
+                                                                      const QString& accountId,
+                                                                      const QString& suffix,
+                                                                      fnd::FileProtection protection,
+                                                                      QString* resultantFilePath) {
+    const QString path = absoluteFilePathForLogFileWithFileNameSuffix(suffix, accountId, nullptr);
+    if (path.isEmpty())
+        return nullptr;
+    const bool append = accessMode == 1;
+    if (!append || !fnd::FileManager::fileExists(path)) {
+        if (!fnd::FileManager::writeData(path, QByteArray(), protection, false)) {
+            if (append)
+                TVN_LOG(TVNLOG_ERROR,
+                        u"[[NSFileManager defaultManager] createFileAtPath failed at path %@ opening file "
+                        u"for append",
+                        path);
+            else
+                TVN_LOG(TVNLOG_ERROR,
+                        u"[[NSFileManager defaultManager] createFileAtPath failed at path %@ opening file "
+                        u"for write",
+                        path);
+        }
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(append ? (QIODevice::WriteOnly | QIODevice::Append)
+                           : (QIODevice::WriteOnly | QIODevice::Truncate)))
+        return nullptr;
+    if (resultantFilePath)
+        *resultantFilePath = path;
+    return file;
+}
+
+std::unique_ptr<QFile> FileManagerLogging::fileHandleAppendingDataToTovrinLogFileWithFileNameSuffix(
+    const QString& suffix, fnd::FileProtection protection, QString* resultantFilePath) {
+    return logFileHandleForAccessMode(1, QString(), suffix, protection, resultantFilePath);
 }

@@ -19,4 +19,22 @@ std::unique_ptr<QFile> fileHandleForWritingDataToTovrinLogFileWithFileNameSuffix
     const QString& suffix, fnd::FileProtection protection, const QString& accountId,
     QString* resultantFilePath);
 
+// The path of "TvnLog_<suffix>" in the logs folder, or in its sub-folder `accountId` when one is
+// given; the folder (made when missing) goes to `resultantDirectoryPath`. Empty when the suffix or
+// account id is not a plain file name or the folder cannot be made.
+QString absoluteFilePathForLogFileWithFileNameSuffix(const QString& suffix, const QString& accountId,
+                                                     QString* resultantDirectoryPath);
+
+// Opens "TvnLog_<suffix>" (in the account's sub-folder when `accountId` is not empty) for writing:
+// access mode 1 appends (the file is created empty only when missing, and the handle is positioned at
+// its end); any other mode creates it anew. The file gets `protection`. Null when the folder, the
+// file or the handle cannot be made; `resultantFilePath` then stays untouched.
+std::unique_ptr<QFile> logFileHandleForAccessMode(int accessMode, const QString& accountId,
+                                                  const QString& suffix, fnd::FileProtection protection,
+                                                  QString* resultantFilePath);
+
+// Mode 1 without account.
+std::unique_ptr<QFile> fileHandleAppendingDataToTovrinLogFileWithFileNameSuffix(
+    const QString& suffix, fnd::FileProtection protection, QString* resultantFilePath);
+
 } // namespace FileManagerLogging

@@ -1,6 +1,9 @@
 #include "management/analytics/AnalyticsManager.h"
 
 #include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsEventsManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <mutex>
 
@@ -17,9 +20,31 @@ std::shared_ptr<AnalyticsManager>& instanceSlot() {
     return *slot;
 }
 
-const QString kCategoryAccountConfiguration = u"AccountConfiguration"_s;
+// The application's life-cycle notifications the manager reports.
+const QString kAppWillEnterForeground = u"UIApplicationWillEnterForegroundNotification"_s;
+const QString kAppDidFinishLaunching = u"UIApplicationDidFinishLaunchingNotification"_s;
 
 } // namespace
+
+AnalyticsManager::AnalyticsManager(std::shared_ptr<AnalyticsClient> client, unsigned dispatchIntervalSeconds,
+                                   const QString& clientId, const QString& gaTrackerId)
+    : gaTrackerId_(gaTrackerId)
+    , client_(std::move(client)) {
+    if (!client_)
+        return;
+    client_->setTrackUncaughtExceptions(false);
+    client_->setDispatchInterval(dispatchIntervalSeconds);
+    client_->setLoggingEnabled(false);
+    tracker_ = client_->trackerWithTrackingId(gaTrackerId_);
+    if (!tracker_)
+        return;
+    if (!clientId.isEmpty())
+        tracker_->set(u"&cid"_s, clientId);
+    tracker_->set(u"&aip"_s, u"1"_s);
+    registerForAppLifeCycleEvents();
+}
+
+AnalyticsManager::~AnalyticsManager() = default;
 
 std::shared_ptr<AnalyticsManager> AnalyticsManager::globalInstance() {
     std::lock_guard lock(instanceMutex());
@@ -31,8 +56,18 @@ void AnalyticsManager::setGlobalInstance(std::shared_ptr<AnalyticsManager> manag
     instanceSlot() = std::move(manager);
 }
 
-void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabelValue(const QString&, const QString&,
-                                                                      const QString&, std::optional<qint64>) {
+void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabelValue(const QString& category,
+                                                                      const QString& action,
+                                                                      const QString& label,
+                                                                      std::optional<qint64> value) {
+    if (!tracker_ || category.isEmpty() || action.isEmpty())
+        return;
+    QMap<QString, QString> hit{{u"t"_s, u"event"_s}, {u"ec"_s, category}, {u"ea"_s, action}};
+    if (!label.isNull())
+        hit.insert(u"el"_s, label);
+    if (value)
+        hit.insert(u"ev"_s, QString::number(*value));
+    tracker_->send(hit);
 }
 
 void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabel(const QString& category,
@@ -41,65 +76,54 @@ void AnalyticsManager::sendAnalyticsEventWithCategoryActionLabel(const QString& 
     sendAnalyticsEventWithCategoryActionLabelValue(category, action, label, 1);
 }
 
-void AnalyticsManager::setCustomDimensions(const QVariantMap&) {}
+void AnalyticsManager::sendPlainEvent(const QString& category, const QString& action) {
+    sendAnalyticsEventWithCategoryActionLabelValue(category, action, QString(), std::nullopt);
+}
+
+void AnalyticsManager::didEnterScreenWithName(const QString& name) {
+    if (!tracker_ || name.isEmpty())
+        return;
+    tracker_->send({{u"t"_s, u"screenview"_s}, {u"cd"_s, name}});
+}
+
+void AnalyticsManager::setCustomDimensions(const QVariantMap& dimensions) {
+    if (!tracker_ || dimensions.isEmpty())
+        return;
+    QMap<QString, QString> hit{{u"t"_s, u"event"_s},
+                               {u"ec"_s, u"LibraryEventsCategory"_s},
+                               {u"ea"_s, u"gaLibraryDidRegisterCustomDimensions"_s}};
+    for (auto it = dimensions.cbegin(); it != dimensions.cend(); ++it) {
+        bool isIndex = false;
+        const int index = it.key().toInt(&isIndex);
+        if (!isIndex || index <= 0)
+            continue;
+        const QString field = u"cd"_s + QString::number(index);
+        tracker_->set(u"&"_s + field, it.value().toString());
+        hit.insert(field, it.value().toString());
+    }
+    tracker_->send(hit);
+}
+
+void AnalyticsManager::sendAnalyticsEventWithCustomDimensions(
+    const std::vector<AnalyticsCustomDimensionKeyValue>& items) {
+    if (!tracker_ || items.empty())
+        return;
+    QMap<QString, QString> hit{{u"t"_s, u"screenview"_s}, {u"cd"_s, fnd::Bundle::mainBundle().displayName()}};
+    for (const auto& item : items)
+        hit.insert(u"cd"_s + QString::number(item.customDimensionIndex), item.transmittedValue());
+    tracker_->send(hit);
+}
 
 void AnalyticsManager::sendTekuMailSettingsCustomDimensions() {}
 
-void AnalyticsManager::sendAccountConfigurationSucceededUsingEmailAddressEvent() {
-    sendAnalyticsEventWithCategoryActionLabelValue(kCategoryAccountConfiguration,
-                                                   u"AccountConfigurationSuccessUsingEmailAddressEvent"_s,
-                                                   QString(), std::nullopt);
-}
-
-void AnalyticsManager::sendAccountConfigurationSucceededUsingServerAddressEvent() {
-    sendAnalyticsEventWithCategoryActionLabelValue(kCategoryAccountConfiguration,
-                                                   u"AccountConfigurationSuccessUsingServerAddressEvent"_s,
-                                                   QString(), std::nullopt);
-}
-
-void AnalyticsManager::sendAccountConfigurationFailedUsingEmailAddressWithDescription(
-    const QString& description) {
-    sendAnalyticsEventWithCategoryActionLabel(
-        kCategoryAccountConfiguration, u"AccountConfigurationFailureUsingEmailAddressEvent"_s, description);
-}
-
-void AnalyticsManager::sendAccountConfigurationFailedUsingServerAddressWithDescription(
-    const QString& description) {
-    sendAnalyticsEventWithCategoryActionLabel(
-        kCategoryAccountConfiguration, u"AccountConfigurationFailureUsingServerAddressEvent"_s, description);
-}
-
-void AnalyticsManager::sendExchangeActiveSyncVersionEventWithVersion(const QString& text) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration, u"ExchangeActiveSyncVersion"_s,
-                                              text);
-}
-
-void AnalyticsManager::registerEASVersionWithAnalyticsServer(const QString& version) {
-    if (version.isEmpty())
-        return;
-    sendExchangeActiveSyncVersionEventWithVersion(u"EAS_"_s + version);
-}
-
-void AnalyticsManager::sendExchangeServerTypeEventWithType(const QString& serverType) {
-    sendAnalyticsEventWithCategoryActionLabel(kCategoryAccountConfiguration,
-                                              u"ExchangeActiveSyncServerType"_s, serverType);
-}
-
-void AnalyticsManager::sendAnalyticsEventsIndicatingEASDetails(const QVariantList& details) {
-    for (const QVariant& entry : details) {
-        const QVariantMap account = entry.toMap();
-        setCustomDimensions(account.value(u"CustomDimensions"_s).toMap());
-        registerEASVersionWithAnalyticsServer(account.value(u"EASVersion"_s).toString());
-        sendExchangeServerTypeEventWithType(account.value(u"EASServerType"_s).toString());
-    }
-}
-
-void AnalyticsManager::sendClientThrottledEventForModule(const QString& module, const QString& reason,
-                                                         double blockedForDuration) {
-    TVN_LOG(TVNLOG_INFO,
-            u"Sending analytics for throttled event. Module - %@ Reason - %@ BlockedDuration - %f", module,
-            reason, blockedForDuration);
-    sendAnalyticsEventWithCategoryActionLabel(u"ClientThrottlingCategory_Module"_s, module, reason);
-    sendAnalyticsEventWithCategoryActionLabel(u"ClientThrottlingCategory_Reason"_s, reason,
-                                              QString::number(blockedForDuration));
+void AnalyticsManager::registerForAppLifeCycleEvents() {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    willEnterForegroundObserver_ = center.addObserverForName(
+        kAppWillEnterForeground, nullptr, nullptr, [this](const fnd::Notification&) {
+            sendPlainEvent(u"AppLifeCycleEventsCategory"_s, u"AppWillEnterForeground"_s);
+        });
+    didFinishLaunchingObserver_ =
+        center.addObserverForName(kAppDidFinishLaunching, nullptr, nullptr, [this](const fnd::Notification&) {
+            sendPlainEvent(u"AppLifeCycleEventsCategory"_s, u"AppDidFinishLaunching"_s);
+        });
 }

@@ -1,0 +1,196 @@
+#include "telemetry/notes/TekuNotesMenuWebView.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTextBrowser>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCreateNoteAction = u"onCreateNoteSelected"_s;
+const QString kCreateNewNoteAction = u"onCreateNewNoteSelected"_s;
+const QString kAppendToNoteAction = u"onAppendToExistingNoteSelected"_s;
+
+} // namespace
+
+// ---- The edit menu ----
+
+EditMenuController& EditMenuController::sharedMenuController() {
+    static auto* controller = new EditMenuController;
+    return *controller;
+}
+
+bool EditMenuController::hasItemWithTitle(const QString& title) const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [&](const EditMenuItem& item) { return item.title == title; });
+}
+
+void EditMenuController::addItem(const EditMenuItem& item) {
+    items_.push_back(item);
+}
+
+void EditMenuController::removeItemWithTitle(const QString& title) {
+    std::erase_if(items_, [&](const EditMenuItem& item) { return item.title == title; });
+}
+
+bool EditMenuController::isMenuVisible() const {
+    return menu_ && menu_->isVisible();
+}
+
+void EditMenuController::showMenu(QWidget* widget, const QPoint& globalPosition, EditMenuTarget* target) {
+    widget_ = widget;
+    position_ = globalPosition;
+    target_ = target;
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(kMenuControllerWillShowMenuNotification));
+    if (menu_) {
+        QMenu* old = menu_;
+        menu_ = nullptr;
+        old->disconnect();
+        old->hide();
+        old->deleteLater();
+    }
+    auto* menu = new QMenu(widget);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    std::vector<EditMenuItem> shown;
+    if (target && target->canPerformAction(QString::fromUtf16(kCopyAction)))
+        shown.push_back({u"Copy"_s, QString::fromUtf16(kCopyAction)});
+    for (const auto& item : items_)
+        if (target && target->canPerformAction(item.action))
+            shown.push_back(item);
+    for (const auto& item : shown) {
+        QAction* action = menu->addAction(item.title);
+        action->setData(item.action);
+        QObject::connect(action, &QAction::triggered, menu, [this, action = item.action] {
+            if (target_)
+                target_->performAction(action);
+        });
+    }
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
+        fnd::DispatchQueue::main()->async([] {
+            fnd::NotificationCenter::defaultCenter().post(
+                QString::fromUtf16(kMenuControllerDidHideMenuNotification));
+        });
+    });
+    menu_ = menu;
+    menu->popup(globalPosition);
+}
+
+void EditMenuController::setMenuVisible(bool visible) {
+    if (visible) {
+        if (widget_)
+            showMenu(widget_, position_, target_);
+    } else if (menu_) {
+        menu_->hide();
+    }
+}
+
+// ---- The web view ----
+
+TekuNotesMenuWebView::TekuNotesMenuWebView(const QRectF& frame,
+                                           std::weak_ptr<TekuNotesWebViewMenuDelegate> menuDelegate)
+    : ui::WebView(frame)
+    , menuDelegate_(std::move(menuDelegate)) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    willShow_ =
+        center.addObserverForName(QString::fromUtf16(kMenuControllerWillShowMenuNotification), nullptr,
+                                  nullptr, [this](const fnd::Notification&) { menuWillShowNotification(); });
+    didHide_ =
+        center.addObserverForName(QString::fromUtf16(kMenuControllerDidHideMenuNotification), nullptr,
+                                  nullptr, [this](const fnd::Notification&) { menuDidHideNotification(); });
+    browser()->viewport()->installEventFilter(this);
+    browser()->setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+TekuNotesMenuWebView::~TekuNotesMenuWebView() = default;
+
+QString TekuNotesMenuWebView::createNoteTitle() {
+    return fnd::Bundle::mainBundle().localizedString(u"Create note"_s, u""_s);
+}
+QString TekuNotesMenuWebView::newNoteTitle() {
+    return fnd::Bundle::mainBundle().localizedString(u"New"_s, u""_s);
+}
+QString TekuNotesMenuWebView::addToExistingTitle() {
+    return fnd::Bundle::mainBundle().localizedString(u"Add to existing"_s, u""_s);
+}
+
+bool TekuNotesMenuWebView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && watched == browser()->viewport()) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        EditMenuController::sharedMenuController().showMenu(browser()->viewport(), menuEvent->globalPos(),
+                                                            this);
+        return true;
+    }
+    return ui::WebView::eventFilter(watched, event);
+}
+
+void TekuNotesMenuWebView::initializeMenuControllerItems() {
+    auto delegate = menuDelegate_.lock();
+    auto& menu = EditMenuController::sharedMenuController();
+    const QString title = createNoteTitle();
+    if (delegate && delegate->shouldEnableTekuNotesMenuOptions()) {
+        if (!menu.hasItemWithTitle(title))
+            menu.addItem({title, kCreateNoteAction});
+    } else {
+        menu.removeItemWithTitle(title);
+    }
+}
+
+void TekuNotesMenuWebView::menuWillShowNotification() {
+    if (!showingNotesMenu_)
+        initializeMenuControllerItems();
+}
+
+void TekuNotesMenuWebView::menuDidHideNotification() {
+    // A hide that belongs to the menu shown again for the notes items is not the end of it.
+    if (EditMenuController::sharedMenuController().isMenuVisible())
+        return;
+    showingNotesMenu_ = false;
+    auto& menu = EditMenuController::sharedMenuController();
+    menu.removeItemWithTitle(newNoteTitle());
+    menu.removeItemWithTitle(addToExistingTitle());
+}
+
+void TekuNotesMenuWebView::onCreateNoteSelected() {
+    showingNotesMenu_ = true;
+    auto& menu = EditMenuController::sharedMenuController();
+    menu.removeItemWithTitle(createNoteTitle());
+    menu.addItem({newNoteTitle(), kCreateNewNoteAction});
+    menu.addItem({addToExistingTitle(), kAppendToNoteAction});
+    menu.setMenuVisible(true);
+}
+
+void TekuNotesMenuWebView::onCreateNewNoteSelected() {
+    if (auto delegate = menuDelegate_.lock())
+        delegate->createNewNoteWithText(selectedText());
+}
+
+void TekuNotesMenuWebView::onAppendToExistingNoteSelected() {
+    if (auto delegate = menuDelegate_.lock())
+        delegate->appendToExistingNotesWithText(selectedText());
+}
+
+bool TekuNotesMenuWebView::canPerformAction(const QString& action) {
+    auto delegate = menuDelegate_.lock();
+    if (action == QString::fromUtf16(EditMenuController::kCopyAction) && !showingNotesMenu_)
+        return delegate && delegate->isCopyAllowed() && !selectedText().isEmpty();
+    if (action == kCreateNewNoteAction || action == kCreateNoteAction || action == kAppendToNoteAction)
+        return true;
+    return false;
+}
+
+void TekuNotesMenuWebView::performAction(const QString& action) {
+    if (action == QString::fromUtf16(EditMenuController::kCopyAction))
+        browser()->copy();
+    else if (action == kCreateNoteAction)
+        onCreateNoteSelected();
+    else if (action == kCreateNewNoteAction)
+        onCreateNewNoteSelected();
+    else if (action == kAppendToNoteAction)
+        onAppendToExistingNoteSelected();
+}
