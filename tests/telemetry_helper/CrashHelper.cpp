@@ -20,11 +20,15 @@ volatile int* gNowhere = nullptr;
     std::abort();
 }
 
+// Recurses until the stack is gone, on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 [[gnu::noinline, gnu::no_sanitize("undefined", "address")]] int crashHelperRecurse(int depth) {
     volatile char pad[4096];
     std::memset(const_cast<char*>(pad), depth & 0xff, sizeof pad);
     return crashHelperRecurse(depth + 1) + pad[depth % sizeof pad];
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 
