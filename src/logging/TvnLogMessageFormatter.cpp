@@ -6,18 +6,14 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace {
 
 const QString kPerfMarker = QStringLiteral("tvnPerfArgs:");
-
-QString csvField(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
-        return value;
-    return quotedCsvField(value);
-}
 
 } // namespace
 
@@ -120,6 +116,39 @@ QVariantMap TvnLogMessageFormatter::perfArgsFromMessage(const QString& text) {
 }
 
 QString TvnLogMessageFormatter::formattedStringFromDate(const fnd::Date& date) {
+    // Lines come many to a second: the text of the second (and its zone offset, which changes only
+    // on a whole second) is made once and the milliseconds are put in by hand.
+    struct SecondText {
+        std::int64_t second = std::numeric_limits<std::int64_t>::min();
+        QString before; // up to and including the '.' before the milliseconds
+        QString after;  // the zone after them
+        bool usable = false;
+    };
+    thread_local SecondText cache;
+    const std::int64_t ms = date.msecsSinceEpoch();
+    const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const int millis = static_cast<int>(ms - second * 1000);
+    if (cache.second != second) {
+        const QString whole = formattedStringFromDateUncached(fnd::Date::fromMSecsSinceEpoch(second * 1000));
+        const qsizetype dot = whole.indexOf(QLatin1Char('.'));
+        cache.second = second;
+        cache.usable = dot > 0 && whole.size() >= dot + 4 && whole.mid(dot + 1, 3) == QLatin1String("000");
+        cache.before = cache.usable ? whole.left(dot + 1) : QString();
+        cache.after = cache.usable ? whole.mid(dot + 4) : QString();
+    }
+    if (!cache.usable)
+        return formattedStringFromDateUncached(date);
+    QString text;
+    text.reserve(cache.before.size() + 3 + cache.after.size());
+    text += cache.before;
+    text += QLatin1Char(static_cast<char>('0' + millis / 100));
+    text += QLatin1Char(static_cast<char>('0' + millis / 10 % 10));
+    text += QLatin1Char(static_cast<char>('0' + millis % 10));
+    text += cache.after;
+    return text;
+}
+
+QString TvnLogMessageFormatter::formattedStringFromDateUncached(const fnd::Date& date) {
     fnd::DateFormatter& formatter =
         fnd::DateFormatter::threadLocal(QStringLiteral("TvnLogMsgDateFormatter"), [](fnd::DateFormatter& f) {
             f.setLocale(fnd::Locale(QStringLiteral("en_US@calendar=gregorian")));
@@ -169,30 +198,99 @@ QString nameOrNull(bool present, const QByteArray& utf8) {
 }
 } // namespace
 
-QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& message) const {
-    QString text = message.text;
-    QString line;
-    line.reserve(text.size() + 200);
-    line += QStringLiteral("\" ") + formattedStringFromDate(message.timestamp) + QStringLiteral(" \"");
-    line += QLatin1Char(',') + csvField(message.tag);
-    line += QLatin1Char(',') +
-            csvField(fnd::format(u"%@ (%d)", messageClassForLevel(message.level), message.level));
-    line += QLatin1Char(',') + csvField(nameOrNull(message.hasFunction, message.function));
-    if (loggerType_ == 2) {
-        const QVariantMap perf = perfArgsFromMessage(text);
-        text = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
-        line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventName")).toString());
-        line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventType")).toString());
-        line += QLatin1Char(',') +
-                QString::number(perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong());
+namespace {
+// The line is built in one buffer: every field is appended in place, quoted only when it must be.
+bool needsCsvQuotes(QStringView value) {
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == ',' || u == '"' || u == '\n' || u == '\r')
+            return true;
     }
-    line += QLatin1Char(',') + quotedCsvField(text);
-    line += QLatin1Char(',') + applicationStateName(message.applicationState);
-    line += QLatin1Char(',') + csvField(message.queueLabel);
-    line += QLatin1Char(',') + csvField(message.threadId);
-    line += QLatin1Char(',') + csvField(appName());
-    line += QLatin1Char(',') + csvField(nameOrNull(message.hasFile, message.file));
-    line += QLatin1Char(',') + QString::number(static_cast<int>(message.line));
+    return false;
+}
+
+void appendQuotedCsv(QString& line, QStringView value) {
+    line += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype quote = value.indexOf(QLatin1Char('"')); quote >= 0;
+         quote = value.indexOf(QLatin1Char('"'), from)) {
+        line += value.mid(from, quote + 1 - from);
+        line += QLatin1Char('"');
+        from = quote + 1;
+    }
+    line += value.mid(from);
+    line += QLatin1Char('"');
+}
+
+void appendCsv(QString& line, QStringView value) {
+    if (needsCsvQuotes(value))
+        appendQuotedCsv(line, value);
+    else
+        line += value;
+}
+
+// A file or function name as the caller passed it (UTF-8), "(null)" when none was given.
+void appendCsvName(QString& line, bool present, const QByteArray& utf8) {
+    if (!present) {
+        line += QLatin1String("(null)");
+        return;
+    }
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\n' || c == '\r') {
+            appendCsv(line, QString::fromUtf8(utf8));
+            return;
+        }
+    }
+    line += QLatin1String(utf8);
+}
+
+void appendNumber(QString& line, qint64 value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    line += QLatin1String(digits, static_cast<qsizetype>(end - digits));
+}
+} // namespace
+
+QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& message) const {
+    QString line;
+    line.reserve(message.text.size() + message.tag.size() + message.queueLabel.size() + message.file.size() +
+                 message.function.size() + 120);
+    line += QLatin1String("\" ");
+    line += formattedStringFromDate(message.timestamp);
+    line += QLatin1String(" \",");
+    appendCsv(line, message.tag);
+    line += QLatin1Char(',');
+    // "<class> (<level>)": neither part holds a character that needs quotes.
+    line += messageClassForLevel(message.level);
+    line += QLatin1String(" (");
+    appendNumber(line, message.level);
+    line += QLatin1String("),");
+    appendCsvName(line, message.hasFunction, message.function);
+    line += QLatin1Char(',');
+    if (loggerType_ == 2) {
+        const QVariantMap perf = perfArgsFromMessage(message.text);
+        appendCsv(line, perf.value(QStringLiteral("tvnPerfEventName")).toString());
+        line += QLatin1Char(',');
+        appendCsv(line, perf.value(QStringLiteral("tvnPerfEventType")).toString());
+        line += QLatin1Char(',');
+        appendNumber(line, perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong());
+        line += QLatin1Char(',');
+        appendQuotedCsv(line, perf.value(QStringLiteral("tvnActualLogMsg")).toString());
+    } else {
+        appendQuotedCsv(line, message.text);
+    }
+    line += QLatin1Char(',');
+    line += applicationStateName(message.applicationState);
+    line += QLatin1Char(',');
+    appendCsv(line, message.queueLabel);
+    line += QLatin1Char(',');
+    appendCsv(line, message.threadId);
+    line += QLatin1Char(',');
+    appendCsv(line, appName());
+    line += QLatin1Char(',');
+    appendCsvName(line, message.hasFile, message.file);
+    line += QLatin1Char(',');
+    appendNumber(line, static_cast<int>(message.line));
     return line;
 }
 

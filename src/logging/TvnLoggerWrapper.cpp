@@ -13,7 +13,24 @@ constexpr qsizetype kMaxLogTextLength = 10000;
 constexpr quint64 kBytesPerMB = 1048576;
 } // namespace
 
+namespace {
+// Most texts need no change: no tab, no run of blanks, nothing to trim, not too long, not empty.
+bool isAlreadyNormalised(const QString& text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > kMaxLogTextLength || text.front().isSpace() || text.back().isSpace())
+        return false;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == u'\t' || (data[i] == u' ' && i + 1 < n && data[i + 1] == u' '))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QString tvnNormalisedLogText(const QString& text) {
+    if (isAlreadyNormalised(text))
+        return text;
     QString collapsed;
     collapsed.reserve(text.size());
     bool inBlank = false;
