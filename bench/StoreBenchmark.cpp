@@ -274,9 +274,8 @@ int main(int argc, char** argv) {
         if (r > 0)
             std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
     };
-    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run; aim: within 2x):\n",
-                kRows);
-    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save in one transaction");
-    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by a predicate with a sort");
+    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run):\n", kRows);
+    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save (aim: within 1.5x)");
+    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by predicate, sorted (aim: 1.3x)");
     return 0;
 }
