@@ -5,6 +5,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 
+#include <array>
+#include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +27,26 @@ bool isAlreadyNormalised(const QString& text) {
             return false;
     }
     return true;
+}
+// The file and function names of log calls are a few literals used again and again: the bytes of
+// the last ones are kept per thread (by address, checked by content, since a caller may pass a
+// string of its own), so that a line shares them instead of copying them.
+QByteArray sharedNameBytes(const char* text) {
+    struct Entry {
+        const char* address = nullptr;
+        QByteArray bytes;
+    };
+    constexpr unsigned kEntries = 16;
+    thread_local std::array<Entry, kEntries> entries;
+    thread_local unsigned next = 0;
+    for (const Entry& entry : entries) {
+        if (entry.address == text && std::strcmp(entry.bytes.constData(), text) == 0)
+            return entry.bytes;
+    }
+    Entry& entry = entries[next++ % kEntries];
+    entry.address = text;
+    entry.bytes = QByteArray(text);
+    return entry.bytes;
 }
 } // namespace
 
@@ -151,9 +173,9 @@ void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, co
     record.hasFile = file != nullptr;
     record.hasFunction = function != nullptr;
     if (file)
-        record.file = QByteArray(file);
+        record.file = sharedNameBytes(file);
     if (function)
-        record.function = QByteArray(function);
+        record.function = sharedNameBytes(function);
     record.line = line;
     record.tag = module;
     record.timestamp = fnd::Date::now();

@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
@@ -117,8 +118,12 @@ bool LogFramework::log(LogMessage message) {
             started_ = true;
             std::thread([this] { run(); }).detach();
         }
-        // Only a sleeping logging thread needs a wake-up; a busy one finds the record itself.
-        wake = consumerWaiting_;
+        // Only a sleeping logging thread needs a wake-up, and a gathering one once a batch is ready; a
+        // busy one finds the record itself.
+        wake = consumerState_ == ConsumerState::Idle ||
+               (consumerState_ == ConsumerState::Gathering && queue_.size() >= kWakeBatch);
+        if (wake)
+            consumerState_ = ConsumerState::Busy; // one wake-up is enough until it looks again
     }
     if (wake)
         wake_.notify_one();
@@ -130,9 +135,15 @@ void LogFramework::run() {
     std::vector<LogMessage> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-        consumerWaiting_ = true;
+        consumerState_ = ConsumerState::Idle;
         wake_.wait(lock, [&] { return !queue_.empty(); });
-        consumerWaiting_ = false;
+        if (queue_.size() < kWakeBatch && flushWaiters_ == 0) {
+            // More records usually follow the first: write them together (a line waits at most this).
+            consumerState_ = ConsumerState::Gathering;
+            wake_.wait_for(lock, std::chrono::milliseconds(2),
+                           [&] { return queue_.size() >= kWakeBatch || flushWaiters_ > 0; });
+        }
+        consumerState_ = ConsumerState::Busy;
         // Take everything queued at once: callers contend for the lock once per batch, not per line.
         batch.swap(queue_);
         const auto loggers = loggers_;
@@ -143,7 +154,7 @@ void LogFramework::run() {
         batch.clear();
         lock.lock();
         written_ += count;
-        if (queue_.empty())
+        if (queue_.empty() || flushWaiters_ > 0)
             drained_.notify_all();
     }
 }
@@ -153,7 +164,12 @@ void LogFramework::flush() {
     {
         std::unique_lock lock(mutex_);
         const quint64 target = enqueued_;
-        drained_.wait(lock, [&] { return written_ >= target; });
+        if (written_ < target) {
+            ++flushWaiters_;
+            wake_.notify_one(); // a gathering logging thread writes at once
+            drained_.wait(lock, [&] { return written_ >= target; });
+            --flushWaiters_;
+        }
         loggers = loggers_;
     }
     for (const auto& logger : loggers)

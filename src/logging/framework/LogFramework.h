@@ -104,7 +104,13 @@ private:
     quint64 enqueued_ = 0;
     quint64 written_ = 0;
     bool started_ = false;
-    bool consumerWaiting_ = false;
+    // The logging thread sleeps until a record comes (Idle), then gathers for a moment (Gathering)
+    // so that a burst of records is written as one batch: callers wake it only from Idle, or once
+    // kWakeBatch records wait, not for every record.
+    enum class ConsumerState { Busy, Idle, Gathering };
+    static constexpr std::size_t kWakeBatch = 64;
+    ConsumerState consumerState_ = ConsumerState::Busy;
+    int flushWaiters_ = 0;
 };
 
 // The manager of one folder of log files: which files count, their order, their archive mark and

@@ -23,7 +23,16 @@ HQClassState& hqState() {
 }
 
 QString hqLoggableUrl(const fnd::Url& url) {
-    return TvnLogManager::obfuscateQueriesInUrl(url.absoluteString()).value_or(QString());
+    // A request logs its URL several times (and a run of requests often the same one): the masked
+    // text of the last URL is kept per thread.
+    thread_local QString lastUrl;
+    thread_local QString lastLoggable;
+    const QString& text = url.absoluteString();
+    if (text.isNull() || text != lastUrl) {
+        lastLoggable = TvnLogManager::obfuscateQueriesInUrl(text).value_or(QString());
+        lastUrl = text;
+    }
+    return lastLoggable;
 }
 
 QString hqDescribe(const HQHTTPRequest* request) {
@@ -37,6 +46,9 @@ QString hqTemporaryPath() {
 }
 
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name) {
+    // Most peers spell the field as asked: one look-up before the case-blind walk.
+    if (const auto exact = headers.constFind(name.toString()); exact != headers.cend())
+        return exact.value();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
