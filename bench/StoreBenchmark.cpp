@@ -255,14 +255,18 @@ int main(int argc, char** argv) {
     gFetchPath = newPath();
     fillWithStore(openStore(gFetchPath));
 
-    // Three repetitions unless asked otherwise; the ratios use their medians.
+    // Five repetitions in random interleaving unless asked otherwise (a change in the machine's load
+    // falls on the store and raw SQLite alike); the ratios use their medians.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!repetitionsGiven)
+    if (!repetitionsGiven) {
         args.push_back(repetitions.data());
+        args.push_back(interleaving.data());
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;

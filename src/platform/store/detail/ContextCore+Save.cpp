@@ -255,7 +255,9 @@ fnd::Status ContextCore::saveOnce() {
     auto changes = std::make_shared<SaveChanges>();
     changes->storeIdentifier = storeIdentifier;
     changes->coordinator = coordinator.get();
+    changes->inserted.reserve(permanentKeys.size());
     std::vector<ManagedObjectPtr> didSave;
+    didSave.reserve(saved.size());
     for (auto& o : saved) {
         o->tracked_ = false;
         if (o->inserted_ && o->deleted_) {
@@ -277,11 +279,20 @@ fnd::Status ContextCore::saveOnce() {
             continue;
         }
         if (o->inserted_) {
-            unregister(*o);
+            // Registered again under the permanent key: the registry's node (under its temporary key,
+            // unique to this object) is moved rather than remade.
+            auto node = registry.extract(keyOf(*o));
             o->key_ = permanentKeys.at(o->key_);
             o->inserted_ = false;
             o->notifiedInsert_ = false;
-            registry[keyOf(*o)] = o;
+            if (node.empty()) {
+                registry[keyOf(*o)] = o;
+            } else {
+                node.key() = keyOf(*o);
+                node.mapped() = o;
+                if (auto placed = registry.insert(std::move(node)); !placed.inserted)
+                    placed.position->second = o;
+            }
             changes->inserted.push_back(idOf(*o));
         } else {
             QStringList keys;

@@ -4,6 +4,7 @@
 #include "platform/store/detail/TextOps.h"
 
 #include <QtCore/QStringConverter>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace store::detail {
@@ -128,12 +129,16 @@ void Statement::bindText(int index, const QString& text) {
         if (textBuffers_.size() < static_cast<size_t>(index))
             textBuffers_.resize(static_cast<size_t>(index));
         QByteArray& buffer = textBuffers_[static_cast<size_t>(index - 1)];
-        if (buffer.size() < room + 1)
-            buffer.resize(room + 1);
-        char* end = encoder.appendToBuffer(buffer.data(), text);
-        sqlite3_bind_text64(handle_, index, buffer.constData(),
-                            static_cast<sqlite3_uint64>(end - buffer.data()), SQLITE_STATIC, SQLITE_UTF8);
-        return;
+        const qsizetype growth = std::max<qsizetype>(0, room + 1 - buffer.size());
+        if (keptTextBytes_ + growth <= kKeptTextBytesLimit) {
+            keptTextBytes_ += growth;
+            if (growth > 0)
+                buffer.resize(room + 1);
+            char* end = encoder.appendToBuffer(buffer.data(), text);
+            sqlite3_bind_text64(handle_, index, buffer.constData(),
+                                static_cast<sqlite3_uint64>(end - buffer.data()), SQLITE_STATIC, SQLITE_UTF8);
+            return;
+        }
     }
     char* buffer = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(room) + 1));
     if (!buffer) {

@@ -72,11 +72,13 @@ public:
     bool inUse = false;
 
 private:
-    static constexpr qsizetype kKeptTextBufferLimit = 16 * 1024;
+    static constexpr qsizetype kKeptTextBufferLimit = 16 * 1024; // per parameter
+    static constexpr qsizetype kKeptTextBytesLimit = 64 * 1024;  // for all of them
 
     sqlite3_stmt* handle_;
     Connection* connection_;
     std::vector<QByteArray> textBuffers_; // UTF-8 of the bound texts, by parameter (from 1)
+    qsizetype keptTextBytes_ = 0;
 };
 
 // A statement borrowed from a connection's cache for one use: reset and returned on destruction.
