@@ -36,9 +36,20 @@ QString hqLoggableUrl(const fnd::Url& url) {
 }
 
 QString hqDescribe(const HQHTTPRequest* request) {
+    // A request describes itself in most of its log lines: the last description is kept per thread,
+    // for the same request and the same URL text.
+    thread_local const HQHTTPRequest* lastRequest = nullptr;
+    thread_local QString lastUrl;
+    thread_local QString lastDescription;
     const auto url = request->url();
-    return fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
-                       url ? hqLoggableUrl(*url) : u"(null)"_s);
+    const QString urlText = url ? url->absoluteString() : QString();
+    if (request != lastRequest || urlText.isNull() || urlText != lastUrl || lastDescription.isNull()) {
+        lastDescription = fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
+                                      url ? hqLoggableUrl(*url) : u"(null)"_s);
+        lastRequest = request;
+        lastUrl = urlText;
+    }
+    return lastDescription;
 }
 
 QString hqTemporaryPath() {
