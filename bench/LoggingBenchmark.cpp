@@ -8,7 +8,8 @@
 //
 // The logger never blocks its callers: a line that finds its bounded queue full is dropped. The
 // batches are far below the queue's bound, so no line should be; the lines dropped during the runs
-// are counted and printed. The call filtered out by level is timed on its own.
+// are counted and printed. The call filtered out by level is timed on its own. Each is run five
+// times, interleaved, and the medians are compared.
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "logging/framework/LogFramework.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,9 +78,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            // The median of the repetitions when there are several (the machine's load varies).
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const bool batched = run.counters.count("items_per_second") > 0;
             const double perIteration = run.GetAdjustedRealTime(); // nanoseconds, the default unit
-            nanoseconds[run.benchmark_name()] =
+            nanoseconds[run.run_name.str()] =
                 batched ? perIteration / (kBatch * static_cast<double>(run.threads)) : perIteration;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -99,7 +104,20 @@ int main(int argc, char** argv) {
     TvnLogManager::sharedLogger()->setLoggingMode(1);
     TVNLOG_flush();
     const std::size_t droppedBefore = logfw::LogFramework::shared().droppedMessageCount();
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions in random interleaving unless asked otherwise: a change in the machine's load
+    // falls on the logger and the reference alike; the ratios use the medians.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(interleaving.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     TVNLOG_flush();

@@ -255,14 +255,18 @@ int main(int argc, char** argv) {
     gFetchPath = newPath();
     fillWithStore(openStore(gFetchPath));
 
-    // Three repetitions unless asked otherwise; the ratios use their medians.
+    // Five repetitions in random interleaving unless asked otherwise (a change in the machine's load
+    // falls on the store and raw SQLite alike); the ratios use their medians.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!repetitionsGiven)
+    if (!repetitionsGiven) {
         args.push_back(repetitions.data());
+        args.push_back(interleaving.data());
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
@@ -274,9 +278,8 @@ int main(int argc, char** argv) {
         if (r > 0)
             std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
     };
-    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run; aim: within 2x):\n",
-                kRows);
-    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save in one transaction");
-    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by a predicate with a sort");
+    std::printf("\nObject store against raw SQLite, %d message-sized rows (same run):\n", kRows);
+    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save (aim: within 1.5x)");
+    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by predicate, sorted (aim: 1.3x)");
     return 0;
 }

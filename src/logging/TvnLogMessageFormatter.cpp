@@ -6,18 +6,15 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
 
 const QString kPerfMarker = QStringLiteral("tvnPerfArgs:");
-
-QString csvField(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
-        return value;
-    return quotedCsvField(value);
-}
 
 } // namespace
 
@@ -119,7 +116,136 @@ QVariantMap TvnLogMessageFormatter::perfArgsFromMessage(const QString& text) {
     return result;
 }
 
+namespace {
+// Lines come many to a second: the text of the second (and its zone offset, which changes only on
+// a whole second) is made once per thread and the milliseconds are put in by hand.
+struct SecondText {
+    std::int64_t second = std::numeric_limits<std::int64_t>::min();
+    QString before; // up to and including the '.' before the milliseconds
+    QString after;  // the zone after them
+    bool usable = false;
+};
+
+// The cached text of the date's second, or null when the formatter's text has no milliseconds
+// where they are expected (then the date is formatted in full).
+const SecondText* secondTextFor(std::int64_t ms, int* millis) {
+    thread_local SecondText cache;
+    const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    *millis = static_cast<int>(ms - second * 1000);
+    if (cache.second != second) {
+        const QString whole = TvnLogMessageFormatter::formattedStringFromDateUncached(
+            fnd::Date::fromMSecsSinceEpoch(second * 1000));
+        const qsizetype dot = whole.indexOf(QLatin1Char('.'));
+        cache.second = second;
+        cache.usable = dot > 0 && whole.size() >= dot + 4 && whole.mid(dot + 1, 3) == QLatin1String("000");
+        cache.before = cache.usable ? whole.left(dot + 1) : QString();
+        cache.after = cache.usable ? whole.mid(dot + 4) : QString();
+    }
+    return cache.usable ? &cache : nullptr;
+}
+
+// Writes a line into a buffer sized beforehand (see fileMessageFromMessage): no per-character
+// bookkeeping of a growing string.
+class LineWriter {
+public:
+    explicit LineWriter(char16_t* at)
+        : p_(at) {}
+    char16_t* position() const { return p_; }
+
+    void put(char16_t c) { *p_++ = c; }
+    void put(QStringView text) {
+        std::memcpy(p_, text.utf16(), static_cast<size_t>(text.size()) * sizeof(char16_t));
+        p_ += text.size();
+    }
+    void putLatin1(const char* text, qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i)
+            *p_++ = static_cast<unsigned char>(text[i]);
+    }
+    template <std::size_t N> void putLiteral(const char (&text)[N]) { putLatin1(text, N - 1); }
+    void putNumber(qint64 value) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        putLatin1(digits, static_cast<qsizetype>(result.ptr - digits));
+    }
+    // A CSV field, in double quotes (inner ones doubled) only when it must be.
+    void putCsv(QStringView value) {
+        for (const QChar c : value) {
+            const char16_t u = c.unicode();
+            if (u == ',' || u == '"' || u == '\n' || u == '\r') {
+                putQuoted(value);
+                return;
+            }
+        }
+        put(value);
+    }
+    void putQuoted(QStringView value) {
+        put(u'"');
+        for (const QChar c : value) {
+            if (c.unicode() == u'"')
+                put(u'"');
+            put(c.unicode());
+        }
+        put(u'"');
+    }
+    // A file or function name as the caller passed it (UTF-8), "(null)" when none was given.
+    void putCsvName(bool present, const QByteArray& utf8) {
+        if (!present) {
+            putLiteral("(null)");
+            return;
+        }
+        for (const char c : utf8) {
+            if (static_cast<unsigned char>(c) >= 0x80 || c == ',' || c == '"' || c == '\n' || c == '\r') {
+                putCsv(QString::fromUtf8(utf8));
+                return;
+            }
+        }
+        putLatin1(utf8.constData(), utf8.size());
+    }
+    // The date from the cached text of its second, else its text in full.
+    void putDate(const SecondText* second, int millis, const QString& full) {
+        if (!second) {
+            put(full);
+            return;
+        }
+        put(second->before);
+        put(static_cast<char16_t>(u'0' + millis / 100));
+        put(static_cast<char16_t>(u'0' + millis / 10 % 10));
+        put(static_cast<char16_t>(u'0' + millis % 10));
+        put(second->after);
+    }
+
+private:
+    char16_t* p_;
+};
+
+// The date's text: from the cached second when there is one (`full` stays empty), else in full.
+struct DateText {
+    const SecondText* second = nullptr;
+    int millis = 0;
+    QString full;
+    qsizetype size() const { return second ? second->before.size() + 3 + second->after.size() : full.size(); }
+};
+
+DateText dateTextFor(const fnd::Date& date) {
+    DateText text;
+    text.second = secondTextFor(date.msecsSinceEpoch(), &text.millis);
+    if (!text.second)
+        text.full = TvnLogMessageFormatter::formattedStringFromDateUncached(date);
+    return text;
+}
+} // namespace
+
 QString TvnLogMessageFormatter::formattedStringFromDate(const fnd::Date& date) {
+    const DateText parts = dateTextFor(date);
+    if (!parts.second)
+        return parts.full;
+    QString text(parts.size(), Qt::Uninitialized);
+    LineWriter writer(reinterpret_cast<char16_t*>(text.data()));
+    writer.putDate(parts.second, parts.millis, parts.full);
+    return text;
+}
+
+QString TvnLogMessageFormatter::formattedStringFromDateUncached(const fnd::Date& date) {
     fnd::DateFormatter& formatter =
         fnd::DateFormatter::threadLocal(QStringLiteral("TvnLogMsgDateFormatter"), [](fnd::DateFormatter& f) {
             f.setLocale(fnd::Locale(QStringLiteral("en_US@calendar=gregorian")));
@@ -170,29 +296,62 @@ QString nameOrNull(bool present, const QByteArray& utf8) {
 } // namespace
 
 QString TvnLogMessageFormatter::fileMessageFromMessage(const logfw::LogMessage& message) const {
-    QString text = message.text;
-    QString line;
-    line.reserve(text.size() + 200);
-    line += QStringLiteral("\" ") + formattedStringFromDate(message.timestamp) + QStringLiteral(" \"");
-    line += QLatin1Char(',') + csvField(message.tag);
-    line += QLatin1Char(',') +
-            csvField(fnd::format(u"%@ (%d)", messageClassForLevel(message.level), message.level));
-    line += QLatin1Char(',') + csvField(nameOrNull(message.hasFunction, message.function));
+    QString perfName, perfType, perfText;
+    qint64 perfContext = 0;
+    QStringView text = message.text;
     if (loggerType_ == 2) {
-        const QVariantMap perf = perfArgsFromMessage(text);
-        text = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
-        line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventName")).toString());
-        line += QLatin1Char(',') + csvField(perf.value(QStringLiteral("tvnPerfEventType")).toString());
-        line += QLatin1Char(',') +
-                QString::number(perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong());
+        const QVariantMap perf = perfArgsFromMessage(message.text);
+        perfName = perf.value(QStringLiteral("tvnPerfEventName")).toString();
+        perfType = perf.value(QStringLiteral("tvnPerfEventType")).toString();
+        perfContext = perf.value(QStringLiteral("tvnPerfEventContext")).toLongLong();
+        perfText = perf.value(QStringLiteral("tvnActualLogMsg")).toString();
+        text = perfText;
     }
-    line += QLatin1Char(',') + quotedCsvField(text);
-    line += QLatin1Char(',') + applicationStateName(message.applicationState);
-    line += QLatin1Char(',') + csvField(message.queueLabel);
-    line += QLatin1Char(',') + csvField(message.threadId);
-    line += QLatin1Char(',') + csvField(appName());
-    line += QLatin1Char(',') + csvField(nameOrNull(message.hasFile, message.file));
-    line += QLatin1Char(',') + QString::number(static_cast<int>(message.line));
+    const QString app = appName();
+    const DateText date = dateTextFor(message.timestamp);
+    // Each field at most doubled by quoting, plus its quotes and comma; the rest is short and fixed.
+    const auto room = [](qsizetype units) { return 2 * units + 3; };
+    const qsizetype bound = date.size() + 96 + room(message.tag.size()) + room(message.function.size()) +
+                            room(perfName.size()) + room(perfType.size()) + room(text.size()) +
+                            room(message.queueLabel.size()) + room(message.threadId.size()) +
+                            room(app.size()) + room(message.file.size());
+    QString line(bound, Qt::Uninitialized);
+    auto* const start = reinterpret_cast<char16_t*>(line.data());
+    LineWriter w(start);
+    w.putLiteral("\" ");
+    w.putDate(date.second, date.millis, date.full);
+    w.putLiteral(" \",");
+    w.putCsv(message.tag);
+    w.put(u',');
+    // "<class> (<level>)": neither part holds a character that needs quotes.
+    w.put(messageClassForLevel(message.level));
+    w.putLiteral(" (");
+    w.putNumber(message.level);
+    w.putLiteral("),");
+    w.putCsvName(message.hasFunction, message.function);
+    w.put(u',');
+    if (loggerType_ == 2) {
+        w.putCsv(perfName);
+        w.put(u',');
+        w.putCsv(perfType);
+        w.put(u',');
+        w.putNumber(perfContext);
+        w.put(u',');
+    }
+    w.putQuoted(text);
+    w.put(u',');
+    w.put(applicationStateName(message.applicationState));
+    w.put(u',');
+    w.putCsv(message.queueLabel);
+    w.put(u',');
+    w.putCsv(message.threadId);
+    w.put(u',');
+    w.putCsv(app);
+    w.put(u',');
+    w.putCsvName(message.hasFile, message.file);
+    w.put(u',');
+    w.putNumber(static_cast<int>(message.line));
+    line.truncate(w.position() - start);
     return line;
 }
 

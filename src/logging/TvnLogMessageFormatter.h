@@ -36,6 +36,8 @@ public:
     static QString messageClassForLevel(int level);
     // "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in "en_US@calendar=gregorian" and the current time zone.
     static QString formattedStringFromDate(const fnd::Date& date);
+    // The same through the date formatter for every call (formattedStringFromDate keeps its second).
+    static QString formattedStringFromDateUncached(const fnd::Date& date);
     // The header line of a new log file (ends with a line break).
     static QString headerForLoggerType(int loggerType);
 

@@ -5,6 +5,8 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 
+#include <array>
+#include <cstring>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,7 +15,44 @@ constexpr qsizetype kMaxLogTextLength = 10000;
 constexpr quint64 kBytesPerMB = 1048576;
 } // namespace
 
+namespace {
+// Most texts need no change: no tab, no run of blanks, nothing to trim, not too long, not empty.
+bool isAlreadyNormalised(const QString& text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > kMaxLogTextLength || text.front().isSpace() || text.back().isSpace())
+        return false;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == u'\t' || (data[i] == u' ' && i + 1 < n && data[i + 1] == u' '))
+            return false;
+    }
+    return true;
+}
+// The file and function names of log calls are a few literals used again and again: the bytes of
+// the last ones are kept per thread (by address, checked by content, since a caller may pass a
+// string of its own), so that a line shares them instead of copying them.
+QByteArray sharedNameBytes(const char* text) {
+    struct Entry {
+        const char* address = nullptr;
+        QByteArray bytes;
+    };
+    constexpr unsigned kEntries = 16;
+    thread_local std::array<Entry, kEntries> entries;
+    thread_local unsigned next = 0;
+    for (const Entry& entry : entries) {
+        if (entry.address == text && std::strcmp(entry.bytes.constData(), text) == 0)
+            return entry.bytes;
+    }
+    Entry& entry = entries[next++ % kEntries];
+    entry.address = text;
+    entry.bytes = QByteArray(text);
+    return entry.bytes;
+}
+} // namespace
+
 QString tvnNormalisedLogText(const QString& text) {
+    if (isAlreadyNormalised(text))
+        return text;
     QString collapsed;
     collapsed.reserve(text.size());
     bool inBlank = false;
@@ -134,9 +173,9 @@ void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, co
     record.hasFile = file != nullptr;
     record.hasFunction = function != nullptr;
     if (file)
-        record.file = QByteArray(file);
+        record.file = sharedNameBytes(file);
     if (function)
-        record.function = QByteArray(function);
+        record.function = sharedNameBytes(function);
     record.line = line;
     record.tag = module;
     record.timestamp = fnd::Date::now();

@@ -8,8 +8,11 @@
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace log_files_test {
 
@@ -116,6 +119,69 @@ TEST(LogLines, ConsoleLinesOfTheConsoleAndSystemLogLoggers) {
     EXPECT_EQ(*systemLog.formatLogMessage(m), QStringLiteral("[Vesquor:WARNING:main:1a2b]A:fn: hello"));
 }
 
+TEST(LogLines, TimestampsMadeFromTheCachedSecondMatchTheDateFormatter) {
+    // Within one second, across second boundaries and before 1970 (where the second rounds down).
+    const qint64 cases[] = {1'700'000'000'000,
+                            1'700'000'000'001,
+                            1'700'000'000'999,
+                            1'700'000'001'000,
+                            1'700'000'000'567,
+                            0,
+                            -1,
+                            -999,
+                            -1000,
+                            -1001,
+                            1'719'792'000'042};
+    for (const qint64 ms : cases) {
+        const fnd::Date date = fnd::Date::fromMSecsSinceEpoch(ms);
+        EXPECT_EQ(TvnLogMessageFormatter::formattedStringFromDate(date),
+                  TvnLogMessageFormatter::formattedStringFromDateUncached(date))
+            << ms;
+    }
+}
+
+TEST(LogFiles, AShortWriteLeavesOnlyWholeLinesInTheFile) {
+    QTemporaryDir base;
+    auto manager =
+        std::make_shared<TvnLogFileManager>(QStringLiteral("Full"), 1, QStringLiteral("App"), base.path());
+    logfw::FileLogger logger(manager);
+    logger.setLogFormatter(std::make_shared<TvnLogMessageFormatter>(1, QStringLiteral("App"), 1));
+    logger.setMaximumFileSize(0);
+    const QString path = *logger.currentLogFile();
+    logger.logMessage(record(QStringLiteral("before the disk filled up")));
+    const qint64 sizeBefore = QFileInfo(path).size();
+
+    // The file may grow by 1000 bytes more: a batch of 200-byte lines ends in the middle of a line.
+    std::vector<logfw::LogMessage> batch;
+    for (int i = 0; i < 20; ++i)
+        batch.push_back(record(QStringLiteral("batch line %1 ").arg(i) + QString(150, QLatin1Char('b'))));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(sizeBefore + 1000);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    logger.logMessages(batch.data(), batch.size());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const QByteArray bytes = *fnd::FileManager::readData(path);
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    EXPECT_LE(bytes.size(), sizeBefore + 1000);
+    const auto rows = testsupport::readCsv(path);
+    ASSERT_GE(rows.size(), 3u); // header, the first line and at least one of the batch
+    EXPECT_LT(rows.size(), 22u);
+    for (std::size_t i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows.at(i).at(4),
+                  QStringLiteral("batch line %1 ").arg(i - 2) + QString(150, QLatin1Char('b')));
+
+    // Once there is room again, lines follow the last whole one.
+    logger.logMessage(record(QStringLiteral("after")));
+    const auto after = testsupport::readCsv(path);
+    ASSERT_EQ(after.size(), rows.size() + 1);
+    EXPECT_EQ(after.back().at(4), QStringLiteral("after"));
+}
+
 TEST(LogFiles, NamesCarryTheSanitisedAppNameAndNewFilesStartWithTheHeader) {
     QTemporaryDir base;
     TvnLogFileManager manager(QStringLiteral("Diagnostics"), 1, QStringLiteral("My App/(v2)"), base.path());
@@ -177,6 +243,38 @@ TEST(LogFiles, RollingBySizeKeepsTheCurrentFileAndTheNewestArchivedOnes) {
     const auto rows = testsupport::readCsv(sorted.at(0));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.at(1).at(4), QStringLiteral("current"));
+}
+
+TEST(LogFiles, RollsWithinOneSecondContinueTheFileWithEveryLine) {
+    QTemporaryDir base;
+    SteppingClock clock;
+    auto manager = std::make_shared<TvnLogFileManager>(QStringLiteral("Busy"), 1, QStringLiteral("App"),
+                                                       base.path(), clock.function());
+    logfw::FileLogger logger(manager);
+    logger.setLogFormatter(std::make_shared<TvnLogMessageFormatter>(1, QStringLiteral("App"), 1));
+    logger.setMaximumFileSize(600);
+    std::vector<logfw::LogMessage> batch;
+    for (int i = 0; i < 40; ++i)
+        batch.push_back(record(QStringLiteral("busy %1 ").arg(i) + QString(100, QLatin1Char('y'))));
+    logger.logMessages(batch.data(), batch.size());
+    logger.logMessage(record(QStringLiteral("last")));
+
+    // The clock stood still: one file, every line in order, and it is still the current one.
+    const QStringList files = filesIn(manager->logsDirectoryPath());
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    const QString path = manager->logsDirectoryPath() + QLatin1Char('/') + files.first();
+    EXPECT_FALSE(logfw::LogFileManager::isArchived(path));
+    const auto rows = testsupport::readCsv(path);
+    ASSERT_EQ(rows.size(), 42u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(rows.at(static_cast<std::size_t>(i) + 1).at(4),
+                  QStringLiteral("busy %1 ").arg(i) + QString(100, QLatin1Char('y')));
+    EXPECT_EQ(rows.back().at(4), QStringLiteral("last"));
+
+    // A second later the next roll makes a new file.
+    clock.advance(1);
+    logger.logMessages(batch.data(), batch.size());
+    EXPECT_EQ(filesIn(manager->logsDirectoryPath()).size(), 2);
 }
 
 TEST(LogFiles, ZeroFilesKeepsEverythingAndZeroSizeNeverRolls) {

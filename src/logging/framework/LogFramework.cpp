@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,6 +12,7 @@
 #include <sys/xattr.h>
 #include <syslog.h>
 #include <thread>
+#include <unistd.h>
 
 namespace logfw {
 
@@ -29,9 +31,18 @@ std::shared_ptr<LogFormatter> Logger::logFormatter() const {
 
 std::optional<QString> Logger::format(const LogMessage& message) const {
     auto formatter = logFormatter();
+    return format(formatter.get(), message);
+}
+
+std::optional<QString> Logger::format(LogFormatter* formatter, const LogMessage& message) {
     if (!formatter)
         return message.text;
     return formatter->formatLogMessage(message);
+}
+
+void Logger::logMessages(const LogMessage* messages, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        logMessage(messages[i]);
 }
 
 void consoleLog(const QString& text) {
@@ -107,8 +118,12 @@ bool LogFramework::log(LogMessage message) {
             started_ = true;
             std::thread([this] { run(); }).detach();
         }
-        // Only a sleeping logging thread needs a wake-up; a busy one finds the record itself.
-        wake = consumerWaiting_;
+        // Only a sleeping logging thread needs a wake-up, and a gathering one once a batch is ready; a
+        // busy one finds the record itself.
+        wake = consumerState_ == ConsumerState::Idle ||
+               (consumerState_ == ConsumerState::Gathering && queue_.size() >= kWakeBatch);
+        if (wake)
+            consumerState_ = ConsumerState::Busy; // one wake-up is enough until it looks again
     }
     if (wake)
         wake_.notify_one();
@@ -117,25 +132,29 @@ bool LogFramework::log(LogMessage message) {
 
 void LogFramework::run() {
     pthread_setname_np(pthread_self(), "logging");
-    std::deque<LogMessage> batch;
+    std::vector<LogMessage> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-        consumerWaiting_ = true;
+        consumerState_ = ConsumerState::Idle;
         wake_.wait(lock, [&] { return !queue_.empty(); });
-        consumerWaiting_ = false;
+        if (queue_.size() < kWakeBatch && flushWaiters_ == 0) {
+            // More records usually follow the first: write them together (a line waits at most this).
+            consumerState_ = ConsumerState::Gathering;
+            wake_.wait_for(lock, std::chrono::milliseconds(2),
+                           [&] { return queue_.size() >= kWakeBatch || flushWaiters_ > 0; });
+        }
+        consumerState_ = ConsumerState::Busy;
         // Take everything queued at once: callers contend for the lock once per batch, not per line.
         batch.swap(queue_);
         const auto loggers = loggers_;
         lock.unlock();
-        for (const LogMessage& message : batch) {
-            for (const auto& logger : loggers)
-                logger->logMessage(message);
-        }
+        for (const auto& logger : loggers)
+            logger->logMessages(batch.data(), batch.size());
         const auto count = batch.size();
         batch.clear();
         lock.lock();
         written_ += count;
-        if (queue_.empty())
+        if (queue_.empty() || flushWaiters_ > 0)
             drained_.notify_all();
     }
 }
@@ -145,7 +164,12 @@ void LogFramework::flush() {
     {
         std::unique_lock lock(mutex_);
         const quint64 target = enqueued_;
-        drained_.wait(lock, [&] { return written_ >= target; });
+        if (written_ < target) {
+            ++flushWaiters_;
+            wake_.notify_one(); // a gathering logging thread writes at once
+            drained_.wait(lock, [&] { return written_ >= target; });
+            --flushWaiters_;
+        }
         loggers = loggers_;
     }
     for (const auto& logger : loggers)
@@ -264,12 +288,13 @@ FileLogger::FileLogger(std::shared_ptr<LogFileManager> manager)
 
 FileLogger::~FileLogger() {
     std::lock_guard lock(mutex_);
-    if (file_)
-        std::fclose(file_);
+    writePendingLocked();
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool FileLogger::openCurrentLocked() {
-    if (file_)
+    if (fd_ >= 0)
         return true;
     const QStringList files = manager_->sortedLogFilePaths();
     QString path;
@@ -284,29 +309,41 @@ bool FileLogger::openCurrentLocked() {
             LogFileManager::setArchived(newest, true);
         }
     }
+    bool handedBack = false;
     if (path.isEmpty()) {
         const auto created = manager_->createNewLogFile();
         if (!created)
             return false;
         path = *created;
+        // The manager continues a file made within the same second: it is current again.
+        handedBack = path == lastArchivedPath_;
+        if (handedBack)
+            LogFileManager::setArchived(path, false);
     }
-    file_ = std::fopen(QFile::encodeName(path).constData(), "ae");
-    if (!file_) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
         consoleLog(
             QStringLiteral("Exception in %1: %2")
                 .arg(QStringLiteral("currentLogFileHandle"), QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
+    struct stat st {};
+    written_ = ::fstat(fd, &st) == 0 ? static_cast<quint64>(st.st_size) : 0;
+    rollFloor_ = handedBack ? written_ + maxFileSize_.load() : 0;
+    fd_ = fd;
     currentPath_ = path;
     return true;
 }
 
 void FileLogger::closeAndArchiveLocked() {
-    if (!file_)
+    if (fd_ < 0)
         return;
-    std::fclose(file_);
-    file_ = nullptr;
+    writePendingLocked();
+    ::close(fd_);
+    fd_ = -1;
     LogFileManager::setArchived(currentPath_, true);
+    lastArchivedPath_ = currentPath_;
     currentPath_.clear();
 }
 
@@ -322,36 +359,89 @@ void FileLogger::rollLogFileNow() {
     closeAndArchiveLocked();
 }
 
-void FileLogger::logMessage(const LogMessage& message) {
-    const std::optional<QString> line = format(message);
+void FileLogger::appendLocked(LogFormatter* formatter, const LogMessage& message) {
+    const std::optional<QString> line = format(formatter, message);
     if (!line)
         return;
-    QByteArray bytes = line->toUtf8();
-    if (!bytes.endsWith('\n'))
-        bytes.append('\n');
-    std::lock_guard lock(mutex_);
     if (!openCurrentLocked())
         return;
-    // One write call per line: a line is never split between files or interleaved.
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file_) !=
-            static_cast<size_t>(bytes.size()) ||
-        std::fflush(file_) != 0) {
-        consoleLog(QStringLiteral("Exception in %1: %2")
-                       .arg(QStringLiteral("logMessage:"), QString::fromLocal8Bit(std::strerror(errno))));
+    // Encoded straight into the pending bytes: no buffer of its own per line.
+    const qsizetype start = pending_.size();
+    pending_.resize(start + line->size() * 3 + 1);
+    char* end = encoder_.appendToBuffer(pending_.data() + start, *line);
+    if (end == pending_.data() + start || end[-1] != '\n')
+        *end++ = '\n';
+    pending_.resize(end - pending_.constData());
+    const quint64 max = maxFileSize_.load();
+    const quint64 size = written_ + static_cast<quint64>(pending_.size());
+    if (max > 0 && size >= max && size >= rollFloor_)
+        closeAndArchiveLocked(); // writes the pending lines first
+    else if (pending_.size() >= kWriteChunk)
+        writePendingLocked();
+}
+
+void FileLogger::writePendingLocked() {
+    if (pending_.isEmpty())
+        return;
+    if (fd_ < 0) {
+        pending_.resize(0);
         return;
     }
-    const quint64 max = maxFileSize_.load();
-    if (max > 0) {
-        const long position = std::ftell(file_);
-        if (position >= 0 && static_cast<quint64>(position) >= max)
-            closeAndArchiveLocked();
+    const char* data = pending_.constData();
+    const auto total = static_cast<std::size_t>(pending_.size());
+    std::size_t done = 0;
+    int error = 0;
+    while (done < total) {
+        const ssize_t n = ::write(fd_, data + done, total - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
     }
+    if (done < total) {
+        // Keep the whole lines that made it; cut the torn one off.
+        std::size_t whole = 0;
+        for (std::size_t i = done; i > 0; --i) {
+            if (data[i - 1] == '\n') {
+                whole = i;
+                break;
+            }
+        }
+        if (whole < done && ::ftruncate(fd_, static_cast<off_t>(written_ + whole)) != 0)
+            error = errno;
+        written_ += whole;
+        const auto lost = std::count(data + whole, data + total, '\n');
+        consoleLog(QStringLiteral("Exception in %1: %2 (%3 lines not written)")
+                       .arg(QStringLiteral("logMessage:"), QString::fromLocal8Bit(std::strerror(error)))
+                       .arg(lost));
+    } else {
+        written_ += total;
+    }
+    pending_.resize(0); // keeps the buffer for the next batch
+}
+
+void FileLogger::logMessage(const LogMessage& message) {
+    auto formatter = logFormatter();
+    std::lock_guard lock(mutex_);
+    appendLocked(formatter.get(), message);
+    writePendingLocked();
+}
+
+void FileLogger::logMessages(const LogMessage* messages, std::size_t count) {
+    auto formatter = logFormatter();
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i)
+        appendLocked(formatter.get(), messages[i]);
+    writePendingLocked();
 }
 
 void FileLogger::flush() {
     std::lock_guard lock(mutex_);
-    if (file_)
-        std::fflush(file_);
+    writePendingLocked();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,11 +11,11 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringConverter>
 #include <QtCore/QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,10 +57,15 @@ public:
     std::shared_ptr<LogFormatter> logFormatter() const;
     // Called on the logging thread, one record at a time.
     virtual void logMessage(const LogMessage& message) = 0;
+    // A run of records in queue order, as the logging thread takes them from the queue; by default
+    // one logMessage call each. A logger that writes in batches overrides it.
+    virtual void logMessages(const LogMessage* messages, std::size_t count);
     virtual void flush() {}
 
 protected:
     std::optional<QString> format(const LogMessage& message) const;
+    // The formatter's line, or the text when there is no formatter; for a formatter taken once per batch.
+    static std::optional<QString> format(LogFormatter* formatter, const LogMessage& message);
 
 private:
     mutable std::mutex formatterMutex_;
@@ -93,13 +98,19 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable drained_;
-    std::deque<LogMessage> queue_;
+    std::vector<LogMessage> queue_; // swapped with the logging thread's batch: both keep their capacity
     std::vector<std::shared_ptr<Logger>> loggers_;
     std::atomic<std::size_t> dropped_{0};
     quint64 enqueued_ = 0;
     quint64 written_ = 0;
     bool started_ = false;
-    bool consumerWaiting_ = false;
+    // The logging thread sleeps until a record comes (Idle), then gathers for a moment (Gathering)
+    // so that a burst of records is written as one batch: callers wake it only from Idle, or once
+    // kWakeBatch records wait, not for every record.
+    enum class ConsumerState { Busy, Idle, Gathering };
+    static constexpr std::size_t kWakeBatch = 64;
+    ConsumerState consumerState_ = ConsumerState::Busy;
+    int flushWaiters_ = 0;
 };
 
 // The manager of one folder of log files: which files count, their order, their archive mark and
@@ -133,6 +144,14 @@ private:
 };
 
 // Appends formatted lines to the current file of a log-file manager; rolls by size.
+//
+// The file stays open between lines. A batch from the logging thread is written with as few write
+// calls as its size needs, each holding whole lines only; a single logMessage call is written at once.
+// When a write comes up short (a full disk), the file is cut back to the end of the last whole line
+// written and the remaining lines of the batch are dropped and reported on the console: a file never
+// ends in a torn line. A roll that the manager answers with the file just archived (a second roll
+// within the same second) continues that file and tries again only after another maximum size of
+// lines, so the folder is listed once per roll, never per line.
 class FileLogger : public Logger {
 public:
     explicit FileLogger(std::shared_ptr<LogFileManager> manager);
@@ -151,18 +170,30 @@ public:
     void rollLogFileNow();
 
     void logMessage(const LogMessage& message) override;
+    void logMessages(const LogMessage* messages, std::size_t count) override;
     void flush() override;
 
 private:
     bool openCurrentLocked();
     void closeAndArchiveLocked();
+    // Formats the record and adds its line to the pending bytes; rolls when the file is full.
+    void appendLocked(LogFormatter* formatter, const LogMessage& message);
+    // Writes the pending lines; whole lines only (see the class comment).
+    void writePendingLocked();
+
+    static constexpr qsizetype kWriteChunk = 64 * 1024;
 
     std::shared_ptr<LogFileManager> manager_;
     std::atomic<quint64> maxFileSize_{1024 * 1024};
     std::atomic<double> rollingFrequency_{0};
     std::mutex mutex_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    quint64 written_ = 0;   // bytes in the current file
+    quint64 rollFloor_ = 0; // no roll below this size (a file handed back by a roll)
+    QByteArray pending_;    // whole lines not yet written
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     QString currentPath_;
+    QString lastArchivedPath_;
 };
 
 // Writes formatted lines to standard error.

@@ -438,6 +438,27 @@ void HQHTTPRequest::checkRequestStatus() {
 
 // Scheduling and the activity indicator ------------------------------------------------
 
+namespace {
+constexpr double kIndicatorHideDelay = 0.5;
+
+void scheduleIndicatorHide(double delay) {
+    fnd::MainLoop::performAfterDelay(&hqState(), u"hideNetworkActivityIndicator"_s, delay, [] {
+        std::lock_guard again(hqState().activityLock);
+        if (hqState().runningRequestCount != 0) {
+            hqState().indicatorHideScheduled = false; // the next transfer to end schedules again
+            return;
+        }
+        const double idle = -hqState().lastIdleAt.timeIntervalSinceNow();
+        if (idle < kIndicatorHideDelay - 0.01) {
+            scheduleIndicatorHide(kIndicatorHideDelay - idle); // idle again since: wait for the rest
+            return;
+        }
+        hqState().indicatorHideScheduled = false;
+        HQHTTPRequest::hideNetworkActivityIndicator();
+    });
+}
+} // namespace
+
 void HQHTTPRequest::scheduleReadStream() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_ || readStreamIsScheduled_)
@@ -464,11 +485,11 @@ void HQHTTPRequest::unscheduleReadStream() {
         --hqState().runningRequestCount;
         if (hqState().runningRequestCount == 0 && hqState().shouldUpdateNetworkActivityIndicator) {
             // Hidden half a second later, unless a stream was scheduled meanwhile.
-            fnd::MainLoop::performAfterDelay(&hqState(), u"hideNetworkActivityIndicator"_s, 0.5, [] {
-                std::lock_guard again(hqState().activityLock);
-                if (hqState().runningRequestCount == 0)
-                    hideNetworkActivityIndicator();
-            });
+            hqState().lastIdleAt = fnd::Date::now();
+            if (!hqState().indicatorHideScheduled) {
+                hqState().indicatorHideScheduled = true;
+                scheduleIndicatorHide(kIndicatorHideDelay);
+            }
         }
     }
     readStream_->unscheduleFromRunLoop();

@@ -23,13 +23,33 @@ HQClassState& hqState() {
 }
 
 QString hqLoggableUrl(const fnd::Url& url) {
-    return TvnLogManager::obfuscateQueriesInUrl(url.absoluteString()).value_or(QString());
+    // A request logs its URL several times (and a run of requests often the same one): the masked
+    // text of the last URL is kept per thread.
+    thread_local QString lastUrl;
+    thread_local QString lastLoggable;
+    const QString& text = url.absoluteString();
+    if (text.isNull() || text != lastUrl) {
+        lastLoggable = TvnLogManager::obfuscateQueriesInUrl(text).value_or(QString());
+        lastUrl = text;
+    }
+    return lastLoggable;
 }
 
 QString hqDescribe(const HQHTTPRequest* request) {
+    // A request describes itself in most of its log lines: the last description is kept per thread,
+    // for the same request and the same URL text.
+    thread_local const HQHTTPRequest* lastRequest = nullptr;
+    thread_local QString lastUrl;
+    thread_local QString lastDescription;
     const auto url = request->url();
-    return fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
-                       url ? hqLoggableUrl(*url) : u"(null)"_s);
+    const QString urlText = url ? url->absoluteString() : QString();
+    if (request != lastRequest || urlText.isNull() || urlText != lastUrl || lastDescription.isNull()) {
+        lastDescription = fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
+                                      url ? hqLoggableUrl(*url) : u"(null)"_s);
+        lastRequest = request;
+        lastUrl = urlText;
+    }
+    return lastDescription;
 }
 
 QString hqTemporaryPath() {
@@ -37,6 +57,9 @@ QString hqTemporaryPath() {
 }
 
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name) {
+    // Most peers spell the field as asked: one look-up before the case-blind walk.
+    if (const auto exact = headers.constFind(name.toString()); exact != headers.cend())
+        return exact.value();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
             return it.value();

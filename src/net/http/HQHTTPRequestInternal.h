@@ -42,6 +42,10 @@ struct HQClassState {
     qint64 connectionSecurityLevel = ConnectionSecurityLevelTLSv10;
     bool shouldUpdateNetworkActivityIndicator = true;
     int runningRequestCount = 0;
+    // The indicator is hidden half a second after the last transfer ended: one delayed call at a
+    // time, which looks again when it fires (requests in a row never pile up delayed calls).
+    bool indicatorHideScheduled = false;
+    fnd::Date lastIdleAt;
     bool networkActivityIndicatorVisible = false;
     std::shared_ptr<HQCacheDelegate> defaultCache;
 

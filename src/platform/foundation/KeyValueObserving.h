@@ -13,8 +13,10 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace fnd {
 
@@ -47,7 +49,10 @@ private:
     struct Registry;
     void announce(QStringView key, KeyValuePhase phase);
 
+    // Made by the first registration (most objects are never observed); kept for the object's life.
+    std::once_flag registryOnce_;
     std::shared_ptr<Registry> registry_;
+    std::atomic<Registry*> registryPointer_{nullptr}; // read by announcements without a lock
 };
 
 } // namespace fnd

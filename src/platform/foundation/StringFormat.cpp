@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QStringList>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -180,16 +181,39 @@ QString FormatArg::toText() const {
     return {};
 }
 
+void FormatArg::appendText(QString& out) const {
+    switch (type_) {
+    case Type::Text:
+        out += *text_;
+        return;
+    default:
+        out += toText();
+        return;
+    }
+}
+
+namespace {
+// A plain "%d" / "%u" (no flags, width or precision), written without printf.
+template <typename Integer> void appendDecimal(QString& out, Integer value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out += QLatin1String(digits, static_cast<qsizetype>(result.ptr - digits));
+}
+
+bool isPlain(const Spec& spec) {
+    return spec.flags.empty() && spec.width < 0 && spec.precision < 0;
+}
+} // namespace
+
 QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList) {
-    const std::vector<FormatArg> args(argList);
+    const FormatArg* const args = argList.begin();
+    const size_t argCount = argList.size();
     const FormatArg missing;
     size_t nextArg = 0;
-    auto argAt = [&](size_t index) -> const FormatArg& {
-        return index < args.size() ? args[index] : missing;
-    };
+    auto argAt = [&](size_t index) -> const FormatArg& { return index < argCount ? args[index] : missing; };
 
     QString out;
-    out.reserve(format.size() + 16 * static_cast<qsizetype>(args.size()));
+    out.reserve(format.size() + 16 * static_cast<qsizetype>(argCount));
     const qsizetype n = format.size();
     qsizetype i = 0;
     while (i < n) {
@@ -284,7 +308,10 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
         auto takeArg = [&]() -> const FormatArg& { return argAt(position ? *position : nextArg++); };
         switch (conversion) {
         case '@':
-            out += pad(takeArg().toText(), spec);
+            if (isPlain(spec))
+                takeArg().appendText(out);
+            else
+                out += pad(takeArg().toText(), spec);
             break;
         case 's':
         case 'S': {
@@ -294,6 +321,10 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
         }
         case 'd':
         case 'i':
+            if (isPlain(spec)) {
+                appendDecimal(out, static_cast<long long>(takeArg().toSigned()));
+                break;
+            }
             out += QString::fromStdString(
                 printfToString(numericSpec(spec, "ll", 'd'), static_cast<long long>(takeArg().toSigned())));
             break;
@@ -301,6 +332,10 @@ QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList)
         case 'x':
         case 'X':
         case 'o':
+            if (conversion == 'u' && isPlain(spec)) {
+                appendDecimal(out, static_cast<unsigned long long>(takeArg().toUnsigned()));
+                break;
+            }
             out += QString::fromStdString(
                 printfToString(numericSpec(spec, "ll", static_cast<char>(conversion)),
                                static_cast<unsigned long long>(takeArg().toUnsigned())));

@@ -114,6 +114,8 @@ public:
     double toDouble() const;
     // The argument as %@ writes it.
     QString toText() const;
+    // The same, appended to `out` (without a copy of the text for a QString argument).
+    void appendText(QString& out) const;
 
 private:
     Type type_ = Type::Null;

@@ -110,6 +110,46 @@ struct Share {
     std::mutex locks[8];
 };
 
+// Easy handles of finished streams, reset, for the next ones: a handle is made once, not per
+// request. Reset keeps nothing of a request's options; the connection group is let go before.
+constexpr std::size_t kIdleEasyHandles = 8;
+
+std::mutex& idleEasyMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<CURL*>& idleEasyHandles() {
+    static auto* handles = new std::vector<CURL*>;
+    return *handles;
+}
+
+CURL* takeEasyHandle() {
+    {
+        std::lock_guard lock(idleEasyMutex());
+        auto& idle = idleEasyHandles();
+        if (!idle.empty()) {
+            CURL* easy = idle.back();
+            idle.pop_back();
+            return easy;
+        }
+    }
+    return curl_easy_init();
+}
+
+void giveBackEasyHandle(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+    curl_easy_reset(easy);
+    {
+        std::lock_guard lock(idleEasyMutex());
+        auto& idle = idleEasyHandles();
+        if (idle.size() < kIdleEasyHandles) {
+            idle.push_back(easy);
+            return;
+        }
+    }
+    curl_easy_cleanup(easy);
+}
+
 } // namespace
 
 // ConnectionGroup ---------------------------------------------------------------------------------
@@ -290,7 +330,7 @@ void HttpReadStream::close() {
     if (loop_)
         loop_->removeSource(this);
     if (easy_) {
-        curl_easy_cleanup(easy_);
+        giveBackEasyHandle(easy_);
         easy_ = nullptr;
     }
     if (headerList_) {
@@ -310,7 +350,7 @@ void HttpReadStream::close() {
 }
 
 bool HttpReadStream::configure() {
-    CURL* easy = curl_easy_init();
+    CURL* easy = takeEasyHandle();
     if (!easy)
         return false;
     easy_ = easy;

@@ -46,6 +46,10 @@ QVariant ManagedObject::attributeValue(int index) const {
 
 void ManagedObject::setAttributeValue(int index, const QVariant& value) {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, value, true);
+        return;
+    }
     const auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;
@@ -64,6 +68,10 @@ QVariant ManagedObject::primitiveAttributeValue(int index) const {
 
 void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value) {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, value, false);
+        return;
+    }
     const auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;

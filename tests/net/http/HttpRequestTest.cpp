@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "platform/foundation/Codec.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrl>
 
@@ -33,6 +34,35 @@ TEST_F(HttpTest, SynchronousGetReadsStatusHeadersAndBody) {
     // The completion runs on the main thread, which is this one: already delivered.
     EXPECT_EQ(outcome->completions, 1);
     EXPECT_EQ(outcome->failures, 0);
+}
+
+TEST_F(HttpTest, ActivityIndicatorHidesHalfASecondAfterTheLastTransferEnds) {
+    // Requests in a row keep it shown; it goes half a second after the last one, not before.
+    for (int i = 0; i < 5; ++i) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/%1"_s.arg(i)));
+        request->startSynchronous();
+        ASSERT_FALSE(request->error());
+        EXPECT_TRUE(HQHTTPRequest::isNetworkActivityIndicatorVisible());
+    }
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !HQHTTPRequest::isNetworkActivityIndicatorVisible(); }, 5));
+    EXPECT_GE(sinceLast.elapsed(), 400);
+
+    // A transfer that starts and ends again while a hide is pending moves the hide along.
+    auto first = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/a"_s));
+    first->startSynchronous();
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sinceFirst.elapsed() >= 300; }, 5));
+    auto second = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/b"_s));
+    second->startSynchronous();
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !HQHTTPRequest::isNetworkActivityIndicatorVisible(); }, 5));
+    EXPECT_GE(sinceSecond.elapsed(), 400);
 }
 
 TEST_F(HttpTest, AsynchronousRequestsCallBackOnceOnTheMainThread) {

@@ -153,6 +153,37 @@ TEST_F(StoreTest, EveryAttributeTypeRoundTripsThroughTheFile) {
                            QStringLiteral("0"), QStringLiteral("Account")}));
 }
 
+TEST_F(StoreTest, TextsRoundTripThroughTheFileWhateverTheirCharacters) {
+    // Short texts, texts above the size kept per statement, characters outside the BMP, an embedded
+    // NUL: each saved in one batch, read back, and read by an independent reader of the file.
+    const QString texts[] = {
+        QStringLiteral("plain"), QStringLiteral("h\u00e9llo \u65e5\u672c \U0001F600 done"),
+        QString(QStringLiteral("nul\u0000inside")), QString(20000, QChar(0x00e9)) + QStringLiteral("end"),
+        QString(9000, QLatin1Char('x'))};
+    auto context = newContext();
+    std::vector<std::shared_ptr<Account>> accounts;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        accounts.push_back(insertAccount(context, QStringLiteral("text%1").arg(i)));
+        accounts.back()->setDisplayName(texts[i]);
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    auto reader = newContext();
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        auto loaded = refetch<Account>(reader, accounts[i]);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->displayName(), texts[i]) << i;
+    }
+    const auto rows = storetest::queryFile(
+        path_, QStringLiteral("SELECT length(displayName), substr(displayName, 1, 14) FROM Account "
+                              "WHERE accountId = 'text1' OR accountId = 'text3' ORDER BY accountId"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->at(0),
+              (QStringList{QStringLiteral("15"), QStringLiteral("h\u00e9llo \u65e5\u672c \U0001F600 don")}));
+    EXPECT_EQ(rows->at(1), (QStringList{QStringLiteral("20003"), QString(14, QChar(0x00e9))}));
+}
+
 TEST_F(StoreTest, ValuesOfTheWrongTypeAreRefused) {
     auto context = newContext();
     auto account = insertAccount(context, QStringLiteral("a"));

@@ -13,6 +13,41 @@
 
 namespace store::detail {
 
+namespace {
+// Binds an attribute's canonical value as its column holds it, without an intermediate QVariant;
+// false for the kinds left to sqlValueOf (transformable values).
+bool bindAttributeValue(Statement& st, int n, const PropertyDescription& p, const QVariant& value) {
+    if (!value.isValid()) {
+        st.bindNull(n);
+        return true;
+    }
+    switch (p.attributeType()) {
+    case AttributeType::String:
+        if (value.typeId() != QMetaType::QString)
+            return false;
+        st.bindText(n, *static_cast<const QString*>(value.constData()));
+        return true;
+    case AttributeType::Boolean:
+        st.bindInt64(n, value.toBool() ? 1 : 0);
+        return true;
+    case AttributeType::Date:
+        st.bindInt64(n, value.value<fnd::Date>().msecsSinceEpoch());
+        return true;
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+    case AttributeType::Double:
+    case AttributeType::Float:
+    case AttributeType::Binary:
+        st.bind(n, value);
+        return true;
+    case AttributeType::Transformable:
+        return false;
+    }
+    return false;
+}
+} // namespace
+
 ManagedObjectPtr ContextCore::insert(const QString& entityName) {
     if (!coordinator || !model)
         return nullptr;
@@ -220,7 +255,9 @@ fnd::Status ContextCore::saveOnce() {
     auto changes = std::make_shared<SaveChanges>();
     changes->storeIdentifier = storeIdentifier;
     changes->coordinator = coordinator.get();
+    changes->inserted.reserve(permanentKeys.size());
     std::vector<ManagedObjectPtr> didSave;
+    didSave.reserve(saved.size());
     for (auto& o : saved) {
         o->tracked_ = false;
         if (o->inserted_ && o->deleted_) {
@@ -242,11 +279,20 @@ fnd::Status ContextCore::saveOnce() {
             continue;
         }
         if (o->inserted_) {
-            unregister(*o);
+            // Registered again under the permanent key: the registry's node (under its temporary key,
+            // unique to this object) is moved rather than remade.
+            auto node = registry.extract(keyOf(*o));
             o->key_ = permanentKeys.at(o->key_);
             o->inserted_ = false;
             o->notifiedInsert_ = false;
-            registry[keyOf(*o)] = o;
+            if (node.empty()) {
+                registry[keyOf(*o)] = o;
+            } else {
+                node.key() = keyOf(*o);
+                node.mapped() = o;
+                if (auto placed = registry.insert(std::move(node)); !placed.inserted)
+                    placed.position->second = o;
+            }
             changes->inserted.push_back(idOf(*o));
         } else {
             QStringList keys;
@@ -412,12 +458,17 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         auto st = c->prepare(sql);
         if (!st)
             return fail(st.error());
-        const QString entityName = entity->name();
+        // Bindings stay between rows (the statement is rewound, not cleared): the entity once.
+        (*st)->bindText(2, entity->name());
         for (ManagedObject* o : objects) {
             (*st)->bindInt64(1, permanentKeys.at(o->key_));
-            (*st)->bindText(2, entityName);
             int n = 3;
             for (const auto& [index, p] : el.columns) {
+                if (p->isAttribute() &&
+                    bindAttributeValue(**st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
+                    ++n;
+                    continue;
+                }
                 fnd::Error error;
                 const QVariant v = columnValue(*o, *p, &error);
                 if (error.code())
@@ -426,7 +477,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             }
             if ((*st)->step() != SQLITE_DONE)
                 return fail(c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed")));
-            (*st)->reset();
+            (*st)->rewind(); // keeps the entity; the rest is bound again for the next row
         }
     }
     // Changed columns of changed rows.

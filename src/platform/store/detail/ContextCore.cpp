@@ -162,10 +162,14 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
 
 ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
     const qint64 pk = st.columnInt64(0);
-    const QStringView entityName = st.columnTextView(1);
-    const EntityDescription* entity =
-        lastEntity && lastEntity->name() == entityName ? lastEntity : model->entityNamed(entityName);
-    lastEntity = entity;
+    // Compared as stored: the name is decoded only when it differs from the last row's.
+    const QByteArrayView entityName = st.columnUtf8View(1);
+    const EntityDescription* entity = lastEntity;
+    if (!entity || entityName != QByteArrayView(lastEntityName)) {
+        entity = model->entityNamed(QString::fromUtf8(entityName));
+        lastEntity = entity;
+        lastEntityName = entityName.toByteArray();
+    }
     if (!entity || &entity->rootEntity() != table.root)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};

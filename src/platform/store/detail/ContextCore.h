@@ -43,6 +43,7 @@ struct ContextCore {
     bool saving = false;
     std::shared_ptr<SaveChanges> lastSave_;        // what the save that just committed changed
     const EntityDescription* lastEntity = nullptr; // of the last row read, to skip a lookup
+    QByteArray lastEntityName;                     // its name as stored (UTF-8)
 
     // --- Store access
     fnd::Result<Connection*> connection();

@@ -3,6 +3,8 @@
 #include "platform/store/StoreError.h"
 #include "platform/store/detail/TextOps.h"
 
+#include <QtCore/QStringConverter>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace store::detail {
@@ -116,10 +118,39 @@ void Statement::bindInt64(int index, qint64 value) {
 }
 
 void Statement::bindText(int index, const QString& text) {
-    sqlite3_bind_text16(handle_, index,
-                        text.isNull() ? static_cast<const void*>(u"")
-                                      : static_cast<const void*>(text.constData()),
-                        static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+    // The file keeps its text as UTF-8: encoded here rather than handed over as UTF-16 for SQLite to
+    // convert and copy. Short texts go into a buffer of the statement kept per parameter (bound
+    // without a copy; it lives until the parameter is bound again or the statement goes); long ones
+    // into a buffer SQLite takes over, so that no statement keeps a large one.
+    const qsizetype units = text.size();
+    const qsizetype room = units * 3;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    if (index >= 1 && room <= kKeptTextBufferLimit && !sqlite3_stmt_busy(handle_)) {
+        if (textBuffers_.size() < static_cast<size_t>(index))
+            textBuffers_.resize(static_cast<size_t>(index));
+        QByteArray& buffer = textBuffers_[static_cast<size_t>(index - 1)];
+        const qsizetype growth = std::max<qsizetype>(0, room + 1 - buffer.size());
+        if (keptTextBytes_ + growth <= kKeptTextBytesLimit) {
+            keptTextBytes_ += growth;
+            if (growth > 0)
+                buffer.resize(room + 1);
+            char* end = encoder.appendToBuffer(buffer.data(), text);
+            sqlite3_bind_text64(handle_, index, buffer.constData(),
+                                static_cast<sqlite3_uint64>(end - buffer.data()), SQLITE_STATIC, SQLITE_UTF8);
+            return;
+        }
+    }
+    char* buffer = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(room) + 1));
+    if (!buffer) {
+        sqlite3_bind_text16(handle_, index,
+                            text.isNull() ? static_cast<const void*>(u"")
+                                          : static_cast<const void*>(text.constData()),
+                            static_cast<int>(units * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    char* end = encoder.appendToBuffer(buffer, text);
+    sqlite3_bind_text64(handle_, index, buffer, static_cast<sqlite3_uint64>(end - buffer), sqlite3_free,
+                        SQLITE_UTF8);
 }
 
 void Statement::bindNull(int index) {
@@ -149,6 +180,10 @@ void Statement::reset() {
     sqlite3_clear_bindings(handle_);
 }
 
+void Statement::rewind() {
+    sqlite3_reset(handle_);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(handle_);
 }
@@ -166,11 +201,13 @@ double Statement::columnDouble(int column) const {
 }
 
 QString Statement::columnText(int column) const {
-    const auto* data = static_cast<const QChar*>(sqlite3_column_text16(handle_, column));
-    const int bytes = sqlite3_column_bytes16(handle_, column);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+    const int bytes = sqlite3_column_bytes(handle_, column);
     if (!data)
         return sqlite3_column_type(handle_, column) == SQLITE_NULL ? QString() : QString(QStringLiteral(""));
-    return QString(data, bytes / 2);
+    if (bytes == 0)
+        return QString(QStringLiteral(""));
+    return QString::fromUtf8(data, bytes);
 }
 
 QStringView Statement::columnTextView(int column) const {
@@ -178,6 +215,13 @@ QStringView Statement::columnTextView(int column) const {
     if (!data)
         return {};
     return QStringView(data, sqlite3_column_bytes16(handle_, column) / 2);
+}
+
+QByteArrayView Statement::columnUtf8View(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+    if (!data)
+        return {};
+    return QByteArrayView(data, sqlite3_column_bytes(handle_, column));
 }
 
 QByteArray Statement::columnBlob(int column) const {

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Error.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -51,6 +52,8 @@ public:
     // Steps to the end; an error for anything but SQLITE_DONE.
     fnd::Status run(const QString& what);
     void reset();
+    // Ready to step again with the same bindings (for a loop that binds every parameter each time).
+    void rewind();
 
     int columnCount() const;
     bool columnIsNull(int column) const;
@@ -59,6 +62,8 @@ public:
     QString columnText(int column) const;
     // The column's text without a copy; valid until the statement steps or resets.
     QStringView columnTextView(int column) const;
+    // The column's text as stored (UTF-8), without a copy; valid as columnTextView.
+    QByteArrayView columnUtf8View(int column) const;
     QByteArray columnBlob(int column) const;
     // The column as a SQL value (by its stored type).
     QVariant columnValue(int column) const;
@@ -67,8 +72,13 @@ public:
     bool inUse = false;
 
 private:
+    static constexpr qsizetype kKeptTextBufferLimit = 16 * 1024; // per parameter
+    static constexpr qsizetype kKeptTextBytesLimit = 64 * 1024;  // for all of them
+
     sqlite3_stmt* handle_;
     Connection* connection_;
+    std::vector<QByteArray> textBuffers_; // UTF-8 of the bound texts, by parameter (from 1)
+    qsizetype keptTextBytes_ = 0;
 };
 
 // A statement borrowed from a connection's cache for one use: reset and returned on destruction.

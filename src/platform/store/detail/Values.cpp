@@ -120,6 +120,27 @@ std::optional<QVariant> canonicalValue(AttributeType type, const QVariant& value
     return std::nullopt;
 }
 
+bool isCanonicalValue(AttributeType type, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return false;
+    switch (type) {
+    case AttributeType::Integer64:
+        return value.typeId() == QMetaType::LongLong;
+    case AttributeType::Double:
+        return value.typeId() == QMetaType::Double;
+    case AttributeType::Boolean:
+        return value.typeId() == QMetaType::Bool;
+    case AttributeType::String:
+        return value.typeId() == QMetaType::QString;
+    case AttributeType::Date:
+        return value.metaType() == QMetaType::fromType<fnd::Date>();
+    case AttributeType::Binary:
+        return value.typeId() == QMetaType::QByteArray && !value.toByteArray().isNull();
+    default:
+        return false;
+    }
+}
+
 bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isValid() != b.isValid())
         return false;

@@ -16,6 +16,10 @@ namespace store::detail {
 // Null values (invalid QVariant, null QString, null QByteArray) give an invalid QVariant.
 std::optional<QVariant> canonicalValue(AttributeType type, const QVariant& value);
 
+// Whether `value` is already the canonical value of `type` (so that canonicalValue would hand back
+// an equal QVariant): the common case of a generated setter, taken without a copy.
+bool isCanonicalValue(AttributeType type, const QVariant& value);
+
 // Equality of two canonical values of the same attribute.
 bool sameValue(const QVariant& a, const QVariant& b);
 
