@@ -111,16 +111,10 @@ void ManagedObjectContact::setDisplayName(const QString& value) {
     setPinyinSearchName(StringUtils::convertToPinyinSearchName(displayName()));
 }
 
-void ManagedObjectContact::storeAndRecompose(const QString&,
-                                             void (_ManagedObjectContact::*setter)(const QString&),
-                                             const QString& value) {
-    (this->*setter)(value);
-    updateDisplayName();
-}
-
 #define VESQUOR_RECOMPOSING_SETTER(Name, key)                                                                \
     void ManagedObjectContact::Name(const QString& value) {                                                  \
-        storeAndRecompose(_ManagedObjectContactAttributes::key, &_ManagedObjectContact::Name, value);        \
+        _ManagedObjectContact::Name(value);                                                                  \
+        updateDisplayName();                                                                                 \
     }
 VESQUOR_RECOMPOSING_SETTER(setFirstName, firstName)
 VESQUOR_RECOMPOSING_SETTER(setLastName, lastName)
@@ -303,7 +297,9 @@ void ManagedObjectContact::configureSortNames() {
             yL = yL.isEmpty() ? title : u"%1 %2"_s.arg(title, yL);
         }
     }
-    const auto part = [](const QString& value) { return u" "_s + (value.isNull() ? u""_s : value); };
+    const auto part = [](const QString& value) -> QString {
+        return u" "_s + (value.isNull() ? u""_s : value);
+    };
     QString keyFL;
     QString keyLF;
     if (type == 1) {

@@ -214,8 +214,6 @@ public:
     void setEmailAddressInSlot(int slot, const QString& value);
 
 private:
-    void storeAndRecompose(const QString& key, void (_ManagedObjectContact::*setter)(const QString&),
-                           const QString& value);
     void unlinkEmailSlot(int slot);
 };
 
