@@ -1,5 +1,11 @@
 #include "contacts/ContactsServices.h"
 
+#include "contacts/AutoSuggestListEntry.h"
+#include "mail/MailModelServices.h"
+#include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
+#include "store/TKExchangeAccount.h"
+
 #include <mutex>
 
 namespace ContactsServices {
@@ -28,6 +34,24 @@ void registerClientChangeOccurred() {
 std::function<void()> setClientChangeHandler(std::function<void()> handler) {
     std::lock_guard lock(handlerMutex());
     return std::exchange(handlerSlot(), std::move(handler));
+}
+
+namespace {
+// A message read from the server (sync or search) teaches its sender to the recipient suggestions.
+class ContactsMessageVip : public MessageVip {
+public:
+    void messageDidChange(MessageItem& message) override {
+        const auto from = message.from();
+        if (!from)
+            return;
+        AutoSuggestListEntry::didReceiveMessageWithFromAddress(from->emailAddress(), from->displayName(),
+                                                               message.exchangeAccount());
+    }
+};
+} // namespace
+
+void installMailModelServices() {
+    MailModelServices::setVip(std::make_shared<ContactsMessageVip>());
 }
 
 } // namespace ContactsServices
