@@ -35,10 +35,16 @@ QString encodingParameters(bool quotedPrintable, bool nonAscii) {
     return nonAscii ? u";CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE"_s : u";ENCODING=QUOTED-PRINTABLE"_s;
 }
 
+// One part of a structured line (N, ORG, ADR): a ";" inside it is escaped in both forms, so that
+// readers that split before or after decoding quoted-printable keep it in its part.
 QString encodePart(const QString& value, bool quotedPrintable) {
     if (value.isEmpty())
         return u""_s;
-    return quotedPrintable ? quotedPrintableStringFromString(value) : escapeValue(value);
+    if (!quotedPrintable)
+        return escapeValue(value);
+    QString escaped = value.trimmed();
+    escaped.replace(u";"_s, u"\\;"_s);
+    return quotedPrintableStringFromString(escaped);
 }
 
 QString telephone(const QString& value, const QString& parameters) {

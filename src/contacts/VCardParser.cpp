@@ -86,8 +86,11 @@ std::optional<VCardParser::Property> parsePropertyLine(const QByteArray& line) {
         const QByteArray key = (equals < 0 ? parameter : parameter.left(equals)).trimmed().toUpper();
         const QByteArray value = equals < 0 ? QByteArray() : parameter.mid(equals + 1);
         QList<QByteArray> values;
-        for (const QByteArray& item : splitOutsideQuotes(value, ','))
-            values << unquoted(item);
+        for (const QByteArray& item : splitOutsideQuotes(value, ',')) {
+            // A quoted list ("work,voice") is a list too.
+            for (const QByteArray& word : unquoted(item).split(','))
+                values << word.trimmed();
+        }
         if (equals < 0) {
             // A bare 2.1 parameter: an encoding or a type word.
             if (key == "QUOTED-PRINTABLE")
@@ -490,8 +493,8 @@ QString VCardParser::decodeText(const Property& property, const QByteArray& raw,
     }
     if (!decoded)
         return QString();
-    // Quoted-printable and base64 text is not escaped.
-    if (property.encoding == 0)
+    // Base64 text is not escaped; quoted-printable text may carry "\\;" (2.1) or 3.0 escapes.
+    if (property.encoding != 3)
         text = unescapeText(text, version);
     return text;
 }
