@@ -24,6 +24,7 @@ namespace {
 const QString kRootKey = u"ContactsAddressBookRoot"_s;
 const QString kAccessKey = u"ContactsAddressBookAccess"_s;
 const QString kDeviceSyncKey = u"ContactsDeviceSyncsExchange"_s;
+const QString kLastRecordIdKey = u"ContactsAddressBookLastRecordId"_s;
 const QString kGroupName = u"Teku Mail"_s;
 const QString kLegacyGroupName = u"Tekumail"_s;
 const QString kGroupFolder = u"teku-mail"_s;
@@ -305,12 +306,15 @@ std::optional<qint32> IOSAddressBook::addContactIntoPersonRecord(ManagedObjectCo
         record.imageData = contact.picture();
     if (!pending_->index)
         pending_->index = scanRecords(rootPath());
-    qint32 next = 1;
+    // Ids are never handed out twice, so a stale id never names another contact's new copy.
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    qint32 next = static_cast<qint32>(std::max<qint64>(1, defaults.integerForKey(kLastRecordIdKey) + 1));
     if (!pending_->index->empty())
         next = std::max(next, pending_->index->rbegin()->first + 1);
     if (!pending_->adds.empty())
         next = std::max(next, pending_->adds.rbegin()->first + 1);
     record.recordId = next;
+    defaults.setObjectForKey(next, kLastRecordIdKey);
     record.uid = fnd::createUuidString();
     addRecord(record);
     QString error;

@@ -15,7 +15,19 @@ struct SharedIndexedCollation::Index {
 };
 
 namespace {
+// "畫" and ICU's "劃": the stroke-count mark of the Traditional Chinese sections.
 constexpr char16_t kStrokesCharacter = u'\u756B';
+constexpr char16_t kStrokesCharacterIcu = u'\u5283';
+
+qsizetype indexOfStrokes(const QString& text, qsizetype from = 0) {
+    const qsizetype a = text.indexOf(QChar(kStrokesCharacter), from);
+    const qsizetype b = text.indexOf(QChar(kStrokesCharacterIcu), from);
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
 
 icu::UnicodeString toIcu(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
@@ -166,7 +178,7 @@ QString groupStringForTraditionalChinese(const QString& groupSortName) {
                                                     : u_isUAlphabetic(second.unicode()) != 0;
     if (alphabetic)
         return QString(second);
-    const qsizetype strokes = groupSortName.indexOf(QChar(kStrokesCharacter));
+    const qsizetype strokes = indexOfStrokes(groupSortName);
     if (strokes < 0)
         return QString(second);
     const qsizetype space = groupSortName.indexOf(u' ', strokes);
@@ -176,7 +188,7 @@ QString groupStringForTraditionalChinese(const QString& groupSortName) {
 }
 
 QString sectionTitleForTraditionalChinese(const QString& title) {
-    const qsizetype strokes = title.indexOf(QChar(kStrokesCharacter));
+    const qsizetype strokes = indexOfStrokes(title);
     if (strokes <= 0)
         return title;
     // "12 畫" and ICU's "12畫" both give "12".
@@ -188,7 +200,7 @@ bool sectionTitleCompareForTraditionalChinese(const QString& indexTitle, const Q
         return indexTitle == sectionName;
     QString compact = sectionName;
     compact.remove(u' ');
-    const qsizetype strokes = compact.indexOf(QChar(kStrokesCharacter));
+    const qsizetype strokes = indexOfStrokes(compact);
     if (strokes < 0)
         return false;
     return indexTitle == compact.left(strokes);

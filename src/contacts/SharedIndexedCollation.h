@@ -40,7 +40,8 @@ private:
     QStringList titles_;
 };
 
-// The stroke-count sections of the Traditional Chinese index ("12畫") as index titles and group keys.
+// The stroke-count sections of the Traditional Chinese index ("12畫", ICU writes "12劃") as index titles
+// and group keys.
 namespace TraditionalChinese {
 
 // The group key of a group sort name (a leading tab marks a name with a section letter).
