@@ -38,6 +38,7 @@ void saveEngineContext(const store::ManagedObjectContextPtr& context) {
     if (!context->hasChanges())
         return;
     auto saved = context->save();
+
     if (!saved)
         StoreLog::logSaveFailure(saved.error());
 }

@@ -103,7 +103,8 @@ TEST_F(AddressBookTest, ACopyCarriesEveryFieldAndKhardShowsIt) {
               QByteArray("Teku Mail"));
     ASSERT_EQ(groupFiles().size(), 1);
     const QByteArray card = groupFile(0);
-    EXPECT_TRUE(card.contains(QByteArray("X-VESQUOR-RECORD-ID:" + QByteArray::number(*id) + "\r\n"))) << card.constData();
+    EXPECT_TRUE(card.contains(QByteArray("X-VESQUOR-RECORD-ID:" + QByteArray::number(*id) + "\r\n")))
+        << card.constData();
     EXPECT_TRUE(card.contains("X-ABLabel:Email\r\n")) << card.constData();
     EXPECT_TRUE(card.contains(":anna@example.test\r\n")) << "the bare address";
 
