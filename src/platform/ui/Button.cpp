@@ -190,8 +190,31 @@ void Button::layoutSubviews() {
     };
     QRectF imageRect(x, yFor(imageSize.height()), imageSize.width(), imageSize.height());
     QRectF titleRect(x + imageSize.width(), yFor(titleSize.height()), titleSize.width(), titleSize.height());
-    imageView_->setFrame(insetRect(imageRect, imageInsets_));
-    titleLabel_->setFrame(insetRect(titleRect, titleInsets_));
+    // Edge insets move a part without resizing it, as on the platform: by the whole left (right) inset
+    // when the content sits at the left (right) edge, by half their difference when centred.
+    auto shifted = [&](const QRectF& rect, const EdgeInsets& insets) {
+        double dx = (insets.left - insets.right) / 2;
+        switch (contentHorizontalAlignment()) {
+        case ContentHorizontalAlignment::Left:
+        case ContentHorizontalAlignment::Leading:
+            dx = insets.left;
+            break;
+        case ContentHorizontalAlignment::Right:
+        case ContentHorizontalAlignment::Trailing:
+            dx = -insets.right;
+            break;
+        default:
+            break;
+        }
+        double dy = (insets.top - insets.bottom) / 2;
+        if (contentVerticalAlignment() == ContentVerticalAlignment::Top)
+            dy = insets.top;
+        else if (contentVerticalAlignment() == ContentVerticalAlignment::Bottom)
+            dy = -insets.bottom;
+        return rect.translated(dx, dy);
+    };
+    imageView_->setFrame(shifted(imageRect, imageInsets_));
+    titleLabel_->setFrame(shifted(titleRect, titleInsets_));
 }
 
 void Button::drawRect(QPainter& painter, const QRectF& rect) {

@@ -3,8 +3,10 @@
 // State values fall back as on the platform: the exact state's value, else the disabled, selected or
 // highlighted one the state includes, else the normal one. System buttons draw their titles in the
 // tint colour (faded while highlighted, grey while disabled); custom buttons in white unless told.
-// The title label and image view are subviews laid out by the button (content and edge insets,
-// content alignment). Info and detail-disclosure buttons draw the circled "i".
+// The title label and image view are subviews laid out by the button (content insets shrink the room;
+// title and image edge insets move their part without resizing it: by half the difference of the
+// insets when centred, by the inset of the edge the content sits at otherwise; then the content
+// alignment). Info and detail-disclosure buttons draw the circled "i".
 #pragma once
 
 #include "platform/ui/Control.h"

@@ -20,7 +20,7 @@ public:
     const Image& highlightedImage() const { return highlightedImage_; }
     void setHighlightedImage(const Image& image);
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted);
+    virtual void setHighlighted(bool highlighted);
 
     void setAnimationImages(const std::vector<Image>& images) { animationImages_ = images; }
     const std::vector<Image>& animationImages() const { return animationImages_; }

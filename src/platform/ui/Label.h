@@ -26,7 +26,7 @@ public:
     QColor highlightedTextColor() const { return highlightedColor_; }
     void setHighlightedTextColor(const QColor& color);
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted);
+    virtual void setHighlighted(bool highlighted);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
     TextAlignment textAlignment() const { return style_.alignment; }

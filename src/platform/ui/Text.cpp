@@ -11,7 +11,7 @@ bool TextAttributes::operator==(const TextAttributes& other) const {
     return font == other.font && foregroundColor == other.foregroundColor &&
            backgroundColor == other.backgroundColor && underline == other.underline &&
            strikethrough == other.strikethrough && link == other.link && alignment == other.alignment &&
-           attachment == other.attachment;
+           baseWritingDirection == other.baseWritingDirection && attachment == other.attachment;
 }
 
 // ---------------------------------------------------------------- AttributedString
@@ -89,6 +89,8 @@ void AttributedString::addAttributes(const TextAttributes& attributes, qsizetype
             a.link = attributes.link;
         if (attributes.alignment)
             a.alignment = attributes.alignment;
+        if (attributes.baseWritingDirection)
+            a.baseWritingDirection = attributes.baseWritingDirection;
         if (!attributes.attachment.isNull())
             a.attachment = attributes.attachment;
     }
@@ -211,7 +213,8 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
         QTextLine line = laid.layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap ? 1e7 : width);
+        // An unwrapped line still takes the box's width, so that it is aligned within the box.
+        line.setLineWidth(option.wrapMode() == QTextOption::NoWrap && maxSize.width() <= 0 ? 1e7 : width);
         if (laid.lines > 0 && y + line.height() > maxHeight + 0.01) {
             // The line does not fit the box: it is left out.
             line.setPosition(QPointF(0, 1e9));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
 #include <QtCore/QString>
@@ -30,6 +31,8 @@ struct TextAttributes {
     bool strikethrough = false;
     QString link;
     std::optional<TextAlignment> alignment;
+    // The base writing direction of the paragraph the run is in (unset: from its text).
+    std::optional<LayoutDirection> baseWritingDirection;
     // An image shown in place of the run's text (an attachment character).
     Image attachment;
 

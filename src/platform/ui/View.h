@@ -97,7 +97,7 @@ public:
     // --- look
     QBrush backgroundBrush() const { return background_; }
     QColor backgroundColor() const { return background_.color(); }
-    void setBackgroundColor(const QColor& color);
+    virtual void setBackgroundColor(const QColor& color);
     // A pattern or gradient in place of a plain colour.
     void setBackgroundBrush(const QBrush& brush);
     double alpha() const { return alpha_; }

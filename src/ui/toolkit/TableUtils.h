@@ -1,0 +1,115 @@
+// Table, collection and gesture helpers: cell dequeue and configuration, contact-match bolding, the
+// row hairline and busy accessory, the row-sliding interface of the swipe gestures, table heights
+// and row look-ups with clamping, runs of collection index paths, tap recognizers with a tap count
+// and the drag handler. Main thread only.
+#pragma once
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the swipe gestures treat as a row's scroll view: setting the offset slides the row cell.
+class ScrollableViewInterfaceForCell {
+public:
+    virtual ~ScrollableViewInterfaceForCell() = default;
+    virtual ui::View* view() const = 0;
+    virtual QPointF contentOffset() const = 0;
+    virtual void setContentOffset(const QPointF& offset) = 0;
+    virtual QRectF bounds() const = 0;
+    virtual void setBounds(const QRectF& bounds) = 0;
+    virtual void insertSubviewAtIndex(const std::shared_ptr<ui::View>& view, qsizetype index) = 0;
+};
+
+// The cell itself slides: its frame's x becomes -offset.x (the y of the offset is kept, not applied).
+class ScrollableViewInterfaceForCellForiOS6 : public ScrollableViewInterfaceForCell {
+public:
+    explicit ScrollableViewInterfaceForCellForiOS6(ui::View* view)
+        : view_(view) {}
+    ui::View* view() const override { return view_; }
+    QPointF contentOffset() const override { return offset_; }
+    void setContentOffset(const QPointF& offset) override;
+    QRectF bounds() const override { return view_->bounds(); }
+    void setBounds(const QRectF& bounds) override { view_->setBounds(bounds); }
+    void insertSubviewAtIndex(const std::shared_ptr<ui::View>& view, qsizetype index) override {
+        view_->insertSubviewAtIndex(view, index);
+    }
+
+private:
+    ui::View* view_;
+    QPointF offset_;
+};
+
+namespace TableViewCellUtils {
+// A cell dequeued under "<identifier><style number>", else a new C of that style and identifier.
+template <class C = ui::TableViewCell>
+std::shared_ptr<C> dequeForTableView(ui::TableView& table, const QString& identifier,
+                                     ui::TableViewCellStyle style) {
+    const QString reuse = identifier + QString::number(int(style));
+    if (auto cell = std::dynamic_pointer_cast<C>(table.dequeueReusableCellWithIdentifier(reuse)))
+        return cell;
+    return std::make_shared<C>(style, reuse);
+}
+std::shared_ptr<ui::View> selectedCellBackgroundView();
+void configureDeleteCellTitle(ui::TableViewCell& cell, const QString& title);
+// Option bit 1 bolds the search string in the title, bit 2 in the subtitle.
+void configureAsContactCell(ui::TableViewCell& cell, const QString& title, const QString& subtitle,
+                            const QString& searchString, unsigned searchOptions);
+// Every case-insensitive occurrence in the bold face; nothing for an empty search or no occurrence.
+std::optional<ui::AttributedString>
+contactCellAttributedStringForString(const QString& text, const QString& search, const ui::Font& baseFont);
+void configureTextLabelWithText(ui::TableViewCell& cell, const QString& text, const QColor& color,
+                                const ui::Font& font, ui::TextAlignment alignment);
+void hideSeparatorMargin(ui::TableViewCell& cell);
+// A hairline (tag 88888) 16 points in from both sides at the content's bottom; only once.
+void addSeparator(ui::TableViewCell& cell);
+inline constexpr int kSeparatorTag = 88888;
+ui::TableView* tableView(const ui::TableViewCell& cell);
+std::unique_ptr<ScrollableViewInterfaceForCell> scrollView(ui::TableViewCell& cell);
+void showActivityIndicator(ui::TableViewCell& cell);
+void hideActivityIndicator(ui::TableViewCell& cell);
+} // namespace TableViewCellUtils
+
+namespace TableViewUtils {
+// The sum of the sections' heights.
+double heightForTableView(ui::TableView& table);
+// A clear view as wide as the table with a line of the height along its bottom.
+std::shared_ptr<ui::View> footerViewOfHeight(ui::TableView& table, double height, double lineHeight,
+                                             const QColor& lineColor);
+// The row under a point of the table (in its bounds), the x clamped into the table's width first.
+std::optional<ui::IndexPath> indexPathForGestureLocation(ui::TableView& table, const QPointF& location);
+double visibleContentHeight(const ui::TableView& table);
+std::unique_ptr<ScrollableViewInterfaceForCell> scrollViewForRowAtIndexPath(ui::TableView& table,
+                                                                            const ui::IndexPath& indexPath);
+} // namespace TableViewUtils
+
+namespace CollectionViewUtils {
+// The run of items between two index paths (either may be missing), `itemsInSection` giving each
+// section's count: from and to as given, then the items between them.
+std::vector<ui::IndexPath> indexPathsFromIndexPath(const std::optional<ui::IndexPath>& from,
+                                                   const std::optional<ui::IndexPath>& to,
+                                                   const std::function<qsizetype(qsizetype)>& itemsInSection);
+} // namespace CollectionViewUtils
+
+// What a dragged view may tell the drag handler; every member has a default.
+class DragGestureProtocol {
+public:
+    virtual ~DragGestureProtocol() = default;
+    // 0 free, 1 horizontal only, 2 vertical only, anything else no movement.
+    virtual int dragOrientation() const { return 0; }
+    virtual bool dragEnabled() const { return true; }
+    virtual std::optional<double> dragGestureMinX() const { return std::nullopt; }
+    virtual std::optional<double> dragGestureMaxX() const { return std::nullopt; }
+    virtual std::optional<double> dragGestureMinY() const { return std::nullopt; }
+    virtual std::optional<double> dragGestureMaxY() const { return std::nullopt; }
+};
+
+namespace GestureUtils {
+ui::TapGestureRecognizer* registerViewForTap(ui::View& view, std::function<void()> action, int numberOfTaps);
+// Moves the view's centre to the finger (a point in its superview), within its bounds and orientation.
+void handleDragGesture(ui::View& view, const QPointF& locationInSuperview);
+} // namespace GestureUtils
