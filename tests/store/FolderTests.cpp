@@ -4,7 +4,7 @@
 #include "activesync/commands/FolderSyncResponse.h"
 #include "mail/MessageItem.h"
 #include "store/_CalendarItem.h"
-#include "store/_ManagedObjectContact.h"
+#include "contacts/ManagedObjectContact.h"
 
 #include <QtCore/QUuid>
 
