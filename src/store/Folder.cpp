@@ -1,6 +1,7 @@
 #include "store/Folder.h"
 
 #include "activesync/commands/FolderSyncResponse.h"
+#include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
@@ -10,7 +11,6 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "store/_CalendarItem.h"
-#include "store/_ManagedObjectContact.h"
 
 #include <algorithm>
 
