@@ -65,6 +65,9 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
             }
             break;
+        case 4:
+            parserFor(holder.calendar, reader).parseElement(tag);
+            break;
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);
             break;
@@ -87,7 +90,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             break;
         }
         default:
-            // Calendar (4), contacts (1) and contacts2 (12) items are read once their parsers exist.
+            // Contacts (1) and contacts2 (12) items are read once their parsers exist.
             reader.skipTag();
             break;
         }

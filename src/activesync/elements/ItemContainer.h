@@ -4,6 +4,7 @@
 
 #include "activesync/elements/AirSyncParser.h"
 #include "activesync/elements/DocLibParser.h"
+#include "activesync/elements/EasCalendarParser.h"
 #include "activesync/elements/Email2Parser.h"
 #include "activesync/elements/EmailParser.h"
 #include "activesync/elements/RightsMgmtParser.h"
@@ -11,11 +12,11 @@
 
 #include <memory>
 
-// The per-page parsers of one item. Calendar and contacts items are typed by their own parsers
-// where those exist; until then their elements are skipped.
+// The per-page parsers of one item. Contacts items are typed by their own parsers where those
+// exist; until then their elements are skipped.
 struct ItemParsers {
     std::shared_ptr<AirSyncParser> airSync;
-    std::shared_ptr<ElementParser> calendar;
+    std::shared_ptr<EasCalendarParser> calendar;
     std::shared_ptr<ElementParser> contacts;
     std::shared_ptr<ElementParser> contacts2;
     std::shared_ptr<DocLibParser> docLib;
