@@ -2,6 +2,7 @@
 
 #include "activesync/commands/FolderSyncResponse.h"
 #include "logging/TvnLog.h"
+#include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
