@@ -18,6 +18,7 @@ PACKAGES=(
     nginx squid microsocks libpacparser-dev python3-cryptography openssl dnsmasq-base
     fonts-texgyre
     libgmime-3.0-dev libpython3.11-testsuite
+    python3-dateutil python3-icalendar libical-dev
 )
 
 missing=()

@@ -2,9 +2,9 @@
 #include "calendar/RecurrenceProcessor.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
-#include "store/TKExchangeAccount.h"
 #include "platform/foundation/Calendar.h"
 #include "store/StoreLog.h"
+#include "store/TKExchangeAccount.h"
 
 namespace {
 
