@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies autodiscover mime)
+targets=(wbxml xml_replies autodiscover mime calendar)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
@@ -83,6 +83,24 @@ seed_autodiscover() { # <corpus>
         done
         n=$((n + 1))
     done < <(find tests/data/autodiscover -type f -print0 2>/dev/null)
+    echo "$n"
+}
+
+seed_calendar() { # <corpus>
+    local n=0 file
+    # Selector 0: the iCalendar reader, seeded with files python3-icalendar writes (tests/data
+    # holds none); 1 and 2: time-zone blobs built by zoneinfo, as bytes and as base64 text.
+    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:x\\, y\\;\r\n z\r\nDTSTART;TZID=Europe/Berlin:20240301T090000\r\nDTEND:20240301T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nATTENDEE;CN="A, B";PARTSTAT=ACCEPTED:mailto:a@b\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' > "$work/seed.ics"
+    seed "$1" "$n" 0 "$work/seed.ics"
+    n=$((n + 1))
+    while IFS= read -r line; do
+        printf '%s' "$line" > "$work/seed.b64"
+        base64 -d "$work/seed.b64" > "$work/seed.blob" 2>/dev/null || continue
+        seed "$1" "$n" 1 "$work/seed.blob"
+        seed "$1" "$n" 2 "$work/seed.b64"
+        n=$((n + 1))
+    done < <(/usr/bin/python3 tests/data/calendar/tz_blobs.py 2024 Europe/Berlin - Australia/Sydney - Asia/Kolkata - UTC - \
+             | /usr/bin/python3 -c 'import json, sys; [print(e["blob"]) for e in json.load(sys.stdin)]')
     echo "$n"
 }
 
