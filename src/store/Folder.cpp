@@ -1,6 +1,7 @@
 #include "store/Folder.h"
 
 #include "activesync/commands/FolderSyncResponse.h"
+#include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
@@ -11,7 +12,6 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "store/_CalendarItem.h"
-#include "store/_ManagedObjectContact.h"
 
 #include <algorithm>
 

@@ -56,6 +56,12 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
     while (reader.nextTag(containerTag) != Parser::kEnd) {
         const qint64 tag = reader.tag();
         switch (Tags::pageOf(tag)) {
+        case 1:
+            parserFor(holder.contacts, reader).parseElement(tag);
+            break;
+        case 12:
+            parserFor(holder.contacts2, reader).parseElement(tag);
+            break;
         case 2:
             if (bodiesOnEmailPage && EmailParser::isProtocol25BodyElement(tag)) {
                 mail.parserFor(holder.email, &MailItemParsers::email)
@@ -90,7 +96,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             break;
         }
         default:
-            // Contacts (1) and contacts2 (12) items are read once their parsers exist.
+            // Elements of other pages are skipped.
             reader.skipTag();
             break;
         }

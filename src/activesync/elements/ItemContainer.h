@@ -3,6 +3,7 @@
 #pragma once
 
 #include "activesync/elements/AirSyncParser.h"
+#include "activesync/elements/ContactsParser.h"
 #include "activesync/elements/DocLibParser.h"
 #include "activesync/elements/EasCalendarParser.h"
 #include "activesync/elements/Email2Parser.h"
@@ -12,13 +13,12 @@
 
 #include <memory>
 
-// The per-page parsers of one item. Contacts items are typed by their own parsers where those
-// exist; until then their elements are skipped.
+// The per-page parsers of one item, each made when its page first appears.
 struct ItemParsers {
     std::shared_ptr<AirSyncParser> airSync;
     std::shared_ptr<EasCalendarParser> calendar;
-    std::shared_ptr<ElementParser> contacts;
-    std::shared_ptr<ElementParser> contacts2;
+    std::shared_ptr<ContactsParser> contacts;
+    std::shared_ptr<Contacts2Parser> contacts2;
     std::shared_ptr<DocLibParser> docLib;
     std::shared_ptr<EmailParser> email;
     std::shared_ptr<Email2Parser> email2;

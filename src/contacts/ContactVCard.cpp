@@ -1,0 +1,205 @@
+#include "contacts/ContactVCard.h"
+
+#include "contacts/ContactImages.h"
+#include "contacts/ContactMatching.h"
+#include "contacts/ManagedObjectContact.h"
+#include "contacts/VCardGenerator.h"
+#include "logging/TvnLog.h"
+#include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
+#include "management/bridge/ZulManager.h"
+#include "management/dataprotection/DataProtectionManager.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/FileManager.h"
+#include "store/Folder.h"
+#include "store/TKExchangeAccount.h"
+#include "util/LocaleUtils.h"
+#include "util/TKHash.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace ContactVCard {
+
+namespace {
+QString trimSpacesAndTabs(const QString& text) {
+    if (text.isNull())
+        return QString();
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+} // namespace
+
+std::shared_ptr<ManagedObjectContact> createWithVCard(const VCardParser& card,
+                                                      const std::shared_ptr<TKExchangeAccount>& account,
+                                                      const QString& folderId) {
+    if (!account)
+        return nullptr;
+    const auto context = account->managedObjectContext();
+    auto contact = ManagedObjectContact::insertInManagedObjectContext(context);
+    if (!contact)
+        return nullptr;
+    contact->setItemId(ManagedObjectContact::generateClientID(folderId));
+    contact->setServerContactExistsValue(false);
+    contact->setExchangeAccount(account);
+    if (!folderId.isEmpty())
+        contact->setFolder(Folder::findExistingFolderWithId(folderId, account->accountId(), context));
+    setContactPropertiesWithVCard(*contact, card);
+    return contact;
+}
+
+void setContactPropertiesWithVCard(ManagedObjectContact& contact, const VCardParser& card) {
+    contact.setAnniversary(card.anniversary);
+    contact.setBirthday(card.birthday);
+    for (const QString& key : {u"email1Address"_s, u"email2Address"_s, u"email3Address"_s})
+        contact.setStringField(key, card.stringField(key));
+    static const QStringList trimmed = {
+        u"assistantName"_s,
+        u"assistantPhoneNumber"_s,
+        u"business2PhoneNumber"_s,
+        u"businessPhoneNumber"_s,
+        u"businessFaxNumber"_s,
+        u"webPage"_s,
+        u"department"_s,
+        u"companyName"_s,
+        u"firstName"_s,
+        u"middleName"_s,
+        u"lastName"_s,
+        u"title"_s,
+        u"suffix"_s,
+        u"nickName"_s,
+        u"spouse"_s,
+        u"jobTitle"_s,
+        u"yomiFirstName"_s,
+        u"yomiLastName"_s,
+        u"officeLocation"_s,
+        u"managerName"_s,
+        u"companyMainPhone"_s,
+        u"homePhoneNumber"_s,
+        u"home2PhoneNumber"_s,
+        u"homeFaxNumber"_s,
+        u"mobilePhoneNumber"_s,
+        u"carPhoneNumber"_s,
+        u"pagerNumber"_s,
+        u"radioPhoneNumber"_s,
+        u"iMAddress"_s,
+        u"iMAddress2"_s,
+        u"iMAddress3"_s,
+    };
+    for (const QString& key : trimmed)
+        contact.setStringField(key, trimSpacesAndTabs(card.stringField(key)));
+    for (int type : {ContactAddressTypeHome, ContactAddressTypeBusiness, ContactAddressTypeOther}) {
+        for (const QString& key : ContactAddress::attributeNames(type))
+            contact.setStringField(key, trimSpacesAndTabs(card.stringField(key)));
+    }
+    contact.setPictureReferenceWithData(card.picture);
+    contact.setNotes(trimSpacesAndTabs(card.notes()));
+    const auto notesType = ContactMatching::detectNotesType(contact.notes());
+    contact.setNotesType(notesType ? std::optional<qint32>(*notesType) : std::nullopt);
+    contact.setDisplayName(contact.constructDisplayName(QString()));
+}
+
+std::shared_ptr<FileAttachment>
+fileAttachmentInManagedObjectContext(const ManagedObjectContact& contact,
+                                     const store::ManagedObjectContextPtr& context) {
+    const QString baseName = fnd::createUuidString() + u".vcf"_s;
+    QString absolutePath;
+    const auto protection = DataProtectionManager::defaultFileProtectionValueForFileCategory(
+        FileCategoryImageFromCameraOrCameraRoll);
+    const QString relativePath =
+        FileManagerAttachments::createMailAttachmentFileWithBaseName(baseName, &absolutePath, protection);
+    const QByteArray data = VCardGenerator::vCardForContact(contact).toUtf8();
+    if (relativePath.isNull() || !fnd::FileManager::writeData(absolutePath, data, protection)) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to write insertedImage data to file path %@", absolutePath);
+        return nullptr;
+    }
+    QString hash;
+    if (ZulManager::isSharedDevicesInstallation()) {
+        hash = TKHash::sha256HashForData(data);
+        if (hash.isEmpty()) {
+            auto removed = fnd::FileManager::removeItem(absolutePath);
+            if (!removed)
+                TVN_LOG(TVNLOG_ERROR, u"removeItemAtPath failed with error.domain=%@ and error.code=%ld",
+                        removed.error().domain(), static_cast<long>(removed.error().code()));
+            return nullptr;
+        }
+    }
+    const QFileInfo info(absolutePath);
+    if (!info.exists()) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"attributesOfItemAtPath failed for path %@ with erorr.domain=%@ and error.code=%ld",
+                absolutePath, u"NSCocoaErrorDomain"_s, 260L);
+        return nullptr;
+    }
+    QByteArray thumbnail;
+    if (const QByteArray picture = contact.picture(); !picture.isEmpty()) {
+        const auto square = ContactImages::createThumbnailDataForImageDataWithSize(
+            picture, static_cast<int>(28 * ContactImages::kPictureScale));
+        if (square) {
+            const QImage round = ContactImages::roundedImage(ContactImages::imageFromData(*square));
+            QBuffer buffer(&thumbnail);
+            if (!buffer.open(QIODevice::WriteOnly) || !round.save(&buffer, "JPEG", 100))
+                thumbnail.clear();
+        }
+    }
+    const QString name = contact.displayName().isEmpty() ? u"Contact"_s : contact.displayName();
+    auto attachment = FileAttachment::createWithRelativeFilePath(
+        relativePath, name + u".vcf"_s, u"text/x-vcard"_s, info.size(), thumbnail, context);
+    if (attachment && !hash.isEmpty())
+        attachment->setSha256(hash);
+    return attachment;
+}
+
+fnd::StringEncoding fallbackCodePage() {
+    const auto encodings = LocaleUtils::stringEncodingArray();
+    const fnd::StringEncoding last = encodings.isEmpty() ? fnd::kUTF8StringEncoding : encodings.last();
+    // DOS Latin 1 garbles the Windows files such cards come in; Windows-1252 reads them.
+    if (last == fnd::kDOSLatin1StringEncoding || last == fnd::kUTF8StringEncoding)
+        return fnd::kWindowsCP1252StringEncoding;
+    return last;
+}
+
+fnd::Result<QList<std::shared_ptr<VCardParser>>> readCardsFromFile(const QString& path,
+                                                                   fnd::StringEncoding* usedEncoding) {
+    auto bytes = fnd::FileManager::readData(path);
+    if (!bytes)
+        return bytes.error();
+    auto utf8 = fnd::CharsetConverter::create(fnd::kUTF8StringEncoding);
+    if (utf8 && utf8->decode(*bytes)) {
+        if (usedEncoding)
+            *usedEncoding = fnd::kUTF8StringEncoding;
+        return VCardParser::parseVCard(*bytes);
+    }
+    TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using NSUTF8StringEncoding Failed");
+    if (usedEncoding)
+        *usedEncoding = 0;
+    return VCardParser::parseVCard(*bytes, fallbackCodePage());
+}
+
+fnd::Result<QString> readVCardStringForContactVCardFileWithPath(const QString& path) {
+    auto bytes = fnd::FileManager::readData(path);
+    if (!bytes)
+        return bytes.error();
+    auto utf8 = fnd::CharsetConverter::create(fnd::kUTF8StringEncoding);
+    if (utf8) {
+        if (auto text = utf8->decode(*bytes))
+            return *text;
+    }
+    TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using NSUTF8StringEncoding Failed");
+    auto converter = fnd::CharsetConverter::create(fallbackCodePage());
+    if (!converter)
+        return converter.error();
+    auto text = converter->decode(*bytes);
+    if (!text)
+        TVN_LOG(TVNLOG_WARNING, u"Read VCard String Using ANSIEconding Failed");
+    return text;
+}
+
+} // namespace ContactVCard

@@ -1,0 +1,43 @@
+// Contacts and vCard files: a new device contact from a card read by the vCard reader, a contact as a
+// vCard mail attachment, and a .vcf file read into cards.
+#pragma once
+
+#include "contacts/VCardParser.h"
+#include "platform/foundation/Error.h"
+
+#include <QtCore/QString>
+#include <memory>
+
+class FileAttachment;
+class ManagedObjectContact;
+class TKExchangeAccount;
+
+namespace ContactVCard {
+
+// A new contact in the account's context (a client id in the folder, not on the server), filled
+// from the card; unsaved.
+std::shared_ptr<ManagedObjectContact> createWithVCard(const VCardParser& card,
+                                                      const std::shared_ptr<TKExchangeAccount>& account,
+                                                      const QString& folderId);
+// Every field of the contact from the card (a field the card lacks becomes nil); the display name is
+// composed from the fields.
+void setContactPropertiesWithVCard(ManagedObjectContact& contact, const VCardParser& card);
+
+// The contact's vCard as a new attachment in the attachment store, "<display name>.vcf", of type
+// "text/x-vcard", with a round 28-point thumbnail of its picture; null (logged) when a step fails.
+std::shared_ptr<FileAttachment>
+fileAttachmentInManagedObjectContext(const ManagedObjectContact& contact,
+                                     const store::ManagedObjectContextPtr& context);
+
+// The cards of a .vcf file. UTF-8 files are read as they are; otherwise each value is decoded by its
+// CHARSET, and values without one by the code page of the device language (Windows-1252 for the
+// languages whose code page is DOS Latin 1). The encoding used in `usedEncoding` (0 for the
+// per-value way).
+fnd::Result<QList<std::shared_ptr<VCardParser>>>
+readCardsFromFile(const QString& path, fnd::StringEncoding* usedEncoding = nullptr);
+// The file as text: UTF-8, or else the whole file in the language's code page.
+fnd::Result<QString> readVCardStringForContactVCardFileWithPath(const QString& path);
+// The code page values without CHARSET fall back to.
+fnd::StringEncoding fallbackCodePage();
+
+} // namespace ContactVCard

@@ -1,0 +1,119 @@
+// The vCard reader: vCard 2.1, 3.0 and 4.0 text into cards, one VCardParser per card, whose fields
+// carry the names of the stored contact's attributes ("firstName", "email1Address",
+// "homeAddressCity", ...), so that a card is copied into a contact field by field.
+//
+// Reading, per card:
+// - lines are unfolded first (CR LF or LF, then a space or tab, continue the line; a quoted-printable
+//   line ending in "=" continues on the next line);
+// - a property line is [group.]NAME(;PARAM)*:VALUE; names and parameter words are matched without
+//   regard to case; parameter values may be quoted and may be comma-separated lists (TYPE=HOME,VOICE);
+//   bare 2.1 parameters are type words or encodings;
+// - values are decoded by their ENCODING (QUOTED-PRINTABLE, BASE64/B) and then by their CHARSET;
+//   without a CHARSET a value is UTF-8 when its bytes are valid UTF-8, else in the fallback encoding
+//   the caller gives (the code page of the device language when reading a file);
+// - 3.0 and 4.0 text is unescaped (\n \N \, \; \\); 2.1 text only loses the backslash of "\;";
+// - dates are ISO 8601 (basic "19800415", extended "1980-04-15", with a time, or without a year as
+//   "--0415", which gives the year 1604 as address books do for a birthday without a year);
+// - a PHOTO is base64 (ENCODING=B or BASE64) or a "data:" URI; a photo given by any other URL is
+//   not kept.
+// Which field each property fills (slots of EMAIL, TEL and X-MS-IMADDRESS, type flags of TEL and
+// ADR) is in VCardParser.cpp. Bad input never fails: text before the first BEGIN:VCARD ends the
+// reading (logged), unusable values are left out.
+//
+// Cards are independent values; any thread may read.
+#pragma once
+
+#include "contacts/ContactAddress.h"
+#include "platform/foundation/CharsetConverter.h"
+#include "platform/foundation/Date.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <memory>
+#include <optional>
+
+class VCardParser : public ContactAddressSourceProtocol {
+public:
+    // The type flags of a TEL or ADR line.
+    enum TypeFlag : int { Home = 1, Work = 2, Cell = 4, Pager = 8, Car = 16, Fax = 32 };
+
+    // Every card in the data, in order. `fallbackEncoding`: the encoding of values without CHARSET
+    // whose bytes are not UTF-8 (none: such values are left out).
+    static QList<std::shared_ptr<VCardParser>>
+    parseVCard(const QByteArray& data, std::optional<fnd::StringEncoding> fallbackEncoding = std::nullopt);
+    static QList<std::shared_ptr<VCardParser>> parseVCardString(const QString& text);
+    // One card from the start of the data; the bytes used (through the END line) in `bytesUsed`.
+    static std::shared_ptr<VCardParser>
+    parseVCard(const QByteArray& data, qsizetype* bytesUsed,
+               std::optional<fnd::StringEncoding> fallbackEncoding = std::nullopt);
+
+    // 2, 3 or 4 (2 when the card names no version).
+    int version = 0;
+
+    // ---- Fields ----
+    QString stringField(const QString& key) const override { return strings_.value(key); }
+    void setStringField(const QString& key, const QString& value) override;
+    // Every string field's name, as the card understands them.
+    static const QStringList& stringFieldNames();
+
+    QString displayName() const { return stringField(QStringLiteral("displayName")); }
+    QString firstName() const { return stringField(QStringLiteral("firstName")); }
+    QString lastName() const { return stringField(QStringLiteral("lastName")); }
+    QString notes() const { return stringField(QStringLiteral("notes")); }
+    std::optional<fnd::Date> birthday;
+    std::optional<fnd::Date> anniversary;
+    QByteArray picture;
+
+    // ---- Derived ----
+    std::optional<int> notesType() const;
+    // The initials of the display name; null without one.
+    QString initials() const;
+    // The picture as a 48-pixel square JPEG thumbnail; null without a picture.
+    QByteArray thumbnail() const;
+    std::optional<ContactAddress> businessAddress() const {
+        return ContactAddress::businessAddressFromAddressSource(*this);
+    }
+    std::optional<ContactAddress> homeAddress() const {
+        return ContactAddress::homeAddressFromAddressSource(*this);
+    }
+    std::optional<ContactAddress> otherAddress() const {
+        return ContactAddress::otherAddressFromAddressSource(*this);
+    }
+
+    // ---- Reading one property (used by the reader) ----
+    struct Property {
+        QByteArray name;  // upper case, without group
+        QByteArray group; // as written
+        int typeFlags = 0;
+        QList<QByteArray> types; // upper case, in order
+        int encoding = 0;        // 0 none, 2 quoted-printable, 3 base64
+        QByteArray charset;
+        QByteArray valueType; // VALUE=..., upper case
+        QByteArray rawValue;
+    };
+    void applyProperty(const Property& property, const std::optional<fnd::StringEncoding>& fallbackEncoding);
+
+private:
+    QString decodeText(const Property& property, const QByteArray& raw,
+                       const std::optional<fnd::StringEncoding>& fallbackEncoding) const;
+    QStringList decodeComponents(const Property& property,
+                                 const std::optional<fnd::StringEncoding>& fallbackEncoding) const;
+    void putInSlot(const QStringList& slots, const QString& value);
+    void putTelephone(int flags, const QString& value);
+    void putAddress(int flags, const QStringList& components);
+
+    QHash<QString, QString> strings_;
+};
+
+namespace VCardText {
+
+// Quoted-printable bytes decoded ("=" CR LF and "=" LF are soft breaks; a bad "=" is kept).
+QByteArray decodeQuotedPrintable(const QByteArray& bytes);
+// ISO 8601 dates and date-times, basic and extended, and "--MMDD"; midnight UTC of a date.
+std::optional<fnd::Date> parseDate(const QString& text);
+// The bytes of a "data:" URI (base64 or percent-encoded); nothing for other text.
+std::optional<QByteArray> dataFromDataUri(const QByteArray& text);
+
+} // namespace VCardText
