@@ -3,6 +3,8 @@
 #include "activesync/elements/EasCalendarParser.h"
 #include "calendar/CalendarItem.h"
 
+#include <QtCore/QStringList>
+#include <algorithm>
 #include <bit>
 
 MeetingRecurrencePtr
@@ -131,3 +133,66 @@ QString MeetingRecurrence::recurrenceFrequencyString() const {
         return QStringLiteral("Never");
     }
 }
+
+QString MeetingRecurrence::endRecurrenceWithDateFormatter(const fnd::DateFormatter& formatter) const {
+    const auto end = until();
+    return end ? formatter.stringFromDate(*end) : QStringLiteral("Never");
+}
+
+namespace MeetingRecurrenceFormatter {
+
+namespace {
+QString weekdayNames(qint32 mask) {
+    static const char* const kNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
+    QStringList names;
+    for (int i = 0; i < 7; ++i) {
+        if (mask & (1 << i))
+            names << QString::fromLatin1(kNames[i]);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString ordinalWeek(qint32 week) {
+    static const char* const kOrdinals[] = {"first", "second", "third", "fourth", "last"};
+    return QString::fromLatin1(kOrdinals[std::clamp(week, 1, 5) - 1]);
+}
+} // namespace
+
+QString stringForMeetingRecurrence(const MeetingRecurrence& r) {
+    const qint32 every = std::max(1, r.intervalValue());
+    const qint32 mask = r.dayOfWeekValue() & 0x7F;
+    switch (r.meetingReccurrenceTypeValue()) {
+    case 0:
+        if (mask == 62)
+            return QStringLiteral("Every weekday");
+        if (mask)
+            return QStringLiteral("Every ") + weekdayNames(mask);
+        return every == 1 ? QStringLiteral("Every day") : QStringLiteral("Every %1 days").arg(every);
+    case 1: {
+        const QString head =
+            every == 1 ? QStringLiteral("Every week") : QStringLiteral("Every %1 weeks").arg(every);
+        return mask ? head + QStringLiteral(" on ") + weekdayNames(mask) : head;
+    }
+    case 2: {
+        const QString head =
+            every == 1 ? QStringLiteral("Every month") : QStringLiteral("Every %1 months").arg(every);
+        return r.dayOfMonth() ? head + QStringLiteral(" on day %1").arg(*r.dayOfMonth()) : head;
+    }
+    case 3: {
+        const QString head =
+            every == 1 ? QStringLiteral("Every month") : QStringLiteral("Every %1 months").arg(every);
+        return head + QStringLiteral(" on the ") + ordinalWeek(r.weekOfMonthValue()) + u' ' +
+               weekdayNames(mask);
+    }
+    case 5:
+        return QStringLiteral("Every year on %1/%2").arg(r.monthOfYearValue()).arg(r.dayOfMonthValue());
+    case 6:
+        return QStringLiteral("Every year on the ") + ordinalWeek(r.weekOfMonthValue()) + u' ' +
+               weekdayNames(mask) + QStringLiteral(" of %1").arg(r.monthOfYearValue());
+    default:
+        return QStringLiteral("Never");
+    }
+}
+
+} // namespace MeetingRecurrenceFormatter

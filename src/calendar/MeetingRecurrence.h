@@ -4,6 +4,7 @@
 // first day of week 0 Sunday to 6 Saturday.
 #pragma once
 
+#include "platform/foundation/DateFormatter.h"
 #include "store/_MeetingRecurrence.h"
 
 #include <QtCore/QVariantMap>
@@ -34,6 +35,15 @@ public:
     // "Every day"; "Every week" (interval 1), "Every two weeks" (2), else "Never"; "Every month";
     // "Every year"; "Never" for other types.
     QString recurrenceFrequencyString() const;
+    // The formatter's text of `until`, or "Never" without one.
+    QString endRecurrenceWithDateFormatter(const fnd::DateFormatter& formatter) const;
 };
+
+namespace MeetingRecurrenceFormatter {
+// Readable text of a rule: "Every day", "Every weekday", "Every 3 days", "Every week on Monday",
+// "Every 2 weeks on Monday, Friday", "Every month on day 15", "Every month on the last Friday",
+// "Every year on 3/14", "Every year on the second Sunday of 5"; "Never" for an unknown type.
+QString stringForMeetingRecurrence(const MeetingRecurrence& recurrence);
+} // namespace MeetingRecurrenceFormatter
 
 using MeetingRecurrencePtr = std::shared_ptr<MeetingRecurrence>;

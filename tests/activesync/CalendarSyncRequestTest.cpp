@@ -380,3 +380,43 @@ TEST(ActiveSyncTaskSerializer, DailyDayOfWeekAndMissingStart) {
 }
 
 } // namespace calendar_sync_request_test
+
+namespace contacts_sync_request_test {
+
+TEST(SyncContactsRequest, ContactsCollectionAsLibwbxml2ReadsIt) {
+    using calendar_sync_request_test::decoded;
+    ActiveSyncContact ana;
+    ana.firstName = u"Ana"_s;
+    ana.lastName = u"Lind"_s;
+    ana.email1Address = u"ana@example.test"_s;
+    ana.categories = QStringList{u"Friends"_s};
+    ContactForSyncRequest changed{u"contacts:1"_s, fnd::Date::fromMSecsSinceEpoch(1'700'000'000'000), ana};
+    ActiveSyncContact ben;
+    ben.firstName = u"Ben"_s;
+    ben.mobilePhoneNumber = u"+49 30 1234"_s;
+    ContactForSyncRequest added{u"client-contact-1"_s, std::nullopt, ben};
+
+    SyncRequestFolder folder;
+    folder.serverId = u"contacts"_s;
+    folder.syncKey = u"9"_s;
+    folder.filter = u"0"_s;
+    folder.itemCountWindowSize = 100;
+    folder.type = 9;
+    const SyncContactsRequest request(folder, {changed}, {u"contacts:2"_s}, {added});
+    EXPECT_EQ(request.clientChangeCount(), 3u);
+    EXPECT_EQ(request.modifiedDateForChangedContactWithServerId(u"contacts:1"_s),
+              fnd::Date::fromMSecsSinceEpoch(1'700'000'000'000));
+    EXPECT_FALSE(request.modifiedDateForChangedContactWithServerId(u"contacts:9"_s));
+    for (double version : {2.5, 12.1, 14.0, 14.1, 16.0}) {
+        SCOPED_TRACE(version);
+        calendar_sync_request_test::expectFixture(request.serializeRequest(version), "contacts.xml");
+    }
+    // Nothing to send: BodyPreference Type 1 and no Commands, also at 2.5.
+    const QString quiet = decoded(SyncContactsRequest(folder).serializeRequest(2.5));
+    EXPECT_TRUE(quiet.contains(
+        u"<Options><BodyPreference xmlns=\"AirSyncBase:\"><Type>1</Type></BodyPreference></Options>"_s))
+        << quiet.toStdString();
+    EXPECT_FALSE(quiet.contains(u"<Commands>"_s));
+}
+
+} // namespace contacts_sync_request_test

@@ -7,8 +7,11 @@
 #include "activesync/commands/SyncResponse.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/CalendarSyncRequestBuilder.h"
+#include "calendar/CalendarUtils.h"
+#include "calendar/NativeCalendarManager.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
+#include "platform/foundation/UserDefaults.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
@@ -16,7 +19,10 @@
 #include "store/TKUserManager.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -336,6 +342,97 @@ TEST_F(CalendarModelTest, ValidationAndTheRecurrenceEditorsQuestion) {
             << c.type.value_or(-1) << " " << c.interval;
         EXPECT_EQ(r->interval(), c.interval);
     }
+}
+
+TEST_F(CalendarModelTest, DeviceCalendarsFromAVdir) {
+    // root/personal (title "Personal")/home (title "Home") with a single event and a weekly one.
+    const QDir root(documents_.filePath(u"vdir"_s));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"personal/home"_s)));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"empty-source"_s)));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(root.filePath(u"personal/displayname"_s), "Personal\n");
+    write(root.filePath(u"personal/home/displayname"_s), "Home");
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    const QByteArray day = tomorrow.toString(u"yyyyMMdd"_s).toLatin1();
+    write(root.filePath(u"personal/home/single.ics"_s),
+          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Dentist\r\nDTSTART:" + day +
+              "T100000Z\r\nDTEND:" + day + "T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    write(root.filePath(u"personal/home/weekly.ics"_s),
+          "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:w\nSUMMARY:Choir\nDTSTART;TZID=Europe/Berlin:" + day +
+              "T190000\nDTEND;TZID=Europe/Berlin:" + day +
+              "T210000\nRRULE:FREQ=WEEKLY;COUNT=4\nEND:VEVENT\nEND:VCALENDAR\n");
+    write(root.filePath(u"personal/home/broken.ics"_s), "not a calendar");
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setStringForKey(root.path(), QString::fromUtf16(NativeCalendarManager::kNativeCalendarRootKey));
+    auto& manager = NativeCalendarManager::sharedInstance();
+
+    // Not determined: nothing happens.
+    manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
+    EXPECT_TRUE(
+        NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_)->empty());
+
+    defaults.setStringForKey(u"authorized"_s,
+                             QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey));
+    manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
+    const auto sources =
+        NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_);
+    ASSERT_TRUE(sources && sources->size() == 1); // a source without calendars is left out
+    EXPECT_EQ(sources->front()->title(), u"Personal"_s);
+    ASSERT_EQ(sources->front()->calendars().size(), 1u);
+    EXPECT_EQ(sources->front()->calendars().front()->title(), u"Home"_s);
+    EXPECT_TRUE(sources->front()->enabled());
+
+    bool answered = false;
+    const fnd::Date now = fnd::Date::now();
+    manager.fetchNativeCalendarEventsWithStartDateEndDate(now, now.addingTimeInterval(60.0 * 86400), context_,
+                                                          [&](bool ok) { answered = ok; });
+    EXPECT_TRUE(answered);
+    const auto events = sources->front()->calendars().front()->events();
+    ASSERT_EQ(events.size(), 5u); // the single event and four weekly ones
+    QStringList choir;
+    for (const auto& e : events) {
+        if (e->subject() == u"Choir"_s)
+            choir << e->start()->toQDateTime().toTimeZone(QTimeZone("Europe/Berlin")).toString(u"HH:mm"_s);
+    }
+    EXPECT_EQ(choir, QStringList(4, u"19:00"_s)); // the wall clock kept across any change
+    // A range outside the window is refused.
+    manager.fetchNativeCalendarEventsWithStartDateEndDate(now, now.addingTimeInterval(500.0 * 86400),
+                                                          context_, [&](bool ok) { answered = ok; });
+    EXPECT_FALSE(answered);
+
+    // Denied: the overlay goes off and the copies go.
+    defaults.setStringForKey(u"denied"_s,
+                             QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey));
+    manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
+    ASSERT_TRUE(context_->save());
+    EXPECT_TRUE(
+        NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_)->empty());
+    EXPECT_FALSE(defaults.boolForKey(QString::fromUtf16(NativeCalendarManager::kPersonalCalendarOverlayKey)));
+}
+
+TEST(CalendarUtils, MappingsAndTexts) {
+    EXPECT_EQ(CalendarUtils::responseTypeFromMeetingResponseStatus(1), 3);
+    EXPECT_EQ(CalendarUtils::responseTypeFromMeetingResponseStatus(3), 4);
+    EXPECT_EQ(CalendarUtils::responseTypeFromMeetingResponseStatus(9), 5);
+    EXPECT_EQ(CalendarUtils::stringForCalendarContext(3), u"Agenda"_s);
+    EXPECT_EQ(CalendarUtils::stringForCalendarContext(4), u"None"_s);
+    EXPECT_EQ(CalendarStrings::timeIntervalToStringWithInterval(-90), u"1 minute"_s);
+    EXPECT_EQ(CalendarStrings::timeIntervalToStringWithInterval(2 * 86400 + 5), u"2 days"_s);
+    EXPECT_EQ(CalendarStrings::timeIntervalToStringWithInterval(1), u"1 second"_s);
+    EXPECT_EQ(CalendarStrings::inviteeConflictLabelTextForConflictCount(0), u"All Available"_s);
+    EXPECT_EQ(CalendarStrings::inviteeConflictLabelTextForConflictCount(3), u"3 Conflicts"_s);
+    InviteRecipient invitee(u"Ana"_s, u"ana@example.test"_s);
+    for (const auto& [freeBusy, status] : {std::pair{u"0011"_s, 4u}, std::pair{u"0120"_s, 6u},
+                                           std::pair{u"01x2"_s, 5u}, std::pair{QString(), 5u}}) {
+        invitee.setInviteStatusWithMergedFreeBusy(freeBusy);
+        EXPECT_EQ(invitee.inviteStatus, status) << freeBusy.toStdString();
+    }
+    EXPECT_TRUE(invitee.hasConflictingMeeting() == false);
+    EXPECT_EQ(InviteRecipient::inviteStatusFromActiveSyncAttendeeStatus(4), 3u);
 }
 
 } // namespace calendar_model_test

@@ -183,3 +183,81 @@ void SyncTasksRequest::serializeCollectionForVersion(Serializer& s, double /*ver
     }
     s.endTag();
 }
+
+SyncContactsRequest::SyncContactsRequest(SyncRequestFolder folder)
+    : folder_(std::move(folder)) {}
+
+SyncContactsRequest::SyncContactsRequest(SyncRequestFolder folder,
+                                         QList<ContactForSyncRequest> updateContacts,
+                                         QStringList deleteContacts, QList<ContactForSyncRequest> addContacts)
+    : changedContacts(std::move(updateContacts))
+    , deletedContacts(std::move(deleteContacts))
+    , addedContacts(std::move(addContacts))
+    , folder_(std::move(folder)) {}
+
+quint64 SyncContactsRequest::clientChangeCount() const {
+    return static_cast<quint64>(changedContacts.size() + deletedContacts.size() + addedContacts.size());
+}
+
+QByteArray SyncContactsRequest::serializeRequest(double version) const {
+    return SyncCollectionWriting::syncDocument(*this, version);
+}
+
+void SyncContactsRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                           double version) const {
+    serializeCollectionForVersion(serializer, version);
+}
+
+std::optional<fnd::Date>
+SyncContactsRequest::modifiedDateForChangedContactWithServerId(const QString& serverId) const {
+    for (const ContactForSyncRequest& contact : changedContacts) {
+        if (contact.itemId == serverId)
+            return contact.clientModifiedTime;
+    }
+    return std::nullopt;
+}
+
+void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double /*version*/) const {
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
+    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
+    if (folder_.syncKey == u"0") {
+        s.endTag();
+        return;
+    }
+    s.addEmptyTag(astag::SyncDeletesAsMoves);
+    s.addEmptyTag(astag::SyncGetChanges);
+    if (folder_.itemCountWindowSize)
+        s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
+    s.startTag(astag::SyncOptions);
+    s.startTag(astag::BaseBodyPreference);
+    s.serializeStringWithTag(QStringLiteral("1"), astag::BaseType);
+    s.endTag();
+    s.endTag();
+    if (clientChangeCount() > 0) {
+        s.startTag(astag::SyncCommands);
+        for (const ContactForSyncRequest& contact : changedContacts) {
+            s.startTag(astag::SyncChange);
+            s.serializeStringWithTag(contact.itemId, astag::SyncServerId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
+            s.endTag();
+            s.endTag();
+        }
+        for (const QString& serverId : deletedContacts) {
+            s.startTag(astag::SyncDelete);
+            s.serializeStringWithTag(serverId, astag::SyncServerId);
+            s.endTag();
+        }
+        for (const ContactForSyncRequest& contact : addedContacts) {
+            s.startTag(astag::SyncAdd);
+            s.serializeStringWithTag(contact.itemId, astag::SyncClientId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
+            s.endTag();
+            s.endTag();
+        }
+        s.endTag();
+    }
+    s.endTag();
+}

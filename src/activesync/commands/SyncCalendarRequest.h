@@ -1,6 +1,6 @@
-// The Sync collections of calendar and tasks folders, the counterparts of the mail collection:
-// folder, sync key, options and the commands that carry the device's own changes. Both are written
-// inside the engine's Sync envelope like the mail collection. A folder whose sync key is "0" gets
+// The Sync collections of calendar, tasks and contacts folders, the counterparts of the mail
+// collection: folder, sync key, options and the commands that carry the device's own changes. All
+// are written inside the engine's Sync envelope like the mail collection. A folder whose sync key is "0" gets
 // only its SyncKey and CollectionId.
 //
 // Calendar: changed meetings (Change, by server id), deleted meetings (Delete), added meetings (Add,
@@ -9,6 +9,7 @@
 // tasks, the same at every version.
 #pragma once
 
+#include "activesync/commands/ActiveSyncContactSerializer.h"
 #include "activesync/commands/ActiveSyncMeeting.h"
 #include "activesync/commands/ActiveSyncTask.h"
 #include "activesync/commands/SyncRequestProtocol.h"
@@ -95,3 +96,40 @@ namespace SyncCollectionWriting {
 // A complete Sync document holding only the collection.
 QByteArray syncDocument(const SyncCollectionProtocol& collection, double version);
 } // namespace SyncCollectionWriting
+
+// One contact of a contacts Sync request: the id it is sent under (the server id of a changed
+// contact, the device's id of an added one), when the device last changed it, and its fields.
+struct ContactForSyncRequest {
+    QString itemId;
+    std::optional<fnd::Date> clientModifiedTime;
+    ActiveSyncContact contact;
+};
+
+// The Sync collection of a contacts folder: the same for every version. Options ask for plain-text
+// bodies and carry no filter; changed contacts go as Change by server id, deleted ones as Delete,
+// added ones as Add by the device's id.
+class SyncContactsRequest : public SyncRequestProtocol {
+public:
+    explicit SyncContactsRequest(SyncRequestFolder folder);
+    SyncContactsRequest(SyncRequestFolder folder, QList<ContactForSyncRequest> updateContacts,
+                        QStringList deleteContacts, QList<ContactForSyncRequest> addContacts);
+
+    const SyncRequestFolder& folder() const override { return folder_; }
+    void setFolder(SyncRequestFolder folder) override { folder_ = std::move(folder); }
+
+    QList<ContactForSyncRequest> changedContacts;
+    QStringList deletedContacts;
+    QList<ContactForSyncRequest> addedContacts;
+
+    quint64 clientChangeCount() const override;
+    QByteArray serializeRequest(double version) const override;
+    // The version is not consulted.
+    void serializeCollectionForVersion(Serializer& serializer, double version) const override;
+    void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                          double version) const override;
+    // The device's change time of the first changed contact with that server id; nothing when none.
+    std::optional<fnd::Date> modifiedDateForChangedContactWithServerId(const QString& serverId) const;
+
+private:
+    SyncRequestFolder folder_;
+};
