@@ -30,6 +30,7 @@ class AirSyncMeetingLocationParser;
 class BodyItem;
 class EasCalendarParser;
 class MessageEmailAddress;
+class MessageItem;
 class SyncCommands;
 struct SyncApplicationData;
 struct SyncCommandAdd;
@@ -98,6 +99,14 @@ public:
     // A copy in another context with every attribute, the location, recurrence, organizer,
     // attendees and notes, the account and folder looked up there.
     ItemPtr copyInManagedObjectContext(const store::ManagedObjectContextPtr& context) const;
+
+    // A new item of the context from a meeting-request mail (times, location, subject, organiser or
+    // sender, To and Cc as attendees, busy status, response type, notes, ids, folder, account, uid,
+    // response request, the instance of a single occurrence); null when the mail carries no meeting
+    // request. Not saved.
+    static ItemPtr
+    calendarItemFromMessageItemManagedObjectContext(const MessageItem& message,
+                                                    const store::ManagedObjectContextPtr& context);
 
     // ---- parser ----
     // Overwrites the item's fields from the parsed Calendar, body, location and attachment elements.

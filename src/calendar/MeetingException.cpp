@@ -3,8 +3,10 @@
 #include "activesync/elements/EasCalendarParser.h"
 #include "calendar/CalendarItem.h"
 #include "mail/BodyItem.h"
+#include "mail/MessageEmailAddress.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "store/TKExchangeAccount.h"
 
 using namespace store;
 

@@ -1,9 +1,9 @@
 #include "store/Folder.h"
 
 #include "activesync/commands/FolderSyncResponse.h"
+#include "calendar/CalendarItem.h"
 #include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
-#include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"

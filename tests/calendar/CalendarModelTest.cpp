@@ -8,9 +8,11 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/CalendarSyncRequestBuilder.h"
 #include "calendar/CalendarUtils.h"
+#include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/NativeCalendarManager.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
@@ -412,6 +414,41 @@ TEST_F(CalendarModelTest, DeviceCalendarsFromAVdir) {
     EXPECT_TRUE(
         NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_)->empty());
     EXPECT_FALSE(defaults.boolForKey(QString::fromUtf16(NativeCalendarManager::kPersonalCalendarOverlayKey)));
+}
+
+TEST_F(CalendarModelTest, CalendarItemOfAMeetingRequestMail) {
+    auto message = MessageItem::insertInManagedObjectContext(context_);
+    message->setItemId(u"inbox:7"_s);
+    message->setSubject(u"Kick-off"_s);
+    message->setFrom(
+        MessageEmailAddress::createWithEmailAddress(u"olga@example.test"_s, u"Olga"_s, context_));
+    message->addToRecipientsObject(
+        MessageEmailAddress::createWithEmailAddress(u"me@example.test"_s, u"Me"_s, context_));
+    message->addCcRecipientsObject(
+        MessageEmailAddress::createWithEmailAddress(u"ben@example.test"_s, u"Ben"_s, context_));
+    message->setExchangeAccount(account_);
+    // A mail without a meeting request gives nothing.
+    EXPECT_FALSE(CalendarItem::calendarItemFromMessageItemManagedObjectContext(*message, context_));
+
+    auto request = EmailMeetingRequestItem::insertInManagedObjectContext(context_);
+    request->setMessageItem(message);
+    request->setUId(u"uid-kick"_s);
+    request->setStartTime(utc("2024-05-06T08:00:00Z"));
+    request->setEndTime(utc("2024-05-06T09:00:00Z"));
+    request->setLocation(u"Room 1"_s);
+    request->setRecurrenceId(utc("2024-05-06T08:00:00Z"));
+    auto item = CalendarItem::calendarItemFromMessageItemManagedObjectContext(*message, context_);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->subject(), u"Kick-off"_s);
+    EXPECT_EQ(item->uid(), u"uid-kick"_s);
+    EXPECT_EQ(item->start(), utc("2024-05-06T08:00:00Z"));
+    EXPECT_EQ(item->instanceIdAsDate(), utc("2024-05-06T08:00:00Z"));
+    EXPECT_EQ(item->meetingLocation()->displayName(), u"Room 1"_s);
+    EXPECT_EQ(item->organizer()->emailAddress(), u"olga@example.test"_s); // the sender stands in
+    std::map<QString, qint32> types;
+    for (const auto& a : item->attendees())
+        types[a->emailAddress()->emailAddress()] = a->attendeeTypeValue();
+    EXPECT_EQ(types, (std::map<QString, qint32>{{u"me@example.test"_s, 1}, {u"ben@example.test"_s, 2}}));
 }
 
 TEST(CalendarUtils, MappingsAndTexts) {

@@ -326,7 +326,8 @@ print(json.dumps({
     EXPECT_EQ(fields[u"family"_s].toString(), u"Müller"_s);
     EXPECT_EQ(fields[u"given"_s].toString(), u"Jürgen"_s);
     EXPECT_EQ(fields[u"org"_s].toVariant().toStringList(), (QStringList{u"Straße; & Co"_s, u"R&D"_s}));
-    EXPECT_EQ(fields[u"note"_s].toString().toStdString(), c->notes().replace(u"\n"_s, u"\r\n"_s).toStdString());
+    EXPECT_EQ(fields[u"note"_s].toString().toStdString(),
+              c->notes().replace(u"\n"_s, u"\r\n"_s).toStdString());
     EXPECT_EQ(fields[u"email"_s].toString(), u"juergen@example.test"_s);
     EXPECT_EQ(fields[u"tel"_s].toString(), u"+49 170 1"_s);
     EXPECT_EQ(fields[u"street"_s].toString(), u"Hauptstraße 5"_s);
