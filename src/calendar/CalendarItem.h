@@ -28,6 +28,7 @@ class AirSyncAttachmentParser;
 class AirSyncBodyParser;
 class AirSyncMeetingLocationParser;
 class BodyItem;
+class FileAttachment;
 class EasCalendarParser;
 class MessageEmailAddress;
 class MessageItem;
@@ -86,6 +87,29 @@ public:
     // "Free", "Tentative", "Busy" (2 and 4), "Out of Office"; null for other values.
     static QString busyStatusString(qint64 status);
 
+    // Start and end on the same local calendar day.
+    bool isEventStartsAndEndsOnSameDay() const;
+    // The end of a timed event; for an all-day event the last day it covers.
+    std::optional<fnd::Date> endDateForDisplay() const;
+    // Appends " [header]" to the subject when a classification header is set.
+    void appendClassificationToSubject();
+    // Attendees whose address is empty or none of the account's own.
+    qint64 attendeeCountNotIncludingOwnAccount() const;
+    // YES with a prepared cancellation mail, or for the user's own meeting up to protocol 14.1.
+    bool shouldSendMailForCancelledMeeting();
+    std::vector<std::shared_ptr<FileAttachment>> nonInlineAttachments() const;
+    QString busyStatusString() const;
+    // Appends, in source order, the items that start in [from, to], timed items ending in (from, to],
+    // and items longer than a day overlapping either end. Nothing when either list is missing.
+    static void copyCalendarItemsFromSourceContainerToDestinationContainerFromDateToDate(const Items* source,
+                                                                                         Items* destination,
+                                                                                         fnd::Date from,
+                                                                                         fnd::Date to);
+    // Appends the all-day items on the date's day, or containing it and ending more than a day after.
+    static void copyAllDayCalendarItemsFromSourceContainerToDestinationContainerForDate(const Items* source,
+                                                                                        Items* destination,
+                                                                                        fnd::Date date);
+
     // ---- factories ----
     // A new meeting organized by the account's owner: busy, new client id and uid, reminder "15",
     // response type 1, empty notes and location.
@@ -143,6 +167,19 @@ public:
                                                        const std::shared_ptr<TKExchangeAccount>& account);
     static Items findAllMarkedForDeletedOccurrencesWithItemIdFolder(const QString& itemId,
                                                                     const std::shared_ptr<Folder>& folder);
+    static Items findAllOccurrencesWithClientIdFolder(const QString& clientId,
+                                                      const std::shared_ptr<Folder>& folder);
+    static Items findAllOccurrencesInclusiveFromDateToDateWithItemIdAccount(
+        fnd::Date from, fnd::Date to, const QString& itemId,
+        const std::shared_ptr<TKExchangeAccount>& account);
+    // The account's base and normal items in those folders that are modified, added on the device or
+    // marked for delete.
+    static Items touchedMeetingsWithAccountFolderIds(const std::shared_ptr<TKExchangeAccount>& account,
+                                                     const QStringList& folderIds);
+    // The folder's base or normal item with that uid and another item id, or null.
+    static ItemPtr findExpiredNonOccurrenceCalendarItemWithUidWhileNewItemIdIsAndParentFolderIdIsAccount(
+        const QString& uid, const QString& newItemId, const QString& folderId,
+        const std::shared_ptr<TKExchangeAccount>& account);
     static Items findAllEditedOccurrencesWithItemIdFolder(const QString& itemId,
                                                           const std::shared_ptr<Folder>& folder);
     // The account's items without recurrence starting in [from, to] (single events and occurrences).

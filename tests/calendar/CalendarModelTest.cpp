@@ -451,6 +451,47 @@ TEST_F(CalendarModelTest, CalendarItemOfAMeetingRequestMail) {
     EXPECT_EQ(types, (std::map<QString, qint32>{{u"me@example.test"_s, 1}, {u"ben@example.test"_s, 2}}));
 }
 
+TEST_F(CalendarModelTest, DisplayHelpersAndRangeCopies) {
+    auto timed = item(u"srv-20"_s, "2024-03-05T09:00:00Z");
+    EXPECT_TRUE(timed->isEventStartsAndEndsOnSameDay());
+    EXPECT_EQ(timed->endDateForDisplay(), timed->end());
+    timed->setClassificationHeader(u"Internal"_s);
+    timed->appendClassificationToSubject();
+    EXPECT_EQ(timed->subject(), u"Subject of srv-20 [Internal]"_s);
+    timed->setBusyStatus(4);
+    EXPECT_EQ(timed->busyStatusString(), u"Busy"_s);
+    AttendeeItem::createWithAddress(u"me@example.test"_s, u"Me"_s, 1, 0, context_)->setCalendarItem(timed);
+    AttendeeItem::createWithAddress(u"ana@example.test"_s, u"Ana"_s, 1, 0, context_)->setCalendarItem(timed);
+    EXPECT_EQ(timed->attendeeCountNotIncludingOwnAccount(), 1);
+
+    // A two-day event overlapping the range's start, one inside, one after.
+    auto longOne = item(u"srv-21"_s, "2024-03-03T10:00:00Z");
+    longOne->setEnd(utc("2024-03-05T12:00:00Z"));
+    auto later = item(u"srv-22"_s, "2024-03-09T10:00:00Z");
+    const CalendarItem::Items source{timed, longOne, later};
+    CalendarItem::Items copied;
+    CalendarItem::copyCalendarItemsFromSourceContainerToDestinationContainerFromDateToDate(
+        &source, &copied, utc("2024-03-05T00:00:00Z"), utc("2024-03-05T23:59:59Z"));
+    EXPECT_EQ(copied, (CalendarItem::Items{timed, longOne}));
+    CalendarItem::copyCalendarItemsFromSourceContainerToDestinationContainerFromDateToDate(
+        nullptr, &copied, utc("2024-03-05T00:00:00Z"), utc("2024-03-06T00:00:00Z"));
+    EXPECT_EQ(copied.size(), 2u);
+    ASSERT_TRUE(context_->save());
+
+    // Touched meetings of the folder: modified, added on the device, marked for delete.
+    longOne->setIsModified(true);
+    auto added = item(QString());
+    added->setClientId(u"c-9"_s);
+    EXPECT_EQ(CalendarItem::touchedMeetingsWithAccountFolderIds(account_, {u"calendar"_s}).size(), 2u);
+    EXPECT_EQ(
+        CalendarItem::findExpiredNonOccurrenceCalendarItemWithUidWhileNewItemIdIsAndParentFolderIdIsAccount(
+            u"uid-srv-22"_s, u"srv-99"_s, u"calendar"_s, account_),
+        later);
+    EXPECT_FALSE(
+        CalendarItem::findExpiredNonOccurrenceCalendarItemWithUidWhileNewItemIdIsAndParentFolderIdIsAccount(
+            u"uid-srv-22"_s, u"srv-22"_s, u"calendar"_s, account_));
+}
+
 TEST(CalendarUtils, MappingsAndTexts) {
     EXPECT_EQ(CalendarUtils::responseTypeFromMeetingResponseStatus(1), 3);
     EXPECT_EQ(CalendarUtils::responseTypeFromMeetingResponseStatus(3), 4);
