@@ -1,27 +1,15 @@
-// Feeds arbitrary bytes to the calendar readers: the first byte picks what reads the rest.
-//   0: the iCalendar reader (every event of the text);
-//   1: the time-zone blob as bytes: its fields, its changes over a few years, its offsets, and the
-//      comparison with one zone;
-//   2: the time-zone blob as base64 text through the whole zone lookup.
+// Feeds arbitrary bytes to the ActiveSync time-zone blob: the first byte picks what reads the rest.
+//   even: the blob as bytes: its fields, its changes over a few years, its offsets, and the
+//         comparison with one zone;
+//   odd:  the blob as base64 text through the whole zone lookup.
 // Any outcome but a result or a refusal is a finding.
 #include "FuzzSupport.h"
-#include "calendar/ICalendar.h"
 #include "calendar/TimeZoneProcessor.h"
 
 #include <QtCore/QByteArray>
 #include <cstdint>
 
 namespace {
-
-void readIcs(const QByteArray& data) {
-    const auto events = ICSFileParser::parseEvents(data);
-    if (!events.ok())
-        return;
-    for (const ICSEvent& event : *events) {
-        (void)event.summary.size();
-        (void)event.attendees.size();
-    }
-}
 
 void readBlob(const QByteArray& data) {
     const auto blob = ActiveSyncTimeZoneBlob::fromBytes(data);
@@ -44,16 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size == 0)
         return 0;
     const QByteArray data(reinterpret_cast<const char*>(bytes) + 1, static_cast<qsizetype>(size - 1));
-    switch (bytes[0] % 3) {
-    case 0:
-        readIcs(data);
-        break;
-    case 1:
+    if (bytes[0] % 2 == 0)
         readBlob(data);
-        break;
-    default:
+    else
         (void)TimeZoneProcessor::timezoneFromb64TimeZoneString(QString::fromLatin1(data));
-        break;
-    }
     return 0;
 }
