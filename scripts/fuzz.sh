@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies autodiscover mime)
+targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
@@ -83,6 +83,27 @@ seed_autodiscover() { # <corpus>
         done
         n=$((n + 1))
     done < <(find tests/data/autodiscover -type f -print0 2>/dev/null)
+    echo "$n"
+}
+
+seed_icalendar() { # <corpus>
+    # The reader's seeds are made here (tests/data holds no .ics files).
+    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:x\\, y\\;\r\n z\r\nDTSTART;TZID=Europe/Berlin:20240301T090000\r\nDTEND:20240301T100000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nATTENDEE;CN="A, B";PARTSTAT=ACCEPTED:mailto:a@b\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n' > "$1/seed-0"
+    printf 'BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;VALUE=DATE:20240229\nRECURRENCE-ID:20240229T000000Z\nEXDATE:20240301T000000Z,20240302T000000Z\nEND:VEVENT\nEND:VCALENDAR\n' > "$1/seed-1"
+    echo 2
+}
+
+seed_timezone_blob() { # <corpus>
+    # Blobs built by zoneinfo: even selector the bytes, odd selector the base64 text.
+    local n=0 line
+    while IFS= read -r line; do
+        printf '%s' "$line" > "$work/seed.b64"
+        base64 -d "$work/seed.b64" > "$work/seed.blob" 2>/dev/null || continue
+        seed "$1" "$n" 0 "$work/seed.blob"
+        seed "$1" "$n" 1 "$work/seed.b64"
+        n=$((n + 1))
+    done < <(/usr/bin/python3 tests/data/calendar/tz_blobs.py 2024 Europe/Berlin - Australia/Sydney - Asia/Kolkata - UTC - \
+             | /usr/bin/python3 -c 'import json, sys; [print(e["blob"]) for e in json.load(sys.stdin)]')
     echo "$n"
 }
 

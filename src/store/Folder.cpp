@@ -1,6 +1,7 @@
 #include "store/Folder.h"
 
 #include "activesync/commands/FolderSyncResponse.h"
+#include "calendar/CalendarItem.h"
 #include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"

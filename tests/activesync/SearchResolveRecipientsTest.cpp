@@ -126,9 +126,12 @@ TEST(SearchReply, MailPropertiesGoToTheParsersOfTheirPagesAcrossStores) {
     EXPECT_EQ(first->email->from, u"bob@example.test"_s);
     EXPECT_EQ(first->email->read, 1);
     EXPECT_EQ(first->airSync->nativeBodyType, 2);
-    // Calendar elements are passed over; document-library elements do not belong in a mail search.
-    EXPECT_FALSE(first->calendar || first->contacts || first->contacts2 || first->email2 || first->tasks ||
-                 first->docLib || first->rightsMgmtLic);
+    // Calendar elements reach the calendar parser; document-library elements do not belong in a
+    // mail search.
+    ASSERT_TRUE(first->calendar);
+    EXPECT_EQ(first->calendar->location, u"Room 2"_s);
+    EXPECT_FALSE(first->contacts || first->contacts2 || first->email2 || first->tasks || first->docLib ||
+                 first->rightsMgmtLic);
 
     const auto second = resultAt<SearchMailResult>(*response, 1);
     ASSERT_TRUE(second && second->rightsMgmtLic);

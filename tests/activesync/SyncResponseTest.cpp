@@ -72,9 +72,10 @@ TEST(SyncResponse, ReadsCollectionsCommandsAndResponses) {
     const SyncCommandAdd& add = commands.addedCommands()[0];
     EXPECT_EQ(add.serverId, QStringLiteral("5:1"));
     ASSERT_TRUE(add.applicationData);
-    // Email, AirSyncBase and Email2 elements each reach their own parser; Calendar elements (no parser
-    // yet) and page-0 elements inside ApplicationData are skipped.
-    EXPECT_EQ(filledSlots(*add.applicationData), QStringLiteral("airSync email email2"));
+    // Email, AirSyncBase, Calendar and Email2 elements each reach their own parser; page-0 elements
+    // inside ApplicationData are skipped.
+    EXPECT_EQ(filledSlots(*add.applicationData), QStringLiteral("airSync calendar email email2"));
+    EXPECT_EQ(add.applicationData->calendar->subject, QStringLiteral("Stand-up"));
     EXPECT_FALSE(add.applicationData->rightsMgmtLic);
     EXPECT_EQ(commands.addedCommands()[1].serverId, QStringLiteral("5:2"));
     EXPECT_FALSE(commands.addedCommands()[1].applicationData);

@@ -2,9 +2,9 @@
 // duplicates nor orphans, the sorted mail-folder list, paths, counts and purges.
 #include "StoreTestSupport.h"
 #include "activesync/commands/FolderSyncResponse.h"
+#include "calendar/CalendarItem.h"
 #include "contacts/ManagedObjectContact.h"
 #include "mail/MessageItem.h"
-#include "store/_CalendarItem.h"
 
 #include <QtCore/QUuid>
 

@@ -1,10 +1,10 @@
 // Rows owned by one parent: categories and the listener-service item.
 #include "StoreTestSupport.h"
+#include "calendar/CalendarItem.h"
+#include "calendar/MeetingException.h"
 #include "mail/MessageItem.h"
 #include "store/ListenerServiceItem.h"
 #include "store/ManagedObjectCategory.h"
-#include "store/_CalendarItem.h"
-#include "store/_MeetingException.h"
 
 namespace owned_row_tests {
 

@@ -95,7 +95,10 @@ void ItemOperationsResponse::readFetch(FetchItem& item) {
             break;
         case astag::ItemsProperties: {
             auto properties = std::make_shared<FetchProp>();
-            readProperties(*properties);
+            if (item.classString == u"Calendar")
+                readCalendarProperties(*properties);
+            else
+                readProperties(*properties);
             item.fetchProperties = std::move(properties);
             break;
         }
@@ -130,9 +133,53 @@ void ItemOperationsResponse::readProperties(FetchProp& properties) {
         case astag::ItemsPart:
             properties.part = getIntValue();
             break;
+        case astag::BaseBody:
+            properties.body = std::make_shared<AirSyncBodyParser>(this);
+            properties.body->parseElement(astag::BaseBody);
+            break;
+        case astag::BaseBodyPart:
+            properties.bodyPart = std::make_shared<AirSyncBodyPartParser>(this);
+            properties.bodyPart->parseElement(astag::BaseBodyPart);
+            break;
+        case astag::BaseLocation:
+            properties.meetingLocation = std::make_shared<AirSyncMeetingLocationParser>(this);
+            properties.meetingLocation->parseElement(astag::BaseLocation);
+            break;
+        case astag::RightsRightsManagementLicense: {
+            RightsMgmtParser rights(this);
+            rights.parseElement(astag::RightsRightsManagementLicense);
+            properties.rightsMgmtLic = rights.rightsMgmtLic;
+            break;
+        }
         default:
             skipTag();
             break;
         }
     }
+}
+
+void ItemOperationsResponse::readCalendarProperties(FetchProp& properties) {
+    auto calendar = std::make_shared<EasCalendarParser>(this);
+    while (nextTag(astag::ItemsProperties) != kEnd) {
+        switch (tag()) {
+        case astag::BaseLocation:
+            properties.meetingLocation = std::make_shared<AirSyncMeetingLocationParser>(this);
+            properties.meetingLocation->parseElement(astag::BaseLocation);
+            break;
+        case astag::BaseAttachments: {
+            AirSyncParser airSync(this);
+            airSync.parseElement(astag::BaseAttachments);
+            properties.attachments = airSync.attachments;
+            break;
+        }
+        case astag::BaseBody:
+            properties.body = std::make_shared<AirSyncBodyParser>(this);
+            properties.body->parseElement(astag::BaseBody);
+            break;
+        default:
+            calendar->parseElement(tag());
+            break;
+        }
+    }
+    properties.calendar = std::move(calendar);
 }

@@ -2,11 +2,16 @@
 // FetchItem with its FetchProp for each Fetch, an EmptyFolderItem for each EmptyFolderContents, a
 // MoveItem for each Move). The legacy attachment download builds the same objects by hand.
 //
-// This reader keeps the identifiers, statuses and the plain properties of a fetch (range, total,
-// inline data, part, content type, version); a fetched body, body part, location, licence or
-// calendar item is skipped.
+// The properties of a fetch are read by one of two sets of rules, chosen by the fetch's Class, which
+// the reply sends before its Properties: a calendar item ("Calendar") gets its Calendar-page fields,
+// body, structured location and attachments; any other fetch (or one whose Class comes late or not
+// at all) its body, body part, content type, inline data, range, total, part, version, location and
+// rights-management licence, its mail fields and attachments being skipped.
 #pragma once
 
+#include "activesync/elements/AirSyncParser.h"
+#include "activesync/elements/EasCalendarParser.h"
+#include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/wbxml/Parser.h"
 
 #include <QtCore/QList>
@@ -18,6 +23,10 @@ public:
     FetchProp() = default;
     explicit FetchProp(QString contentType)
         : contentType(std::move(contentType)) {}
+    explicit FetchProp(std::shared_ptr<AirSyncBodyParser> body)
+        : body(std::move(body)) {}
+    explicit FetchProp(std::shared_ptr<RightsMgmtLic> license)
+        : rightsMgmtLic(std::move(license)) {}
 
     QString range;
     qint64 total = 0;
@@ -25,6 +34,14 @@ public:
     qint64 part = 0;
     QString contentType;
     QString version;
+    std::shared_ptr<AirSyncBodyParser> body;
+    std::shared_ptr<AirSyncBodyPartParser> bodyPart;
+    std::shared_ptr<RightsMgmtLic> rightsMgmtLic;
+    // The calendar fields of a fetched calendar item (set, possibly empty, whenever the calendar
+    // rules were used).
+    std::shared_ptr<EasCalendarParser> calendar;
+    std::shared_ptr<AirSyncMeetingLocationParser> meetingLocation;
+    QList<std::shared_ptr<AirSyncAttachmentParser>> attachments;
 };
 
 class FetchItem {
@@ -92,6 +109,7 @@ private:
     void readResponse(ItemsResponse& response);
     void readFetch(FetchItem& item);
     void readProperties(FetchProp& properties);
+    void readCalendarProperties(FetchProp& properties);
 
     qint64 status_ = 0;
     std::shared_ptr<ItemsResponse> response_;

@@ -64,8 +64,7 @@ public:
 };
 
 // One mailbox hit: one parser per code page met in its properties, each none until used.
-// Calendar, contacts and contacts2 elements are skipped until their parsers exist; `docLib` stays
-// none.
+// Contacts and contacts2 elements are skipped until their parsers exist; `docLib` stays none.
 class SearchMailResult : public SearchResult, public ItemParsers {};
 
 // One document-library hit.

@@ -71,6 +71,9 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
             }
             break;
+        case 4:
+            parserFor(holder.calendar, reader).parseElement(tag);
+            break;
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);
             break;
@@ -93,7 +96,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             break;
         }
         default:
-            // Calendar (4) items are read once their parser exists.
+            // Elements of other pages are skipped.
             reader.skipTag();
             break;
         }

@@ -5,6 +5,7 @@
 #include "activesync/elements/AirSyncParser.h"
 #include "activesync/elements/ContactsParser.h"
 #include "activesync/elements/DocLibParser.h"
+#include "activesync/elements/EasCalendarParser.h"
 #include "activesync/elements/Email2Parser.h"
 #include "activesync/elements/EmailParser.h"
 #include "activesync/elements/RightsMgmtParser.h"
@@ -12,11 +13,10 @@
 
 #include <memory>
 
-// The per-page parsers of one item. Calendar items are typed by their own parser where it exists;
-// until then their elements are skipped.
+// The per-page parsers of one item, each made when its page first appears.
 struct ItemParsers {
     std::shared_ptr<AirSyncParser> airSync;
-    std::shared_ptr<ElementParser> calendar;
+    std::shared_ptr<EasCalendarParser> calendar;
     std::shared_ptr<ContactsParser> contacts;
     std::shared_ptr<Contacts2Parser> contacts2;
     std::shared_ptr<DocLibParser> docLib;

@@ -1,0 +1,263 @@
+#include "activesync/commands/SyncCalendarRequest.h"
+
+#include "activesync/commands/ActiveSyncMeetingSerializer.h"
+#include "activesync/wbxml/Serializer.h"
+#include "activesync/wbxml/Tags.h"
+
+namespace {
+constexpr double kCalendarVersion16_0 = 16.0;
+} // namespace
+
+namespace SyncCollectionWriting {
+QByteArray syncDocument(const SyncCollectionProtocol& collection, double version) {
+    Serializer serializer;
+    serializer.startTag(astag::SyncSync);
+    serializer.startTag(astag::SyncCollections);
+    collection.serializeCollectionForVersion(serializer, version);
+    serializer.endTag();
+    serializer.endTag();
+    serializer.done();
+    return serializer.getDataBuffer();
+}
+} // namespace SyncCollectionWriting
+
+SyncCalendarRequest::SyncCalendarRequest(SyncRequestFolder folder)
+    : folder_(std::move(folder)) {}
+
+SyncCalendarRequest::SyncCalendarRequest(SyncRequestFolder folder, QList<ActiveSyncMeeting> updateMeetings,
+                                         QStringList deleteMeetings, QList<ActiveSyncMeeting> addMeetings,
+                                         QList<MeetingExceptionForSyncRequest> updateExceptions,
+                                         bool clientWins)
+    : changedMeetings(std::move(updateMeetings))
+    , deletedMeetingsServerIds(std::move(deleteMeetings))
+    , addedMeetings(std::move(addMeetings))
+    , changedExceptions(std::move(updateExceptions))
+    , clientShouldTakePrecendenceOnConflictWithServer(clientWins)
+    , folder_(std::move(folder)) {}
+
+quint64 SyncCalendarRequest::clientChangeCount() const {
+    return static_cast<quint64>(changedMeetings.size() + deletedMeetingsServerIds.size() +
+                                addedMeetings.size() + changedExceptions.size() + deletedOccurrences.size());
+}
+
+QByteArray SyncCalendarRequest::serializeRequest(double version) const {
+    return SyncCollectionWriting::syncDocument(*this, version);
+}
+
+void SyncCalendarRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                           double version) const {
+    serializeCollectionForVersion(serializer, version);
+}
+
+void SyncCalendarRequest::serializeCollectionForVersion(Serializer& s, double version) const {
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
+    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
+    if (folder_.syncKey == u"0") {
+        s.endTag();
+        return;
+    }
+    s.addEmptyTag(astag::SyncDeletesAsMoves);
+    s.addEmptyTag(astag::SyncGetChanges);
+    if (folder_.itemCountWindowSize)
+        s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
+    s.startTag(astag::SyncOptions);
+    s.serializeStringWithTag(folder_.filter, astag::SyncFilterType);
+    if (clientShouldTakePrecendenceOnConflictWithServer)
+        s.serializeStringWithTag(QStringLiteral("0"), astag::SyncConflict);
+    s.startTag(astag::BaseBodyPreference);
+    s.serializeStringWithTag(emailFormat == 1 ? QStringLiteral("1") : QStringLiteral("2"), astag::BaseType);
+    s.endTag();
+    s.endTag(); // Options
+    if (clientChangeCount() > 0)
+        serializeCommands(s, version);
+    s.endTag(); // Collection
+}
+
+void SyncCalendarRequest::serializeCommands(Serializer& s, double version) const {
+    s.startTag(astag::SyncCommands);
+    for (const ActiveSyncMeeting& meeting : changedMeetings) {
+        s.startTag(astag::SyncChange);
+        s.serializeStringWithTag(meeting.itemId, astag::SyncServerId);
+        s.startTag(astag::SyncApplicationData);
+        ActiveSyncMeetingSerializer::serializeApplicationDataElementsWithSerializerForEASProtocolVersion(
+            meeting, s, version);
+        s.endTag();
+        s.endTag();
+    }
+    for (const QString& serverId : deletedMeetingsServerIds) {
+        s.startTag(astag::SyncDelete);
+        s.serializeStringWithTag(serverId, astag::SyncServerId);
+        s.endTag();
+    }
+    for (const ActiveSyncMeeting& meeting : addedMeetings) {
+        s.startTag(astag::SyncAdd);
+        s.serializeStringWithTag(meeting.itemId, astag::SyncClientId);
+        s.startTag(astag::SyncApplicationData);
+        ActiveSyncMeetingSerializer::serializeApplicationDataElementsWithSerializerForEASProtocolVersion(
+            meeting, s, version);
+        s.endTag();
+        s.endTag();
+    }
+    if (version >= kCalendarVersion16_0) {
+        for (const MeetingExceptionForSyncRequest& record : changedExceptions) {
+            s.startTag(astag::SyncChange);
+            s.serializeStringWithTag(record.itemId, astag::SyncServerId);
+            s.serializeCalendarStyleDateWithTag(record.instanceIdAsDate, astag::BaseInstanceId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncMeetingSerializer::serializeExceptionWithSerializerForEASProtocolVersion(
+                record.meetingException, s, version);
+            s.endTag();
+            s.endTag();
+        }
+        for (const MeetingOccurrenceForSyncRequest& record : deletedOccurrences) {
+            s.startTag(astag::SyncDelete);
+            s.serializeStringWithTag(record.itemId, astag::SyncServerId);
+            s.serializeCalendarStyleDateWithTag(record.instanceIdAsDate, astag::BaseInstanceId);
+            s.endTag();
+        }
+    }
+    s.endTag();
+}
+
+SyncTasksRequest::SyncTasksRequest(SyncRequestFolder folder)
+    : folder_(std::move(folder)) {}
+
+SyncTasksRequest::SyncTasksRequest(SyncRequestFolder folder, QList<ActiveSyncTask> updateTasks,
+                                   QStringList deleteTasks, QList<ActiveSyncTask> addTasks)
+    : changedTasks(std::move(updateTasks))
+    , deletedTasks(std::move(deleteTasks))
+    , addedTasks(std::move(addTasks))
+    , folder_(std::move(folder)) {}
+
+quint64 SyncTasksRequest::clientChangeCount() const {
+    return static_cast<quint64>(changedTasks.size() + deletedTasks.size() + addedTasks.size());
+}
+
+QByteArray SyncTasksRequest::serializeRequest(double version) const {
+    return SyncCollectionWriting::syncDocument(*this, version);
+}
+
+void SyncTasksRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                        double version) const {
+    serializeCollectionForVersion(serializer, version);
+}
+
+void SyncTasksRequest::serializeCollectionForVersion(Serializer& s, double /*version*/) const {
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
+    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
+    if (folder_.syncKey == u"0") {
+        s.endTag();
+        return;
+    }
+    s.addEmptyTag(astag::SyncDeletesAsMoves);
+    s.addEmptyTag(astag::SyncGetChanges);
+    s.startTag(astag::SyncOptions);
+    s.serializeStringWithTag(folder_.filter, astag::SyncFilterType);
+    s.endTag();
+    if (clientChangeCount() > 0) {
+        s.startTag(astag::SyncCommands);
+        for (const ActiveSyncTask& task : changedTasks) {
+            s.startTag(astag::SyncChange);
+            s.serializeStringWithTag(task.itemId, astag::SyncServerId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncTaskSerializer::serializeApplicationDataElementsWithSerializer(task, s);
+            s.endTag();
+            s.endTag();
+        }
+        for (const QString& serverId : deletedTasks) {
+            s.startTag(astag::SyncDelete);
+            s.serializeStringWithTag(serverId, astag::SyncServerId);
+            s.endTag();
+        }
+        for (const ActiveSyncTask& task : addedTasks) {
+            s.startTag(astag::SyncAdd);
+            s.serializeStringWithTag(task.itemId, astag::SyncClientId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncTaskSerializer::serializeApplicationDataElementsWithSerializer(task, s);
+            s.endTag();
+            s.endTag();
+        }
+        s.endTag();
+    }
+    s.endTag();
+}
+
+SyncContactsRequest::SyncContactsRequest(SyncRequestFolder folder)
+    : folder_(std::move(folder)) {}
+
+SyncContactsRequest::SyncContactsRequest(SyncRequestFolder folder,
+                                         QList<ContactForSyncRequest> updateContacts,
+                                         QStringList deleteContacts, QList<ContactForSyncRequest> addContacts)
+    : changedContacts(std::move(updateContacts))
+    , deletedContacts(std::move(deleteContacts))
+    , addedContacts(std::move(addContacts))
+    , folder_(std::move(folder)) {}
+
+quint64 SyncContactsRequest::clientChangeCount() const {
+    return static_cast<quint64>(changedContacts.size() + deletedContacts.size() + addedContacts.size());
+}
+
+QByteArray SyncContactsRequest::serializeRequest(double version) const {
+    return SyncCollectionWriting::syncDocument(*this, version);
+}
+
+void SyncContactsRequest::serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
+                                                                           double version) const {
+    serializeCollectionForVersion(serializer, version);
+}
+
+std::optional<fnd::Date>
+SyncContactsRequest::modifiedDateForChangedContactWithServerId(const QString& serverId) const {
+    for (const ContactForSyncRequest& contact : changedContacts) {
+        if (contact.itemId == serverId)
+            return contact.clientModifiedTime;
+    }
+    return std::nullopt;
+}
+
+void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double /*version*/) const {
+    s.startTag(astag::SyncCollection);
+    s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
+    s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
+    if (folder_.syncKey == u"0") {
+        s.endTag();
+        return;
+    }
+    s.addEmptyTag(astag::SyncDeletesAsMoves);
+    s.addEmptyTag(astag::SyncGetChanges);
+    if (folder_.itemCountWindowSize)
+        s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
+    s.startTag(astag::SyncOptions);
+    s.startTag(astag::BaseBodyPreference);
+    s.serializeStringWithTag(QStringLiteral("1"), astag::BaseType);
+    s.endTag();
+    s.endTag();
+    if (clientChangeCount() > 0) {
+        s.startTag(astag::SyncCommands);
+        for (const ContactForSyncRequest& contact : changedContacts) {
+            s.startTag(astag::SyncChange);
+            s.serializeStringWithTag(contact.itemId, astag::SyncServerId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
+            s.endTag();
+            s.endTag();
+        }
+        for (const QString& serverId : deletedContacts) {
+            s.startTag(astag::SyncDelete);
+            s.serializeStringWithTag(serverId, astag::SyncServerId);
+            s.endTag();
+        }
+        for (const ContactForSyncRequest& contact : addedContacts) {
+            s.startTag(astag::SyncAdd);
+            s.serializeStringWithTag(contact.itemId, astag::SyncClientId);
+            s.startTag(astag::SyncApplicationData);
+            ActiveSyncContactSerializer::serializeApplicationDataElements(contact.contact, s);
+            s.endTag();
+            s.endTag();
+        }
+        s.endTag();
+    }
+    s.endTag();
+}

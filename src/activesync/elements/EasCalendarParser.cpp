@@ -1,0 +1,268 @@
+#include "activesync/elements/EasCalendarParser.h"
+
+#include "activesync/elements/ElementParserSupport.h"
+#include "activesync/wbxml/Tags.h"
+
+namespace {
+
+// Reminder: the number, or -1 for an empty element.
+std::optional<qint64> readCalendarReminder(ElementParser& parser) {
+    if (!parser.currentTagHasContent()) {
+        (void)parser.getStringValue(); // consumes the empty element
+        return -1;
+    }
+    return parser.getNumberValue();
+}
+
+void readCalendarAttendees(ElementParser& owner, qint64 tag,
+                           QList<std::shared_ptr<CalendarAttendeeParser>>& attendees) {
+    ElementParserSupport::readList(owner, tag, astag::CalendarAttendee, [&] {
+        auto attendee = std::make_shared<CalendarAttendeeParser>();
+        owner.copyParser(*attendee);
+        attendee->parseElement(astag::CalendarAttendee);
+        attendees.append(std::move(attendee));
+    });
+}
+
+void readCalendarCategories(ElementParser& owner, qint64 tag, QStringList& categories) {
+    ElementParserSupport::readList(owner, tag, astag::CalendarCategory, [&] {
+        const QString category = owner.getStringValue();
+        if (!category.isNull())
+            categories.append(category);
+    });
+}
+
+} // namespace
+
+void CalendarAttendeeParser::parseElement(qint64 tag) {
+    qint64 child = 0;
+    while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
+        switch (child) {
+        case astag::CalendarAttendeeEmail:
+            email = getStringValue();
+            break;
+        case astag::CalendarAttendeeName:
+            name = getStringValue();
+            break;
+        case astag::CalendarAttendeeStatus:
+            attendeeStatus = getNumberValue();
+            break;
+        case astag::CalendarAttendeeType:
+            attendeeType = getNumberValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void CalendarRecurrenceParser::parseElement(qint64 tag) {
+    qint64 child = 0;
+    while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
+        switch (child) {
+        case astag::CalendarRecurrenceType:
+            type = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceUntil:
+            until = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarRecurrenceOccurrences:
+            occurrences = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceInterval:
+            interval = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceDayOfWeek:
+            dayOfWeek = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceDayOfMonth:
+            dayOfMonth = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceWeekOfMonth:
+            weekOfMonth = getNumberValue();
+            break;
+        case astag::CalendarRecurrenceMonthOfYear:
+            monthOfYear = getNumberValue();
+            break;
+        case astag::CalendarCalendarType:
+            calendarType = getNumberValue();
+            break;
+        case astag::CalendarIsLeapMonth:
+            isLeapMonth = getBoolNumberValue();
+            break;
+        case astag::CalendarFirstDayOfWeek:
+            firstDayOfWeek = getNumberValue();
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void CalendarExceptionParser::parseElement(qint64 tag) {
+    qint64 child = 0;
+    while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
+        switch (child) {
+        case astag::CalendarAllDayEvent:
+            allDayEvent = getBoolNumberValue();
+            break;
+        case astag::CalendarAttendees:
+            readCalendarAttendees(*this, child, attendees);
+            break;
+        case astag::CalendarBusyStatus:
+            busyStatus = getNumberValue();
+            break;
+        case astag::CalendarCategories:
+            readCalendarCategories(*this, child, categories);
+            break;
+        case astag::CalendarDTStamp:
+            dtStamp = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarEndTime:
+            endTime = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarExceptionDeleted:
+            deleted = getNumberValue();
+            break;
+        case astag::CalendarExceptionStartTime:
+        case astag::BaseInstanceId:
+            exceptionStartTime = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarLocation:
+            location = getStringValue();
+            break;
+        case astag::CalendarMeetingStatus:
+            meetingStatus = getNumberValue();
+            break;
+        case astag::CalendarReminder:
+            reminder = readCalendarReminder(*this);
+            break;
+        case astag::CalendarSensitivity:
+            sensitivity = getNumberValue();
+            break;
+        case astag::CalendarSubject:
+            subject = getStringValue();
+            break;
+        case astag::CalendarStartTime:
+            startTime = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarAppointmentReplyTime:
+            appointmentReplyTime = getCalendarStyleDateValue();
+            break;
+        case astag::CalendarResponseType:
+            responseType = getNumberValue();
+            break;
+        case astag::CalendarOnlineMeetingConfLink:
+            onlineMeetingConfLink = getStringValue();
+            break;
+        case astag::CalendarOnlineMeetingExternalLink:
+            onlineMeetingExternalLink = getStringValue();
+            break;
+        case astag::BaseBody:
+            ElementParserSupport::setAndFill(*this, body, child);
+            break;
+        case astag::BaseAttachments:
+            ElementParserSupport::readList(*this, child, astag::BaseAttachment, [this] {
+                auto attachment = std::make_shared<AirSyncAttachmentParser>();
+                attachments.append(attachment);
+                copyParser(*attachment);
+                attachment->parseElement(astag::BaseAttachment);
+            });
+            break;
+        case astag::BaseLocation:
+            ElementParserSupport::setAndFill(*this, meetingLocation, child);
+            break;
+        default:
+            skipTag();
+            break;
+        }
+    }
+}
+
+void EasCalendarParser::parseElement(qint64 tag) {
+    switch (tag) {
+    case astag::CalendarTimeZone:
+        timezone = getStringValue();
+        break;
+    case astag::CalendarAllDayEvent:
+        allDayEvent = getBoolNumberValue();
+        break;
+    case astag::CalendarAttendees:
+        readCalendarAttendees(*this, tag, attendees);
+        break;
+    case astag::CalendarBusyStatus:
+        busyStatus = getNumberValue();
+        break;
+    case astag::CalendarCategories:
+        readCalendarCategories(*this, tag, categories);
+        break;
+    case astag::CalendarDTStamp:
+        dtStamp = getCalendarStyleDateValue();
+        break;
+    case astag::CalendarEndTime:
+        endTime = getCalendarStyleDateValue();
+        break;
+    case astag::CalendarExceptions:
+        exceptions.emplace();
+        ElementParserSupport::readList(*this, tag, astag::CalendarException, [this] {
+            auto exception = std::make_shared<CalendarExceptionParser>();
+            exceptions->append(exception);
+            copyParser(*exception);
+            exception->parseElement(astag::CalendarException);
+        });
+        break;
+    case astag::CalendarLocation:
+        location = getStringValue();
+        break;
+    case astag::CalendarMeetingStatus:
+        meetingStatus = getNumberValue();
+        break;
+    case astag::CalendarOrganizerEmail:
+        organizerEmail = getStringValue();
+        break;
+    case astag::CalendarOrganizerName:
+        organizerName = getStringValue();
+        break;
+    case astag::CalendarRecurrence:
+        ElementParserSupport::setAndFill(*this, recurrence, tag);
+        break;
+    case astag::CalendarReminder:
+        reminder = readCalendarReminder(*this);
+        break;
+    case astag::CalendarSensitivity:
+        sensitivity = getNumberValue();
+        break;
+    case astag::CalendarSubject:
+        subject = getStringValue();
+        break;
+    case astag::CalendarStartTime:
+        startTime = getCalendarStyleDateValue();
+        break;
+    case astag::CalendarUID:
+        uID = getStringValue();
+        break;
+    case astag::CalendarDisallowNewTimeProposal:
+        disallowNewTimeProposal = getBoolNumberValue();
+        break;
+    case astag::CalendarResponseRequested:
+        responseRequested = getBoolNumberValue();
+        break;
+    case astag::CalendarAppointmentReplyTime:
+        appointmentReplyTime = getCalendarStyleDateValue();
+        break;
+    case astag::CalendarResponseType:
+        responseType = getNumberValue();
+        break;
+    case astag::CalendarOnlineMeetingConfLink:
+        onlineMeetingConfLink = getStringValue();
+        break;
+    case astag::CalendarOnlineMeetingExternalLink:
+        onlineMeetingExternalLink = getStringValue();
+        break;
+    default:
+        skipTag();
+        break;
+    }
+}

@@ -1,0 +1,111 @@
+#include "calendar/CalendarItem.h"
+#include "calendar/RecurrenceProcessor.h"
+#include "mail/BodyItem.h"
+#include "mail/MessageEmailAddress.h"
+#include "platform/foundation/Calendar.h"
+#include "store/StoreLog.h"
+#include "store/TKExchangeAccount.h"
+
+namespace {
+
+// The occurrence window: from six months before now to twelve months after.
+std::pair<fnd::Date, fnd::Date> occurrenceWindow() {
+    const fnd::Date now = fnd::Date::now();
+    const fnd::Calendar calendar;
+    const auto from = calendar.dateByAddingUnit(fnd::CalendarUnit::Month, -6, now);
+    const auto to = calendar.dateByAddingUnit(fnd::CalendarUnit::Month, 12, now);
+    return {from.value_or(now.addingTimeInterval(-183.0 * 86400)),
+            to.value_or(now.addingTimeInterval(366.0 * 86400))};
+}
+
+} // namespace
+
+void CalendarItem::generateOccurrences() {
+    const auto r = recurrence();
+    const auto seriesStart = start();
+    if (!r || !seriesStart || isOccurrence())
+        return;
+    const auto context = managedObjectContext();
+    const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
+    const auto [from, to] = occurrenceWindow();
+    const double length = duration();
+    const auto exceptionList = exceptions();
+    for (const fnd::Date instance :
+         RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(*this, from, to)) {
+        std::shared_ptr<MeetingException> exception;
+        for (const auto& e : exceptionList) {
+            if (e->exceptionOriginalStartTime() == instance)
+                exception = e;
+        }
+        if (exception && exception->deletedOccurrenceValue())
+            continue;
+        auto occurrence = insertInManagedObjectContext(context);
+        if (!occurrence)
+            continue;
+        for (const QString& name : entity().attributeNames()) {
+            if (name != _CalendarItemAttributes::isModified &&
+                name != _CalendarItemAttributes::isMarkedForDelete)
+                occurrence->setValueForKey(name, valueForKey(name));
+        }
+        occurrence->setInstanceIdAsDate(instance);
+        occurrence->setStart(instance);
+        occurrence->setEnd(instance.addingTimeInterval(length));
+        occurrence->setExchangeAccount(exchangeAccount());
+        occurrence->setFolder(folder());
+        occurrence->setNativeCalendarAccount(nativeCalendarAccount());
+        if (const auto o = organizer())
+            occurrence->setOrganizer(MessageEmailAddress::createCloneFromOther(*o, context));
+        if (const auto l = meetingLocation())
+            occurrence->setMeetingLocation(l->copyInContext(context));
+        if (const auto n = meetingNotes())
+            occurrence->setMeetingNotes(n->copyInContext(context));
+        const auto attendeeSource =
+            exception && !exception->attendees().empty() ? exception->attendees() : attendees();
+        for (const auto& attendee : attendeeSource) {
+            const auto address = attendee->emailAddress();
+            if (auto row = AttendeeItem::createWithAddress(address ? address->emailAddress() : QString(),
+                                                           address ? address->displayName() : QString(),
+                                                           attendee->attendeeType(),
+                                                           attendee->attendeeStatus(), context))
+                row->setCalendarItem(occurrence);
+        }
+        if (exception) {
+            occurrence->setIsException(true);
+            if (exception->startTime())
+                occurrence->setStart(exception->startTime());
+            if (exception->endTime())
+                occurrence->setEnd(exception->endTime());
+            if (!exception->subject().isNull())
+                occurrence->setSubject(exception->subject());
+            if (!exception->location().isNull())
+                occurrence->setLocation(exception->location());
+            if (exception->busyStatus())
+                occurrence->setBusyStatus(exception->busyStatus());
+            if (exception->meetingStatus())
+                occurrence->setMeetingStatus(exception->meetingStatus());
+            if (exception->allDayEvent())
+                occurrence->setIsAllDayEvent(exception->allDayEvent());
+            if (exception->reminder())
+                occurrence->setReminderMinutesBeforeStart(QString::number(*exception->reminder()));
+            if (exception->responseType())
+                occurrence->setResponseType(exception->responseType());
+            if (const auto body = exception->itemBody())
+                occurrence->setMeetingNotes(body->copyInContext(context));
+            if (const auto l = exception->meetingLocation())
+                occurrence->setMeetingLocation(l->copyInContext(context));
+        }
+    }
+}
+
+void CalendarItem::regenerateAllOccurrences() {
+    if (isOccurrence())
+        return;
+    const auto context = managedObjectContext();
+    if (!itemId().isEmpty()) {
+        for (const auto& occurrence : findAllOccurrencesWithServerIdAccount(itemId(), exchangeAccount())) {
+            if (occurrence->folder() == folder())
+                context->deleteObject(occurrence);
+        }
+    }
+    generateOccurrences();
+}

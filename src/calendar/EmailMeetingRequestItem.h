@@ -1,0 +1,18 @@
+// The meeting request a mail carries (entity "EmailMeetingRequestItem"): times, UID, location,
+// time-zone blob, recurrence rows and, for a single occurrence, its instance date.
+#pragma once
+
+#include "store/_EmailMeetingRequestItem.h"
+
+class EmailMeetingRequestItem : public _EmailMeetingRequestItem {
+public:
+    using _EmailMeetingRequestItem::_EmailMeetingRequestItem;
+
+    // YES for a delegated request: message type 6, or without a type, neither organizer address
+    // nor name.
+    bool isDelegatedRequest() const {
+        if (meetingMessageType())
+            return *meetingMessageType() == 6;
+        return organizer().isEmpty() && organizerName().isEmpty();
+    }
+};

@@ -1,0 +1,656 @@
+#include "calendar/ICalendar.h"
+
+#include "activesync/wbxml/ActiveSyncDates.h"
+#include "calendar/CalendarItem.h"
+#include "logging/TvnLog.h"
+#include "mail/BodyItem.h"
+#include "mail/MessageEmailAddress.h"
+#include "store/Folder.h"
+#include "store/TKExchangeAccount.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <unicode/timezone.h>
+
+namespace {
+
+const QString kIcsDomain = QStringLiteral("ICSFileParserErrorDomain");
+
+QString icsUtc(fnd::Date date) {
+    return ActiveSyncDates::formatCompactDateTime(date);
+}
+
+QString icsDay(fnd::Date date) {
+    return date.toQDateTime().toString(QStringLiteral("yyyyMMdd"));
+}
+
+// A parameter value: quoted when it holds ":", ";" or ","; quotes and line breaks dropped.
+QString paramValue(QString value) {
+    value.remove(u'"').remove(u'\r').remove(u'\n');
+    if (value.contains(u':') || value.contains(u';') || value.contains(u','))
+        return u'"' + value + u'"';
+    return value;
+}
+
+QString mailto(const QString& address) {
+    QString clean = address;
+    clean.remove(u'\r').remove(u'\n');
+    return QStringLiteral("mailto:") + clean;
+}
+
+const char* const kDayCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+QString byDay(qint32 mask) {
+    QStringList days;
+    for (int i = 0; i < 7; ++i) {
+        if (mask & (1 << i))
+            days << QString::fromLatin1(kDayCodes[i]);
+    }
+    return days.join(u',');
+}
+
+QString partStat(qint32 attendeeStatus) {
+    switch (attendeeStatus) {
+    case 2:
+        return QStringLiteral("TENTATIVE");
+    case 3:
+        return QStringLiteral("ACCEPTED");
+    case 4:
+        return QStringLiteral("DECLINED");
+    default:
+        return QStringLiteral("NEEDS-ACTION");
+    }
+}
+
+QString busyStatusText(qint32 busy) {
+    switch (busy) {
+    case 0:
+        return QStringLiteral("FREE");
+    case 1:
+        return QStringLiteral("TENTATIVE");
+    case 3:
+        return QStringLiteral("OOF");
+    case 4:
+        return QStringLiteral("WORKINGELSEWHERE");
+    default:
+        return QStringLiteral("BUSY");
+    }
+}
+
+} // namespace
+
+namespace ICSWriter {
+
+QString meetingResponseMethodAsString(qint64 method) {
+    switch (method) {
+    case 0:
+        return QStringLiteral("REPLY");
+    case 1:
+        return QStringLiteral("REQUEST");
+    case 2:
+        return QStringLiteral("CANCEL");
+    case 3:
+        return QStringLiteral("PUBLISH");
+    default:
+        return QString();
+    }
+}
+
+QString meetingResponseStatusAsString(qint64 status) {
+    switch (status) {
+    case 1:
+        return QStringLiteral("Accepted");
+    case 2:
+        return QStringLiteral("Tentative");
+    case 3:
+        return QStringLiteral("Declined");
+    default:
+        return QString();
+    }
+}
+
+QString escapeText(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' || c == u';' || c == u',') {
+            out += u'\\';
+            out += c;
+        } else if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QStringLiteral("\\n");
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c.unicode() < 0x20 && c != u'\t') {
+            continue; // other control characters have no place in a value
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString foldLines(const QStringList& lines) {
+    QString out;
+    for (const QString& line : lines) {
+        const QByteArray utf8 = line.toUtf8();
+        qsizetype pos = 0;
+        bool first = true;
+        while (pos < utf8.size()) {
+            qsizetype room = first ? 75 : 74;
+            qsizetype end = std::min(utf8.size(), pos + room);
+            // Do not split a UTF-8 sequence.
+            while (end < utf8.size() && end > pos && (static_cast<quint8>(utf8[end]) & 0xC0) == 0x80)
+                --end;
+            if (!first)
+                out += u' ';
+            out += QString::fromUtf8(utf8.mid(pos, end - pos));
+            out += QStringLiteral("\r\n");
+            pos = end;
+            first = false;
+        }
+        if (utf8.isEmpty())
+            out += QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+QString rruleForRecurrence(const MeetingRecurrence& r) {
+    QStringList parts;
+    const qint32 interval = std::max(1, r.interval().value_or(1));
+    const qint32 mask = r.dayOfWeek().value_or(0) & 0x7F;
+    const qint32 week = r.weekOfMonth().value_or(0);
+    const QString setPos = week >= 5 ? QStringLiteral("-1") : QString::number(week);
+    switch (r.meetingReccurrenceType().value_or(-1)) {
+    case 0:
+        parts << QStringLiteral("FREQ=DAILY");
+        if (mask)
+            parts << QStringLiteral("BYDAY=") + byDay(mask);
+        else
+            parts << QStringLiteral("INTERVAL=%1").arg(interval);
+        break;
+    case 1:
+        parts << QStringLiteral("FREQ=WEEKLY") << QStringLiteral("INTERVAL=%1").arg(interval);
+        if (mask)
+            parts << QStringLiteral("BYDAY=") + byDay(mask);
+        parts << QStringLiteral("WKST=") +
+                     QString::fromLatin1(kDayCodes[std::clamp(r.firstDayOfWeek().value_or(0), 0, 6)]);
+        break;
+    case 2:
+        parts << QStringLiteral("FREQ=MONTHLY") << QStringLiteral("INTERVAL=%1").arg(interval);
+        if (r.dayOfMonth())
+            parts << QStringLiteral("BYMONTHDAY=%1").arg(*r.dayOfMonth());
+        break;
+    case 3:
+        parts << QStringLiteral("FREQ=MONTHLY") << QStringLiteral("INTERVAL=%1").arg(interval)
+              << QStringLiteral("BYDAY=") + byDay(mask) << QStringLiteral("BYSETPOS=") + setPos;
+        break;
+    case 5:
+        parts << QStringLiteral("FREQ=YEARLY") << QStringLiteral("INTERVAL=%1").arg(interval);
+        if (r.monthOfYear())
+            parts << QStringLiteral("BYMONTH=%1").arg(*r.monthOfYear());
+        if (r.dayOfMonth())
+            parts << QStringLiteral("BYMONTHDAY=%1").arg(*r.dayOfMonth());
+        break;
+    case 6:
+        parts << QStringLiteral("FREQ=YEARLY") << QStringLiteral("INTERVAL=%1").arg(interval);
+        if (r.monthOfYear())
+            parts << QStringLiteral("BYMONTH=%1").arg(*r.monthOfYear());
+        parts << QStringLiteral("BYDAY=") + byDay(mask) << QStringLiteral("BYSETPOS=") + setPos;
+        break;
+    default:
+        return QString();
+    }
+    if (r.occurences() && *r.occurences() > 0)
+        parts << QStringLiteral("COUNT=%1").arg(*r.occurences());
+    else if (r.until())
+        parts << QStringLiteral("UNTIL=") + icsUtc(*r.until());
+    return parts.join(u';');
+}
+
+QString icsContentsForCalendarItemWithCalendarOperationParamInstanceId(const CalendarItem& item,
+                                                                       CalendarOperationParam param,
+                                                                       std::optional<fnd::Date> instanceId) {
+    const QString method = meetingResponseMethodAsString(param.method);
+    QStringList lines{QStringLiteral("BEGIN:VCALENDAR"), QStringLiteral("PRODID:-//Vesquor//Calendar//EN"),
+                      QStringLiteral("VERSION:2.0")};
+    if (!method.isNull())
+        lines << QStringLiteral("METHOD:") + method;
+    lines << QStringLiteral("BEGIN:VEVENT");
+    lines << QStringLiteral("UID:") + escapeText(item.uid());
+    lines << QStringLiteral("DTSTAMP:") + icsUtc(fnd::Date::now());
+    const bool allDay = item.isAllDayEventValue();
+    const auto start = allDay ? item.startDateConsideringAllDayEvent() : item.start();
+    const auto end = allDay ? item.endDateConsideringAllDayEvent() : item.end();
+    if (start)
+        lines << (allDay ? QStringLiteral("DTSTART;VALUE=DATE:") +
+                               start->toQDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd"))
+                         : QStringLiteral("DTSTART:") + icsUtc(*start));
+    if (end)
+        lines << (allDay ? QStringLiteral("DTEND;VALUE=DATE:") +
+                               end->toQDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd"))
+                         : QStringLiteral("DTEND:") + icsUtc(*end));
+    if (instanceId)
+        lines << (allDay ? QStringLiteral("RECURRENCE-ID;VALUE=DATE:") + icsDay(*instanceId)
+                         : QStringLiteral("RECURRENCE-ID:") + icsUtc(*instanceId));
+    if (!item.subject().isNull())
+        lines << QStringLiteral("SUMMARY:") + escapeText(item.subject());
+    const auto location = item.meetingLocation();
+    const QString locationText =
+        location && !location->displayName().isEmpty() ? location->displayName() : item.location();
+    if (!locationText.isEmpty())
+        lines << QStringLiteral("LOCATION:") + escapeText(locationText);
+    if (const auto notes = item.meetingNotes(); notes && !notes->body().isEmpty())
+        lines << QStringLiteral("DESCRIPTION:") + escapeText(notes->bodyAsText());
+    if (const auto organizer = item.organizer(); organizer && !organizer->emailAddress().isEmpty()) {
+        QString line = QStringLiteral("ORGANIZER");
+        if (!organizer->displayName().isEmpty())
+            line += QStringLiteral(";CN=") + paramValue(organizer->displayName());
+        lines << line + u':' + mailto(organizer->emailAddress());
+    }
+    for (const auto& attendee : item.attendees()) {
+        const auto address = attendee->emailAddress();
+        if (!address || address->emailAddress().isEmpty())
+            continue;
+        QString line = QStringLiteral("ATTENDEE");
+        if (!address->displayName().isEmpty())
+            line += QStringLiteral(";CN=") + paramValue(address->displayName());
+        const qint32 type = attendee->attendeeTypeValue();
+        line += type == 2   ? QStringLiteral(";ROLE=OPT-PARTICIPANT")
+                : type == 3 ? QStringLiteral(";CUTYPE=RESOURCE;ROLE=NON-PARTICIPANT")
+                            : QStringLiteral(";ROLE=REQ-PARTICIPANT");
+        line += QStringLiteral(";PARTSTAT=") + partStat(attendee->attendeeStatusValue());
+        if (param.method == 1)
+            line += QStringLiteral(";RSVP=TRUE");
+        lines << line + u':' + mailto(address->emailAddress());
+    }
+    if (!instanceId) {
+        if (const auto recurrence = item.recurrence()) {
+            const QString rule = rruleForRecurrence(*recurrence);
+            if (!rule.isNull())
+                lines << QStringLiteral("RRULE:") + rule;
+            for (const auto& exception : item.exceptions()) {
+                if (exception->deletedOccurrenceValue() && exception->exceptionOriginalStartTime())
+                    lines << QStringLiteral("EXDATE:") + icsUtc(*exception->exceptionOriginalStartTime());
+            }
+        }
+    }
+    if (item.sensitivity() == u"2")
+        lines << QStringLiteral("CLASS:PRIVATE");
+    lines << QStringLiteral("SEQUENCE:0");
+    if (param.method == 2)
+        lines << QStringLiteral("STATUS:CANCELLED");
+    if (param.method == 1 && param.detail == 5) {
+        lines << QStringLiteral("STATUS:CONFIRMED");
+        lines << QStringLiteral("X-MICROSOFT-CDO-INTENDEDSTATUS:") + busyStatusText(item.busyStatusValue());
+    }
+    lines << QStringLiteral("X-MICROSOFT-CDO-BUSYSTATUS:") + busyStatusText(item.busyStatusValue());
+    bool ok = false;
+    const int reminder = item.reminderMinutesBeforeStart().toInt(&ok);
+    if (ok && reminder >= 0 && param.method != 2) {
+        lines << QStringLiteral("BEGIN:VALARM") << QStringLiteral("ACTION:DISPLAY")
+              << QStringLiteral("DESCRIPTION:Reminder") << QStringLiteral("TRIGGER:-PT%1M").arg(reminder)
+              << QStringLiteral("END:VALARM");
+    }
+    lines << QStringLiteral("END:VEVENT") << QStringLiteral("END:VCALENDAR");
+    return foldLines(lines);
+}
+
+} // namespace ICSWriter
+
+namespace {
+
+struct ContentLine {
+    QString name;
+    QList<std::pair<QString, QString>> params;
+    QString value;
+
+    QString param(const QString& key) const {
+        for (const auto& [k, v] : params) {
+            if (k.compare(key, Qt::CaseInsensitive) == 0)
+                return v;
+        }
+        return QString();
+    }
+};
+
+QString unescapeText(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+std::optional<ContentLine> parseContentLine(const QString& line) {
+    ContentLine out;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && line[i] != u';' && line[i] != u':')
+        ++i;
+    out.name = line.left(i).trimmed().toUpper();
+    if (out.name.isEmpty() || i >= n)
+        return std::nullopt;
+    while (i < n && line[i] == u';') {
+        ++i;
+        const qsizetype keyStart = i;
+        while (i < n && line[i] != u'=' && line[i] != u':' && line[i] != u';')
+            ++i;
+        const QString key = line.mid(keyStart, i - keyStart).toUpper();
+        QString value;
+        if (i < n && line[i] == u'=') {
+            ++i;
+            if (i < n && line[i] == u'"') {
+                const qsizetype close = line.indexOf(u'"', i + 1);
+                if (close < 0)
+                    return std::nullopt;
+                value = line.mid(i + 1, close - i - 1);
+                i = close + 1;
+                while (i < n && line[i] != u';' && line[i] != u':')
+                    ++i; // a list of values: the first is kept
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && line[i] != u';' && line[i] != u':')
+                    ++i;
+                value = line.mid(valueStart, i - valueStart);
+            }
+        }
+        out.params.append({key, value});
+    }
+    if (i >= n || line[i] != u':')
+        return std::nullopt;
+    out.value = line.mid(i + 1);
+    return out;
+}
+
+std::optional<fnd::TimeZone> zoneForTzid(const QString& tzid) {
+    if (tzid.isEmpty())
+        return std::nullopt;
+    if (auto zone = fnd::TimeZone::withName(tzid); zone && zone->name() != u"Etc/Unknown")
+        return zone;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString id;
+    icu::TimeZone::getIDForWindowsID(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(tzid.utf16()), static_cast<int32_t>(tzid.size())),
+        nullptr, id, status);
+    if (U_SUCCESS(status) && !id.isEmpty())
+        return fnd::TimeZone::withName(QString(reinterpret_cast<const QChar*>(id.getBuffer()), id.length()));
+    return std::nullopt;
+}
+
+// A DATE or DATE-TIME value; *allDay tells which.
+std::optional<fnd::Date> parseIcsDate(const ContentLine& line, bool* allDay, QString* zoneName) {
+    const QString value = line.value.trimmed();
+    if (allDay)
+        *allDay = false;
+    if (value.size() == 8 || line.param(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0) {
+        const QDate day = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+        if (!day.isValid())
+            return std::nullopt;
+        if (allDay)
+            *allDay = true;
+        // An all-day date is local midnight of that day on the device.
+        return fnd::Date::fromQDateTime(QDateTime(day, QTime(0, 0), Qt::LocalTime));
+    }
+    if (value.endsWith(u'Z') || value.endsWith(u'z'))
+        return ActiveSyncDates::parseCompactDateTime(value.left(value.size() - 1) + u'Z');
+    const QDateTime local = QDateTime::fromString(value, QStringLiteral("yyyyMMdd'T'HHmmss"));
+    if (!local.isValid())
+        return std::nullopt;
+    const auto zone = zoneForTzid(line.param(QStringLiteral("TZID")));
+    if (zone) {
+        if (zoneName)
+            *zoneName = zone->name();
+        // The wall-clock time in that zone: subtract the offset in force there (two rounds).
+        const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+        const auto offsetAt = [&zone](qint64 ms) {
+            int32_t raw = 0;
+            int32_t dst = 0;
+            UErrorCode status = U_ZERO_ERROR;
+            zone->icu().getOffset(static_cast<UDate>(ms), false, raw, dst, status);
+            return static_cast<qint64>(raw + dst);
+        };
+        qint64 guess = wall - offsetAt(wall);
+        guess = wall - offsetAt(guess);
+        return fnd::Date::fromMSecsSinceEpoch(guess);
+    }
+    return fnd::Date::fromQDateTime(QDateTime(local.date(), local.time(), Qt::LocalTime));
+}
+
+QString addressOf(const QString& value) {
+    QString v = value.trimmed();
+    if (v.startsWith(u"mailto:", Qt::CaseInsensitive))
+        v = v.mid(7);
+    return v;
+}
+
+qint32 attendeeStatusFromPartStat(const QString& partStat) {
+    const QString p = partStat.toUpper();
+    if (p == u"ACCEPTED")
+        return 3;
+    if (p == u"TENTATIVE")
+        return 2;
+    if (p == u"DECLINED")
+        return 4;
+    if (p == u"NEEDS-ACTION")
+        return 5;
+    return 0;
+}
+
+} // namespace
+
+namespace ICSFileParser {
+
+fnd::Result<QList<ICSEvent>> parseEvents(const QByteArray& bytes) {
+    if (bytes.size() > kMaxInputBytes)
+        return fnd::Error(
+            kIcsDomain, 2,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), QStringLiteral("The file is too large")}});
+    const QString text = QString::fromUtf8(bytes);
+    // Unfold: a line starting with a space or tab continues the one before.
+    QStringList lines;
+    for (QString raw : text.split(u'\n')) {
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        if (!raw.isEmpty() && (raw[0] == u' ' || raw[0] == u'\t')) {
+            if (!lines.isEmpty())
+                lines.last() += raw.mid(1);
+            continue;
+        }
+        if (!raw.isEmpty())
+            lines << raw;
+    }
+    if (lines.isEmpty() || !lines.first().trimmed().startsWith(u"BEGIN:VCALENDAR", Qt::CaseInsensitive))
+        return fnd::Error(
+            kIcsDomain, 1,
+            {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), QStringLiteral("Not iCalendar text")}});
+
+    QList<ICSEvent> events;
+    QStringList stack;
+    std::optional<ICSEvent> event;
+    for (const QString& raw : lines) {
+        const auto line = parseContentLine(raw);
+        if (!line)
+            continue; // a line that is no content line is passed over
+        if (line->name == u"BEGIN") {
+            if (stack.size() >= kMaxDepth)
+                return fnd::Error(kIcsDomain, 3,
+                                  {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                    QStringLiteral("Components nested too deep")}});
+            const QString component = line->value.trimmed().toUpper();
+            stack << component;
+            if (component == u"VEVENT" && stack.size() == 2 && stack.first() == u"VCALENDAR")
+                event.emplace();
+            continue;
+        }
+        if (line->name == u"END") {
+            const QString component = line->value.trimmed().toUpper();
+            if (stack.isEmpty() || stack.last() != component)
+                return fnd::Error(kIcsDomain, 4,
+                                  {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                                    QStringLiteral("Components do not match")}});
+            stack.removeLast();
+            if (component == u"VEVENT" && event) {
+                events << *event;
+                event.reset();
+            }
+            continue;
+        }
+        if (!event)
+            continue;
+        ICSEvent& e = *event;
+        const QString& name = line->name;
+        if (stack.last() == u"VALARM") {
+            if (name == u"TRIGGER") {
+                static const QRegularExpression trigger(
+                    QStringLiteral("^-P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+                const auto m = trigger.match(line->value.trimmed());
+                if (m.hasMatch()) {
+                    const qint64 minutes = m.captured(1).toLongLong() * 10080 +
+                                           m.captured(2).toLongLong() * 1440 +
+                                           m.captured(3).toLongLong() * 60 + m.captured(4).toLongLong();
+                    if (minutes <= 525600 * 5)
+                        e.reminderMinutes = static_cast<qint32>(minutes);
+                }
+            }
+            continue;
+        }
+        if (stack.last() != u"VEVENT")
+            continue;
+        if (name == u"UID") {
+            e.uid = unescapeText(line->value);
+        } else if (name == u"SUMMARY") {
+            e.summary = unescapeText(line->value);
+        } else if (name == u"LOCATION") {
+            e.location = unescapeText(line->value);
+        } else if (name == u"DESCRIPTION") {
+            e.description = unescapeText(line->value);
+        } else if (name == u"DTSTART") {
+            e.start = parseIcsDate(*line, &e.allDay, &e.timeZoneId);
+        } else if (name == u"DTEND") {
+            e.end = parseIcsDate(*line, nullptr, nullptr);
+        } else if (name == u"DURATION" && e.start) {
+            static const QRegularExpression duration(
+                QStringLiteral("^P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+            const auto m = duration.match(line->value.trimmed());
+            if (m.hasMatch())
+                e.end = e.start->addingTimeInterval(m.captured(1).toDouble() * 604800 +
+                                                    m.captured(2).toDouble() * 86400 +
+                                                    m.captured(3).toDouble() * 3600 +
+                                                    m.captured(4).toDouble() * 60 + m.captured(5).toDouble());
+        } else if (name == u"RECURRENCE-ID") {
+            e.recurrenceId = parseIcsDate(*line, nullptr, nullptr);
+        } else if (name == u"DTSTAMP") {
+            e.stamp = parseIcsDate(*line, nullptr, nullptr);
+        } else if (name == u"STATUS") {
+            e.status = line->value.trimmed().toUpper();
+        } else if (name == u"CLASS") {
+            e.classification = line->value.trimmed().toUpper();
+        } else if (name == u"RRULE") {
+            e.rrule = line->value.trimmed();
+        } else if (name == u"EXDATE") {
+            for (const QString& part : line->value.split(u',')) {
+                ContentLine single = *line;
+                single.value = part;
+                if (const auto d = parseIcsDate(single, nullptr, nullptr); d && e.exdates.size() < 10000)
+                    e.exdates << *d;
+            }
+        } else if (name == u"ORGANIZER") {
+            e.organizerEmail = addressOf(line->value);
+            e.organizerName = line->param(QStringLiteral("CN"));
+        } else if (name == u"ATTENDEE" && e.attendees.size() < 10000) {
+            ICSAttendee a;
+            a.email = addressOf(line->value);
+            a.name = line->param(QStringLiteral("CN"));
+            const QString role = line->param(QStringLiteral("ROLE")).toUpper();
+            a.type = line->param(QStringLiteral("CUTYPE")).compare(u"RESOURCE", Qt::CaseInsensitive) == 0 ? 3
+                     : role == u"OPT-PARTICIPANT"                                                         ? 2
+                     : role == u"NON-PARTICIPANT"                                                         ? 3
+                                                                                                          : 1;
+            a.status = attendeeStatusFromPartStat(line->param(QStringLiteral("PARTSTAT")));
+            e.attendees << a;
+        }
+    }
+    return events;
+}
+
+std::shared_ptr<CalendarItem>
+createCalendarItemFromEvent(const ICSEvent& e, const std::shared_ptr<store::ManagedObjectContext>& context) {
+    auto item = CalendarItem::insertInManagedObjectContext(context);
+    if (!item)
+        return nullptr;
+    item->setUid(e.uid);
+    item->setSubject(e.summary);
+    item->setStart(e.start);
+    item->setEnd(e.end ? e.end : e.start);
+    item->setIsAllDayEvent(e.allDay);
+    if (!e.timeZoneId.isEmpty())
+        item->setTimeZoneId(e.timeZoneId);
+    item->setInstanceIdAsDate(e.recurrenceId);
+    item->setDateTimeStamp(e.stamp);
+    item->setLocation(e.location);
+    if (!e.location.isEmpty())
+        item->setMeetingLocation(
+            MeetingLocation::createMeetingLocationFromLocationString(e.location, context));
+    if (!e.description.isEmpty())
+        item->setMeetingNotes(BodyItem::createFromText(e.description, context));
+    item->setSensitivity(e.classification == u"PRIVATE" || e.classification == u"CONFIDENTIAL"
+                             ? QStringLiteral("2")
+                             : QStringLiteral("0"));
+    item->setReminderMinutesBeforeStart(e.reminderMinutes ? QString::number(*e.reminderMinutes)
+                                                          : QStringLiteral("-1"));
+    item->setBusyStatus(2);
+    if (!e.organizerEmail.isEmpty() || !e.organizerName.isEmpty())
+        item->setOrganizer(
+            MessageEmailAddress::createWithEmailAddress(e.organizerEmail, e.organizerName, context));
+    item->setMeetingStatus(e.attendees.isEmpty() ? 0 : (e.status == u"CANCELLED" ? 7 : 3));
+    for (const ICSAttendee& a : e.attendees) {
+        if (auto row = AttendeeItem::createWithAddress(a.email, a.name, a.type, a.status, context))
+            row->setCalendarItem(item);
+    }
+    return item;
+}
+
+std::shared_ptr<CalendarItem>
+createCalendarItemFromICSFileAtFilePath(const QString& path, const QString& itemId,
+                                        const std::shared_ptr<Folder>& folder,
+                                        const std::shared_ptr<TKExchangeAccount>& account,
+                                        const std::shared_ptr<store::ManagedObjectContext>& context) {
+    QFile file(path);
+    fnd::Error failure;
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = fnd::Error(QStringLiteral("NSCocoaErrorDomain"), 260, {});
+    } else if (file.size() > kMaxInputBytes) {
+        failure = fnd::Error(kIcsDomain, 2, {});
+    } else {
+        bytes = file.readAll();
+    }
+    if (failure.domain().isEmpty()) {
+        auto events = parseEvents(bytes);
+        if (!events.ok())
+            failure = events.error();
+        else if (events->isEmpty())
+            failure = fnd::Error(kIcsDomain, 5, {});
+        else if (auto item = createCalendarItemFromEvent(events->front(), context)) {
+            item->setItemId(itemId);
+            item->setFolder(folder);
+            item->setExchangeAccount(account);
+            return item;
+        }
+    }
+    TVN_LOG(TVNLOG_ERROR, u"Failed to open ICS file at filePath=%@ with errorDomain=%@ and errorCode=%ld",
+            path, failure.domain(), static_cast<long>(failure.code()));
+    return nullptr;
+}
+
+} // namespace ICSFileParser
