@@ -384,7 +384,11 @@ bool KeysAccessor::getFromPFXData(const QByteArray& data, const QString& passwor
     const QByteArray utf8Password = password.toUtf8();
     const char* chosen = nullptr;
     bool found = false;
-    if (PKCS12_verify_mac(container.get(), "", 0) == 1) {
+    if (!PKCS12_mac_present(container.get())) {
+        // A container without integrity check (no password at all): nothing to verify.
+        chosen = nullptr;
+        found = true;
+    } else if (PKCS12_verify_mac(container.get(), "", 0) == 1) {
         chosen = "";
         found = true;
     } else if (PKCS12_verify_mac(container.get(), nullptr, 0) == 1) {
