@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "smime/SMimeErrors.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

@@ -58,6 +58,28 @@ Run openssl(const QStringList& arguments, const QByteArray& input) {
     return run;
 }
 
+void issueLeaf(const QString& name, const QString& emailAddress) {
+    if (QFile::exists(path(name + QStringLiteral(".p12"))))
+        return;
+    QProcess process;
+    process.setWorkingDirectory(pkiDir());
+    const QString script =
+        QStringLiteral("set -e; export SAN=email:unused@example.com; openssl req -new -newkey rsa:2048 "
+                       "-nodes -keyout \"$1.key\" -out \"$1.csr\" "
+                       "-subj \"/CN=$1\" -config ca.cnf 2>/dev/null; "
+                       "SAN=\"email:$2\" openssl ca -batch -config ca.cnf -extensions leaf -in \"$1.csr\" "
+                       "-out \"$1.pem\" -notext 2>/dev/null; "
+                       "openssl pkcs12 -export -inkey \"$1.key\" -in \"$1.pem\" -certfile chain.pem "
+                       "-passout pass:secret -out \"$1.p12\"");
+    process.start(QStringLiteral("bash"),
+                  {QStringLiteral("-c"), script, QStringLiteral("issue"), name, emailAddress});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        std::fprintf(stderr, "issuing %s failed: %s\n", qPrintable(name),
+                     process.readAllStandardError().constData());
+        std::abort();
+    }
+}
+
 void trustTestAnchors() {
     fnd::UserDefaults::standardUserDefaults().setObjectForKey(path(QStringLiteral("anchors")),
                                                               kSMimeTrustAnchorsFolderKey);

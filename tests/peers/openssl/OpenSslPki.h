@@ -22,6 +22,9 @@ QByteArray read(const QString& name);
 QByteArray der(const QString& name);
 // openssl with the arguments (relative paths are taken in the folder) and the input on stdin.
 Run openssl(const QStringList& arguments, const QByteArray& input = {});
+// Issues (once per process and name) a leaf for the address from the test intermediate, for signing
+// and encryption: <name>.pem, <name>.key, <name>.p12 (password "secret") in the folder.
+void issueLeaf(const QString& name, const QString& emailAddress);
 // Points the S/MIME validation's extra anchors at the test root and CRL (a user default, so once
 // per test case).
 void trustTestAnchors();
