@@ -10,6 +10,7 @@
 #include "mail/MessageSecurityServices.h"
 #include "mail/OutboxItem.h"
 #include "mail/SMimePublicCertificate.h"
+#include "platform/foundation/Bundle.h"
 #include "smime/SMimeCertsManager.h"
 #include "smime/SMimeErrors.h"
 #include "store/RightsManagementLicense.h"
@@ -274,7 +275,8 @@ TEST_F(ReceivedSMime, AnUntrustedSignerIsReportedAndRecheckedLater) {
     auto info = SMimeMessageService::certificateInfo(*m);
     ASSERT_TRUE(info);
     EXPECT_FALSE(info->isCertTrusted());
-    EXPECT_EQ(info->errorStringForSigningCertError(), u"SMimeCertIssuerUnknown");
+    EXPECT_EQ(info->errorStringForSigningCertError(),
+              fnd::Bundle::mainBundle().localizedString(QStringLiteral("SMimeCertIssuerUnknown"), QString()));
     EXPECT_TRUE(m->itemBody()->body().contains(u"Signed and sealed"));
 
     // Two days later the signer is checked again.

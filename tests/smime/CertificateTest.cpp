@@ -1,6 +1,7 @@
 // The certificate description against the openssl command line's own reading of the same
 // certificates, the questions the S/MIME code asks of a certificate, and the archived outcome.
 #include "OpenSslPki.h"
+#include "platform/foundation/Bundle.h"
 #include "smime/CertificateInfo.h"
 #include "smime/SMimeErrors.h"
 
@@ -191,7 +192,11 @@ TEST(CertificateInfo, ReverificationAgeAndErrorTexts) {
     };
     for (const Case& c : cases) {
         info.setError(fnd::Error(c.domain, c.code));
-        EXPECT_EQ(info.errorStringForSigningCertError(), QString::fromUtf16(c.key)) << c.code;
+        // The text of the key in the application's string table.
+        EXPECT_EQ(info.errorStringForSigningCertError(),
+                  fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(c.key), QString()))
+            << c.code;
+        EXPECT_FALSE(info.errorStringForSigningCertError().isEmpty());
     }
 }
 
