@@ -4,6 +4,8 @@
 // an outbox item.
 #include "MailTestSupport.h"
 #include "OpenSslPki.h"
+#include "WbxmlPeer.h"
+#include "activesync/commands/SyncResponse.h"
 #include "activesync/elements/RightsMgmtParser.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -84,6 +86,31 @@ TEST_F(SecurityServices, LicencesFromSyncAndFetchAnswerThePermissionQuestions) {
     context_->deleteObject(synced);
     ASSERT_TRUE(context_->save());
     EXPECT_EQ(countRows(QStringLiteral("RightsManagementLicense")), 0);
+}
+
+TEST_F(SecurityServices, ALicenceInASyncReplyIsStoredWithTheMessage) {
+    const auto wbxml = testsupport::xmlToWbxml(
+        testsupport::readFixture(QStringLiteral("activesync/sync/reply-add-protected.xml")));
+    ASSERT_TRUE(wbxml);
+    SyncResponse response(*wbxml, 14.1);
+    response.parse();
+    const auto collection = response.syncCollectionForFolderId(QStringLiteral("inbox"));
+    ASSERT_TRUE(collection && collection->commands);
+    ASSERT_EQ(collection->commands->addedCommands().size(), 1u);
+    const auto stored =
+        MessageItem::createMessageFromActiveSyncAddCommand(collection->commands->addedCommands()[0], inbox_);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(context_->save());
+    const auto license = stored->rightsManagementLicense();
+    ASSERT_TRUE(license);
+    EXPECT_EQ(license->templateName(), u"Do Not Forward");
+    EXPECT_EQ(license->contentOwner(), u"owner@example.test");
+    EXPECT_EQ(license->contentExpiryDate(), RightsManagementLicense::noExpirationDate());
+    EXPECT_TRUE(stored->isIRMProtected());
+    EXPECT_TRUE(stored->messageSupportsReply());
+    EXPECT_FALSE(stored->messageSupportsForward());
+    EXPECT_TRUE(stored->messageSupportsExport());
+    EXPECT_FALSE(stored->hasMessageContentExpired());
 }
 
 TEST_F(SecurityServices, ExpiredContentIsFoundAndPurged) {
