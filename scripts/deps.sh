@@ -8,7 +8,7 @@ PACKAGES=(
     clang libclang-rt-14-dev clang-format
     qt6-base-dev libgl-dev
     libicu-dev
-    libcurl4-openssl-dev libssl-dev libc-ares-dev
+    libcurl4-openssl-dev libssl-dev libc-ares-dev ca-certificates
     libxml2-dev libxml2-utils
     libminizip-dev zlib1g-dev unzip
     libsqlite3-dev

@@ -1,5 +1,6 @@
 // Process entry of the application.
 #include "logging/TvnLog.h"
+#include "mail/MessageSecurityServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
                                           ui::UserInterfaceIdiom::Pad,
                                       ui::Screen::mainScreen().bounds().size()};
     });
+
+    // The mail model's S/MIME processing and rights-management licences.
+    installMessageSecurityServices();
 
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),

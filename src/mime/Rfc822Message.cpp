@@ -448,3 +448,17 @@ bool JPEGCompressor::transcodeJpegFileAtPath(const QString& inputPath, const QSt
     }
     return true;
 }
+
+SMimeReadResult SMIME::verifySMIME(const QByteArray&, const QString&, bool) {
+    SMimeReadResult result;
+    result.error = fnd::Error::withDescription(kSMimeGeneralErrorDomain, 20,
+                                               QStringLiteral("This S/MIME engine cannot verify."));
+    return result;
+}
+
+SMimeReadResult SMIME::decryptMessage(const QByteArray&, const QString&) {
+    SMimeReadResult result;
+    result.error = fnd::Error::withDescription(kSMimeGeneralErrorDomain, 20,
+                                               QStringLiteral("This S/MIME engine cannot decrypt."));
+    return result;
+}

@@ -1,6 +1,7 @@
 #include "store/RightsManagementTemplate.h"
 
 #include "activesync/elements/RightsMgmtParser.h"
+#include "store/RightsManagementLicense.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 
@@ -51,4 +52,39 @@ void RightsManagementTemplate::deleteAllRightsManagementTemplatesInAccount(
         if (context)
             context->deleteObject(row);
     }
+}
+
+std::shared_ptr<RightsManagementTemplate>
+RightsManagementTemplate::findRightsManagementTemplateWithTemplateID(
+    const QString& templateID, const ManagedObjectContextPtr& context,
+    const std::shared_ptr<TKExchangeAccount>& account) {
+    if (!account)
+        return nullptr;
+    auto request = FetchRequest::withEntityName(entityName());
+    request.predicate =
+        key(_RightsManagementTemplateAttributes::templateID).equals(templateID, kCaseInsensitive) &&
+        key(_RightsManagementTemplateRelationships::exchangeAccount) == account->objectID();
+    request.fetchLimit = 1;
+    return StoreLog::fetchFirst<RightsManagementTemplate>(context, request);
+}
+
+std::shared_ptr<RightsManagementTemplate>
+RightsManagementTemplate::findOrCreateRightsManagementTemplateFromLicenseWithTemplateID(
+    const QString& templateID, const ManagedObjectContextPtr& context,
+    const std::shared_ptr<TKExchangeAccount>& account) {
+    if (auto found = findRightsManagementTemplateWithTemplateID(templateID, context, account))
+        return found;
+    const auto license =
+        RightsManagementLicense::findRightsManagementLicenseWithTemplateID(templateID, context);
+    if (!license)
+        return nullptr;
+    auto row = insertInManagedObjectContext(context);
+    if (!row)
+        return nullptr;
+    row->setTemplateID(license->templateID());
+    row->setTemplateName(license->templateName());
+    row->setTemplateDescription(license->templateDescription());
+    row->setTimestamp(fnd::Date::now());
+    row->setExchangeAccount(account);
+    return row;
 }

@@ -30,4 +30,15 @@ public:
     findAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static void
     deleteAllRightsManagementTemplatesInAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    // The account's template with that identifier (ignoring case) in the context, or null.
+    static std::shared_ptr<RightsManagementTemplate>
+    findRightsManagementTemplateWithTemplateID(const QString& templateID,
+                                               const store::ManagedObjectContextPtr& context,
+                                               const std::shared_ptr<TKExchangeAccount>& account);
+    // That template; else a new one made from a licence of the context that carries the identifier;
+    // null when neither exists (so the no-protection identifier "0" gives none).
+    static std::shared_ptr<RightsManagementTemplate>
+    findOrCreateRightsManagementTemplateFromLicenseWithTemplateID(
+        const QString& templateID, const store::ManagedObjectContextPtr& context,
+        const std::shared_ptr<TKExchangeAccount>& account);
 };

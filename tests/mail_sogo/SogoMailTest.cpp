@@ -1,6 +1,7 @@
 // Our writer's messages through the real ActiveSync server: sent by SendMail to the user's own
 // address, found again by a Sync of the Inbox with MIME bodies, parsed back and compared, and stored
 // as messages of the local store. The server rewrites From to the account's identity.
+#include "OpenSslPki.h"
 #include "SogoPeer.h"
 #include "TestSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
@@ -18,11 +19,14 @@
 #include "mail/FileAttachment.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "mail/MessageSecurityServices.h"
 #include "mime/RFC822Parser.h"
 #include "mime/Rfc822Message.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Reachability.h"
+#include "smime/SMimeCertsManager.h"
+#include "smime/SMimeEngine.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -137,6 +141,79 @@ void waitForChange(ActiveSyncEngine& engine, const ActiveSyncMailboxFolder& inbo
 
 QString sha256Of(const QByteArray& data) {
     return fnd::sha256Hex(data);
+}
+
+// Versions, capabilities and the Inbox, caught up with what it holds already.
+std::optional<ActiveSyncMailboxFolder> connectInbox(ActiveSyncEngine& engine, fnd::Error* error) {
+    const auto caps = engine.getSessionCapabilities(false, error);
+    if (!caps)
+        return std::nullopt;
+    engine.setServerCapabilitiesAndProtocolVersion(
+        ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(
+            u"14.1"_s, caps->serverCaps()->supportedServerCommandString()));
+    const auto folders = engine.syncFolderList(FolderSyncRequest(), error);
+    if (!folders)
+        return std::nullopt;
+    std::optional<ActiveSyncMailboxFolder> inbox;
+    for (const auto& added : folders->foldersAdded()) {
+        if (added->type == 2)
+            inbox.emplace(added->serverId, added->parentId, added->displayName, added->type, QString(),
+                          u"0"_s, std::optional<qint64>(50));
+    }
+    for (int round = 0; inbox && round < 200; ++round) {
+        auto request =
+            std::make_shared<EmailSyncRequest>(inbox->syncRequestFolder(), EmailFolderClientChanges());
+        request->setTruncationSize(256);
+        bool more = false;
+        syncOnce(engine, *inbox, request, &more, error);
+        if (!error->domain().isEmpty() || (!more && round > 0))
+            break;
+    }
+    return inbox;
+}
+
+// Sends the text by SendMail; the failure, if any.
+std::optional<fnd::Error> sendText(ActiveSyncEngine& engine, const QString& text) {
+    auto sendMail =
+        std::make_shared<AsyncSendMailRequest>(text, 0, QString(), QString(), QString(),
+                                               u"VQ"_s + fnd::createUuidString().left(12), QString(), false);
+    std::atomic<int> outcomes{0};
+    std::optional<fnd::Error> sendError;
+    sendMail->setSuccessCallback([&](const auto&, const std::shared_ptr<Parser>&) { ++outcomes; });
+    sendMail->setFailureCallback([&](const auto&, const fnd::Error& failure) {
+        sendError = failure;
+        ++outcomes;
+    });
+    if (!engine.sendMailAsynchronous(sendMail, 120))
+        return fnd::Error(u"test"_s, 1);
+    if (!testsupport::waitUntil([&] { return outcomes.load() > 0; }, 120))
+        return fnd::Error(u"test"_s, 2);
+    return sendError;
+}
+
+// Syncs with MIME bodies until every subject has come back (or the time is up).
+std::map<QString, SyncCommandAdd> syncUntilBack(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& inbox,
+                                                const QStringList& subjects, fnd::Error* error) {
+    std::map<QString, SyncCommandAdd> found;
+    const double deadline = testsupport::loadScaledTimeout(180);
+    const fnd::Date start = fnd::Date::now();
+    while (found.size() < static_cast<size_t>(subjects.size()) &&
+           fnd::Date::now().timeIntervalSinceDate(start) < deadline) {
+        bool more = false;
+        const auto adds = syncOnce(
+            engine, inbox, std::make_shared<MimeSyncRequest>(inbox.syncRequestFolder(), QStringList()), &more,
+            error);
+        if (!error->domain().isEmpty())
+            break;
+        for (const auto& add : adds) {
+            if (add.applicationData && add.applicationData->email &&
+                subjects.contains(add.applicationData->email->subject))
+                found[add.applicationData->email->subject] = add;
+        }
+        if (!more && found.size() < static_cast<size_t>(subjects.size()))
+            waitForChange(engine, inbox);
+    }
+    return found;
 }
 
 } // namespace
@@ -343,6 +420,109 @@ TEST_F(SogoMail, OurMessagesComeBackThroughTheServerAndAreStored) {
     }
 
     // Clean up the server's mailbox: the test's messages go for good.
+    bool more = false;
+    syncOnce(*engine, *inbox, std::make_shared<MimeSyncRequest>(inbox->syncRequestFolder(), serverIds), &more,
+             &error);
+    EXPECT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+}
+
+// Signed, encrypted, and signed-and-encrypted messages of our writer, signed and encrypted with a
+// certificate for the user's own address issued at test time, sent to that address, found by a Sync
+// with MIME bodies and processed by the mail model with the account's certificate: state, signer and
+// trust as sent.
+TEST_F(SogoMail, SMimeMessagesRoundTripThroughTheServer) {
+    opensslpeer::issueLeaf(u"sogo-user"_s, sogo::kAddress);
+    opensslpeer::trustTestAnchors();
+    installMessageSecurityServices();
+    SMimeCertsManager::sharedInstance().clearCache();
+    const QByteArray container = opensslpeer::read(u"sogo-user.p12"_s);
+    SMimeCertsManager::setCertData(container, SMimeOperationSigning, sogo::kAddress, u"secret"_s,
+                                   u"sogo-user.p12"_s);
+    SMimeCertsManager::setCertData(container, SMimeOperationEncryption, sogo::kAddress, u"secret"_s,
+                                   u"sogo-user.p12"_s);
+
+    auto engine = makeEngine();
+    fnd::Error error;
+    auto inbox = connectInbox(*engine, &error);
+    ASSERT_TRUE(inbox) << error.description().toStdString();
+    ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+
+    struct Sent {
+        QString subject;
+        bool sign;
+        bool encrypt;
+        qint32 mimeState; // 9 + the combined crypto state
+    };
+    const QString run = fnd::createUuidString().left(8);
+    const std::vector<Sent> sent = {
+        {u"Vesquor S/MIME signed "_s + run, true, false, 11},
+        {u"Vesquor S/MIME encrypted "_s + run, false, true, 12},
+        {u"Vesquor S/MIME signed and encrypted "_s + run, true, true, 13},
+    };
+    const QString html = u"<p>Vertraulich: Gr\u00FC\u00DFe</p>"_s;
+    QStringList subjects;
+    for (const Sent& s : sent) {
+        Rfc822Message message(fnd::Date::now(), s.subject, Address(sogo::kAddress, u"Tester"_s),
+                              {Address(sogo::kAddress, u"Tester"_s)}, {}, {},
+                              Rfc822Body(html, u"Vertraulich"_s, QString()));
+        auto operation = std::make_shared<SMimeOperationData>();
+        operation->sMimeCertVerificationType = 1;
+        if (s.sign)
+            operation->signer = SMimeEngine::withSoftwareKeys(container, u"secret"_s);
+        if (s.encrypt)
+            operation->encrypter = SMimeEngine::withPublicKeysFromPKI({opensslpeer::der(u"sogo-user.pem"_s)},
+                                                                      container, u"secret"_s);
+        message.sMimeOperationData = operation;
+        const auto text = message.rfc822MessageAsStringWithImageQuality(0, true, 0, &error);
+        ASSERT_TRUE(text) << error.description().toStdString();
+        const auto failure = sendText(*engine, *text);
+        ASSERT_FALSE(failure) << failure->description().toStdString();
+        subjects.append(s.subject);
+    }
+    auto found = syncUntilBack(*engine, *inbox, subjects, &error);
+    ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
+    ASSERT_EQ(found.size(), sent.size()) << "the sent messages did not come back";
+
+    const auto context = stack_->managedObjectContext();
+    auto account = TKExchangeAccount::createAccountWithHostname(
+        u"127.0.0.1"_s, u"http"_s, static_cast<qint32>(sogo::kHttpPort), sogo::kUser, QString(), QString(),
+        false, context);
+    account->setPrimarySMTPAddress(sogo::kAddress);
+    const auto inboxFolder = Folder::createFolderWithDisplayName(
+        inbox->displayName(), inbox->serverId(), u"0"_s, FolderTypeInbox, inbox->syncKey(), account);
+    ASSERT_TRUE(context->save());
+    QStringList serverIds;
+    for (const Sent& s : sent) {
+        const SyncCommandAdd& add = found.at(s.subject);
+        serverIds.append(add.serverId);
+        const auto message = MessageItem::createMessageFromActiveSyncAddCommand(add, inboxFolder);
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(context->save());
+        EXPECT_TRUE(message->needsSMimeProcessing()) << s.subject.toStdString();
+        std::optional<bool> outcome;
+        MailModelServices::sMime().processMimeMessage(message, true,
+                                                      [&](bool succeeded) { outcome = succeeded; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.has_value(); }, 60));
+        EXPECT_TRUE(*outcome) << s.subject.toStdString();
+        EXPECT_EQ(message->mimeStateValue(), s.mimeState) << s.subject.toStdString();
+        EXPECT_TRUE(message->itemBody()->body().contains(u"Vertraulich: Gr\u00FC\u00DFe"_s))
+            << message->itemBody()->body().left(400).toStdString();
+        const auto info = SMimeMessageService::certificateInfo(*message);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->isSigned(), s.sign);
+        EXPECT_EQ(info->isEncrypted(), s.encrypt);
+        if (s.sign) {
+            ASSERT_EQ(info->signingCertificates.size(), 1u);
+            EXPECT_TRUE(info->signingCertificates[0]->subjectEmailMatchesEmailAddress(sogo::kAddress));
+            EXPECT_TRUE(info->isCertTrusted())
+                << (info->error() ? info->error()->description().toStdString() : std::string());
+        }
+    }
+    MailModelServices::setSMime(nullptr);
+    MailModelServices::setRightsManagement(nullptr);
+    SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(SMimeOperationSigning);
+    SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(SMimeOperationEncryption);
+
     bool more = false;
     syncOnce(*engine, *inbox, std::make_shared<MimeSyncRequest>(inbox->syncRequestFolder(), serverIds), &more,
              &error);

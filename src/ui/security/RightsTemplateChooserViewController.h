@@ -1,0 +1,92 @@
+// "Restriction Profiles": the account's rights-management templates for a message being composed,
+// with a first row for no protection (identifier "0"); the chosen identifier is reported through a
+// callback when the screen closes (on the tablet idiom at once when a row is chosen). A refresh asks
+// the server for the list again (RightsManagementTemplatesRequester); each row's info button opens
+// a small screen with the template's name and description.
+#pragma once
+
+#include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/TableViewController.h"
+
+#include <functional>
+#include <optional>
+
+class AsyncOperationHandle;
+class RightsManagementTemplate;
+class TKExchangeAccount;
+
+struct UIRightsManagementTemplate {
+    QString templateID;
+    QString templateName;
+    QString templateDescription;
+    static UIRightsManagementTemplate fromStored(const RightsManagementTemplate& stored);
+};
+
+// The refresh control of the list: refreshing between beginRefreshing (or a value-changed event)
+// and endRefreshing.
+class TemplateRefreshControl : public ui::Control {
+public:
+    bool isRefreshing() const { return refreshing_; }
+    void beginRefreshing() { refreshing_ = true; }
+    void endRefreshing() { refreshing_ = false; }
+
+private:
+    bool refreshing_ = false;
+};
+
+class IRMTemplateDetailsViewController : public ui::ViewController {
+public:
+    IRMTemplateDetailsViewController(QString templateName, QString templateDescription);
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    ui::Label* templateNameLabel() const { return nameLabel_.get(); }
+    ui::Label* templateDescriptionLabel() const { return descriptionLabel_.get(); }
+
+private:
+    QString templateName_;
+    QString templateDescription_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::Label> descriptionLabel_;
+    fnd::ObserverToken scaleObserver_;
+};
+
+class RightsTemplateChooserViewController : public ui::TableViewController {
+public:
+    RightsTemplateChooserViewController(QString templateID,
+                                        std::shared_ptr<TKExchangeAccount> exchangeAccount,
+                                        std::function<void(const QString&)> viewControllerClosedCallback);
+    ~RightsTemplateChooserViewController() override;
+
+    const QString& selectedTemplatedID() const { return selectedTemplatedID_; }
+    const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
+    TemplateRefreshControl* refreshControl() const { return refreshControl_.get(); }
+    // The rows, built from the store on first use.
+    const std::vector<UIRightsManagementTemplate>& rightsManagementTemplates();
+
+    // Cancels a refresh in flight, then reports the choice.
+    void onClose() override;
+    // The refresh control's action.
+    void refresh();
+
+    void viewDidLoad() override;
+    qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView&, qsizetype) override { return 16; }
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void accessoryButtonTappedForRowWithIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& indexPath) override;
+
+private:
+    void showCheckMark(const ui::IndexPath& indexPath, bool shown);
+
+    std::shared_ptr<TKExchangeAccount> exchangeAccount_;
+    std::optional<std::vector<UIRightsManagementTemplate>> rows_;
+    QString selectedTemplatedID_;
+    std::optional<ui::IndexPath> selectedIndexPath_;
+    std::function<void(const QString&)> viewControllerClosedCallback_;
+    std::shared_ptr<AsyncOperationHandle> asyncHandle_;
+    std::shared_ptr<TemplateRefreshControl> refreshControl_;
+    fnd::ObserverToken scaleObserver_;
+};
