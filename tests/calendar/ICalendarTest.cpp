@@ -36,10 +36,6 @@ fnd::Date utc(const char* text) {
         QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toMSecsSinceEpoch());
 }
 
-QString utcText(fnd::Date date) {
-    return date.toQDateTime().toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
-}
-
 // libical's view of the first event: property values by name (several joined by "|").
 QMap<QString, QString> libicalFields(const QByteArray& text) {
     QMap<QString, QString> fields;
