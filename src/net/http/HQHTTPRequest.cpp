@@ -22,6 +22,16 @@ HQClassState& hqState() {
     return *state;
 }
 
+namespace {
+
+// A text of the thread's own: a kept copy of a URL's text would otherwise share its buffer with the
+// request, whose last reference may go on the network thread.
+QString threadOwnText(const QString& text) {
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
+} // namespace
+
 QString hqLoggableUrl(const fnd::Url& url) {
     // A request logs its URL several times (and a run of requests often the same one): the masked
     // text of the last URL is kept per thread.
@@ -29,8 +39,8 @@ QString hqLoggableUrl(const fnd::Url& url) {
     thread_local QString lastLoggable;
     const QString& text = url.absoluteString();
     if (text.isNull() || text != lastUrl) {
-        lastLoggable = TvnLogManager::obfuscateQueriesInUrl(text).value_or(QString());
-        lastUrl = text;
+        lastLoggable = threadOwnText(TvnLogManager::obfuscateQueriesInUrl(text).value_or(QString()));
+        lastUrl = threadOwnText(text);
     }
     return lastLoggable;
 }
@@ -47,7 +57,7 @@ QString hqDescribe(const HQHTTPRequest* request) {
         lastDescription = fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
                                       url ? hqLoggableUrl(*url) : u"(null)"_s);
         lastRequest = request;
-        lastUrl = urlText;
+        lastUrl = threadOwnText(urlText);
     }
     return lastDescription;
 }
