@@ -55,7 +55,9 @@ phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for
 
 # Benchmarks, optimised and without sanitizers: reported, never asserted.
 run_benchmarks() {
-    local benches=(bench_logging bench_wbxml bench_http bench_ui_table bench_store bench_mime)
+    # Every benchmark bench/CMakeLists.txt declares.
+    local benches
+    mapfile -t benches < <(grep -oP 'vesquor_add_benchmark\(\K\w+' bench/CMakeLists.txt)
     scripts/build.sh release "${benches[@]}"
     for bench in "${benches[@]}"; do
         echo "== $bench"
