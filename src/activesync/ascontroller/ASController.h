@@ -49,7 +49,6 @@ namespace store {
 class ManagedObjectContext;
 }
 
-
 // How a content sync treats the ping.
 enum PingManagement : int {
     PingManagementNone = 0,
