@@ -33,6 +33,10 @@
 
 class ActiveSyncEngine;
 class AsyncOperationHandle;
+class AsyncSendMailRequest;
+class AsyncOperationRequest;
+class SettingsOofCore;
+class SettingsResponse;
 class DeviceProperties;
 class EmailSyncRequest;
 class Folder;
@@ -274,6 +278,40 @@ public:
     bool pushPendingMoveItemRequestsForAccountId(const QString& accountId,
                                                  const std::shared_ptr<store::ManagedObjectContext>& context,
                                                  fnd::Error* error);
+
+    // ---- Commands ----
+    // Starts a prepared send; the request's own callbacks receive the outcome (access-denied,
+    // provisioning and 177 statuses as errors). Null with an error when refused (no callback runs).
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSendMailForAccountId(const QString& accountId, const std::shared_ptr<AsyncSendMailRequest>& request,
+                              fnd::Error* error);
+    // Synchronous MeetingResponse; whether the server accepted it.
+    bool sendMeetingResponseForExchangeAccountId(const QString& accountId, qint64 response,
+                                                 const QString& folderId, const QString& requestId,
+                                                 const QString& instanceId);
+
+    // Settings: out-of-office read and set (callbacks optional, called on the main queue) and the
+    // refresh of the account's rights-management templates.
+    using SettingsCallback = std::function<void(const std::shared_ptr<AsyncOperationRequest>&,
+                                                const std::shared_ptr<SettingsResponse>&)>;
+    using SettingsFailureCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
+    std::shared_ptr<AsyncOperationHandle> requestAsyncOutOfOffice(SettingsCallback success,
+                                                                  SettingsFailureCallback failure,
+                                                                  const QString& accountId,
+                                                                  fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle>
+    setOutOfOfficeAsync(const std::shared_ptr<SettingsOofCore>& settings, SettingsCallback success,
+                        SettingsFailureCallback failure, const QString& accountId, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle>
+    coreAsyncSettingsRequest(const std::shared_ptr<SettingsOofCore>& settings, bool requestOofSettings,
+                             SettingsCallback success, SettingsFailureCallback failure,
+                             const QString& accountId, fnd::Error* error);
+    // The stored templates are replaced on a reply of status 1 only; any other status keeps them and
+    // ends in the failure callback.
+    std::shared_ptr<AsyncOperationHandle>
+    requestAsyncRightsManagementTemplates(SettingsCallback success, SettingsFailureCallback failure,
+                                          const QString& accountId, fnd::Error* error);
 
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
