@@ -10,7 +10,10 @@
 #include "SogoPeer.h"
 #include "SqliteQuery.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/AsyncRequests.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "mail/MessageItem.h"
@@ -296,6 +299,54 @@ TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() != nullptr; }, 30));
     ASController::sharedInstance().cancelPingForAccountId(accountId);
     EXPECT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() == nullptr; }, 10));
+}
+
+TEST_P(ControllerSogo, SendMailAndOutOfOffice) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqsend"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    auto& controller = ASController::sharedInstance();
+
+    // A message to ourselves through SendMail (MIME below 14.0, WBXML from 14.0), found over IMAP.
+    const QString mime =
+        u"From: alice@example.test\r\nTo: alice@example.test\r\nSubject: "_s + tag +
+        u"\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello.\r\n"_s;
+    auto request = std::make_shared<AsyncSendMailRequest>(mime, 0, QString(), QString(), QString(),
+                                                          fnd::createUuidString(), QString(), false);
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    request->setSuccessCallback([&](const auto&, const std::shared_ptr<Parser>&) { ++successes; });
+    request->setFailureCallback([&](const auto&, const fnd::Error&) { ++failures; });
+    fnd::Error error;
+    ASSERT_TRUE(controller.asyncSendMailForAccountId(accountId, request, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return successes + failures > 0; }, 60));
+    EXPECT_EQ(successes.load(), 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !serverState(tag).empty(); }, 60));
+
+    // Out-of-office: read, then set what was read; each ends in exactly one callback. The server's
+    // statuses are read by the caller; the stand-in covers the success path.
+    std::atomic<int> oofReplies{0};
+    std::shared_ptr<SettingsResponse> oofReply;
+    ASSERT_TRUE(controller.requestAsyncOutOfOffice(
+        [&](const auto&, const std::shared_ptr<SettingsResponse>& reply) {
+            oofReply = reply;
+            ++oofReplies;
+        },
+        [&](const auto&, const fnd::Error&) { ++oofReplies; }, accountId, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return oofReplies.load() == 1; }, 30));
+    SettingsOofCore read;
+    if (oofReply && oofReply->oof() && oofReply->oof()->get)
+        read = *oofReply->oof()->get;
+    OutOfOfficeWrapper model(read);
+    model.state = 0;
+    std::atomic<int> setReplies{0};
+    ASSERT_TRUE(controller.setOutOfOfficeAsync(
+        model.serializeToWireObject(), [&](const auto&, const auto&) { ++setReplies; },
+        [&](const auto&, const fnd::Error&) { ++setReplies; }, accountId, &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return setReplies.load() == 1; }, 30));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),

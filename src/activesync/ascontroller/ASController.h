@@ -21,6 +21,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <atomic>
@@ -36,6 +37,7 @@ class AsyncOperationHandle;
 class AsyncSendMailRequest;
 class AsyncOperationRequest;
 class SettingsOofCore;
+class Parser;
 class SettingsResponse;
 class DeviceProperties;
 class EmailSyncRequest;
@@ -312,6 +314,40 @@ public:
     std::shared_ptr<AsyncOperationHandle>
     requestAsyncRightsManagementTemplates(SettingsCallback success, SettingsFailureCallback failure,
                                           const QString& accountId, fnd::Error* error);
+
+    // Recipient resolution: availability from protocol 14.0 (callbacks on the main queue), and the
+    // certificates of one address (on the engine's queue).
+    std::shared_ptr<AsyncOperationHandle> asyncResolveRecipientsForAccountId(
+        const QString& accountId, const QStringList& recipients, fnd::Date startTime, fnd::Date endTime,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>
+            success,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)> failure,
+        fnd::Error* error);
+    using AvailabilityCallback = std::function<void(const QStringList&, const QMap<QString, QString>&)>;
+    using AvailabilityFailureCallback = std::function<void(const QStringList&, const fnd::Error&)>;
+    // One merged free/busy string per resolved address.
+    std::shared_ptr<AsyncOperationHandle>
+    requestAvailabilitySlotsFromServer(AvailabilityCallback success, AvailabilityFailureCallback failure,
+                                       const QString& accountId, const QStringList& invitees,
+                                       fnd::Date startTime, fnd::Date endTime, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle> asyncLookupGalCertificatesForAccountId(
+        const QString& accountId, const QString& address,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>
+            success,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)> failure,
+        fnd::Error* error);
+    // ItemOperations EmptyFolderContents; callbacks (first argument always null) on the main queue.
+    std::shared_ptr<AsyncOperationHandle> emptyFolderContentsForFolderId(
+        const QString& folderId, const QString& accountId, bool deleteSubfolders,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>
+            success,
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)> failure,
+        fnd::Error* error);
+    // OPTIONS with other credentials than the account's; the account is not changed.
+    std::shared_ptr<AsyncOperationHandle> checkDomainCredentials(
+        const QString& username, const QString& domain, const QString& password, const QString& accountId,
+        std::function<void(const std::shared_ptr<void>&, const std::shared_ptr<ServerCapabilities>&)> success,
+        std::function<void(const std::shared_ptr<void>&, const fnd::Error&)> failure, fnd::Error* error);
 
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
