@@ -349,6 +349,51 @@ TEST_P(ControllerSogo, SendMailAndOutOfOffice) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return setReplies.load() == 1; }, 30));
 }
 
+TEST_P(ControllerSogo, RecipientsEmptyingAndCredentials) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    auto& controller = ASController::sharedInstance();
+    fnd::Error error;
+
+    // Availability from 14.0: the server answers with an empty body (no status), which ends in the
+    // failure callback; below 14.0 the request is refused before anything is sent.
+    std::atomic<int> answers{0};
+    const auto start = fnd::Date::now();
+    const auto handle = controller.requestAvailabilitySlotsFromServer(
+        [&](const auto&, const auto&) { ++answers; }, [&](const auto&, const fnd::Error&) { ++answers; },
+        accountId, {u"bob@example.test"_s}, start, start.addingTimeInterval(3600), &error);
+    if (version.toDouble() < 14.0) {
+        EXPECT_FALSE(handle);
+        EXPECT_EQ(error.code(), 10);
+    } else {
+        ASSERT_TRUE(handle) << error.description().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answers.load() == 1; }, 30));
+    }
+
+    // Emptying the Junk folder ends in exactly one callback.
+    inboxId = folderIdOfType(FolderTypeInbox);
+    std::atomic<int> emptied{0};
+    ASSERT_TRUE(controller.emptyFolderContentsForFolderId(
+        folderIdOfType(FolderTypeUserCreatedMail), accountId, false,
+        [&](const auto&, const auto&) { ++emptied; }, [&](const auto&, const fnd::Error&) { ++emptied; },
+        &error));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return emptied.load() == 1; }, 30));
+
+    // The credential check: the right password passes, a wrong one fails; the account is unchanged.
+    std::atomic<int> passed{0};
+    std::atomic<int> failed{0};
+    ASSERT_TRUE(controller.checkDomainCredentials(
+        sogo::kUser, {}, sogo::kPassword, accountId, [&](const auto&, const auto&) { ++passed; },
+        [&](const auto&, const auto&) { ++failed; }, &error));
+    ASSERT_TRUE(controller.checkDomainCredentials(
+        sogo::kUser, {}, u"not-the-password"_s, accountId, [&](const auto&, const auto&) { ++passed; },
+        [&](const auto&, const auto&) { ++failed; }, &error));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return passed + failed == 2; }, 30));
+    EXPECT_EQ(passed.load(), 1);
+    EXPECT_EQ(failed.load(), 1);
+    EXPECT_EQ(controller.accountWithId(accountId)->accountErrorState(), AccountErrorStateNormal);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
                          [](const auto& param) {
                              std::string name = param.param;

@@ -349,6 +349,22 @@ public:
         std::function<void(const std::shared_ptr<void>&, const std::shared_ptr<ServerCapabilities>&)> success,
         std::function<void(const std::shared_ptr<void>&, const fnd::Error&)> failure, fnd::Error* error);
 
+    using RequestSuccessCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<Parser>&)>;
+    using RequestFailureCallback =
+        std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)>;
+    // The asynchronous MeetingResponse (1 accept, 2 tentative, 3 decline); the reply goes to the
+    // caller unexamined. A missing callback is refused with code 7.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSendMeetingResponseForExchangeAccountId(const QString& accountId, qint64 meetingResponseStatus,
+                                                 const QString& folderId, const QString& requestId,
+                                                 const QString& instanceId, RequestSuccessCallback success,
+                                                 RequestFailureCallback failure, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle> asyncCoreSendMeetingResponseForAccount(
+        const std::shared_ptr<ASAccount>& account, qint64 meetingResponseStatus, const QString& folderId,
+        const QString& requestId, const QString& instanceId, RequestSuccessCallback success,
+        RequestFailureCallback failure, fnd::Error* error);
+
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
 
