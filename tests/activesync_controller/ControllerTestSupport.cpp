@@ -129,8 +129,9 @@ void ControllerTest::makeAccount(const QString& version) {
     auto device =
         std::make_shared<DeviceProperties>(u"Linuxbox"_s, u"Linuxbox"_s, u"Linux"_s, u"en"_s, u"CTRL0001"_s);
     ASController::sharedInstance().createEngineWithAccountId(
-        accountId, info, device, version, u"Sync,FolderSync,MoveItems,Ping,Provision,Settings"_s, {}, {},
-        u"0"_s, false);
+        accountId, info, device, version,
+        u"Sync,FolderSync,MoveItems,Ping,Provision,Settings,SendMail,GetAttachment,ItemOperations,ResolveRecipients,MeetingResponse,Search"_s,
+        {}, {}, u"0"_s, false);
     engine = ASController::sharedInstance().engineInstanceForAccountId(accountId);
     ASSERT_TRUE(engine);
 }

@@ -1,5 +1,6 @@
 // Recipient resolution, folder emptying and the credential check against the scripted stand-in.
 #include "ControllerTestSupport.h"
+#include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/ServerCapabilities.h"
 
@@ -205,6 +206,70 @@ TEST_F(MeetingResponseStub, TheAnswerIsSentAndRefusalsRunNoCallback) {
         accountId, 1, kInboxId, u"r1"_s, {}, [](const auto&, const auto&) {}, [](const auto&, const auto&) {},
         &error));
     EXPECT_EQ(error.code(), 10);
+}
+
+} // namespace recipients_stub_test
+
+namespace recipients_stub_test {
+
+using AttachmentStub = ControllerTest;
+
+TEST_F(AttachmentStub, AThrottledAnswerKeepsItsMarkerAndASuccessEndsTheThrottledState) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount(u"14.1"_s));
+    auto& controller = ASController::sharedInstance();
+    const auto account = controller.accountWithId(accountId);
+    struct Seen {
+        std::atomic<int> successes{0};
+        std::atomic<int> failures{0};
+        fnd::Error error;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto request = [&] {
+        return std::make_shared<AsyncGetAttachmentRequest>(
+            u"mail/INBOX/7/2"_s, false, [](const auto&, const QByteArray&) {}, nullptr,
+            [seen](const auto&) { ++seen->successes; },
+            [seen](const auto&, const fnd::Error& failed) {
+                seen->error = failed;
+                ++seen->failures;
+            });
+    };
+    easstub::enqueue(controllertestsupport::httpReply(
+        u"ItemOperations"_s, 503,
+        {{u"X-MS-ASThrottle"_s, u"CommandFrequency"_s}, {u"Retry-After"_s, u"120"_s}}));
+    fnd::Error error;
+    ASSERT_TRUE(controller.getAttachmentForAccountId(accountId, request(), &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen->failures.load() == 1; }, 20));
+    EXPECT_TRUE(ErrorEasErrors::isActiveSyncServiceUnavailableErrorOfTypeThrottle(seen->error))
+        << seen->error.description().toStdString();
+    EXPECT_EQ(account->accountErrorState(), AccountErrorStateThrottled);
+
+    // A multipart answer: the part table, the WBXML reply, the attachment's bytes.
+    const QByteArray wbxml = easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s);
+    const QByteArray attachment("attachment bytes");
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const quint32 head = 4 + 2 * 8;
+    auto multipart = controllertestsupport::httpReply(
+        u"ItemOperations"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}});
+    multipart.body = le32(2) + le32(head) + le32(static_cast<quint32>(wbxml.size())) +
+                     le32(head + static_cast<quint32>(wbxml.size())) +
+                     le32(static_cast<quint32>(attachment.size())) + wbxml + attachment;
+    easstub::enqueue(multipart);
+    ASSERT_TRUE(controller.getAttachmentForAccountId(accountId, request(), &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen->successes.load() == 1; }, 20));
+    EXPECT_EQ(account->accountErrorState(), AccountErrorStateNormal);
+
+    controller.reportAuthFailedErrorDuringAttachmentDownloadWithAccountId(accountId);
+    EXPECT_FALSE(controller.getAttachmentForAccountId(accountId, request(), &error));
+    EXPECT_EQ(error.code(), 10);
+    EXPECT_FALSE(controller.getAttachmentForAccountId(u"nobody"_s, request(), &error));
+    EXPECT_EQ(error.code(), 2);
 }
 
 } // namespace recipients_stub_test

@@ -35,6 +35,7 @@
 class ActiveSyncEngine;
 class AsyncOperationHandle;
 class AsyncSendMailRequest;
+class AsyncGetAttachmentRequest;
 class AsyncOperationRequest;
 class SettingsOofCore;
 class Parser;
@@ -364,6 +365,14 @@ public:
         const std::shared_ptr<ASAccount>& account, qint64 meetingResponseStatus, const QString& folderId,
         const QString& requestId, const QString& instanceId, RequestSuccessCallback success,
         RequestFailureCallback failure, fnd::Error* error);
+
+    // One attachment request of a download operation (ItemOperations from 14.0, GetAttachment below):
+    // a success clears the throttled state, a failure is converted for the user (a throttle error
+    // keeps its throttle marker) after the account's state is updated.
+    std::shared_ptr<AsyncOperationHandle>
+    getAttachmentForAccountId(const QString& accountId,
+                              const std::shared_ptr<AsyncGetAttachmentRequest>& request, fnd::Error* error);
+    void reportAuthFailedErrorDuringAttachmentDownloadWithAccountId(const QString& accountId);
 
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
