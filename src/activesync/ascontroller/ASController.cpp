@@ -225,8 +225,12 @@ void ASAccount::setPingConflictBackoff(double seconds) {
 // ---- ASController: creation and registry ----
 
 ASController::ASController()
-    : pingDispatchQueue_(fnd::DispatchQueue::createSerial(u"com.tovrin.tekumail.pingqueue"_s)) {
+    : pingDispatchQueue_(fnd::DispatchQueue::createSerial(u"com.tovrin.tekumail.pingqueue"_s))
+    , backgroundFetchLogQueue_(fnd::DispatchQueue::createSerial(u"com.tovrin.backgroundfetchlogqueue"_s)) {
     accounts_.reserve(1);
+    // The log file is opened on the log queue, which every later line waits behind.
+    backgroundFetchLogQueue_->async(
+        [this] { backgroundFetchLogFileHandle_ = createOrOpenBackgroundFetchLogFile(); });
     // The authentication-failure notification puts the named account into lockdown.
     fnd::NotificationCenter::defaultCenter().addObserver(
         this, QString::fromUtf16(NotificationDispatcher::kAuthFailure), nullptr,

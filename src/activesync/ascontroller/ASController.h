@@ -20,6 +20,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Error.h"
+#include "util/TimedWorker.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -68,11 +69,10 @@ enum SyncMode : int {
     SyncModeBackground = 1,
 };
 
-// The results a background fetch hands back.
-enum BackgroundFetchResult : quint64 {
-    BackgroundFetchResultNewData = 0,
-    BackgroundFetchResultNoData = 1,
-    BackgroundFetchResultFailed = 2,
+// How the system woke the application for a background fetch.
+enum BackgroundModeType : int {
+    BackgroundModeTypeBackgroundFetch = 0,
+    BackgroundModeTypePushNotification = 1,
 };
 
 // The controller's own errors (domain "ascontroller"); the user info holds only the description.
@@ -374,6 +374,24 @@ public:
                               const std::shared_ptr<AsyncGetAttachmentRequest>& request, fnd::Error* error);
     void reportAuthFailedErrorDuringAttachmentDownloadWithAccountId(const QString& accountId);
 
+    // ---- Background fetch ----
+    // Syncs the account's auto-refresh folders within 29 s of the system's call; makes way for a
+    // running sync; the completion gets the result once, on the main queue; one line per call goes
+    // to "TvnLog_backgroundFetchSchedule.csv" in the logs folder.
+    void asyncPerformBackgroundFetchForAccount(const QString& accountId, fnd::Date systemCallbackTimeDate,
+                                               double systemCallbackTimeAbsolute, BackgroundModeType mode,
+                                               std::function<void(BackgroundFetchResult)> completionHandler);
+    void incrementBackgroundFetchCountForAccount(const QString& accountId);
+    static QString resultStringForBackgroundFetchResult(quint64 result);
+    // The log file opened for appending; emptied first when larger than 102400 bytes. Null when it
+    // cannot be opened.
+    static std::shared_ptr<class QFile> createOrOpenBackgroundFetchLogFile();
+    static QString backgroundFetchLogFilePath();
+    // Waits until every line asked for so far is written (tests).
+    void flushBackgroundFetchLog();
+    // Opens the log file again (after the logs folder moved: tests).
+    void reopenBackgroundFetchLog();
+
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
 
@@ -395,6 +413,8 @@ private:
     mutable std::recursive_mutex registryLock_;
     std::vector<std::shared_ptr<ASAccount>> accounts_;
     fnd::DispatchQueuePtr pingDispatchQueue_;
+    fnd::DispatchQueuePtr backgroundFetchLogQueue_;
+    std::shared_ptr<class QFile> backgroundFetchLogFileHandle_; // used on the log queue only
 };
 
 // Sends the ping-expired notification after setting the folders' sync date to now.
