@@ -3,6 +3,8 @@
 #include "ControllerTestSupport.h"
 #include "LogCapture.h"
 #include "activesync/engine/Eas.h"
+#include "platform/foundation/BackgroundFetchScheduler.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QFile>
 #include <thread>
@@ -87,6 +89,36 @@ TEST_F(BackgroundFetch, ALogFileOverTheLimitIsEmptiedAtOpening) {
         ASController::sharedInstance().reopenBackgroundFetchLog();
         EXPECT_EQ(QFile(path).size(), size == 102400 ? size : 0);
     }
+}
+
+} // namespace background_fetch_test
+
+namespace background_fetch_test {
+
+TEST_F(BackgroundFetch, TheSchedulerCallsTheFetchEntryAtTheIntervalOfTheUserDefault) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    {
+        const auto context = stack()->managedObjectContext();
+        folder(kInboxId, context)->setIsUsingBackgroundSyncValue(false);
+        ASSERT_TRUE(context->save().ok());
+    }
+    fnd::UserDefaults::standardUserDefaults().setDoubleForKey(
+        1.0, fnd::BackgroundFetchScheduler::kIntervalDefaultsKey);
+    EXPECT_DOUBLE_EQ(fnd::BackgroundFetchScheduler::interval(), 1.0);
+    auto& scheduler = fnd::BackgroundFetchScheduler::shared();
+    const size_t before = scheduler.results().size();
+    scheduler.start([this](fnd::Date called, std::function<void(quint64)> completion) {
+        ASController::sharedInstance().asyncPerformBackgroundFetchForAccount(
+            accountId, called, called.timeIntervalSince1970(), BackgroundModeTypeBackgroundFetch,
+            [completion](BackgroundFetchResult result) { completion(result); });
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return scheduler.results().size() >= before + 2; }, 15));
+    scheduler.stop();
+    EXPECT_FALSE(scheduler.isRunning());
+    EXPECT_EQ(scheduler.results().back(), static_cast<quint64>(BackgroundFetchResultNoData));
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(
+        fnd::BackgroundFetchScheduler::kIntervalDefaultsKey);
+    EXPECT_DOUBLE_EQ(fnd::BackgroundFetchScheduler::interval(), 900.0);
 }
 
 } // namespace background_fetch_test
