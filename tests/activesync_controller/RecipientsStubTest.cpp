@@ -273,3 +273,40 @@ TEST_F(AttachmentStub, AThrottledAnswerKeepsItsMarkerAndASuccessEndsTheThrottled
 }
 
 } // namespace recipients_stub_test
+
+namespace recipients_stub_test {
+
+using FetchStub = ControllerTest;
+
+TEST_F(FetchStub, AMessageFetchHandsTheReplyOverAndRefusesWithoutCallbacks) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    auto& controller = ASController::sharedInstance();
+    fnd::Error error;
+    EXPECT_FALSE(controller.asyncFetchMailItemForAccountId(
+        accountId, u"m1"_s, kInboxId, false, false, false, 1, [](const auto&, const auto&) {}, nullptr,
+        &error));
+    EXPECT_EQ(error.code(), 7);
+    EXPECT_TRUE(easstub::requests().empty());
+
+    easstub::enqueue(
+        easstub::wbxmlReply(u"ItemOperations"_s, u"activesync_engine/itemoperations-attachment.xml"_s));
+    auto result = std::make_shared<Result>();
+    ASSERT_TRUE(controller.asyncFetchMailItemForAccountId(
+        accountId, u"m1"_s, kInboxId, false, false, false, 1,
+        [result](const auto&, const auto&) { ++result->successes; },
+        [result](const auto&, const auto&) { ++result->failures; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return result->done(); }, 20));
+    EXPECT_EQ(result->successes.load(), 1);
+    const auto body = testsupport::wbxmlToXml(received(u"ItemOperations"_s).at(0).body).value_or(QString());
+    EXPECT_TRUE(body.contains(u">m1</ServerId>"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"<Type>1</Type>"_s)) << body.toStdString();
+
+    controller.reportAuthFailedErrorForAccountId(accountId);
+    EXPECT_FALSE(controller.asyncFetchMailSearchResultForAccountId(
+        accountId, u"long-1"_s, false, false, false, 0, [](const auto&, const auto&) {},
+        [](const auto&, const auto&) {}, &error));
+    EXPECT_EQ(error.code(), 10);
+}
+
+} // namespace recipients_stub_test

@@ -392,6 +392,23 @@ public:
     // Opens the log file again (after the logs folder moved: tests).
     void reopenBackgroundFetchLog();
 
+    // ItemOperations Fetch of one message (email format 0 HTML, 1 plain text); both callbacks are
+    // required; the reply goes to the caller unexamined.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncFetchMailItemForAccountId(const QString& accountId, const QString& serverId, const QString& folderId,
+                                   bool removeIRMProtection, bool irmEnabled, bool smimeEnabled,
+                                   qint32 emailFormat, RequestSuccessCallback success,
+                                   RequestFailureCallback failure, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle>
+    asyncFetchMailSearchResultForAccountId(const QString& accountId, const QString& searchLongId,
+                                           bool removeIRMProtection, bool irmEnabled, bool smimeEnabled,
+                                           qint32 emailFormat, RequestSuccessCallback success,
+                                           RequestFailureCallback failure, fnd::Error* error);
+    std::shared_ptr<AsyncOperationHandle>
+    coreAsyncFetchMailItemForAccount(const QString& accountId,
+                                     const std::shared_ptr<class AsyncFetchMailItemRequest>& fetchRequest,
+                                     fnd::Error* error);
+
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
 
