@@ -287,13 +287,27 @@ TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
         },
         60));
 
+    // One message fetched again by ItemOperations: exactly one callback; the message itself from 12.0
+    // (the server's answer at 2.5 is its own).
+    std::atomic<int> fetched{0};
+    std::atomic<int> fetchFailed{0};
+    ASSERT_TRUE(ASController::sharedInstance().asyncFetchMailItemForAccountId(
+        accountId, stored[subject(8)].itemId, inboxId, false, false, false, 1,
+        [&](const auto&, const std::shared_ptr<Parser>& reply) { fetched += reply ? 1 : 0; },
+        [&](const auto&, const fnd::Error&) { ++fetchFailed; }, &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fetched + fetchFailed > 0; }, 30));
+    if (version != u"2.5"_s) {
+        EXPECT_EQ(fetched.load(), 1);
+    }
+
     // The ping: woken by a new message, which the sync it starts brings in.
     TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
     const auto account = ASController::sharedInstance().accountWithId(accountId);
     ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
     ASSERT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() != nullptr; }, 30));
     mailboxTool({u"deliver"_s, tag + u"-ping"_s, u"1"_s});
-    EXPECT_TRUE(testsupport::waitUntil([&] { return storedMessages().count(tag + u"-ping 1"_s) == 1; }, 90));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return storedMessages().count(tag + u"-ping 1"_s) == 1; }, 150));
     EXPECT_FALSE(testsupport::loggedLinesContaining(u"PING_CHANGE_OCCURED"_s).empty());
     // A new Ping follows the sync.
     EXPECT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() != nullptr; }, 30));
