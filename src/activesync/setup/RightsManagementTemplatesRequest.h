@@ -14,11 +14,11 @@ class AsyncOperationHandle;
 class RightsManagementTemplatesRequester {
 public:
     virtual ~RightsManagementTemplatesRequester() = default;
-    // Sends an asynchronous Settings command for the account's templates. On the reply the account's
-    // templates are replaced by the reply's list (whatever its status) in a worker context and saved;
-    // the success callback then runs on the main queue, a save failure's callback too. A failed
-    // request calls the failure callback on the engine's callback queue. Null (with the error) when
-    // the request cannot start.
+    // Sends an asynchronous Settings command for the account's templates. A reply of status 1
+    // replaces the account's templates by the reply's list in a worker context and saves them; the
+    // success callback then runs on the main queue. Any other status keeps the stored templates and,
+    // like a failed save, calls the failure callback on the main queue; a failed request calls it on
+    // the engine's callback queue. Null (with the error) when the request cannot start.
     virtual std::shared_ptr<AsyncOperationHandle>
     requestAsyncRightsManagementTemplates(std::function<void()> success,
                                           std::function<void(const fnd::Error&)> failure,
@@ -29,7 +29,7 @@ public:
     static void setShared(std::shared_ptr<RightsManagementTemplatesRequester> requester);
 };
 
-// Through the account's registered engine (ASController).
+// The account controller's template refresh, through the account's registered engine.
 class SettingsRightsManagementTemplatesRequester : public RightsManagementTemplatesRequester {
 public:
     std::shared_ptr<AsyncOperationHandle>

@@ -1,0 +1,390 @@
+// The sync cycle, FolderSync, pending moves and the ping against the scripted stand-in, for the
+// statuses a real server does not give on demand: whole-request and folder Sync statuses, a folder
+// answered 3 again and again (once per sync, then pending), FolderSync status 9 twice, MoveItems
+// statuses, Ping statuses 5 to 8 and a 409 sent again after a growing back-off, a 503 throttle.
+#include "ControllerTestSupport.h"
+#include "LogCapture.h"
+#include "SqliteQuery.h"
+#include "activesync/engine/EasErrors.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "mail/ManagedObjectMoveRequest.h"
+#include "mail/MessageItem.h"
+#include "store/StoreLog.h"
+
+#include <chrono>
+
+namespace sync_stub_test {
+
+using namespace Qt::StringLiterals;
+using controllertestsupport::ControllerTest;
+using controllertestsupport::httpReply;
+using controllertestsupport::received;
+using controllertestsupport::wbxmlTemplateReply;
+
+namespace {
+
+const QString kData = u"activesync_controller/"_s;
+
+easstub::Reply syncGlobal(qint64 status) {
+    return wbxmlTemplateReply(u"Sync"_s, kData + u"sync-global-status.xml"_s,
+                              {{u"STATUS"_s, QString::number(status)}});
+}
+
+easstub::Reply syncCollection(const QString& folderId, qint64 status, const QString& key = u"2"_s) {
+    return wbxmlTemplateReply(u"Sync"_s, kData + u"sync-collection-status.xml"_s,
+                              {{u"STATUS"_s, QString::number(status)}, {u"ID"_s, folderId}, {u"KEY"_s, key}});
+}
+
+easstub::Reply emptySync() {
+    return httpReply(u"Sync"_s, 200);
+}
+
+} // namespace
+
+class SyncStub : public ControllerTest {
+protected:
+    bool sync(const QStringList& folders, fnd::Error* error, bool* data = nullptr) {
+        return ASController::sharedInstance().syncFolderContentForAccountId(accountId, folders, data, error);
+    }
+    bool pending(const QString& folderId) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        return folder(folderId, context)->hasPendingSyncValue();
+    }
+    QString syncKey(const QString& folderId) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        return folder(folderId, context)->folderSyncKey();
+    }
+};
+
+TEST_F(SyncStub, WholeRequestStatusesFailTheSyncAndActAsTheirRowSays) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    struct Case {
+        qint64 status;
+        const char16_t* notification; // null: none
+        bool analytics;
+    };
+    const std::vector<Case> cases{
+        {5, NotificationDispatcher::kSyncError, true},
+        {15, NotificationDispatcher::kTooManyFoldersBeingSynced, true},
+        {16, nullptr, false},
+        {126, NotificationDispatcher::kAccessDenied, true},
+        {141, NotificationDispatcher::kAccessDenied, true},
+        {177, NotificationDispatcher::kTooManyDevicePartnerships, true},
+        {4, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        easstub::reset();
+        services->analytics.clear();
+        controllertestsupport::NotificationRecorder notifications;
+        easstub::enqueue(syncGlobal(c.status));
+        fnd::Error error;
+        EXPECT_FALSE(sync({kInboxId}, &error));
+        EXPECT_TRUE(ErrorEasErrors::isUnexpectedStatusError(error)) << error.description().toStdString();
+        EXPECT_TRUE(pending(kInboxId));
+        EXPECT_EQ(received(u"Sync"_s).size(), 1u);
+        if (c.notification) {
+            EXPECT_TRUE(notifications.contains(c.notification));
+        }
+        EXPECT_EQ(services->analytics.size(), c.analytics ? 1 : 0);
+    }
+}
+
+TEST_F(SyncStub, ProvisioningStatusesReprovisionAgainstARealPolicy) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    controllertestsupport::NotificationRecorder notifications;
+    easstub::enqueue(syncGlobal(142));
+    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-temporary-key.xml"_s));
+    easstub::enqueue(
+        easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key-with-document.xml"_s));
+    easstub::enqueue(easstub::wbxmlReply(u"Settings"_s, u"activesync_engine/settings-ok.xml"_s));
+    fnd::Error error;
+    EXPECT_FALSE(sync({kInboxId}, &error));
+    EXPECT_EQ(received(u"Provision"_s).size(), 2u);
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto stored = account(context);
+    EXPECT_EQ(stored->provisionKey(), engine->policyKey());
+    EXPECT_NE(stored->provisionKey(), u"0"_s);
+    EXPECT_TRUE(stored->activeSyncPolicies());
+    EXPECT_FALSE(notifications.contains(NotificationDispatcher::kUnableToProvision));
+
+    // A failed re-provisioning posts the unable-to-provision notification.
+    easstub::reset();
+    easstub::enqueue(syncGlobal(144));
+    easstub::enqueue(httpReply(u"Provision"_s, 500));
+    EXPECT_FALSE(sync({kInboxId}, &error));
+    EXPECT_TRUE(notifications.contains(NotificationDispatcher::kUnableToProvision));
+}
+
+TEST_F(SyncStub, AFolderAnsweredInvalidKeyAgainAndAgainIsAskedOncePerSyncThenLeftPending) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    for (int i = 0; i < 4; ++i)
+        easstub::enqueue(syncCollection(kInboxId, 3));
+    fnd::Error error;
+    EXPECT_TRUE(sync({kInboxId}, &error)) << error.description().toStdString();
+    EXPECT_EQ(received(u"Sync"_s).size(), 2u);
+    EXPECT_TRUE(pending(kInboxId));
+    EXPECT_EQ(syncKey(kInboxId), u"0"_s);
+}
+
+TEST_F(SyncStub, FolderStatusesLeaveTheFolderPendingAndTheOthersGoOn) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    // The Inbox goes first (priority); the other folder fails with 8, the Inbox completes.
+    auto reply = wbxmlTemplateReply(u"Sync"_s, kData + u"sync-collection-status.xml"_s,
+                                    {{u"STATUS"_s, u"8"_s}, {u"ID"_s, kOtherId}, {u"KEY"_s, u"2"_s}});
+    easstub::enqueue(reply);
+    fnd::Error error;
+    bool data = false;
+    EXPECT_TRUE(sync({kOtherId, kInboxId}, &error, &data));
+    EXPECT_TRUE(data);
+    EXPECT_TRUE(pending(kOtherId));
+    // The Inbox had no collection in the reply: completed, not pending.
+    EXPECT_FALSE(pending(kInboxId));
+    const auto body = testsupport::wbxmlToXml(received(u"Sync"_s).at(0).body).value_or(QString());
+    ASSERT_GE(body.indexOf(kOtherId), 0) << body.toStdString();
+    EXPECT_LT(body.indexOf(kInboxId), body.indexOf(kOtherId)) << body.toStdString();
+}
+
+TEST_F(SyncStub, TheDraftsFolderIsNeverSynced) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    controllertestsupport::NotificationRecorder notifications;
+    fnd::Error error;
+    EXPECT_FALSE(sync({kDraftsId}, &error));
+    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.domain(), u"ascontroller"_s);
+    EXPECT_TRUE(easstub::requests().empty());
+    EXPECT_EQ(ASController::sharedInstance().accountWithId(accountId)->waitingSyncThreadCount(), 0u);
+    EXPECT_TRUE(notifications.contains(NotificationDispatcher::kSyncStoppedForFolders));
+}
+
+TEST_F(SyncStub, MailRepliesAreWrittenAndChangeAnswersCommitUndoOrKeepPending) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    // Stored messages: r7 and r6 marked read on the device, gone-1 to be soft-deleted.
+    {
+        const auto context = stack()->managedObjectContext();
+        const auto inbox = folder(kInboxId, context);
+        for (const QString& id : {u"r7"_s, u"r6"_s, u"gone-1"_s}) {
+            const auto message = MessageItem::insertInManagedObjectContext(context);
+            message->setItemId(id);
+            message->setSubject(id);
+            message->setParentFolder(inbox);
+            message->setExchangeAccount(account(context));
+            message->setIsReadValue(id != u"gone-1"_s);
+        }
+        ASSERT_TRUE(context->save().ok());
+    }
+    easstub::enqueue(wbxmlTemplateReply(u"Sync"_s, kData + u"sync-mail-changes.xml"_s));
+    fnd::Error error;
+    EXPECT_TRUE(sync({kInboxId}, &error)) << error.description().toStdString();
+    // The request carried both read changes.
+    const auto body = testsupport::wbxmlToXml(received(u"Sync"_s).at(0).body).value_or(QString());
+    EXPECT_TRUE(body.contains(u"<ServerId>r7</ServerId>"_s)) << body.toStdString();
+    const auto rows = testsupport::querySqliteFile(
+        storePath(),
+        u"SELECT itemId, isRead, isServerRead, inverseConversation FROM MessageItem ORDER BY itemId"_s);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4u); // a1, a2, r6, r7; gone-1 deleted
+    EXPECT_EQ(rows->at(0).at(0), u"a1"_s);
+    EXPECT_EQ(rows->at(0).at(3), rows->at(1).at(3)); // one conversation for the thread topic
+    EXPECT_EQ(rows->at(2), (QStringList{u"r6"_s, u"0"_s, u"0"_s, rows->at(2).at(3)})); // undone
+    EXPECT_EQ(rows->at(3), (QStringList{u"r7"_s, u"1"_s, u"0"_s, rows->at(3).at(3)})); // still pending
+    EXPECT_EQ(services->clientChanges, 1);
+    EXPECT_EQ(syncKey(kInboxId), u"2"_s);
+}
+
+TEST_F(SyncStub, FolderSyncStatusNineTwiceFails) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    const auto status = [](qint64 value) {
+        return wbxmlTemplateReply(u"FolderSync"_s, kData + u"foldersync-status.xml"_s,
+                                  {{u"STATUS"_s, QString::number(value)}});
+    };
+    easstub::enqueue(status(9));
+    easstub::enqueue(status(9));
+    fnd::Error error;
+    EXPECT_FALSE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error));
+    EXPECT_EQ(error.code(), ErrorEasErrors::activeSyncFolderSyncFailedError().code());
+    const auto requests = received(u"FolderSync"_s);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(
+        testsupport::wbxmlToXml(requests[1].body).value_or(QString()).contains(u"<SyncKey>0</SyncKey>"_s));
+
+    // Status 9 then a reply: the hierarchy from key "0", with an Outbox made on the device.
+    easstub::reset();
+    easstub::enqueue(status(9));
+    easstub::enqueue(easstub::wbxmlReply(u"FolderSync"_s, u"activesync_engine/foldersync-inbox.xml"_s));
+    controllertestsupport::NotificationRecorder notifications;
+    EXPECT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+        << error.description().toStdString();
+    const auto context = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(Folder::findExistingFolderWithId(u"mail%2FINBOX"_s, accountId, context));
+    EXPECT_TRUE(Folder::outboxFolderForAccountId(accountId, context));
+    EXPECT_EQ(account(context)->folderSyncKey(), u"1"_s);
+    EXPECT_TRUE(notifications.contains(NotificationDispatcher::kRefreshFoldersListUI));
+
+    // Access denied.
+    easstub::enqueue(status(129));
+    EXPECT_FALSE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error));
+    EXPECT_TRUE(ErrorEasErrors::isActiveSyncAccessDeniedError(error));
+}
+
+TEST_F(SyncStub, PendingMovesAreSentFirstAndTheirStatusesApplied) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    {
+        const auto context = stack()->managedObjectContext();
+        const auto inbox = folder(kInboxId, context);
+        const auto other = folder(kOtherId, context);
+        for (const QString& id : {u"m1"_s, u"m2"_s, u"m3"_s}) {
+            const auto message = MessageItem::insertInManagedObjectContext(context);
+            message->setItemId(id);
+            message->setSubject(id);
+            message->setParentFolder(inbox);
+            message->setExchangeAccount(account(context));
+        }
+        ASSERT_TRUE(context->save().ok());
+        for (const auto& message : inbox->inverseMessageItem())
+            std::static_pointer_cast<MessageItem>(message)->moveToFolder(other);
+        ASSERT_TRUE(context->save().ok());
+    }
+    easstub::enqueue(wbxmlTemplateReply(u"MoveItems"_s, kData + u"moveitems-three.xml"_s));
+    easstub::enqueue(emptySync());
+    fnd::Error error;
+    EXPECT_TRUE(sync({kInboxId}, &error)) << error.description().toStdString();
+    const auto requests = easstub::requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].path.contains(u"Cmd=MoveItems"_s));
+    const auto rows = testsupport::querySqliteFile(
+        storePath(),
+        u"SELECT m.itemId, f.folderId FROM MessageItem m JOIN Folder f ON m.parentFolder = f._pk "
+        u"ORDER BY m.subject"_s);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows,
+              (std::vector<QStringList>{{u"m1-new"_s, kOtherId}, {u"m2"_s, kInboxId}, {u"m3"_s, kOtherId}}));
+    const auto records =
+        testsupport::querySqliteFile(storePath(), u"SELECT COUNT(*) FROM ManagedObjectMoveRequest"_s);
+    EXPECT_EQ(records->at(0).at(0), u"0"_s);
+}
+
+TEST_F(SyncStub, A503ThrottleSetsTheThrottledState) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    easstub::enqueue(httpReply(u"Sync"_s, 503,
+                               {{u"X-MS-ASThrottle"_s, u"CommandFrequency"_s}, {u"Retry-After"_s, u"60"_s}}));
+    fnd::Error error;
+    EXPECT_FALSE(sync({kInboxId}, &error));
+    EXPECT_TRUE(ErrorEasErrors::isActiveSyncServiceUnavailableError(error));
+    const auto account = ASController::sharedInstance().accountWithId(accountId);
+    EXPECT_EQ(account->accountErrorState(), AccountErrorStateThrottled);
+    EXPECT_TRUE(account->hasAutoResetTimer());
+    // A later reply clears it.
+    easstub::enqueue(emptySync());
+    EXPECT_TRUE(sync({kInboxId}, &error));
+    EXPECT_EQ(account->accountErrorState(), AccountErrorStateNormal);
+    EXPECT_FALSE(account->hasAutoResetTimer());
+}
+
+class PingStub : public ControllerTest {
+protected:
+    std::shared_ptr<ASAccount> pingAccount() {
+        return ASController::sharedInstance().accountWithId(accountId);
+    }
+    easstub::Reply pingStatus(qint64 status, qint64 heartbeat = 10) {
+        return wbxmlTemplateReply(
+            u"Ping"_s, kData + u"ping-status.xml"_s,
+            {{u"STATUS"_s, QString::number(status)}, {u"HEARTBEAT"_s, QString::number(heartbeat)}});
+    }
+    // Waits until the ping is idle and `count` Pings were received.
+    bool pingsReceived(size_t count) {
+        return testsupport::waitUntil(
+            [&] { return received(u"Ping"_s).size() >= count && !pingAccount()->pingRequest(); }, 20);
+    }
+};
+
+TEST_F(PingStub, StatusesAskAgainOrStop) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    controllertestsupport::NotificationRecorder notifications;
+    auto& controller = ASController::sharedInstance();
+    // 5: the new heartbeat is stored and the next Ping carries it; 6 then stops.
+    easstub::enqueue(pingStatus(5, 900));
+    easstub::enqueue(pingStatus(6));
+    controller.asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(pingsReceived(2));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return notifications.contains(NotificationDispatcher::kTooManyFoldersBeingSynced); }));
+    const auto pings = received(u"Ping"_s);
+    EXPECT_EQ(pings.size(), 2u);
+    EXPECT_TRUE(
+        testsupport::wbxmlToXml(pings[1].body).value_or(QString()).contains(u"<HeartbeatInterval>900<"_s));
+    const auto context = ManagedObjectContextUtils::createContext();
+    EXPECT_EQ(account(context)->heartBeatIntervalValue(), 900);
+
+    // 7: FolderSync, then ask again; 8 stops.
+    easstub::reset();
+    easstub::enqueue(pingStatus(7));
+    easstub::enqueue(easstub::wbxmlReply(u"FolderSync"_s, u"activesync_engine/foldersync-inbox.xml"_s));
+    easstub::enqueue(pingStatus(8));
+    controller.asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(pingsReceived(2));
+    EXPECT_EQ(received(u"FolderSync"_s).size(), 1u);
+
+    // 1: expired, asked again; a second Ping while one is out sends nothing.
+    easstub::reset();
+    auto slow = pingStatus(1);
+    slow.delay = 1;
+    easstub::enqueue(slow);
+    easstub::enqueue(pingStatus(8));
+    controller.asyncPingFoldersForAccountId(accountId);
+    controller.asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(pingsReceived(2));
+    EXPECT_EQ(received(u"Ping"_s).size(), 2u);
+    EXPECT_TRUE(notifications.contains(NotificationDispatcher::kPingExpiredForFolders));
+}
+
+TEST_F(PingStub, A409IsSentAgainAfterABackOffThatDoubles) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    for (int i = 0; i < 3; ++i)
+        easstub::enqueue(httpReply(u"Ping"_s, 409));
+    easstub::enqueue(pingStatus(8));
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> seen;
+    ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const size_t count = received(u"Ping"_s).size();
+            while (seen.size() < count)
+                seen.push_back(Clock::now());
+            return count >= 4;
+        },
+        30));
+    const auto gap = [&](size_t i) { return std::chrono::duration<double>(seen[i] - seen[i - 1]).count(); };
+    EXPECT_GE(gap(1), 0.8);
+    EXPECT_GE(gap(2), 1.8);
+    EXPECT_GE(gap(3), 3.6);
+}
+
+TEST_F(PingStub, APingIsNotSentForAnAccountThatIsNotLoggedOnAndCancelRunsNoCallback) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    TKUserManager::sharedInstance().setLoggedOnAccountId(u"someone-else"_s);
+    ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
+    testsupport::waitUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(received(u"Ping"_s).empty());
+
+    logOn();
+    controllertestsupport::NotificationRecorder notifications;
+    auto slow = pingStatus(1);
+    slow.delay = 3;
+    easstub::enqueue(slow);
+    ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pingAccount()->pingRequest() != nullptr; }));
+    ASController::sharedInstance().cancelPingForAccountId(accountId);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pingAccount()->pingRequest() == nullptr; }));
+    testsupport::waitUntil([] { return false; }, 4);
+    EXPECT_FALSE(notifications.contains(NotificationDispatcher::kPingExpiredForFolders));
+    EXPECT_LE(received(u"Ping"_s).size(), 1u); // no new Ping followed
+}
+
+} // namespace sync_stub_test

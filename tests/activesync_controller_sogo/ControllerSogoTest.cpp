@@ -1,0 +1,418 @@
+// The account controller against the real ActiveSync server (SOGo on loopback), once for each
+// protocol version the server offers, on an account made by the set-up controller whose engine is
+// rebuilt from the stored account with that one version stored as supported: FolderSync into the
+// folder rows; mail sync of the Inbox with mail delivered by SMTP, in background windows of 15 that
+// loop on MoreAvailable; read and flag changes, deletes and moves both ways (the server side read
+// and changed over IMAP by python3's imaplib); conversations filed; and the ping woken by new mail.
+#include "LogCapture.h"
+#include "PeerProcess.h"
+#include "SetupTestSupport.h"
+#include "SogoPeer.h"
+#include "SqliteQuery.h"
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/AsyncRequests.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "mail/ManagedObjectDeletedMessage.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Codec.h"
+#include "platform/store/Predicate.h"
+#include "store/Folder.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+namespace controller_sogo_test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
+
+// One message as IMAP sees it.
+struct ServerMessage {
+    QString mailbox;
+    QString subject;
+    QStringList flags;
+};
+
+QByteArray mailboxTool(const QStringList& arguments) {
+    const auto result =
+        testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, kMailboxScript} + arguments, 60);
+    if (!result || result->exitCode != 0) {
+        ADD_FAILURE() << "mailbox.py " << arguments.join(u' ').toStdString()
+                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
+        return {};
+    }
+    return result->output;
+}
+
+std::vector<ServerMessage> serverState(const QString& tag) {
+    std::vector<ServerMessage> messages;
+    const auto document = QJsonDocument::fromJson(mailboxTool({u"state"_s, tag}));
+    for (const auto& value : document.array()) {
+        const auto object = value.toObject();
+        ServerMessage message{object[u"mailbox"_s].toString(), object[u"subject"_s].toString(), {}};
+        for (const auto& flag : object[u"flags"_s].toArray())
+            message.flags.append(flag.toString());
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+std::optional<ServerMessage> serverMessage(const QString& tag, const QString& subject) {
+    for (const auto& message : serverState(tag)) {
+        if (message.subject == subject)
+            return message;
+    }
+    return std::nullopt;
+}
+
+// One stored message, read with python3's sqlite3 from the store file.
+struct StoredMessage {
+    QString itemId;
+    bool isRead = false;
+    bool isServerRead = false;
+    bool isFlagged = false;
+    bool inConversation = false;
+    QString folderId;
+};
+
+} // namespace
+
+class ControllerSogo : public setuptestsupport::SetupTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        if (!tag.isEmpty())
+            mailboxTool({u"purge"_s, tag});
+        if (!accountId.isEmpty())
+            ASController::sharedInstance().cancelPingForAccountId(accountId);
+        setuptestsupport::SetupTest::TearDown();
+    }
+
+    // The account made by the set-up, its engine rebuilt with only `version` stored as supported.
+    void setUpAccount(const QString& version) {
+        const QString address =
+            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+        auto controller = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+            address, {}, sogo::kUser, {}, sogo::kPassword, u"zul-"_s + fnd::createUuidString().left(8), true,
+            u"3"_s, u"0"_s, false);
+        setuptestsupport::StatusRecorder recorder(controller);
+        controller->beginConfigValidation();
+        ASSERT_TRUE(recorder.waitForEnd(120)) << setuptestsupport::describe(recorder.statuses());
+        ASSERT_EQ(recorder.last(), 1u) << setuptestsupport::describe(recorder.statuses());
+        accountId = controller->currentExchangeAccount()->accountId();
+        const QString deviceId = controller->deviceProperties()->deviceId();
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        ASSERT_TRUE(account);
+        account->setSupportedServerVersions(version);
+        account->setEasVersion(version);
+        account->setHeartBeatIntervalValue(60);
+        ASSERT_TRUE(context->save().ok());
+        ASController::createControllerAndEngineForAccount(account, deviceId);
+        engine = ASController::sharedInstance().engineInstanceForAccountId(accountId);
+        ASSERT_TRUE(engine);
+        ASSERT_EQ(engine->easProtocolVersion(), version);
+        // No ping while the sync cases run: each would hold one of the server's workers.
+        TKUserManager::sharedInstance().setLoggedOnAccountId({});
+    }
+
+    QString folderIdOfType(qint32 type) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto folder = Folder::getFolderForAccountId(accountId, type, context);
+        return folder ? folder->folderId() : QString();
+    }
+
+    bool syncInbox(bool* data = nullptr) {
+        fnd::Error error;
+        const bool ok =
+            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, data, &error);
+        EXPECT_TRUE(ok) << error.description().toStdString();
+        return ok;
+    }
+
+    std::map<QString, StoredMessage> storedMessages() {
+        std::map<QString, StoredMessage> messages;
+        const auto rows = testsupport::querySqliteFile(
+            storePath(),
+            u"SELECT m.subject, m.itemId, m.isRead, m.isServerRead, m.isFlagged, "
+            u"m.inverseConversation IS NOT NULL, f.folderId FROM MessageItem m LEFT JOIN Folder f ON "
+            u"m.parentFolder = f._pk WHERE m.subject LIKE '"_s +
+                tag + u"%'"_s);
+        EXPECT_TRUE(rows);
+        for (const auto& row : rows.value_or(std::vector<QStringList>())) {
+            messages[row[0]] = StoredMessage{row[1],           row[2] == u"1"_s, row[3] == u"1"_s,
+                                             row[4] == u"1"_s, row[5] == u"1"_s, row[6]};
+        }
+        return messages;
+    }
+
+    qint64 countRows(const QString& table) {
+        const auto rows = testsupport::querySqliteFile(storePath(), u"SELECT COUNT(*) FROM "_s + table);
+        return rows ? rows->at(0).at(0).toLongLong() : -1;
+    }
+
+    // Runs `change` on the stored message with that subject in a fresh context and saves.
+    void changeMessage(const QString& subject, const std::function<void(MessageItem&)>& change) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+        const auto message = StoreLog::fetchFirst<MessageItem>(context, request);
+        ASSERT_TRUE(message) << subject.toStdString();
+        change(*message);
+        ASSERT_TRUE(context->save().ok());
+    }
+
+    int syncRepliesLogged() {
+        return static_cast<int>(
+            testsupport::loggedLinesContaining(u"Sync returned data - starting to process"_s).size());
+    }
+
+    QString accountId;
+    QString inboxId;
+    QString tag;
+    std::shared_ptr<ActiveSyncEngine> engine;
+};
+
+TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vq"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+
+    // FolderSync from key "0" into the folder rows.
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        account->setFolderSyncKey(u"0"_s);
+        ASSERT_TRUE(context->save().ok());
+    }
+    fnd::Error error;
+    ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+        << error.description().toStdString();
+    inboxId = folderIdOfType(FolderTypeInbox);
+    const QString junkId = folderIdOfType(FolderTypeUserCreatedMail);
+    ASSERT_FALSE(inboxId.isEmpty());
+    ASSERT_FALSE(junkId.isEmpty());
+    const auto keyRows = testsupport::querySqliteFile(
+        storePath(), u"SELECT folderSyncKey FROM ExchangeAccount WHERE accountId='"_s + accountId + u"'"_s);
+    ASSERT_TRUE(keyRows);
+    EXPECT_NE(keyRows->at(0).at(0), u"0"_s);
+
+    // Catch up with the Inbox as it is.
+    ASSERT_TRUE(syncInbox());
+
+    // Twenty new messages come in background windows of 15: two replies at least, all stored, each
+    // filed in a conversation.
+    mailboxTool({u"deliver"_s, tag, u"20"_s});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 20; }, 60));
+    const int repliesBefore = syncRepliesLogged();
+    bool data = false;
+    ASSERT_TRUE(ASController::sharedInstance().coreSyncFolders(
+        {inboxId}, accountId, engine, PingManagementNone, SyncModeBackground, &data,
+        fnd::Date::now().timeIntervalSince1970(), &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(data);
+    EXPECT_GE(syncRepliesLogged() - repliesBefore, 2);
+    auto stored = storedMessages();
+    ASSERT_EQ(stored.size(), 20u);
+    for (const auto& [subject, message] : stored) {
+        EXPECT_TRUE(message.inConversation) << subject.toStdString();
+        EXPECT_EQ(message.folderId, inboxId);
+        EXPECT_FALSE(message.isRead);
+    }
+    const auto subject = [&](int n) -> QString { return tag + u" "_s + QString::number(n); };
+
+    // Ours to the server: read, flag (from 12.0), delete, move to another folder.
+    const bool flags = version != u"2.5"_s;
+    changeMessage(subject(1), [](MessageItem& m) { m.markAsRead(true); });
+    if (flags)
+        changeMessage(subject(2), [](MessageItem& m) { m.markAsFlagged(true); });
+    changeMessage(subject(5), [](MessageItem& m) { m.deleteMessage(); });
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto junk = Folder::findExistingFolderWithId(junkId, accountId, context);
+        ASSERT_TRUE(junk);
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject(7);
+        const auto message = StoreLog::fetchFirst<MessageItem>(context, request);
+        ASSERT_TRUE(message);
+        message->moveToFolder(junk);
+        ASSERT_TRUE(context->save().ok());
+    }
+    EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 1);
+    EXPECT_EQ(countRows(u"ManagedObjectMoveRequest"_s), 1);
+    const QString movedFromId = storedMessages()[subject(7)].itemId;
+    ASSERT_TRUE(syncInbox());
+    EXPECT_EQ(countRows(u"ManagedObjectDeletedMessage"_s), 0);
+    EXPECT_EQ(countRows(u"ManagedObjectMoveRequest"_s), 0);
+    const auto read = serverMessage(tag, subject(1));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->flags.contains(u"\\Seen"_s));
+    if (flags) {
+        const auto flagged = serverMessage(tag, subject(2));
+        ASSERT_TRUE(flagged);
+        EXPECT_TRUE(flagged->flags.contains(u"\\Flagged"_s));
+    }
+    const auto deleted = serverMessage(tag, subject(5));
+    EXPECT_TRUE(!deleted || deleted->mailbox != u"INBOX"_s);
+    const auto moved = serverMessage(tag, subject(7));
+    ASSERT_TRUE(moved);
+    EXPECT_NE(moved->mailbox, u"INBOX"_s);
+    stored = storedMessages();
+    EXPECT_TRUE(stored[subject(1)].isRead && stored[subject(1)].isServerRead);
+    EXPECT_EQ(stored.count(subject(5)), 0u);
+    EXPECT_EQ(stored[subject(7)].folderId, junkId);
+    EXPECT_NE(stored[subject(7)].itemId, movedFromId);
+
+    // The server's to ours: read and flagged over IMAP, one deleted.
+    mailboxTool({u"store"_s, subject(3), u"+\\Seen"_s});
+    if (flags)
+        mailboxTool({u"store"_s, subject(4), u"+\\Flagged"_s});
+    mailboxTool({u"delete"_s, subject(6)});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            syncInbox();
+            stored = storedMessages();
+            return stored[subject(3)].isRead && (!flags || stored[subject(4)].isFlagged) &&
+                   !stored.count(subject(6));
+        },
+        60));
+
+    // One message fetched again by ItemOperations: exactly one callback; the message itself from 12.0
+    // (the server's answer at 2.5 is its own).
+    std::atomic<int> fetched{0};
+    std::atomic<int> fetchFailed{0};
+    ASSERT_TRUE(ASController::sharedInstance().asyncFetchMailItemForAccountId(
+        accountId, stored[subject(8)].itemId, inboxId, false, false, false, 1,
+        [&](const auto&, const std::shared_ptr<Parser>& reply) { fetched += reply ? 1 : 0; },
+        [&](const auto&, const fnd::Error&) { ++fetchFailed; }, &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fetched + fetchFailed > 0; }, 30));
+    if (version != u"2.5"_s) {
+        EXPECT_EQ(fetched.load(), 1);
+    }
+
+    // The ping: woken by a new message, which the sync it starts brings in.
+    TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+    const auto account = ASController::sharedInstance().accountWithId(accountId);
+    ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() != nullptr; }, 30));
+    mailboxTool({u"deliver"_s, tag + u"-ping"_s, u"1"_s});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return storedMessages().count(tag + u"-ping 1"_s) == 1; }, 150));
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"PING_CHANGE_OCCURED"_s).empty());
+    // A new Ping follows the sync.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() != nullptr; }, 30));
+    ASController::sharedInstance().cancelPingForAccountId(accountId);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return account->pingRequest() == nullptr; }, 10));
+}
+
+TEST_P(ControllerSogo, SendMailAndOutOfOffice) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqsend"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    auto& controller = ASController::sharedInstance();
+
+    // A message to ourselves through SendMail (MIME below 14.0, WBXML from 14.0), found over IMAP.
+    const QString mime =
+        u"From: alice@example.test\r\nTo: alice@example.test\r\nSubject: "_s + tag +
+        u"\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello.\r\n"_s;
+    auto request = std::make_shared<AsyncSendMailRequest>(mime, 0, QString(), QString(), QString(),
+                                                          fnd::createUuidString(), QString(), false);
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    request->setSuccessCallback([&](const auto&, const std::shared_ptr<Parser>&) { ++successes; });
+    request->setFailureCallback([&](const auto&, const fnd::Error&) { ++failures; });
+    fnd::Error error;
+    ASSERT_TRUE(controller.asyncSendMailForAccountId(accountId, request, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return successes + failures > 0; }, 60));
+    EXPECT_EQ(successes.load(), 1);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !serverState(tag).empty(); }, 60));
+
+    // Out-of-office: read, then set what was read; each ends in exactly one callback. The server's
+    // statuses are read by the caller; the stand-in covers the success path.
+    std::atomic<int> oofReplies{0};
+    std::shared_ptr<SettingsResponse> oofReply;
+    ASSERT_TRUE(controller.requestAsyncOutOfOffice(
+        [&](const auto&, const std::shared_ptr<SettingsResponse>& reply) {
+            oofReply = reply;
+            ++oofReplies;
+        },
+        [&](const auto&, const fnd::Error&) { ++oofReplies; }, accountId, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return oofReplies.load() == 1; }, 30));
+    SettingsOofCore read;
+    if (oofReply && oofReply->oof() && oofReply->oof()->get)
+        read = *oofReply->oof()->get;
+    OutOfOfficeWrapper model(read);
+    model.state = 0;
+    std::atomic<int> setReplies{0};
+    ASSERT_TRUE(controller.setOutOfOfficeAsync(
+        model.serializeToWireObject(), [&](const auto&, const auto&) { ++setReplies; },
+        [&](const auto&, const fnd::Error&) { ++setReplies; }, accountId, &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return setReplies.load() == 1; }, 30));
+}
+
+TEST_P(ControllerSogo, RecipientsEmptyingAndCredentials) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    auto& controller = ASController::sharedInstance();
+    fnd::Error error;
+
+    // Availability from 14.0: the server answers with an empty body (no status), which ends in the
+    // failure callback; below 14.0 the request is refused before anything is sent.
+    std::atomic<int> answers{0};
+    const auto start = fnd::Date::now();
+    const auto handle = controller.requestAvailabilitySlotsFromServer(
+        [&](const auto&, const auto&) { ++answers; }, [&](const auto&, const fnd::Error&) { ++answers; },
+        accountId, {u"bob@example.test"_s}, start, start.addingTimeInterval(3600), &error);
+    if (version.toDouble() < 14.0) {
+        EXPECT_FALSE(handle);
+        EXPECT_EQ(error.code(), 10);
+    } else {
+        ASSERT_TRUE(handle) << error.description().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answers.load() == 1; }, 30));
+    }
+
+    // Emptying the Junk folder ends in exactly one callback.
+    inboxId = folderIdOfType(FolderTypeInbox);
+    std::atomic<int> emptied{0};
+    ASSERT_TRUE(controller.emptyFolderContentsForFolderId(
+        folderIdOfType(FolderTypeUserCreatedMail), accountId, false,
+        [&](const auto&, const auto&) { ++emptied; }, [&](const auto&, const fnd::Error&) { ++emptied; },
+        &error));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return emptied.load() == 1; }, 30));
+
+    // The credential check: the right password passes, a wrong one fails; the account is unchanged.
+    std::atomic<int> passed{0};
+    std::atomic<int> failed{0};
+    ASSERT_TRUE(controller.checkDomainCredentials(
+        sogo::kUser, {}, sogo::kPassword, accountId, [&](const auto&, const auto&) { ++passed; },
+        [&](const auto&, const auto&) { ++failed; }, &error));
+    ASSERT_TRUE(controller.checkDomainCredentials(
+        sogo::kUser, {}, u"not-the-password"_s, accountId, [&](const auto&, const auto&) { ++passed; },
+        [&](const auto&, const auto&) { ++failed; }, &error));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return passed + failed == 2; }, 30));
+    EXPECT_EQ(passed.load(), 1);
+    EXPECT_EQ(failed.load(), 1);
+    EXPECT_EQ(controller.accountWithId(accountId)->accountErrorState(), AccountErrorStateNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             std::erase(name, '.');
+                             return "V" + name;
+                         });
+
+} // namespace controller_sogo_test

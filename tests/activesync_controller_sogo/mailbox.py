@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""The server side of the controller's tests: mail delivered by SMTP and read or changed over IMAP
+(python3's smtplib and imaplib), independently of the ActiveSync client.
+
+  mailbox.py deliver <subject> <count>        deliver <count> messages "<subject> <n>" from bob to alice
+  mailbox.py state <subject>                  JSON: [{"mailbox", "subject", "flags"}] of alice's messages
+  mailbox.py store <subject-exact> <+|-><flag> change a flag of the INBOX message with that subject
+  mailbox.py delete <subject-exact>           delete the INBOX message with that subject (expunged)
+  mailbox.py purge <subject>                  delete every message of alice's whose subject holds it
+"""
+import imaplib
+import json
+import smtplib
+import sys
+from email.header import decode_header, make_header
+from email.message import EmailMessage
+
+HOST = "127.0.0.1"
+SMTP_PORT = 20025
+IMAP_PORT = 20143
+USER, PASSWORD = "alice", "alice-secret-1"
+
+
+def deliver(subject, count):
+    with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
+        for n in range(1, count + 1):
+            message = EmailMessage()
+            message["From"] = "Bob <bob@example.test>"
+            message["To"] = "Alice <alice@example.test>"
+            message["Subject"] = f"{subject} {n}"
+            message.set_content(f"Message {n} of {subject}.\n" + "Some text of the body.\n" * 20)
+            smtp.send_message(message)
+
+
+def connect():
+    imap = imaplib.IMAP4(HOST, IMAP_PORT)
+    imap.login(USER, PASSWORD)
+    return imap
+
+
+def mailboxes(imap):
+    names = []
+    typ, data = imap.list()
+    for line in data or []:
+        text = line.decode()
+        name = text.rsplit(' "/" ', 1)[-1].strip().strip('"')
+        names.append(name)
+    return names
+
+
+def messages_with_subject(imap, mailbox, subject):
+    typ, _ = imap.select(f'"{mailbox}"')
+    if typ != "OK":
+        return []
+    typ, data = imap.uid("SEARCH", None, "SUBJECT", f'"{subject}"')
+    found = []
+    for uid in (data[0].split() if data and data[0] else []):
+        typ, fetched = imap.uid("FETCH", uid, "(FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])")
+        flags = []
+        header = b""
+        for part in fetched:
+            if isinstance(part, tuple):
+                flags = [f.decode() for f in imaplib.ParseFlags(part[0])]
+                header = part[1]
+        text = header.decode(errors="replace").split(":", 1)[-1].strip()
+        found.append({"uid": uid.decode(), "subject": str(make_header(decode_header(text))), "flags": flags})
+    return found
+
+
+def state(subject):
+    imap = connect()
+    result = []
+    for mailbox in mailboxes(imap):
+        for message in messages_with_subject(imap, mailbox, subject):
+            message["mailbox"] = mailbox
+            result.append(message)
+    imap.logout()
+    print(json.dumps(result))
+
+
+def with_inbox_message(subject, action):
+    imap = connect()
+    for message in messages_with_subject(imap, "INBOX", subject):
+        if message["subject"] == subject:
+            action(imap, message["uid"])
+    imap.logout()
+
+
+def store(subject, change):
+    op = "+FLAGS" if change[0] == "+" else "-FLAGS"
+    with_inbox_message(subject, lambda imap, uid: imap.uid("STORE", uid, op, f"({change[1:]})"))
+
+
+def delete(subject):
+    def remove(imap, uid):
+        imap.uid("STORE", uid, "+FLAGS", "(\\Deleted)")
+        imap.expunge()
+    with_inbox_message(subject, remove)
+
+
+def purge(subject):
+    imap = connect()
+    for mailbox in mailboxes(imap):
+        messages = messages_with_subject(imap, mailbox, subject)
+        for message in messages:
+            imap.uid("STORE", message["uid"], "+FLAGS", "(\\Deleted)")
+        if messages:
+            imap.expunge()
+    imap.logout()
+
+
+if __name__ == "__main__":
+    command = sys.argv[1]
+    if command == "deliver":
+        deliver(sys.argv[2], int(sys.argv[3]))
+    elif command == "state":
+        state(sys.argv[2])
+    elif command == "store":
+        store(sys.argv[2], sys.argv[3])
+    elif command == "delete":
+        delete(sys.argv[2])
+    elif command == "purge":
+        purge(sys.argv[2])
+    else:
+        sys.exit(f"unknown command {command}")
