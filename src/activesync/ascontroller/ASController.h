@@ -44,7 +44,7 @@ class SettingsResponse;
 class DeviceProperties;
 class EmailSyncRequest;
 class Folder;
-class ServerAccountInfo;
+struct ServerAccountInfo;
 class ServerCapabilities;
 struct SyncCollection;
 class SyncRequestProtocol;

@@ -54,11 +54,13 @@ struct DirectoryWatcher::State {
     // The watcher thread: waits for changes and reports one per window, until woken by stop().
     static void run(const std::shared_ptr<State>& state) {
         using Clock = std::chrono::steady_clock;
-        std::optional<Clock::time_point> due;
+        // When the pending report is due; none pending while `pending` is false.
+        bool pending = false;
+        Clock::time_point due{};
         for (;;) {
             int timeout = -1;
-            if (due) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+            if (pending) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
                 timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
             }
             pollfd fds[2] = {{state->wakeFd, POLLIN, 0}, {state->inotifyFd, POLLIN, 0}};
@@ -71,11 +73,13 @@ struct DirectoryWatcher::State {
                 return;
             if (fds[1].revents & POLLIN) {
                 drain(state->inotifyFd);
-                if (!due)
+                if (!pending) {
+                    pending = true;
                     due = Clock::now() + kCoalescingWindow;
+                }
             }
-            if (due && Clock::now() >= *due) {
-                due.reset();
+            if (pending && Clock::now() >= due) {
+                pending = false;
                 report(state);
             }
         }
