@@ -88,7 +88,7 @@ public:
 
     bool canPerformAction(const QString& action) override;
     void performAction(const QString& action) override;
-    bool canBecomeFirstResponder() const { return true; }
+    bool canBecomeFirstResponder() const override { return true; }
 
     static QString createNoteTitle();
     static QString newNoteTitle();
