@@ -5,8 +5,8 @@
 # Formatting: every C++ file is as clang-format (Debian's, with .clang-format at the root) leaves it.
 #
 # Wording: the code, tests, docs and scripts describe this system on its own terms. Refused are
-# section numbers in comments ("(4.121)", "// Building 4.121") and words that point at some other
-# text as the authority ("the design", "the original", "specified", "the spec"). A line that
+# numbered section references in comments (a one- or two-digit number, a dot and three digits) and
+# words that point at some other text as the authority (the patterns in `allusion` below). A line that
 # legitimately holds such a word (a message a server or a policy sends, quoted as it stands) is
 # named in scripts/check-allow.txt; an entry there that no longer matches anything fails too, so the
 # list only ever holds what is still needed.
@@ -27,8 +27,8 @@ list_files() {
     done
 }
 
-# A number whose fraction is 100-299 ("4.121", "(4.133, 4.132)"), inside a comment of code (after //,
-# /*, a leading * or #) or anywhere in Markdown. Protocol versions ("(14.0, 14.1)", "2.5") pass.
+# A number whose fraction runs from 100 to 299, inside a comment of code (after //, /*, a leading * or
+# #) or anywhere in Markdown. Protocol versions (14.0, 14.1, 2.5) pass.
 section_in_comment='(//|/\*|^\s*\*|^\s*#).*(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.])'
 section_in_text='(?<![\w.:/-])\d{1,2}\.[12]\d\d(?![\w.%])'
 allusion='(?i:\bthe\s+design(\x27s)?\b|\bthe\s+original\b|\bspecified\b|\bthe\s+spec\b|\bspecification\b|\bpart\s+\d+\.\d+|\bpiece-\d\d)'
