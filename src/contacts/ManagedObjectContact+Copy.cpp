@@ -7,17 +7,17 @@
 
 using namespace Qt::StringLiterals;
 
-void ManagedObjectContact::setContactPropertiesFromContact(const ManagedObjectContact& other) {
-    setAnniversary(other.anniversary());
-    setAssistantName(other.assistantName());
-    setAssistantPhoneNumber(other.assistantPhoneNumber());
-    setBirthday(other.birthday());
+// The names, addresses, phone numbers and e-mail addresses both copies take.
+void ManagedObjectContact::copyNameAddressAndPhoneFieldsFromContact(const ManagedObjectContact& other) {
     setBusiness2PhoneNumber(other.business2PhoneNumber());
     setBusinessAddressCity(other.businessAddressCity());
     setBusinessPhoneNumber(other.businessPhoneNumber());
     setWebPage(other.webPage());
     setBusinessAddressCountry(other.businessAddressCountry());
     setDepartment(other.department());
+    setEmail1Address(other.email1Address());
+    setEmail2Address(other.email2Address());
+    setEmail3Address(other.email3Address());
     setBusinessFaxNumber(other.businessFaxNumber());
     setFileAs(other.fileAs());
     setAlias(other.alias());
@@ -54,6 +54,14 @@ void ManagedObjectContact::setContactPropertiesFromContact(const ManagedObjectCo
     setYomiCompanyName(other.yomiCompanyName());
     setOfficeLocation(other.officeLocation());
     setRadioPhoneNumber(other.radioPhoneNumber());
+}
+
+void ManagedObjectContact::setContactPropertiesFromContact(const ManagedObjectContact& other) {
+    setAnniversary(other.anniversary());
+    setAssistantName(other.assistantName());
+    setAssistantPhoneNumber(other.assistantPhoneNumber());
+    setBirthday(other.birthday());
+    copyNameAddressAndPhoneFieldsFromContact(other);
     setPicture(other.picture().isNull() ? QByteArray("") : QByteArray(other.picture()));
     for (const auto& category : categories())
         removeCategoriesObject(category);
@@ -74,9 +82,6 @@ void ManagedObjectContact::setContactPropertiesFromContact(const ManagedObjectCo
     setNotes(other.notes());
     setNotesType(other.notesType());
     setDisplayName(other.displayName());
-    setEmail1Address(other.email1Address());
-    setEmail2Address(other.email2Address());
-    setEmail3Address(other.email3Address());
     configureSortNames();
 }
 
@@ -85,51 +90,7 @@ void ManagedObjectContact::setActiveSyncPropertiesFromContact(const ManagedObjec
     setAssistantName(other.assistantName());
     setAssistantPhoneNumber(other.assistantPhoneNumber());
     setBirthday(other.birthday());
-    setBusiness2PhoneNumber(other.business2PhoneNumber());
-    setBusinessAddressCity(other.businessAddressCity());
-    setBusinessPhoneNumber(other.businessPhoneNumber());
-    setWebPage(other.webPage());
-    setBusinessAddressCountry(other.businessAddressCountry());
-    setDepartment(other.department());
-    setEmail1Address(other.email1Address());
-    setEmail2Address(other.email2Address());
-    setEmail3Address(other.email3Address());
-    setBusinessFaxNumber(other.businessFaxNumber());
-    setFileAs(other.fileAs());
-    setAlias(other.alias());
-    setWeightedRank(other.weightedRank());
-    setFirstName(other.firstName());
-    setMiddleName(other.middleName());
-    setHomeAddressCity(other.homeAddressCity());
-    setHomeAddressCountry(other.homeAddressCountry());
-    setHomeFaxNumber(other.homeFaxNumber());
-    setHomePhoneNumber(other.homePhoneNumber());
-    setHome2PhoneNumber(other.home2PhoneNumber());
-    setHomeAddressPostalCode(other.homeAddressPostalCode());
-    setHomeAddressState(other.homeAddressState());
-    setHomeAddressStreet(other.homeAddressStreet());
-    setMobilePhoneNumber(other.mobilePhoneNumber());
-    setSuffix(other.suffix());
-    setCompanyName(other.companyName());
-    setOtherAddressCity(other.otherAddressCity());
-    setOtherAddressCountry(other.otherAddressCountry());
-    setCarPhoneNumber(other.carPhoneNumber());
-    setOtherAddressPostalCode(other.otherAddressPostalCode());
-    setOtherAddressState(other.otherAddressState());
-    setOtherAddressStreet(other.otherAddressStreet());
-    setPagerNumber(other.pagerNumber());
-    setTitle(other.title());
-    setBusinessAddressPostalCode(other.businessAddressPostalCode());
-    setLastName(other.lastName());
-    setSpouse(other.spouse());
-    setBusinessAddressState(other.businessAddressState());
-    setBusinessAddressStreet(other.businessAddressStreet());
-    setJobTitle(other.jobTitle());
-    setYomiFirstName(other.yomiFirstName());
-    setYomiLastName(other.yomiLastName());
-    setYomiCompanyName(other.yomiCompanyName());
-    setOfficeLocation(other.officeLocation());
-    setRadioPhoneNumber(other.radioPhoneNumber());
+    copyNameAddressAndPhoneFieldsFromContact(other);
     copyPictureDataFromContact(other);
     for (const auto& category : categories())
         removeCategoriesObject(category);

@@ -214,6 +214,8 @@ public:
     void setEmailAddressInSlot(int slot, const QString& value);
 
 private:
+    // The names, addresses, phone numbers and e-mail addresses both copies take.
+    void copyNameAddressAndPhoneFieldsFromContact(const ManagedObjectContact& other);
     void unlinkEmailSlot(int slot);
 };
 
