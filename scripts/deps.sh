@@ -21,6 +21,7 @@ PACKAGES=(
     libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock
     python3-dateutil python3-icalendar libical-dev
     python3-vobject python3-icu khard
+    libebook-contacts1.2-dev
 )
 
 missing=()

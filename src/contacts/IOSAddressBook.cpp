@@ -1,7 +1,9 @@
 #include "contacts/IOSAddressBook.h"
 
+#include "contacts/ContactVCard.h"
 #include "contacts/ExportableContactFieldManager.h"
 #include "contacts/ManagedObjectContact.h"
+#include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
 #include "platform/foundation/Bundle.h"
@@ -28,6 +30,8 @@ const QString kLastRecordIdKey = u"ContactsAddressBookLastRecordId"_s;
 const QString kGroupName = u"Teku Mail"_s;
 const QString kLegacyGroupName = u"Tekumail"_s;
 const QString kGroupFolder = u"teku-mail"_s;
+const QString kDefaultFolder = u"default"_s;
+const QString kDefaultCollectionName = u"Contacts"_s;
 const QString kDisplayNameFile = u"displayname"_s;
 constexpr int kAuthorized = 3;
 
@@ -249,6 +253,10 @@ void IOSAddressBook::addRecord(const AddressBookRecord& record) {
     pending_->adds[record.recordId] = {*group + u'/' + record.uid + u".vcf"_s, record.toVCard()};
 }
 
+void IOSAddressBook::addRecordToCollection(const AddressBookRecord& record, const QString& folder) {
+    pending_->adds[record.recordId] = {folder + u'/' + record.uid + u".vcf"_s, record.toVCard()};
+}
+
 void IOSAddressBook::removeRecord(qint32 recordId) {
     if (pending_->adds.erase(recordId) == 0)
         pending_->removals << recordId;
@@ -283,6 +291,20 @@ bool IOSAddressBook::save(QString* errorDescription) {
     return ok;
 }
 
+qint32 IOSAddressBook::nextRecordId() {
+    if (!pending_->index)
+        pending_->index = scanRecords(rootPath());
+    // Ids are never handed out twice, so a stale id never names another contact's new copy.
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    qint32 next = static_cast<qint32>(std::max<qint64>(1, defaults.integerForKey(kLastRecordIdKey) + 1));
+    if (!pending_->index->empty())
+        next = std::max(next, pending_->index->rbegin()->first + 1);
+    if (!pending_->adds.empty())
+        next = std::max(next, pending_->adds.rbegin()->first + 1);
+    defaults.setObjectForKey(next, kLastRecordIdKey);
+    return next;
+}
+
 // ---- One contact ----
 
 std::optional<qint32> IOSAddressBook::addContact(ManagedObjectContact& contact) {
@@ -304,17 +326,7 @@ std::optional<qint32> IOSAddressBook::addContactIntoPersonRecord(ManagedObjectCo
     addRelationshipsToRecord(record, contact, fields);
     if (fields.isContactFieldExportable(u"picture"_s))
         record.imageData = contact.picture();
-    if (!pending_->index)
-        pending_->index = scanRecords(rootPath());
-    // Ids are never handed out twice, so a stale id never names another contact's new copy.
-    auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    qint32 next = static_cast<qint32>(std::max<qint64>(1, defaults.integerForKey(kLastRecordIdKey) + 1));
-    if (!pending_->index->empty())
-        next = std::max(next, pending_->index->rbegin()->first + 1);
-    if (!pending_->adds.empty())
-        next = std::max(next, pending_->adds.rbegin()->first + 1);
-    record.recordId = next;
-    defaults.setObjectForKey(next, kLastRecordIdKey);
+    record.recordId = nextRecordId();
     record.uid = fnd::createUuidString();
     addRecord(record);
     QString error;
@@ -651,4 +663,151 @@ void IOSAddressBook::addRelationshipsToRecord(AddressBookRecord& record, const M
         }
     }
     fill.write();
+}
+
+// ---- Import ----
+
+std::optional<QString> IOSAddressBook::defaultSource() {
+    const QString folder = QDir(rootPath()).filePath(kDefaultFolder);
+    if (QFileInfo(folder).isDir())
+        return folder;
+    auto made = fnd::FileManager::createDirectory(folder, true);
+    if (made)
+        made = fnd::FileManager::writeData(folder + u'/' + kDisplayNameFile, kDefaultCollectionName.toUtf8());
+    if (!made) {
+        TVN_LOG(TVNLOG_ERROR, u"Contact not saved, error description = %@", made.error().description());
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<qint32> IOSAddressBook::addContactWithVCard(const QByteArray& vCardData) {
+    const auto cards = VCardParser::parseVCard(vCardData, ContactVCard::fallbackCodePage());
+    if (cards.isEmpty())
+        return std::nullopt;
+    const auto source = defaultSource();
+    if (!source)
+        return std::nullopt;
+    std::optional<qint32> last;
+    for (const auto& card : cards) {
+        AddressBookRecord record = recordFromVCard(*card);
+        record.recordId = nextRecordId();
+        record.uid = fnd::createUuidString();
+        addRecordToCollection(record, *source);
+        last = record.recordId;
+    }
+    QString error;
+    if (!save(&error)) {
+        TVN_LOG(TVNLOG_ERROR, u"Contact not saved, error description = %@",
+                error.isEmpty() ? u"nil"_s : error);
+        return std::nullopt;
+    }
+    return last;
+}
+
+namespace {
+// The label of a related name for a spouse.
+const QString kSpouseLabel = u"_$!<Spouse>!$_"_s;
+
+std::optional<QDate> dayOfCardDate(const std::optional<fnd::Date>& date) {
+    if (!date)
+        return std::nullopt;
+    const QDate day = date->toQDateTime().toUTC().date();
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+} // namespace
+
+AddressBookRecord IOSAddressBook::recordFromVCard(const VCardParser& card) {
+    AddressBookRecord record;
+    const auto single = [&](const QString& key, ABProperty property) {
+        const QString value = card.stringField(key);
+        if (!value.isEmpty())
+            record.setValue(property, value);
+    };
+    single(u"firstName"_s, ABProperty::FirstName);
+    single(u"lastName"_s, ABProperty::LastName);
+    single(u"middleName"_s, ABProperty::MiddleName);
+    single(u"title"_s, ABProperty::Prefix);
+    single(u"suffix"_s, ABProperty::Suffix);
+    single(u"nickName"_s, ABProperty::Nickname);
+    single(u"yomiFirstName"_s, ABProperty::FirstNamePhonetic);
+    single(u"yomiLastName"_s, ABProperty::LastNamePhonetic);
+    single(u"companyName"_s, ABProperty::Organization);
+    single(u"jobTitle"_s, ABProperty::JobTitle);
+    single(u"department"_s, ABProperty::Department);
+    single(u"notes"_s, ABProperty::Note);
+    record.birthday = dayOfCardDate(card.birthday);
+
+    MultiValueFill emails(record, ABMultiProperty::Email);
+    for (const QString& key : {u"email1Address"_s, u"email2Address"_s, u"email3Address"_s})
+        emails.add(card.stringField(key), localized(u"Email"_s), true);
+    emails.write();
+
+    MultiValueFill phones(record, ABMultiProperty::Phone);
+    const std::pair<QString, QString> phoneRows[] = {
+        {u"homePhoneNumber"_s, ABLabel::kHome},
+        {u"home2PhoneNumber"_s, ABLabel::kHome},
+        {u"homeFaxNumber"_s, ABLabel::kHomeFax},
+        {u"businessPhoneNumber"_s, ABLabel::kWork},
+        {u"business2PhoneNumber"_s, ABLabel::kWork},
+        {u"businessFaxNumber"_s, ABLabel::kWorkFax},
+        {u"mobilePhoneNumber"_s, ABLabel::kMobile},
+        {u"carPhoneNumber"_s, localized(u"Car Phone"_s)},
+        {u"assistantPhoneNumber"_s, localized(u"Assistant Phone"_s)},
+        {u"radioPhoneNumber"_s, localized(u"Radio Phone"_s)},
+        {u"pagerNumber"_s, ABLabel::kPager},
+        {u"companyMainPhone"_s, localized(u"Company Phone"_s)},
+    };
+    for (const auto& [key, label] : phoneRows)
+        phones.add(card.stringField(key), label, true);
+    phones.write();
+
+    MultiValueFill addresses(record, ABMultiProperty::Address);
+    const std::pair<int, QString> places[] = {{ContactAddressTypeHome, ABLabel::kHome},
+                                              {ContactAddressTypeBusiness, ABLabel::kWork},
+                                              {ContactAddressTypeOther, ABLabel::kOther}};
+    const QStringList keys = {ABKey::kStreet, ABKey::kCity, ABKey::kState, ABKey::kZIP, ABKey::kCountry};
+    for (const auto& [type, label] : places) {
+        const QStringList attributes = ContactAddress::attributeNames(type);
+        QVariantMap dictionary;
+        for (int i = 0; i < 5; ++i) {
+            const QString value = card.stringField(attributes[i]);
+            if (!value.isEmpty())
+                dictionary.insert(keys[i], value);
+        }
+        if (!dictionary.isEmpty())
+            addresses.add(dictionary, label, true);
+    }
+    addresses.write();
+
+    MultiValueFill dates(record, ABMultiProperty::Date);
+    if (const auto day = dayOfCardDate(card.anniversary))
+        dates.add(*day, ABLabel::kAnniversary, true);
+    dates.write();
+
+    MultiValueFill messaging(record, ABMultiProperty::InstantMessage);
+    const std::pair<QString, QString> imRows[] = {{u"iMAddress"_s, localized(u"IM 1"_s)},
+                                                  {u"iMAddress2"_s, localized(u"IM 2"_s)},
+                                                  {u"iMAddress3"_s, localized(u"IM 3"_s)}};
+    for (const auto& [key, label] : imRows) {
+        const QString value = card.stringField(key);
+        if (!value.isEmpty())
+            messaging.add(QVariantMap{{ABKey::kService, label}, {ABKey::kUsername, value}}, label, true);
+    }
+    messaging.write();
+
+    MultiValueFill urls(record, ABMultiProperty::Url);
+    urls.add(card.stringField(u"webPage"_s), ABLabel::kHomePage, true);
+    urls.write();
+
+    MultiValueFill related(record, ABMultiProperty::RelatedNames);
+    related.add(card.stringField(u"managerName"_s), ABLabel::kManager, true);
+    related.add(card.stringField(u"assistantName"_s), ABLabel::kAssistant, true);
+    related.add(card.stringField(u"spouse"_s), kSpouseLabel, true);
+    related.write();
+
+    record.imageData = card.picture;
+    return record;
 }

@@ -18,6 +18,7 @@
 
 class ManagedObjectContact;
 class ExportableContactFieldManager;
+class VCardParser;
 
 enum class ContactExportResult { Exported = 0, Failed = 1, ExchangeSyncEnabled = 2, AccessDenied = 3 };
 
@@ -64,6 +65,17 @@ public:
                                             std::function<void(ContactExportResult)> completion);
     static QString contactExportSecondaryText();
 
+    // ---- Import ----
+    // The people of the vCard data (every card; 2.1, 3.0 or 4.0) as new records in the default
+    // collection, outside the group, saved together; the record id of the last one. Nothing when the
+    // data holds no card, there is no default collection, or adding or saving fails (logged).
+    std::optional<qint32> addContactWithVCard(const QByteArray& vCardData);
+    // The default collection, the folder "default" under the root (made on first use, shown as
+    // "Contacts"); nothing when it cannot be made.
+    std::optional<QString> defaultSource();
+    // A record filled from one card read by the vCard reader, with the labels the export uses.
+    static AddressBookRecord recordFromVCard(const VCardParser& card);
+
     // ---- Records ----
     // The group's collection folder, found (an old name renamed) or, with `create`, made.
     std::optional<QString> copyOrCreateTekumailGroup(bool create);
@@ -72,6 +84,8 @@ public:
     std::vector<AddressBookRecord> groupMembers();
     // Pending adds and removals are written by save().
     void addRecord(const AddressBookRecord& record);
+    // Into a collection folder other than the group's.
+    void addRecordToCollection(const AddressBookRecord& record, const QString& folder);
     void removeRecord(qint32 recordId);
     bool save(QString* errorDescription = nullptr);
 
@@ -95,6 +109,9 @@ public:
                                   const ExportableContactFieldManager& fields) const;
 
 private:
+    // The next unused record id (kept in the settings; never handed out twice).
+    qint32 nextRecordId();
+
     struct Pending;
     std::unique_ptr<Pending> pending_;
 };

@@ -7,11 +7,14 @@
 #include "contacts/IOSAddressBook.h"
 #include "platform/foundation/FileManager.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTimeZone>
+#include <QtGui/QImage>
+#include <algorithm>
 
 namespace address_book_tests {
 
@@ -37,11 +40,11 @@ protected:
             .valueOr(QByteArray());
     }
 
-    // khard with a configuration naming the group's folder; its standard output.
-    QByteArray khard(const QStringList& arguments) {
+    // khard with a configuration naming the collection's folder; its standard output.
+    QByteArray khard(const QStringList& arguments, const QString& collection = u"teku-mail"_s) {
         const QString config = root_.filePath(u"khard.conf"_s);
         const QString text =
-            u"[addressbooks]\n[[teku]]\npath = "_s + root_.filePath(u"teku-mail"_s) +
+            u"[addressbooks]\n[[teku]]\npath = "_s + root_.filePath(collection) +
             u"\n[general]\ndebug = no\ndefault_action = list\neditor = /bin/true\n"
             u"merge_editor = /bin/true\n[contact table]\ndisplay = first_name\n"
             u"group_by_addressbook = no\nreverse = no\nshow_nicknames = no\nshow_uids = yes\n"
@@ -256,6 +259,94 @@ TEST_F(AddressBookTest, TheBatchExportIsAllOrNothing) {
     }
     EXPECT_EQ(asked, 1);
     IOSAddressBook::setAccessPrompt(previous);
+}
+
+// Importing a file of cards as producers write them: every card becomes a record of the default
+// collection (not the group), khard lists them, the last record id is the answer.
+TEST_F(AddressBookTest, AVCardImportAddsEveryPersonToTheDefaultCollection) {
+    // Outlook's 2.1 with a Windows-1252 quoted-printable name, then a 3.0 card with a folded photo.
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray photo = png.toBase64();
+    QByteArray folded;
+    for (qsizetype i = 0; i < photo.size(); i += 60)
+        folded += " " + photo.mid(i, 60) + "\r\n";
+    const QByteArray data = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                            "N;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+                            "TEL;WORK;VOICE:+49 30 1234\r\n"
+                            "EMAIL;PREF;INTERNET:juergen@example.test\r\n"
+                            "END:VCARD\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nFN:Jane Doe\r\n"
+                            "ORG:Acme\\, Inc.;Sales\r\nBDAY:1975-11-02\r\n"
+                            "ADR;TYPE=HOME:;;2 Oak Rd;Dublin;;D02;Ireland\r\n"
+                            "PHOTO;ENCODING=b;TYPE=PNG:\r\n" +
+                            folded + "END:VCARD\r\n";
+    IOSAddressBook book;
+    const auto last = book.addContactWithVCard(data);
+    ASSERT_TRUE(last);
+    const QDir collection(root_.filePath(u"default"_s));
+    const QStringList files = collection.entryList({u"*.vcf"_s}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(groupFiles().isEmpty()) << "imported people are not in the group";
+    EXPECT_EQ(fnd::FileManager::readData(collection.filePath(u"displayname"_s)).value(),
+              QByteArray("Contacts"));
+    QList<qint32> ids;
+    for (const QString& file : files)
+        ids << AddressBookRecord::recordIdOfVCard(
+                   fnd::FileManager::readData(collection.filePath(file)).value())
+                   .value_or(0);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.last(), *last);
+    EXPECT_EQ(ids.first() + 1, *last);
+
+    const QByteArray listed = khard({u"list"_s, u"--parsable"_s}, u"default"_s);
+    EXPECT_TRUE(listed.contains("J\xC3\xBCrgen M\xC3\xBCller")) << listed.constData();
+    EXPECT_TRUE(listed.contains("Jane Doe")) << listed.constData();
+    // vobject reads what the import wrote: the fields of both cards and the photo's bytes.
+    QStringList paths;
+    for (const QString& file : files)
+        paths << collection.filePath(file);
+    const QByteArray out = runPython(uR"PY(
+import json, sys, vobject
+rows = {}
+for path in sys.argv[1:]:
+    c = vobject.readOne(open(path, encoding='utf-8').read())
+    row = {'tel': [t.value for t in c.contents.get('tel', [])],
+           'email': [e.value for e in c.contents.get('email', [])]}
+    if 'org' in c.contents: row['org'] = c.org.value
+    if 'bday' in c.contents: row['bday'] = c.bday.value
+    if 'adr' in c.contents: row['city'] = c.adr.value.city
+    if 'photo' in c.contents: row['photo'] = len(c.photo.value)
+    rows[c.n.value.family] = row
+print(json.dumps(rows))
+)PY"_s,
+                                     paths);
+    const QJsonObject rows = QJsonDocument::fromJson(out).object();
+    const QJsonObject mueller = rows.value(u"M\u00fcller"_s).toObject();
+    EXPECT_EQ(mueller.value(u"tel"_s).toArray().first().toString(), u"+49 30 1234"_s) << out.constData();
+    EXPECT_EQ(mueller.value(u"email"_s).toArray().first().toString(), u"juergen@example.test"_s);
+    const QJsonObject doe = rows.value(u"Doe"_s).toObject();
+    EXPECT_EQ(doe.value(u"org"_s).toArray().toVariantList(), (QVariantList{u"Acme, Inc."_s, u"Sales"_s}))
+        << out.constData();
+    EXPECT_EQ(doe.value(u"bday"_s).toString(), u"1975-11-02"_s);
+    EXPECT_EQ(doe.value(u"city"_s).toString(), u"Dublin"_s);
+    EXPECT_EQ(doe.value(u"photo"_s).toInt(), png.size());
+
+    // A second import takes new ids; text that holds no card, and a root that cannot hold the
+    // collection, add nothing.
+    const auto again = book.addContactWithVCard(data.left(data.indexOf("BEGIN:VCARD", 10)));
+    ASSERT_TRUE(again);
+    EXPECT_GT(*again, *last);
+    EXPECT_FALSE(book.addContactWithVCard("no card here"));
+    EXPECT_FALSE(book.addContactWithVCard(QByteArray()));
+    EXPECT_EQ(collection.entryList({u"*.vcf"_s}, QDir::Files).size(), 3);
+    ASSERT_TRUE(fnd::FileManager::writeData(root_.filePath(u"plain-file"_s), "x"));
+    IOSAddressBook::setRootPath(root_.filePath(u"plain-file"_s));
+    EXPECT_FALSE(IOSAddressBook().addContactWithVCard(data));
 }
 
 } // namespace address_book_tests

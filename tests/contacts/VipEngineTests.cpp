@@ -12,6 +12,8 @@
 #include "store/ManagedObjectConversation.h"
 #include "store/StoreStack.h"
 
+#include <atomic>
+
 namespace vip_engine_tests {
 
 using namespace contactstest;
@@ -100,6 +102,48 @@ TEST_F(VipEngineTest, LinksMessagesConversationsAndVips) {
     const auto linked = relinked->messageItems();
     ASSERT_EQ(linked.size(), 1u);
     EXPECT_EQ(linked.front()->itemId(), u"m3"_s);
+}
+
+// With save merges registered (as the application runs), the main context sees the links the
+// engine saved in its own context: the VIP's messages and conversations, and the counts read from them.
+TEST_F(VipEngineTest, TheMainContextSeesTheEnginesLinks) {
+    stack_->registerForSaveMerges();
+    // The engine's saves wait for the main thread's merge: stop merging, then let the engine finish
+    // while this thread serves events, before the engine is ended.
+    struct Unregister {
+        std::shared_ptr<StoreStack> stack;
+        ~Unregister() {
+            stack->unregisterForSaveMerges();
+            auto idle = std::make_shared<std::atomic_bool>(false);
+            VIPContactEngine::instance()->addBlockToQueue([idle] { *idle = true; });
+            EXPECT_TRUE(testsupport::waitUntil([idle] { return idle->load(); }));
+        }
+    } unregister{stack_};
+    auto conversation = ManagedObjectConversation::createWithConversationId(u"conv-main"_s, inbox_);
+    message(u"mm1"_s, u"vera@example.test"_s, conversation);
+    ASSERT_TRUE(context_->save());
+    auto engine = VIPContactEngine::instance();
+    auto vera = contact(u"Vera"_s, u"Important"_s);
+    vera->setEmail1Address(u"vera@example.test"_s);
+    vera->setCategoriesWithStringArray({u"VIP"_s});
+    ASSERT_TRUE(context_->save());
+    const auto vip = vera->vipContact();
+    ASSERT_TRUE(vip);
+
+    // The engine's save reaches the store; a fresh context counts the link.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto fresh = ManagedObjectContextUtils::createContext();
+        return ManagedVIPContact::numberOfInboxUnreadMessagesForAccount(
+                   TKExchangeAccount::findWithAccountId(account_->accountId(), fresh)) == 1;
+    }));
+    // The main context, which merged that save, agrees.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return ManagedVIPContact::numberOfInboxUnreadMessagesForAccount(account_) == 1;
+    })) << "the main context counts "
+        << ManagedVIPContact::numberOfInboxUnreadMessagesForAccount(account_);
+    EXPECT_EQ(vip->messageItems().size(), 1u);
+    EXPECT_EQ(vip->conversations().size(), 1u);
+    EXPECT_EQ(ManagedVIPContact::numberOfInboxConversationUnreadMessagesForAccount(account_), 1u);
 }
 
 TEST_F(VipEngineTest, SendersOfSyncedMessagesBecomeSuggestions) {
