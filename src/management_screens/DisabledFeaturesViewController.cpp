@@ -63,6 +63,7 @@ void DisabledFeaturesViewController::viewDidLoad() {
     table->setSectionFooterHeight(0);
     table->setBackgroundColor(ColorUtils::settingsViewControllerBackgroundColor());
     table->setBackgroundView(nullptr);
+    TableViewUtils::setEnableCellLayoutMarginsForReadableWidth(*table, false);
     setTitle(fnd::Bundle::mainBundle().localizedString(u"Disabled Features"_s));
     scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
         QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,

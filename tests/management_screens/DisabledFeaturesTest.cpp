@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/TableUtils.h"
 
 #include <QtCore/QDir>
 #include <gtest/gtest.h>
@@ -20,9 +21,9 @@ struct Screen {
     std::shared_ptr<DisabledFeaturesViewController> controller;
 };
 
-Screen present(const QStringList& keys) {
+Screen present(const QStringList& keys, const QSizeF& size = QSizeF(375, 667)) {
     Screen screen;
-    screen.window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    screen.window = std::make_shared<ui::Window>(QRectF(QPointF(0, 0), size));
     screen.controller = std::make_shared<DisabledFeaturesViewController>(keys);
     auto navigation = std::make_shared<ui::NavigationController>(screen.controller);
     screen.window->setRootViewController(navigation);
@@ -74,6 +75,41 @@ TEST(DisabledFeatures, AnEmptyListShowsTheHeaderAndNoRows) {
     auto* info = dynamic_cast<InfoTextHeader*>(header.get());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->textLabel()->text(), DisabledFeaturesViewController::headerText());
+}
+
+// On a wide window the rows keep the standard margin: the screen turns off margins that follow the
+// readable width. The same table with them on keeps its rows to the centred readable column.
+TEST(DisabledFeatures, RowsKeepTheStandardMarginOnAWideWindow) {
+    auto screen = present({u"dqp-2621-personal-calendar-overlay"_s}, QSizeF(1024, 768));
+    ui::TableView* table = screen.controller->tableView();
+    EXPECT_FALSE(table->cellLayoutMarginsFollowReadableWidth());
+    auto* cell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_DOUBLE_EQ(cell->textLabel()->frame().left(), 15);
+    EXPECT_DOUBLE_EQ(cell->textLabel()->frame().right(), table->bounds().width() - 15);
+
+    const QString folder = QDir::current().filePath(u"screenshots"_s);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screen.window->snapshot().save(QDir(folder).filePath(u"disabled-features-wide.png"_s)));
+
+    struct Case {
+        double width;
+        bool follow;
+        double margin;
+    };
+    for (const Case& c : {Case{1024, true, (1024 - 672) / 2.0}, Case{1024, false, 15}, Case{702, true, 15},
+                          Case{800, true, 64}, Case{375, true, 15}}) {
+        screen.window->setFrame(QRectF(0, 0, c.width, 768));
+        TableViewUtils::setEnableCellLayoutMarginsForReadableWidth(*table, c.follow);
+        screen.window->layoutIfNeeded();
+        ASSERT_DOUBLE_EQ(table->bounds().width(), c.width);
+        cell = table->cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(cell, nullptr);
+        cell->layoutIfNeeded();
+        EXPECT_DOUBLE_EQ(cell->layoutMargin(), c.margin) << c.width << " " << c.follow;
+        EXPECT_DOUBLE_EQ(cell->textLabel()->frame().left(), c.margin) << c.width << " " << c.follow;
+        EXPECT_DOUBLE_EQ(cell->textLabel()->frame().right(), c.width - c.margin) << c.width;
+    }
 }
 
 } // namespace DisabledFeaturesTest

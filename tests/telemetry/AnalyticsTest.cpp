@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "management/analytics/AnalyticsEventsManager.h"
 #include "management/analytics/AnalyticsManager.h"
+#include "management/bridge/ZulManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/Settings.h"
@@ -16,6 +17,8 @@
 #include "telemetry/analytics/AnalyticsStartup.h"
 #include "telemetry/analytics/MeasurementProtocolClient.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
@@ -353,6 +356,56 @@ TEST_F(AnalyticsTest, NothingIsSentUntilAnalyticsIsStarted) {
     EXPECT_FALSE(hits[0].value(u"cid"_s).isEmpty());
     EXPECT_EQ(AnalyticsAppLaunch::getGATrackerIdBasedOnBuildEnvironmentType(u"PRODUCTION"_s),
               u"UA-31975062-17"_s);
+}
+
+// The management policy "EnableGoogleAnalytics" turned off (the fake management library installed,
+// in a process of its own: once loaded the library stays): analytics does not start and nothing is
+// sent; turned on again, it starts.
+class AnalyticsPolicyOff : public AnalyticsTest {
+protected:
+    void SetUp() override {
+        AnalyticsTest::SetUp();
+        ASSERT_TRUE(bundle_.isValid());
+        qputenv("VESQUOR_BUNDLE_DIR", bundle_.path().toLocal8Bit());
+        qputenv("VESQUOR_FAKE_MANAGEMENT_DATA", bundle_.filePath(u"management.json"_s).toLocal8Bit());
+        setPolicy(u"NO"_s);
+        ASSERT_TRUE(QDir(bundle_.path()).mkpath(u"RezoraZovov.bundle"_s));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_MANAGEMENT_LIBRARY_PATH),
+                                bundle_.filePath(u"RezoraZovov.bundle/RezoraZovov.dylib"_s)));
+    }
+    void TearDown() override {
+        AnalyticsTest::TearDown();
+        qunsetenv("VESQUOR_BUNDLE_DIR");
+        qunsetenv("VESQUOR_FAKE_MANAGEMENT_DATA");
+    }
+    void setPolicy(const QString& value) {
+        QFile file(bundle_.filePath(u"management.json"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QJsonDocument(QJsonObject{{u"logger"_s, false},
+                                      {u"policies"_s, QJsonObject{{u"EnableGoogleAnalytics"_s, value}}}})
+                .toJson());
+    }
+
+    QTemporaryDir bundle_;
+};
+
+TEST_F(AnalyticsPolicyOff, AnalyticsDoesNotStartAndNothingIsSent) {
+    EXPECT_FALSE(ZulManager::isGoogleAnalyticsEnabled());
+    EXPECT_FALSE(AnalyticsAppLaunch::startAnalytics(client_));
+    EXPECT_EQ(AnalyticsManager::globalInstance(), nullptr);
+    // What the application sends goes through the global manager: with none, nothing leaves.
+    if (const auto global = AnalyticsManager::globalInstance())
+        global->sendMailReadEvent();
+    EXPECT_TRUE(dispatchedHits().empty());
+    EXPECT_TRUE(client_->queuedHits().isEmpty());
+
+    // The policy turned on again: analytics starts.
+    setPolicy(u"YES"_s);
+    ASSERT_TRUE(AnalyticsAppLaunch::startAnalytics(client_));
+    ASSERT_TRUE(AnalyticsManager::globalInstance());
+    AnalyticsManager::globalInstance()->sendMailReadEvent();
+    EXPECT_EQ(dispatchedHits().size(), 1u);
 }
 
 // ---- The settings' dimensions and their cache file ----

@@ -364,9 +364,25 @@ void TableView::contentOffsetDidChange() {
         tile();
 }
 
+void TableView::setCellLayoutMarginsFollowReadableWidth(bool follow) {
+    if (follow == cellLayoutMarginsFollowReadableWidth_)
+        return;
+    cellLayoutMarginsFollowReadableWidth_ = follow;
+    setNeedsLayout();
+}
+
+double TableView::cellLayoutMargin() const {
+    constexpr double kStandardMargin = 15;
+    const double width = bounds().width();
+    if (!cellLayoutMarginsFollowReadableWidth_ || width <= kReadableContentWidth + 2 * kStandardMargin)
+        return kStandardMargin;
+    return (width - kReadableContentWidth) / 2;
+}
+
 void TableView::layoutCell(TableViewCell& cell, const IndexPath& indexPath) {
     const Section& section = sections_[size_t(indexPath.section)];
     const size_t r = size_t(indexPath.row);
+    cell.setLayoutMargin(cellLayoutMargin());
     cell.setFrame(QRectF(0, section.rowTops[r], bounds().width(), section.rowHeights[r]));
     TableViewCell::SeparatorLook look;
     look.color = separatorColor_;

@@ -128,6 +128,14 @@ public:
     void setSeparatorInset(const EdgeInsets& insets);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+    // Whether the cells' margins follow the readable width: on a table wider than the readable
+    // content width (672 points) plus the standard margins, the cells' standard contents keep to a
+    // centred column of that width. Off by default.
+    bool cellLayoutMarginsFollowReadableWidth() const { return cellLayoutMarginsFollowReadableWidth_; }
+    void setCellLayoutMarginsFollowReadableWidth(bool follow);
+    // The leading and trailing margin the table gives its cells at its present width.
+    double cellLayoutMargin() const;
+    static constexpr double kReadableContentWidth = 672;
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(const std::shared_ptr<View>& view);
     std::shared_ptr<View> tableFooterView() const { return tableFooterView_; }
@@ -266,6 +274,7 @@ private:
     double sectionFooterHeight_ = -1;
     int updateDepth_ = 0;
     bool allowsSelection_ = true;
+    bool cellLayoutMarginsFollowReadableWidth_ = false;
     bool tiling_ = false;
 };
 

@@ -198,11 +198,18 @@ double TableViewCell::accessoryWidth() const {
     return 0;
 }
 
+void TableViewCell::setLayoutMargin(double margin) {
+    if (margin == layoutMargin_)
+        return;
+    layoutMargin_ = margin;
+    setNeedsLayout();
+}
+
 void TableViewCell::layoutSubviews() {
     const QRectF b = bounds();
     const double accessory = accessoryWidth();
     const double contentWidth =
-        accessory > 0 ? b.width() - accessory - kCellMargin - (accessoryView_ ? 0 : 5) : b.width();
+        accessory > 0 ? b.width() - accessory - layoutMargin_ - (accessoryView_ ? 0 : 5) : b.width();
     if (backgroundView_)
         backgroundView_->setFrame(b);
     if (selectedBackgroundView_)
@@ -210,13 +217,13 @@ void TableViewCell::layoutSubviews() {
     contentView_->setFrame(QRectF(swipeOffset_, 0, std::max(0.0, contentWidth), b.height()));
     if (accessoryView_) {
         const QSizeF s = accessoryView_->frame().size();
-        accessoryView_->setFrame(QRectF(b.width() - kCellMargin - s.width() + swipeOffset_,
+        accessoryView_->setFrame(QRectF(b.width() - layoutMargin_ - s.width() + swipeOffset_,
                                         (b.height() - s.height()) / 2, s.width(), s.height()));
     }
     if (detailButton_) {
         const double right = accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton
-                                 ? 18 + kCellMargin
-                                 : kCellMargin;
+                                 ? 18 + layoutMargin_
+                                 : layoutMargin_;
         detailButton_->setFrame(QRectF(b.width() - right - 22 + swipeOffset_, (b.height() - 22) / 2, 22, 22));
     }
     if (deleteButton_)
@@ -224,7 +231,7 @@ void TableViewCell::layoutSubviews() {
 
     if (textLabel_) {
         const QRectF c = contentView_->bounds();
-        double x = kCellMargin + indentationLevel_ * 10.0;
+        double x = layoutMargin_ + indentationLevel_ * 10.0;
         const QSizeF imageSize = imageView_->image().size();
         if (!imageSize.isEmpty()) {
             imageView_->setFrame(
@@ -233,7 +240,7 @@ void TableViewCell::layoutSubviews() {
         } else {
             imageView_->setFrame({});
         }
-        const double right = c.width() - (accessory > 0 ? 0 : kCellMargin);
+        const double right = c.width() - (accessory > 0 ? 0 : layoutMargin_);
         const double width = std::max(0.0, right - x);
         const QSizeF text = textLabel_->sizeThatFits(QSizeF(width, 0));
         switch (style_) {
@@ -297,7 +304,7 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (!accessoryView_ && (accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator ||
                             accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton)) {
-        const double x = atTrailing(8, kCellMargin);
+        const double x = atTrailing(8, layoutMargin_);
         const double cy = rect.height() / 2;
         QPainterPath chevron;
         if (!rtl) {
@@ -312,7 +319,7 @@ void TableViewCell::drawRect(QPainter& painter, const QRectF& rect) {
         painter.setPen(QPen(QColor(0xC7, 0xC7, 0xCC), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(chevron);
     } else if (!accessoryView_ && accessoryType_ == TableViewCellAccessoryType::Checkmark) {
-        const double x = atTrailing(14, kCellMargin);
+        const double x = atTrailing(14, layoutMargin_);
         const double cy = rect.height() / 2;
         QPainterPath check;
         check.moveTo(x + 1, cy);

@@ -61,6 +61,10 @@ public:
     void setSeparatorInset(const EdgeInsets& insets);
     int indentationLevel() const { return indentationLevel_; }
     void setIndentationLevel(int level);
+    // The leading and trailing margin of the standard contents (labels, image, accessory): 15 points,
+    // or what the table sets when cell margins follow the readable width.
+    double layoutMargin() const { return layoutMargin_; }
+    void setLayoutMargin(double margin);
 
     // The swipe's delete button (shown while the confirmation is open).
     bool isShowingDeleteConfirmation() const { return deleteButton_ != nullptr; }
@@ -107,6 +111,7 @@ private:
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
     double swipeOffset_ = 0;
+    double layoutMargin_ = 15;
     int indentationLevel_ = 0;
     bool selected_ = false;
     bool highlighted_ = false;

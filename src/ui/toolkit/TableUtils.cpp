@@ -123,6 +123,10 @@ void hideActivityIndicator(ui::TableViewCell& cell) {
 
 namespace TableViewUtils {
 
+void setEnableCellLayoutMarginsForReadableWidth(ui::TableView& table, bool enable) {
+    table.setCellLayoutMarginsFollowReadableWidth(enable);
+}
+
 double heightForTableView(ui::TableView& table) {
     double height = 0;
     for (qsizetype s = 0; s < table.numberOfSections(); ++s)

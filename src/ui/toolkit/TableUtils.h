@@ -75,6 +75,8 @@ void hideActivityIndicator(ui::TableViewCell& cell);
 } // namespace TableViewCellUtils
 
 namespace TableViewUtils {
+// Whether the table's cell margins follow the readable width (UITableView(Utils)'s switch).
+void setEnableCellLayoutMarginsForReadableWidth(ui::TableView& table, bool enable);
 // The sum of the sections' heights.
 double heightForTableView(ui::TableView& table);
 // A clear view as wide as the table with a line of the height along its bottom.
