@@ -32,6 +32,7 @@ class FileAttachment;
 class EasCalendarParser;
 class MessageEmailAddress;
 class MessageItem;
+class NativeCalendarAccount;
 class SyncCommands;
 struct SyncApplicationData;
 struct SyncCommandAdd;
@@ -235,6 +236,36 @@ public:
     void regenerateAllOccurrences();
     // Regenerates the occurrences and saves the context; posts "RefreshCalendarUI" on success.
     fnd::Status saveAndUpdate();
+
+    // ---- attendees, occurrences by instance id, locations (CalendarItem+Attendees.cpp) ----
+    // The attendees of the event as `context` holds them: an occurrence's own, or when it has none
+    // those of the occurrence with the same start, item id, uid and account; for any other item
+    // those of its series (same start, item id and account), else of the matching single event,
+    // else its own.
+    std::vector<std::shared_ptr<AttendeeItem>>
+    actualAttendeeArrayWithManagedContext(const store::ManagedObjectContextPtr& context) const;
+    // The size of actualAttendeeArrayWithManagedContext, or of the item's own attendees when that is 0.
+    qint64 attendeeCountwithManagedContext(const store::ManagedObjectContextPtr& context) const;
+    // YES: every attendee's status becomes 0 (the time changed: answers are void). NO: each attendee
+    // gets back the saved status of the saved attendee with the same address (any case).
+    void updateAttendeesStatusForRecurrenceChanged(bool recurrenceChanged);
+    // The first item of the context whose instance date is the instance id (compact GMT form) and
+    // whose uid and item id match; null when none.
+    static ItemPtr calendarItemWithInstanceIdUidItemId(const QString& instanceId, const QString& uid,
+                                                       const QString& itemId,
+                                                       const store::ManagedObjectContextPtr& context);
+    // The events to show in a range, in the context given: not marked for delete, no series base, not
+    // declined, starting in or overlapping the range, of the account or of one of the device
+    // calendars given; sorted by start.
+    static Items findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
+        fnd::Date from, fnd::Date to, const std::shared_ptr<TKExchangeAccount>& account,
+        const store::ManagedObjectContextPtr& context,
+        const std::vector<std::shared_ptr<NativeCalendarAccount>>& nativeCalendarAccounts);
+    // Every item of the context whose location text is not empty.
+    static Items
+    allCalendarItemsWithNonEmptyLocationInManagedObjectContext(const store::ManagedObjectContextPtr& context);
+    // The online-meeting id ParlaneUrlParser finds in the location's display name, or null.
+    QString plnKeyFromLocation() const;
 };
 
 using CalendarItemPtr = std::shared_ptr<CalendarItem>;

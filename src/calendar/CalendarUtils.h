@@ -43,6 +43,19 @@ QString timeIntervalToStringWithInterval(double seconds);
 QString getDurationFromStartTimeAndEndTime(fnd::Date start, fnd::Date end);
 // "All Available" for 0, "%d Conflict" for 1, "%d Conflicts" otherwise.
 QString inviteeConflictLabelTextForConflictCount(qint64 count);
+
+// The date line of an event: for a timed event ending on a later local day than it starts
+// "<full start date>, <start time>-", otherwise "<full start date>".
+QString eventStartDateLabelText(std::optional<fnd::Date> start, std::optional<fnd::Date> end, bool isAllDay);
+// The same two forms with the date as "MMMM d, yyyy" (no weekday), for the start of a series.
+QString recurringEventStartDateLabelText(std::optional<fnd::Date> start, std::optional<fnd::Date> end,
+                                         bool isAllDay);
+// The time line: empty without a start; "All Day Event"; for a timed event ending on a later local
+// day "<full end date>, <end time>"; otherwise "<start time> to <end time>".
+QString startAndEndTimeLabel(std::optional<fnd::Date> start, std::optional<fnd::Date> end, bool isAllDay);
+// The availability text of an invitation (status of meetingInviteStatusFromSourceContainer: 0 free,
+// 1 adjacent, 2 conflicting), in the single or the next-in-series form; null for other statuses.
+QString messageLabelForMeetingInviteStatus(qint64 status, bool isRecurring);
 } // namespace CalendarStrings
 
 // An invitee of the scheduling assistant: a recipient with its invitation state (0 not set,

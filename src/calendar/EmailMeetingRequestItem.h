@@ -4,6 +4,9 @@
 
 #include "store/_EmailMeetingRequestItem.h"
 
+#include <memory>
+#include <vector>
+
 class EmailMeetingRequestItem : public _EmailMeetingRequestItem {
 public:
     using _EmailMeetingRequestItem::_EmailMeetingRequestItem;
@@ -15,4 +18,8 @@ public:
             return *meetingMessageType() == 6;
         return organizer().isEmpty() && organizerName().isEmpty();
     }
+
+    // Every meeting request of the context whose location text is not empty.
+    static std::vector<std::shared_ptr<EmailMeetingRequestItem>>
+    allEmailMeetingsWithNonEmptyLocationInManagedObjectContext(const store::ManagedObjectContextPtr& context);
 };

@@ -31,6 +31,13 @@ public:
     // Copies an edited occurrence (body, subject, classification, location, start, end, all-day,
     // attendees, reminder, busy and meeting status) and marks the exception and the series modified.
     void updateWithCalendarItem(const CalendarItem& occurrence);
+
+    // The exception of the occurrence in its series (found by item id in the occurrence's folder),
+    // made when missing; null (logged) when the series is not found or the item is no occurrence.
+    static ExceptionPtr meetingExceptionForOccurrence(const std::shared_ptr<CalendarItem>& occurrence);
+    // Every exception of the context whose location text is not empty.
+    static std::vector<ExceptionPtr>
+    allExceptionsWithNonEmptyLocationInManagedObjectContext(const store::ManagedObjectContextPtr& context);
 };
 
 using MeetingExceptionPtr = std::shared_ptr<MeetingException>;
