@@ -9,6 +9,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -340,7 +341,9 @@ VCardParser::parseVCard(const QByteArray& data, std::optional<fnd::StringEncodin
     qsizetype offset = 0;
     while (offset < data.size()) {
         qsizetype used = 0;
-        auto card = parseVCard(data.mid(offset), &used, fallbackEncoding);
+        // A view of the rest, not a copy: copying it for every card made a long file quadratic.
+        const QByteArray rest = QByteArray::fromRawData(data.constData() + offset, data.size() - offset);
+        auto card = parseVCard(rest, &used, fallbackEncoding);
         if (card)
             cards << card;
         if (used <= 0)
@@ -395,14 +398,20 @@ std::shared_ptr<VCardParser> VCardParser::parseVCard(const QByteArray& data, qsi
     QByteArray current;
     bool haveCurrent = false;
     bool ended = false;
+    // Continuations are appended into room grown by doubling: a folded photo has hundreds of lines.
+    const auto appendToCurrent = [&current](const char* bytes, qsizetype size) {
+        if (current.capacity() < current.size() + size)
+            current.reserve(std::max(current.size() * 2, current.size() + size));
+        current.append(bytes, size);
+    };
     while (nextLine(&line)) {
-        if (haveCurrent && namesQuotedPrintable(current) && current.endsWith('=')) {
+        if (haveCurrent && current.endsWith('=') && namesQuotedPrintable(current)) {
             current.chop(1);
-            current += line;
+            appendToCurrent(line.constData(), line.size());
             continue;
         }
         if (haveCurrent && !line.isEmpty() && isFoldSpace(line[0])) {
-            current += line.mid(1);
+            appendToCurrent(line.constData() + 1, line.size() - 1);
             continue;
         }
         if (haveCurrent)
