@@ -19,6 +19,23 @@ bool isFoldSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
+bool isAscii(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Charsets that read the ASCII bytes as ASCII (none given: UTF-8 or the fallback code page, both so).
+bool asciiCompatibleCharset(const QByteArray& charset) {
+    if (charset.isEmpty())
+        return true;
+    const QByteArray name = charset.toLower();
+    return name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii" ||
+           name.startsWith("iso-8859-") || name.startsWith("windows-125");
+}
+
 // Whether the part of a line before its value names quoted-printable.
 bool namesQuotedPrintable(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
@@ -29,19 +46,18 @@ bool namesQuotedPrintable(const QByteArray& line) {
 // Splits `text` at `separator` outside double quotes.
 QList<QByteArray> splitOutsideQuotes(const QByteArray& text, char separator) {
     QList<QByteArray> parts;
-    QByteArray current;
     bool quoted = false;
-    for (const char c : text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"')
             quoted = !quoted;
-        if (c == separator && !quoted) {
-            parts << current;
-            current.clear();
-        } else {
-            current += c;
+        else if (c == separator && !quoted) {
+            parts << text.mid(start, i - start);
+            start = i + 1;
         }
     }
-    parts << current;
+    parts << text.mid(start);
     return parts;
 }
 
@@ -472,7 +488,12 @@ QString VCardParser::decodeText(const Property& property, const QByteArray& raw,
         bytes = QByteArray::fromBase64(raw);
     QString text;
     bool decoded = false;
-    if (!property.charset.isEmpty()) {
+    // Most values are plain ASCII in an ASCII-compatible charset: no converter is needed for them.
+    if (isAscii(bytes) && asciiCompatibleCharset(property.charset)) {
+        text = QString::fromLatin1(bytes);
+        decoded = true;
+    }
+    if (!decoded && !property.charset.isEmpty()) {
         auto converter = fnd::CharsetConverter::create(QString::fromLatin1(property.charset));
         if (converter) {
             auto result = converter->decode(bytes, fnd::CharsetConverter::OnInvalid::Substitute);
