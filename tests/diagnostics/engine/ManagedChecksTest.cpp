@@ -171,3 +171,42 @@ TEST_F(DiagnosticsManagedRun, AGoodManagedRunChecksThePoliciesOnceAndTheServices
 }
 
 } // namespace managed_checks_test
+
+namespace managed_checks_test {
+
+TEST_F(DiagnosticsManagedRun, AFailedClientCertificateAttemptIsRepeatedOnceWithBasicCredentials) {
+    policies.insert(u"NetworkAccess"_s, u"NetworkAccessUnrestricted"_s);
+    bundle.install();
+    apply();
+    ClientCertDetect::setClientCertAuth(); // the start-up probe found a client certificate
+    ASSERT_TRUE(EASPolicies::isClientCertAuthentication());
+    // Both attempts are refused at Settings (401: status 19).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        easstub::enqueue(
+            managedWbxml(u"Provision"_s,
+                         u"<Provision xmlns=\"Provision:\"><Status>1</Status><Policies><Policy><PolicyType>"
+                         u"MS-EAS-Provisioning-WBXML</PolicyType><Status>2</Status></Policy></Policies>"
+                         u"</Provision>"_s));
+        easstub::Reply refused;
+        refused.match = u"Settings"_s;
+        refused.status = 401;
+        easstub::enqueue(refused);
+    }
+    const auto outcome = runTest(server, false, 120);
+    ASSERT_TRUE(outcome->result);
+    EXPECT_EQ(outcome->endings, 1);
+    EXPECT_FALSE(outcome->result->isTestSuccessful());
+    EXPECT_EQ(outcome->result->provisionStatus, 19u);
+    EXPECT_TRUE(manager->appWarnings() & EASTestWarningClientCertFailed);
+    // The repetition kept the record of the test.
+    EXPECT_EQ(outcome->result, manager->testResult());
+    int settingsRequests = 0;
+    for (const auto& request : easstub::requests())
+        settingsRequests += request.path.contains(u"Cmd=Settings&"_s) ? 1 : 0;
+    EXPECT_EQ(settingsRequests, 2);
+    // With client certificates the authentication advice goes on to the certificate items.
+    EXPECT_EQ(outcome->result->recommendations().size(), 6);
+    AppSingleton::sharedSingleton().resetForTesting();
+}
+
+} // namespace managed_checks_test

@@ -6,8 +6,11 @@
 #include "WbxmlPeer.h"
 #include "activesync/engine/DeviceProperties.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
+#include "diagnostics/engine/DiagnosticsServicesInstaller.h"
+#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "store/TKExchangeAccount.h"
 
 #include <atomic>
@@ -402,6 +405,35 @@ TEST(ConnectivityValidators, APhaseThatTimesOutHasOneOutcome) {
     TelnetClient defaultPort;
     (void)defaultPort.telnetToServerWithURLString(u"127.0.0.1"_s);
     EXPECT_EQ(defaultPort.curPort(), 443);
+}
+
+} // namespace manager_against_stub_test
+
+namespace manager_against_stub_test {
+
+TEST(ClientCertificateProbe, TheProbeEndsOnceWhateverItsOutcomeAndUnmanagedFindsNoCertificate) {
+    DiagnosticsServicesInstaller::install();
+    const QString saved = ClientCertDetect::clientCertProbeAddress();
+    // A server that answers, and a port where nothing listens.
+    for (const QString& address :
+         QStringList{u"http://127.0.0.1:"_s + QString::number(easstub::port()), u"127.0.0.1:9"_s}) {
+        SCOPED_TRACE(address.toStdString());
+        ClientCertDetect::setClientCertProbeAddress(address);
+        ClientCertDetect::setClientCertAuth(); // left over from before: the probe clears it
+        int completions = 0;
+        ClientCertDetect::resetClientCertTestWithCompletionBlock([&] {
+            EXPECT_TRUE(fnd::DispatchQueue::isMainThread());
+            ++completions;
+        });
+        EXPECT_FALSE(ClientCertDetect::didPerformClientCertTest());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return completions > 0; }, 30));
+        testsupport::waitUntil([] { return false; }, 0.3);
+        EXPECT_EQ(completions, 1);
+        EXPECT_FALSE(ClientCertDetect::isClientCertAuth());
+        EXPECT_FALSE(EASPolicies::isClientCertAuthentication());
+    }
+    ClientCertDetect::setClientCertProbeAddress(saved);
+    DiagnosticsServicesInstaller::uninstall();
 }
 
 } // namespace manager_against_stub_test
