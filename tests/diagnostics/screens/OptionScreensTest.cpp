@@ -118,8 +118,7 @@ TEST_F(OptionScreens, OptionsListAddsDeletesAndReportsItsEntries) {
         QString typed;
         const char* button;
     };
-    for (const Add& a :
-         {Add{u"  Galaxy Tab  "_qs, "OK"}, Add{u"   "_qs, "OK"}, Add{u"Nexus"_qs, "Cancel"}}) {
+    for (const Add& a : {Add{u"  Galaxy Tab  "_qs, "OK"}, Add{u"   "_qs, "OK"}, Add{u"Nexus"_qs, "Cancel"}}) {
         uitest::tap(*list->addBarButtonItem()->customView());
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return dynamic_cast<AlertController*>(navigation->presentedViewController()); }));
