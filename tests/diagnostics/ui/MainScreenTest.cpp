@@ -5,6 +5,7 @@
 #include "../screens/DiagnosticsScreen.h"
 #include "ScriptedDriver.h"
 #include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/main/EASProgressIndicator.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
@@ -239,6 +240,75 @@ TEST_F(MainScreen, StatesFollowTheirRowsWhenRowsAreDeleted) {
     EXPECT_EQ(screen->probeStateAtRow(0), Probe::Answered);
     EXPECT_EQ(table().numberOfRowsInSection(0), 2);
     EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), u"alice@example.test"_qs);
+}
+
+// Diagnose found by its object name and tapped: the alerts of a list without servers and of missing
+// credentials; then each row runs up to the repeat count while it passes, a failing row is recorded
+// and the run goes on.
+TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
+    auto tapDiagnose = [&] {
+        window->layoutIfNeeded();
+        auto* button = window->findChild<ui::View*>(u"Diagnose"_qs);
+        ASSERT_NE(button, nullptr);
+        uitest::tap(*button);
+    };
+    // Disabled buttons do not act: the alerts are reached through the action itself.
+    screen->onTriggeringAllServerTest();
+    EXPECT_EQ(takeAlert(), u"Empty Server list|Please enter a server address."_qs);
+    addServer(u"a.example.test"_qs);
+    addServer(u"b.example.test"_qs);
+    addServer(u"c.example.test"_qs);
+    screen->onTriggeringAllServerTest();
+    EXPECT_EQ(takeAlert(), u"Missing credentials|Some credentials are not filled."_qs);
+    EXPECT_TRUE(driver->tested().isEmpty());
+
+    typeCredentials();
+    screen->setCurrentRepeatCount(3);
+    driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
+    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
+    tapDiagnose();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
+    EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"a.example.test"_qs, u"a.example.test"_qs,
+                                             u"b.example.test"_qs, u"b.example.test"_qs, u"c.example.test"_qs,
+                                             u"c.example.test"_qs, u"c.example.test"_qs}));
+    const auto passed = screen->serverTestsPassed();
+    const auto failed = screen->serverTestsFailed();
+    EXPECT_EQ(passed.size(), 3u);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.begin()->first, 1);
+    EXPECT_EQ(failed.begin()->second->appWarnings, 2u) << "the driver's warnings are copied in";
+    EXPECT_EQ(driver->servers(), screen->servers());
+    EXPECT_EQ(driver->caller(), screen);
+    // Only the user name and domain are kept.
+    const auto stored = EASTestStorageManager::credentials();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(u"EASTestUsername"_qs).toString(), u"alice"_qs);
+    EXPECT_EQ(stored->value(u"EASTestDomain"_qs).toString(), u"EXAMPLE"_qs);
+    EXPECT_FALSE(stored->contains(u"EASTestPassword"_qs));
+
+    // A second run: the row that already holds a failed result is not run again, and the run does
+    // not stall on it.
+    screen->setCurrentRepeatCount(1);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
+    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
+    tapDiagnose();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 10; }, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
+    EXPECT_EQ(driver->tested().mid(8), (QStringList{u"a.example.test"_qs, u"c.example.test"_qs}));
+}
+
+// A failed management check ends the run: the remaining rows are not tested.
+TEST_F(MainScreen, ManagementFailureEndsTheRun) {
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    addServer(u"b.example.test"_qs);
+    driver->zulFailures = QStringList{u"a.example.test"_qs};
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 1; }, 10));
+    QTest::qWait(100);
+    EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
 }
 
 } // namespace main_screen_test
