@@ -7,7 +7,7 @@
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
-#include "diagnostics/ui/main/EASProgressIndicator.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/Application.h"
@@ -31,6 +31,7 @@ struct MainScreen : ::testing::Test {
     void SetUp() override {
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
         screen = std::make_shared<EASTestMainViewController>(driver);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
@@ -40,12 +41,12 @@ struct MainScreen : ::testing::Test {
         window->layoutIfNeeded();
     }
     void TearDown() override {
-        EASProgressIndicator::dismissGlobalHud();
+        EASProgressOverlay::dismissGlobalHud();
         for (const auto& alert : ui::AlertView::visibleAlertViews())
             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         navigation->dismissViewControllerAnimated(false);
         QCoreApplication::sendPostedEvents();
-        testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); });
+        testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); });
         navigation.reset();
         screen.reset();
         window.reset();
@@ -290,7 +291,7 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     // A second run: the row that already holds a failed result is not run again, and the run does
     // not stall on it.
     screen->setCurrentRepeatCount(1);
-    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
     tapDiagnose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 10; }, 10));
@@ -308,7 +309,7 @@ TEST_F(MainScreen, ManagementFailureEndsTheRun) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 1; }, 10));
     QTest::qWait(100);
     EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
-    EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
+    EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
 } // namespace main_screen_test

@@ -1,10 +1,10 @@
 // The connectivity probes of the server rows, Diagnose and the run over the servers.
+#include "activesync/setup/DiagnosticsServices.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
-#include "diagnostics/ui/main/EASProgressIndicator.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -148,13 +148,9 @@ bool EASTestMainViewController::saveCredentials() {
     return true;
 }
 
+// The driver is main-thread data: the list is handed over here rather than from another queue.
 void EASTestMainViewController::persistServers() {
-    QStringList list = servers();
-    std::weak_ptr<EASTestDriver> manager = testManager_;
-    fnd::DispatchQueue::global()->async([manager, list] {
-        if (auto strong = manager.lock())
-            strong->setServers(list);
-    });
+    testManager_->setServers(servers());
 }
 
 void EASTestMainViewController::handleUnattendedServersWithCompletionBlock(std::function<void()> completion) {

@@ -1,4 +1,5 @@
 // The screens the main screen opens and the probe of its rows.
+#include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
 void EASTestMainViewController::probeAddress(const QString&, std::function<void()> failure,

@@ -1,22 +1,26 @@
 // The tool's progress overlay and toaster on a real window, offscreen: one overlay at a time, its
 // texts broken into lines, the toaster above it, and their screenshots.
 #include "../screens/DiagnosticsScreen.h"
-#include "diagnostics/ui/main/EASProgressIndicator.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 
 #include <thread>
 
-namespace progress_indicator_test {
+namespace progress_overlay_test {
 
 using diagnostics_screen::ScreenFixture;
 
-struct ProgressIndicator : ScreenFixture {
+struct ProgressOverlay : ScreenFixture {
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        EASProgressOverlay::install();
+    }
     void TearDown() override {
-        EASProgressIndicator::dismissGlobalHud();
-        EASProgressIndicator::closeToaster();
+        EASProgressOverlay::dismissGlobalHud();
+        EASProgressOverlay::closeToaster();
         QCoreApplication::sendPostedEvents();
-        ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
+        ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
         ScreenFixture::TearDown();
     }
     // The window's subviews with that accessibility identifier.
@@ -29,7 +33,7 @@ struct ProgressIndicator : ScreenFixture {
     }
 };
 
-TEST(ProgressIndicatorText, BreaksLinesRemovesColonsAndCutsLongWords) {
+TEST(ProgressOverlayText, BreaksLinesRemovesColonsAndCutsLongWords) {
     const QString word45 = QString(45, QLatin1Char('x'));
     const struct {
         QString text;
@@ -47,41 +51,41 @@ TEST(ProgressIndicatorText, BreaksLinesRemovesColonsAndCutsLongWords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(EASProgressIndicator::processedTextAtEveryWordCount(c.text, c.words), c.expected);
+        EXPECT_EQ(EASProgressOverlay::processedTextAtEveryWordCount(c.text, c.words), c.expected);
     }
 }
 
 // A second overlay replaces the first, whatever thread asks: one background, one spinner and two
 // labels; dismissing twice is harmless.
-TEST_F(ProgressIndicator, OneOverlayAtATimeFromAnyThread) {
-    EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(QStringLiteral("first.example.test"),
-                                                                  QStringLiteral("Diagnosing..."));
+TEST_F(ProgressOverlay, OneOverlayAtATimeFromAnyThread) {
+    EASProgressOverlay::displayGlobalProgressIndicatorWithTitle(QStringLiteral("first.example.test"),
+                                                                QStringLiteral("Diagnosing..."));
     std::thread([] {
         EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(
             QStringLiteral("mail.example.test"),
             QStringLiteral("Validating Active Sync : Completed Active Sync"));
     }).join();
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return !onWindow(EASProgressIndicator::kTitleIdentifier).empty() &&
-               static_cast<ui::Label*>(onWindow(EASProgressIndicator::kTitleIdentifier).front())
+        return !onWindow(EASProgressOverlay::kTitleIdentifier).empty() &&
+               static_cast<ui::Label*>(onWindow(EASProgressOverlay::kTitleIdentifier).front())
                    ->text()
                    .startsWith(u"mail");
     }));
-    EXPECT_EQ(onWindow(EASProgressIndicator::kBackgroundIdentifier).size(), 1u);
-    EXPECT_EQ(onWindow(EASProgressIndicator::kSpinnerIdentifier).size(), 1u);
-    EXPECT_EQ(onWindow(EASProgressIndicator::kTitleIdentifier).size(), 1u);
-    ASSERT_EQ(onWindow(EASProgressIndicator::kSubtitleIdentifier).size(), 1u);
-    EXPECT_EQ(EASProgressIndicator::openProgressViews().size(), 4u);
+    EXPECT_EQ(onWindow(EASProgressOverlay::kBackgroundIdentifier).size(), 1u);
+    EXPECT_EQ(onWindow(EASProgressOverlay::kSpinnerIdentifier).size(), 1u);
+    EXPECT_EQ(onWindow(EASProgressOverlay::kTitleIdentifier).size(), 1u);
+    ASSERT_EQ(onWindow(EASProgressOverlay::kSubtitleIdentifier).size(), 1u);
+    EXPECT_EQ(EASProgressOverlay::openProgressViews().size(), 4u);
 
-    auto* background = onWindow(EASProgressIndicator::kBackgroundIdentifier).front();
+    auto* background = onWindow(EASProgressOverlay::kBackgroundIdentifier).front();
     EXPECT_EQ(background->frame(), window->bounds());
     EXPECT_DOUBLE_EQ(background->alpha(), double(0.9f));
     auto* spinner =
-        static_cast<ui::ActivityIndicatorView*>(onWindow(EASProgressIndicator::kSpinnerIdentifier).front());
+        static_cast<ui::ActivityIndicatorView*>(onWindow(EASProgressOverlay::kSpinnerIdentifier).front());
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_EQ(spinner->center(), window->bounds().center());
-    auto* title = static_cast<ui::Label*>(onWindow(EASProgressIndicator::kTitleIdentifier).front());
-    auto* subtitle = static_cast<ui::Label*>(onWindow(EASProgressIndicator::kSubtitleIdentifier).front());
+    auto* title = static_cast<ui::Label*>(onWindow(EASProgressOverlay::kTitleIdentifier).front());
+    auto* subtitle = static_cast<ui::Label*>(onWindow(EASProgressOverlay::kSubtitleIdentifier).front());
     EXPECT_DOUBLE_EQ(title->frame().top(), window->bounds().center().y() + 20);
     EXPECT_DOUBLE_EQ(subtitle->frame().top(), title->frame().bottom());
     EXPECT_NEAR(title->center().x(), window->bounds().center().x(), 0.5);
@@ -93,23 +97,23 @@ TEST_F(ProgressIndicator, OneOverlayAtATimeFromAnyThread) {
     // Dimmed: the navigation bar's white shows through at one tenth.
     EXPECT_LT(pixelAt(image, QPointF(5, 30)).lightness(), 60);
 
-    EASProgressIndicator::dismissGlobalHud();
-    EASProgressIndicator::dismissGlobalHud();
-    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressIndicator::isOpenProgressView(); }));
-    EXPECT_TRUE(onWindow(EASProgressIndicator::kBackgroundIdentifier).empty());
-    EXPECT_TRUE(onWindow(EASProgressIndicator::kTitleIdentifier).empty());
+    EASProgressOverlay::dismissGlobalHud();
+    EASProgressOverlay::dismissGlobalHud();
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    EXPECT_TRUE(onWindow(EASProgressOverlay::kBackgroundIdentifier).empty());
+    EXPECT_TRUE(onWindow(EASProgressOverlay::kTitleIdentifier).empty());
 }
 
 // The toaster sits at the bottom above the overlay (white, black text), a second one is ignored
 // while it shows, and it closes itself after its time.
-TEST_F(ProgressIndicator, ToasterStaysOnTopAndClosesItself) {
-    EASProgressIndicator::popToasterWithTimeout(0.4, QStringLiteral("Test report could not be sent"));
-    EASProgressIndicator::popToasterWithTimeout(5, QStringLiteral("ignored"));
-    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressIndicator::toasterView() != nullptr; }));
-    EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(QStringLiteral("mail.example.test"),
-                                                                  QStringLiteral("Diagnosing..."));
-    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressIndicator::isOpenProgressView(); }));
-    const auto toaster = EASProgressIndicator::toasterView();
+TEST_F(ProgressOverlay, ToasterStaysOnTopAndClosesItself) {
+    EASProgressOverlay::popToasterWithTimeout(0.4, QStringLiteral("Test report could not be sent"));
+    EASProgressOverlay::popToasterWithTimeout(5, QStringLiteral("ignored"));
+    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressOverlay::toasterView() != nullptr; }));
+    EASProgressOverlay::displayGlobalProgressIndicatorWithTitle(QStringLiteral("mail.example.test"),
+                                                                QStringLiteral("Diagnosing..."));
+    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressOverlay::isOpenProgressView(); }));
+    const auto toaster = EASProgressOverlay::toasterView();
     EXPECT_EQ(toaster->text(), QStringLiteral("Test report could not be sent"));
     EXPECT_EQ(window->subviews().back().get(), toaster.get());
     EXPECT_EQ(toaster->backgroundColor(), QColor(Qt::white));
@@ -118,8 +122,8 @@ TEST_F(ProgressIndicator, ToasterStaysOnTopAndClosesItself) {
     EXPECT_NEAR(toaster->frame().bottom(), window->bounds().height() - 10, 0.5);
     EXPECT_NEAR(toaster->center().x(), window->bounds().center().x(), 0.5);
     saveScreenshot(QStringLiteral("diagnostics-overlay-toaster"));
-    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressIndicator::toasterView() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressOverlay::toasterView() == nullptr; }));
     EXPECT_EQ(toaster->superview(), nullptr);
 }
 
-} // namespace progress_indicator_test
+} // namespace progress_overlay_test

@@ -1,4 +1,6 @@
-// The diagnostics tool's one progress overlay and its toaster.
+// The diagnostics tool's one progress overlay and its toaster: what the global progress indicator
+// (EASProgressIndicator, which the set-up, the engine and the screens report through) shows once
+// install() made it the indicator's display.
 //
 // The overlay is a dimmed layer over the whole key window with a white spinner, a title and a
 // subtitle; every step of a test reports its progress through it. The toaster is a small rounded
@@ -13,6 +15,8 @@
 //   than twenty characters cut into hyphenated pieces.
 #pragma once
 
+#include "activesync/setup/DiagnosticsServices.h"
+
 #include <QtCore/QString>
 #include <memory>
 #include <vector>
@@ -22,8 +26,11 @@ class Label;
 class View;
 } // namespace ui
 
-class EASProgressIndicator {
+class EASProgressOverlay {
 public:
+    // Makes the overlay the global progress indicator's display (idempotent).
+    static void install();
+
     // Accessibility identifiers of the overlay's parts and the toaster (for tests and tooling).
     static constexpr auto kBackgroundIdentifier = u"EASProgressBackground";
     static constexpr auto kSpinnerIdentifier = u"EASProgressSpinner";

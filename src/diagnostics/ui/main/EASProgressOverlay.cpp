@@ -1,4 +1,4 @@
-#include "diagnostics/ui/main/EASProgressIndicator.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -77,7 +77,7 @@ std::shared_ptr<ui::Label> overlayLabel(const ui::Window& window, const QString&
     label->setFont(font);
     label->setLineBreakMode(ui::LineBreakMode::WordWrap);
     label->setNumberOfLines(0);
-    label->setText(EASProgressIndicator::processedTextAtEveryWordCount(text, kOverlayWordsPerLine));
+    label->setText(EASProgressOverlay::processedTextAtEveryWordCount(text, kOverlayWordsPerLine));
     label->setFrame(QRectF(0, y, 0, 0));
     label->sizeToFit();
     QRectF frame = label->frame();
@@ -94,30 +94,43 @@ void buildOverlay(const QString& title, const QString& subtitle) {
     const QRectF bounds = window->bounds();
 
     auto background = std::make_shared<ui::View>(bounds);
-    background->setAccessibilityIdentifier(QString::fromUtf16(EASProgressIndicator::kBackgroundIdentifier));
+    background->setAccessibilityIdentifier(QString::fromUtf16(EASProgressOverlay::kBackgroundIdentifier));
     background->setBackgroundColor(Qt::black);
     background->setAlpha(kBackgroundAlpha);
     addOpenProgressView(background);
 
     auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
-    spinner->setAccessibilityIdentifier(QString::fromUtf16(EASProgressIndicator::kSpinnerIdentifier));
+    spinner->setAccessibilityIdentifier(QString::fromUtf16(EASProgressOverlay::kSpinnerIdentifier));
     spinner->setFrame(QRectF(0, 0, 30, 30));
     spinner->setCenter(bounds.center());
     addOpenProgressView(spinner);
     spinner->startAnimating();
 
     auto titleLabel = overlayLabel(*window, title, bounds.center().y() + 20, helvetica(20),
-                                   QString::fromUtf16(EASProgressIndicator::kTitleIdentifier));
+                                   QString::fromUtf16(EASProgressOverlay::kTitleIdentifier));
     addOpenProgressView(titleLabel);
     auto subtitleLabel = overlayLabel(*window, subtitle, titleLabel->frame().bottom(), helvetica(16),
-                                      QString::fromUtf16(EASProgressIndicator::kSubtitleIdentifier));
+                                      QString::fromUtf16(EASProgressOverlay::kSubtitleIdentifier));
     addOpenProgressView(subtitleLabel);
 }
 
+class OverlayDisplay : public EASProgressIndicator::Display {
+public:
+    void displayGlobalProgressIndicator(const QString& title, const QString& subtitle) override {
+        EASProgressOverlay::displayGlobalProgressIndicatorWithTitle(title, subtitle);
+    }
+    void dismissGlobalHud() override { EASProgressOverlay::dismissGlobalHud(); }
+};
+
 } // namespace
 
-void EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(const QString& title,
-                                                                   const QString& subtitle) {
+void EASProgressOverlay::install() {
+    if (!std::dynamic_pointer_cast<OverlayDisplay>(EASProgressIndicator::display()))
+        EASProgressIndicator::setDisplay(std::make_shared<OverlayDisplay>());
+}
+
+void EASProgressOverlay::displayGlobalProgressIndicatorWithTitle(const QString& title,
+                                                                 const QString& subtitle) {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     const QString shownTitle = bundle.localizedString(title, title);
     const QString shownSubtitle = bundle.localizedString(subtitle, subtitle);
@@ -125,11 +138,11 @@ void EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(const QString
         [shownTitle, shownSubtitle] { buildOverlay(shownTitle, shownSubtitle); });
 }
 
-void EASProgressIndicator::dismissGlobalHud() {
+void EASProgressOverlay::dismissGlobalHud() {
     fnd::DispatchQueue::main()->async([] { removeAllOpenActivityViews(); });
 }
 
-void EASProgressIndicator::popToasterWithTimeout(double seconds, const QString& text) {
+void EASProgressOverlay::popToasterWithTimeout(double seconds, const QString& text) {
     const double timeout = seconds == 0 ? 3 : seconds;
     fnd::DispatchQueue::main()->async([timeout, text] {
         ProgressViews& views = progressViews();
@@ -163,7 +176,7 @@ void EASProgressIndicator::popToasterWithTimeout(double seconds, const QString& 
     });
 }
 
-QString EASProgressIndicator::processedTextAtEveryWordCount(const QString& text, int wordCount) {
+QString EASProgressOverlay::processedTextAtEveryWordCount(const QString& text, int wordCount) {
     QString withoutColons = text;
     withoutColons.remove(QLatin1Char(':'));
     QString result;
@@ -189,19 +202,19 @@ QString EASProgressIndicator::processedTextAtEveryWordCount(const QString& text,
     return result;
 }
 
-bool EASProgressIndicator::isOpenProgressView() {
+bool EASProgressOverlay::isOpenProgressView() {
     return !progressViews().open.empty();
 }
 
-const std::vector<std::shared_ptr<ui::View>>& EASProgressIndicator::openProgressViews() {
+const std::vector<std::shared_ptr<ui::View>>& EASProgressOverlay::openProgressViews() {
     return progressViews().open;
 }
 
-std::shared_ptr<ui::Label> EASProgressIndicator::toasterView() {
+std::shared_ptr<ui::Label> EASProgressOverlay::toasterView() {
     return progressViews().toaster;
 }
 
-void EASProgressIndicator::closeToaster() {
+void EASProgressOverlay::closeToaster() {
     ProgressViews& views = progressViews();
     if (views.toaster)
         views.toaster->removeFromSuperview();
