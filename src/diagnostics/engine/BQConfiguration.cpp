@@ -1,8 +1,11 @@
 #include "diagnostics/engine/BQConfiguration.h"
 
+#include "activesync/setup/DiagnosticsServices.h"
+#include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "management/bridge/ZulManager.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -102,4 +105,72 @@ bool BQConfiguration::notSplitTunneled() {
 
 bool BQConfiguration::noBrevgate() {
     return EASPolicies::tunneledToInternalNetwork() && splitTunnelState() == BQSplitTunnelStateNotFound;
+}
+
+void BQConfiguration::rpbConfigurationCheckWithFailureBlock(Block failure, Block success) {
+    brGatewayValidationWithFailureBlock(
+        failure, [failure, success] { validateRPBTicketWithFailureBlock(failure, success); });
+}
+
+void BQConfiguration::brGatewayValidationWithFailureBlock(Block failure, Block success) {
+    TVN_LOG(TVNLOG_DETAIL, u"Validation of BR Gateway for sanity and connectivity started.");
+    const QString gateway = EASPolicies::backgroundNetworkServiceGateway();
+    EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(
+        u"ZUL Policy Validation..."_s,
+        u"Validating gateway %1 for Connectivity and URL format"_s.arg(URLFormatParser::fqdn(gateway)));
+    if (gateway.isNull()) {
+        if (failure)
+            failure();
+        return;
+    }
+    ZULPolicyValidator::validateZulPolicyWithOptions(
+        gateway,
+        ZULPolicyValidator::ZulPolicyValidationStrictURL |
+            ZULPolicyValidator::ZulPolicyValidationNoWhiteSpace |
+            ZULPolicyValidator::ZulPolicyValidationLooseConnectivity,
+        QString(), std::move(success), std::move(failure));
+}
+
+void BQConfiguration::validateRPBTicketWithFailureBlock(Block failure, Block success) {
+    EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(
+        u"ZUL Policy Validation..."_s, u"Validating RPB Configuration : Requesting RPB Ticket.."_s);
+    TVN_LOG(TVNLOG_DETAIL, u"Validation of RPB Ticket request started.");
+    const QVariantMap ticket = RPBTicketWithError();
+    if (StringEASTestExt::isNotNullOrEmpty(ticket.value(u"RPBTicket"_s).toString())) {
+        TVN_LOG(TVNLOG_DETAIL, u"Validation of RPB Ticket request success.");
+        if (success)
+            success();
+    } else {
+        TVN_LOG(TVNLOG_DETAIL, u"Validation of RPB Ticket request failure.");
+        if (failure)
+            failure();
+    }
+}
+
+QVariantMap BQConfiguration::RPBTicketWithError() {
+    fnd::Error error(QString(), 0);
+    const QString ticket = ZulManager::GetRPBTicketWithError(&error);
+    const bool hasError = !error.domain().isEmpty() || error.code() != 0;
+    if (!ticket.trimmed().isEmpty() && !hasError) {
+        // The ticket is a credential: the log says that one was issued, never what it is.
+        TVN_LOG(TVNLOG_INFO, u"RPB Ticket successfully issued and received");
+        return {{u"RPBTicket"_s, ticket}, {u"RPBTicketError"_s, QString(u""_s)}};
+    }
+    fnd::Error expirationError(QString(), 0);
+    ZulManager::HandleRPBTicketExpirationWithError(&expirationError);
+    const bool expirationFailed = !expirationError.domain().isEmpty() || expirationError.code() != 0;
+    QVariantMap info{{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
+                      u"Fetching RPB ticket operation was unsuccessful."_s},
+                     {QString::fromUtf16(fnd::kLocalizedFailureReasonErrorKey),
+                      u"The operation could not be performedd due to generic reasons."_s},
+                     {QString::fromUtf16(fnd::kLocalizedRecoverySuggestionErrorKey),
+                      u"Re-run the test by changing the configurations."_s}};
+    fnd::Error reported(u"genericRPBTicketError"_s, 12, info);
+    if (hasError)
+        reported = error;
+    else if (expirationFailed)
+        reported = expirationError;
+    TVN_LOG(TVNLOG_ERROR, u"Error fetching RPB Ticket to check Brevgate configuration by EAS Test App : %@",
+            reported);
+    return {{u"RPBTicket"_s, QString(u""_s)}, {u"RPBTicketError"_s, QVariant::fromValue(reported)}};
 }
