@@ -256,6 +256,8 @@ void EASTestClientOSSelectionViewController::viewDidLoad() {
 void EASTestClientOSSelectionViewController::back() {
     if (auto target = delegate_.lock())
         target->clientOSSelectionViewControllerDidFinishWithSettings(*this, testSettings_);
+    if (onFinish)
+        onFinish(testSettings_);
 }
 
 QString EASTestClientOSSelectionViewController::osValue() const {

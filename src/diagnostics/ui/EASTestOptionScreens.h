@@ -131,7 +131,10 @@ public:
     const std::shared_ptr<EASTestSettings>& testSettings() const { return testSettings_; }
     std::optional<ui::IndexPath> currentIndexPath() const { return currentIndexPath_; }
     std::shared_ptr<ui::BarButtonItem> backBarButtonItem() const { return backItem_; }
+    // Tells the delegate (and the finish handler, when set) the settings.
     void back();
+    // Runs on Back besides the delegate (for a caller that keeps no delegate object).
+    std::function<void(const std::shared_ptr<EASTestSettings>&)> onFinish;
 
     // The three detail values shown now (OS, version, device type).
     QString osValue() const;

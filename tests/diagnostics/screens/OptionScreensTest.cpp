@@ -189,7 +189,7 @@ TEST_F(OptionScreens, ClientSettingsSwitchModesAndPickDetails) {
     push(screen);
     TableView& table = *screen->tableView();
     EXPECT_EQ(navigation->navigationBar()->displayedTitle(), u"Client Settings");
-    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), u"EASClientModeAutoDetect");
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), u"Automatic");
     EXPECT_EQ(markedRow(table, 0), 0);
     auto value = [&](qsizetype row) {
         return table.cellForRowAtIndexPath({1, row})->detailTextLabel()->text();
