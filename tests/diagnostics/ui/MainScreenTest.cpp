@@ -134,7 +134,8 @@ TEST_F(MainScreen, LaunchStateAndDiagnoseEnabling) {
     EXPECT_TRUE(screen->isResetEnabled()) << "credentials differ from the launch values";
     addServer(u"127.0.0.1:1"_qs);
     ASSERT_EQ(screen->serverCount(), 1);
-    type(*screen->serverTextFieldAtRow(0), u"x"_qs);
+    EXPECT_FALSE(screen->isDiagnoseEnabled()) << "its probe runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     EXPECT_TRUE(screen->isDiagnoseEnabled());
     // An empty domain fails the credential test although its placeholder calls it optional.
     credential(1).setText(QString());
@@ -266,6 +267,7 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     typeCredentials();
     screen->setCurrentRepeatCount(3);
     driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
     tapDiagnose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
