@@ -1,5 +1,6 @@
 #include "diagnostics/ui/EASTestLook.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +13,10 @@ namespace EASTestExt {
 namespace {
 constexpr quint64 kEasTestGeneric = 0x85A33F;
 } // namespace
+
+QString localized(const QString& key) {
+    return fnd::Bundle::mainBundle().localizedString(key, QString());
+}
 
 QColor UIColorFromRGB(quint64 rgb) {
     return UIColorFromRGB(rgb, 1.0);

@@ -178,7 +178,7 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         index = std::clamp<qsizetype>(index, 0, qsizetype(subviews_.size()));
         subviews_.insert(subviews_.begin() + index, view);
         view->placeWidget();
-        // A hidden view is hidden explicitly, so that showing its window later does not show it.
+        // Hidden explicitly: Qt would otherwise show the widget along with a parent shown later.
         view->QWidget::setVisible(!view->hidden_);
         didAddSubview(view.get());
         view->didMoveToSuperview();

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -34,6 +35,9 @@ public:
         launch.fill(QColor(0x85, 0xA3, 0x3F));
         launch.save(QDir(dir_.path()).filePath(QStringLiteral("LaunchImage-800-667h@2x.png")));
         launch.save(QDir(dir_.path()).filePath(QStringLiteral("LaunchImage-700-Portrait~ipad.png")));
+        // The string tables stay reachable.
+        QFile::link(QDir(fnd::Bundle::mainBundle().resourcePath()).filePath(QStringLiteral("en.lproj")),
+                    QDir(dir_.path()).filePath(QStringLiteral("en.lproj")));
         qputenv("VESQUOR_RESOURCES_DIR", dir_.path().toUtf8());
     }
     ~ScopedDiagnosticsArtwork() {
