@@ -127,14 +127,15 @@ TEST_F(MainScreen, LaunchStateAndDiagnoseEnabling) {
     EXPECT_FALSE(screen->isDiagnoseEnabled());
     EXPECT_FALSE(screen->diagnoseButtonItem().isEnabled());
     EXPECT_FALSE(screen->isResetEnabled());
-    EXPECT_EQ(screen->title(), u"EAS Test"_qs);
+    EXPECT_EQ(screen->title(), u"Server Test"_qs) << "the string table's text for \"EAS Test\"";
 
     typeCredentials();
     EXPECT_FALSE(screen->isDiagnoseEnabled()) << "no server row yet";
     EXPECT_TRUE(screen->isResetEnabled()) << "credentials differ from the launch values";
     addServer(u"127.0.0.1:1"_qs);
     ASSERT_EQ(screen->serverCount(), 1);
-    type(*screen->serverTextFieldAtRow(0), u"x"_qs);
+    EXPECT_FALSE(screen->isDiagnoseEnabled()) << "its probe runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     EXPECT_TRUE(screen->isDiagnoseEnabled());
     // An empty domain fails the credential test although its placeholder calls it optional.
     credential(1).setText(QString());
@@ -266,6 +267,7 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     typeCredentials();
     screen->setCurrentRepeatCount(3);
     driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
     tapDiagnose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
@@ -288,28 +290,35 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     EXPECT_EQ(stored->value(u"EASTestDomain"_qs).toString(), u"EXAMPLE"_qs);
     EXPECT_FALSE(stored->contains(u"EASTestPassword"_qs));
 
-    // A second run: the row that already holds a failed result is not run again, and the run does
-    // not stall on it.
-    screen->setCurrentRepeatCount(1);
+    // The report screen comes over the main screen with the run's results.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    EXPECT_NE(dynamic_cast<ui::NavigationController*>(navigation->presentedViewController()), nullptr);
     ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
-    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-    tapDiagnose();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 10; }, 10));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
-    EXPECT_EQ(driver->tested().mid(8), (QStringList{u"a.example.test"_qs, u"c.example.test"_qs}));
 }
 
-// A failed management check ends the run: the remaining rows are not tested.
-TEST_F(MainScreen, ManagementFailureEndsTheRun) {
+// A failed management check ends the run: the remaining rows are not tested, the failure screen is
+// pushed and the results so far are kept. The next run does not test again a row that already holds
+// a failed result (nor stall on it): it goes on with the next row.
+TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
     typeCredentials();
     addServer(u"a.example.test"_qs);
     addServer(u"b.example.test"_qs);
-    driver->zulFailures = QStringList{u"a.example.test"_qs};
+    addServer(u"c.example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    driver->script = [](const QString& address, int) { return !address.startsWith(u'a'); };
+    driver->zulFailures = QStringList{u"b.example.test"_qs};
     screen->onTriggeringAllServerTest();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 1; }, 10));
-    QTest::qWait(100);
-    EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
-    EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }, 10));
+    EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"b.example.test"_qs}));
+    EXPECT_EQ(screen->serverTestsFailed().size(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    saveScreenshot(u"diagnostics-main-policy-failure"_qs);
+
+    navigation->popViewControllerAnimated(false);
+    driver->zulFailures.clear();
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested().mid(2), (QStringList{u"b.example.test"_qs, u"c.example.test"_qs}));
 }
 
 } // namespace main_screen_test
