@@ -7,6 +7,7 @@
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
+#include "diagnostics/ui/EASTestOptionScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Reachability.h"
@@ -127,14 +128,15 @@ TEST_F(MainScreen, LaunchStateAndDiagnoseEnabling) {
     EXPECT_FALSE(screen->isDiagnoseEnabled());
     EXPECT_FALSE(screen->diagnoseButtonItem().isEnabled());
     EXPECT_FALSE(screen->isResetEnabled());
-    EXPECT_EQ(screen->title(), u"EAS Test"_qs);
+    EXPECT_EQ(screen->title(), u"Server Test"_qs) << "the string table's text for \"EAS Test\"";
 
     typeCredentials();
     EXPECT_FALSE(screen->isDiagnoseEnabled()) << "no server row yet";
     EXPECT_TRUE(screen->isResetEnabled()) << "credentials differ from the launch values";
     addServer(u"127.0.0.1:1"_qs);
     ASSERT_EQ(screen->serverCount(), 1);
-    type(*screen->serverTextFieldAtRow(0), u"x"_qs);
+    EXPECT_FALSE(screen->isDiagnoseEnabled()) << "its probe runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     EXPECT_TRUE(screen->isDiagnoseEnabled());
     // An empty domain fails the credential test although its placeholder calls it optional.
     credential(1).setText(QString());
@@ -266,6 +268,7 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     typeCredentials();
     screen->setCurrentRepeatCount(3);
     driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
     tapDiagnose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
@@ -288,28 +291,109 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     EXPECT_EQ(stored->value(u"EASTestDomain"_qs).toString(), u"EXAMPLE"_qs);
     EXPECT_FALSE(stored->contains(u"EASTestPassword"_qs));
 
-    // A second run: the row that already holds a failed result is not run again, and the run does
-    // not stall on it.
-    screen->setCurrentRepeatCount(1);
+    // The report screen comes over the main screen with the run's results.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    EXPECT_NE(dynamic_cast<ui::NavigationController*>(navigation->presentedViewController()), nullptr);
     ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
-    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-    tapDiagnose();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 10; }, 10));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
-    EXPECT_EQ(driver->tested().mid(8), (QStringList{u"a.example.test"_qs, u"c.example.test"_qs}));
 }
 
-// A failed management check ends the run: the remaining rows are not tested.
-TEST_F(MainScreen, ManagementFailureEndsTheRun) {
+// A failed management check ends the run: the remaining rows are not tested, the failure screen is
+// pushed and the results so far are kept. The next run does not test again a row that already holds
+// a failed result (nor stall on it): it goes on with the next row.
+TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
     typeCredentials();
     addServer(u"a.example.test"_qs);
     addServer(u"b.example.test"_qs);
-    driver->zulFailures = QStringList{u"a.example.test"_qs};
+    addServer(u"c.example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    driver->script = [](const QString& address, int) { return !address.startsWith(u'a'); };
+    driver->zulFailures = QStringList{u"b.example.test"_qs};
     screen->onTriggeringAllServerTest();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 1; }, 10));
-    QTest::qWait(100);
-    EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
-    EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }, 10));
+    EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"b.example.test"_qs}));
+    EXPECT_EQ(screen->serverTestsFailed().size(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    saveScreenshot(u"diagnostics-main-policy-failure"_qs);
+
+    navigation->popViewControllerAnimated(false);
+    driver->zulFailures.clear();
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested().mid(2), (QStringList{u"b.example.test"_qs, u"c.example.test"_qs}));
+}
+
+// The client identity and repeat-count rows open their screens with real taps; what those screens
+// hand back shows on the main screen: custom Android identity (OS, version and device from the
+// Android lists at their indices, the driver's agent for it), and the chosen repeat count.
+TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
+    EASTestSettings lists = driver->clientSettings();
+    lists.androidDeviceList = QStringList{u"SAMSUNGGTN7100"_qs, u"SAMSUNGGTN7000"_qs};
+    lists.androidVersionsList = QStringList{u"Android 4.0"_qs, u"Android 4.1"_qs, u"Android 4.2"_qs};
+    lists.iOSDeviceList = QStringList{u"iPad"_qs, u"iPhone"_qs};
+    lists.iOSVersionsList = QStringList{u"8.1"_qs, u"8.0"_qs};
+    driver->setClientSettings(lists);
+    auto tapRow = [&](qsizetype section, qsizetype row) {
+        table().scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::Middle,
+                                       false);
+        window->layoutIfNeeded();
+        ui::TableViewCell* cell = table().cellForRowAtIndexPath(ui::IndexPath{section, row});
+        ASSERT_NE(cell, nullptr);
+        uitest::tap(*cell);
+    };
+    auto tapBack = [&](const std::shared_ptr<ui::BarButtonItem>& item) {
+        ASSERT_TRUE(item && item->customView());
+        window->layoutIfNeeded();
+        uitest::tap(*item->customView());
+    };
+
+    tapRow(EASTestMainViewController::ClientInfoSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* identity = dynamic_cast<EASTestClientOSSelectionViewController*>(navigation->topViewController());
+    ASSERT_NE(identity, nullptr);
+    identity->testSettings()->clientSelectionMode = 1;
+    identity->testSettings()->clientPlatformType = 1;
+    identity->testSettings()->currentAndroidVersionIndex = 2;
+    identity->testSettings()->currentAndroidDeviceIndex = 1;
+    tapBack(identity->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(driver->clientSettings().clientSelectionMode, 1);
+    EXPECT_EQ(driver->clientSettings().clientPlatformType, 1u);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 2},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* mode =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 0});
+    ui::TableViewCell* details =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 1});
+    ASSERT_TRUE(mode && details);
+    EXPECT_EQ(mode->textLabel()->text(), u"Custom"_qs);
+    EXPECT_EQ(details->textLabel()->text(), u"Android / Android 4.2 / SAMSUNGGTN7000"_qs);
+    EXPECT_EQ(screen->userAgentCell().textField()->text(), u"Custom/Android"_qs);
+    EXPECT_EQ(driver->computedUserAgent(), u"Custom/Android"_qs);
+    saveScreenshot(u"diagnostics-main-custom-identity"_qs);
+
+    tapRow(EASTestMainViewController::RepeatCountSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* repeat = dynamic_cast<EASTestRepeatCountViewController*>(navigation->topViewController());
+    ASSERT_NE(repeat, nullptr);
+    window->layoutIfNeeded();
+    const qsizetype row = EASTestRepeatCountViewController::rowForRepeatCount(5);
+    ui::TableViewCell* five = repeat->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    ASSERT_NE(five, nullptr);
+    uitest::tap(*five);
+    tapBack(repeat->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(screen->currentRepeatCount(), 5);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* count =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->detailTextLabel()->text(), u"5"_qs);
+    saveScreenshot(u"diagnostics-main-repeat-count"_qs);
 }
 
 } // namespace main_screen_test

@@ -4,9 +4,10 @@
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
-void EASTestMainViewController::probeAddress(const QString&, std::function<void()> failure,
-                                             std::function<void()>) {
-    failure();
+void EASTestMainViewController::probeAddress(const QString& address, std::function<void()> failure,
+                                             std::function<void()> success) {
+    ConnectionCheck::validateStrictConnectivityWithFailureBlock(address, std::move(failure),
+                                                                std::move(success));
 }
 
 std::shared_ptr<ui::ViewController>
