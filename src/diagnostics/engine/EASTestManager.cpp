@@ -502,9 +502,13 @@ QString EASTestManager::generateRandomSubject() {
 }
 
 QString EASTestManager::htmlBodyForTestMail() const {
+    return htmlBodyForServer(serverUnderTest_);
+}
+
+QString EASTestManager::htmlBodyForServer(const QString& server) {
     return u"This is a test mail for circular validation of Active Sync Server "
            u"<mark><b>%1</b></mark><br/><br/> "
-           u"Please do not respond to this mail "_s.arg(serverUnderTest_.toHtmlEscaped());
+           u"Please do not respond to this mail "_s.arg(server.toHtmlEscaped());
 }
 
 void EASTestManager::sendTestEmail() {
@@ -552,24 +556,42 @@ void EASTestManager::sendProbeFolderSync() {
         serverUnderTest_, u"Checking for receipt of the sent Test Mail"_s);
     provisionController_->setProvisionStatus(ProvisionStatusProbeSyncStarted);
     const auto account = provisionController_->currentExchangeAccount();
-    bool dataReceived = false;
-    bool found = false;
+    QStringList folderIds;
     if (account) {
-        const auto context = account->managedObjectContext();
-        const auto folders = Folder::allMailFoldersForAccount(account, context);
-        QStringList folderIds;
-        for (const auto& folder : folders)
+        for (const auto& folder : Folder::allMailFoldersForAccount(account, account->managedObjectContext()))
             folderIds << folder->folderId();
+    }
+    const QString accountId = account ? account->accountId() : QString();
+    // The sync runs on a worker (it waits for the server); the store is read again on the main
+    // thread, the queue of the account's context.
+    fnd::DispatchQueue::global()->async([weak = weak_from_this(), accountId, folderIds] {
+        bool dataReceived = false;
         fnd::Error error(QString(), 0);
-        const bool synced = ASController::sharedInstance().syncFolderContentForAccountId(
-            account->accountId(), folderIds, &dataReceived, &error);
-        if (synced && dataReceived && error.domain().isEmpty()) {
-            for (const QString& folderId : folderIds) {
-                if (MessageItem::isMailPresentWithSubjectLine(currentRandomTestMailSubjectLine_, folderId,
-                                                              account, context)) {
-                    found = true;
-                    break;
-                }
+        const bool synced =
+            !accountId.isEmpty() && ASController::sharedInstance().syncFolderContentForAccountId(
+                                        accountId, folderIds, &dataReceived, &error);
+        const bool usable = synced && dataReceived && error.domain().isEmpty();
+        fnd::DispatchQueue::global()->asyncAfter(testMailWait().load(), [weak, folderIds, usable] {
+            fnd::performOnMainThread(
+                [weak, folderIds, usable] {
+                    if (const auto self = weak.lock())
+                        self->finishProbeFolderSync(folderIds, usable);
+                },
+                false);
+        });
+    });
+}
+
+void EASTestManager::finishProbeFolderSync(const QStringList& folderIds, bool synced) {
+    const auto account = provisionController_ ? provisionController_->currentExchangeAccount() : nullptr;
+    bool found = false;
+    if (account && synced) {
+        const auto context = account->managedObjectContext();
+        for (const QString& folderId : folderIds) {
+            if (MessageItem::isMailPresentWithSubjectLine(currentRandomTestMailSubjectLine_, folderId,
+                                                          account, context)) {
+                found = true;
+                break;
             }
         }
     }

@@ -55,6 +55,8 @@ public:
     static QString generateRandomTokenFromCurrentTime();
     static QString generateRandomSubject();
     QString htmlBodyForTestMail() const;
+    // The body naming `server` (escaped: the typed text is never markup).
+    static QString htmlBodyForServer(const QString& server);
 
     // ---- Credentials and options ----
     const QString& username() const { return username_; }
@@ -153,6 +155,7 @@ private:
     void presentEmailDisambiguation();
     void sendTestEmailAndSetRandomSubjectLineProperty();
     void sendProbeFolderSync();
+    void finishProbeFolderSync(const QStringList& folderIds, bool synced);
 
     QString username_;
     QString domain_;
