@@ -7,6 +7,7 @@
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
+#include "diagnostics/ui/EASTestOptionScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Reachability.h"
@@ -319,6 +320,80 @@ TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
     screen->onTriggeringAllServerTest();
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested().mid(2), (QStringList{u"b.example.test"_qs, u"c.example.test"_qs}));
+}
+
+// The client identity and repeat-count rows open their screens with real taps; what those screens
+// hand back shows on the main screen: custom Android identity (OS, version and device from the
+// Android lists at their indices, the driver's agent for it), and the chosen repeat count.
+TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
+    EASTestSettings lists = driver->clientSettings();
+    lists.androidDeviceList = QStringList{u"SAMSUNGGTN7100"_qs, u"SAMSUNGGTN7000"_qs};
+    lists.androidVersionsList = QStringList{u"Android 4.0"_qs, u"Android 4.1"_qs, u"Android 4.2"_qs};
+    lists.iOSDeviceList = QStringList{u"iPad"_qs, u"iPhone"_qs};
+    lists.iOSVersionsList = QStringList{u"8.1"_qs, u"8.0"_qs};
+    driver->setClientSettings(lists);
+    auto tapRow = [&](qsizetype section, qsizetype row) {
+        table().scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::Middle,
+                                       false);
+        window->layoutIfNeeded();
+        ui::TableViewCell* cell = table().cellForRowAtIndexPath(ui::IndexPath{section, row});
+        ASSERT_NE(cell, nullptr);
+        uitest::tap(*cell);
+    };
+    auto tapBack = [&](const std::shared_ptr<ui::BarButtonItem>& item) {
+        ASSERT_TRUE(item && item->customView());
+        window->layoutIfNeeded();
+        uitest::tap(*item->customView());
+    };
+
+    tapRow(EASTestMainViewController::ClientInfoSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* identity = dynamic_cast<EASTestClientOSSelectionViewController*>(navigation->topViewController());
+    ASSERT_NE(identity, nullptr);
+    identity->testSettings()->clientSelectionMode = 1;
+    identity->testSettings()->clientPlatformType = 1;
+    identity->testSettings()->currentAndroidVersionIndex = 2;
+    identity->testSettings()->currentAndroidDeviceIndex = 1;
+    tapBack(identity->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(driver->clientSettings().clientSelectionMode, 1);
+    EXPECT_EQ(driver->clientSettings().clientPlatformType, 1u);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 2},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* mode =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 0});
+    ui::TableViewCell* details =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 1});
+    ASSERT_TRUE(mode && details);
+    EXPECT_EQ(mode->textLabel()->text(), u"Custom"_qs);
+    EXPECT_EQ(details->textLabel()->text(), u"Android / Android 4.2 / SAMSUNGGTN7000"_qs);
+    EXPECT_EQ(screen->userAgentCell().textField()->text(), u"Custom/Android"_qs);
+    EXPECT_EQ(driver->computedUserAgent(), u"Custom/Android"_qs);
+    saveScreenshot(u"diagnostics-main-custom-identity"_qs);
+
+    tapRow(EASTestMainViewController::RepeatCountSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* repeat = dynamic_cast<EASTestRepeatCountViewController*>(navigation->topViewController());
+    ASSERT_NE(repeat, nullptr);
+    window->layoutIfNeeded();
+    const qsizetype row = EASTestRepeatCountViewController::rowForRepeatCount(5);
+    ui::TableViewCell* five = repeat->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    ASSERT_NE(five, nullptr);
+    uitest::tap(*five);
+    tapBack(repeat->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(screen->currentRepeatCount(), 5);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* count =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->detailTextLabel()->text(), u"5"_qs);
+    saveScreenshot(u"diagnostics-main-repeat-count"_qs);
 }
 
 } // namespace main_screen_test
