@@ -62,14 +62,16 @@ QString URLFormatParser::urlForEWS(const QString& host) {
     const QString text = host.trimmed();
     if (text.isEmpty())
         return {};
-    // An IPv6 address given bare goes into brackets; anything else is read as host[:port][/path].
-    const bool bareIpv6 = text.count(u':') > 1 && !text.startsWith(u'[');
-    const auto components =
-        fnd::UrlComponents::fromString(u"https://"_s + (bareIpv6 ? u'[' + text + u']' : text));
+    // A text with a scheme keeps it; an IPv6 address given bare goes into brackets; anything else is
+    // read as host[:port][/path] of an HTTPS URL.
+    const bool hasScheme = text.contains(u"://"_s);
+    const bool bareIpv6 = !hasScheme && text.count(u':') > 1 && !text.startsWith(u'[');
+    const auto components = fnd::UrlComponents::fromString(
+        hasScheme ? text : u"https://"_s + (bareIpv6 ? u'[' + text + u']' : text));
     if (!components || !components->host())
         return {};
     fnd::UrlComponents result;
-    (void)result.setScheme(u"https"_s);
+    (void)result.setScheme(components->scheme().value_or(u"https"_s));
     result.setHost(components->host());
     (void)result.setPort(components->port().value_or(443));
     const QString path = components->percentEncodedPath();

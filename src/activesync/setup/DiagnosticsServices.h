@@ -74,8 +74,9 @@ QString successStep(const QString& text);
 } // namespace AutoDiscoverySteps
 
 namespace URLFormatParser {
-// A host name or address (optionally with a port and path) as an HTTPS URL text: port 443 unless
-// one is given, path "/EWS/Exchange.asmx" unless one is given. Empty for an empty text.
+// A host name or address (optionally with a scheme, a port and a path) as the URL text of its EWS
+// service: "https" unless a scheme is given, port 443 unless one is given, path "/EWS/Exchange.asmx"
+// unless one is given. Empty for an empty text.
 QString urlForEWS(const QString& host);
 } // namespace URLFormatParser
 

@@ -27,7 +27,8 @@ public:
     void setViewControllers(const ViewControllers& controllers, bool animated = false);
     void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     // The popped controller, or null when the stack holds one controller or the top refused.
-    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+    // Virtual: the back button pops through it, so a subclass sees every pop.
+    virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     ViewControllers popToRootViewControllerAnimated(bool animated);
     ViewControllers popToViewController(const ViewController* controller, bool animated);
 

@@ -178,8 +178,8 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         index = std::clamp<qsizetype>(index, 0, qsizetype(subviews_.size()));
         subviews_.insert(subviews_.begin() + index, view);
         view->placeWidget();
-        if (!view->hidden_)
-            view->QWidget::setVisible(true);
+        // Hidden explicitly: Qt would otherwise show the widget along with a parent shown later.
+        view->QWidget::setVisible(!view->hidden_);
         didAddSubview(view.get());
         view->didMoveToSuperview();
         if (view->window() != oldWindow)

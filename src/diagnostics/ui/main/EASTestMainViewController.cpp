@@ -1,0 +1,615 @@
+// The screen itself: creation, sections and cells, the client identity and repeat-count rows, Reset
+// and the enabled states of Reset and Diagnose.
+#include "diagnostics/ui/main/EASTestMainViewController.h"
+
+#include "diagnostics/engine/AppSingleton.h"
+#include "diagnostics/engine/EASPolicies.h"
+#include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/EASTestBarButtonItems.h"
+#include "diagnostics/ui/EASTestLook.h"
+#include "diagnostics/ui/EASTestTableExt.h"
+#include "diagnostics/ui/main/EASTestDriver.h"
+#include "management/bridge/ZulManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
+#include "ui/toolkit/DynamicTypeViews.h"
+#include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/StringUtils+Measurement.h"
+
+namespace {
+
+QString localized(const QString& key) {
+    return fnd::Bundle::mainBundle().localizedString(key, {});
+}
+QString localized(const char16_t* key) {
+    return localized(QString::fromUtf16(key));
+}
+
+constexpr double kResetButtonWidth = 250;
+constexpr double kRowHeight = 44;
+
+} // namespace
+
+EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager)
+    : ui::TableViewController(ui::TableViewStyle::Grouped)
+    , testManager_(std::move(testManager)) {
+    testManager_->setComputedUserAgent(testManager_->userAgentString());
+    // The managed logon name and mail domain replace whatever the keychain held.
+    const fnd::Result<QString> userName = ZulManager::currentLoggedInUserNameWithError();
+    testManager_->setUsername(userName ? *userName : QString());
+    initialUserName_ = testManager_->username();
+    testManager_->setDomain(ZulManager::exchangeDomain());
+    initialDomain_ = testManager_->domain();
+    rows_.clear();
+    initialServerList_ = QStringList{QString::fromUtf16(kEmptyCellMarker)};
+}
+
+EASTestMainViewController::~EASTestMainViewController() = default;
+
+void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::function<void()> completion) {
+    std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
+    ClientCertDetect::resetClientCertTestWithCompletionBlock([weakSelf, completion = std::move(completion)] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->rows_.clear();
+        self->pending_.clear();
+        for (const QString& address : EASPolicies::tkExchangeServer())
+            self->rows_.push_back(ServerRow{self->nextRowId_++, address, ProbeState::NeverProbed});
+        self->initialServerList_ = self->servers();
+        self->disableAllResets();
+        if (self->isViewLoaded())
+            self->tableView()->reloadData();
+        if (completion)
+            completion();
+    });
+}
+
+QStringList EASTestMainViewController::servers() const {
+    QStringList list;
+    for (const ServerRow& row : rows_)
+        list << row.address;
+    list << QString::fromUtf16(kEmptyCellMarker);
+    return list;
+}
+
+EASTestMainViewController::ProbeState EASTestMainViewController::probeStateAtRow(qsizetype row) const {
+    return row >= 0 && row < serverCount() ? rows_[size_t(row)].state : ProbeState::NeverProbed;
+}
+
+bool EASTestMainViewController::isPendingAtRow(qsizetype row) const {
+    if (row < 0 || row >= serverCount())
+        return false;
+    return std::find(pending_.begin(), pending_.end(), rows_[size_t(row)].id) != pending_.end();
+}
+
+std::optional<qsizetype> EASTestMainViewController::infoOpenedForRow() const {
+    if (!infoOpenedRowId_)
+        return std::nullopt;
+    const qsizetype index = indexOfRowId(*infoOpenedRowId_);
+    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+}
+
+EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsPassed() const {
+    ResultsByRow byRow;
+    for (const auto& [id, result] : passed_)
+        if (const qsizetype index = indexOfRowId(id); index >= 0)
+            byRow[index] = result;
+    return byRow;
+}
+
+EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsFailed() const {
+    ResultsByRow byRow;
+    for (const auto& [id, result] : failed_)
+        if (const qsizetype index = indexOfRowId(id); index >= 0)
+            byRow[index] = result;
+    return byRow;
+}
+
+std::optional<qsizetype> EASTestMainViewController::currentServerUnderTest() const {
+    if (!currentServerUnderTest_)
+        return std::nullopt;
+    const qsizetype index = indexOfRowId(*currentServerUnderTest_);
+    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+}
+
+// ---- Controls ----
+
+ui::BarButtonItem& EASTestMainViewController::diagnoseButtonItem() {
+    if (!diagnoseButtonItem_) {
+        std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
+        diagnoseButtonItem_ = EASTestExt::tvnCreateBarButtonItemWithTitle(
+            localized(u"Diagnose"), ui::BarButtonItemStyle::Plain, [weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->onTriggeringAllServerTest();
+            });
+        diagnoseButtonItem_->setAccessibilityIdentifier(QString::fromUtf16(kDiagnoseIdentifier));
+        if (const auto view = diagnoseButtonItem_->customView())
+            view->setAccessibilityIdentifier(QString::fromUtf16(kDiagnoseIdentifier));
+    }
+    return *diagnoseButtonItem_;
+}
+
+ui::Button& EASTestMainViewController::resetButton() {
+    if (!resetButton_) {
+        resetButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+        resetButton_->setAccessibilityIdentifier(QString::fromUtf16(kResetIdentifier));
+        resetButton_->setTitle(localized(u"Reset"));
+        QColor faded(Qt::red);
+        faded.setAlphaF(0.5);
+        resetButton_->setTitleColor(Qt::red);
+        resetButton_->setTitleColor(faded, ui::ControlStateHighlighted);
+        resetButton_->setTitleColor(faded, ui::ControlStateDisabled);
+        resetButton_->setBackgroundColor(Qt::transparent);
+        std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
+        resetButton_->addAction(ui::ControlEventTouchUpInside, [weakSelf](ui::Control&) {
+            if (auto self = weakSelf.lock())
+                self->onReset();
+        });
+        resetButton_->sizeToFit();
+    }
+    return *resetButton_;
+}
+
+ui::Switch& EASTestMainViewController::acceptAllCertificateSwitch() {
+    if (!acceptAllCertificateSwitch_) {
+        acceptAllCertificateSwitch_ = std::make_shared<ui::Switch>();
+        acceptAllCertificateSwitch_->setAccessibilityIdentifier(
+            QString::fromUtf16(kAcceptAllSwitchIdentifier));
+        std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
+        acceptAllCertificateSwitch_->addAction(ui::ControlEventValueChanged, [weakSelf](ui::Control&) {
+            if (auto self = weakSelf.lock())
+                self->onToggilingCertSwitch();
+        });
+    }
+    acceptAllCertificateSwitch_->setOn(testManager_->acceptAllCertificates());
+    return *acceptAllCertificateSwitch_;
+}
+
+double EASTestMainViewController::labelColumnWidth() {
+    if (cellTextFieldColumnWidth_ == 0) {
+        const QFont font = EASTestExt::easTestTableViewCellFont().qfont();
+        for (const char16_t* key : {u"EASTestDomain", u"EASTestUsername", u"EASTestPassword"}) {
+            const QSizeF size = StringUtils::textSizeConstrainedToSize(
+                localized(key), QSizeF(0, 0), ui::LineBreakMode::Clip, ui::TextAlignment::Left, font);
+            cellTextFieldColumnWidth_ = std::max(cellTextFieldColumnWidth_, size.width());
+        }
+    }
+    return cellTextFieldColumnWidth_ + 10;
+}
+
+std::shared_ptr<TextFieldCell> EASTestMainViewController::allocTextFieldCell(const QString& title,
+                                                                             const QString& text,
+                                                                             const QString& placeholder) {
+    auto cell = EASTestExt::allocTextFieldCellWithTitle(title, placeholder, text,
+                                                        EASTestExt::easTestTableViewCellFont(),
+                                                        labelColumnWidth(), weakAs<ui::TextFieldDelegate>());
+    ui::TextAttributes attributes;
+    attributes.font = EASTestExt::easTestTableViewCellClientSettingsPlaceholderFont();
+    attributes.foregroundColor = EASTestExt::accountSettingsTextFieldPlaceHolderTextColor();
+    const ui::AttributedString attributed(placeholder, attributes);
+    cell->textField()->setAttributedPlaceholder(attributed);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    return cell;
+}
+
+TextFieldCell& EASTestMainViewController::usernameCell() {
+    if (!usernameCell_) {
+        usernameCell_ = allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
+                                           localized(EASPolicies::isClientCertAuthentication()
+                                                         ? u"EASTestOptionalEntry"
+                                                         : u"EASTestRequiredEntry"));
+        usernameCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUsername"));
+    }
+    return *usernameCell_;
+}
+
+TextFieldCell& EASTestMainViewController::domainCell() {
+    if (!domainCell_) {
+        domainCell_ = allocTextFieldCell(localized(u"EASTestDomain"), testManager_->domain(),
+                                         localized(u"(Optional for Domino server)"));
+        domainCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestDomain"));
+    }
+    return *domainCell_;
+}
+
+TextFieldCell& EASTestMainViewController::passwordCell() {
+    if (!passwordCell_) {
+        passwordCell_ = allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
+                                           localized(EASPolicies::isClientCertAuthentication()
+                                                         ? u"EASTestOptionalEntry"
+                                                         : u"EASTestRequiredEntry"));
+        passwordCell_->textField()->setSecureTextEntry(true);
+        passwordCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestPassword"));
+    }
+    return *passwordCell_;
+}
+
+TextFieldCell& EASTestMainViewController::userAgentCell() {
+    if (!userAgentCell_) {
+        const QString label = localized(u"EASTestUserAgent");
+        userAgentCell_ = allocTextFieldCell(label, testManager_->computedUserAgent(), label);
+        userAgentCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUserAgent"));
+    }
+    return *userAgentCell_;
+}
+
+// ---- View and table ----
+
+void EASTestMainViewController::viewDidLoad() {
+    ui::TableViewController::viewDidLoad();
+    setTitle(localized(u"EAS Test"));
+    diagnoseButtonItem();
+    navigationItem().setRightBarButtonItem(diagnoseButtonItem_);
+    if (ui::NavigationController* navigation = navigationController())
+        EASTestExt::addThinHairLineView(*navigation->navigationBar());
+    for (const ServerRow& row : std::vector<ServerRow>(rows_))
+        checkConnectivityAtRow(indexOfRowId(row.id));
+    changeReset();
+    changeDiagnosis();
+}
+
+qsizetype EASTestMainViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return SectionCount;
+}
+
+qsizetype EASTestMainViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
+    switch (section) {
+    case ServerSection:
+        return serverCount() + 1 + (infoTableRow() ? 1 : 0);
+    case CredentialsSection:
+    case ClientInfoSection:
+        return 3;
+    case AcceptAllCertificatesSection:
+    case RepeatCountSection:
+    case ResetSection:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString EASTestMainViewController::titleForHeaderInSection(ui::TableView&, qsizetype section) {
+    switch (section) {
+    case ServerSection:
+        return localized(u"SERVERS");
+    case CredentialsSection:
+        return localized(u"CREDENTIAL");
+    case ClientInfoSection:
+        return localized(u"CLIENT OS");
+    default:
+        return {};
+    }
+}
+
+std::shared_ptr<ui::TableViewCell>
+EASTestMainViewController::cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    switch (indexPath.section) {
+    case ServerSection:
+        return serverCellAtTableRow(tableView, indexPath.row);
+    case CredentialsSection:
+        return cellForCredentialsSectionAtRow(indexPath.row);
+    case AcceptAllCertificatesSection:
+        return cellForAcceptAllCertificatesSectionAtRow();
+    case ClientInfoSection:
+        return cellForClientInfoSectionAtRow(indexPath.row);
+    case RepeatCountSection:
+        return cellForRepeatCountSectionAtRow();
+    case ResetSection:
+        return cellForResetSectionAtRow();
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<double> EASTestMainViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                         const ui::IndexPath& indexPath) {
+    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row) && infoCellSize_ != 0)
+        return infoCellSize_;
+    return kRowHeight;
+}
+
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForCredentialsSectionAtRow(qsizetype row) {
+    TextFieldCell* cell = nullptr;
+    switch (row) {
+    case 0:
+        cell = &usernameCell();
+        cell->textField()->setText(testManager_->username());
+        return usernameCell_;
+    case 1:
+        cell = &domainCell();
+        cell->textField()->setText(testManager_->domain());
+        return domainCell_;
+    case 2:
+        cell = &passwordCell();
+        cell->textField()->setText(testManager_->password());
+        return passwordCell_;
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForAcceptAllCertificatesSectionAtRow() {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    cell->textLabel()->setText(localized(u"EASTestAcceptAllCertificates"));
+    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    acceptAllCertificateSwitch();
+    cell->setAccessoryView(acceptAllCertificateSwitch_);
+    return cell;
+}
+
+QString EASTestMainViewController::clientSettingsModeTitle() const {
+    return localized(testManager_->clientSettings().clientSelectionMode == 0 ? u"EASClientModeAutoDetect"
+                                                                             : u"EASClientModeCustom");
+}
+
+QString EASTestMainViewController::clientSettingsDetails() const {
+    const EASTestSettings settings = testManager_->clientSettings();
+    QString os, version, deviceType;
+    if (settings.clientSelectionMode == 0) {
+        os = EASTestSettings::defaultOS();
+        version = EASTestSettings::defaultVersion();
+        deviceType = EASTestSettings::defaultDeviceType();
+    } else {
+        const quint64 platform = settings.clientPlatformType;
+        os = platform != 0 ? QStringLiteral("Android") : QStringLiteral("iOS");
+        const auto at = [](const QStringList& list, qint64 index) {
+            return index >= 0 && index < list.size() ? list.at(index) : QString();
+        };
+        version = platform != 0 ? at(settings.androidVersionsList, settings.currentAndroidVersionIndex)
+                                : at(settings.iOSVersionsList, settings.currentiOSVersionIndex);
+        if (platform == 0)
+            deviceType = at(settings.iOSDeviceList, settings.currentiOSDeviceIndex);
+        else if (platform == 1)
+            deviceType = at(settings.androidDeviceList, settings.currentAndroidDeviceIndex);
+    }
+    return QStringLiteral("%1 / %2 / %3").arg(os, version, deviceType);
+}
+
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForClientInfoSectionAtRow(qsizetype row) {
+    if (row == 2) {
+        userAgentCell();
+        userAgentCell_->textField()->setText(testManager_->computedUserAgent());
+        return userAgentCell_;
+    }
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+    if (row == 0) {
+        cell->textLabel()->setText(clientSettingsModeTitle());
+        cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
+    } else {
+        cell->textLabel()->setText(clientSettingsDetails());
+        cell->textLabel()->setTextColor(Qt::gray);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    }
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForRepeatCountSectionAtRow() {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    cell->textLabel()->setText(localized(u"Repeat Count"));
+    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+    cell->detailTextLabel()->setText(QString::number(currentRepeatCount_));
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+    return cell;
+}
+
+namespace {
+
+// The Reset row: the button centred, as high as the row and 250 points wide.
+class ResetButtonCell : public ui::TableViewCell {
+public:
+    explicit ResetButtonCell(std::shared_ptr<ui::Button> button)
+        : button_(std::move(button)) {
+        setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        contentView()->addSubview(button_);
+    }
+    void layoutSubviews() override {
+        ui::TableViewCell::layoutSubviews();
+        const QRectF bounds = contentView()->bounds();
+        button_->setFrame(
+            QRectF(bounds.center().x() - kResetButtonWidth / 2, 0, kResetButtonWidth, bounds.height()));
+    }
+
+private:
+    std::shared_ptr<ui::Button> button_;
+};
+
+} // namespace
+
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForResetSectionAtRow() {
+    resetButton();
+    return std::make_shared<ResetButtonCell>(resetButton_);
+}
+
+void EASTestMainViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                        const ui::IndexPath& indexPath) {
+    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row)) {
+        tableView.deselectRowAtIndexPath(indexPath, true);
+        return;
+    }
+    handleChangedIndices();
+    if (indexPath.section == ClientInfoSection)
+        userSelectedClientPlatform(indexPath.row);
+    else if (indexPath.section == RepeatCountSection)
+        showRepeatCountScreen();
+}
+
+void EASTestMainViewController::userSelectedClientPlatform(qsizetype row) {
+    if (row != 0)
+        return;
+    const EASTestSettings settings = testManager_->clientSettings();
+    if (auto screen = makeClientOSSelectionScreen(settings))
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(screen, true);
+}
+
+void EASTestMainViewController::showRepeatCountScreen() {
+    if (auto screen = makeRepeatCountScreen())
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(screen, true);
+}
+
+void EASTestMainViewController::repeatCountChosen(qint64 count) {
+    currentRepeatCount_ = count;
+    if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(ui::IndexPath{RepeatCountSection, 0}))
+        cell->detailTextLabel()->setText(QString::number(count));
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void EASTestMainViewController::clientOSSelectionDidFinishWithSettings(const EASTestSettings& settings) {
+    EASTestSettings updated = testManager_->clientSettings();
+    updated.clientSelectionMode = settings.clientSelectionMode;
+    if (settings.clientSelectionMode == 1) {
+        updated.clientPlatformType = settings.clientPlatformType;
+        if (settings.clientPlatformType == 0) {
+            updated.iOSDeviceList = settings.iOSDeviceList;
+            updated.currentiOSDeviceIndex = settings.currentiOSDeviceIndex;
+            updated.iOSVersionsList = settings.iOSVersionsList;
+            updated.currentiOSVersionIndex = settings.currentiOSVersionIndex;
+        } else if (settings.clientPlatformType == 1) {
+            updated.androidDeviceList = settings.androidDeviceList;
+            updated.currentAndroidDeviceIndex = settings.currentAndroidDeviceIndex;
+            updated.androidVersionsList = settings.androidVersionsList;
+            updated.currentAndroidVersionIndex = settings.currentAndroidVersionIndex;
+        }
+    }
+    testManager_->setClientSettings(updated);
+    testManager_->setComputedUserAgent(testManager_->userAgentString());
+    updateClientInfoSection();
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void EASTestMainViewController::updateClientInfoSection() {
+    ui::TableView* table = tableView();
+    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 0}))
+        cell->textLabel()->setText(clientSettingsModeTitle());
+    if (ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath{ClientInfoSection, 1}))
+        cell->textLabel()->setText(clientSettingsDetails());
+    if (userAgentCell_)
+        userAgentCell_->textField()->setText(testManager_->computedUserAgent());
+}
+
+// ---- Reset and the enabled states ----
+
+void EASTestMainViewController::onToggilingCertSwitch() {
+    testManager_->setAcceptAllCertificates(acceptAllCertificateSwitch_->isOn());
+    changeReset();
+}
+
+void EASTestMainViewController::onReset() {
+    passed_.clear();
+    failed_.clear();
+    rows_.clear();
+    for (qsizetype i = 0; i + 1 < initialServerList_.size(); ++i)
+        rows_.push_back(ServerRow{nextRowId_++, initialServerList_.at(i), ProbeState::NeverProbed});
+    infoOpenedRowId_.reset();
+    infoCellSize_ = 0;
+    currentServerUnderTest_.reset();
+    // Probes still in flight belong to rows that are gone: their completions no longer count.
+    semaphoreValue_ = 0;
+    ++resetGeneration_;
+    pending_.clear();
+    persistServers();
+    testManager_->setUsername(initialUserName_);
+    testManager_->setDomain(initialDomain_);
+    testManager_->setPassword(QString());
+    usernameCell().textField()->setText(initialUserName_);
+    domainCell().textField()->setText(initialDomain_);
+    passwordCell().textField()->setText(QString());
+    saveCredentials();
+    currentRepeatCount_ = 1;
+    EASTestSettings automatic = testManager_->clientSettings();
+    automatic.clientSelectionMode = 0;
+    testManager_->setClientSettings(automatic);
+    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
+    testManager_->setComputedUserAgent(testManager_->userAgentString());
+    disableAllResets();
+    diagnoseEnable_ = true;
+    changeReset();
+    changeDiagnosis();
+    tableView()->reloadData();
+}
+
+void EASTestMainViewController::disableAllResets() {
+    enableServerReset_ = false;
+    enableCredentialReset_ = false;
+    serverListChanges_.assign(size_t(std::max<qsizetype>(0, initialServerList_.size() - 1)), false);
+    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
+}
+
+bool EASTestMainViewController::isServerResetEnabled() const {
+    return enableServerReset_ ||
+           std::find(serverListChanges_.begin(), serverListChanges_.end(), true) != serverListChanges_.end();
+}
+
+bool EASTestMainViewController::isResetEnabled() const {
+    return isServerResetEnabled() || enableCredentialReset_ ||
+           testManager_->acceptAllCertificates() != ZulManager::acceptAllSSLCertificates();
+}
+
+void EASTestMainViewController::changeReset() {
+    resetButton().setEnabled(isResetEnabled());
+}
+
+bool EASTestMainViewController::isDiagnoseEnabled() const {
+    return diagnoseEnable_ && semaphoreValue_ == 0;
+}
+
+void EASTestMainViewController::changeDiagnoseUsingProperty() {
+    if (isDiagnoseEnabled())
+        EASTestExt::enableDiagnosticButton(diagnoseButtonItem());
+    else
+        EASTestExt::disableDiagnosticButton(diagnoseButtonItem());
+}
+
+void EASTestMainViewController::changeDiagnosis() {
+    if (rows_.empty() || !isCredentialsQualified())
+        diagnoseEnable_ = false;
+    changeDiagnoseUsingProperty();
+}
+
+bool EASTestMainViewController::isCredentialsQualifiedForUserName(const QString& userName,
+                                                                  const QString& password,
+                                                                  const QString& domain) const {
+    if (EASPolicies::isClientCertAuthentication())
+        return true;
+    return !userName.trimmed().isEmpty() && !password.trimmed().isEmpty() && !domain.trimmed().isEmpty();
+}
+
+bool EASTestMainViewController::isCredentialsQualified() {
+    return isCredentialsQualifiedForUserName(usernameCell().textField()->text(),
+                                             passwordCell().textField()->text(),
+                                             domainCell().textField()->text());
+}
+
+// A credential or user-agent field changed: the credential test with the new text, and Reset when a
+// credential differs from its initial value (the user name exactly, the domain ignoring case, any
+// password).
+void EASTestMainViewController::credentialEdited(ui::TextField& field, const QString& newText) {
+    QString userName = usernameCell().textField()->text().trimmed();
+    QString domain = domainCell().textField()->text().trimmed();
+    QString password = passwordCell().textField()->text().trimmed();
+    if (&field == usernameCell().textField())
+        userName = newText;
+    else if (&field == domainCell().textField())
+        domain = newText;
+    else if (&field == passwordCell().textField())
+        password = newText;
+    else {
+        diagnoseEnable_ = true;
+        return;
+    }
+    diagnoseEnable_ = isCredentialsQualifiedForUserName(userName, password, domain) && !rows_.empty();
+    enableCredentialReset_ = userName != initialUserName_ ||
+                             domain.compare(initialDomain_, Qt::CaseInsensitive) != 0 || !password.isEmpty();
+    changeReset();
+}

@@ -1,0 +1,282 @@
+// The diagnostics tool's main screen: the screen the application opens on and the only one from
+// which a run starts. A grouped table in six sections: the servers (or e-mail addresses) to test,
+// the credentials, the accept-all-certificates switch, the client identity, the repeat count and
+// Reset; the navigation bar carries the title and Diagnose.
+//
+// The user's choices live in the test driver (EASTestManager): credentials, accept-all, the client
+// identity and its lists. The screen keeps the server rows, their probe states, the run's results
+// and the flags that enable Reset and Diagnose.
+//
+// Server rows (EASTestMainViewController+ServerRows.cpp):
+// - The last row is the input row ("Add New Server"); return (or leaving the field, scrolling,
+//   selecting another row) commits what was typed: a new row above a fresh input row, an edit, or a
+//   deletion when emptied. An address another row already holds (any letter case) is refused with
+//   an alert naming that row.
+// - Each row shows its connectivity probe: grey with a spinner while it runs, a check mark when the
+//   address answered, an information button when it did not. The button opens an information row
+//   with recommendations below the row; at most one is open.
+// - Every per-row state (probe state, pending edit, results, the open information row) belongs to
+//   the row itself, not to its position, so inserting or deleting rows never moves a state onto
+//   another server.
+//
+// The run (EASTestMainViewController+Run.cpp):
+// - Diagnose probes the rows edited and not yet probed (one at a time, the latest edit first),
+//   stores user name and domain (never the password), hands the list to the driver and tests the
+//   rows in order, each up to the repeat count while it passes. A row whose test fails is recorded
+//   and the run goes on with the next row. After the last row the report screen is presented; a
+//   failed management check pushes the management failure screen and ends the run.
+// - Diagnose is enabled while the credentials qualify, a server row exists and no probe is in
+//   flight. Reset forgets the probes in flight: their late completions change nothing, and the count
+//   of probes never goes below 0.
+//
+// Main thread only; probe and test completions arriving elsewhere do their work on the main queue.
+#pragma once
+
+#include "platform/ui/TableViewController.h"
+#include "platform/ui/TextField.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EASTestDriver;
+class EASTestResult;
+struct EASTestSettings;
+class TextFieldCell;
+
+namespace ui {
+class BarButtonItem;
+class Button;
+class Switch;
+} // namespace ui
+
+class EASTestMainViewController : public ui::TableViewController, public ui::TextFieldDelegate {
+public:
+    // The entry that stands for the input row at the end of servers().
+    static constexpr auto kEmptyCellMarker = u"##EMPTY_CELL##";
+    enum Section : qsizetype {
+        ServerSection = 0,
+        CredentialsSection = 1,
+        AcceptAllCertificatesSection = 2,
+        ClientInfoSection = 3,
+        RepeatCountSection = 4,
+        ResetSection = 5,
+        SectionCount = 6,
+    };
+    enum class ProbeState { NeverProbed, Running, Answered, Failed };
+    // The alert kinds of Diagnose.
+    enum AlertKind { MissingCredentials = 0, EmptyServerList = 1 };
+    // Accessibility identifiers (tests and tooling find the controls by them).
+    static constexpr auto kDiagnoseIdentifier = u"Diagnose";
+    static constexpr auto kResetIdentifier = u"Reset";
+    static constexpr auto kAcceptAllSwitchIdentifier = u"EASTestAcceptAllCertificates";
+    static constexpr auto kInfoButtonIdentifier = u"EASTestInfoButton";
+
+    using ResultPtr = std::shared_ptr<EASTestResult>;
+    // Results of a finished run by row position at its end (what the report screen takes).
+    using ResultsByRow = std::map<qsizetype, ResultPtr>;
+
+    explicit EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager);
+    ~EASTestMainViewController() override;
+
+    // Start-up: runs the client-certificate probe, then sets the server rows (the Exchange-server
+    // policy's addresses and the input row) as the initial list and calls `completion`.
+    void initialiseServerListsWithCompletionBlock(std::function<void()> completion);
+
+    // ---- State ----
+    const std::shared_ptr<EASTestDriver>& testManager() const { return testManager_; }
+    // The addresses of the server rows followed by kEmptyCellMarker.
+    QStringList servers() const;
+    QStringList initialServerList() const { return initialServerList_; }
+    qsizetype serverCount() const { return qsizetype(rows_.size()); }
+    ProbeState probeStateAtRow(qsizetype row) const;
+    bool isPendingAtRow(qsizetype row) const;
+    int semaphoreValue() const { return semaphoreValue_; }
+    bool isSemaphoreFree() const { return semaphoreValue_ == 0; }
+    qint64 currentRepeatCount() const { return currentRepeatCount_; }
+    void setCurrentRepeatCount(qint64 count) { currentRepeatCount_ = count; }
+    // The row whose information row is open, if any (its row position).
+    std::optional<qsizetype> infoOpenedForRow() const;
+    double infoCellSize() const { return infoCellSize_; }
+    // The results of the run so far, by current row position.
+    ResultsByRow serverTestsPassed() const;
+    ResultsByRow serverTestsFailed() const;
+    std::optional<qsizetype> currentServerUnderTest() const;
+
+    // ---- Controls ----
+    ui::BarButtonItem& diagnoseButtonItem();
+    ui::Button& resetButton();
+    ui::Switch& acceptAllCertificateSwitch();
+    TextFieldCell& usernameCell();
+    TextFieldCell& domainCell();
+    TextFieldCell& passwordCell();
+    TextFieldCell& userAgentCell();
+    // The text field of a server row on screen (null when off screen).
+    ui::TextField* serverTextFieldAtRow(qsizetype row);
+    bool isDiagnoseEnabled() const;
+    bool isResetEnabled() const;
+
+    // ---- Actions ----
+    void onToggilingCertSwitch();
+    void onReset();
+    void onTriggeringAllServerTest();
+    void infoButtonClicked(qsizetype tableRow);
+    void clientOSSelectionDidFinishWithSettings(const EASTestSettings& settings);
+    // Enabled states of Reset and Diagnose.
+    void changeReset();
+    void changeDiagnosis();
+    void changeDiagnoseUsingProperty();
+    bool isCredentialsQualified();
+    bool isCredentialsQualifiedForUserName(const QString& userName, const QString& password,
+                                           const QString& domain) const;
+    // The two texts of the information row for a failed address.
+    QStringList recommendationStringForServer(const QString& address) const;
+    // Probes the server row at that position.
+    void checkConnectivityAtRow(qsizetype row);
+    // Clears the change tracking: the initial list counts as unchanged.
+    void disableAllResets();
+
+    // ---- View controller, table and text fields ----
+    void viewDidLoad() override;
+    qsizetype numberOfSectionsInTableView(ui::TableView& tableView) override;
+    qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
+    QString titleForHeaderInSection(ui::TableView& tableView, qsizetype section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    bool canEditRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
+                            const ui::IndexPath& indexPath) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+
+    bool shouldBeginEditing(ui::TextField& field) override;
+    void didBeginEditing(ui::TextField& field) override;
+    bool shouldChangeCharactersInRange(ui::TextField& field, fnd::Range range,
+                                       const QString& replacement) override;
+    bool shouldReturn(ui::TextField& field) override;
+    bool shouldClear(ui::TextField& field) override;
+    void didEndEditing(ui::TextField& field) override;
+
+private:
+    // One server row. `id` names it for as long as it exists, whatever its position.
+    struct ServerRow {
+        quint64 id = 0;
+        QString address;
+        ProbeState state = ProbeState::NeverProbed;
+    };
+    // A probe in flight: the row it belongs to and the Reset it started after.
+    struct ProbeTicket {
+        quint64 rowId = 0;
+        quint64 resetGeneration = 0;
+    };
+
+    // ---- rows and table positions (ServerRows) ----
+    qsizetype indexOfRowId(quint64 id) const;
+    ServerRow* rowWithId(quint64 id);
+    std::optional<quint64> rowIdAtTableRow(qsizetype tableRow) const;
+    qsizetype tableRowForIndex(qsizetype index) const;
+    bool isInputTableRow(qsizetype tableRow) const;
+    bool isInfoTableRow(qsizetype tableRow) const;
+    std::optional<qsizetype> infoTableRow() const;
+    std::shared_ptr<ui::TableViewCell> serverCellAtTableRow(ui::TableView& tableView, qsizetype tableRow);
+    std::shared_ptr<ui::TableViewCell> infoCell();
+    std::shared_ptr<ui::View> rightViewForRow(const ServerRow& row, qsizetype tableRow);
+    std::optional<ui::IndexPath> indexPathOfField(const ui::TextField& field);
+    void processTextField(ui::TextField& field, bool returnKeyTapped);
+    void processTextFieldAtTableRow(qsizetype tableRow);
+    void handleChangedIndices();
+    void moveCursorToNextRowFromIndexPath(const ui::IndexPath& indexPath);
+    bool isActiveTextFieldHasDuplicateEntry();
+    void handleDuplicationWithOldLocation(qsizetype position);
+    void deleteRowWithId(quint64 id);
+    void closeInfoRow();
+    double updateHeightForInfoCell() const;
+    void reloadRowWithId(quint64 id);
+    void commitVisibleServerFields();
+    void addPending(quint64 id);
+    void removeFromAuxiliaryLists(quint64 id);
+
+    // ---- probes and the run (Run) ----
+    void checkConnectivityOfServer(const QString& address, std::function<void()> initialisation,
+                                   std::function<void()> success, std::function<void()> failure);
+    void probeRow(quint64 id, std::function<void()> next);
+    void acquireSemaphore(quint64 id, const std::shared_ptr<ProbeTicket>& ticket);
+    void releaseSemaphore(const ProbeTicket& ticket, bool answered);
+    void handleUnattendedServersWithCompletionBlock(std::function<void()> completion);
+    void getLatestValuesFromUI();
+    bool saveCredentials();
+    void persistServers();
+    void runTestForServer(quint64 id, qint64 iterationsPending);
+    void testNextServerAfter(quint64 id);
+    void finishRun();
+    void displayAlertBoxForError(AlertKind kind);
+    void showAlert(const QString& titleKey, const QString& message);
+
+    // ---- the screens it opens (Screens) ----
+    // The address probe of a row (strict connectivity): exactly one of the blocks runs, on any thread.
+    static void probeAddress(const QString& address, std::function<void()> failure,
+                             std::function<void()> success);
+    std::shared_ptr<ui::ViewController> makeClientOSSelectionScreen(const EASTestSettings& settings);
+    std::shared_ptr<ui::ViewController> makeRepeatCountScreen();
+    std::shared_ptr<ui::ViewController> makeReportScreen(std::function<void()> completion);
+    std::shared_ptr<ui::ViewController> makePolicyFailureScreen(const ResultPtr& result);
+    void repeatCountChosen(qint64 count);
+
+    // ---- cells and texts (screen) ----
+    std::shared_ptr<TextFieldCell> allocTextFieldCell(const QString& title, const QString& text,
+                                                      const QString& placeholder);
+    double labelColumnWidth();
+    std::shared_ptr<ui::TableViewCell> cellForCredentialsSectionAtRow(qsizetype row);
+    std::shared_ptr<ui::TableViewCell> cellForAcceptAllCertificatesSectionAtRow();
+    std::shared_ptr<ui::TableViewCell> cellForClientInfoSectionAtRow(qsizetype row);
+    std::shared_ptr<ui::TableViewCell> cellForRepeatCountSectionAtRow();
+    std::shared_ptr<ui::TableViewCell> cellForResetSectionAtRow();
+    QString clientSettingsModeTitle() const;
+    QString clientSettingsDetails() const;
+    void updateClientInfoSection();
+    void userSelectedClientPlatform(qsizetype row);
+    void showRepeatCountScreen();
+    bool isServerResetEnabled() const;
+    void credentialEdited(ui::TextField& field, const QString& newText);
+    void endEditingActiveField();
+
+    std::shared_ptr<EASTestDriver> testManager_;
+    std::vector<ServerRow> rows_;
+    quint64 nextRowId_ = 1;
+    // Rows edited and not yet probed to the end, in the order of their edits.
+    std::vector<quint64> pending_;
+    std::map<quint64, ResultPtr> passed_;
+    std::map<quint64, ResultPtr> failed_;
+    std::optional<quint64> currentServerUnderTest_;
+    std::optional<quint64> infoOpenedRowId_;
+    double infoCellSize_ = 0;
+
+    bool enableServerReset_ = false;
+    bool enableCredentialReset_ = false;
+    bool diagnoseEnable_ = true;
+    int semaphoreValue_ = 0;
+    // Raised by Reset: probes started before it no longer count.
+    quint64 resetGeneration_ = 0;
+    qint64 currentRepeatCount_ = 1;
+    double cellTextFieldColumnWidth_ = 0;
+    QStringList initialServerList_;
+    QString initialUserName_;
+    QString initialDomain_;
+    std::vector<bool> serverListChanges_;
+
+    std::shared_ptr<TextFieldCell> domainCell_;
+    std::shared_ptr<TextFieldCell> usernameCell_;
+    std::shared_ptr<TextFieldCell> passwordCell_;
+    std::shared_ptr<TextFieldCell> userAgentCell_;
+    std::shared_ptr<ui::Switch> acceptAllCertificateSwitch_;
+    std::shared_ptr<ui::BarButtonItem> diagnoseButtonItem_;
+    std::shared_ptr<ui::Button> resetButton_;
+    std::weak_ptr<ui::TextField> activeTextField_;
+};

@@ -1,0 +1,266 @@
+// The report screens and the management failure screen driven through real taps: the report list
+// (passed and failed rows, a row that passed and later failed), a report opened and closed again,
+// "Send Logs" through the mail-composer stand-in (the .eml read with python3's email and zipfile),
+// the no-mail-account alert, Cancel, the management failure page with its "Mail report" and a
+// tapped link. Screenshots: "diagnostics-report-list.png", "diagnostics-report-detail.png",
+// "diagnostics-management-failure.png", "diagnostics-link-alert.png", "diagnostics-no-mail-alert.png".
+#include "../reports/ReportTools.h"
+#include "DiagnosticsScreen.h"
+#include "diagnostics/engine/EASPolicies.h"
+#include "diagnostics/ui/EASTestLook.h"
+#include "diagnostics/ui/EASTestReportScreens.h"
+#include "logging/TvnLog.h"
+#include "platform/foundation/UrlOpener.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MailComposeViewController.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTemporaryDir>
+
+namespace report_screens_test {
+
+using namespace ui;
+using diagnostics_screen::ScreenFixture;
+
+EASTestResultPtr result(const QString& input, qint64 stage, quint64 status, bool passed) {
+    auto r = std::make_shared<EASTestResult>(input);
+    r->inputIsEmailAddress = input.contains(u'@');
+    r->username = QStringLiteral("alice");
+    r->currentStage = stage;
+    r->provisionStatus = status;
+    r->testSuccessful = passed;
+    return r;
+}
+
+class ReportScreens : public ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        ASSERT_TRUE(outbox_.isValid());
+        TVN_LOG(4, u"a line of the run");
+        TVNLOG_flush();
+    }
+    void TearDown() override {
+        MailComposeViewController::setOutboxFolder(QString());
+        ScreenFixture::TearDown();
+    }
+    // The report list presented as the main screen presents it: a run over two servers where the
+    // second passed its first iteration and failed its second.
+    std::shared_ptr<EASTestDiagnosticReportViewController> presentReport() {
+        EASTestResultManager::ResultMap passed{
+            {fnd::IndexPath{0, 0}, result(u"mail.example.test"_qs, 19, 1, true)},
+            {fnd::IndexPath{0, 1}, result(u"bob@example.test"_qs, 19, 1, true)}};
+        EASTestResultManager::ResultMap failed{
+            {fnd::IndexPath{0, 1}, result(u"bob@example.test"_qs, 9, 13, false)}};
+        auto report = std::make_shared<EASTestDiagnosticReportViewController>(
+            QStringList{u"mail.example.test"_qs, u"bob@example.test"_qs, QString()}, passed, failed,
+            [this] { ++completions_; });
+        reportNavigation_ = std::make_shared<NavigationController>(report);
+        navigation->presentViewController(reportNavigation_, false);
+        window->layoutIfNeeded();
+        return report;
+    }
+    // Waits for the composer to show, sends it and returns the written message's parsed form.
+    QJsonObject sendComposedMail() {
+        MailComposeViewController* composer = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (ui::ViewController* c = navigation.get(); c && !composer; c = c->presentedViewController())
+                composer = dynamic_cast<MailComposeViewController*>(c->presentedViewController());
+            return composer != nullptr;
+        }));
+        if (!composer)
+            return {};
+        composer->send();
+        const QStringList files = QDir(outbox_.path()).entryList({QStringLiteral("*.eml")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1);
+        if (files.isEmpty())
+            return {};
+        const QJsonObject parsed =
+            report_tools::run(QStringLiteral("mail"), QDir(outbox_.path()).filePath(files.first()));
+        QFile::remove(QDir(outbox_.path()).filePath(files.first()));
+        return parsed;
+    }
+    static QStringList names(const QJsonValue& array) {
+        QStringList list;
+        for (const auto& v : array.toArray())
+            list << v.toString();
+        return list;
+    }
+
+    QTemporaryDir outbox_;
+    std::shared_ptr<NavigationController> reportNavigation_;
+    int completions_ = 0;
+};
+
+TEST_F(ReportScreens, ListOpensReportsAndBackReturnsToTheList) {
+    auto report = presentReport();
+    TableView& table = *report->reportsTableView();
+    EXPECT_EQ(reportNavigation_->navigationBar()->displayedTitle(), u"Diagnostic Report");
+    ASSERT_EQ(table.numberOfRowsInSection(0), 2); // the input row is not listed
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), u"mail.example.test");
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->imageView()->image(), EASTestExt::checkmarkImage());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->imageView()->image(), EASTestExt::errorImage());
+    EXPECT_EQ(dynamic_cast<ImageView*>(table.cellForRowAtIndexPath({0, 1})->accessoryView().get())->image(),
+              EASTestExt::discloseImage());
+    EXPECT_EQ(table.headerViewForSection(0) != nullptr, true);
+    saveScreenshot(QStringLiteral("diagnostics-report-list"));
+
+    uitest::tap(*table.cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<EASTestReportDetailViewController*>(reportNavigation_->topViewController());
+    }));
+    auto* detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation_->topViewController());
+    window->layoutIfNeeded();
+    EXPECT_EQ(reportNavigation_->navigationBar()->displayedTitle(), u"bob@example.test");
+    // The failed iteration's report, in the page envelope.
+    EXPECT_EQ(detail->diagnosticReport(), report->reportForIndexPath({0, 1}));
+    EXPECT_TRUE(detail->diagnosticReport().startsWith(
+        u"<html> \n<head> \n<style type=\"text/css\"> \nbody {font-family:"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return detail->detailsWebView()->plainText().contains(u"FAILED"); }));
+    EXPECT_TRUE(detail->detailsWebView()->plainText().contains(u"Cannot connect to ActiveSync Server."));
+    saveScreenshot(QStringLiteral("diagnostics-report-detail"));
+    uitest::tap(*detail->backButtonItem()->customView());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
+    EXPECT_EQ(navigation->presentedViewController(), reportNavigation_.get()); // still over the main screen
+}
+
+TEST_F(ReportScreens, SendLogsMailsTheSummaryWithTheLogBundle) {
+    MailComposeViewController::setOutboxFolder(outbox_.path());
+    auto report = presentReport();
+    window->layoutIfNeeded();
+    auto* send = window->findChild<Button*>(
+        QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->currentTitle(), u"Send Logs");
+    EXPECT_DOUBLE_EQ(send->frame().height(), 60);
+    uitest::tap(*send);
+    const QJsonObject mail = sendComposedMail();
+    EXPECT_EQ(mail.value(QStringLiteral("subject")).toString(),
+              u"Vesquor Diagnostic Report - Passed(2) , Failed(1)");
+    EXPECT_TRUE(mail.value(QStringLiteral("to")).toString().isEmpty());
+    const QString html = mail.value(QStringLiteral("html")).toString();
+    EXPECT_EQ(html.trimmed(), report->resultManager().composeMailForExchangeResults());
+    const QJsonObject outline = mail.value(QStringLiteral("outline")).toObject();
+    report_tools::expectBalanced(outline);
+    EXPECT_TRUE(outline.value(QStringLiteral("text")).toString().startsWith(u"DIAGNOSIS SUMMARY"));
+    const QJsonArray attachments = mail.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    const QJsonObject zip = attachments[0].toObject();
+    EXPECT_EQ(zip.value(QStringLiteral("name")).toString(), u"Logs.zip");
+    EXPECT_EQ(zip.value(QStringLiteral("type")).toString(), u"application/zip");
+    const QStringList inside = names(zip.value(QStringLiteral("names")));
+    for (const QString& expected :
+         {u"SuccessReports/Server1.html"_qs, u"SuccessReports/Server2.html"_qs,
+          u"FailureReports/Server2.html"_qs, u"FailureReports/Server2_autodiscovery.html"_qs})
+        EXPECT_TRUE(inside.contains(expected))
+            << expected.toStdString() << " in " << inside.join(u", ").toStdString();
+    EXPECT_FALSE(inside.filter(QRegularExpression(QStringLiteral("\\.csv$"))).isEmpty());
+    // The composer is dismissed once sent; sending again makes a new bundle.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
+}
+
+TEST_F(ReportScreens, NoMailAccountShowsTheAlertAndBuildsNothing) {
+    auto report = presentReport();
+    window->layoutIfNeeded();
+    uitest::tap(*window->findChild<Button*>(
+        QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<AlertController*>(navigation->topmostViewController()); }));
+    auto* alert = dynamic_cast<AlertController*>(navigation->topmostViewController());
+    EXPECT_EQ(alert->title(), u"No Mail Account");
+    saveScreenshot(QStringLiteral("diagnostics-no-mail-alert"));
+    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:OK")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
+}
+
+TEST_F(ReportScreens, CancelRestartsTheProbeThenRunsTheCompletion) {
+    ClientCertDetect::setClientCertProbeAddress(QStringLiteral("127.0.0.1:9"));
+    auto report = presentReport();
+    uitest::tap(*report->cancelButtonItem()->customView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completions_ == 1; }, 30));
+}
+
+TEST_F(ReportScreens, ManagementFailurePageMailsItselfAndAsksBeforeLinks) {
+    MailComposeViewController::setOutboxFolder(outbox_.path());
+    auto failed = result(u"<b>mail</b>.example.test"_qs, 4, 46, false);
+    auto screen = std::make_shared<ZULErrorViewController>(failed);
+    const QString page = screen->htmlReport();
+    failed->username = u"changed later"_qs; // the page was built once
+    navigation->pushViewController(screen, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(navigation->navigationBar()->displayedTitle(), u"Error in ZUL Configuration");
+    EXPECT_EQ(screen->htmlReport(), page);
+    const QJsonObject parsed = report_tools::outline(page);
+    report_tools::expectBalanced(parsed);
+    const QStringList rows = report_tools::rowTexts(parsed);
+    EXPECT_TRUE(rows.contains(u"Username|alice"_qs));
+    EXPECT_TRUE(rows.contains(u"Server|<b>mail</b>.example.test"_qs));
+    EXPECT_TRUE(rows.contains(u"Test Result|FAILED"_qs));
+    EXPECT_FALSE(parsed.value(QStringLiteral("starts")).toObject().contains(QStringLiteral("b")) &&
+                 !page.contains(u"<b> Basic Information"));
+    EXPECT_TRUE(parsed.value(QStringLiteral("text")).toString().contains(u"Recommendations: 1. Ensure that"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->detailsWebView()->plainText().contains(u"ZUL Policy Test Summary"); }));
+    saveScreenshot(QStringLiteral("diagnostics-management-failure"));
+
+    // A tapped link is not loaded: the user is asked first (no browser here: load here or cancel).
+    screen->detailsWebView()->activateLink(u"https://docs.example.test/push"_qs);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<AlertController*>(navigation->topmostViewController()); }));
+    auto* ask = dynamic_cast<AlertController*>(navigation->topmostViewController());
+    EXPECT_EQ(ask->title(), u"Open in Default Browser");
+    ASSERT_EQ(ask->actions().size(), 2u);
+    EXPECT_EQ(ask->actions()[0]->title(), u"Load Here");
+    saveScreenshot(QStringLiteral("diagnostics-link-alert"));
+    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:Cancel")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == screen.get(); }));
+    EXPECT_TRUE(screen->detailsWebView()->plainText().contains(u"ZUL Policy Test Summary"));
+
+    window->layoutIfNeeded();
+    auto* mail =
+        window->findChild<Button*>(QString::fromUtf16(ZULErrorViewController::kSendButtonIdentifier));
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->currentTitle(), u"Mail report");
+    uitest::tap(*mail);
+    const QJsonObject sent = sendComposedMail();
+    EXPECT_EQ(sent.value(QStringLiteral("subject")).toString(),
+              u"Diagnostic Report from \"Vesquor\" App - Failure Validating ZUL Policies");
+    EXPECT_EQ(sent.value(QStringLiteral("html")).toString().trimmed(), page.trimmed());
+    const QJsonArray attachments = sent.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_TRUE(names(attachments[0].toObject().value(QStringLiteral("names")))
+                    .contains(u"DiagnosticReport.html"_qs));
+
+    // Back returns to the root.
+    uitest::tap(*screen->backButtonItem()->customView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == root.get(); }));
+}
+
+TEST_F(ReportScreens, DefaultBrowserIsOfferedWhenOneIsRegistered) {
+    QStringList opened;
+    fnd::UrlOpener::setHandlers([](const fnd::Url&) { return true; },
+                                [&](const fnd::Url& url) {
+                                    opened << url.absoluteString();
+                                    return true;
+                                });
+    auto detail = std::make_shared<EASTestReportDetailViewController>(
+        u"mail.example.test"_qs, EASTestReportPage::htmlDocument(u"<p>x</p>"_qs));
+    navigation->pushViewController(detail, false);
+    window->layoutIfNeeded();
+    detail->detailsWebView()->activateLink(u"https://docs.example.test/a"_qs);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<AlertController*>(navigation->topmostViewController()); }));
+    auto* ask = dynamic_cast<AlertController*>(navigation->topmostViewController());
+    ASSERT_EQ(ask->actions().size(), 3u);
+    EXPECT_EQ(ask->actions()[0]->title(), u"Default Browser");
+    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:Default Browser")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{u"https://docs.example.test/a"_qs});
+    fnd::UrlOpener::setHandlers({}, {});
+}
+
+} // namespace report_screens_test

@@ -1,0 +1,399 @@
+// The diagnostics tool's main screen driven with real Qt events offscreen: typing server rows, their
+// probe states and information rows, duplicates, deletion that keeps each row's state with its
+// server, Reset while probes run, the run over the rows (repeat count, a failed row does not stop
+// it), the client identity and the enabled states of Diagnose and Reset; with screenshots.
+#include "../screens/DiagnosticsScreen.h"
+#include "ScriptedDriver.h"
+#include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/EASTestLook.h"
+#include "diagnostics/ui/EASTestOptionScreens.h"
+#include "diagnostics/ui/main/EASProgressOverlay.h"
+#include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "ui/toolkit/SettingsCells.h"
+
+#include <QtWidgets/QLineEdit>
+
+namespace main_screen_test {
+
+using namespace Qt::StringLiterals;
+
+using scripted_driver::ScriptedDriver;
+using Probe = EASTestMainViewController::ProbeState;
+
+struct MainScreen : ::testing::Test {
+    void SetUp() override {
+        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+        ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        EASProgressOverlay::install();
+        driver = std::make_shared<ScriptedDriver>();
+        screen = std::make_shared<EASTestMainViewController>(driver);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
+        navigation = std::make_shared<ui::NavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        EASProgressOverlay::dismissGlobalHud();
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        navigation->dismissViewControllerAnimated(false);
+        QCoreApplication::sendPostedEvents();
+        testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); });
+        navigation.reset();
+        screen.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+    }
+
+    ui::TableView& table() { return *screen->tableView(); }
+    ui::TextField& credential(qsizetype row) {
+        TextFieldCell& cell =
+            row == 0 ? screen->usernameCell() : (row == 1 ? screen->domainCell() : screen->passwordCell());
+        return *cell.textField();
+    }
+    // Taps the field and types the text as keys.
+    void type(ui::TextField& field, const QString& text) {
+        window->layoutIfNeeded();
+        uitest::tap(field);
+        QTest::keyClicks(field.editor(), text);
+    }
+    void typeCredentials() {
+        type(credential(0), QStringLiteral("alice"));
+        type(credential(1), QStringLiteral("EXAMPLE"));
+        type(credential(2), QStringLiteral("secret"));
+    }
+    // Types an address into the input row and presses return.
+    void addServer(const QString& address) {
+        ui::TextField* input = screen->serverTextFieldAtRow(screen->serverCount());
+        ASSERT_NE(input, nullptr);
+        type(*input, address);
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        window->layoutIfNeeded();
+    }
+    ui::Button* infoButtonOfRow(qsizetype row) {
+        ui::TextField* field = screen->serverTextFieldAtRow(row);
+        return field ? dynamic_cast<ui::Button*>(field->rightView().get()) : nullptr;
+    }
+    // The alert presented over the screen (waited for: alerts come on a later turn), as
+    // "title|message"; empty when none came. Dismisses it.
+    QString takeAlert() {
+        ui::AlertController* alert = nullptr;
+        testsupport::waitUntil(
+            [&] {
+                alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+                return alert != nullptr;
+            },
+            2);
+        if (!alert)
+            return {};
+        const QString text = alert->title() + u"|" + alert->message();
+        navigation->dismissViewControllerAnimated(false);
+        return text;
+    }
+    QImage saveScreenshot(const QString& name) {
+        window->layoutIfNeeded();
+        const QImage image = window->snapshot();
+        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        return image;
+    }
+
+    diagnostics_screen::ScopedDiagnosticsArtwork artwork;
+    std::shared_ptr<ScriptedDriver> driver;
+    std::shared_ptr<EASTestMainViewController> screen;
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::shared_ptr<ui::Window> window;
+};
+
+// An unmanaged launch: six sections, only the input row, Diagnose disabled until a server row and
+// full credentials exist; the keys of the screen's texts are shown as they are.
+TEST_F(MainScreen, LaunchStateAndDiagnoseEnabling) {
+    ASSERT_EQ(table().numberOfSections(), 6);
+    EXPECT_EQ(table().numberOfRowsInSection(0), 1);
+    EXPECT_EQ(table().numberOfRowsInSection(1), 3);
+    EXPECT_EQ(table().numberOfRowsInSection(3), 3);
+    EXPECT_EQ(screen->servers(), QStringList{u"##EMPTY_CELL##"_qs});
+    EXPECT_FALSE(screen->isDiagnoseEnabled());
+    EXPECT_FALSE(screen->diagnoseButtonItem().isEnabled());
+    EXPECT_FALSE(screen->isResetEnabled());
+    EXPECT_EQ(screen->title(), u"Server Test"_qs) << "the string table's text for \"EAS Test\"";
+
+    typeCredentials();
+    EXPECT_FALSE(screen->isDiagnoseEnabled()) << "no server row yet";
+    EXPECT_TRUE(screen->isResetEnabled()) << "credentials differ from the launch values";
+    addServer(u"127.0.0.1:1"_qs);
+    ASSERT_EQ(screen->serverCount(), 1);
+    EXPECT_FALSE(screen->isDiagnoseEnabled()) << "its probe runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    EXPECT_TRUE(screen->isDiagnoseEnabled());
+    // An empty domain fails the credential test although its placeholder calls it optional.
+    credential(1).setText(QString());
+    type(credential(1), QString());
+    QTest::keyClick(credential(1).editor(), Qt::Key_A);
+    QTest::keyClick(credential(1).editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(screen->isDiagnoseEnabled());
+}
+
+// Return in the input row adds the row above a fresh input row and probes it; a row whose probe
+// failed turns red with an information button whose row lists the recommendations; a second tap
+// closes it; an address another row holds (any case) is refused with the row's number.
+TEST_F(MainScreen, TypedRowsProbeStatesInformationRowsAndDuplicates) {
+    typeCredentials();
+    addServer(u"127.0.0.1:1"_qs);
+    ASSERT_EQ(screen->servers(), (QStringList{u"127.0.0.1:1"_qs, u"##EMPTY_CELL##"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->probeStateAtRow(0) == Probe::Failed; }, 60));
+    EXPECT_EQ(screen->semaphoreValue(), 0);
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->serverTextFieldAtRow(0)->textColor(), QColor(Qt::red));
+    EXPECT_TRUE(screen->serverTextFieldAtRow(1)->text().isEmpty());
+
+    ui::Button* info = infoButtonOfRow(0);
+    ASSERT_NE(info, nullptr);
+    uitest::tap(*info);
+    ASSERT_EQ(screen->infoOpenedForRow(), std::optional<qsizetype>(0));
+    EXPECT_EQ(table().numberOfRowsInSection(0), 3);
+    ui::TableViewCell* infoCell = table().cellForRowAtIndexPath(ui::IndexPath{0, 1});
+    ASSERT_NE(infoCell, nullptr);
+    EXPECT_EQ(infoCell->textLabel()->text(), u"Connectivity check failed.\n"_qs);
+    const QString detail = infoCell->detailTextLabel()->text();
+    EXPECT_TRUE(
+        detail.startsWith(u"Recommendations:\n\n1. Please ensure that the server 127.0.0.1:1 is a valid "
+                          u"ActiveSync Server.\n2. Please ensure that the server 127.0.0.1:1 is in "
+                          u"proper format."_qs))
+        << detail.toStdString();
+    EXPECT_GT(screen->infoCellSize(), 44);
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
+    saveScreenshot(u"diagnostics-main-failed-row-info"_qs);
+
+    // Rows added below an open information row go below it; the information row stays with its
+    // server.
+    addServer(u"MAIL.example.test"_qs);
+    EXPECT_EQ(screen->infoOpenedForRow(), std::nullopt) << "a commit closes the information row";
+    addServer(u"mail.EXAMPLE.test"_qs);
+    EXPECT_EQ(screen->serverCount(), 2);
+    EXPECT_EQ(takeAlert(), u"Duplicate Server address|Added Server addressess already present in row 2."_qs);
+
+    uitest::tap(*infoButtonOfRow(0));
+    ASSERT_EQ(screen->infoOpenedForRow(), std::optional<qsizetype>(0));
+    uitest::tap(*infoButtonOfRow(0));
+    EXPECT_EQ(screen->infoOpenedForRow(), std::nullopt);
+    EXPECT_EQ(table().numberOfRowsInSection(0), 3);
+}
+
+// Deleting a row above others keeps every state with its own server: the information row, the
+// probe state and the text colours move up with their rows; a probing row cannot be swiped.
+TEST_F(MainScreen, StatesFollowTheirRowsWhenRowsAreDeleted) {
+    typeCredentials();
+    addServer(u"first.invalid"_qs);
+    addServer(u"127.0.0.1:1"_qs);
+    addServer(u"alice@example.test"_qs);
+    ASSERT_EQ(screen->serverCount(), 3);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    EXPECT_EQ(screen->probeStateAtRow(2), Probe::Answered) << "e-mail addresses are not probed";
+    ASSERT_EQ(screen->probeStateAtRow(1), Probe::Failed);
+    uitest::tap(*infoButtonOfRow(1));
+    ASSERT_EQ(screen->infoOpenedForRow(), std::optional<qsizetype>(1));
+
+    // A swipe deletes the first row while the information row of the second is open: the
+    // information row, the probe states and the colours move up with their servers.
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(table(), ui::IndexPath{0, 1}))
+        << "its information row is open";
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(table(), ui::IndexPath{0, 2})) << "the information row";
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(table(), ui::IndexPath{0, 4})) << "the input row";
+    ASSERT_TRUE(screen->canEditRowAtIndexPath(table(), ui::IndexPath{0, 0}));
+    table().showDeleteConfirmationForRowAtIndexPath(ui::IndexPath{0, 0});
+    window->layoutIfNeeded();
+    ui::TableViewCell* swiped = table().cellForRowAtIndexPath(ui::IndexPath{0, 0});
+    ASSERT_TRUE(swiped && swiped->deleteConfirmationButton());
+    uitest::tap(*swiped->deleteConfirmationButton());
+    window->layoutIfNeeded();
+    ASSERT_EQ(screen->servers(),
+              (QStringList{u"127.0.0.1:1"_qs, u"alice@example.test"_qs, u"##EMPTY_CELL##"_qs}));
+    EXPECT_EQ(screen->infoOpenedForRow(), std::optional<qsizetype>(0));
+    EXPECT_EQ(table().numberOfRowsInSection(0), 4);
+    ui::TableViewCell* infoCell = table().cellForRowAtIndexPath(ui::IndexPath{0, 1});
+    ASSERT_NE(infoCell, nullptr);
+    EXPECT_TRUE(infoCell->detailTextLabel()->text().contains(u"127.0.0.1:1"_qs));
+    EXPECT_EQ(screen->probeStateAtRow(0), Probe::Failed);
+    EXPECT_EQ(screen->probeStateAtRow(1), Probe::Answered);
+    EXPECT_EQ(screen->serverTextFieldAtRow(0)->textColor(), QColor(Qt::red));
+    EXPECT_EQ(screen->serverTextFieldAtRow(1)->textColor(), EASTestExt::easTestGenericColor());
+
+    // Emptying a row and leaving it deletes it (the commit closes the information row first).
+    ui::TextField* first = screen->serverTextFieldAtRow(0);
+    uitest::tap(*first);
+    first->editor()->selectAll();
+    QTest::keyClick(first->editor(), Qt::Key_Backspace);
+    first->resignFirstResponder();
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->servers(), (QStringList{u"alice@example.test"_qs, u"##EMPTY_CELL##"_qs}));
+    EXPECT_EQ(screen->infoOpenedForRow(), std::nullopt);
+    EXPECT_EQ(screen->probeStateAtRow(0), Probe::Answered);
+    EXPECT_EQ(table().numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), u"alice@example.test"_qs);
+}
+
+// Diagnose found by its object name and tapped: the alerts of a list without servers and of missing
+// credentials; then each row runs up to the repeat count while it passes, a failing row is recorded
+// and the run goes on.
+TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
+    auto tapDiagnose = [&] {
+        window->layoutIfNeeded();
+        auto* button = window->findChild<ui::View*>(u"Diagnose"_qs);
+        ASSERT_NE(button, nullptr);
+        uitest::tap(*button);
+    };
+    // Disabled buttons do not act: the alerts are reached through the action itself.
+    screen->onTriggeringAllServerTest();
+    EXPECT_EQ(takeAlert(), u"Empty Server list|Please enter a server address."_qs);
+    addServer(u"a.example.test"_qs);
+    addServer(u"b.example.test"_qs);
+    addServer(u"c.example.test"_qs);
+    screen->onTriggeringAllServerTest();
+    EXPECT_EQ(takeAlert(), u"Missing credentials|Some credentials are not filled."_qs);
+    EXPECT_TRUE(driver->tested().isEmpty());
+
+    typeCredentials();
+    screen->setCurrentRepeatCount(3);
+    driver->script = [](const QString& address, int run) { return !(address.startsWith(u'b') && run == 1); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
+    tapDiagnose();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return driver->tested().size() == 8; }, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->currentServerUnderTest(); }));
+    EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"a.example.test"_qs, u"a.example.test"_qs,
+                                             u"b.example.test"_qs, u"b.example.test"_qs, u"c.example.test"_qs,
+                                             u"c.example.test"_qs, u"c.example.test"_qs}));
+    const auto passed = screen->serverTestsPassed();
+    const auto failed = screen->serverTestsFailed();
+    EXPECT_EQ(passed.size(), 3u);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.begin()->first, 1);
+    EXPECT_EQ(failed.begin()->second->appWarnings, 2u) << "the driver's warnings are copied in";
+    EXPECT_EQ(driver->servers(), screen->servers());
+    EXPECT_EQ(driver->caller(), screen);
+    // Only the user name and domain are kept.
+    const auto stored = EASTestStorageManager::credentials();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(u"EASTestUsername"_qs).toString(), u"alice"_qs);
+    EXPECT_EQ(stored->value(u"EASTestDomain"_qs).toString(), u"EXAMPLE"_qs);
+    EXPECT_FALSE(stored->contains(u"EASTestPassword"_qs));
+
+    // The report screen comes over the main screen with the run's results.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    EXPECT_NE(dynamic_cast<ui::NavigationController*>(navigation->presentedViewController()), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+}
+
+// A failed management check ends the run: the remaining rows are not tested, the failure screen is
+// pushed and the results so far are kept. The next run does not test again a row that already holds
+// a failed result (nor stall on it): it goes on with the next row.
+TEST_F(MainScreen, ManagementFailureEndsTheRunAndAFailedRowIsPassedOver) {
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    addServer(u"b.example.test"_qs);
+    addServer(u"c.example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    driver->script = [](const QString& address, int) { return !address.startsWith(u'a'); };
+    driver->zulFailures = QStringList{u"b.example.test"_qs};
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }, 10));
+    EXPECT_EQ(driver->tested(), (QStringList{u"a.example.test"_qs, u"b.example.test"_qs}));
+    EXPECT_EQ(screen->serverTestsFailed().size(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+    saveScreenshot(u"diagnostics-main-policy-failure"_qs);
+
+    navigation->popViewControllerAnimated(false);
+    driver->zulFailures.clear();
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested().mid(2), (QStringList{u"b.example.test"_qs, u"c.example.test"_qs}));
+}
+
+// The client identity and repeat-count rows open their screens with real taps; what those screens
+// hand back shows on the main screen: custom Android identity (OS, version and device from the
+// Android lists at their indices, the driver's agent for it), and the chosen repeat count.
+TEST_F(MainScreen, CustomIdentityAndRepeatCountComeBackFromTheirScreens) {
+    EASTestSettings lists = driver->clientSettings();
+    lists.androidDeviceList = QStringList{u"SAMSUNGGTN7100"_qs, u"SAMSUNGGTN7000"_qs};
+    lists.androidVersionsList = QStringList{u"Android 4.0"_qs, u"Android 4.1"_qs, u"Android 4.2"_qs};
+    lists.iOSDeviceList = QStringList{u"iPad"_qs, u"iPhone"_qs};
+    lists.iOSVersionsList = QStringList{u"8.1"_qs, u"8.0"_qs};
+    driver->setClientSettings(lists);
+    auto tapRow = [&](qsizetype section, qsizetype row) {
+        table().scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::Middle,
+                                       false);
+        window->layoutIfNeeded();
+        ui::TableViewCell* cell = table().cellForRowAtIndexPath(ui::IndexPath{section, row});
+        ASSERT_NE(cell, nullptr);
+        uitest::tap(*cell);
+    };
+    auto tapBack = [&](const std::shared_ptr<ui::BarButtonItem>& item) {
+        ASSERT_TRUE(item && item->customView());
+        window->layoutIfNeeded();
+        uitest::tap(*item->customView());
+    };
+
+    tapRow(EASTestMainViewController::ClientInfoSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* identity = dynamic_cast<EASTestClientOSSelectionViewController*>(navigation->topViewController());
+    ASSERT_NE(identity, nullptr);
+    identity->testSettings()->clientSelectionMode = 1;
+    identity->testSettings()->clientPlatformType = 1;
+    identity->testSettings()->currentAndroidVersionIndex = 2;
+    identity->testSettings()->currentAndroidDeviceIndex = 1;
+    tapBack(identity->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(driver->clientSettings().clientSelectionMode, 1);
+    EXPECT_EQ(driver->clientSettings().clientPlatformType, 1u);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 2},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* mode =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 0});
+    ui::TableViewCell* details =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::ClientInfoSection, 1});
+    ASSERT_TRUE(mode && details);
+    EXPECT_EQ(mode->textLabel()->text(), u"Custom"_qs);
+    EXPECT_EQ(details->textLabel()->text(), u"Android / Android 4.2 / SAMSUNGGTN7000"_qs);
+    EXPECT_EQ(screen->userAgentCell().textField()->text(), u"Custom/Android"_qs);
+    EXPECT_EQ(driver->computedUserAgent(), u"Custom/Android"_qs);
+    saveScreenshot(u"diagnostics-main-custom-identity"_qs);
+
+    tapRow(EASTestMainViewController::RepeatCountSection, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* repeat = dynamic_cast<EASTestRepeatCountViewController*>(navigation->topViewController());
+    ASSERT_NE(repeat, nullptr);
+    window->layoutIfNeeded();
+    const qsizetype row = EASTestRepeatCountViewController::rowForRepeatCount(5);
+    ui::TableViewCell* five = repeat->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
+    ASSERT_NE(five, nullptr);
+    uitest::tap(*five);
+    tapBack(repeat->backBarButtonItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(screen->currentRepeatCount(), 5);
+    window->layoutIfNeeded();
+    table().scrollToRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0},
+                                   ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    ui::TableViewCell* count =
+        table().cellForRowAtIndexPath(ui::IndexPath{EASTestMainViewController::RepeatCountSection, 0});
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->detailTextLabel()->text(), u"5"_qs);
+    saveScreenshot(u"diagnostics-main-repeat-count"_qs);
+}
+
+} // namespace main_screen_test

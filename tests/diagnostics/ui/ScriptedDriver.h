@@ -1,0 +1,88 @@
+// A test driver whose server tests follow a script: each address passes or fails per run, on a
+// worker thread (as the engine's completions may arrive), recording every test it was asked for.
+#pragma once
+
+#include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/ui/main/EASTestDriver.h"
+
+#include <QtCore/QMap>
+#include <mutex>
+#include <thread>
+
+namespace scripted_driver {
+
+class ScriptedDriver : public EASTestDriver {
+public:
+    // The outcome of the n-th run (from 0) of an address; passes when not scripted.
+    std::function<bool(const QString& address, int run)> script = [](const QString&, int) { return true; };
+    // Addresses whose test reports a failed management check.
+    QStringList zulFailures;
+
+    QString username() const override { return username_; }
+    void setUsername(const QString& value) override { username_ = value; }
+    QString domain() const override { return domain_; }
+    void setDomain(const QString& value) override { domain_ = value; }
+    QString password() const override { return password_; }
+    void setPassword(const QString& value) override { password_ = value; }
+    bool acceptAllCertificates() const override { return acceptAll_; }
+    void setAcceptAllCertificates(bool value) override { acceptAll_ = value; }
+    QString computedUserAgent() const override { return computedUserAgent_; }
+    void setComputedUserAgent(const QString& value) override { computedUserAgent_ = value; }
+    QString userAgentString() const override {
+        return settings_.clientSelectionMode == 0
+                   ? QStringLiteral("TekuMail/1.0 Phone/16.0")
+                   : QStringLiteral("Custom/%1").arg(settings_.clientPlatformType == 0 ? u"iOS" : u"Android");
+    }
+    EASTestSettings clientSettings() const override { return settings_; }
+    void setClientSettings(const EASTestSettings& settings) override { settings_ = settings; }
+    void setServers(const QStringList& servers) override {
+        std::lock_guard lock(mutex_);
+        servers_ = servers;
+    }
+    quint64 appWarnings() const override { return 2; }
+    void setCallerViewController(const std::weak_ptr<ui::ViewController>& controller) override {
+        caller_ = controller;
+    }
+    void testServer(const QString& address, ResultHandler completion, ResultHandler zulFailure,
+                    bool useCredentials) override {
+        int run = 0;
+        {
+            std::lock_guard lock(mutex_);
+            run = runs_[address]++;
+            tested_ << address;
+            usedCredentials_ = useCredentials;
+        }
+        auto result = std::make_shared<EASTestResult>(address);
+        result->testSuccessful = script(address, run);
+        const bool zul = zulFailures.contains(address);
+        std::thread([result, completion, zulFailure, zul] {
+            if (zul)
+                zulFailure(result);
+            else
+                completion(result);
+        }).detach();
+    }
+
+    QStringList tested() const {
+        std::lock_guard lock(mutex_);
+        return tested_;
+    }
+    QStringList servers() const {
+        std::lock_guard lock(mutex_);
+        return servers_;
+    }
+    std::shared_ptr<ui::ViewController> caller() const { return caller_.lock(); }
+
+private:
+    QString username_, domain_, password_, computedUserAgent_;
+    bool acceptAll_ = false;
+    EASTestSettings settings_;
+    mutable std::mutex mutex_;
+    QStringList servers_;
+    QStringList tested_;
+    QMap<QString, int> runs_;
+    bool usedCredentials_ = true;
+    std::weak_ptr<ui::ViewController> caller_;
+};
+
+} // namespace scripted_driver

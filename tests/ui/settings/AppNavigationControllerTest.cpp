@@ -1,0 +1,138 @@
+// The application's navigation controller: a screen that refuses to close, Back on the root of a
+// presented navigation, screens closed through their own block once, popovers and the tablet, and
+// the toolbar's separator line.
+#include "ui/containers/AppNavigationController.h"
+
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Window.h"
+#include "ui/toolkit/ProgressViews.h"
+
+#include <gtest/gtest.h>
+
+namespace app_navigation_controller_test {
+
+using namespace ui;
+
+// A screen that counts its closings and may refuse them.
+class Screen : public ViewController {
+public:
+    bool allow = true;
+    int closes = 0;
+    bool shouldAllowClose() override { return allow; }
+    void onClose() override { ++closes; }
+};
+
+class AppNavigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+        window_ = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        base_ = std::make_shared<ViewController>();
+        window_->setRootViewController(base_);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        base_->dismissViewControllerAnimated(false);
+        window_.reset();
+        QCoreApplication::sendPostedEvents();
+        Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+    }
+    std::shared_ptr<AppNavigationController> presentWith(const std::shared_ptr<ViewController>& root) {
+        auto navigation = std::make_shared<AppNavigationController>(root);
+        base_->presentViewController(navigation, false);
+        window_->layoutIfNeeded();
+        return navigation;
+    }
+    void tapBack(AppNavigationController& navigation) {
+        window_->layoutIfNeeded();
+        Button* back = navigation.navigationBar()->backButton();
+        ASSERT_NE(back, nullptr);
+        uitest::tap(*back);
+    }
+
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ViewController> base_;
+};
+
+TEST_F(AppNavigation, RefusingScreenStaysAndHearsNothing) {
+    auto navigation = presentWith(std::make_shared<ViewController>());
+    auto screen = std::make_shared<Screen>();
+    screen->allow = false;
+    navigation->pushViewController(screen, false);
+    tapBack(*navigation);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_EQ(screen->closes, 0);
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
+
+    screen->allow = true;
+    tapBack(*navigation);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_EQ(screen->closes, 1); // told once, although the pop goes through the base's stack
+}
+
+TEST_F(AppNavigation, BackOnThePresentedRootDismissesTheNavigation) {
+    auto root = std::make_shared<Screen>();
+    auto navigation = presentWith(root);
+    EXPECT_EQ(base_->presentedViewController(), navigation.get());
+    EXPECT_EQ(navigation->popViewControllerAnimated(true), root);
+    EXPECT_EQ(root->closes, 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return base_->presentedViewController() == nullptr; }));
+
+    // cancelAction asks first: a refusing root keeps the navigation.
+    auto other = std::make_shared<Screen>();
+    auto again = presentWith(other);
+    other->allow = false;
+    again->cancelAction();
+    EXPECT_EQ(base_->presentedViewController(), again.get());
+    other->allow = true;
+    again->cancelAction();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return base_->presentedViewController() == nullptr; }));
+    EXPECT_EQ(other->closes, 1);
+}
+
+TEST_F(AppNavigation, CustomCloseBlockRunsOnceThenTheNormalPop) {
+    auto navigation = presentWith(std::make_shared<ViewController>());
+    auto screen = std::make_shared<Screen>();
+    int blocks = 0;
+    navigation->pushViewControllerWithCustomAnimationBlock(screen, false, [&] { ++blocks; });
+    EXPECT_EQ(navigation->customCloseAnimationCount(), 1u);
+    tapBack(*navigation);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(navigation->topViewController(), screen.get()); // the block decides; it did not pop
+    EXPECT_EQ(navigation->customCloseAnimationCount(), 0u);
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), screen);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(screen->closes, 2);
+}
+
+TEST_F(AppNavigation, PopoversTabletAndToolbarLine) {
+    struct Case {
+        UserInterfaceIdiom idiom;
+        bool inPopover;
+        bool sheetsInPopover;
+        bool line;
+    };
+    for (const Case& c : {Case{UserInterfaceIdiom::Phone, false, false, true},
+                          Case{UserInterfaceIdiom::Pad, false, true, true},
+                          Case{UserInterfaceIdiom::Pad, true, false, false}}) {
+        Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto navigation =
+            std::make_shared<AppNavigationController>(std::make_shared<ViewController>(), c.inPopover);
+        navigation->view();
+        EXPECT_EQ(navigation->actionSheetsInPopover(), c.sheetsInPopover);
+        EXPECT_EQ(navigation->toolbarEmbossedLine() != nullptr, c.line);
+        EXPECT_EQ(EmbossedLine::embossedLinePresentInView(*navigation->toolbar()), c.line);
+        EXPECT_EQ(navigation->edgesForExtendedLayout(),
+                  c.inPopover ? unsigned(RectEdgeNone) : unsigned(RectEdgeAll));
+        if (c.line) {
+            navigation->setToolbarEmbossedLineHidden(true);
+            EXPECT_TRUE(navigation->toolbarEmbossedLine()->isHidden());
+        }
+    }
+}
+
+} // namespace app_navigation_controller_test

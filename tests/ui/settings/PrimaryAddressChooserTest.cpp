@@ -1,0 +1,155 @@
+// The primary-address chooser presented as its presenters do (root of an AppNavigationController,
+// page sheet, over a navigation): the rows with the first one preselected, taps moving the check
+// mark, Done reporting the choice and the presenter dismissing it, a Dynamic Type change keeping the
+// choice, and its screenshot ("screenshots/primary-address-chooser.png").
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/PrimaryEmailAddressesViewController.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/SettingsCells.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+namespace primary_address_chooser_test {
+
+using namespace ui;
+
+class Chooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A drawn check mark where the bundle's would be.
+        QImage check(20, 20, QImage::Format_ARGB32);
+        check.fill(Qt::transparent);
+        QPainter painter(&check);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x00, 0x7A, 0xFF), 2.5));
+        painter.drawPolyline(QPolygonF{QPointF(3, 10), QPointF(8, 15), QPointF(17, 4)});
+        painter.end();
+        check.save(QDir(artwork_.path()).filePath(QStringLiteral("ico_m_check.png")));
+        qputenv("VESQUOR_RESOURCES_DIR", artwork_.path().toUtf8());
+
+        Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+        window_ = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        caller_ = std::make_shared<ViewController>();
+        navigation_ = std::make_shared<NavigationController>(caller_);
+        window_->setRootViewController(navigation_);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        navigation_->dismissViewControllerAnimated(false);
+        window_.reset();
+        QCoreApplication::sendPostedEvents();
+        qunsetenv("VESQUOR_RESOURCES_DIR");
+        Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+        Application::sharedApplication().setPreferredContentSizeCategory(
+            QString::fromUtf16(kContentSizeCategoryLarge));
+    }
+
+    // Presents the chooser as the presenters do; Done dismisses it and then records the address.
+    std::shared_ptr<PrimaryEmailAddressesViewController> present(const QStringList& addresses) {
+        std::weak_ptr<NavigationController> presenter = navigation_;
+        chooser_ = std::make_shared<PrimaryEmailAddressesViewController>(
+            addresses, [this, presenter](const QString& a) {
+                if (auto navigation = presenter.lock())
+                    navigation->dismissViewControllerAnimated(true, [this, a] { chosen_.append(a); });
+            });
+        auto wrapper = std::make_shared<AppNavigationController>(chooser_);
+        wrapper->setModalPresentationStyle(ModalPresentationStyle::PageSheet);
+        navigation_->presentViewController(wrapper, false);
+        window_->layoutIfNeeded();
+        return chooser_;
+    }
+    bool checked(qsizetype row) {
+        auto* cell = dynamic_cast<CheckMarkCell*>(chooser_->tableView()->cellForRowAtIndexPath({0, row}));
+        return cell && !cell->imageView()->isHidden();
+    }
+    void tapDone() {
+        auto* done = dynamic_cast<Button*>(chooser_->doneBarBtnItem()->barView().get());
+        ASSERT_NE(done, nullptr);
+        uitest::tap(*done);
+    }
+
+    QTemporaryDir artwork_;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ViewController> caller_;
+    std::shared_ptr<NavigationController> navigation_;
+    std::shared_ptr<PrimaryEmailAddressesViewController> chooser_;
+    QStringList chosen_;
+};
+
+const QStringList kThree{u"alice@example.test"_qs, u"alice.smith@example.test"_qs,
+                         u"a.smith@corp.example.test"_qs};
+
+TEST_F(Chooser, FirstAddressIsPreselectedAndDoneReturnsIt) {
+    auto chooser = present(kThree);
+    auto* wrapper = dynamic_cast<AppNavigationController*>(navigation_->presentedViewController());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->navigationBar()->displayedTitle(), u"Account");
+    auto* header = dynamic_cast<TableSectionHeader*>(chooser->tableView()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->textLabel()->text(), u"SELECT PRIMARY ADDRESS");
+    EXPECT_EQ(chooser->doneBarBtnItem()->title(), u"Done");
+    ASSERT_EQ(chooser->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(chooser->tableView()->cellForRowAtIndexPath({0, 2})->textLabel()->text(), kThree[2]);
+    EXPECT_TRUE(checked(0));
+    EXPECT_FALSE(checked(1));
+    EXPECT_EQ(chooser->selectedEmailAddress(), kThree[0]);
+
+    const QImage shot = window_->snapshot();
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("primary-address-chooser.png"))));
+
+    tapDone();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));
+    EXPECT_EQ(chosen_, QStringList{kThree[0]});
+    EXPECT_EQ(navigation_->presentedViewController(), nullptr);
+}
+
+TEST_F(Chooser, TappedRowsMoveTheCheckMarkAndSurviveATextSizeChange) {
+    auto chooser = present(kThree);
+    TableView& table = *chooser->tableView();
+    uitest::tap(*table.cellForRowAtIndexPath({0, 2}));
+    EXPECT_TRUE(checked(2));
+    EXPECT_FALSE(checked(0));
+    uitest::tap(*table.cellForRowAtIndexPath({0, 2})); // the same row again: still chosen
+    EXPECT_TRUE(checked(2));
+    EXPECT_EQ(chooser->selectedEmailAddress(), kThree[2]);
+
+    Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(kContentSizeCategoryAccessibilityLarge));
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
+    window_->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(table.rowHeight(), FontDynamicType::defaultScaledRowHeight());
+    EXPECT_GT(table.rowHeight(), 44);
+    EXPECT_TRUE(checked(2));
+    EXPECT_FALSE(checked(0));
+    EXPECT_FALSE(checked(1));
+
+    tapDone();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));
+    EXPECT_EQ(chosen_, QStringList{kThree[2]});
+}
+
+TEST_F(Chooser, OneAddressIsShownCheckedAndReturned) {
+    auto chooser = present({u"only@example.test"_qs});
+    ASSERT_EQ(chooser->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(checked(0));
+    chooser->onDoneButtonPressed();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));
+    EXPECT_EQ(chosen_, QStringList{u"only@example.test"_qs});
+}
+
+} // namespace primary_address_chooser_test
