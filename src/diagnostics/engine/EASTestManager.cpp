@@ -12,16 +12,20 @@
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
 #include "ews_activesync_shared/UserAgent.h"
+#include "logging/FileManagerLogging.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
+#include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
+#include "store/ActiveSyncPolicies.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
 #include <QtCore/QDateTime>
@@ -441,6 +445,36 @@ void EASTestManager::presentEmailDisambiguation() {
             controller->didSelectPrimarySMTPAddress(chosen);
         });
     });
+}
+
+bool EASTestManager::persistPolicyDocument(const std::shared_ptr<PolicyEASProvisionDoc>& document,
+                                           int rowNumber) {
+    const auto stack = StoreStack::sharedInstance();
+    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto policies = ActiveSyncPolicies::createFromPolicyParser(document, context);
+    if (!policies)
+        return false;
+    const QString text = policies->description();
+    context->deleteObject(policies);
+    const auto protection =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryActiveSyncPolicyLogFile);
+    QString path;
+    auto file = FileManagerLogging::logFileHandleForAccessMode(
+        0, QString(), u"Server%1_Policies.txt"_s.arg(rowNumber),
+        protection.value_or(fnd::FileProtection::CompleteUntilFirstUserAuthentication), &path);
+    if (!file) {
+        TVN_LOG(TVNLOG_ERROR, u"The policy document of server %d could not be written.", rowNumber);
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file->write(bytes) == bytes.size();
+    file->close();
+    return written;
+}
+
+void EASTestManager::folderSyncPerformedWithUsername(const QString& username) {
+    if (testResult_)
+        testResult_->username = username;
 }
 
 // ---- Autodiscovery hooks ----

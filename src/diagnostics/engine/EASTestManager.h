@@ -58,6 +58,13 @@ public:
     // The body naming `server` (escaped: the typed text is never markup).
     static QString htmlBodyForServer(const QString& server);
 
+    // Writes the server's policy document to "TvnLog_Server<row>_Policies.txt" in the logs folder
+    // (named by the row, never by the typed text), with the policy log's protection. NO when it
+    // could not be written (logged).
+    static bool persistPolicyDocument(const std::shared_ptr<PolicyEASProvisionDoc>& document, int rowNumber);
+    // The result takes the user name of the FolderSync.
+    void folderSyncPerformedWithUsername(const QString& username);
+
     // ---- Credentials and options ----
     const QString& username() const { return username_; }
     void setUsername(const QString& value) { username_ = value; }

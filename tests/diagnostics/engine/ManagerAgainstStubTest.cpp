@@ -4,15 +4,20 @@
 #include "DiagnosticsTestSupport.h"
 #include "EasStub.h"
 #include "WbxmlPeer.h"
+#include "activesync/commands/ProvisionParser.h"
 #include "activesync/engine/DeviceProperties.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/DiagnosticsServicesInstaller.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
+#include "logging/TvnLogManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <atomic>
 
 namespace manager_against_stub_test {
@@ -434,6 +439,26 @@ TEST(ClientCertificateProbe, TheProbeEndsOnceWhateverItsOutcomeAndUnmanagedFinds
     }
     ClientCertDetect::setClientCertProbeAddress(saved);
     DiagnosticsServicesInstaller::uninstall();
+}
+
+} // namespace manager_against_stub_test
+
+namespace manager_against_stub_test {
+
+TEST_F(ManagerAgainstStub, ThePolicyDocumentIsWrittenUnderTheRowsNumber) {
+    auto document = std::make_shared<PolicyEASProvisionDoc>();
+    document->maxAttachmentSize = 4096;
+    document->devicePasswordEnabled = true;
+    ASSERT_TRUE(EASTestManager::persistPolicyDocument(document, 2));
+    const auto logs = TvnLogManager::logsDirectory();
+    ASSERT_TRUE(logs);
+    QFile file(QDir(*logs).filePath(u"TvnLog_Server2_Policies.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(u"4096"_s)) << text.toStdString();
+    // Nothing of the document stays in the store.
+    EXPECT_FALSE(stack()->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(EASTestManager::persistPolicyDocument(nullptr, 3));
 }
 
 } // namespace manager_against_stub_test
