@@ -163,6 +163,20 @@ TEST_F(ReportScreens, SendLogsMailsTheSummaryWithTheLogBundle) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
 }
 
+TEST_F(ReportScreens, WithoutLogsEachReportFileIsAttached) {
+    MailComposeViewController::setOutboxFolder(outbox_.path());
+    auto report = presentReport();
+    report->sendReport(false);
+    const QJsonObject mail = sendComposedMail();
+    QStringList attached;
+    for (const auto& a : mail.value(QStringLiteral("attachments")).toArray()) {
+        EXPECT_EQ(a.toObject().value(QStringLiteral("type")).toString(), u"text/html");
+        attached << a.toObject().value(QStringLiteral("name")).toString();
+    }
+    EXPECT_EQ(attached, (QStringList{u"Server1_success.html"_qs, u"Server2_failed.html"_qs,
+                                     u"Server2_success.html"_qs}));
+}
+
 TEST_F(ReportScreens, NoMailAccountShowsTheAlertAndBuildsNothing) {
     auto report = presentReport();
     window->layoutIfNeeded();
