@@ -2,6 +2,7 @@
 // the client-certificate probe has an answer (launch never stops on a network failure; it waits for
 // the request to end).
 #include "app/shell/AppDelegate.h"
+#include "diagnostics/engine/DiagnosticsServicesInstaller.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestManager.h"
@@ -52,6 +53,7 @@ const QStringList& seededIOSVersions() {
 void AppDelegate::setupEASTest() {
     initializePersistantStorage();
     EASProgressOverlay::install();
+    DiagnosticsServicesInstaller::install();
     const std::optional<QString> probeAddress = fnd::UserDefaults::standardUserDefaults().stringForKey(
         QString::fromUtf16(kClientCertProbeAddressKey));
     if (probeAddress && !probeAddress->trimmed().isEmpty())

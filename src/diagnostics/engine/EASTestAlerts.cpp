@@ -36,6 +36,9 @@ ui::ViewController* EASTestAlerts::visibleViewController(ui::ViewController* con
     if (!presented)
         return controller;
     if (auto* navigation = dynamic_cast<ui::NavigationController*>(presented)) {
+        // What its screens present, the container presents: follow that first.
+        if (navigation->presentedViewController())
+            return visibleViewController(navigation);
         const auto& stack = navigation->viewControllers();
         if (!stack.empty())
             return visibleViewController(stack.back().get());

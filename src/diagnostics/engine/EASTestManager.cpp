@@ -12,16 +12,20 @@
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
 #include "ews_activesync_shared/UserAgent.h"
+#include "logging/FileManagerLogging.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
+#include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
+#include "store/ActiveSyncPolicies.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
 #include <QtCore/QDateTime>
@@ -443,6 +447,36 @@ void EASTestManager::presentEmailDisambiguation() {
     });
 }
 
+bool EASTestManager::persistPolicyDocument(const std::shared_ptr<PolicyEASProvisionDoc>& document,
+                                           int rowNumber) {
+    const auto stack = StoreStack::sharedInstance();
+    const auto context = stack ? stack->managedObjectContext() : nullptr;
+    const auto policies = ActiveSyncPolicies::createFromPolicyParser(document, context);
+    if (!policies)
+        return false;
+    const QString text = policies->description();
+    context->deleteObject(policies);
+    const auto protection =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryActiveSyncPolicyLogFile);
+    QString path;
+    auto file = FileManagerLogging::logFileHandleForAccessMode(
+        0, QString(), u"Server%1_Policies.txt"_s.arg(rowNumber),
+        protection.value_or(fnd::FileProtection::CompleteUntilFirstUserAuthentication), &path);
+    if (!file) {
+        TVN_LOG(TVNLOG_ERROR, u"The policy document of server %d could not be written.", rowNumber);
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file->write(bytes) == bytes.size();
+    file->close();
+    return written;
+}
+
+void EASTestManager::folderSyncPerformedWithUsername(const QString& username) {
+    if (testResult_)
+        testResult_->username = username;
+}
+
 // ---- Autodiscovery hooks ----
 
 void EASTestManager::autodiscoveryStepWithProbedUrls(const std::vector<fnd::Url>& probedUrls,
@@ -502,9 +536,13 @@ QString EASTestManager::generateRandomSubject() {
 }
 
 QString EASTestManager::htmlBodyForTestMail() const {
+    return htmlBodyForServer(serverUnderTest_);
+}
+
+QString EASTestManager::htmlBodyForServer(const QString& server) {
     return u"This is a test mail for circular validation of Active Sync Server "
            u"<mark><b>%1</b></mark><br/><br/> "
-           u"Please do not respond to this mail "_s.arg(serverUnderTest_.toHtmlEscaped());
+           u"Please do not respond to this mail "_s.arg(server.toHtmlEscaped());
 }
 
 void EASTestManager::sendTestEmail() {
@@ -552,24 +590,42 @@ void EASTestManager::sendProbeFolderSync() {
         serverUnderTest_, u"Checking for receipt of the sent Test Mail"_s);
     provisionController_->setProvisionStatus(ProvisionStatusProbeSyncStarted);
     const auto account = provisionController_->currentExchangeAccount();
-    bool dataReceived = false;
-    bool found = false;
+    QStringList folderIds;
     if (account) {
-        const auto context = account->managedObjectContext();
-        const auto folders = Folder::allMailFoldersForAccount(account, context);
-        QStringList folderIds;
-        for (const auto& folder : folders)
+        for (const auto& folder : Folder::allMailFoldersForAccount(account, account->managedObjectContext()))
             folderIds << folder->folderId();
+    }
+    const QString accountId = account ? account->accountId() : QString();
+    // The sync runs on a worker (it waits for the server); the store is read again on the main
+    // thread, the queue of the account's context.
+    fnd::DispatchQueue::global()->async([weak = weak_from_this(), accountId, folderIds] {
+        bool dataReceived = false;
         fnd::Error error(QString(), 0);
-        const bool synced = ASController::sharedInstance().syncFolderContentForAccountId(
-            account->accountId(), folderIds, &dataReceived, &error);
-        if (synced && dataReceived && error.domain().isEmpty()) {
-            for (const QString& folderId : folderIds) {
-                if (MessageItem::isMailPresentWithSubjectLine(currentRandomTestMailSubjectLine_, folderId,
-                                                              account, context)) {
-                    found = true;
-                    break;
-                }
+        const bool synced =
+            !accountId.isEmpty() && ASController::sharedInstance().syncFolderContentForAccountId(
+                                        accountId, folderIds, &dataReceived, &error);
+        const bool usable = synced && dataReceived && error.domain().isEmpty();
+        fnd::DispatchQueue::global()->asyncAfter(testMailWait().load(), [weak, folderIds, usable] {
+            fnd::performOnMainThread(
+                [weak, folderIds, usable] {
+                    if (const auto self = weak.lock())
+                        self->finishProbeFolderSync(folderIds, usable);
+                },
+                false);
+        });
+    });
+}
+
+void EASTestManager::finishProbeFolderSync(const QStringList& folderIds, bool synced) {
+    const auto account = provisionController_ ? provisionController_->currentExchangeAccount() : nullptr;
+    bool found = false;
+    if (account && synced) {
+        const auto context = account->managedObjectContext();
+        for (const QString& folderId : folderIds) {
+            if (MessageItem::isMailPresentWithSubjectLine(currentRandomTestMailSubjectLine_, folderId,
+                                                          account, context)) {
+                found = true;
+                break;
             }
         }
     }

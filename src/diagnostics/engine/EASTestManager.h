@@ -55,6 +55,15 @@ public:
     static QString generateRandomTokenFromCurrentTime();
     static QString generateRandomSubject();
     QString htmlBodyForTestMail() const;
+    // The body naming `server` (escaped: the typed text is never markup).
+    static QString htmlBodyForServer(const QString& server);
+
+    // Writes the server's policy document to "TvnLog_Server<row>_Policies.txt" in the logs folder
+    // (named by the row, never by the typed text), with the policy log's protection. NO when it
+    // could not be written (logged).
+    static bool persistPolicyDocument(const std::shared_ptr<PolicyEASProvisionDoc>& document, int rowNumber);
+    // The result takes the user name of the FolderSync.
+    void folderSyncPerformedWithUsername(const QString& username);
 
     // ---- Credentials and options ----
     const QString& username() const { return username_; }
@@ -153,6 +162,7 @@ private:
     void presentEmailDisambiguation();
     void sendTestEmailAndSetRandomSubjectLineProperty();
     void sendProbeFolderSync();
+    void finishProbeFolderSync(const QStringList& folderIds, bool synced);
 
     QString username_;
     QString domain_;

@@ -10,6 +10,7 @@
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "logging/TvnLog.h"
+#include "platform/foundation/UrlOpener.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MailComposeViewController.h"
@@ -237,6 +238,29 @@ TEST_F(ReportScreens, ManagementFailurePageMailsItselfAndAsksBeforeLinks) {
     // Back returns to the root.
     uitest::tap(*screen->backButtonItem()->customView());
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == root.get(); }));
+}
+
+TEST_F(ReportScreens, DefaultBrowserIsOfferedWhenOneIsRegistered) {
+    QStringList opened;
+    fnd::UrlOpener::setHandlers([](const fnd::Url&) { return true; },
+                                [&](const fnd::Url& url) {
+                                    opened << url.absoluteString();
+                                    return true;
+                                });
+    auto detail = std::make_shared<EASTestReportDetailViewController>(
+        u"mail.example.test"_qs, EASTestReportPage::htmlDocument(u"<p>x</p>"_qs));
+    navigation->pushViewController(detail, false);
+    window->layoutIfNeeded();
+    detail->detailsWebView()->activateLink(u"https://docs.example.test/a"_qs);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<AlertController*>(navigation->topmostViewController()); }));
+    auto* ask = dynamic_cast<AlertController*>(navigation->topmostViewController());
+    ASSERT_EQ(ask->actions().size(), 3u);
+    EXPECT_EQ(ask->actions()[0]->title(), u"Default Browser");
+    uitest::tap(*window->findChild<Button*>(QStringLiteral("AlertAction:Default Browser")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{u"https://docs.example.test/a"_qs});
+    fnd::UrlOpener::setHandlers({}, {});
 }
 
 } // namespace report_screens_test

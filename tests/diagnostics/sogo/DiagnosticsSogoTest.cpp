@@ -7,6 +7,9 @@
 #include "DiagnosticsTestSupport.h"
 #include "SogoPeer.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
+#include "diagnostics/engine/PushRegistrationSwitch.h"
+#include "diagnostics/engine/TestMailServices.h"
+#include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/net/HttpReadStream.h"
@@ -48,6 +51,9 @@ protected:
         DiagnosticsTest::SetUp();
         manager->setUsername(sogo::kUser);
         manager->setPassword(sogo::kPassword);
+        // A device of its own: the server keeps sync state per device, and other runs share the peer.
+        ASSERT_TRUE(SecureCredentialManager::setActiveSyncDeviceId(
+            QUuid::createUuid().toString(QUuid::Id128).toUpper(), sogo::kUser, nullptr));
     }
     void TearDown() override {
         net::HttpReadStream::setTrustedCertificatesFile({});
@@ -208,6 +214,48 @@ TEST_F(DiagnosticsSogo, TheConnectivityProbeAgainstThePeer) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return outcome != 0; }, 90)) << c.address.toStdString();
         EXPECT_EQ(outcome == 1, c.reachable) << c.address.toStdString();
     }
+}
+
+TEST_F(DiagnosticsSogo, WithPushTheTestMailAndTheProbeSyncEndTheTest) {
+    // Push registration stands in as completed at once; the outbox stand-in takes the saved test mail
+    // and sends nothing. The probe sync runs against the server, finds no such mail, and the test
+    // passes at the test-mail stage with the warning.
+    EASTestManager::setTestMailWaitSeconds(0.5);
+    PushRegistrationSwitch::setProvider([] { return true; });
+    TestMailServices::setPushRegistrationStarter([](EASTestManager& started) {
+        started.provisionController()->setProvisionStatus(ProvisionStatusPushConfigurationCompleted);
+    });
+    QStringList queuedSubjects;
+    TestMailServices::setTestMailQueue([&](const std::shared_ptr<MessageItem>& message) {
+        queuedSubjects << message->subject();
+        return true;
+    });
+
+    const auto outcome = runTest(httpAddress(), true, 180);
+    ASSERT_TRUE(outcome->result);
+    EXPECT_EQ(outcome->endings, 1);
+    EXPECT_TRUE(outcome->result->isTestSuccessful());
+    EXPECT_EQ(outcome->result->currentStage, EASTestStageTestMail);
+    EXPECT_TRUE(manager->appWarnings() & EASTestWarningTestMailNotFound);
+    ASSERT_EQ(queuedSubjects.size(), 1);
+    EXPECT_TRUE(queuedSubjects[0].startsWith(u"Test Mail for the \"Vesquor\" App - Sent on "_s));
+    EXPECT_EQ(manager->currentRandomTestMailSubjectLine(), queuedSubjects[0]);
+    EXPECT_TRUE(progress->subtitles().contains(u"Sending Test Email..."_s));
+    EXPECT_TRUE(progress->subtitles().contains(u"Checking for receipt of the sent Test Mail"_s));
+    EXPECT_FALSE(AppSingleton::sharedSingleton().currentExchangeAccount());
+
+    PushRegistrationSwitch::setProvider({});
+    TestMailServices::setPushRegistrationStarter({});
+    TestMailServices::setTestMailQueue({});
+    EASTestManager::setTestMailWaitSeconds(5);
+}
+
+TEST(DiagnosticsTestMail, TheBodyEscapesTheServerItNames) {
+    const QString body = EASTestManager::htmlBodyForServer(u"<b>x</b>&.example"_s);
+    EXPECT_TRUE(body.contains(u"<mark><b>&lt;b&gt;x&lt;/b&gt;&amp;.example</b></mark>"_s));
+    EXPECT_FALSE(body.contains(u"<b>x</b>"_s));
+    EXPECT_TRUE(EASTestManager::generateRandomSubject().startsWith(
+        u"Test Mail for the \"Vesquor\" App - Sent on "_s));
 }
 
 } // namespace diagnostics_sogo_test
