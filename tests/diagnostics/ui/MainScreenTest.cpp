@@ -297,6 +297,28 @@ TEST_F(MainScreen, DiagnoseRunsEveryRowUpToTheRepeatCount) {
     ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
+// A row edited and then swiped away leaves nothing pending: Diagnose probes no row that is gone and
+// tests the rows that remain.
+TEST_F(MainScreen, ARowDeletedWhilePendingIsNeitherProbedNorTested) {
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    addServer(u"b.example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 30));
+    type(*screen->serverTextFieldAtRow(1), u"x"_qs);
+    ASSERT_TRUE(screen->isPendingAtRow(1));
+    ASSERT_TRUE(screen->canEditRowAtIndexPath(table(), ui::IndexPath{0, 1}));
+    table().showDeleteConfirmationForRowAtIndexPath(ui::IndexPath{0, 1});
+    window->layoutIfNeeded();
+    ui::TableViewCell* swiped = table().cellForRowAtIndexPath(ui::IndexPath{0, 1});
+    ASSERT_TRUE(swiped && swiped->deleteConfirmationButton());
+    uitest::tap(*swiped->deleteConfirmationButton());
+    ASSERT_EQ(screen->servers(), (QStringList{u"a.example.test"_qs, u"##EMPTY_CELL##"_qs}));
+    screen->onTriggeringAllServerTest();
+    EXPECT_EQ(screen->semaphoreValue(), 0) << "no probe for the deleted row";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
+}
+
 // A failed management check ends the run: the remaining rows are not tested, the failure screen is
 // pushed and the results so far are kept. The next run does not test again a row that already holds
 // a failed result (nor stall on it): it goes on with the next row.
