@@ -14,6 +14,9 @@
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "calendar/CalendarItem.h"
+#include "contacts/ContactSideEntities.h"
+#include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "mail/MessageItem.h"
@@ -36,6 +39,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
+const QString kDavScript = QStringLiteral(VESQUOR_CONTROLLER_DAV_SCRIPT);
+
+// The server's calendar and address book through its CalDAV and CardDAV.
+QByteArray davTool(const QStringList& arguments) {
+    const auto result =
+        testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, kDavScript} + arguments, 60);
+    if (!result || result->exitCode != 0) {
+        ADD_FAILURE() << "dav.py " << arguments.join(u' ').toStdString()
+                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
+        return {};
+    }
+    return result->output;
+}
+
+// The summaries (events) or full names (cards) on the server holding `text`.
+QStringList davNames(const QString& kind, const QString& text) {
+    QStringList names;
+    for (const auto& value : QJsonDocument::fromJson(davTool({kind, text})).array()) {
+        const auto object = value.toObject();
+        names.append(object[kind == u"events"_s ? u"summary"_s : u"fn"_s].toString());
+    }
+    names.sort();
+    return names;
+}
 
 // One message as IMAP sees it.
 struct ServerMessage {
@@ -406,6 +433,170 @@ TEST_P(ControllerSogo, RecipientsEmptyingAndCredentials) {
     EXPECT_EQ(passed.load(), 1);
     EXPECT_EQ(failed.load(), 1);
     EXPECT_EQ(controller.accountWithId(accountId)->accountErrorState(), AccountErrorStateNormal);
+}
+
+TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    const QString mark =
+        u"vqpim"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{mark};
+    auto& controller = ASController::sharedInstance();
+    fnd::Error error;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        TKExchangeAccount::findWithAccountId(accountId, context)->setFolderSyncKey(u"0"_s);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(controller.syncFolderListForAccountId(accountId, &error))
+        << error.description().toStdString();
+    const QString calendarId = folderIdOfType(FolderTypeCalendar);
+    const QString contactsId = folderIdOfType(FolderTypeContacts);
+    ASSERT_FALSE(calendarId.isEmpty());
+    ASSERT_FALSE(contactsId.isEmpty());
+    const auto sync = [&] {
+        fnd::Error failed;
+        const bool ok =
+            controller.syncFolderContentForAccountId(accountId, {calendarId, contactsId}, nullptr, &failed);
+        EXPECT_TRUE(ok) << failed.description().toStdString();
+        return ok;
+    };
+    store::ManagedObjectContextPtr context;
+    const auto storedItem = [&](const QString& uid) -> CalendarItemPtr {
+        context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        return CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, account);
+    };
+    const auto storedContact = [&](const QString& lastName) -> std::shared_ptr<ManagedObjectContact> {
+        context = ManagedObjectContextUtils::createContext();
+        const auto contacts = ManagedObjectContact::contactsForAccountId(accountId, context);
+        for (const auto& contact : contacts.value_or(std::vector<std::shared_ptr<ManagedObjectContact>>()))
+            if (contact->lastName() == lastName)
+                return contact;
+        return nullptr;
+    };
+    // The server's sync keys are times in seconds: a server-side change in the second of the last
+    // sync is not reported by the next. Each change waits for the clock's next second.
+    const auto nextSecond = [] {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
+    };
+    ASSERT_TRUE(sync());
+    nextSecond();
+
+    // The server's: a daily series of three through CalDAV, a card through CardDAV.
+    const QString seriesUid = mark + u"-series"_s;
+    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s});
+    davTool({u"put-card"_s, mark + u"-card"_s, u"Server"_s, mark});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sync() && storedItem(seriesUid) && storedContact(mark); }, 60));
+    QString seriesId;
+    {
+        const auto series = storedItem(seriesUid);
+        seriesId = series->itemId();
+        EXPECT_EQ(series->subject(), mark + u" series"_s);
+        EXPECT_TRUE(series->recurrence());
+        EXPECT_EQ(
+            CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), series->exchangeAccount())
+                .size(),
+            3u);
+        EXPECT_EQ(storedContact(mark)->firstName(), u"Server"_s);
+    }
+
+    // Ours: a meeting and a contact added here get their server ids and appear on the server.
+    QString meetingUid;
+    {
+        context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        const auto calendar = Folder::findExistingFolderWithId(calendarId, accountId, context);
+        auto meeting = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account, calendar);
+        ASSERT_TRUE(meeting);
+        meeting->setSubject(mark + u" ours"_s);
+        const auto start = fnd::Date::now().addingTimeInterval(3 * 86400);
+        meeting->setStart(start);
+        meeting->setEnd(start.addingTimeInterval(3600));
+        meetingUid = meeting->uid();
+        auto contact = ManagedObjectContact::insertInManagedObjectContext(context);
+        contact->setFolder(Folder::findExistingFolderWithId(contactsId, accountId, context));
+        contact->setExchangeAccount(account);
+        contact->setFirstName(u"Ours"_s);
+        contact->setLastName(mark + u"-ours"_s);
+        contact->setServerContactExistsValue(false);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    {
+        const auto meeting = storedItem(meetingUid);
+        ASSERT_TRUE(meeting);
+        EXPECT_FALSE(meeting->itemId().isEmpty());
+        EXPECT_TRUE(meeting->clientId().isEmpty());
+        const auto contact = storedContact(mark + u"-ours"_s);
+        ASSERT_TRUE(contact);
+        EXPECT_TRUE(contact->serverContactExistsValue());
+    }
+    EXPECT_TRUE(davNames(u"events"_s, mark).contains(mark + u" ours"_s));
+    EXPECT_EQ(davNames(u"cards"_s, mark + u"-ours"_s), QStringList{u"Ours "_s + mark + u"-ours"_s});
+
+    // Our changes reach the server.
+    {
+        auto meeting = storedItem(meetingUid);
+        meeting->setSubject(mark + u" ours changed"_s);
+        meeting->setIsModifiedValue(true);
+        ASSERT_TRUE(context->save().ok());
+        auto contact = storedContact(mark + u"-ours"_s);
+        contact->setFirstName(u"Changed"_s);
+        contact->setClientModifiedTime(fnd::Date::now());
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(davNames(u"events"_s, mark).contains(mark + u" ours changed"_s))
+        << davNames(u"events"_s, mark).join(u", "_s).toStdString();
+    EXPECT_EQ(davNames(u"cards"_s, mark + u"-ours"_s), QStringList{u"Changed "_s + mark + u"-ours"_s});
+    EXPECT_FALSE(storedItem(meetingUid)->isModifiedValue());
+    EXPECT_FALSE(storedContact(mark + u"-ours"_s)->clientModifiedTime());
+
+    // Our deletes reach the server.
+    {
+        auto meeting = storedItem(meetingUid);
+        meeting->prepareForDeleteCommit();
+        ASSERT_TRUE(context->save().ok());
+        auto contact = storedContact(mark + u"-ours"_s);
+        ManagedObjectDeletedContact::insertForContactServerId(contact->itemId(), contactsId,
+                                                              contact->exchangeAccount());
+        context->deleteObject(contact);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    EXPECT_FALSE(davNames(u"events"_s, mark).contains(mark + u" ours changed"_s));
+    EXPECT_TRUE(davNames(u"cards"_s, mark + u"-ours"_s).isEmpty());
+    EXPECT_FALSE(storedItem(meetingUid));
+
+    // The server's change and deletes reach us.
+    nextSecond();
+    davTool({u"put-event"_s, seriesUid, mark + u" series moved"_s, u"2"_s, u"3"_s});
+    davTool({u"put-card"_s, mark + u"-card"_s, u"Renamed"_s, mark});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!sync())
+                return false;
+            const auto series = storedItem(seriesUid);
+            const auto contact = storedContact(mark);
+            return series && series->subject() == mark + u" series moved"_s && contact &&
+                   contact->firstName() == u"Renamed"_s;
+        },
+        60));
+    nextSecond();
+    davTool({u"delete-event"_s, seriesUid});
+    davTool({u"delete-card"_s, mark + u"-card"_s});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sync() && !storedItem(seriesUid) && !storedContact(mark); }, 60));
+    context = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(CalendarItem::findAllOccurrencesWithServerIdAccount(
+                    seriesId, TKExchangeAccount::findWithAccountId(accountId, context))
+                    .empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
