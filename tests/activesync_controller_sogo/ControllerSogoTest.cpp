@@ -11,6 +11,8 @@
 #include "SqliteQuery.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/MeetingResponse.h"
+#include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
@@ -18,6 +20,7 @@
 #include "contacts/ContactSideEntities.h"
 #include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "mail/FileAttachment.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Codec.h"
@@ -151,6 +154,28 @@ protected:
         ASSERT_EQ(engine->easProtocolVersion(), version);
         // No ping while the sync cases run: each would hold one of the server's workers.
         TKUserManager::sharedInstance().setLoggedOnAccountId({});
+    }
+
+    // FolderSync from key "0" into the folder rows.
+    void syncFolderListFromZero() {
+        {
+            const auto context = ManagedObjectContextUtils::createContext();
+            TKExchangeAccount::findWithAccountId(accountId, context)->setFolderSyncKey(u"0"_s);
+            ASSERT_TRUE(context->save().ok());
+        }
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+        inboxId = folderIdOfType(FolderTypeInbox);
+        ASSERT_FALSE(inboxId.isEmpty());
+    }
+
+    // The stored message with that subject, in `context`.
+    std::shared_ptr<MessageItem> messageWithSubject(const QString& subject,
+                                                    const store::ManagedObjectContextPtr& context) {
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+        return StoreLog::fetchFirst<MessageItem>(context, request);
     }
 
     QString folderIdOfType(qint32 type) {
@@ -597,6 +622,135 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     EXPECT_TRUE(CalendarItem::findAllOccurrencesWithServerIdAccount(
                     seriesId, TKExchangeAccount::findWithAccountId(accountId, context))
                     .empty());
+}
+
+TEST_P(ControllerSogo, AttachmentSearchAndCalendarFetch) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqfind"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{tag};
+    auto& controller = ASController::sharedInstance();
+    ASSERT_NO_FATAL_FAILURE(syncFolderListFromZero());
+    ASSERT_TRUE(syncInbox());
+
+    // An attachment delivered by SMTP is fetched (ItemOperations from 14.0, GetAttachment below).
+    const QByteArray text = "the text of the note " + tag.toUtf8();
+    mailboxTool({u"attach"_s, tag, QString::fromUtf8(text)});
+    QString fileReference;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!syncInbox())
+                return false;
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto message = messageWithSubject(tag, context);
+            if (!message)
+                return false;
+            for (const auto& attachment : message->fileAttachments())
+                fileReference = attachment->fileReference();
+            return !fileReference.isEmpty();
+        },
+        60));
+    struct Download {
+        std::mutex mutex;
+        QByteArray bytes;
+        std::atomic<int> successes{0};
+        std::atomic<int> failures{0};
+    };
+    auto download = std::make_shared<Download>();
+    auto request = std::make_shared<AsyncGetAttachmentRequest>(
+        fileReference, false,
+        [download](const auto&, const QByteArray& data) {
+            std::lock_guard lock(download->mutex);
+            download->bytes += data;
+        },
+        nullptr, [download](const auto&) { ++download->successes; },
+        [download](const auto&, const fnd::Error&) { ++download->failures; });
+    fnd::Error error;
+    ASSERT_TRUE(controller.getAttachmentForAccountId(accountId, request, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return download->successes + download->failures > 0; }, 60));
+    EXPECT_EQ(download->successes.load(), 1);
+    {
+        std::lock_guard lock(download->mutex);
+        EXPECT_TRUE(download->bytes.contains(text)) << download->bytes.left(200).toStdString();
+    }
+
+    // The directory: bob is found.
+    std::atomic<int> galAnswers{0};
+    std::shared_ptr<GalResponse> gal;
+    ASSERT_TRUE(controller.asyncSearchGalForAccountId(
+        accountId, u"bob"_s, 0, 9, false,
+        [&](const auto&, const std::shared_ptr<GalResponse>& reply) {
+            gal = reply;
+            ++galAnswers;
+        },
+        [&](const auto&, const fnd::Error&) { ++galAnswers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return galAnswers.load() > 0; }, 60));
+    ASSERT_TRUE(gal);
+    QStringList addresses;
+    for (const auto& hit : gal->storeResults())
+        if (const auto entry = std::dynamic_pointer_cast<GalSearchResult>(hit))
+            addresses.append(entry->emailAddress);
+    EXPECT_TRUE(addresses.contains(u"bob@example.test"_s)) << addresses.join(u", "_s).toStdString();
+
+    // The mailbox: exactly one callback; hits found are stored under the identifier.
+    std::atomic<int> mailAnswers{0};
+    qint64 hits = -1;
+    ASSERT_TRUE(controller.asyncSearchMailForAccount(
+        accountId, inboxId, {}, tag, tag, 0, 9,
+        [&](const QString&, qint64 count, qint64) {
+            hits = count;
+            ++mailAnswers;
+        },
+        [&](const fnd::Error&) { ++mailAnswers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            return mailAnswers.load() > 0;
+        },
+        60));
+    EXPECT_EQ(mailAnswers.load(), 1);
+    if (hits > 0) {
+        const auto rows = testsupport::querySqliteFile(
+            storePath(), u"SELECT COUNT(*) FROM MessageItem WHERE searchUID='"_s + tag + u"'"_s);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->at(0).at(0).toLongLong(), hits);
+    }
+
+    // A calendar item fetched again takes the server's copy.
+    const QString calendarId = folderIdOfType(FolderTypeCalendar);
+    davTool({u"put-event"_s, tag + u"-event"_s, tag + u" event"_s, u"1"_s});
+    QString serverId;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            fnd::Error failed;
+            controller.syncFolderContentForAccountId(accountId, {calendarId}, nullptr, &failed);
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+                tag + u"-event"_s, TKExchangeAccount::findWithAccountId(accountId, context));
+            serverId = item ? item->itemId() : QString();
+            return !serverId.isEmpty();
+        },
+        60));
+    davTool({u"put-event"_s, tag + u"-event"_s, tag + u" event renamed"_s, u"1"_s});
+    std::atomic<int> fetched{0};
+    std::atomic<int> fetchFailed{0};
+    ASSERT_TRUE(controller.asyncFetchCalendarItemForAccount(
+        accountId, serverId, calendarId, [&](const auto&, const auto&) { ++fetched; },
+        [&](const auto&, const fnd::Error&) { ++fetchFailed; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetched + fetchFailed > 0; }, 60));
+    EXPECT_EQ(fetched.load(), 1);
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+        tag + u"-event"_s, TKExchangeAccount::findWithAccountId(accountId, context));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->subject(), tag + u" event renamed"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
