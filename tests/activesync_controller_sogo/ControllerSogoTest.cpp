@@ -761,3 +761,62 @@ INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.
                          });
 
 } // namespace controller_sogo_test
+
+namespace controller_sogo_test {
+
+// The meeting response is answered at the server's newest protocol version.
+using ControllerSogoInvitation = ControllerSogo;
+
+TEST_P(ControllerSogoInvitation, MeetingResponseToAnInvitationBobSends) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqinvite"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{tag};
+    auto& controller = ASController::sharedInstance();
+    ASSERT_NO_FATAL_FAILURE(syncFolderListFromZero());
+    ASSERT_TRUE(syncInbox());
+
+    davTool({u"invite"_s, tag + u"-uid"_s, tag, u"2"_s});
+    QString requestId;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!syncInbox())
+                return false;
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto message = messageWithSubject(tag, context);
+            requestId = message ? message->itemId() : QString();
+            return !requestId.isEmpty();
+        },
+        60));
+
+    std::atomic<int> answers{0};
+    std::shared_ptr<MeetingResponseResponse> reply;
+    fnd::Error error;
+    ASSERT_TRUE(controller.asyncSendMeetingResponseForExchangeAccountId(
+        accountId, 1, inboxId, requestId, QString(),
+        [&](const auto&, const std::shared_ptr<Parser>& parsed) {
+            reply = std::dynamic_pointer_cast<MeetingResponseResponse>(parsed);
+            ++answers;
+        },
+        [&](const auto&, const fnd::Error&) { ++answers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers.load() > 0; }, 60));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->results().size(), 1u);
+    EXPECT_EQ(reply->results().front().status, 1);
+    EXPECT_EQ(reply->results().front().requestId, requestId);
+    // The accepted meeting is in alice's calendar on the server.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return davNames(u"events"_s, tag).contains(tag); }, 30))
+        << davNames(u"events"_s, tag).join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Newest, ControllerSogoInvitation, ::testing::Values("14.1"), [](const auto& param) {
+    std::string name = param.param;
+    std::erase(name, '.');
+    return "V" + name;
+});
+
+} // namespace controller_sogo_test
