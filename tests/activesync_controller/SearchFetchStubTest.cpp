@@ -2,6 +2,7 @@
 // server does not give on demand, the stored results of the directory and mailbox searches, the
 // refusals made before anything is sent, and the calendar fetch's answers.
 #include "ControllerTestSupport.h"
+#include "ManagementTestSupport.h"
 #include "activesync/commands/SearchResponse.h"
 #include "activesync/engine/EasErrors.h"
 #include "calendar/CalendarItem.h"
@@ -386,6 +387,50 @@ TEST_F(SearchFetchStub, CalendarFetchFailsCleanlyOnEmptyOrUnknownAnswers) {
                 failed.localizedDescription(),
                 u"No responses were returned for the ItemOperations fetch command to return the calendar item"_s);
     }
+}
+
+} // namespace search_fetch_stub_test
+
+namespace search_fetch_stub_test {
+
+// The search-window policy needs the management library, which stays loaded once installed: these
+// cases run in a process of their own.
+using SearchWindowPolicy = SearchFetchStub;
+
+TEST_F(SearchWindowPolicy, LimitsTheMailboxSearchByItsValue) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    mgmttest::ManagementBundle bundle;
+    bundle.install();
+    const auto daysAgo = [](const std::optional<fnd::Date>& date) {
+        return date ? (fnd::Date::now().timeIntervalSince1970() - date->timeIntervalSince1970()) / 86400.0
+                    : -1.0;
+    };
+    struct Case {
+        const char16_t* value;
+        double minDays; // -1: no date condition
+        double maxDays;
+    };
+    const std::vector<Case> cases{
+        {u"1", 89.9, 90.1}, {u"2", 180, 185}, {u"3", 364, 367}, {u"4", -1, -1}, {u"", -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
+        bundle.setData(
+            QJsonObject{{u"policies"_s, QJsonObject{{u"maxSearchWindow"_s, QString::fromUtf16(c.value)}}}});
+        const double days = daysAgo(ASController::emailDateReceivedFromMaxEmailSearchWindow());
+        EXPECT_GE(days, c.minDays);
+        EXPECT_LE(days, c.maxDays);
+    }
+
+    // A limited search asks only for mail received after the date.
+    bundle.setData(QJsonObject{{u"policies"_s, QJsonObject{{u"maxSearchWindow"_s, u"2"_s}}}});
+    easstub::enqueue(searchReply(1, 1, QString()));
+    Outcome outcome;
+    ASSERT_TRUE(searchMail(outcome, u"window"_s));
+    ASSERT_TRUE(outcome.wait());
+    const QString sent = testsupport::wbxmlToXml(received(u"Search"_s).front().body).value_or(QString());
+    EXPECT_TRUE(sent.contains(u"GreaterThan"_s)) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(u"DateReceived"_s));
 }
 
 } // namespace search_fetch_stub_test
