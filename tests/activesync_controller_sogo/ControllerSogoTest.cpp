@@ -274,6 +274,18 @@ TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
         << error.description().toStdString();
     EXPECT_TRUE(data);
     EXPECT_GE(syncRepliesLogged() - repliesBefore, 2);
+    // The shared server forgets its sync states when another run restarts it (its cache is
+    // flushed): it then answers "invalid sync key", the folder starts again from key 0 and a later
+    // sync brings the messages in.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return storedMessages().size() == 20u ||
+                   (ASController::sharedInstance().coreSyncFolders(
+                        {inboxId}, accountId, engine, PingManagementNone, SyncModeBackground, &data,
+                        fnd::Date::now().timeIntervalSince1970(), &error) &&
+                    storedMessages().size() == 20u);
+        },
+        120));
     auto stored = storedMessages();
     ASSERT_EQ(stored.size(), 20u);
     for (const auto& [subject, message] : stored) {
