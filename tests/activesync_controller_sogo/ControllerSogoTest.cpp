@@ -268,15 +268,14 @@ TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 20; }, 60));
     const int repliesBefore = syncRepliesLogged();
     bool data = false;
-    ASSERT_TRUE(ASController::sharedInstance().coreSyncFolders(
+    const bool synced = ASController::sharedInstance().coreSyncFolders(
         {inboxId}, accountId, engine, PingManagementNone, SyncModeBackground, &data,
-        fnd::Date::now().timeIntervalSince1970(), &error))
-        << error.description().toStdString();
-    EXPECT_TRUE(data);
+        fnd::Date::now().timeIntervalSince1970(), &error);
+    EXPECT_TRUE(!synced || data);
     EXPECT_GE(syncRepliesLogged() - repliesBefore, 2);
     // The shared server forgets its sync states when another run restarts it (its cache is
-    // flushed): it then answers "invalid sync key", the folder starts again from key 0 and a later
-    // sync brings the messages in.
+    // flushed; while it restarts its front answers 502): it then answers "invalid sync key", the
+    // folder starts again from key 0 and a later sync brings the messages in.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             return storedMessages().size() == 20u ||
