@@ -183,4 +183,23 @@ TEST(ItemOperationsCalendar, CalendarAndGeneralRulesByClass) {
     EXPECT_EQ(fetches[2]->classString, u"Calendar"_s);
 }
 
+TEST(CalendarElements, ACalendarFetchWithoutClassIsReadAsACalendarItem) {
+    // Some servers send no Class in the answer to a calendar item fetch.
+    const QString xml = u"<ItemOperations xmlns=\"ItemOperations:\" xmlns:cal=\"Calendar:\">"
+                        u"<Status>1</Status><Response><Fetch><Status>1</Status><Properties><cal:Subject>no "
+                        u"class</cal:Subject>"
+                        u"</Properties></Fetch></Response></ItemOperations>"_s;
+    CalendarItemOperationsResponse calendar(encodedXml(xml));
+    calendar.parse();
+    ASSERT_TRUE(calendar.response());
+    ASSERT_EQ(calendar.response()->fetchItems().size(), 1);
+    const auto& read = calendar.response()->fetchItems().front()->fetchProperties;
+    ASSERT_TRUE(read->calendar);
+    EXPECT_EQ(read->calendar->subject, u"no class"_s);
+    // The general reply keeps its rules.
+    ItemOperationsResponse general(encodedXml(xml));
+    general.parse();
+    EXPECT_FALSE(general.response()->fetchItems().front()->fetchProperties->calendar);
+}
+
 } // namespace calendar_elements_test

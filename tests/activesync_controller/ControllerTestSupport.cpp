@@ -1,6 +1,7 @@
 #include "ControllerTestSupport.h"
 
 #include "FeatureFlagTestSupport.h"
+#include "calendar/CalendarItem.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Codec.h"
 
@@ -28,6 +29,25 @@ const char16_t* const kRecordedNames[] = {
 };
 
 } // namespace
+
+void RecordingServices::scheduleNotificationsForNonOccurrenceCalendarItem(
+    const std::shared_ptr<CalendarItem>& item, bool reschedule) {
+    record(u"schedule %1 %2"_s.arg(item->itemId(), reschedule ? u"yes"_s : u"no"_s));
+}
+
+void RecordingServices::postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>& item,
+                                                                 const QString& instanceId) {
+    record(u"cancelMail %1 %2"_s.arg(item->itemId(), instanceId).trimmed());
+}
+
+void RecordingServices::postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>& item,
+                                                              const QString&) {
+    record(u"editMail "_s + item->itemId());
+}
+
+void RecordingServices::postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>& item) {
+    record(u"addMail "_s + item->itemId());
+}
 
 NotificationRecorder::NotificationRecorder() {
     for (const char16_t* name : kRecordedNames) {

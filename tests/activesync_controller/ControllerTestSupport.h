@@ -31,9 +31,35 @@ public:
         std::lock_guard lock(mutex);
         analytics.append(description);
     }
+    // The reminder and calendar-mail calls, as "schedule <itemId> <reschedule>",
+    // "deleteNotifications <itemId>", "deleteNotification", "cancelMail <itemId> <instance>",
+    // "editMail <itemId>" and "addMail <itemId>".
+    void scheduleNotificationsForNonOccurrenceCalendarItem(const std::shared_ptr<CalendarItem>& item,
+                                                           bool reschedule) override;
+    void deleteNotificationsForItemId(const QString& itemId) override {
+        record(QStringLiteral("deleteNotifications ") + itemId);
+    }
+    void deleteNotificationForMeetingWithObjectId(const QString&, const QString&) override {
+        record(QStringLiteral("deleteNotification"));
+    }
+    void postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>& item,
+                                                  const QString& instanceId) override;
+    void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>& item,
+                                               const QString&) override;
+    void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>& item) override;
+    void record(const QString& call) {
+        std::lock_guard lock(mutex);
+        calendarCalls.append(call);
+    }
+    QStringList calls() {
+        std::lock_guard lock(mutex);
+        return calendarCalls;
+    }
+
     std::mutex mutex;
     int clientChanges = 0;
     QStringList analytics;
+    QStringList calendarCalls;
 };
 
 // The names of the notifications posted on the default centre, in order.

@@ -11,10 +11,16 @@
 #include "SqliteQuery.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/MeetingResponse.h"
+#include "activesync/commands/SearchResponse.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "calendar/CalendarItem.h"
+#include "contacts/ContactSideEntities.h"
+#include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "mail/FileAttachment.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Codec.h"
@@ -36,6 +42,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
+const QString kDavScript = QStringLiteral(VESQUOR_CONTROLLER_DAV_SCRIPT);
+
+// The server's calendar and address book through its CalDAV and CardDAV.
+QByteArray davTool(const QStringList& arguments) {
+    const auto result =
+        testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, kDavScript} + arguments, 60);
+    if (!result || result->exitCode != 0) {
+        ADD_FAILURE() << "dav.py " << arguments.join(u' ').toStdString()
+                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
+        return {};
+    }
+    return result->output;
+}
+
+// The summaries (events) or full names (cards) on the server holding `text`.
+QStringList davNames(const QString& kind, const QString& text) {
+    QStringList names;
+    for (const auto& value : QJsonDocument::fromJson(davTool({kind, text})).array()) {
+        const auto object = value.toObject();
+        names.append(object[kind == u"events"_s ? u"summary"_s : u"fn"_s].toString());
+    }
+    names.sort();
+    return names;
+}
 
 // One message as IMAP sees it.
 struct ServerMessage {
@@ -124,6 +154,28 @@ protected:
         ASSERT_EQ(engine->easProtocolVersion(), version);
         // No ping while the sync cases run: each would hold one of the server's workers.
         TKUserManager::sharedInstance().setLoggedOnAccountId({});
+    }
+
+    // FolderSync from key "0" into the folder rows.
+    void syncFolderListFromZero() {
+        {
+            const auto context = ManagedObjectContextUtils::createContext();
+            TKExchangeAccount::findWithAccountId(accountId, context)->setFolderSyncKey(u"0"_s);
+            ASSERT_TRUE(context->save().ok());
+        }
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+        inboxId = folderIdOfType(FolderTypeInbox);
+        ASSERT_FALSE(inboxId.isEmpty());
+    }
+
+    // The stored message with that subject, in `context`.
+    std::shared_ptr<MessageItem> messageWithSubject(const QString& subject,
+                                                    const store::ManagedObjectContextPtr& context) {
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+        return StoreLog::fetchFirst<MessageItem>(context, request);
     }
 
     QString folderIdOfType(qint32 type) {
@@ -216,12 +268,23 @@ TEST_P(ControllerSogo, FolderSyncMailSyncChangesBothWaysAndPing) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 20; }, 60));
     const int repliesBefore = syncRepliesLogged();
     bool data = false;
-    ASSERT_TRUE(ASController::sharedInstance().coreSyncFolders(
+    const bool synced = ASController::sharedInstance().coreSyncFolders(
         {inboxId}, accountId, engine, PingManagementNone, SyncModeBackground, &data,
-        fnd::Date::now().timeIntervalSince1970(), &error))
-        << error.description().toStdString();
-    EXPECT_TRUE(data);
+        fnd::Date::now().timeIntervalSince1970(), &error);
+    EXPECT_TRUE(!synced || data);
     EXPECT_GE(syncRepliesLogged() - repliesBefore, 2);
+    // The shared server forgets its sync states when another run restarts it (its cache is
+    // flushed; while it restarts its front answers 502): it then answers "invalid sync key", the
+    // folder starts again from key 0 and a later sync brings the messages in.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return storedMessages().size() == 20u ||
+                   (ASController::sharedInstance().coreSyncFolders(
+                        {inboxId}, accountId, engine, PingManagementNone, SyncModeBackground, &data,
+                        fnd::Date::now().timeIntervalSince1970(), &error) &&
+                    storedMessages().size() == 20u);
+        },
+        120));
     auto stored = storedMessages();
     ASSERT_EQ(stored.size(), 20u);
     for (const auto& [subject, message] : stored) {
@@ -408,11 +471,363 @@ TEST_P(ControllerSogo, RecipientsEmptyingAndCredentials) {
     EXPECT_EQ(controller.accountWithId(accountId)->accountErrorState(), AccountErrorStateNormal);
 }
 
+TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    const QString mark =
+        u"vqpim"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{mark};
+    auto& controller = ASController::sharedInstance();
+    fnd::Error error;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        TKExchangeAccount::findWithAccountId(accountId, context)->setFolderSyncKey(u"0"_s);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(controller.syncFolderListForAccountId(accountId, &error))
+        << error.description().toStdString();
+    const QString calendarId = folderIdOfType(FolderTypeCalendar);
+    const QString contactsId = folderIdOfType(FolderTypeContacts);
+    ASSERT_FALSE(calendarId.isEmpty());
+    ASSERT_FALSE(contactsId.isEmpty());
+    const auto sync = [&] {
+        fnd::Error failed;
+        const bool ok =
+            controller.syncFolderContentForAccountId(accountId, {calendarId, contactsId}, nullptr, &failed);
+        EXPECT_TRUE(ok) << failed.description().toStdString();
+        return ok;
+    };
+    store::ManagedObjectContextPtr context;
+    const auto storedItem = [&](const QString& uid) -> CalendarItemPtr {
+        context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        return CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, account);
+    };
+    const auto storedContact = [&](const QString& lastName) -> std::shared_ptr<ManagedObjectContact> {
+        context = ManagedObjectContextUtils::createContext();
+        const auto contacts = ManagedObjectContact::contactsForAccountId(accountId, context);
+        for (const auto& contact : contacts.value_or(std::vector<std::shared_ptr<ManagedObjectContact>>()))
+            if (contact->lastName() == lastName)
+                return contact;
+        return nullptr;
+    };
+    // The server's sync keys are times in seconds: a server-side change in the second of the last
+    // sync is not reported by the next. Each change waits for the clock's next second.
+    const auto nextSecond = [] {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
+    };
+    ASSERT_TRUE(sync());
+    nextSecond();
+
+    // The server's: a daily series of three through CalDAV, a card through CardDAV.
+    const QString seriesUid = mark + u"-series"_s;
+    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s});
+    davTool({u"put-card"_s, mark + u"-card"_s, u"Server"_s, mark});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sync() && storedItem(seriesUid) && storedContact(mark); }, 60));
+    QString seriesId;
+    {
+        const auto series = storedItem(seriesUid);
+        seriesId = series->itemId();
+        EXPECT_EQ(series->subject(), mark + u" series"_s);
+        EXPECT_TRUE(series->recurrence());
+        EXPECT_EQ(
+            CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), series->exchangeAccount())
+                .size(),
+            3u);
+        EXPECT_EQ(storedContact(mark)->firstName(), u"Server"_s);
+    }
+
+    // Ours: a meeting and a contact added here get their server ids and appear on the server.
+    QString meetingUid;
+    {
+        context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        const auto calendar = Folder::findExistingFolderWithId(calendarId, accountId, context);
+        auto meeting = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account, calendar);
+        ASSERT_TRUE(meeting);
+        meeting->setSubject(mark + u" ours"_s);
+        const auto start = fnd::Date::now().addingTimeInterval(3 * 86400);
+        meeting->setStart(start);
+        meeting->setEnd(start.addingTimeInterval(3600));
+        meetingUid = meeting->uid();
+        auto contact = ManagedObjectContact::insertInManagedObjectContext(context);
+        contact->setFolder(Folder::findExistingFolderWithId(contactsId, accountId, context));
+        contact->setExchangeAccount(account);
+        contact->setFirstName(u"Ours"_s);
+        contact->setLastName(mark + u"-ours"_s);
+        contact->setServerContactExistsValue(false);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    {
+        const auto meeting = storedItem(meetingUid);
+        ASSERT_TRUE(meeting);
+        EXPECT_FALSE(meeting->itemId().isEmpty());
+        EXPECT_TRUE(meeting->clientId().isEmpty());
+        const auto contact = storedContact(mark + u"-ours"_s);
+        ASSERT_TRUE(contact);
+        EXPECT_TRUE(contact->serverContactExistsValue());
+    }
+    EXPECT_TRUE(davNames(u"events"_s, mark).contains(mark + u" ours"_s));
+    EXPECT_EQ(davNames(u"cards"_s, mark + u"-ours"_s), QStringList{u"Ours "_s + mark + u"-ours"_s});
+
+    // Our changes reach the server.
+    {
+        auto meeting = storedItem(meetingUid);
+        meeting->setSubject(mark + u" ours changed"_s);
+        meeting->setIsModifiedValue(true);
+        ASSERT_TRUE(context->save().ok());
+        auto contact = storedContact(mark + u"-ours"_s);
+        contact->setFirstName(u"Changed"_s);
+        contact->setClientModifiedTime(fnd::Date::now());
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(davNames(u"events"_s, mark).contains(mark + u" ours changed"_s))
+        << davNames(u"events"_s, mark).join(u", "_s).toStdString();
+    EXPECT_EQ(davNames(u"cards"_s, mark + u"-ours"_s), QStringList{u"Changed "_s + mark + u"-ours"_s});
+    EXPECT_FALSE(storedItem(meetingUid)->isModifiedValue());
+    EXPECT_FALSE(storedContact(mark + u"-ours"_s)->clientModifiedTime());
+
+    // Our deletes reach the server.
+    {
+        auto meeting = storedItem(meetingUid);
+        meeting->prepareForDeleteCommit();
+        ASSERT_TRUE(context->save().ok());
+        auto contact = storedContact(mark + u"-ours"_s);
+        ManagedObjectDeletedContact::insertForContactServerId(contact->itemId(), contactsId,
+                                                              contact->exchangeAccount());
+        context->deleteObject(contact);
+        ASSERT_TRUE(context->save().ok());
+    }
+    ASSERT_TRUE(sync());
+    EXPECT_FALSE(davNames(u"events"_s, mark).contains(mark + u" ours changed"_s));
+    EXPECT_TRUE(davNames(u"cards"_s, mark + u"-ours"_s).isEmpty());
+    EXPECT_FALSE(storedItem(meetingUid));
+
+    // The server's change and deletes reach us.
+    nextSecond();
+    davTool({u"put-event"_s, seriesUid, mark + u" series moved"_s, u"2"_s, u"3"_s});
+    davTool({u"put-card"_s, mark + u"-card"_s, u"Renamed"_s, mark});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!sync())
+                return false;
+            const auto series = storedItem(seriesUid);
+            const auto contact = storedContact(mark);
+            return series && series->subject() == mark + u" series moved"_s && contact &&
+                   contact->firstName() == u"Renamed"_s;
+        },
+        60));
+    nextSecond();
+    davTool({u"delete-event"_s, seriesUid});
+    davTool({u"delete-card"_s, mark + u"-card"_s});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sync() && !storedItem(seriesUid) && !storedContact(mark); }, 60));
+    context = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(CalendarItem::findAllOccurrencesWithServerIdAccount(
+                    seriesId, TKExchangeAccount::findWithAccountId(accountId, context))
+                    .empty());
+}
+
+TEST_P(ControllerSogo, AttachmentSearchAndCalendarFetch) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqfind"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{tag};
+    auto& controller = ASController::sharedInstance();
+    ASSERT_NO_FATAL_FAILURE(syncFolderListFromZero());
+    ASSERT_TRUE(syncInbox());
+
+    // An attachment delivered by SMTP is fetched (ItemOperations from 14.0, GetAttachment below).
+    const QByteArray text = "the text of the note " + tag.toUtf8();
+    mailboxTool({u"attach"_s, tag, QString::fromUtf8(text)});
+    QString fileReference;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!syncInbox())
+                return false;
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto message = messageWithSubject(tag, context);
+            if (!message)
+                return false;
+            for (const auto& attachment : message->fileAttachments())
+                fileReference = attachment->fileReference();
+            return !fileReference.isEmpty();
+        },
+        60));
+    struct Download {
+        std::mutex mutex;
+        QByteArray bytes;
+        std::atomic<int> successes{0};
+        std::atomic<int> failures{0};
+    };
+    auto download = std::make_shared<Download>();
+    auto request = std::make_shared<AsyncGetAttachmentRequest>(
+        fileReference, false,
+        [download](const auto&, const QByteArray& data) {
+            std::lock_guard lock(download->mutex);
+            download->bytes += data;
+        },
+        nullptr, [download](const auto&) { ++download->successes; },
+        [download](const auto&, const fnd::Error&) { ++download->failures; });
+    fnd::Error error;
+    ASSERT_TRUE(controller.getAttachmentForAccountId(accountId, request, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return download->successes + download->failures > 0; }, 60));
+    EXPECT_EQ(download->successes.load(), 1);
+    {
+        std::lock_guard lock(download->mutex);
+        EXPECT_TRUE(download->bytes.contains(text)) << download->bytes.left(200).toStdString();
+    }
+
+    // The directory: bob is found.
+    std::atomic<int> galAnswers{0};
+    std::shared_ptr<GalResponse> gal;
+    ASSERT_TRUE(controller.asyncSearchGalForAccountId(
+        accountId, u"bob"_s, 0, 9, false,
+        [&](const auto&, const std::shared_ptr<GalResponse>& reply) {
+            gal = reply;
+            ++galAnswers;
+        },
+        [&](const auto&, const fnd::Error&) { ++galAnswers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return galAnswers.load() > 0; }, 60));
+    ASSERT_TRUE(gal);
+    QStringList addresses;
+    for (const auto& hit : gal->storeResults())
+        if (const auto entry = std::dynamic_pointer_cast<GalSearchResult>(hit))
+            addresses.append(entry->emailAddress);
+    EXPECT_TRUE(addresses.contains(u"bob@example.test"_s)) << addresses.join(u", "_s).toStdString();
+
+    // The mailbox: exactly one callback; hits found are stored under the identifier.
+    std::atomic<int> mailAnswers{0};
+    qint64 hits = -1;
+    ASSERT_TRUE(controller.asyncSearchMailForAccount(
+        accountId, inboxId, {}, tag, tag, 0, 9,
+        [&](const QString&, qint64 count, qint64) {
+            hits = count;
+            ++mailAnswers;
+        },
+        [&](const fnd::Error&) { ++mailAnswers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            return mailAnswers.load() > 0;
+        },
+        60));
+    EXPECT_EQ(mailAnswers.load(), 1);
+    if (hits > 0) {
+        const auto rows = testsupport::querySqliteFile(
+            storePath(), u"SELECT COUNT(*) FROM MessageItem WHERE searchUID='"_s + tag + u"'"_s);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->at(0).at(0).toLongLong(), hits);
+    }
+
+    // A calendar item fetched again takes the server's copy.
+    const QString calendarId = folderIdOfType(FolderTypeCalendar);
+    davTool({u"put-event"_s, tag + u"-event"_s, tag + u" event"_s, u"1"_s});
+    QString serverId;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            fnd::Error failed;
+            controller.syncFolderContentForAccountId(accountId, {calendarId}, nullptr, &failed);
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+                tag + u"-event"_s, TKExchangeAccount::findWithAccountId(accountId, context));
+            serverId = item ? item->itemId() : QString();
+            return !serverId.isEmpty();
+        },
+        60));
+    davTool({u"put-event"_s, tag + u"-event"_s, tag + u" event renamed"_s, u"1"_s});
+    std::atomic<int> fetched{0};
+    std::atomic<int> fetchFailed{0};
+    ASSERT_TRUE(controller.asyncFetchCalendarItemForAccount(
+        accountId, serverId, calendarId, [&](const auto&, const auto&) { ++fetched; },
+        [&](const auto&, const fnd::Error&) { ++fetchFailed; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetched + fetchFailed > 0; }, 60));
+    EXPECT_EQ(fetched.load(), 1);
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+        tag + u"-event"_s, TKExchangeAccount::findWithAccountId(accountId, context));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->subject(), tag + u" event renamed"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ControllerSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
                          [](const auto& param) {
                              std::string name = param.param;
                              std::erase(name, '.');
                              return "V" + name;
                          });
+
+} // namespace controller_sogo_test
+
+namespace controller_sogo_test {
+
+// The meeting response is answered at the server's newest protocol version.
+using ControllerSogoInvitation = ControllerSogo;
+
+TEST_P(ControllerSogoInvitation, MeetingResponseToAnInvitationBobSends) {
+    const QString version = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
+    tag = u"vqinvite"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+    struct Purge {
+        QString mark;
+        ~Purge() { davTool({u"purge"_s, mark}); }
+    } purge{tag};
+    auto& controller = ASController::sharedInstance();
+    ASSERT_NO_FATAL_FAILURE(syncFolderListFromZero());
+    ASSERT_TRUE(syncInbox());
+
+    davTool({u"invite"_s, tag + u"-uid"_s, tag, u"2"_s});
+    QString requestId;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (!syncInbox())
+                return false;
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto message = messageWithSubject(tag, context);
+            requestId = message ? message->itemId() : QString();
+            return !requestId.isEmpty();
+        },
+        60));
+
+    std::atomic<int> answers{0};
+    std::shared_ptr<MeetingResponseResponse> reply;
+    fnd::Error error;
+    ASSERT_TRUE(controller.asyncSendMeetingResponseForExchangeAccountId(
+        accountId, 1, inboxId, requestId, QString(),
+        [&](const auto&, const std::shared_ptr<Parser>& parsed) {
+            reply = std::dynamic_pointer_cast<MeetingResponseResponse>(parsed);
+            ++answers;
+        },
+        [&](const auto&, const fnd::Error&) { ++answers; }, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers.load() > 0; }, 60));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->results().size(), 1u);
+    EXPECT_EQ(reply->results().front().status, 1);
+    EXPECT_EQ(reply->results().front().requestId, requestId);
+    // The accepted meeting is in alice's calendar on the server.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return davNames(u"events"_s, tag).contains(tag); }, 30))
+        << davNames(u"events"_s, tag).join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Newest, ControllerSogoInvitation, ::testing::Values("14.1"), [](const auto& param) {
+    std::string name = param.param;
+    std::erase(name, '.');
+    return "V" + name;
+});
 
 } // namespace controller_sogo_test

@@ -3,6 +3,7 @@
 (python3's smtplib and imaplib), independently of the ActiveSync client.
 
   mailbox.py deliver <subject> <count>        deliver <count> messages "<subject> <n>" from bob to alice
+  mailbox.py attach <subject> <text>           deliver one message "<subject>" carrying <text> as "note.txt"
   mailbox.py state <subject>                  JSON: [{"mailbox", "subject", "flags"}] of alice's messages
   mailbox.py store <subject-exact> <+|-><flag> change a flag of the INBOX message with that subject
   mailbox.py delete <subject-exact>           delete the INBOX message with that subject (expunged)
@@ -30,6 +31,17 @@ def deliver(subject, count):
             message["Subject"] = f"{subject} {n}"
             message.set_content(f"Message {n} of {subject}.\n" + "Some text of the body.\n" * 20)
             smtp.send_message(message)
+
+
+def attach(subject, text):
+    message = EmailMessage()
+    message["From"] = "Bob <bob@example.test>"
+    message["To"] = "Alice <alice@example.test>"
+    message["Subject"] = subject
+    message.set_content("See the note.\n")
+    message.add_attachment(text.encode(), maintype="text", subtype="plain", filename="note.txt")
+    with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
+        smtp.send_message(message)
 
 
 def connect():
@@ -113,6 +125,8 @@ if __name__ == "__main__":
     command = sys.argv[1]
     if command == "deliver":
         deliver(sys.argv[2], int(sys.argv[3]))
+    elif command == "attach":
+        attach(sys.argv[2], sys.argv[3])
     elif command == "state":
         state(sys.argv[2])
     elif command == "store":

@@ -63,6 +63,11 @@ fnd::Error controllerFileAttachmentDownloadError() {
 fnd::Error controllerNetworkError() {
     return controllerError(12, "A network error was encountered.");
 }
+fnd::Error controllerNoFetchedItemsError() {
+    return controllerError(13,
+                           "No responses were returned for the ItemOperations fetch command to return the "
+                           "calendar item");
+}
 fnd::Error controllerDraftsFolderSyncError() {
     return controllerError(
         14, "Ignore this error. Drafts Sync has been disabled until AS16.0 is fully supported.");

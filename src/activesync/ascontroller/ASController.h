@@ -84,6 +84,7 @@ fnd::Error controllerInvalidParametersError();      // 7
 fnd::Error controllerAccountInAuthLockdownError();  // 10
 fnd::Error controllerFileAttachmentDownloadError(); // 11
 fnd::Error controllerNetworkError();                // 12
+fnd::Error controllerNoFetchedItemsError();         // 13
 fnd::Error controllerDraftsFolderSyncError();       // 14
 bool isControllerNotFoundError(const fnd::Error& error);
 bool isControllerAuthLockdownError(const fnd::Error& error);
@@ -408,6 +409,44 @@ public:
     coreAsyncFetchMailItemForAccount(const QString& accountId,
                                      const std::shared_ptr<class AsyncFetchMailItemRequest>& fetchRequest,
                                      fnd::Error* error);
+
+    // ItemOperations Fetch of one calendar item (both callbacks, the server id and the folder id are
+    // required): the stored item is filled from the reply and saved before success is called, on
+    // the engine's queue; a failure after the reply leaves the stored item as it was.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncFetchCalendarItemForAccount(const QString& accountId, const QString& serverId,
+                                     const QString& folderId, RequestSuccessCallback success,
+                                     RequestFailureCallback failure, fnd::Error* error);
+
+    // ---- Server search ----
+    using GalSearchSuccessCallback = std::function<void(const std::shared_ptr<AsyncOperationRequest>&,
+                                                        const std::shared_ptr<class GalResponse>&)>;
+    // Stored searches: (search identifier, hits in this reply, total on the server).
+    using StoredSearchSuccessCallback = std::function<void(const QString&, qint64, qint64)>;
+    using StoredSearchFailureCallback = std::function<void(const fnd::Error&)>;
+    // Directory search; `limit` is sent as the last index of the range. Callbacks on the engine's
+    // queue.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSearchGalForAccountId(const QString& accountId, const QString& searchTarget, qint64 startIndex,
+                               qint64 limit, bool returnPicture, GalSearchSuccessCallback success,
+                               RequestFailureCallback failure, fnd::Error* error);
+    // Directory search whose hits are stored as contact search results under `searchUID`; callbacks
+    // on the main queue. A missing callback is refused with code 7.
+    std::shared_ptr<AsyncOperationHandle>
+    asyncSearchGalPersistentWithAccountId(const QString& accountId, const QString& searchTarget,
+                                          const QString& searchUID, qint64 startIndex, qint64 endIndex,
+                                          bool returnPicture, StoredSearchSuccessCallback success,
+                                          StoredSearchFailureCallback failure, fnd::Error* error);
+    // Mailbox search over one folder (or one conversation of it) whose hits are stored as message
+    // search results under `searchUID`, replacing stored hits of the same long ids; callbacks on the
+    // main queue. A missing callback is refused with code 7.
+    std::shared_ptr<AsyncOperationHandle> asyncSearchMailForAccount(
+        const QString& accountId, const QString& folderId, const QString& conversationId,
+        const QString& searchString, const QString& searchUID, qint64 searchStartIndex, qint64 searchEndIndex,
+        StoredSearchSuccessCallback success, StoredSearchFailureCallback failure, fnd::Error* error);
+    // The oldest received date a mailbox search may return under the "maxSearchWindow" policy (1: 90
+    // days, 2: 6 months, 3: a year); nothing for any other value.
+    static std::optional<fnd::Date> emailDateReceivedFromMaxEmailSearchWindow();
 
     // Tests: an empty registry.
     void removeAllAccountsForTesting();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CalendarItem;
 class FileAttachment;
 class Folder;
 struct SyncCollection;
@@ -65,23 +66,36 @@ public:
                                                          const QString& /*accountId*/) {}
     // Analytics: a Sync failed with this status name.
     virtual void sendSyncFailureEventWithDescription(const QString& /*description*/) {}
-    // Writers of a contacts or calendar collection of a Sync reply (the contacts and calendar
-    // models install theirs); the default writes nothing.
-    virtual void processSyncContactsResponse(const SyncCollection&, const SyncRequestProtocol&,
-                                             const std::shared_ptr<Folder>&) {}
-    virtual void processSyncCalendarResponse(const SyncCollection&, const SyncRequestProtocol&,
-                                             const std::shared_ptr<Folder>&) {}
-    // Sync requests of contacts and calendar folders (none by default: such folders are not asked).
+    // Writers of a contacts or calendar collection of a Sync reply; by default the contacts and
+    // calendar sync response handlers.
+    virtual void processSyncContactsResponse(const SyncCollection& collection,
+                                             const SyncRequestProtocol& request,
+                                             const std::shared_ptr<Folder>& folder);
+    virtual void processSyncCalendarResponse(const SyncCollection& collection,
+                                             const SyncRequestProtocol& request,
+                                             const std::shared_ptr<Folder>& folder);
+    // Sync requests of contacts and calendar folders with the folder's client changes cut to
+    // `available` change commands; by default the contacts and calendar request builders.
     virtual std::shared_ptr<SyncRequestProtocol>
-    buildSyncRequestForContactsFolder(const std::shared_ptr<Folder>&, qint64 /*windowSize*/,
-                                      quint64 /*available*/, bool* /*hasMore*/) {
-        return nullptr;
-    }
+    buildSyncRequestForContactsFolder(const std::shared_ptr<Folder>& folder, qint64 windowSize,
+                                      quint64 available, bool* hasMore);
     virtual std::shared_ptr<SyncRequestProtocol>
-    buildSyncRequestForCalendarFolder(const std::shared_ptr<Folder>&, qint64 /*windowSize*/,
-                                      quint64 /*available*/, bool* /*hasMore*/) {
-        return nullptr;
-    }
+    buildSyncRequestForCalendarFolder(const std::shared_ptr<Folder>& folder, qint64 windowSize,
+                                      quint64 available, bool* hasMore);
+    // The reminder scheduler: the local notifications of a series or single item (rescheduled:
+    // the old ones replaced), of every item of a server id, and of one stored occurrence.
+    virtual void scheduleNotificationsForNonOccurrenceCalendarItem(const std::shared_ptr<CalendarItem>&,
+                                                                   bool /*reschedule*/) {}
+    virtual void deleteNotificationsForItemId(const QString& /*itemId*/) {}
+    virtual void deleteNotificationForMeetingWithObjectId(const QString& /*objectUri*/,
+                                                          const QString& /*accountId*/) {}
+    // The calendar notification mails the organizer's client sends itself (instance id: the
+    // occurrence in compact GMT form, null for the whole meeting).
+    virtual void postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>&,
+                                                          const QString& /*instanceId*/) {}
+    virtual void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>&,
+                                                       const QString& /*instanceId*/) {}
+    virtual void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>&) {}
 
     static std::shared_ptr<ControllerServices> shared();
     // Null puts the defaults back.

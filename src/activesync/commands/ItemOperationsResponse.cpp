@@ -95,7 +95,7 @@ void ItemOperationsResponse::readFetch(FetchItem& item) {
             break;
         case astag::ItemsProperties: {
             auto properties = std::make_shared<FetchProp>();
-            if (item.classString == u"Calendar")
+            if ((item.classString.isEmpty() ? defaultFetchClass_ : item.classString) == u"Calendar")
                 readCalendarProperties(*properties);
             else
                 readProperties(*properties);

@@ -105,6 +105,10 @@ public:
     // None when the reply has no Response element.
     const std::shared_ptr<ItemsResponse>& response() const { return response_; }
 
+protected:
+    // The class a fetch without a Class element is read as (null: the general rules).
+    QString defaultFetchClass_;
+
 private:
     void readResponse(ItemsResponse& response);
     void readFetch(FetchItem& item);
@@ -113,4 +117,14 @@ private:
 
     qint64 status_ = 0;
     std::shared_ptr<ItemsResponse> response_;
+};
+
+// The reply to a calendar item fetch: a fetch that names no Class (as some servers answer) is read
+// as a calendar item.
+class CalendarItemOperationsResponse : public ItemOperationsResponse {
+public:
+    explicit CalendarItemOperationsResponse(QByteArray data)
+        : ItemOperationsResponse(std::move(data)) {
+        defaultFetchClass_ = QStringLiteral("Calendar");
+    }
 };

@@ -235,8 +235,9 @@ ActiveSyncEngine::asyncFetchMailItem(const std::shared_ptr<AsyncFetchMailItemReq
 
 std::shared_ptr<AsyncOperationHandle>
 ActiveSyncEngine::asyncFetchCalendarItem(const std::shared_ptr<AsyncFetchCalendarItemRequest>& request) {
-    return asyncWrapper<ItemOperationsResponse>(request, u"ItemOperations"_s, u"asyncFetchCalendarRequest"_s,
-                                                Eas::defaultHttpTimeout(), fnd::DispatchQueue::global());
+    return asyncWrapper<CalendarItemOperationsResponse>(
+        request, u"ItemOperations"_s, u"asyncFetchCalendarRequest"_s, Eas::defaultHttpTimeout(),
+        fnd::DispatchQueue::global());
 }
 
 std::shared_ptr<AsyncOperationHandle> ActiveSyncEngine::emptyFolderContentsWithRequest(
