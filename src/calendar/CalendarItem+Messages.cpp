@@ -9,6 +9,7 @@
 #include "platform/foundation/StringFormat.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
 using namespace Qt::StringLiterals;
@@ -187,9 +188,12 @@ MessageItemPtr replyMessage(CalendarItem& item, bool toOrganizer, bool toAttende
 }
 
 // The item's current attendees as mail recipients.
-QList<MeetingMailRecipient> recipientsOfAttendees(const std::vector<AttendeeItemPtr>& attendees) {
+QList<MeetingMailRecipient> recipientsOfAttendees(const std::vector<AttendeeItemPtr>& attendees,
+                                                  bool skipDeleted) {
     QList<MeetingMailRecipient> recipients;
     for (const auto& attendee : attendees) {
+        if (attendee && skipDeleted && attendee->isDeleted())
+            continue;
         const auto address = attendee ? attendee->emailAddress() : nullptr;
         if (!address || address->emailAddress().isEmpty())
             continue;
@@ -269,18 +273,16 @@ MessageItemPtr CalendarItem::createRunningLateMessageWithRunningLateText(const Q
 
 void CalendarItem::sendUpdateToAll(bool toAll) {
     const auto context = managedObjectContext();
-    const QList<MeetingMailRecipient> current = recipientsOfAttendees(attendees());
-    // The attendees of the last save.
-    std::vector<AttendeeItemPtr> committedAttendees;
+    const QList<MeetingMailRecipient> current = recipientsOfAttendees(attendees(), true);
+    // The attendees of the last save, read from the store in a context of their own.
+    QList<MeetingMailRecipient> before;
     if (context && !objectID().isTemporaryID()) {
-        const auto committed = committedValuesForKeys({_CalendarItemRelationships::attendees});
-        for (const auto& value : committed.value(_CalendarItemRelationships::attendees).toList()) {
-            const auto id = value.value<store::ManagedObjectID>();
-            if (auto attendee = std::dynamic_pointer_cast<AttendeeItem>(context->objectWithID(id)))
-                committedAttendees.push_back(attendee);
-        }
+        const auto saved = ManagedObjectContextUtils::createContextWithPersistentStoreCoordinator(
+            context->persistentStoreCoordinator());
+        if (const auto stored =
+                std::dynamic_pointer_cast<CalendarItem>(saved->existingObjectWithID(objectID())))
+            before = recipientsOfAttendees(stored->attendees(), false);
     }
-    const QList<MeetingMailRecipient> before = recipientsOfAttendees(committedAttendees);
     QList<MeetingMailRecipient> removed;
     for (const auto& recipient : before) {
         if (!containsRecipient(current, recipient))

@@ -69,7 +69,8 @@ void MeetingResponseService::resetSharedInstanceForTesting() {
     if (!old)
         return;
     old->timer_->cancel();
-    old->waitUntilIdle();
+    // Running operations keep themselves alive until their reply arrives.
+    old->operationQueue_->cancelAllOperations();
 }
 
 MeetingResponseService::~MeetingResponseService() {
@@ -177,10 +178,8 @@ void MeetingResponseService::enqueueOperationForMeetingResponseItem(
         operationQueue_->addOperation(std::make_shared<MeetingResponseOperation>(*item));
 }
 
-void MeetingResponseService::waitUntilIdle() {
-    // Record work may queue operations, and operations end before the queue lets go of them.
-    for (int round = 0; round < 3; ++round) {
-        dispatchQueue_->sync([] {});
-        operationQueue_->waitUntilAllOperationsAreFinished();
-    }
+bool MeetingResponseService::isIdle() {
+    // Record work may queue operations.
+    dispatchQueue_->sync([] {});
+    return operationQueue_->operationCount() == 0;
 }

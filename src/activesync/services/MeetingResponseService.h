@@ -44,8 +44,8 @@ public:
     static constexpr qint16 kMaxRetryCount = 10;
 
     static std::shared_ptr<MeetingResponseService> instance();
-    // Waits for the queued work and drops the instance, so that the next use makes a new one (the
-    // tests' fresh data root each case).
+    // Stops the timer, cancels the queued operations and drops the instance, so that the next use
+    // makes a new one (the tests' fresh data root each case).
     static void resetSharedInstanceForTesting();
     ~MeetingResponseService();
 
@@ -66,8 +66,9 @@ public:
     }
     const fnd::DispatchQueuePtr& meetingResponseDispatchQueue() const { return dispatchQueue_; }
     const std::shared_ptr<TKTimer>& meetingResponseGatherTimer() const { return timer_; }
-    // Runs queued record work and waits until no operation is queued or running.
-    void waitUntilIdle();
+    // Runs the queued record work, then tells whether no operation is queued or running. (Replies
+    // may arrive through the main queue: callers on the main thread wait by spinning it.)
+    bool isIdle();
 
 private:
     MeetingResponseService() = default;

@@ -155,7 +155,9 @@ void postMeetingMailToRecipients(const CalendarItem& item, CalendarOperationPara
     const auto copy = item.copyInManagedObjectContext(copyContext);
     if (!copy)
         return;
-    for (const auto& attendee : copy->attendees())
+    const auto oldAttendees = copy->attendees();
+    copy->setAttendees({});
+    for (const auto& attendee : oldAttendees)
         copyContext->deleteObject(attendee);
     for (const auto& recipient : recipients) {
         if (auto row = AttendeeItem::createWithAddress(recipient.emailAddress, recipient.displayName,
@@ -289,7 +291,9 @@ copyCalendarItemWithRecipientsFromMessage(const CalendarItem& item, const Messag
     auto copy = item.copyInManagedObjectContext(context);
     if (!copy)
         return nullptr;
-    for (const auto& attendee : copy->attendees())
+    const auto oldAttendees = copy->attendees();
+    copy->setAttendees({});
+    for (const auto& attendee : oldAttendees)
         context->deleteObject(attendee);
     for (const auto& attendee : uniqueAttendeesFromMessageItem(message, context))
         attendee->setCalendarItem(copy);
