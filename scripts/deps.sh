@@ -19,7 +19,7 @@ PACKAGES=(
     fonts-texgyre
     libgmime-3.0-dev libpython3.11-testsuite
     libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock
-    python3-dateutil python3-icalendar libical-dev
+    python3-dateutil python3-icalendar libical-dev python3-caldav
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev
 )

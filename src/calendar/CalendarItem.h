@@ -133,6 +133,35 @@ public:
     calendarItemFromMessageItemManagedObjectContext(const MessageItem& message,
                                                     const store::ManagedObjectContextPtr& context);
 
+    // ---- messages (unsent mails in the item's context) ----
+    // A reply to the organiser, to the attendees, or to both: the item's account and
+    // classification, the account's signature above a reply header and the notes.
+    std::shared_ptr<MessageItem> createReplyToOrganizerMessage();
+    std::shared_ptr<MessageItem> createReplyToAttendeesMessage();
+    std::shared_ptr<MessageItem> createReplyToOrganizerAndAttendeesMessage();
+    // The forward of the event: account, item id, folder, subject, classification, received date =
+    // start, body from the notes, meetingResponseType 5, From = the organiser, the attendees as To.
+    std::shared_ptr<MessageItem> createForwardMessage();
+    // A reply to the attendees with the subject "Canceled: <subject>", meetingResponseType 6, kept
+    // as the item's associatedMessageItemForDelete.
+    std::shared_ptr<MessageItem> createCancelMessageItem();
+    // To the attendees (the user's own meeting) or to the organiser and the attendees, subject
+    // "Running late: <subject>", the text above the body joined by "<br>".
+    std::shared_ptr<MessageItem> createRunningLateMessage();
+    std::shared_ptr<MessageItem> createRunningLateMessageWithRunningLateText(const QString& text);
+    // The organiser's mails after an edit, before the save: on a Lotus Notes server only a
+    // cancellation to the attendees removed since the last save; otherwise nothing when only the
+    // reminder or the busy status changed, else a cancellation to the removed attendees and an
+    // update to every attendee (toAll) or to the added ones only. Queued as meeting mails with an
+    // iCalendar part (through CalendarNotificationMails).
+    void sendUpdateToAll(bool toAll);
+    // Sets the default classification's header when none is set.
+    void initializeClassificationHeader();
+    // The subject without its " [marking]" when classifications are on, else the subject.
+    QString subjectForEditEvent() const;
+    // The subject with a trailing " [header]" of a known classification removed.
+    QString subjectByRemovingClassification() const;
+
     // ---- parser ----
     // Overwrites the item's fields from the parsed Calendar, body, location and attachment elements.
     void populateWithCalendarParser(const EasCalendarParser& calendar,

@@ -16,6 +16,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 
 using namespace store;
 using namespace Qt::StringLiterals;
@@ -131,14 +132,16 @@ FileAttachmentPtr FileAttachment::createWithData(const QByteArray& data, const Q
     return attachment;
 }
 
-FileAttachmentPtr
-FileAttachment::createIcsFileAttachmentWithFileContent(const QString& calendarText,
-                                                       const std::shared_ptr<TKExchangeAccount>& account,
-                                                       const ManagedObjectContextPtr& context) {
+FileAttachmentPtr FileAttachment::createIcsFileAttachmentWithFileContent(
+    const QString& calendarText, const std::shared_ptr<TKExchangeAccount>& account,
+    const ManagedObjectContextPtr& context, const QString& method) {
     const auto protection =
         DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryDownloadedAttachment);
+    // Only a bare method token goes into the header value.
+    static const QRegularExpression token(u"^[A-Za-z-]{1,32}$"_s);
+    const QString type = token.match(method).hasMatch() ? method.toUpper() : u"REPLY"_s;
     auto attachment = createWithData(calendarText.toUtf8(), kMeetingFileName, QString(), false,
-                                     u"text/calendar; method=REPLY"_s, account, protection, context);
+                                     u"text/calendar; method="_s + type, account, protection, context);
     if (attachment)
         attachment->setFlagsValue(kRfc822AttachmentFlagCalendarBodyPart);
     return attachment;

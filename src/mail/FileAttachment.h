@@ -56,11 +56,11 @@ public:
                                         const std::shared_ptr<TKExchangeAccount>& account,
                                         std::optional<fnd::FileProtection> fileProtection,
                                         const store::ManagedObjectContextPtr& context);
-    // "meeting.ics" holding the calendar text, type "text/calendar; method=REPLY", flags 1.
-    static AttachmentPtr
-    createIcsFileAttachmentWithFileContent(const QString& calendarText,
-                                           const std::shared_ptr<TKExchangeAccount>& account,
-                                           const store::ManagedObjectContextPtr& context);
+    // "meeting.ics" holding the calendar text, type "text/calendar; method=<method>" (the text's
+    // own METHOD: an invitation or a cancellation must not be typed as a reply), flags 1.
+    static AttachmentPtr createIcsFileAttachmentWithFileContent(
+        const QString& calendarText, const std::shared_ptr<TKExchangeAccount>& account,
+        const store::ManagedObjectContextPtr& context, const QString& method = QStringLiteral("REPLY"));
 
     // The account's attachments with that content id, restricted to those messages when any are
     // given; nothing when the fetch fails (logged).

@@ -3,13 +3,17 @@
 //   - NotificationDispatcher: the application-wide notifications the sync posts (main queue, only
 //     for the logged-on account, user-info keys "key_accountid" and "key_folderids");
 //   - ControllerServices: the client-change push flag, attachment prefetch, analytics of sync
-//     failures, and the writers of contacts and calendar collections.
+//     failures, the writers of contacts and calendar collections, and the organiser's meeting
+//     mails.
 // Every call the controller makes through these is observable by tests (an installed recorder).
 #pragma once
+
+#include "platform/foundation/Date.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CalendarItem;
@@ -17,6 +21,9 @@ class FileAttachment;
 class Folder;
 struct SyncCollection;
 class SyncRequestProtocol;
+namespace store {
+class ManagedObjectContext;
+}
 
 namespace NotificationDispatcher {
 
@@ -96,6 +103,19 @@ public:
     virtual void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>&,
                                                        const QString& /*instanceId*/) {}
     virtual void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>&) {}
+
+    // The organiser's meeting mails once the server accepted a calendar change: the invitation to
+    // a new meeting, the update, the cancellation (an instance id names one occurrence). None by
+    // default.
+    virtual void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>&,
+                                                      const std::shared_ptr<store::ManagedObjectContext>&) {}
+    virtual void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>&,
+                                                       std::optional<fnd::Date> /*instanceId*/,
+                                                       const std::shared_ptr<store::ManagedObjectContext>&) {}
+    virtual void
+    postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>&,
+                                             std::optional<fnd::Date> /*instanceId*/,
+                                             const std::shared_ptr<store::ManagedObjectContext>&) {}
 
     static std::shared_ptr<ControllerServices> shared();
     // Null puts the defaults back.

@@ -1,0 +1,27 @@
+#include "activesync/services/BackgroundMailServices.h"
+
+#include "activesync/services/SendCalendarNotificationMail.h"
+#include "calendar/CalendarNotificationMails.h"
+
+void BackgroundMailControllerServices::postNotificationEmailForAddedMeeting(
+    const std::shared_ptr<CalendarItem>& item, const std::shared_ptr<store::ManagedObjectContext>& context) {
+    SendCalendarNotificationMail::postNotificationEmailForAddedMeeting(item, context);
+}
+
+void BackgroundMailControllerServices::postNotificationEmailForEditedMeeting(
+    const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date> instanceId,
+    const std::shared_ptr<store::ManagedObjectContext>& context) {
+    SendCalendarNotificationMail::postNotificationEmailForEditedMeeting(item, instanceId, context);
+}
+
+void BackgroundMailControllerServices::postNotificationEmailForCancelledMeeting(
+    const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date> instanceId,
+    const std::shared_ptr<store::ManagedObjectContext>& context) {
+    SendCalendarNotificationMail::postNotificationEmailForCancelledMeeting(item, instanceId, context);
+}
+
+void installBackgroundMailServices() {
+    ControllerServices::install(std::make_shared<BackgroundMailControllerServices>());
+    CalendarNotificationMails::install(std::make_shared<SendCalendarNotificationMails>());
+    CalendarModelServices::installMailModelServices();
+}
