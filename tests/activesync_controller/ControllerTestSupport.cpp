@@ -35,17 +35,21 @@ void RecordingServices::scheduleNotificationsForNonOccurrenceCalendarItem(
     record(u"schedule %1 %2"_s.arg(item->itemId(), reschedule ? u"yes"_s : u"no"_s));
 }
 
-void RecordingServices::postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>& item,
-                                                                 const QString& instanceId) {
-    record(u"cancelMail %1 %2"_s.arg(item->itemId(), instanceId).trimmed());
+void RecordingServices::postNotificationEmailForCancelledMeeting(
+    const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date> instanceId,
+    const std::shared_ptr<store::ManagedObjectContext>&) {
+    // The occurrence's own instance id is the one named (compact GMT form), as the mail will.
+    record(u"cancelMail %1 %2"_s.arg(item->itemId(), instanceId ? item->instanceId() : QString()).trimmed());
 }
 
-void RecordingServices::postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>& item,
-                                                              const QString&) {
+void RecordingServices::postNotificationEmailForEditedMeeting(
+    const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date>,
+    const std::shared_ptr<store::ManagedObjectContext>&) {
     record(u"editMail "_s + item->itemId());
 }
 
-void RecordingServices::postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>& item) {
+void RecordingServices::postNotificationEmailForAddedMeeting(
+    const std::shared_ptr<CalendarItem>& item, const std::shared_ptr<store::ManagedObjectContext>&) {
     record(u"addMail "_s + item->itemId());
 }
 

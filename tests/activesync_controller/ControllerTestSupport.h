@@ -42,11 +42,15 @@ public:
     void deleteNotificationForMeetingWithObjectId(const QString&, const QString&) override {
         record(QStringLiteral("deleteNotification"));
     }
-    void postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>& item,
-                                                  const QString& instanceId) override;
+    void
+    postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>& item,
+                                             std::optional<fnd::Date> instanceId,
+                                             const std::shared_ptr<store::ManagedObjectContext>&) override;
     void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>& item,
-                                               const QString&) override;
-    void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>& item) override;
+                                               std::optional<fnd::Date> instanceId,
+                                               const std::shared_ptr<store::ManagedObjectContext>&) override;
+    void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>& item,
+                                              const std::shared_ptr<store::ManagedObjectContext>&) override;
     void record(const QString& call) {
         std::lock_guard lock(mutex);
         calendarCalls.append(call);

@@ -96,14 +96,6 @@ public:
     virtual void deleteNotificationsForItemId(const QString& /*itemId*/) {}
     virtual void deleteNotificationForMeetingWithObjectId(const QString& /*objectUri*/,
                                                           const QString& /*accountId*/) {}
-    // The calendar notification mails the organizer's client sends itself (instance id: the
-    // occurrence in compact GMT form, null for the whole meeting).
-    virtual void postNotificationEmailForCancelledMeeting(const std::shared_ptr<CalendarItem>&,
-                                                          const QString& /*instanceId*/) {}
-    virtual void postNotificationEmailForEditedMeeting(const std::shared_ptr<CalendarItem>&,
-                                                       const QString& /*instanceId*/) {}
-    virtual void postNotificationEmailForAddedMeeting(const std::shared_ptr<CalendarItem>&) {}
-
     // The organiser's meeting mails once the server accepted a calendar change: the invitation to
     // a new meeting, the update, the cancellation (an instance id names one occurrence). None by
     // default.

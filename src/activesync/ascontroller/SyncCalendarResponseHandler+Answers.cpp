@@ -107,7 +107,8 @@ void processEditedMeetingAnswers(const SyncCalendarRequest& request, const SyncR
                 for (const auto& occurrence : deletedOccurrences) {
                     const QString instanceId = occurrence->instanceId();
                     if (sendsMails && item->isSelfOrganizedMeeting() && !instanceId.isEmpty())
-                        services->postNotificationEmailForCancelledMeeting(occurrence, instanceId);
+                        services->postNotificationEmailForCancelledMeeting(
+                            occurrence, occurrence->instanceIdAsDate(), context);
                     services->deleteNotificationForMeetingWithObjectId(
                         objectUriOf(occurrence), account ? account->accountId() : QString());
                     context->deleteObject(occurrence);
@@ -132,7 +133,8 @@ void processEditedMeetingAnswers(const SyncCalendarRequest& request, const SyncR
                         u"Sending meeting udpate mail for lotus notes, after getting succesful response");
                 for (const auto& done : committed) {
                     if (!done->attendees().empty() && done->isSelfOrganizedMeeting())
-                        services->postNotificationEmailForEditedMeeting(done, done->instanceId());
+                        services->postNotificationEmailForEditedMeeting(done, done->instanceIdAsDate(),
+                                                                        context);
                 }
             }
             services->scheduleNotificationsForNonOccurrenceCalendarItem(item, true);
@@ -205,7 +207,7 @@ void processAddedMeetingAnswers(const SyncCalendarRequest& request, const SyncRe
         }
         services->scheduleNotificationsForNonOccurrenceCalendarItem(item, false);
         if (account && account->shouldOrganizerSendMeetingUpdateMails() && !item->attendees().empty())
-            services->postNotificationEmailForAddedMeeting(item);
+            services->postNotificationEmailForAddedMeeting(item, context);
     }
 }
 
@@ -219,7 +221,8 @@ void processDeletedMeetingAnswers(const SyncCalendarRequest& request, const Sync
             serverId, folder, true);
         TVN_LOG(TVNLOG_INFO, u"Deleting meeting with itemId %@", serverId);
         if (item && item->shouldSendMailForCancelledMeeting())
-            services->postNotificationEmailForCancelledMeeting(item, QString());
+            services->postNotificationEmailForCancelledMeeting(item, std::nullopt,
+                                                               folder->managedObjectContext());
         services->deleteNotificationsForItemId(serverId);
         CalendarItem::deleteAllCalendarItemsWithServerIdFolder(serverId, folder);
     }
@@ -246,7 +249,7 @@ void processDeletedOccurrenceAnswers(const SyncCalendarRequest& request, const S
         if (!occurrence)
             continue;
         if (occurrence->shouldSendMailForCancelledMeeting())
-            services->postNotificationEmailForCancelledMeeting(occurrence, QString());
+            services->postNotificationEmailForCancelledMeeting(occurrence, std::nullopt, context);
         services->deleteNotificationForMeetingWithObjectId(objectUriOf(occurrence),
                                                            account ? account->accountId() : QString());
         context->deleteObject(occurrence);
