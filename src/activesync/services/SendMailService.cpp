@@ -289,12 +289,13 @@ void SendMailService::enqueueOutboxItems(const std::vector<std::shared_ptr<Outbo
 fnd::Block
 SendMailService::completionBlockForSendMailOperation(const std::shared_ptr<SendMailOperation>& operation) {
     const std::weak_ptr<SendMailService> weakService = weak_from_this();
-    const std::weak_ptr<SendMailOperation> weakOperation = operation;
-    return [weakService, weakOperation] {
-        const auto finished = weakOperation.lock();
-        if (!finished)
-            return;
+    // Held strongly: the queue lets go of the operation before its completion block runs (the block
+    // is released once it ran).
+    return [weakService, finished = operation] {
         const qint64 status = finished->completionStatus();
+        TVN_LOG(TVNLOG_INFO, u"Send of outboxItem=%@ ended with %@",
+                finished->outboxItemId().uriRepresentation(),
+                SendMailStatuses::stringFromSendMailOperationStatus(status));
         SendMailStatuses::sendMailTransmissionAnalyticsEventForStatus(status);
         if (status == SendMailStatusSuccess)
             return;

@@ -13,6 +13,7 @@
 
 #include "activesync/services/SendMailOperation.h"
 #include "mail/MailModelServices.h"
+#include "mail/OutboxItem.h"
 #include "platform/foundation/Reachability.h"
 
 #include <QtCore/QMap>
@@ -77,6 +78,10 @@ public:
     std::vector<std::shared_ptr<SendMailOperation>> operations() const;
     // Tests: blocks until the service queue has run what was given to it so far.
     void drainServiceQueue();
+    // Tests: a suspended outbox queue starts no operation.
+    void setOperationQueueSuspendedForTesting(bool suspended) {
+        outboxOperationQueue().setSuspended(suspended);
+    }
 
     // ---- Submission (SendMailService+Submission.cpp) ----
     using OutboxItemSavedCallback = std::function<void(bool saved, const fnd::Error& error)>;
