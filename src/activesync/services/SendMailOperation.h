@@ -11,6 +11,7 @@
 
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailStatus.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectID.h"

@@ -82,8 +82,10 @@ void SendMailService::resetSharedInstanceForTesting() {
         previous->timer_->cancel();
     previous->drainServiceQueue();
     if (previous->outboxOperationQueue_) {
+        previous->outboxOperationQueue_->setSuspended(false);
         previous->outboxOperationQueue_->cancelAllOperations();
-        previous->outboxOperationQueue_->waitUntilAllOperationsAreFinished();
+        // The main loop keeps running: saves of the operations' contexts are merged on it.
+        fnd::MainLoop::runUntil([&] { return previous->outboxOperationQueue_->operationCount() == 0; }, 60);
     }
     previous->drainServiceQueue();
     MailModelServices::setOutbox(nullptr);
@@ -128,7 +130,14 @@ bool SendMailService::isTimerRunning() const {
 }
 
 void SendMailService::drainServiceQueue() {
-    serviceDispatchQueue()->sync([] {});
+    if (!fnd::DispatchQueue::isMainThread()) {
+        serviceDispatchQueue()->sync([] {});
+        return;
+    }
+    // On the main thread the main loop keeps running meanwhile.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    serviceDispatchQueue()->async([done] { *done = true; });
+    fnd::MainLoop::runUntil([done] { return done->load(); }, 60);
 }
 
 // ---- Control ----
