@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         SendMailService::resetSharedInstanceForTesting();
-        if (!tag.isEmpty())
+        if (!tag.isEmpty() && qEnvironmentVariableIsEmpty("VESQUOR_KEEP_TEST_MAIL"))
             peerTool({u"purge"_s, tag});
         if (!accountId.isEmpty())
             ASController::sharedInstance().cancelPingForAccountId(accountId);
@@ -95,6 +95,7 @@ protected:
         ASSERT_TRUE(account);
         account->setSupportedServerVersions(version);
         account->setEasVersion(version);
+        account->setHeartBeatIntervalValue(60);
         ASSERT_TRUE(context->save().ok());
         ASController::createControllerAndEngineForAccount(account, deviceId);
         const auto engine = ASController::sharedInstance().engineInstanceForAccountId(accountId);
@@ -129,7 +130,9 @@ protected:
         QString itemId;
         testsupport::waitUntil(
             [&] {
-                sync(folderId);
+                fnd::Error error; // a busy server's 502 is tried again
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {folderId}, nullptr,
+                                                                             &error);
                 const auto rows = testsupport::querySqliteFile(
                     storePath(),
                     u"SELECT m.itemId FROM MessageItem m JOIN Folder f ON m.parentFolder = f._pk "
@@ -139,7 +142,7 @@ protected:
                     itemId = rows->front().front();
                 return !itemId.isEmpty();
             },
-            60);
+            180);
         return itemId;
     }
 
@@ -224,8 +227,8 @@ TEST_P(OutboxSogo, SendReplyAndForwardReachTheServerAndBob) {
     const auto replies = bobsCopies(replySubject);
     ASSERT_EQ(replies.size(), 1);
     const auto reply = replies.first().toObject();
-    EXPECT_TRUE(reply[u"text"_s].toString().startsWith(replyText))
-        << reply[u"text"_s].toString().toStdString();
+    EXPECT_TRUE(reply[u"alltext"_s].toString().contains(replyText.trimmed()))
+        << QJsonDocument(reply).toJson().toStdString();
     EXPECT_EQ(strings(reply[u"to"_s].toArray()), QStringList{bob});
 
     // A smart forward of it: the attachments reach bob byte for byte.
@@ -235,8 +238,8 @@ TEST_P(OutboxSogo, SendReplyAndForwardReachTheServerAndBob) {
     const auto forwards = bobsCopies(forwardSubject);
     ASSERT_EQ(forwards.size(), 1);
     const auto forward = forwards.first().toObject();
-    EXPECT_TRUE(forward[u"text"_s].toString().startsWith(forwardText))
-        << forward[u"text"_s].toString().toStdString();
+    EXPECT_TRUE(forward[u"alltext"_s].toString().contains(forwardText.trimmed()))
+        << QJsonDocument(forward).toJson().toStdString();
     EXPECT_EQ(attachmentDigests(forward[u"attachments"_s].toArray()), sentAttachments);
 
     // Both are kept in Sent Items.

@@ -7,7 +7,8 @@ independently of the ActiveSync client.
                                              JSON {"attachments": [{"filename", "sha256", "size"}]}
   outbox_peer.py read <user> <subject>       JSON list of the user's messages whose subject holds
                                              <subject>, in every folder: {"mailbox", "subject",
-                                             "from", "to", "cc", "text", "attachments": [...]}
+                                             "from", "to", "cc", "text", "alltext",
+                                             "attachments": [...], "parts"}
   outbox_peer.py purge <subject>             deletes alice's and bob's messages whose subject holds it
 """
 import hashlib
@@ -92,6 +93,12 @@ def summary(raw, mailbox):
         "cc": [address for _, address in getaddresses([str(message["Cc"] or "")]) if address],
         "text": body.get_content() if body is not None else "",
         "attachments": attachments,
+        "parts": [part.get_content_type() for part in message.walk()],
+        # Every text of the message that is not an attached file (a server may wrap the client's part).
+        "alltext": "\n".join(
+            (part.get_payload(decode=True) or b"").decode(part.get_content_charset() or "utf-8", "replace")
+            for part in message.walk()
+            if part.get_content_maintype() == "text" and not part.get_filename()),
     }
 
 
