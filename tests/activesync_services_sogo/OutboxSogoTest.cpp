@@ -2,7 +2,8 @@
 // it offers, on an account made by the set-up: a new message to the own address and to bob; a smart
 // reply to and a smart forward of a mail bob sent with attachments (python3's smtplib); each found
 // again by a Sync of the Inbox and of Sent Items, and bob's copies read over IMAP and parsed with
-// python3's email package (bodies, recipients, the forwarded attachments byte for byte).
+// python3's email package (bodies, recipients, the forwarded attachments byte for byte). Below 14.0
+// the server refuses smart replies and forwards (HTTP 500): the test checks that outcome there.
 #include "PeerProcess.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
@@ -220,26 +221,39 @@ TEST_P(OutboxSogo, SendReplyAndForwardReachTheServerAndBob) {
     const QString sourceId = syncUntilStored(inboxId, sourceSubject);
     ASSERT_FALSE(sourceId.isEmpty());
 
-    // A smart reply to it.
     const QString replySubject = tag + u" reply"_s;
-    const QString replyText = u"Reply text of "_s + tag + u".\r\n"_s;
-    ASSERT_EQ(send(compose(replySubject, replyText, {bob}), 1, sourceId), SendMailStatusSuccess);
+    const QString replyText = u"Reply text of "_s + tag + u"."_s;
+    const QString forwardSubject = tag + u" forward"_s;
+    const QString forwardText = u"Forwarded by "_s + tag + u"."_s;
+    const auto replyMessage = compose(replySubject, replyText + u"\r\n"_s, {bob});
+    const auto forwardMessage = compose(forwardSubject, forwardText + u"\r\n"_s, {bob});
+    if (version.toDouble() < 14.0) {
+        // The server refuses smart replies and forwards named in the URL (below 14.0) with HTTP 500,
+        // which at these versions is not retried; nothing reaches bob.
+        EXPECT_EQ(send(replyMessage, 1, sourceId), SendMailStatusServerErrorNoRetry);
+        EXPECT_EQ(send(forwardMessage, 3, sourceId), SendMailStatusServerErrorNoRetry);
+        EXPECT_TRUE(QJsonDocument::fromJson(peerTool({u"read"_s, u"bob"_s, replySubject})).array().isEmpty());
+        return;
+    }
+
+    // A smart reply to it: the server adds the quoted original after our text.
+    ASSERT_EQ(send(replyMessage, 1, sourceId), SendMailStatusSuccess);
     const auto replies = bobsCopies(replySubject);
     ASSERT_EQ(replies.size(), 1);
     const auto reply = replies.first().toObject();
-    EXPECT_TRUE(reply[u"alltext"_s].toString().contains(replyText.trimmed()))
-        << QJsonDocument(reply).toJson().toStdString();
+    const QString replyBody = reply[u"alltext"_s].toString();
+    EXPECT_TRUE(replyBody.contains(replyText)) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_TRUE(replyBody.contains(u"Original text of "_s + sourceSubject)) << replyBody.toStdString();
     EXPECT_EQ(strings(reply[u"to"_s].toArray()), QStringList{bob});
 
     // A smart forward of it: the attachments reach bob byte for byte.
-    const QString forwardSubject = tag + u" forward"_s;
-    const QString forwardText = u"Forwarded by "_s + tag + u".\r\n"_s;
-    ASSERT_EQ(send(compose(forwardSubject, forwardText, {bob}), 3, sourceId), SendMailStatusSuccess);
+    ASSERT_EQ(send(forwardMessage, 3, sourceId), SendMailStatusSuccess);
     const auto forwards = bobsCopies(forwardSubject);
     ASSERT_EQ(forwards.size(), 1);
     const auto forward = forwards.first().toObject();
-    EXPECT_TRUE(forward[u"alltext"_s].toString().contains(forwardText.trimmed()))
+    EXPECT_TRUE(forward[u"alltext"_s].toString().contains(forwardText))
         << QJsonDocument(forward).toJson().toStdString();
+    EXPECT_EQ(strings(forward[u"to"_s].toArray()), QStringList{bob});
     EXPECT_EQ(attachmentDigests(forward[u"attachments"_s].toArray()), sentAttachments);
 
     // Both are kept in Sent Items.
