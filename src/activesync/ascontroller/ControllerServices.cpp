@@ -187,4 +187,8 @@ void postPingExpiredNotificationForFolders(const QStringList& folderIds, const Q
     postNamedForFolders(kPingExpiredForFolders, folderIds, accountId);
 }
 
+void postSendMailFailedNotificationForAccountId(const QString& accountId) {
+    postNamed(kSendMailError, accountId);
+}
+
 } // namespace NotificationDispatcher

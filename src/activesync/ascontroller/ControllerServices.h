@@ -43,6 +43,8 @@ inline constexpr auto kUnableToProvision = u"kNotificationUnableToProvision";
 inline constexpr auto kUntrustedServerCertificate = u"kNotificationUntrustedServerCertificate";
 inline constexpr auto kFailedToFetchClientCertificate = u"kNotificationFailedToFetchClientCertificate";
 inline constexpr auto kPingExpiredForFolders = u"kNotificationPingExpiredForFolders";
+// A message queued by the user could not be sent (the outbox).
+inline constexpr auto kSendMailError = u"kNotificationSendMailError";
 // Posted on the default centre outside the dispatcher, on the calling thread.
 inline constexpr auto kRefreshFoldersListUI = u"RefreshFoldersListUI";
 
@@ -59,6 +61,7 @@ void postDeviceProvisionFailedNotificationForAccountId(const QString& accountId)
 void postUntrustedSSLCertificateErrorForAccountId(const QString& accountId);
 void postClientCertFetchFailedForSyncNotificationForAccountId(const QString& accountId);
 void postPingExpiredNotificationForFolders(const QStringList& folderIds, const QString& accountId);
+void postSendMailFailedNotificationForAccountId(const QString& accountId);
 
 } // namespace NotificationDispatcher
 

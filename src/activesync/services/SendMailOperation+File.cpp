@@ -1,0 +1,270 @@
+// The outbox's RFC 2822 files (Documents/"MailCompose", one new UUID-named file per write, UTF-8
+// MIME text, protected as outbox files) and the S/MIME signer and encrypter of an outgoing message.
+#include "activesync/services/SendMailOperation.h"
+#include "logging/TvnLog.h"
+#include "mail/FileAttachment.h"
+#include "mail/MessageItem.h"
+#include "mail/OutboxItem.h"
+#include "mail/SMimePublicCertificate.h"
+#include "management/bridge/ZulManager.h"
+#include "management/dataprotection/DataProtectionManager.h"
+#include "mime/Rfc822Message.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
+#include "smime/SMimeCertsManager.h"
+#include "smime/SMimeEngine.h"
+#include "smime/SMimeErrors.h"
+#include "store/TKExchangeAccount.h"
+#include "util/FileHash.h"
+#include "util/FileManagerUtils.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOutboxFolderName = u"MailCompose"_s;
+
+void logOutboxFileError(const QString& prefix, const fnd::Error& error) {
+    TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@", prefix, error.domain(),
+            static_cast<long>(error.code()), QVariant(error.userInfo()));
+}
+
+QString sha256HexOfText(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QString SendMailOperation::outboxFolderPath() {
+    return QDir(fnd::Paths::documentsDirectory()).filePath(kOutboxFolderName);
+}
+
+std::optional<QString>
+SendMailOperation::createOutboxRfc2822FileWithFileProtectionKey(std::optional<fnd::FileProtection> protection,
+                                                                QString* relativePath) {
+    const QString folder = outboxFolderPath();
+    const auto created = fnd::FileManager::createDirectory(folder, true, protection);
+    if (!created.ok()) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"createDirectoryAtURL failed with URL=%@ with error.domain=%@ and error.code=%ld", folder,
+                created.error().domain(), static_cast<long>(created.error().code()));
+        return std::nullopt;
+    }
+    const QString name = fnd::createUuidString();
+    const QString path = QDir(folder).filePath(name);
+    // A new name every time: an existing file is never reused.
+    const auto written = QFile::exists(path)
+                             ? fnd::Status(fnd::Error(kSendMailOperationErrorDomain, 1))
+                             : fnd::FileManager::writeData(path, QByteArray(), protection, false);
+    if (!written.ok()) {
+        TVN_LOG(TVNLOG_ERROR, u"createFileAtPath failed creating file at path %@ with fileProtectionKey=%@",
+                path, fnd::fileProtectionName(protection).value_or(QString()));
+        return std::nullopt;
+    }
+    if (relativePath)
+        *relativePath = kOutboxFolderName + u'/' + name;
+    return path;
+}
+
+void SendMailOperation::deleteOutboxDirectory() {
+    FileManagerUtils::deleteDocumentsSubFolderWithName(kOutboxFolderName);
+}
+
+bool SendMailOperation::validateAttachmentHashValuesForMessage(const MessageItem& message) {
+    if (!ZulManager::isSharedDevicesInstallation())
+        return true;
+    for (const auto& attachment : message.fileAttachments()) {
+        const QString expected = attachment->sha256();
+        if (expected.isEmpty()) {
+            TVN_LOG(TVNLOG_ERROR, u"Found attached file attachment without a sha256 value - aborting");
+            return false;
+        }
+        fnd::Error error;
+        const auto found = FileHash::sha256HashOfFileAtPath(attachment->absoluteFilePath(), &error);
+        if (!found || found->compare(expected, Qt::CaseInsensitive) != 0) {
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Failed to get sha256 for file attachment or sha256 comparison failed. expected=%@, "
+                    u"found=%@,error.domain=%@, error.code=%ld, error.userInfo=%@",
+                    expected, found.value_or(QString()), error.domain(), static_cast<long>(error.code()),
+                    QVariant(error.userInfo()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SendMailOperation::writeRfcStringToAbsoluteFilePath(const QString& path, const QString& rfc2822String,
+                                                         fnd::Error* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        TVN_LOG(TVNLOG_WARNING, u"Couldn't get file handle for RFC file at path %@", path);
+        fnd::setError(error, fnd::Error(kRfc822MessageErrorDomain, 1));
+        return false;
+    }
+    const QByteArray bytes = rfc2822String.toUtf8();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"Caught exception writing to RFC822 file at path=%@, exception.description=%@, "
+                u"exception.userInfo=%@",
+                path, file.errorString(), nullptr);
+        fnd::setError(error, fnd::Error(kRfc822MessageErrorDomain, 1));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<SMIME> SendMailOperation::prepareEncryptorWithRecipientsPublicCerts(
+    const std::vector<std::shared_ptr<SMimePublicCertificate>>& certs,
+    const std::shared_ptr<SMimeCertificate>& senderEncryptionCertificate) {
+    QList<QByteArray> recipients;
+    for (const auto& entry : certs)
+        recipients.append(entry->publicCertificates());
+    return SMimeEngine::withPublicKeysFromPKI(
+        recipients, senderEncryptionCertificate ? senderEncryptionCertificate->certificateData : QByteArray(),
+        senderEncryptionCertificate ? senderEncryptionCertificate->password : QString());
+}
+
+std::shared_ptr<SMimeOperationData> SendMailOperation::prepareSMimeOperationDataForSMimeOperationMask(
+    qint32 mask, const std::vector<std::shared_ptr<SMimePublicCertificate>>& recipientsPublicCerts,
+    const QString& senderEmailAddress, fnd::Error* error) {
+    std::shared_ptr<SMIME> signer;
+    std::shared_ptr<SMIME> encrypter;
+    if (mask & SMimeOperationSigning) {
+        const auto certificate =
+            SMimeCertsManager::getCertForSMimeOperation(SMimeOperationSigning, senderEmailAddress);
+        if (!certificate) {
+            TVN_LOG(TVNLOG_ERROR, u"Failed to obtain signing certificate");
+            fnd::setError(error, SMimeErrors::signingError());
+            return nullptr;
+        }
+        signer =
+            SMimeEngine::withSoftwareKeys(certificate->certificateData, certificate->password, SMimeCoderCMS);
+        if (!signer) {
+            TVN_LOG(TVNLOG_ERROR, u"Failed to initialize SMIME signing");
+            fnd::setError(error, SMimeErrors::signingError());
+            return nullptr;
+        }
+    }
+    if (mask & SMimeOperationEncryption) {
+        const auto own =
+            SMimeCertsManager::getCertForSMimeOperation(SMimeOperationEncryption, senderEmailAddress);
+        encrypter = prepareEncryptorWithRecipientsPublicCerts(recipientsPublicCerts, own);
+        if (!encrypter) {
+            TVN_LOG(TVNLOG_ERROR, u"Failed to initialise SMime Encryption.");
+            fnd::setError(error, SMimeErrors::encryptionError());
+            return nullptr;
+        }
+    }
+    auto data = std::make_shared<SMimeOperationData>();
+    data->signer = std::move(signer);
+    data->encrypter = std::move(encrypter);
+    data->sMimeCertVerificationType = 1;
+    return data;
+}
+
+bool SendMailOperation::createRfc2822MessageFileForOutboxItem(OutboxItem& item, QString* absolutePath,
+                                                              QString* relativePath, qint64* status,
+                                                              QString* sha256) {
+    auto fail = [status](qint64 value) {
+        if (status)
+            *status = value;
+        return false;
+    };
+    const auto message = item.outboxMessageItem();
+    const auto account = item.exchangeAccount();
+    if (!message || !account) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create file for outboxItem ID %@",
+                item.objectID().uriRepresentation());
+        return fail(SendMailStatusOther);
+    }
+    if (!validateAttachmentHashValuesForMessage(*message)) {
+        TVN_LOG(TVNLOG_ERROR, u"Attachment checksum validation failed for outboxItem ID %@",
+                item.objectID().uriRepresentation());
+        return fail(SendMailStatusAttachmentHashFailedError);
+    }
+    Rfc822Message rfc = message->convertToRfc822MessageWithMessageType(
+        static_cast<unsigned>(item.messageTypeValue()), item.replyOrForwardItemId(),
+        item.previousMessageHeaderText());
+    fnd::Error error;
+    const auto sMime = prepareSMimeOperationDataForSMimeOperationMask(item.sMimeOperationMaskValue(),
+                                                                      item.recipientsPublicCertificates(),
+                                                                      account->primarySMTPAddress(), &error);
+    if (!sMime) {
+        logOutboxFileError(u"Failure to generate required Signer or Encryptor"_s, error);
+        return fail(SendMailStatuses::outboxStatusForNSError(error));
+    }
+    rfc.sMimeOperationData = sMime;
+    const auto text = rfc.rfc822MessageAsStringWithImageQuality(
+        item.imageQualityValue(), account->allowSMIMESoftCerts(),
+        static_cast<unsigned>(account->smimeSigningAlgorithm()), &error);
+    if (!text) {
+        logOutboxFileError(u"Failure in rfc822 generation"_s, error);
+        return fail(SendMailStatuses::outboxStatusForNSError(error));
+    }
+    QString digest;
+    if (ZulManager::isSharedDevicesInstallation())
+        digest = sha256HexOfText(*text);
+    QString relative;
+    const auto path = createOutboxRfc2822FileWithFileProtectionKey(
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryOutboxRfc2822),
+        &relative);
+    if (!path) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to create file for outboxItem ID %@",
+                item.objectID().uriRepresentation());
+        return fail(SendMailStatusFileIOError);
+    }
+    if (!writeRfcStringToAbsoluteFilePath(*path, *text, &error)) {
+        (void)fnd::FileManager::removeItem(*path);
+        return fail(SendMailStatusFileIOError);
+    }
+    DataProtectionManager::assertValidDataProtectionOnFileWithPath(*path, FileCategoryOutboxRfc2822);
+    if (absolutePath)
+        *absolutePath = *path;
+    if (relativePath)
+        *relativePath = relative;
+    if (sha256)
+        *sha256 = digest;
+    return true;
+}
+
+bool SendMailOperation::validateHashForOutboxItem(const OutboxItem& item, const QString& rfc2822String,
+                                                  fnd::Error* error) {
+    const QString expected = item.sha256();
+    if (expected.isEmpty()) {
+        if (!ZulManager::isSharedDevicesInstallation())
+            return true;
+        TVN_LOG(TVNLOG_ERROR, u"No sha256 value found in outboxItem in shared devices case - aborting");
+        fnd::setError(error, fnd::Error(kSendMailOperationErrorDomain, 1));
+        return false;
+    }
+    const QString actual = sha256HexOfText(rfc2822String);
+    if (actual.compare(expected, Qt::CaseInsensitive) != 0) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"sha256 validation failed for outboxItem=%@, expected sha256 is %@, actual is %@",
+                item.objectID().uriRepresentation(), expected, actual);
+        fnd::setError(error, fnd::Error(kSendMailOperationErrorDomain, 1));
+        return false;
+    }
+    return true;
+}
+
+void SendMailOperation::removeRfcFileForOutboxItem(OutboxItem& item, const QString& absoluteFilePath) {
+    if (!absoluteFilePath.isEmpty()) {
+        const auto removed = fnd::FileManager::removeItem(absoluteFilePath);
+        if (!removed.ok()) {
+            TVN_LOG(TVNLOG_WARNING,
+                    u"Failed to remove outbox rfc2822 file at path=%@, error.domain=%@, "
+                    u"error.code=%ld,error.userInfo=%@",
+                    absoluteFilePath, removed.error().domain(), static_cast<long>(removed.error().code()),
+                    QVariant(removed.error().userInfo()));
+        }
+    }
+    item.setRelativeFilePath(QString());
+}

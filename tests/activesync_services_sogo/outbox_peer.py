@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The server side of the outbox's tests: bob's mail with attachments delivered by SMTP (python3's
+smtplib), and any user's copies read over IMAP (imaplib) and parsed with python3's email package,
+independently of the ActiveSync client.
+
+  outbox_peer.py deliver <subject>           bob -> alice, a text body and two attachments; prints
+                                             JSON {"attachments": [{"filename", "sha256", "size"}]}
+  outbox_peer.py read <user> <subject>       JSON list of the user's messages whose subject holds
+                                             <subject>, in every folder: {"mailbox", "subject",
+                                             "from", "to", "cc", "text", "alltext",
+                                             "attachments": [...], "parts"}
+  outbox_peer.py purge <subject>             deletes alice's and bob's messages whose subject holds it
+"""
+import hashlib
+import imaplib
+import json
+import os
+import smtplib
+import sys
+from email import policy
+from email.message import EmailMessage
+from email.parser import BytesParser
+from email.utils import getaddresses
+
+HOST = "127.0.0.1"
+SMTP_PORT = 20025
+IMAP_PORT = 20143
+USERS = {"alice": "alice-secret-1", "bob": "bob-secret-2"}
+
+
+def attachment_payloads(subject):
+    # Deterministic bytes per subject: a binary file and a text file.
+    seed = hashlib.sha256(subject.encode()).digest()
+    binary = b"".join(hashlib.sha256(seed + bytes([i])).digest() for i in range(256)) + bytes(range(256))
+    text = ("Line of the attached report for %s.\n" % subject * 40).encode()
+    return [("data.bin", "application", "octet-stream", binary), ("report.txt", "text", "plain", text)]
+
+
+def describe(data, filename):
+    return {"filename": filename, "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)}
+
+
+def deliver(subject):
+    message = EmailMessage()
+    message["From"] = "Bob <bob@example.test>"
+    message["To"] = "Alice <alice@example.test>"
+    message["Subject"] = subject
+    message.set_content("Original text of %s.\nSecond line.\n" % subject)
+    described = []
+    for filename, maintype, subtype, data in attachment_payloads(subject):
+        message.add_attachment(data, maintype=maintype, subtype=subtype, filename=filename)
+        described.append(describe(data, filename))
+    with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
+        smtp.send_message(message)
+    print(json.dumps({"attachments": described}))
+
+
+def connect(user):
+    imap = imaplib.IMAP4(HOST, IMAP_PORT)
+    imap.login(user, USERS[user])
+    return imap
+
+
+def mailboxes(imap):
+    names = []
+    _, data = imap.list()
+    for line in data or []:
+        names.append(line.decode().rsplit(' "/" ', 1)[-1].strip().strip('"'))
+    return names
+
+
+def uids_with_subject(imap, mailbox, subject):
+    typ, _ = imap.select('"%s"' % mailbox)
+    if typ != "OK":
+        return []
+    _, data = imap.uid("SEARCH", "CHARSET", "UTF-8", "SUBJECT", '"%s"' % subject)
+    return data[0].split() if data and data[0] else []
+
+
+def summary(raw, mailbox):
+    message = BytesParser(policy=policy.default).parsebytes(raw)
+    body = message.get_body(preferencelist=("plain",))
+    attachments = []
+    for part in message.walk():
+        filename = part.get_filename()
+        if filename and not part.is_multipart():
+            attachments.append(describe(part.get_payload(decode=True) or b"", filename))
+    return {
+        "mailbox": mailbox,
+        "subject": str(message["Subject"] or ""),
+        "from": [address for _, address in getaddresses([str(message["From"] or "")])],
+        "to": [address for _, address in getaddresses([str(message["To"] or "")])],
+        "cc": [address for _, address in getaddresses([str(message["Cc"] or "")]) if address],
+        "text": body.get_content() if body is not None else "",
+        "attachments": attachments,
+        "parts": [part.get_content_type() for part in message.walk()],
+        # Every text of the message that is not an attached file (a server may wrap the client's part).
+        "alltext": "\n".join(
+            (part.get_payload(decode=True) or b"").decode(part.get_content_charset() or "utf-8", "replace")
+            for part in message.walk()
+            if part.get_content_maintype() == "text" and not part.get_filename()),
+    }
+
+
+def read(user, subject):
+    imap = connect(user)
+    found = []
+    for mailbox in mailboxes(imap):
+        for uid in uids_with_subject(imap, mailbox, subject):
+            _, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
+            for part in fetched:
+                if isinstance(part, tuple):
+                    found.append(summary(part[1], mailbox))
+    imap.logout()
+    print(json.dumps(found))
+
+
+def purge(subject):
+    for user in USERS:
+        imap = connect(user)
+        for mailbox in mailboxes(imap):
+            uids = uids_with_subject(imap, mailbox, subject)
+            for uid in uids:
+                imap.uid("STORE", uid, "+FLAGS", "(\\Deleted)")
+            if uids:
+                imap.expunge()
+        imap.logout()
+
+
+if __name__ == "__main__":
+    command = sys.argv[1]
+    if command == "deliver":
+        deliver(sys.argv[2])
+    elif command == "read":
+        read(sys.argv[2], sys.argv[3])
+    elif command == "purge":
+        purge(sys.argv[2])
+    else:
+        sys.exit("unknown command %s" % command)
