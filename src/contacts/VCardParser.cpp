@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -381,6 +382,30 @@ QByteArray base64Decoded(Bytes text) {
     return out;
 }
 
+// Converters by charset name as written (or by encoding number), kept per thread: making one costs
+// more than decoding most values. A few are kept; a text naming many charsets starts over.
+const fnd::CharsetConverter* converterFor(Bytes charset, std::optional<fnd::StringEncoding> encoding) {
+    struct Entry {
+        std::string name;
+        std::optional<fnd::StringEncoding> encoding;
+        std::optional<fnd::CharsetConverter> converter;
+    };
+    thread_local std::vector<Entry> kept;
+    for (const Entry& entry : kept) {
+        if (entry.encoding == encoding && entry.name == charset)
+            return entry.converter ? &*entry.converter : nullptr;
+    }
+    if (kept.size() >= 16)
+        kept.clear();
+    auto made = encoding ? fnd::CharsetConverter::create(*encoding)
+                         : fnd::CharsetConverter::create(
+                               QString::fromLatin1(charset.data(), static_cast<qsizetype>(charset.size())));
+    Entry& entry = kept.emplace_back(Entry{std::string(charset), encoding, std::nullopt});
+    if (made)
+        entry.converter = *made;
+    return entry.converter ? &*entry.converter : nullptr;
+}
+
 } // namespace
 
 // ---- Text helpers ----
@@ -663,19 +688,15 @@ QString VCardParser::decodeText(const Property& property, std::string_view raw,
     const QByteArray asArray =
         done ? QByteArray() : QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!done && !property.charset.empty()) {
-        auto converter = fnd::CharsetConverter::create(
-            QString::fromLatin1(property.charset.data(), static_cast<qsizetype>(property.charset.size())));
-        if (converter) {
-            auto result = converter->decode(asArray, fnd::CharsetConverter::OnInvalid::Substitute);
-            if (result) {
+        if (const auto* converter = converterFor(property.charset, std::nullopt)) {
+            if (auto result = converter->decode(asArray, fnd::CharsetConverter::OnInvalid::Substitute)) {
                 text = *result;
                 done = true;
             }
         }
     }
     if (!done) {
-        auto utf8 = fnd::CharsetConverter::create(fnd::kUTF8StringEncoding);
-        if (utf8) {
+        if (const auto* utf8 = converterFor({}, fnd::kUTF8StringEncoding)) {
             if (auto result = utf8->decode(asArray)) {
                 text = *result;
                 done = true;
@@ -683,8 +704,7 @@ QString VCardParser::decodeText(const Property& property, std::string_view raw,
         }
     }
     if (!done && fallbackEncoding) {
-        auto converter = fnd::CharsetConverter::create(*fallbackEncoding);
-        if (converter) {
+        if (const auto* converter = converterFor({}, *fallbackEncoding)) {
             if (auto result = converter->decode(asArray, fnd::CharsetConverter::OnInvalid::Substitute)) {
                 text = *result;
                 done = true;
