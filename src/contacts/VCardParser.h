@@ -31,8 +31,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVarLengthArray>
+#include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class VCardParser : public ContactAddressSourceProtocol {
 public:
@@ -53,10 +57,11 @@ public:
     int version = 0;
 
     // ---- Fields ----
-    QString stringField(const QString& key) const override { return strings_.value(key); }
+    QString stringField(const QString& key) const override;
     void setStringField(const QString& key, const QString& value) override;
     // Every string field's name, as the card understands them.
     static const QStringList& stringFieldNames();
+    static constexpr int kStringFieldCount = 51;
 
     QString displayName() const { return stringField(QStringLiteral("displayName")); }
     QString firstName() const { return stringField(QStringLiteral("firstName")); }
@@ -83,28 +88,32 @@ public:
     }
 
     // ---- Reading one property (used by the reader) ----
+    // Its parts are views into the card text, valid while the line is read.
     struct Property {
-        QByteArray name;  // upper case, without group
-        QByteArray group; // as written
+        std::string_view name;  // as written, without group
+        std::string_view group; // as written
         int typeFlags = 0;
-        QList<QByteArray> types; // upper case, in order
-        int encoding = 0;        // 0 none, 2 quoted-printable, 3 base64
-        QByteArray charset;
-        QByteArray valueType; // VALUE=..., upper case
-        QByteArray rawValue;
+        int encoding = 0; // 0 none, 2 quoted-printable, 3 base64
+        std::string_view charset;
+        std::string_view rawValue;
     };
     void applyProperty(const Property& property, const std::optional<fnd::StringEncoding>& fallbackEncoding);
 
 private:
-    QString decodeText(const Property& property, const QByteArray& raw,
+    QString decodeText(const Property& property, std::string_view raw,
                        const std::optional<fnd::StringEncoding>& fallbackEncoding) const;
-    QStringList decodeComponents(const Property& property,
-                                 const std::optional<fnd::StringEncoding>& fallbackEncoding) const;
-    void putInSlot(const QStringList& slots, const QString& value);
+    using Components = QVarLengthArray<QString, 8>;
+    Components decodeComponents(const Property& property,
+                                const std::optional<fnd::StringEncoding>& fallbackEncoding) const;
+    void putInSlot(std::initializer_list<QString> slots, const QString& value);
     void putTelephone(int flags, const QString& value);
-    void putAddress(int flags, const QStringList& components);
+    void putAddress(int flags, const Components& components);
 
-    QHash<QString, QString> strings_;
+    // The place of a field name in stringFieldNames(); -1 for a name the card does not know.
+    static int fieldIndex(const QString& key);
+
+    std::array<QString, kStringFieldCount> fields_; // by their place in stringFieldNames()
+    QHash<QString, QString> otherFields_;           // fields under names the card does not know
 };
 
 namespace VCardText {

@@ -164,6 +164,49 @@ TEST(VCardReader, ReadsWhat3And4WritersEmit) {
     EXPECT_TRUE(one(card({u"PHOTO:data:image/png;base64,@@@"_s}, u"4.0"_s))->picture.isNull());
 }
 
+TEST(VCardReader, DecodesBase64WhateverItsFoldingAndWhiteSpace) {
+    // Photo bytes of every length modulo 3, folded as writers fold them; base64 text values too. What
+    // a lenient reader skips (spaces, tabs, stray CR, "=" inside, letters outside the alphabet) is
+    // skipped, as QByteArray::fromBase64 skips it.
+    QByteArray bytes;
+    for (int i = 0; i < 301; ++i)
+        bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+    struct Case {
+        const char* name;
+        QByteArray photo; // the bytes written
+        QByteArray value; // the value as folded into the card
+    };
+    const auto foldedAt = [](const QByteArray& base64, int width, const QByteArray& lead) {
+        QByteArray out;
+        for (qsizetype i = 0; i < base64.size(); i += width)
+            out += "\r\n" + lead + base64.mid(i, width);
+        return out;
+    };
+    std::vector<Case> cases;
+    for (const qsizetype size : {qsizetype(301), qsizetype(300), qsizetype(299), qsizetype(1)}) {
+        const QByteArray photo = bytes.left(size);
+        const QByteArray base64 = photo.toBase64();
+        cases.push_back({"76 wide, space", photo, foldedAt(base64, 76, " ")});
+        cases.push_back({"odd width, tab", photo, foldedAt(base64, 13, "\t")});
+        cases.push_back({"one line", photo, base64});
+        cases.push_back({"folded with spaces kept", photo, foldedAt(base64, 7, "   ")});
+    }
+    const QByteArray base64 = bytes.toBase64();
+    const QByteArray odd =
+        base64.left(40) + " \t\r" + base64.mid(40, 3) + "=" + base64.mid(43, 20) + "*!" + base64.mid(63);
+    cases.push_back({"stray white space, '=' and junk", QByteArray::fromBase64(odd), foldedAt(odd, 50, " ")});
+    cases.push_back({"padding in the middle", QByteArray::fromBase64("QUI=QUJD"), "QUI=QUJD"});
+    for (const Case& test : cases) {
+        for (const QByteArray encoding : {QByteArray("ENCODING=BASE64"), QByteArray("ENCODING=b")}) {
+            const auto read = one("BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;" + encoding +
+                                  ";TYPE=JPEG:" + test.value + "\r\n\r\nEND:VCARD\r\n");
+            EXPECT_EQ(read->picture, test.photo) << test.name << " " << encoding.constData();
+        }
+    }
+    const auto text = one(card({u"NOTE;ENCODING=B:SGVs\r\n bG8g\r\n \td29y bGQ="_s}, u"3.0"_s));
+    EXPECT_EQ(text->notes(), u"Hello world"_s);
+}
+
 TEST(VCardReader, DecodesEachValueByItsCharset) {
     const auto cards = VCardParser::parseVCard(
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Fran=E7ois\r\n"
