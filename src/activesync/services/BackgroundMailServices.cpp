@@ -1,6 +1,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 
 #include "activesync/services/SendCalendarNotificationMail.h"
+#include "activesync/services/SendMailService.h"
 #include "calendar/CalendarNotificationMails.h"
 
 void BackgroundMailControllerServices::postNotificationEmailForAddedMeeting(
@@ -24,4 +25,8 @@ void installBackgroundMailServices() {
     ControllerServices::install(std::make_shared<BackgroundMailControllerServices>());
     CalendarNotificationMails::install(std::make_shared<SendCalendarNotificationMails>());
     CalendarModelServices::installMailModelServices();
+    // The meeting mails go out through the outbox like any other message.
+    SendCalendarNotificationMail::setOutboxSubmission([](const store::ManagedObjectID& message) {
+        SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(message);
+    });
 }

@@ -1,6 +1,6 @@
 // Puts the background mail services in place of the do-nothing hooks of the areas below them: the
 // controller's and the calendar model's organiser meeting mails (SendCalendarNotificationMail)
-// and the calendar side of meeting mail in the mail model.
+// and the calendar side of meeting mail in the mail model; the meeting mails are handed to the outbox.
 #pragma once
 
 #include "activesync/ascontroller/ControllerServices.h"
