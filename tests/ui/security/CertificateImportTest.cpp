@@ -8,12 +8,14 @@
 #include "mail/FileAttachment.h"
 #include "mime/MimeAttachment.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/security/AttachmentCertificateImport.h"
+#include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -127,10 +129,24 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     AttachmentCertificateImport import(screen_);
     import.promptForCertPassword(file, nullptr);
     answer(QStringLiteral("OK"), QStringLiteral("secret"));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return shownAlert() && shownAlert()->preferredStyle() == AlertControllerStyle::ActionSheet; }));
-    EXPECT_EQ(shownAlert()->actions().size(), 3u);
-    answer(QStringLiteral("CertImportEncryptionMessage"));
+    // The choice: the toolkit's action sheet over the screen (phone), answered by a tap on its row.
+    CustomActionSheet* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = screen_->view()->firstSubviewOfKind<CustomActionSheet>();
+        return sheet && sheet->alpha() == 1.0;
+    }));
+    ASSERT_EQ(sheet->tableView()->numberOfRowsInSection(0), 3);
+    window_->layoutIfNeeded();
+    {
+        const QDir folder(QDir::current().filePath(QStringLiteral("screenshots")));
+        QDir().mkpath(folder.path());
+        EXPECT_TRUE(
+            window_->snapshot().save(folder.filePath(QStringLiteral("certificate-import-choice.png"))));
+    }
+    auto* encryption = sheet->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(encryption, nullptr);
+    EXPECT_EQ(encryption->textLabel()->text(), u"CertImportEncryptionMessage");
+    uitest::tap(*encryption);
     // Encryption is on already: the repeat message.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shownAlert() && shownAlert()->title() == u"Certificate Imported"; }));
