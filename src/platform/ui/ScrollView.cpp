@@ -1,6 +1,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/RefreshControl.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -46,6 +47,33 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
     }
 }
 
+void ScrollView::setPulledOffset(const QPointF& offset) {
+    if (offset == contentOffset())
+        return;
+    setBounds(QRectF(offset, bounds().size()));
+    contentOffsetDidChange();
+    if (refreshControl_)
+        refreshControl_->scrollViewPulled(-contentInset_.top - offset.y());
+    if (auto delegate = scrollDelegate())
+        delegate->scrollViewDidScroll(*this);
+}
+
+void ScrollView::setRefreshControl(const std::shared_ptr<RefreshControl>& control) {
+    if (refreshControl_)
+        refreshControl_->removeFromSuperview();
+    refreshControl_ = control;
+    if (control) {
+        insertSubviewAtIndex(control, 0);
+        placeRefreshControl();
+    }
+}
+
+void ScrollView::placeRefreshControl() {
+    if (refreshControl_)
+        refreshControl_->setFrame(
+            QRectF(0, -RefreshControl::kHeight, bounds().width(), RefreshControl::kHeight));
+}
+
 void ScrollView::setContentSize(const QSizeF& size) {
     contentSize_ = size;
     const QPointF target = clamped(contentOffset());
@@ -69,6 +97,7 @@ void ScrollView::scrollRectToVisible(const QRectF& rect, bool animated) {
 }
 
 void ScrollView::boundsSizeDidChange(const QSizeF&) {
+    placeRefreshControl();
     const QPointF target = clamped(contentOffset());
     if (target != contentOffset())
         setContentOffset(target);
@@ -111,8 +140,14 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (gesture_ == Gesture::Swipe)
         swipeMoved(delta.x());
-    else if (gesture_ == Gesture::Drag && dragging_)
-        setContentOffset(QPointF(pressOffset_.x(), pressOffset_.y() - delta.y()));
+    else if (gesture_ == Gesture::Drag && dragging_) {
+        const QPointF wanted(pressOffset_.x(), pressOffset_.y() - delta.y());
+        const double top = -contentInset_.top;
+        if (bounces_ && wanted.y() < top)
+            setPulledOffset(QPointF(clamped(wanted).x(), top + (wanted.y() - top) / 2));
+        else
+            setContentOffset(wanted);
+    }
 }
 
 void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
@@ -133,6 +168,11 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
     case Gesture::Drag:
         if (dragging_) {
             dragging_ = false;
+            const double pulled = -contentInset_.top - contentOffset().y();
+            if (pulled > 0) {
+                if (!refreshControl_ || !refreshControl_->scrollViewReleased(pulled))
+                    setContentOffset(contentOffset()); // springs back into range
+            }
             if (auto delegate = scrollDelegate())
                 delegate->scrollViewDidEndDragging(*this, false);
         }

@@ -3,7 +3,9 @@
 //
 // Dragging (a press that moves more than 10 points vertically on content that does not take the
 // press itself) scrolls the content with the finger; the mouse wheel scrolls too. Offsets stay
-// between -contentInset.top and the end of the content. The scroll delegate hears of drags and
+// between -contentInset.top and the end of the content, except while a drag pulls the content down
+// past its top on a bouncing view (the rubber band, at half the finger's speed; released, it springs
+// back, or starts the refresh control's refresh). The scroll delegate hears of drags and
 // offset changes. Subclasses get the presses that turn out to be taps (touchEndedAsTap) and, when
 // they accept, horizontal swipes (swipe...). Main thread only.
 #pragma once
@@ -12,6 +14,7 @@
 
 namespace ui {
 
+class RefreshControl;
 class ScrollView;
 
 class ScrollViewDelegate {
@@ -49,6 +52,11 @@ public:
     // The largest vertical offset.
     double maximumOffsetY() const;
 
+    // The pull-to-refresh control above the content (null: none); the scroll view holds it as a
+    // subview and sizes it to its width.
+    RefreshControl* refreshControl() const { return refreshControl_.get(); }
+    void setRefreshControl(const std::shared_ptr<RefreshControl>& control);
+
     std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
     void setScrollDelegate(const std::weak_ptr<ScrollViewDelegate>& delegate) { scrollDelegate_ = delegate; }
 
@@ -74,6 +82,11 @@ protected:
 
 private:
     QPointF clamped(const QPointF& offset) const;
+    // A drag past the top (bouncing): the offset set as it is, the refresh control told.
+    void setPulledOffset(const QPointF& offset);
+    void placeRefreshControl();
+
+    std::shared_ptr<RefreshControl> refreshControl_;
 
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
     QSizeF contentSize_;

@@ -4,11 +4,15 @@
 #include "mail/FileAttachment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "smime/CertificateWrapper.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
 
 namespace {
 
@@ -90,30 +94,45 @@ void AttachmentCertificateImport::promptForCertPassword(const std::shared_ptr<Fi
     present(alert);
 }
 
+void AttachmentCertificateImport::promptForCertPasswordFromIndexPath(
+    const fnd::IndexPath& indexPath, ui::TableView* tableView,
+    const std::shared_ptr<FileAttachment>& certAttachment, std::function<void()> openCertForPreviewHandler) {
+    anchorRow_ = indexPath;
+    anchorTable_ = tableView;
+    promptForCertPassword(certAttachment, std::move(openCertForPreviewHandler));
+}
+
 void AttachmentCertificateImport::presentCertImportOptions(
     const std::shared_ptr<FileAttachment>& fileAttachment, const QByteArray& certData,
     const QString& certPassword, std::function<void()> openCertForPreviewHandler) {
-    auto sheet = ui::AlertController::alertControllerWithTitle(QString(), QString(),
-                                                               ui::AlertControllerStyle::ActionSheet);
+    const auto presenter = presenter_.lock();
+    if (!presenter)
+        return;
+    auto sheet = std::make_shared<CustomActionSheet>();
     auto self = *this;
     for (const unsigned operation : {1u, 2u}) {
-        sheet->addAction(ui::AlertAction::actionWithTitle(
+        sheet->addAction(CustomActionSheetAction::actionWithTitle(
             importText(operation == 1 ? "CertImportSigningMessage" : "CertImportEncryptionMessage"),
-            ui::AlertActionStyle::Default,
-            [self, fileAttachment, certData, certPassword, operation](ui::AlertAction&) mutable {
+            CustomActionSheetAction::StyleDefault,
+            [self, fileAttachment, certData, certPassword, operation](CustomActionSheetAction&) mutable {
                 self.store(fileAttachment, certData, certPassword, operation);
                 self.showSuccessUXForCertImport(operation, false, fileAttachment);
                 TVN_LOG(TVNLOG_INFO, u"Certificate imported successfully for SMIME operation - %lu",
                         static_cast<quint64>(operation));
             }));
     }
-    sheet->addAction(ui::AlertAction::actionWithTitle(importText("CertImportOpenCert"),
-                                                      ui::AlertActionStyle::Default,
-                                                      [openCertForPreviewHandler](ui::AlertAction&) {
-                                                          if (openCertForPreviewHandler)
-                                                              openCertForPreviewHandler();
-                                                      }));
-    present(sheet);
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        importText("CertImportOpenCert"), CustomActionSheetAction::StyleDefault,
+        [openCertForPreviewHandler](CustomActionSheetAction&) {
+            if (openCertForPreviewHandler)
+                openCertForPreviewHandler();
+        }));
+    if (!DeviceUtils::iPhone() && anchorRow_ && anchorTable_ && anchorTable_->window()) {
+        sheet->showFromIndexPath(*anchorRow_, *anchorTable_, ui::PopoverArrowDirectionAny, true);
+        return;
+    }
+    ui::ViewController* host = presenter->navigationController();
+    sheet->showInView(host ? *host->view() : *presenter->view());
 }
 
 void AttachmentCertificateImport::showSuccessUXForCertImport(

@@ -5,16 +5,21 @@
 // or encryption on. Alerts are presented from the screen, which is held weakly.
 #pragma once
 
+#include "platform/foundation/IndexPath.h"
+
 #include <QtCore/QByteArray>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FileAttachment;
 
 namespace ui {
+class TableView;
 class ViewController;
-}
+} // namespace ui
 
 class AttachmentCertificateImport {
 public:
@@ -22,6 +27,11 @@ public:
 
     void promptForCertPassword(const std::shared_ptr<FileAttachment>& certAttachment,
                                std::function<void()> openCertForPreviewHandler);
+    // The same for the attachment's row of a table: on the tablet the choice between signing and
+    // encryption points at that row from a popover.
+    void promptForCertPasswordFromIndexPath(const fnd::IndexPath& indexPath, ui::TableView* tableView,
+                                            const std::shared_ptr<FileAttachment>& certAttachment,
+                                            std::function<void()> openCertForPreviewHandler);
     void presentCertImportOptions(const std::shared_ptr<FileAttachment>& fileAttachment,
                                   const QByteArray& certData, const QString& certPassword,
                                   std::function<void()> openCertForPreviewHandler);
@@ -37,4 +47,6 @@ private:
                const QString& password, unsigned operation);
 
     std::weak_ptr<ui::ViewController> presenter_;
+    std::optional<fnd::IndexPath> anchorRow_;
+    QPointer<ui::TableView> anchorTable_;
 };

@@ -10,6 +10,7 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/SectionHeaders.h"
 #include "util/DateParser.h"
 
 #include <QtCore/QUrl>
@@ -302,4 +303,12 @@ void IRMPolicyDetailsViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     } else if (indexPath.section == kRemoveSection && removeRestrictionsCallback_) {
         removeRestrictionsCallback_();
     }
+}
+
+std::shared_ptr<ui::View> IRMPolicyDetailsViewController::viewForHeaderInSection(ui::TableView& tableView,
+                                                                                 qsizetype section) {
+    const QString title = titleForHeaderInSection(tableView, section);
+    if (title.isEmpty())
+        return nullptr;
+    return std::make_shared<TableSectionHeader>(&tableView, title);
 }

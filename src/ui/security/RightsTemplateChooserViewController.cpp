@@ -10,11 +10,13 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "store/RightsManagementTemplate.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/SettingsCells.h"
 
 namespace {
 
@@ -23,39 +25,6 @@ const QString kTemplateCellReuseId = QStringLiteral("TemplateCellReuseId");
 QString chooserText(const char* key) {
     return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
 }
-
-// A template row: its name, a check mark when chosen, and an info button (the accessory).
-class TemplateCheckMarkCell : public ui::TableViewCell {
-public:
-    TemplateCheckMarkCell()
-        : ui::TableViewCell(ui::TableViewCellStyle::Default, kTemplateCellReuseId) {
-        check_ = std::make_shared<ui::Label>();
-        check_->setText(QString(QChar(0x2713)));
-        check_->setTextColor(ColorUtils::AppPrimaryActionColor());
-        check_->setFont(FontUtils::helveticaNeueBody());
-        check_->setHidden(true);
-        contentView()->addSubview(check_);
-        setAccessoryType(ui::TableViewCellAccessoryType::DetailButton);
-    }
-    void configure(const QString& name) {
-        textLabel()->setText(name);
-        textLabel()->setFont(FontUtils::helveticaNeueBody());
-        textLabel()->setTextColor(ColorUtils::textLabelColor());
-    }
-    void showSelected(bool selected) { check_->setHidden(!selected); }
-    bool isShowingCheckMark() const { return !check_->isHidden(); }
-    void layoutSubviews() override {
-        ui::TableViewCell::layoutSubviews();
-        const QRectF content = contentView()->bounds();
-        check_->setFrame(QRectF(content.width() - 30, 0, 24, content.height()));
-        QRectF text = textLabel()->frame();
-        text.setWidth(std::max(0.0, content.width() - 30 - text.left()));
-        textLabel()->setFrame(text);
-    }
-
-private:
-    std::shared_ptr<ui::Label> check_;
-};
 
 } // namespace
 
@@ -113,7 +82,7 @@ RightsTemplateChooserViewController::RightsTemplateChooserViewController(
     , exchangeAccount_(std::move(exchangeAccount))
     , selectedTemplatedID_(std::move(templateID))
     , viewControllerClosedCallback_(std::move(viewControllerClosedCallback))
-    , refreshControl_(std::make_shared<TemplateRefreshControl>()) {}
+    , refreshControl_(std::make_shared<ui::RefreshControl>()) {}
 
 RightsTemplateChooserViewController::~RightsTemplateChooserViewController() {
     if (asyncHandle_)
@@ -145,6 +114,7 @@ void RightsTemplateChooserViewController::viewDidLoad() {
     table->setSectionHeaderHeight(16);
     table->setBackgroundColor(ColorUtils::tableViewBackgroundColor());
     table->setTableFooterView(std::make_shared<ui::View>());
+    table->setRefreshControl(refreshControl_);
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
     scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
@@ -201,12 +171,18 @@ qsizetype RightsTemplateChooserViewController::numberOfRowsInSection(ui::TableVi
 std::shared_ptr<ui::TableViewCell>
 RightsTemplateChooserViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                            const ui::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<TemplateCheckMarkCell>(
+    auto cell = std::dynamic_pointer_cast<CheckMarkCell>(
         tableView.dequeueReusableCellWithIdentifier(kTemplateCellReuseId));
     if (!cell)
-        cell = std::make_shared<TemplateCheckMarkCell>();
+        cell = std::make_shared<CheckMarkCell>(kTemplateCellReuseId);
     const UIRightsManagementTemplate& row = rightsManagementTemplates()[static_cast<size_t>(indexPath.row)];
-    cell->configure(row.templateName);
+    std::weak_ptr<RightsTemplateChooserViewController> weak =
+        std::static_pointer_cast<RightsTemplateChooserViewController>(shared_from_this());
+    const qsizetype rowIndex = indexPath.row;
+    cell->configureCellWithName(row.templateName, [weak, rowIndex] {
+        if (const auto screen = weak.lock())
+            screen->showTemplateDetails(rowIndex);
+    });
     const bool selected = row.templateID == selectedTemplatedID_;
     if (selected)
         selectedIndexPath_ = indexPath;
@@ -216,7 +192,7 @@ RightsTemplateChooserViewController::cellForRowAtIndexPath(ui::TableView& tableV
 }
 
 void RightsTemplateChooserViewController::showCheckMark(const ui::IndexPath& indexPath, bool shown) {
-    if (auto* cell = dynamic_cast<TemplateCheckMarkCell*>(tableView()->cellForRowAtIndexPath(indexPath)))
+    if (auto* cell = dynamic_cast<CheckMarkCell*>(tableView()->cellForRowAtIndexPath(indexPath)))
         cell->showSelected(shown);
 }
 
@@ -234,9 +210,15 @@ void RightsTemplateChooserViewController::didSelectRowAtIndexPath(ui::TableView&
 
 void RightsTemplateChooserViewController::accessoryButtonTappedForRowWithIndexPath(
     ui::TableView&, const ui::IndexPath& indexPath) {
-    const UIRightsManagementTemplate& row = rightsManagementTemplates()[static_cast<size_t>(indexPath.row)];
+    showTemplateDetails(indexPath.row);
+}
+
+void RightsTemplateChooserViewController::showTemplateDetails(qsizetype row) {
+    if (row < 0 || row >= qsizetype(rightsManagementTemplates().size()))
+        return;
+    const UIRightsManagementTemplate& shown = rightsManagementTemplates()[static_cast<size_t>(row)];
     if (auto* navigation = navigationController())
         navigation->pushViewController(
-            std::make_shared<IRMTemplateDetailsViewController>(row.templateName, row.templateDescription),
+            std::make_shared<IRMTemplateDetailsViewController>(shown.templateName, shown.templateDescription),
             false);
 }

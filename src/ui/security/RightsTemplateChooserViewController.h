@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
-#include "platform/ui/Control.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewController.h"
 
 #include <functional>
@@ -21,18 +21,6 @@ struct UIRightsManagementTemplate {
     QString templateName;
     QString templateDescription;
     static UIRightsManagementTemplate fromStored(const RightsManagementTemplate& stored);
-};
-
-// The refresh control of the list: refreshing between beginRefreshing (or a value-changed event)
-// and endRefreshing.
-class TemplateRefreshControl : public ui::Control {
-public:
-    bool isRefreshing() const { return refreshing_; }
-    void beginRefreshing() { refreshing_ = true; }
-    void endRefreshing() { refreshing_ = false; }
-
-private:
-    bool refreshing_ = false;
 };
 
 class IRMTemplateDetailsViewController : public ui::ViewController {
@@ -60,7 +48,7 @@ public:
 
     const QString& selectedTemplatedID() const { return selectedTemplatedID_; }
     const std::optional<ui::IndexPath>& selectedIndexPath() const { return selectedIndexPath_; }
-    TemplateRefreshControl* refreshControl() const { return refreshControl_.get(); }
+    ui::RefreshControl* refreshControl() const { return refreshControl_.get(); }
     // The rows, built from the store on first use.
     const std::vector<UIRightsManagementTemplate>& rightsManagementTemplates();
 
@@ -80,6 +68,8 @@ public:
 
 private:
     void showCheckMark(const ui::IndexPath& indexPath, bool shown);
+    // Pushes the small screen of the row's template (its info button).
+    void showTemplateDetails(qsizetype row);
 
     std::shared_ptr<TKExchangeAccount> exchangeAccount_;
     std::optional<std::vector<UIRightsManagementTemplate>> rows_;
@@ -87,6 +77,6 @@ private:
     std::optional<ui::IndexPath> selectedIndexPath_;
     std::function<void(const QString&)> viewControllerClosedCallback_;
     std::shared_ptr<AsyncOperationHandle> asyncHandle_;
-    std::shared_ptr<TemplateRefreshControl> refreshControl_;
+    std::shared_ptr<ui::RefreshControl> refreshControl_;
     fnd::ObserverToken scaleObserver_;
 };

@@ -6,6 +6,7 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/SectionHeaders.h"
 
 namespace {
 
@@ -146,4 +147,12 @@ SMimeCertificateDetailsViewController::cellForRowAtIndexPath(ui::TableView& tabl
 
 QString SMimeCertificateDetailsViewController::titleForHeaderInSection(ui::TableView&, qsizetype section) {
     return section >= 0 && section < sectionTitles_.size() ? sectionTitles_[section].toUpper() : QString();
+}
+
+std::shared_ptr<ui::View>
+SMimeCertificateDetailsViewController::viewForHeaderInSection(ui::TableView& tableView, qsizetype section) {
+    const QString title = titleForHeaderInSection(tableView, section);
+    if (title.isEmpty())
+        return nullptr;
+    return std::make_shared<TableSectionHeader>(&tableView, title);
 }

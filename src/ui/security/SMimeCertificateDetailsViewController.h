@@ -31,6 +31,8 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& indexPath) override;
     QString titleForHeaderInSection(ui::TableView&, qsizetype section) override;
+    // The toolkit's caption header over each titled section.
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, qsizetype section) override;
 
 private:
     std::shared_ptr<CertificateWrapper> certificateInfo_;

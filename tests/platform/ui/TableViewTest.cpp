@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
+#include <QtCore/QDir>
 #include <gtest/gtest.h>
 
 namespace table_view_test {
@@ -289,6 +291,66 @@ TEST_F(TableViewTouches, VerticalDragScrollsAndTellsTheDelegate) {
     EXPECT_EQ(s->calls, (QStringList{u"willBeginDragging"_qs, u"didScroll"_qs, u"didEndDragging"_qs}));
     EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
     EXPECT_EQ(table().indexPathsForVisibleRows().front(), (IndexPath{0, 6}));
+}
+
+TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGivesTheRoomBack) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(40)};
+    show(s);
+    auto refresh = std::make_shared<RefreshControl>();
+    int changes = 0;
+    refresh->addAction(ControlEventValueChanged, [&](Control&) { ++changes; });
+    table().setRefreshControl(refresh);
+    EXPECT_EQ(refresh->frame(), QRectF(0, -60, 375, 60));
+
+    // A short pull (30 points of content, 60 of finger) springs back without refreshing; a long one
+    // refreshes once and keeps the control in sight.
+    const struct {
+        double finger;
+        bool refreshes;
+        double offsetAfter;
+    } pulls[] = {{60, false, 0}, {200, true, -60}};
+    for (const auto& pull : pulls) {
+        QWidget* target = uitest::widgetAt(*window, QPointF(100, 150));
+        QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(window.get(), QPoint(100, 150)));
+        for (int i = 1; i <= 8; ++i) {
+            const QPoint p(100, 150 + int(pull.finger * i / 8));
+            QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(window.get(), p)),
+                             QPointF(window->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+        }
+        // Mid-pull the content follows at half speed past its top.
+        EXPECT_NEAR(table().contentOffset().y(), -pull.finger / 2, 1) << pull.finger;
+        EXPECT_NEAR(refresh->pullProgress(), std::min(1.0, pull.finger / 2 / 60), 0.02);
+        if (pull.refreshes) {
+            window->layoutIfNeeded();
+            const QImage pulling = window->snapshot();
+            QDir().mkpath(u"screenshots"_qs);
+            EXPECT_TRUE(pulling.save(u"screenshots/refresh_pulling.png"_qs));
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {},
+                            target->mapFrom(window.get(), QPoint(100, 150 + int(pull.finger))));
+        EXPECT_EQ(refresh->isRefreshing(), pull.refreshes) << pull.finger;
+        EXPECT_EQ(changes, pull.refreshes ? 1 : 0);
+        EXPECT_EQ(table().contentOffset().y(), pull.offsetAfter);
+    }
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshot().save(u"screenshots/refresh_refreshing.png"_qs));
+    // No row was selected by the pulls; pulling again while refreshing sends nothing more.
+    EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
+    uitest::drag(*window, QPointF(100, 150), QPointF(100, 400));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(table().contentOffset().y(), -60);
+
+    refresh->endRefreshing();
+    EXPECT_FALSE(refresh->isRefreshing());
+    EXPECT_EQ(table().contentInset().top, 0);
+    EXPECT_EQ(table().contentOffset().y(), 0);
+    // beginRefreshing from code shows the control without a value-changed event.
+    refresh->beginRefreshing();
+    EXPECT_EQ(table().contentOffset().y(), -60);
+    EXPECT_EQ(changes, 1);
+    refresh->endRefreshing();
 }
 
 } // namespace table_view_test

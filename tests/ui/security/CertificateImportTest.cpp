@@ -8,12 +8,16 @@
 #include "mail/FileAttachment.h"
 #include "mime/MimeAttachment.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/security/AttachmentCertificateImport.h"
+#include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -127,10 +131,24 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     AttachmentCertificateImport import(screen_);
     import.promptForCertPassword(file, nullptr);
     answer(QStringLiteral("OK"), QStringLiteral("secret"));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return shownAlert() && shownAlert()->preferredStyle() == AlertControllerStyle::ActionSheet; }));
-    EXPECT_EQ(shownAlert()->actions().size(), 3u);
-    answer(QStringLiteral("CertImportEncryptionMessage"));
+    // The choice: the toolkit's action sheet over the screen (phone), answered by a tap on its row.
+    CustomActionSheet* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = screen_->view()->firstSubviewOfKind<CustomActionSheet>();
+        return sheet && sheet->alpha() == 1.0;
+    }));
+    ASSERT_EQ(sheet->tableView()->numberOfRowsInSection(0), 3);
+    window_->layoutIfNeeded();
+    {
+        const QDir folder(QDir::current().filePath(QStringLiteral("screenshots")));
+        QDir().mkpath(folder.path());
+        EXPECT_TRUE(
+            window_->snapshot().save(folder.filePath(QStringLiteral("certificate-import-choice.png"))));
+    }
+    auto* encryption = sheet->tableView()->cellForRowAtIndexPath({0, 1});
+    ASSERT_NE(encryption, nullptr);
+    EXPECT_EQ(encryption->textLabel()->text(), u"CertImportEncryptionMessage");
+    uitest::tap(*encryption);
     // Encryption is on already: the repeat message.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shownAlert() && shownAlert()->title() == u"Certificate Imported"; }));
@@ -146,6 +164,56 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shownAlert() && shownAlert()->title() == u"Certificate Import Failed"; }));
     EXPECT_FALSE(SMimeCertsManager::getCertForSMimeOperation(1, QStringLiteral("alice@example.com")));
+}
+
+namespace {
+struct OneAttachmentRow : TableViewDataSource {
+    qsizetype numberOfRowsInSection(TableView&, qsizetype) override { return 1; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->textLabel()->setText(u"alice.p12"_qs);
+        return cell;
+    }
+};
+} // namespace
+
+TEST_F(CertificateImport, OnTheTabletTheChoicePointsAtTheRowAndATapOutsideCancels) {
+    Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    window_->setFrame(QRectF(0, 0, 1024, 768));
+    auto rows = std::make_shared<OneAttachmentRow>();
+    auto table = std::make_shared<TableView>(QRectF(0, 0, 1024, 300));
+    table->setDataSource(rows);
+    screen_->view()->addSubview(table);
+    window_->layoutIfNeeded();
+    auto file = attachment("alice.p12", QStringLiteral("alice@example.com"));
+    AttachmentCertificateImport import(screen_);
+    import.promptForCertPasswordFromIndexPath({0, 0}, table.get(), file, nullptr);
+    answer(QStringLiteral("OK"), QStringLiteral("secret"));
+    CustomActionSheet* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = nullptr;
+        for (QWidget* widget : window_->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<CustomActionSheet*>(widget))
+                sheet = found;
+        return sheet && sheet->popoverController() && sheet->popoverController()->isPopoverVisible();
+    }));
+    auto popover = sheet->popoverController();
+    EXPECT_FALSE(sheet->hasCancelButton());
+    EXPECT_EQ(popover->indexPath(), std::optional<IndexPath>(IndexPath{0, 0}));
+    // Below the row it points at.
+    const QRectF row = table->convertRectToView(table->rectForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_GE(popover->popoverView()->frame().top(), row.center().y() - 0.5);
+    window_->layoutIfNeeded();
+    const QDir folder(QDir::current().filePath(QStringLiteral("screenshots")));
+    QDir().mkpath(folder.path());
+    EXPECT_TRUE(
+        window_->snapshot().save(folder.filePath(QStringLiteral("certificate-import-choice-tablet.png"))));
+
+    uitest::tapAt(*window_, QPointF(900, 700));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isPopoverVisible(); }));
+    EXPECT_FALSE(SMimeCertsManager::getCertForSMimeOperation(1, QStringLiteral("alice@example.com")));
+    EXPECT_FALSE(SMimeCertsManager::getCertForSMimeOperation(2, QStringLiteral("alice@example.com")));
+    Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
 }
 
 } // namespace certificate_import_test

@@ -2,6 +2,7 @@
 // the check mark, the choice reported when the screen closes (at once on the tablet idiom), the
 // refresh through a stand-in requester (success rebuilds the rows, failure keeps them), the
 // template details screen, and its screenshot ("screenshots/rights-template-chooser.png").
+#include "../toolkit/TestArtwork.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/elements/RightsMgmtParser.h"
@@ -16,6 +17,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/security/RightsTemplateChooserViewController.h"
+#include "ui/toolkit/SettingsCells.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -144,8 +146,17 @@ TEST_F(TemplateChooser, RefreshRebuildsTheRowsOrKeepsThem) {
     Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
     auto chooser = push(QStringLiteral("0"));
     requester_->fail = true;
-    chooser->refreshControl()->sendActionsForControlEvents(ControlEventValueChanged);
+    // A real pull: the finger drags the list down well past the control and lets go.
+    window_->layoutIfNeeded();
+    const QPointF top = chooser->tableView()->convertPointToView(QPointF(150, 20), nullptr);
+    uitest::drag(*window_, top, top + QPointF(0, 220));
     EXPECT_TRUE(chooser->refreshControl()->isRefreshing());
+    EXPECT_EQ(requester_->requests, 1);
+    window_->layoutIfNeeded();
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(
+        window_->snapshot().save(QDir(folder).filePath(QStringLiteral("rights-template-refreshing.png"))));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chooser->refreshControl()->isRefreshing(); }));
     EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 3);
 
@@ -160,11 +171,12 @@ TEST_F(TemplateChooser, RefreshRebuildsTheRowsOrKeepsThem) {
 
 TEST_F(TemplateChooser, InfoButtonShowsTheTemplate) {
     Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    const test_artwork::ScopedArtwork artwork({u"ico_info"_qs, u"ico_info_press"_qs});
     auto chooser = push(QStringLiteral("0"));
-    auto* cell = chooser->tableView()->cellForRowAtIndexPath({0, 2});
+    auto* cell = dynamic_cast<CheckMarkCell*>(chooser->tableView()->cellForRowAtIndexPath({0, 2}));
     ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(cell->accessoryButtonTapped);
-    cell->accessoryButtonTapped();
+    window_->layoutIfNeeded();
+    uitest::tap(*cell->infoButton());
     window_->layoutIfNeeded();
     auto* details = dynamic_cast<IRMTemplateDetailsViewController*>(navigation_->topViewController());
     ASSERT_NE(details, nullptr);
