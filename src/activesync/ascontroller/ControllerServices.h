@@ -7,12 +7,21 @@
 // Every call the controller makes through these is observable by tests (an installed recorder).
 #pragma once
 
+#include "platform/foundation/Error.h"
+#include "platform/store/ObjectID.h"
+
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class AsyncGetAttachmentRequest;
 class FileAttachment;
+namespace fnd {
+class Operation;
+}
 class Folder;
 struct SyncCollection;
 class SyncRequestProtocol;
@@ -54,6 +63,17 @@ void postPingExpiredNotificationForFolders(const QStringList& folderIds, const Q
 
 } // namespace NotificationDispatcher
 
+// The callbacks of one attachment download, each may be empty; the first argument is the download's
+// request object. Progress is a percentage.
+struct AttachmentDownloadCallbacks {
+    using RequestPtr = std::shared_ptr<AsyncGetAttachmentRequest>;
+    std::function<void(const RequestPtr&, const QByteArray&)> data;
+    std::function<void(const RequestPtr&)> success;
+    std::function<void(const RequestPtr&, const fnd::Error&)> failure;
+    std::function<void(const RequestPtr&)> cancelled;
+    std::function<void(const RequestPtr&, float)> progress;
+};
+
 class ControllerServices {
 public:
     virtual ~ControllerServices() = default;
@@ -63,6 +83,15 @@ public:
     // The attachment download service: prefetch these new attachments.
     virtual void queuePrefetchRequestsForFileAttachments(const std::vector<std::shared_ptr<FileAttachment>>&,
                                                          const QString& /*accountId*/) {}
+    // The attachment download service: a user's download of one attachment, queued at once (the
+    // download operation, null when there is no service); cancels.
+    virtual std::shared_ptr<fnd::Operation>
+    queueUserRequestForFileAttachment(const std::shared_ptr<FileAttachment>&, AttachmentDownloadCallbacks,
+                                      const QString& /*accountId*/) {
+        return nullptr;
+    }
+    virtual void cancelDownloadOperation(const std::shared_ptr<fnd::Operation>&) {}
+    virtual void cancelDownloadOperationWithFileAttachmentId(const store::ManagedObjectID&) {}
     // Analytics: a Sync failed with this status name.
     virtual void sendSyncFailureEventWithDescription(const QString& /*description*/) {}
     // Writers of a contacts or calendar collection of a Sync reply (the contacts and calendar
