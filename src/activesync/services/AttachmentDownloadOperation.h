@@ -59,6 +59,11 @@ public:
     float downloadProgress() const { return downloadProgress_.load(); }
     std::shared_ptr<AsyncOperationHandle> asyncOperationHandle() const;
 
+    // Waits until the steps queued on the processing queue so far have run.
+    void drainProcessingQueue() {
+        processingQueue_->sync([] {});
+    }
+
     // Observers of "downloadProgress" and "isCancelled" (told at once of the current values, as with
     // the initial option); the registration ends with the tokens.
     std::vector<fnd::ObserverToken>

@@ -462,14 +462,18 @@ void AttachmentDownloadService::onServiceUnavailableWithError(const fnd::Error& 
     const QString reason = userInfoHeader(error.userInfo(), u"X-MS-ASThrottle"_s);
     TVN_LOG(TVNLOG_INFO, u"Service is unavailable. Error Message - %@. Reason - %@",
             error.userInfo().value(QString::fromUtf16(fnd::kLocalizedDescriptionKey)).toString(), reason);
-    double retryAfter = kDefaultRetryAfter;
+    // The controller's converted error always carries a Retry-After, 0 when the server named none: a
+    // wait that is not in the future counts as none, or the throttling would end at once.
+    double retryAfter = 0;
     if (const auto value = DictionaryResponseHeaders::retryAfterHeaderValue(error.userInfo()))
         retryAfter = StringHttpResponse::numberFromHttpRetryAfterHeaderValue(*value);
-    else
+    if (retryAfter <= 0) {
         TVN_LOG(
             TVNLOG_ERROR,
             u"RetryAfter time not available in http response headers. Taking default RetryAfter time - %f",
             kDefaultRetryAfter);
+        retryAfter = kDefaultRetryAfter;
+    }
     clearAllDownloadOperationsFromQueue();
     clientThrottlingHandler_->handleServiceUnavailableWithRetryAfter(retryAfter, reason);
 }
