@@ -8,10 +8,12 @@
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
 #include "store/Folder.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtEndian>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace servicestestsupport {
