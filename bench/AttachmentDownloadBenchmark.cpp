@@ -104,7 +104,16 @@ int runChild(int port) {
     const auto service = AttachmentDownloadService::create(delegate, delegate);
     service->setProtectedDataAvailable(true);
     std::atomic<int> outcome{0};
+    std::atomic<qint64> chunks{0};
     AttachmentDownloadCallbacks callbacks;
+    std::atomic<double> firstData{0};
+    std::atomic<double> lastData{0};
+    const auto begin = std::chrono::steady_clock::now();
+    callbacks.data = [&](const auto&, const QByteArray&) {
+        if (++chunks == 1)
+            firstData = secondsSince(begin);
+        lastData = secondsSince(begin);
+    };
     callbacks.success = [&](const auto&) { outcome = 1; };
     callbacks.failure = [&](const auto&, const fnd::Error& error) {
         std::fprintf(stderr, "download failed: %s\n", qPrintable(error.description()));
@@ -126,6 +135,10 @@ int runChild(int port) {
         return 3;
     }
     std::printf("SECONDS %.6f\n", seconds);
+    std::fprintf(stderr, "first data %.3f s, last data %.3f s; ", firstData.load(), lastData.load());
+    std::fprintf(stderr, "chunks %lld (%.1f KiB each)\n", static_cast<long long>(chunks.load()),
+                 static_cast<double>(kAttachmentBytes) / 1024.0 /
+                     static_cast<double>(qMax<qint64>(1, chunks.load())));
     std::fflush(stdout);
     ASController::sharedInstance().removeAllAccountsForTesting();
     return 0;
@@ -183,11 +196,22 @@ QByteArray le32(quint32 value) {
     return bytes;
 }
 
-// The multipart reply: part 0 the WBXML of the fixture (made by libwbxml2's xml2wbxml), part 1 the
-// attachment.
-bool writeReply(const QString& path, const QString& fixture, const QTemporaryDir& dir) {
+// The multipart reply: part 0 the WBXML reply (made by libwbxml2's xml2wbxml), part 1 the attachment.
+bool writeReply(const QString& path, const QTemporaryDir& dir) {
+    const QString xmlPath = dir.filePath(u"part0.xml"_s);
     const QString wbxmlPath = dir.filePath(u"part0.wbxml"_s);
-    if (!runProgram({"xml2wbxml", "-l", "ACTIVESYNC", "-o", wbxmlPath.toLocal8Bit(), fixture.toLocal8Bit()}))
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::WriteOnly))
+        return false;
+    xml.write("<?xml version=\"1.0\"?>\n<!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+              "\"http://www.microsoft.com/\">\n<ItemOperations xmlns=\"ItemOperations:\" "
+              "xmlns:airsyncbase=\"AirSyncBase:\"><Status>1</Status><Response><Fetch><Status>1</Status>"
+              "<airsyncbase:FileReference>att%2F1</airsyncbase:FileReference><Properties>"
+              "<airsyncbase:ContentType>application/octet-stream</airsyncbase:ContentType><Part>1</Part>"
+              "</Properties></Fetch></Response></ItemOperations>\n");
+    xml.close();
+    if (!runProgram(
+            {"xml2wbxml", "-v", "1.3", "-n", "-a", "-o", wbxmlPath.toLocal8Bit(), xmlPath.toLocal8Bit()}))
         return false;
     QFile wbxmlFile(wbxmlPath);
     if (!wbxmlFile.open(QIODevice::ReadOnly))
@@ -233,7 +257,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir directory;
     const QString replyPath = directory.filePath(u"reply.bin"_s);
-    if (!writeReply(replyPath, QStringLiteral(VESQUOR_ATTACHMENT_FIXTURE), directory)) {
+    if (!writeReply(replyPath, directory)) {
         std::fprintf(stderr, "could not write the reply (is xml2wbxml installed?)\n");
         return 1;
     }

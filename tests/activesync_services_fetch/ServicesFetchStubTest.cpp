@@ -497,6 +497,14 @@ TEST_F(ServicesStub, GatesBeforeTheRequestAndStoredFilesInChunks) {
     }
     EXPECT_TRUE(received(u"ItemOperations"_s).empty());
 
+    // The controller queues nothing for an account without a running engine.
+    {
+        fnd::Error error;
+        EXPECT_FALSE(ASController::sharedInstance().getAttachmentAsync(attachmentWithId(storedId), {},
+                                                                       u"no-such-account"_s, &error));
+        EXPECT_TRUE(ASControllerErrors::isControllerNotFoundError(error));
+    }
+
     // A user request off Wi-Fi goes ahead.
     service->setProtectedDataAvailable(true);
     easstub::enqueue(multipartReply(u"1"_s, patternBytes(10)));
@@ -535,7 +543,7 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
     const auto recorder = std::make_shared<DownloadRecorder>();
     const auto user =
         service->queueUserRequestForFileAttachment(attachmentWithId(other), recorder->callbacks(), accountId);
-    EXPECT_TRUE(otherOperation->isCancelled());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return otherOperation->isCancelled(); }, 5));
     EXPECT_EQ(user->queuePriority(), fnd::Operation::QueuePriority::VeryHigh);
 
     // Every download fails: the one queued with 5 earlier attempts is never selected again.

@@ -466,7 +466,12 @@ void AttachmentDownloadOperation::failWhileWriting(const RequestPtr& request) {
 void AttachmentDownloadOperation::dataCallback(const RequestPtr& request, const QByteArray& data) {
     if (finished_.load())
         return;
-    if (!lookUpAttachment(false)) {
+    // The row is looked up again at the first chunk and then once per MiB received (each look-up is
+    // a query of the store; the success step looks it up once more before anything is recorded).
+    const bool lookUp =
+        bytesReceived_ == 0 || bytesReceived_ / kRowCheckInterval !=
+                                   (bytesReceived_ + static_cast<quint64>(data.size())) / kRowCheckInterval;
+    if (lookUp && !lookUpAttachment(false)) {
         TVN_LOG(TVNLOG_ERROR, u"Couldn't find fileAttachment objectId=%@ in data callback",
                 fileAttachmentId_.uriRepresentation());
         failWhileWriting(request);

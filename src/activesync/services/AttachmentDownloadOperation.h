@@ -32,6 +32,8 @@ class ItemOperationsResponse;
 class AttachmentDownloadOperation : public fnd::Operation {
 public:
     static constexpr qint64 kAlreadyDownloadedChunkSize = 131072;
+    // While the body arrives, the attachment row is checked again once per this many bytes.
+    static constexpr quint64 kRowCheckInterval = 1024 * 1024;
 
     static std::shared_ptr<AttachmentDownloadOperation>
     create(const store::ManagedObjectID& fileAttachmentId, AttachmentDownloadCallbacks callbacks,

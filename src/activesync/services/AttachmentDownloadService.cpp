@@ -134,7 +134,7 @@ std::shared_ptr<TKTimer> AttachmentDownloadService::prefetchTimer() {
 }
 
 bool AttachmentDownloadService::isPrefetchTimerRunning() const {
-    std::lock_guard lock(const_cast<std::recursive_mutex&>(lock_));
+    std::lock_guard lock(lock_);
     return prefetchTimer_ && !prefetchTimer_->isCancelled();
 }
 

@@ -113,7 +113,7 @@ private:
     fnd::DispatchQueuePtr gatherAttachmentQueue_;
     std::shared_ptr<ClientThrottlingHandler> clientThrottlingHandler_;
     std::atomic<bool> protectedDataAvailable_{false};
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
     std::shared_ptr<TKTimer> prefetchTimer_;
 };
 

@@ -92,7 +92,7 @@ void ClientChangePushService::stopClientChangePushService() {
 }
 
 bool ClientChangePushService::isStarted() const {
-    std::lock_guard lock(const_cast<std::mutex&>(timerLock_));
+    std::lock_guard lock(timerLock_);
     return timer_ && !timer_->isCancelled();
 }
 

@@ -107,7 +107,7 @@ private:
     Dependencies dependencies_;
     std::atomic<bool> registerClientChangeOccurred_{true};
     fnd::DispatchQueuePtr queue_;
-    std::mutex timerLock_;
+    mutable std::mutex timerLock_;
     std::shared_ptr<TKTimer> timer_;
     fnd::Guarded<std::optional<fnd::Date>> lastPingWatchdogTime_;
     fnd::Guarded<std::optional<fnd::Date>> lastIRMContentExpiryCheckTime_;
