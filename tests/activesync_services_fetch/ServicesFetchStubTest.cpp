@@ -549,6 +549,8 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
     // Every download fails: the one queued with 5 earlier attempts is never selected again.
     for (int i = 0; i < 3; ++i)
         easstub::enqueue(httpReply(u"ItemOperations"_s, 500));
+    // One at a time, so that the order of the requests is the queue's.
+    service->attachmentDownloadQueue().setMaxConcurrentOperationCount(1);
     service->attachmentDownloadQueue().setSuspended(false);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return service->attachmentDownloadQueue().operationCount() == 0; }, 30));
@@ -556,7 +558,7 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
         [&] { return attachmentWithId(exhausted)->prefetchAttemptsValue() == 6; }, 10));
     EXPECT_FALSE(attachmentWithId(exhausted)->prefetchRequiredValue());
     EXPECT_TRUE(attachmentWithId(inbox)->prefetchRequiredValue());
-    // The first download went to the Inbox's attachment (the user's excepted).
+    // The user's request went first, then the Inbox's attachments.
     const auto sent = received(u"ItemOperations"_s);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_TRUE(sent[0].body.contains("in-other")); // the user's request first

@@ -2,8 +2,8 @@
 // interfaces whose defaults do nothing until those areas install their own:
 //   - NotificationDispatcher: the application-wide notifications the sync posts (main queue, only
 //     for the logged-on account, user-info keys "key_accountid" and "key_folderids");
-//   - ControllerServices: the client-change push flag, attachment prefetch, analytics of sync
-//     failures, and the writers of contacts and calendar collections.
+//   - ControllerServices: the client-change push flag, attachment prefetch and user downloads,
+//     analytics of sync failures, and the writers of contacts and calendar collections.
 // Every call the controller makes through these is observable by tests (an installed recorder).
 #pragma once
 
