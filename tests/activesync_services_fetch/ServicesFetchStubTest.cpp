@@ -264,8 +264,9 @@ TEST_F(ServicesStub, AttachmentItemStatusesAndHttpFailures) {
             EXPECT_EQ(stored->mimeType(), u"application/pdf"_s);
         }
         // No partial file is left behind by a failure.
-        if (c.storedSize < 0)
+        if (c.storedSize < 0) {
             EXPECT_TRUE(stored->clientFilePath().isEmpty());
+        }
         // The completion bookkeeping: a failure counts an attempt, a success ends prefetching.
         EXPECT_TRUE(testsupport::waitUntil(
             [&] {

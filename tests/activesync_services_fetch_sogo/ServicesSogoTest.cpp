@@ -245,50 +245,62 @@ protected:
 TEST_P(ServicesSogo, ClientChangesPushedByATickSeenOverImapAndByASecondDevice) {
     const QString version = QString::fromLatin1(GetParam());
     ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
-    tag = u"vqpush"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
     const auto subject = [&](int n) -> QString { return tag + u" "_s + QString::number(n); };
     const bool flags = version != u"2.5"_s; // flags from 12.0
+    // The server is shared: when other clients change the Inbox at the same moment it may answer a
+    // Sync with "invalid sync key", and the controller starts the folder again, dropping what was
+    // pending. Noted, and the case is run once more with new messages.
+    const QString resetLine = u"SYNC_COMMAND_STATUS_INVALID_SYNC_KEY"_s;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!tag.isEmpty())
+            tool(kMailboxScript, {u"purge"_s, tag});
+        tag = u"vqpush"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
+        const size_t resetsBefore = testsupport::loggedLinesContaining(resetLine).size();
 
-    // Six messages; on the server 2 is read and 4 flagged already, and the device learns so.
-    tool(kMailboxScript, {u"deliver"_s, tag, u"6"_s});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 6; }, 60));
-    tool(kMailboxScript, {u"store"_s, subject(2), u"+\\Seen"_s});
-    if (flags)
-        tool(kMailboxScript, {u"store"_s, subject(4), u"+\\Flagged"_s});
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            sync(inboxId);
+        // Six messages; on the server 2 is read and 4 flagged already, and the device learns so.
+        tool(kMailboxScript, {u"deliver"_s, tag, u"6"_s});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 6; }, 60));
+        tool(kMailboxScript, {u"store"_s, subject(2), u"+\\Seen"_s});
+        if (flags)
+            tool(kMailboxScript, {u"store"_s, subject(4), u"+\\Flagged"_s});
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                sync(inboxId);
+                const auto context = ManagedObjectContextUtils::createContext();
+                const auto two = storedMessage(subject(2), context);
+                const auto four = storedMessage(subject(4), context);
+                return two && two->isReadValue() && four && (!flags || four->isFlaggedValue()) &&
+                       storedMessage(subject(6), context);
+            },
+            90));
+
+        // The changes on the device: read, unread, flag, clear, move, delete.
+        changeMessage(subject(1), [](MessageItem& m) { m.markAsRead(true); });
+        changeMessage(subject(2), [](MessageItem& m) { m.markAsRead(false); });
+        if (flags) {
+            changeMessage(subject(3), [](MessageItem& m) { m.markAsFlagged(true); });
+            changeMessage(subject(4), [](MessageItem& m) { m.markAsFlagged(false); });
+        }
+        {
             const auto context = ManagedObjectContextUtils::createContext();
-            const auto two = storedMessage(subject(2), context);
-            const auto four = storedMessage(subject(4), context);
-            return two && two->isReadValue() && four && (!flags || four->isFlaggedValue()) &&
-                   storedMessage(subject(6), context);
-        },
-        90));
+            const auto message = storedMessage(subject(5), context);
+            ASSERT_TRUE(message);
+            message->moveToFolder(Folder::findExistingFolderWithId(otherId, accountId, context));
+            ASSERT_TRUE(context->save().ok());
+        }
+        changeMessage(subject(6), [](MessageItem& m) { m.deleteMessage(); });
 
-    // The changes on the device: read, unread, flag, clear, move, delete.
-    changeMessage(subject(1), [](MessageItem& m) { m.markAsRead(true); });
-    changeMessage(subject(2), [](MessageItem& m) { m.markAsRead(false); });
-    if (flags) {
-        changeMessage(subject(3), [](MessageItem& m) { m.markAsFlagged(true); });
-        changeMessage(subject(4), [](MessageItem& m) { m.markAsFlagged(false); });
+        // One tick of the push service, for the logged-on account, sends them all.
+        const auto push =
+            ClientChangePushService::create(ClientChangePushService::Dependencies::accountController());
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+        push->runTickAndWait();
+        TKUserManager::sharedInstance().setLoggedOnAccountId({});
+        EXPECT_FALSE(push->registerClientChangeOccurred());
+        if (testsupport::loggedLinesContaining(resetLine).size() == resetsBefore)
+            break;
+        std::cout << "[ NOTE ] the server reset the Inbox's sync state during the case; once more\n";
     }
-    {
-        const auto context = ManagedObjectContextUtils::createContext();
-        const auto message = storedMessage(subject(5), context);
-        ASSERT_TRUE(message);
-        message->moveToFolder(Folder::findExistingFolderWithId(otherId, accountId, context));
-        ASSERT_TRUE(context->save().ok());
-    }
-    changeMessage(subject(6), [](MessageItem& m) { m.deleteMessage(); });
-
-    // One tick of the push service, for the logged-on account, sends them all.
-    const auto push =
-        ClientChangePushService::create(ClientChangePushService::Dependencies::accountController());
-    TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
-    push->runTickAndWait();
-    TKUserManager::sharedInstance().setLoggedOnAccountId({});
-    EXPECT_FALSE(push->registerClientChangeOccurred());
 
     // Over IMAP.
     const auto state = serverState(tag);
@@ -412,15 +424,17 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
                   static_cast<size_t>(usedItemOperations + usedLegacy));
     }
 
-    // Prefetch takes the Inbox first: one attachment in another folder, one in the Inbox, both new.
+    // Prefetch takes the Inbox first: one attachment in Sent Items, one in the Inbox, both new.
     const QString otherTag = tag + u"-other"_s;
     const QString inboxTag = tag + u"-inbox"_s;
-    tool(kAttachmentsScript, {u"append"_s, u"Junk"_s, otherTag, paths[0]});
+    tool(kAttachmentsScript, {u"append"_s, u"Sent"_s, otherTag, paths[0]});
     tool(kAttachmentsScript, {u"append"_s, u"INBOX"_s, inboxTag, paths[0]});
     auto& downloads = *services->attachmentDownloadService();
     downloads.attachmentDownloadQueue().setSuspended(true);
     downloads.attachmentDownloadQueue().setMaxConcurrentOperationCount(1);
-    ASSERT_TRUE(sync(otherId));
+    const QString sentId = folderIdOfType(FolderTypeSentItems);
+    ASSERT_FALSE(sentId.isEmpty());
+    ASSERT_TRUE(sync(sentId));
     ASSERT_TRUE(sync(inboxId));
     // The shared server's Inbox may hold other attachments: only this case's two wait for prefetch.
     {
@@ -452,7 +466,13 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
         else
             download->cancel();
     }
-    ASSERT_EQ(queued.size(), 2u);
+    ASSERT_EQ(queued.size(), 2u) << "candidates: "
+                                 << AttachmentDownloadService::attachmentsRequiringPrefetchForAccount(
+                                        TKExchangeAccount::findWithAccountId(
+                                            accountId, ManagedObjectContextUtils::createContext()),
+                                        5, 100, 30, false)
+                                        .value_or(std::vector<std::shared_ptr<FileAttachment>>())
+                                        .size();
     std::mutex orderLock;
     QStringList finishedOrder;
     std::vector<fnd::ObserverToken> tokens;
@@ -539,8 +559,8 @@ TEST_P(ServicesSogo, FetchMessageByServerIdAndBySearchHit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ServicesSogo, ::testing::Values("2.5", "12.0", "12.1", "14.0", "14.1"),
-                         [](const auto& info) {
-                             return QString::fromLatin1(info.param).remove(u'.').toStdString();
+                         [](const auto& param) {
+                             return QString::fromLatin1(param.param).remove(u'.').toStdString();
                          });
 
 } // namespace services_sogo_test
