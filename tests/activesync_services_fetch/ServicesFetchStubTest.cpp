@@ -529,6 +529,14 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
             ->setPrefetchAttemptsValue(5);
         ASSERT_TRUE(context->save().ok());
     }
+    // Message attachments are candidates whether or not calendar attachments are included.
+    for (const bool calendar : {false, true}) {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto candidates = AttachmentDownloadService::attachmentsRequiringPrefetchForAccount(
+            account(context), 5, 15, 30, calendar);
+        ASSERT_TRUE(candidates);
+        EXPECT_EQ(candidates->size(), 3u) << "calendar " << calendar;
+    }
     service->addPendingPrefetchDownloadsToQueueAndWait();
     const auto inboxOperation = service->existingOperationWithFileAttachmentId(inbox);
     const auto otherOperation = service->existingOperationWithFileAttachmentId(other);
@@ -555,9 +563,12 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
     service->attachmentDownloadQueue().setSuspended(false);
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return service->attachmentDownloadQueue().operationCount() == 0; }, 30));
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return attachmentWithId(exhausted)->prefetchAttemptsValue() == 6; }, 10));
-    EXPECT_FALSE(attachmentWithId(exhausted)->prefetchRequiredValue());
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto row = attachmentWithId(exhausted);
+            return row->prefetchAttemptsValue() == 6 && !row->prefetchRequiredValue();
+        },
+        10));
     EXPECT_TRUE(attachmentWithId(inbox)->prefetchRequiredValue());
     // The user's request went first, then the Inbox's attachments.
     const auto sent = received(u"ItemOperations"_s);

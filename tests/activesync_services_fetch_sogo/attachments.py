@@ -6,6 +6,8 @@ IMAP (python3's imaplib and email), independently of the ActiveSync client.
                                                         files (".txt": text/plain, else
                                                         application/octet-stream); prints the SHA-256
                                                         of each file's bytes as JSON {name: hex}
+  attachments.py create <mailbox>                       make a mailbox of alice's
+  attachments.py remove <mailbox>                       delete it with its messages
 """
 import hashlib
 import imaplib
@@ -46,9 +48,20 @@ def append(mailbox, subject, paths):
     print(json.dumps(hashes))
 
 
+def mailbox_command(command, mailbox):
+    imap = imaplib.IMAP4(HOST, IMAP_PORT)
+    imap.login(USER, PASSWORD)
+    typ, data = imap.create(f'"{mailbox}"') if command == "create" else imap.delete(f'"{mailbox}"')
+    imap.logout()
+    if typ != "OK":
+        sys.exit(f"{command} failed: {data}")
+
+
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "append":
         append(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif len(sys.argv) == 3 and sys.argv[1] in ("create", "remove"):
+        mailbox_command(sys.argv[1], sys.argv[2])
     else:
         sys.exit(__doc__)
 
