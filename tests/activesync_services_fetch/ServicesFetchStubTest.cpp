@@ -62,8 +62,14 @@ protected:
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
     }
     void TearDown() override {
-        if (service)
-            service->attachmentDownloadQueue().cancelAllOperations();
+        // Nothing of this case may reach the stand-in during the next one.
+        if (service) {
+            auto& queue = service->attachmentDownloadQueue();
+            queue.cancelAllOperations();
+            queue.setSuspended(false);
+            queue.waitUntilAllOperationsAreFinished();
+            service->drainGatherQueue();
+        }
         service.reset();
         fnd::Reachability::setForcedStatusForTesting(std::nullopt);
         ControllerTest::TearDown();
@@ -78,10 +84,11 @@ protected:
 
     store::ManagedObjectID addAttachment(const QString& itemId, qint32 estimated = 1000,
                                          const QString& folderId = kInboxId,
-                                         const QString& mime = u"application/pdf"_s) {
+                                         const QString& mime = u"application/pdf"_s,
+                                         qint32 prefetchAttempts = 0) {
         const auto context = ManagedObjectContextUtils::createContext();
         return makeMessageWithAttachment(context, account(context), folder(folderId, context), itemId,
-                                         u"att/"_s + itemId, mime, estimated);
+                                         u"att/"_s + itemId, mime, estimated, prefetchAttempts);
     }
 
     std::shared_ptr<AttachmentDownloadOperation> download(const store::ManagedObjectID& id,
@@ -522,13 +529,7 @@ TEST_F(ServicesStub, PrefetchSelectionPriorityAndBookkeeping) {
     service->attachmentDownloadQueue().setSuspended(true);
     const auto inbox = addAttachment(u"in-inbox"_s, 100, kInboxId);
     const auto other = addAttachment(u"in-other"_s, 100, kOtherId);
-    const auto exhausted = addAttachment(u"exhausted"_s, 100, kInboxId);
-    {
-        const auto context = ManagedObjectContextUtils::createContext();
-        std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(exhausted))
-            ->setPrefetchAttemptsValue(5);
-        ASSERT_TRUE(context->save().ok());
-    }
+    const auto exhausted = addAttachment(u"exhausted"_s, 100, kInboxId, u"application/pdf"_s, 5);
     // Message attachments are candidates whether or not calendar attachments are included.
     for (const bool calendar : {false, true}) {
         const auto context = ManagedObjectContextUtils::createContext();

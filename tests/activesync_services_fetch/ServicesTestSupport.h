@@ -48,7 +48,8 @@ inline store::ManagedObjectID makeMessageWithAttachment(const store::ManagedObje
                                                         const std::shared_ptr<TKExchangeAccount>& account,
                                                         const std::shared_ptr<Folder>& folder,
                                                         const QString& itemId, const QString& fileReference,
-                                                        const QString& mimeType, qint32 estimatedSize) {
+                                                        const QString& mimeType, qint32 estimatedSize,
+                                                        qint32 prefetchAttempts = 0) {
     const auto message =
         std::dynamic_pointer_cast<MessageItem>(context->insertNewObject(MessageItem::entityName()));
     message->setItemId(itemId);
@@ -62,6 +63,7 @@ inline store::ManagedObjectID makeMessageWithAttachment(const store::ManagedObje
     attachment->setMimeType(mimeType);
     attachment->setEstimatedDataSizeValue(estimatedSize);
     attachment->setPrefetchRequiredValue(true);
+    attachment->setPrefetchAttemptsValue(prefetchAttempts);
     attachment->setExchangeAccount(account);
     message->addFileAttachmentsObject(attachment);
     EXPECT_TRUE(context->save().ok());
