@@ -97,6 +97,10 @@ void enqueue(const Reply& reply) {
     QJsonObject entry{{u"match"_s, reply.match}, {u"status"_s, reply.status},
                       {u"headers"_s, headers},   {u"body_hex"_s, QString::fromLatin1(reply.body.toHex())},
                       {u"delay"_s, reply.delay}, {u"close"_s, reply.close}};
+    if (reply.closeAfter >= 0)
+        entry.insert(u"close_after"_s, reply.closeAfter);
+    if (!reply.bodyFile.isEmpty())
+        entry.insert(u"body_file"_s, reply.bodyFile);
     if (!reply.chunks.empty()) {
         QJsonArray chunks;
         for (int size : reply.chunks)

@@ -20,7 +20,9 @@ struct Reply {
     QByteArray body;
     std::vector<int> chunks; // empty: sent whole with a Content-Length
     double delay = 0;
-    bool close = false; // close the connection without answering
+    bool close = false;     // close the connection without answering
+    qint64 closeAfter = -1; // >= 0: send the headers (full length) and this many body bytes, then close
+    QString bodyFile;       // non-empty: the body is this file's content, sent in pieces (not kept whole)
 };
 
 struct Received {

@@ -61,8 +61,10 @@ QJsonDocument meetingsTool(const QStringList& arguments) {
 
 // The calendar Sync of this test: the folder's request from the calendar model, the server's Adds
 // stored and its Deletes applied.
-class CalendarSyncServices : public BackgroundMailControllerServices {
+class CalendarSyncServices : public BackgroundMailServices {
 public:
+    CalendarSyncServices()
+        : BackgroundMailServices(BackgroundMailServices::sharedInstance()->attachmentDownloadService()) {}
     std::shared_ptr<SyncRequestProtocol>
     buildSyncRequestForCalendarFolder(const std::shared_ptr<Folder>& folder, qint64 windowSize,
                                       quint64 available, bool* hasMore) override {

@@ -2,6 +2,7 @@
 // account's error state deciding whether it may go and how long it may take; its outcome acted on
 // at account level (throttled state, lockdown) before the operation sees it.
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/ControllerServices.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/engine/Eas.h"
@@ -55,4 +56,22 @@ std::shared_ptr<AsyncOperationHandle> ASController::getAttachmentForAccountId(
 
 void ASController::reportAuthFailedErrorDuringAttachmentDownloadWithAccountId(const QString& accountId) {
     reportAuthFailedErrorForAccountId(accountId);
+}
+
+std::shared_ptr<fnd::Operation>
+ASController::getAttachmentAsync(const std::shared_ptr<FileAttachment>& attachment,
+                                 AttachmentDownloadCallbacks callbacks, const QString& accountId,
+                                 fnd::Error* error) {
+    const auto account = accountWithId(accountId);
+    if (!account || !account->engine()) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to find engine for accountId=%@", accountId);
+        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+        return nullptr;
+    }
+    return ControllerServices::shared()->queueUserRequestForFileAttachment(attachment, std::move(callbacks),
+                                                                           accountId);
+}
+
+void ASController::cancelAttachmentDownload(const std::shared_ptr<fnd::Operation>& operation) {
+    ControllerServices::shared()->cancelDownloadOperation(operation);
 }

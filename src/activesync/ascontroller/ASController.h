@@ -53,8 +53,13 @@ class TKExchangeAccount;
 class TKTimer;
 class FileAttachment;
 
+struct AttachmentDownloadCallbacks;
+
 namespace store {
 class ManagedObjectContext;
+}
+namespace fnd {
+class Operation;
 }
 
 // How a content sync treats the ping.
@@ -374,6 +379,12 @@ public:
     getAttachmentForAccountId(const QString& accountId,
                               const std::shared_ptr<AsyncGetAttachmentRequest>& request, fnd::Error* error);
     void reportAuthFailedErrorDuringAttachmentDownloadWithAccountId(const QString& accountId);
+    // A user's download of one attachment, queued in the attachment download service for an account
+    // with a running engine; null with controllerAccountNotFoundError otherwise (nothing queued).
+    std::shared_ptr<fnd::Operation> getAttachmentAsync(const std::shared_ptr<FileAttachment>& attachment,
+                                                       AttachmentDownloadCallbacks callbacks,
+                                                       const QString& accountId, fnd::Error* error);
+    void cancelAttachmentDownload(const std::shared_ptr<fnd::Operation>& operation);
 
     // ---- Background fetch ----
     // Syncs the account's auto-refresh folders within 29 s of the system's call; makes way for a

@@ -2,22 +2,30 @@
 // interfaces whose defaults do nothing until those areas install their own:
 //   - NotificationDispatcher: the application-wide notifications the sync posts (main queue, only
 //     for the logged-on account, user-info keys "key_accountid" and "key_folderids");
-//   - ControllerServices: the client-change push flag, attachment prefetch, analytics of sync
-//     failures, the writers of contacts and calendar collections, and the organiser's meeting
-//     mails.
+//   - ControllerServices: the client-change push flag, attachment prefetch and user downloads,
+//     analytics of sync failures, the writers of contacts and calendar collections, and the
+//     organiser's meeting mails.
 // Every call the controller makes through these is observable by tests (an installed recorder).
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
+#include "platform/store/ObjectID.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class AsyncGetAttachmentRequest;
 class CalendarItem;
 class FileAttachment;
+namespace fnd {
+class Operation;
+}
 class Folder;
 struct SyncCollection;
 class SyncRequestProtocol;
@@ -65,6 +73,17 @@ void postSendMailFailedNotificationForAccountId(const QString& accountId);
 
 } // namespace NotificationDispatcher
 
+// The callbacks of one attachment download, each may be empty; the first argument is the download's
+// request object. Progress is a percentage.
+struct AttachmentDownloadCallbacks {
+    using RequestPtr = std::shared_ptr<AsyncGetAttachmentRequest>;
+    std::function<void(const RequestPtr&, const QByteArray&)> data;
+    std::function<void(const RequestPtr&)> success;
+    std::function<void(const RequestPtr&, const fnd::Error&)> failure;
+    std::function<void(const RequestPtr&)> cancelled;
+    std::function<void(const RequestPtr&, float)> progress;
+};
+
 class ControllerServices {
 public:
     virtual ~ControllerServices() = default;
@@ -74,6 +93,15 @@ public:
     // The attachment download service: prefetch these new attachments.
     virtual void queuePrefetchRequestsForFileAttachments(const std::vector<std::shared_ptr<FileAttachment>>&,
                                                          const QString& /*accountId*/) {}
+    // The attachment download service: a user's download of one attachment, queued at once (the
+    // download operation, null when there is no service); cancels.
+    virtual std::shared_ptr<fnd::Operation>
+    queueUserRequestForFileAttachment(const std::shared_ptr<FileAttachment>&, AttachmentDownloadCallbacks,
+                                      const QString& /*accountId*/) {
+        return nullptr;
+    }
+    virtual void cancelDownloadOperation(const std::shared_ptr<fnd::Operation>&) {}
+    virtual void cancelDownloadOperationWithFileAttachmentId(const store::ManagedObjectID&) {}
     // Analytics: a Sync failed with this status name.
     virtual void sendSyncFailureEventWithDescription(const QString& /*description*/) {}
     // Writers of a contacts or calendar collection of a Sync reply; by default the contacts and

@@ -1,13 +1,34 @@
-// Puts the background mail services in place of the do-nothing hooks of the areas below them: the
-// controller's and the calendar model's organiser meeting mails (SendCalendarNotificationMail)
-// and the calendar side of meeting mail in the mail model; the meeting mails are handed to the outbox.
+// The background mail services in place of the do-nothing hooks of the areas below them: the
+// controller's attachment downloads, client-change flag and organiser meeting mails, the calendar
+// model's meeting mails (SendCalendarNotificationMail, handed to the outbox) and the calendar side
+// of meeting mail in the mail model.
 #pragma once
 
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/services/AttachmentDownloadService.h"
 
-// The controller's hooks answered by the background mail services.
-class BackgroundMailControllerServices : public ControllerServices {
+// The background mail services the account controller calls: the shared download service, sending
+// through the controller, the client-change push flag and the organiser's meeting mails.
+class BackgroundMailServices : public ControllerServices {
 public:
+    // Made once, on first use, with the controller as the download delegates.
+    static std::shared_ptr<BackgroundMailServices> sharedInstance();
+    // Installs the shared instance as the controller's services.
+    static void install();
+
+    explicit BackgroundMailServices(std::shared_ptr<AttachmentDownloadService> downloads);
+    const std::shared_ptr<AttachmentDownloadService>& attachmentDownloadService() const { return downloads_; }
+
+    void registerClientChangeOccurred() override;
+    void
+    queuePrefetchRequestsForFileAttachments(const std::vector<std::shared_ptr<FileAttachment>>& attachments,
+                                            const QString& accountId) override;
+    std::shared_ptr<fnd::Operation>
+    queueUserRequestForFileAttachment(const std::shared_ptr<FileAttachment>& attachment,
+                                      AttachmentDownloadCallbacks callbacks,
+                                      const QString& accountId) override;
+    void cancelDownloadOperation(const std::shared_ptr<fnd::Operation>& operation) override;
+    void cancelDownloadOperationWithFileAttachmentId(const store::ManagedObjectID& id) override;
     void postNotificationEmailForAddedMeeting(
         const std::shared_ptr<CalendarItem>& item,
         const std::shared_ptr<store::ManagedObjectContext>& context) override;
@@ -17,6 +38,9 @@ public:
     void postNotificationEmailForCancelledMeeting(
         const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date> instanceId,
         const std::shared_ptr<store::ManagedObjectContext>& context) override;
+
+private:
+    std::shared_ptr<AttachmentDownloadService> downloads_;
 };
 
 void installBackgroundMailServices();

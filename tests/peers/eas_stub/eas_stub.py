@@ -13,6 +13,9 @@ Control (plain HTTP on the same port):
                                sizes (the rest as one last piece), each flushed on its own
                       delay    optional seconds to wait before answering
                       close    true: close the connection without answering
+                      close_after  n: send the headers (with the full Content-Length) and the first n
+                               bytes of the body, then close the connection
+                      body_file    a path: the body is that file's content, streamed in 1 MiB pieces
   GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
   POST /__reset     forgets the queue and the recorded requests
 
@@ -20,6 +23,7 @@ An OPTIONS request with nothing queued for it gets the default capabilities; any
 with nothing queued gets 500.
 """
 import json
+import os
 import socketserver
 import sys
 import threading
@@ -117,8 +121,22 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
+        if reply.get("body_file"):
+            self.write_file_reply(reply)
+            return
         payload = bytes.fromhex(reply.get("body_hex", ""))
         chunks = reply.get("chunks")
+        if reply.get("close_after") is not None:
+            self.send_response(int(reply.get("status", 200)))
+            for name, value in reply.get("headers", {}).items():
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload[:int(reply["close_after"])])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
         self.send_response(int(reply.get("status", 200)))
         for name, value in reply.get("headers", {}).items():
             self.send_header(name, value)
@@ -142,6 +160,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(0.05)
         self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+
+    def write_file_reply(self, reply):
+        path = reply["body_file"]
+        self.send_response(int(reply.get("status", 200)))
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
+        with open(path, "rb") as body:
+            while True:
+                piece = body.read(1 << 20)
+                if not piece:
+                    break
+                self.wfile.write(piece)
         self.wfile.flush()
 
     do_GET = do_POST = do_OPTIONS = do_PUT = handle_any

@@ -1,0 +1,333 @@
+// A 200 MB attachment from the scripted ActiveSync stand-in (a multipart ItemOperations reply
+// streamed from a file): through the attachment download operation (request through the account
+// controller and engine, body written to the attachment store chunk by chunk, row filled and saved)
+// and through the curl program fetching the same reply into a file, in the same run. Each side runs
+// in a process of its own, so that the peak resident memory of each is its own; the rounds are
+// interleaved and the medians reported as a time ratio. Reported, never asserted.
+//
+//   bench_attachment_download            the comparison
+//   bench_attachment_download --child N  one download from the stand-in on port N (internal)
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/DeviceProperties.h"
+#include "activesync/services/AttachmentDownloadService.h"
+#include "ews_activesync_shared/ServerAccountInfo.h"
+#include "logging/TvnLog.h"
+#include "logging/TvnLogManager.h"
+#include "mail/FileAttachment.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Reachability.h"
+#include "store/Folder.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kAttachmentBytes = 200LL * 1024 * 1024;
+constexpr int kRounds = 3;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ---- The child: one download through the operation ----
+
+int runChild(int port) {
+    QTemporaryDir dataRoot;
+    qputenv("VESQUOR_DATA_ROOT", dataRoot.path().toLocal8Bit());
+    int argc = 1;
+    char name[] = "bench_attachment_download";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    TvnLogManager::TvnLoggerInitialize();
+    TvnLogManager::sharedLogger()->setLoggingMode(1);
+    TvnLogManager::sharedLogger()->setLogLevel(TVNLOG_ERROR);
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+    QTemporaryDir documents;
+    auto stack = std::make_shared<StoreStack>(documents.path());
+    StoreStack::setSharedInstance(stack);
+
+    const auto context = stack->managedObjectContext();
+    const auto account = TKExchangeAccount::createAccountWithHostname(u"127.0.0.1"_s, u"http"_s, port,
+                                                                      u"alice"_s, {}, {}, false, context);
+    account->setHostPath(u"/Microsoft-Server-ActiveSync"_s);
+    account->setEasVersion(u"14.1"_s);
+    const auto inbox = Folder::createFolderWithDisplayName(u"Inbox"_s, u"inbox-1"_s, u"0"_s, FolderTypeInbox,
+                                                           u"1"_s, account);
+    const auto message =
+        std::dynamic_pointer_cast<MessageItem>(context->insertNewObject(MessageItem::entityName()));
+    message->setItemId(u"inbox-1:1"_s);
+    message->setExchangeAccount(account);
+    message->setParentFolder(inbox);
+    const auto attachment =
+        std::dynamic_pointer_cast<FileAttachment>(context->insertNewObject(FileAttachment::entityName()));
+    attachment->setFileReference(u"att/1"_s);
+    attachment->setDisplayName(u"large.bin"_s);
+    attachment->setMimeType(u"application/octet-stream"_s);
+    attachment->setEstimatedDataSizeValue(static_cast<qint32>(kAttachmentBytes));
+    attachment->setExchangeAccount(account);
+    message->addFileAttachmentsObject(attachment);
+    if (!context->save().ok())
+        return 2;
+    const QString accountId = account->accountId();
+    ServerAccountInfo info(u"127.0.0.1"_s, u"/Microsoft-Server-ActiveSync"_s, u"http"_s,
+                           static_cast<quint64>(port), false, u"alice"_s, {}, u"secret"_s);
+    auto device =
+        std::make_shared<DeviceProperties>(u"Linuxbox"_s, u"Linuxbox"_s, u"Linux"_s, u"en"_s, u"BENCH0001"_s);
+    ASController::sharedInstance().createEngineWithAccountId(
+        accountId, info, device, u"14.1"_s, u"Sync,FolderSync,ItemOperations,GetAttachment"_s, {}, {}, u"0"_s,
+        false);
+
+    const auto delegate = std::make_shared<ControllerAttachmentDelegate>();
+    const auto service = AttachmentDownloadService::create(delegate, delegate);
+    service->setProtectedDataAvailable(true);
+    std::atomic<int> outcome{0};
+    std::atomic<qint64> chunks{0};
+    AttachmentDownloadCallbacks callbacks;
+    std::atomic<double> firstData{0};
+    std::atomic<double> lastData{0};
+    const auto begin = std::chrono::steady_clock::now();
+    callbacks.data = [&](const auto&, const QByteArray&) {
+        if (++chunks == 1)
+            firstData = secondsSince(begin);
+        lastData = secondsSince(begin);
+    };
+    callbacks.success = [&](const auto&) { outcome = 1; };
+    callbacks.failure = [&](const auto&, const fnd::Error& error) {
+        std::fprintf(stderr, "download failed: %s\n", qPrintable(error.description()));
+        outcome = 2;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const auto operation = service->queueUserRequestForFileAttachment(attachment, callbacks, accountId);
+    while (!operation->isFinished() && secondsSince(start) < 600) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    const double seconds = secondsSince(start);
+    const auto stored = std::dynamic_pointer_cast<FileAttachment>(
+        ManagedObjectContextUtils::createContext()->existingObjectWithID(attachment->objectID()));
+    const qint64 size = stored ? QFileInfo(stored->absoluteFilePath()).size() : -1;
+    if (outcome != 1 || size != kAttachmentBytes) {
+        std::fprintf(stderr, "download incomplete: outcome %d, %lld bytes\n", outcome.load(),
+                     static_cast<long long>(size));
+        return 3;
+    }
+    std::printf("SECONDS %.6f\n", seconds);
+    std::fprintf(stderr, "first data %.3f s, last data %.3f s; ", firstData.load(), lastData.load());
+    std::fprintf(stderr, "chunks %lld (%.1f KiB each)\n", static_cast<long long>(chunks.load()),
+                 static_cast<double>(kAttachmentBytes) / 1024.0 /
+                     static_cast<double>(qMax<qint64>(1, chunks.load())));
+    std::fflush(stdout);
+    ASController::sharedInstance().removeAllAccountsForTesting();
+    return 0;
+}
+
+// ---- The parent ----
+
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;
+    QByteArray output;
+};
+
+// Runs a program to its end, its standard output captured; nothing when it failed.
+std::optional<Run> runProgram(std::vector<QByteArray> args) {
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return std::nullopt;
+    }
+    Run run;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = secondsSince(start);
+    run.peakKiB = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return run;
+}
+
+QByteArray le32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// The multipart reply: part 0 the WBXML reply (made by libwbxml2's xml2wbxml), part 1 the attachment.
+bool writeReply(const QString& path, const QTemporaryDir& dir) {
+    const QString xmlPath = dir.filePath(u"part0.xml"_s);
+    const QString wbxmlPath = dir.filePath(u"part0.wbxml"_s);
+    QFile xml(xmlPath);
+    if (!xml.open(QIODevice::WriteOnly))
+        return false;
+    xml.write("<?xml version=\"1.0\"?>\n<!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+              "\"http://www.microsoft.com/\">\n<ItemOperations xmlns=\"ItemOperations:\" "
+              "xmlns:airsyncbase=\"AirSyncBase:\"><Status>1</Status><Response><Fetch><Status>1</Status>"
+              "<airsyncbase:FileReference>att%2F1</airsyncbase:FileReference><Properties>"
+              "<airsyncbase:ContentType>application/octet-stream</airsyncbase:ContentType><Part>1</Part>"
+              "</Properties></Fetch></Response></ItemOperations>\n");
+    xml.close();
+    if (!runProgram(
+            {"xml2wbxml", "-v", "1.3", "-n", "-a", "-o", wbxmlPath.toLocal8Bit(), xmlPath.toLocal8Bit()}))
+        return false;
+    QFile wbxmlFile(wbxmlPath);
+    if (!wbxmlFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wbxml = wbxmlFile.readAll();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 head = 4 + 2 * 8;
+    file.write(le32(2) + le32(head) + le32(static_cast<quint32>(wbxml.size())) +
+               le32(head + static_cast<quint32>(wbxml.size())) +
+               le32(static_cast<quint32>(kAttachmentBytes)) + wbxml);
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < piece.size(); ++i)
+        piece[i] = static_cast<char>((i * 31 + i / 253) % 256);
+    for (qint64 written = 0; written < kAttachmentBytes; written += piece.size())
+        if (file.write(piece) != piece.size())
+            return false;
+    return true;
+}
+
+bool enqueue(int port, const QString& replyPath) {
+    const QByteArray json = QStringLiteral("{\"match\":\"ItemOperations\",\"headers\":{\"Content-Type\":"
+                                           "\"application/vnd.ms-sync.multipart\"},\"body_file\":\"%1\"}")
+                                .arg(replyPath)
+                                .toUtf8();
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(port) + "/__enqueue";
+    return runProgram(
+               {"curl", "-s", "-o", "/dev/null", "--noproxy", "*", "-X", "POST", "--data-binary", json, url})
+        .has_value();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--child")
+        return runChild(QByteArray(argv[2]).toInt());
+
+    QTemporaryDir directory;
+    const QString replyPath = directory.filePath(u"reply.bin"_s);
+    if (!writeReply(replyPath, directory)) {
+        std::fprintf(stderr, "could not write the reply (is xml2wbxml installed?)\n");
+        return 1;
+    }
+    // The stand-in: stops when its standard input closes.
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return 1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char python[] = "python3";
+    QByteArray script = QByteArrayLiteral(VESQUOR_EAS_STUB_SCRIPT);
+    char* stubArgs[] = {python, script.data(), nullptr};
+    pid_t stub = 0;
+    if (posix_spawnp(&stub, "python3", &actions, nullptr, stubArgs, environ) != 0)
+        return 1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    QByteArray banner;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        banner.append(c);
+    const int port = banner.startsWith("PORT ") ? banner.mid(5).toInt() : 0;
+
+    std::vector<double> curlSeconds, operationSeconds;
+    long curlPeak = 0, operationPeak = 0;
+    const QByteArray url =
+        "http://127.0.0.1:" + QByteArray::number(port) +
+        "/Microsoft-Server-ActiveSync?Cmd=ItemOperations&User=alice&DeviceId=BENCH0001&DeviceType=Linuxbox";
+    const QByteArray curlOut = directory.filePath(u"curl.out"_s).toLocal8Bit();
+    bool ok = port > 0;
+    for (int round = 0; round < kRounds && ok; ++round) {
+        ok = enqueue(port, replyPath);
+        const auto curl =
+            ok ? runProgram({"curl", "-s", "--noproxy", "*", "-o", curlOut, "-w", "%{time_total}", "-X",
+                             "POST", "-H", "Content-Type: application/vnd.ms-sync.wbxml", "-H",
+                             "MS-ASAcceptMultiPart: T", "--data-binary", "x", url})
+               : std::nullopt;
+        ok = curl && QFileInfo(QString::fromLocal8Bit(curlOut)).size() == QFileInfo(replyPath).size();
+        if (!ok)
+            break;
+        curlSeconds.push_back(curl->output.toDouble());
+        curlPeak = std::max(curlPeak, curl->peakKiB);
+        ok = enqueue(port, replyPath);
+        const auto child = ok ? runProgram({argv[0], "--child", QByteArray::number(port)}) : std::nullopt;
+        ok = child && child->output.startsWith("SECONDS ");
+        if (!ok)
+            break;
+        operationSeconds.push_back(child->output.mid(8).trimmed().toDouble());
+        operationPeak = std::max(operationPeak, child->peakKiB);
+    }
+    close(in[1]);
+    int status = 0;
+    waitpid(stub, &status, 0);
+    if (!ok) {
+        std::fprintf(stderr, "a round failed\n");
+        return 1;
+    }
+    const double curlMedian = median(curlSeconds);
+    const double operationMedian = median(operationSeconds);
+    std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds:\n", kRounds);
+    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB\n", curlMedian,
+                curlPeak / 1024.0);
+    std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB\n", operationMedian,
+                operationPeak / 1024.0);
+    std::printf("  time ratio (operation / curl) %8.2f\n", operationMedian / curlMedian);
+    return 0;
+}
