@@ -220,7 +220,7 @@ TEST_F(CalendarContactsStub, CalendarChangeAnswersCommitRetryOrReload) {
     ASSERT_NO_FATAL_FAILURE(addFolder(kCalendarId, FolderTypeCalendar, u"Calendar"_s));
     {
         const auto context = stack()->managedObjectContext();
-        for (const QString id : {u"e-ok"_s, u"e-mine"_s, u"e-other"_s, u"e-retry"_s, u"e-silent"_s}) {
+        for (const QString& id : {u"e-ok"_s, u"e-mine"_s, u"e-other"_s, u"e-retry"_s, u"e-silent"_s}) {
             auto edited = item(context, id);
             edited->setIsModifiedValue(true);
             if (id == u"e-other"_s) {
@@ -229,7 +229,7 @@ TEST_F(CalendarContactsStub, CalendarChangeAnswersCommitRetryOrReload) {
                     MessageEmailAddress::createWithEmailAddress(u"bob@example.test"_s, u"Bob"_s, context));
             }
         }
-        for (const QString id : {u"c-1"_s, u"c-2"_s}) {
+        for (const QString& id : {u"c-1"_s, u"c-2"_s}) {
             auto added = item(context, QString());
             added->setClientId(id);
             added->setMeetingStatus(1);
@@ -239,7 +239,7 @@ TEST_F(CalendarContactsStub, CalendarChangeAnswersCommitRetryOrReload) {
                 MessageEmailAddress::createWithEmailAddress(u"bob@example.test"_s, u"Bob"_s, context));
             added->addAttendeesObject(attendee);
         }
-        for (const QString id : {u"d-1"_s, u"d-2"_s})
+        for (const QString& id : {u"d-1"_s, u"d-2"_s})
             item(context, id)->setIsMarkedForDeleteValue(true);
         ASSERT_TRUE(context->save().ok());
     }
@@ -281,8 +281,9 @@ TEST_F(CalendarContactsStub, CalendarChangeAnswersCommitRetryOrReload) {
         SCOPED_TRACE(QString::fromUtf16(c.id).toStdString());
         const auto found = stored(QString::fromUtf16(c.id), c.serverId);
         ASSERT_EQ(bool(found), c.exists);
-        if (found)
+        if (found) {
             EXPECT_EQ(found->isModifiedValue(), c.modified);
+        }
     }
     EXPECT_TRUE(stored(u"s-1"_s)->clientId().isEmpty());
     EXPECT_TRUE(stored(u"d-2"_s)->isMarkedForDeleteValue());

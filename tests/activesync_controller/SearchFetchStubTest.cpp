@@ -382,10 +382,11 @@ TEST_F(SearchFetchStub, CalendarFetchFailsCleanlyOnEmptyOrUnknownAnswers) {
         } else {
             EXPECT_EQ(stored->subject(), u"After"_s);
         }
-        if (c.code == 13)
+        if (c.code == 13) {
             EXPECT_EQ(
                 failed.localizedDescription(),
                 u"No responses were returned for the ItemOperations fetch command to return the calendar item"_s);
+        }
     }
 }
 

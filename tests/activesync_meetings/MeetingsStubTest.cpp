@@ -222,8 +222,9 @@ TEST_F(MeetingsStub, EachReplyDecidesTheRecordsFate) {
         const auto body = testsupport::wbxmlToXml(requests.back().body).value_or(QString());
         EXPECT_TRUE(body.contains(u"<UserResponse>1</UserResponse>"_s)) << body.toStdString();
         EXPECT_FALSE(body.contains(u"InstanceId"_s)) << body.toStdString();
-        if (c.logFragment)
+        if (c.logFragment) {
             EXPECT_FALSE(testsupport::loggedLinesContaining(QString::fromLatin1(c.logFragment)).empty());
+        }
         if (c.retryAfter) {
             // Clear the record for the next case of the same meeting.
             const auto context = ManagedObjectContextUtils::createContext();

@@ -197,7 +197,7 @@ TEST(VCardReader, DecodesBase64WhateverItsFoldingAndWhiteSpace) {
     cases.push_back({"stray white space, '=' and junk", QByteArray::fromBase64(odd), foldedAt(odd, 50, " ")});
     cases.push_back({"padding in the middle", QByteArray::fromBase64("QUI=QUJD"), "QUI=QUJD"});
     for (const Case& test : cases) {
-        for (const QByteArray encoding : {QByteArray("ENCODING=BASE64"), QByteArray("ENCODING=b")}) {
+        for (const QByteArray& encoding : {QByteArray("ENCODING=BASE64"), QByteArray("ENCODING=b")}) {
             const auto read = one("BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;" + encoding +
                                   ";TYPE=JPEG:" + test.value + "\r\n\r\nEND:VCARD\r\n");
             EXPECT_EQ(read->picture, test.photo) << test.name << " " << encoding.constData();

@@ -177,8 +177,9 @@ TEST_F(ActionSheet, HandlerRunsOnceAtOnceOrAfterTheSheetHasGone) {
         sheet->removeActionSheetWithAction(action);
         EXPECT_EQ(runs, c.runsAtOnce ? 1 : 0) << c.animateDismiss << c.handleAfterDismiss;
         ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->superview() == nullptr && runs == 1; }));
-        if (!c.runsAtOnce) // after the slide-out has finished
+        if (!c.runsAtOnce) { // after the slide-out has finished
             EXPECT_EQ(alphaAtHandler, 0.0);
+        }
         QCoreApplication::processEvents();
         EXPECT_EQ(runs, 1);
     }
@@ -247,8 +248,9 @@ TEST_F(ActionSheet, DeleteConfirmationInAViewOrAPopover) {
         EXPECT_EQ(sheet->popoverController() != nullptr, inPopover);
         EXPECT_EQ(sheet->hostingView() != nullptr, !inPopover);
         window->layoutIfNeeded();
-        if (!inPopover)
+        if (!inPopover) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->alpha() == 1.0; }));
+        }
         uitest::tapAt(*window, rowCentre(*sheet, 0, 0));
         ASSERT_TRUE(testsupport::waitUntil([&] { return deletes == 1; })) << int(idiom);
         ASSERT_TRUE(testsupport::waitUntil(

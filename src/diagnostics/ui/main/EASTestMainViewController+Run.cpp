@@ -125,12 +125,12 @@ void EASTestMainViewController::onTriggeringAllServerTest() {
         self->saveCredentials();
         self->persistServers();
         EASTestAlerts::checkReachabilityOnViewController(self.get(), [weakSelf] {
-            auto self = weakSelf.lock();
-            if (!self || self->rows_.empty())
+            auto strongSelf = weakSelf.lock();
+            if (!strongSelf || strongSelf->rows_.empty())
                 return;
-            self->currentServerUnderTest_ = self->rows_.front().id;
+            strongSelf->currentServerUnderTest_ = strongSelf->rows_.front().id;
             AppSingleton::sharedSingleton().setTestTriggered();
-            self->runTestForServer(self->rows_.front().id, self->currentRepeatCount_);
+            strongSelf->runTestForServer(strongSelf->rows_.front().id, strongSelf->currentRepeatCount_);
         });
     });
 }
