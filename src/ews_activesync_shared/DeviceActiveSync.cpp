@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Paths.h"
 
 #include <QtCore/QFile>
 
@@ -16,9 +17,10 @@ QString safeDeviceModel() {
 
 namespace {
 
-// The per-vendor identifier: a UUID derived from the machine id and the application's vendor, so
-// that one device keeps one identifier for this vendor's applications; a random one when the
-// machine has no id.
+// The per-vendor identifier: a UUID derived from the machine id, the application's vendor and the
+// installation's data root, so that one installation keeps one identifier while two installations
+// on one machine (two users, two profiles) never present the same device to a server, where they
+// would invalidate each other's sync state; a random one when the machine has no id.
 QString identifierForVendor() {
     QFile file(QStringLiteral("/etc/machine-id"));
     QByteArray machineId;
@@ -27,7 +29,7 @@ QString identifierForVendor() {
     if (machineId.isEmpty())
         return fnd::createUuidString();
     const QString vendor = fnd::Bundle::mainBundle().bundleIdentifier().section(QChar(u'.'), 0, 1);
-    const QByteArray seed = machineId + '/' + vendor.toUtf8();
+    const QByteArray seed = machineId + '/' + vendor.toUtf8() + '/' + fnd::Paths::dataRoot().toUtf8();
     const QByteArray digest = fnd::sha256(seed).left(16).toHex().toUpper();
     return QString::fromLatin1(digest.mid(0, 8) + '-' + digest.mid(8, 4) + '-' + digest.mid(12, 4) + '-' +
                                digest.mid(16, 4) + '-' + digest.mid(20, 12));

@@ -5,6 +5,7 @@
 #include "activesync/engine/DeviceProperties.h"
 #include "platform/foundation/Codec.h"
 
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace configuration_test {
@@ -165,6 +166,20 @@ TEST(EngineDevice, SafeIdentifierKeepsLettersAndDigitsUpTo32) {
     EXPECT_EQ(id.size(), 32);
     EXPECT_EQ(id, DeviceActiveSync::generateActiveSyncDeviceId());
     EXPECT_FALSE(DeviceActiveSync::safeDeviceModel().contains(u' '));
+}
+
+// Two installations on one machine present two devices: sharing one would let each invalidate the
+// other's sync state on the server.
+TEST(EngineDevice, EachDataRootHasItsOwnDeviceId) {
+    const QString first = DeviceActiveSync::generateActiveSyncDeviceId();
+    const QByteArray previous = qgetenv("VESQUOR_DATA_ROOT");
+    QTemporaryDir other;
+    qputenv("VESQUOR_DATA_ROOT", other.path().toUtf8());
+    const QString second = DeviceActiveSync::generateActiveSyncDeviceId();
+    qputenv("VESQUOR_DATA_ROOT", previous);
+    EXPECT_EQ(second.size(), 32);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, DeviceActiveSync::generateActiveSyncDeviceId());
 }
 
 } // namespace configuration_test
