@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "PeerProcess.h"
 #include "SetupTestSupport.h"
+#include "SogoAccount.h"
 #include "SogoPeer.h"
 #include "SqliteQuery.h"
 #include "activesync/ascontroller/ASController.h"
@@ -130,25 +131,9 @@ protected:
 
     // The account made by the set-up, its engine rebuilt with only `version` stored as supported.
     void setUpAccount(const QString& version) {
-        const QString address =
-            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
-        auto controller = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
-            address, {}, sogo::kUser, {}, sogo::kPassword, u"zul-"_s + fnd::createUuidString().left(8), true,
-            u"3"_s, u"0"_s, false);
-        setuptestsupport::StatusRecorder recorder(controller);
-        controller->beginConfigValidation();
-        ASSERT_TRUE(recorder.waitForEnd(120)) << setuptestsupport::describe(recorder.statuses());
-        ASSERT_EQ(recorder.last(), 1u) << setuptestsupport::describe(recorder.statuses());
-        accountId = controller->currentExchangeAccount()->accountId();
-        const QString deviceId = controller->deviceProperties()->deviceId();
-        const auto context = ManagedObjectContextUtils::createContext();
-        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
-        ASSERT_TRUE(account);
-        account->setSupportedServerVersions(version);
-        account->setEasVersion(version);
-        account->setHeartBeatIntervalValue(60);
-        ASSERT_TRUE(context->save().ok());
-        ASController::createControllerAndEngineForAccount(account, deviceId);
+        accountId = setuptestsupport::makeSogoAccountAtVersion(
+            version, [&](TKExchangeAccount& account) { account.setHeartBeatIntervalValue(60); });
+        ASSERT_FALSE(accountId.isEmpty());
         engine = ASController::sharedInstance().engineInstanceForAccountId(accountId);
         ASSERT_TRUE(engine);
         ASSERT_EQ(engine->easProtocolVersion(), version);

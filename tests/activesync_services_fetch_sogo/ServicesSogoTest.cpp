@@ -9,6 +9,7 @@
 #include "PeerProcess.h"
 #include "ServicesTestSupport.h"
 #include "SetupTestSupport.h"
+#include "SogoAccount.h"
 #include "SogoPeer.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/EmailSyncRequest.h"
@@ -176,27 +177,9 @@ protected:
     }
 
     void setUpAccount(const QString& version) {
-        const QString address =
-            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
-        auto controller = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
-            address, {}, sogo::kUser, {}, sogo::kPassword, u"zul-"_s + fnd::createUuidString().left(8), true,
-            u"3"_s, u"0"_s, false);
-        setuptestsupport::StatusRecorder recorder(controller);
-        controller->beginConfigValidation();
-        ASSERT_TRUE(recorder.waitForEnd(120)) << setuptestsupport::describe(recorder.statuses());
-        ASSERT_EQ(recorder.last(), 1u) << setuptestsupport::describe(recorder.statuses());
-        accountId = controller->currentExchangeAccount()->accountId();
-        const QString deviceId = controller->deviceProperties()->deviceId();
-        {
-            const auto context = ManagedObjectContextUtils::createContext();
-            const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
-            ASSERT_TRUE(account);
-            account->setSupportedServerVersions(version);
-            account->setEasVersion(version);
-            account->setFolderSyncKey(u"0"_s);
-            ASSERT_TRUE(context->save().ok());
-            ASController::createControllerAndEngineForAccount(account, deviceId);
-        }
+        accountId = setuptestsupport::makeSogoAccountAtVersion(
+            version, [&](TKExchangeAccount& account) { account.setFolderSyncKey(u"0"_s); });
+        ASSERT_FALSE(accountId.isEmpty());
         ASSERT_TRUE(ASController::sharedInstance().engineInstanceForAccountId(accountId));
         TKUserManager::sharedInstance().setLoggedOnAccountId({});
         fnd::Error error;
