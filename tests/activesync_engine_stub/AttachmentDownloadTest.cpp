@@ -181,6 +181,28 @@ TEST_F(AttachmentDownload, RefusedAndBrokenRepliesFailOnce) {
     }
 }
 
+// The part table promises the attachment's length: a body cut after part 0 or inside the attachment
+// is a failure, not a short file reported as whole.
+TEST_F(AttachmentDownload, MultipartBodyShorterThanItsPartTableFails) {
+    negotiate(u"14.1"_s);
+    const QByteArray whole = multipartBody(
+        easstub::wbxmlFixture(u"activesync_engine/itemoperations-attachment.xml"_s), attachmentBytes());
+    for (const int missing : {1, 500, static_cast<int>(attachmentBytes().size())}) {
+        SCOPED_TRACE(missing);
+        easstub::enqueue(reply(u"ItemOperations"_s, 200,
+                               {{u"Content-Type"_s, u"application/vnd.ms-sync.multipart"_s}},
+                               whole.left(whole.size() - missing)));
+        Download download;
+        fnd::Error error;
+        ASSERT_TRUE(engine->getAttachment(download.request(u"att"_s), 30, &error));
+        ASSERT_TRUE(download.settledOnce());
+        EXPECT_EQ(download.successes, 0);
+        ASSERT_TRUE(download.error);
+        EXPECT_TRUE(isActiveSyncInvalidResponseError(*download.error))
+            << download.error->description().toStdString();
+    }
+}
+
 TEST_F(AttachmentDownload, LegacyGetAttachmentEncodesTheReferenceAndReportsTheContentType) {
     negotiate(u"12.1"_s);
     easstub::enqueue(reply(u"*"_s, 200, {{u"Content-Type"_s, u"image/png"_s}}, attachmentBytes()));

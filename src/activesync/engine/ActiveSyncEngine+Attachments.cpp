@@ -43,6 +43,8 @@ struct DownloadState {
     quint32 partCount = 0; // non-zero once the part table and part 0 have been read
     QByteArray head;       // the body so far, until part 0 is complete
     quint64 bytesPassedOn = 0;
+    quint64 bodyBytes = 0;   // ItemOperations: every byte of the multipart body so far
+    quint64 expectedEnd = 0; // ItemOperations: where the part table says the last part ends
 
     void cancel() {
         if (const auto http = httpRequest.lock())
@@ -201,6 +203,7 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
             TVN_LOG(TVNLOG_ERROR, u"bValidAttachmentData = NO");
             return;
         }
+        s.bodyBytes += static_cast<quint64>(chunk.size());
         if (s.partCount != 0) {
             s.passOn(chunk);
             return;
@@ -214,10 +217,20 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
             const quint32 count = qFromLittleEndian<quint32>(bytes);
             const quint64 offset = qFromLittleEndian<quint32>(bytes + 4);
             const quint64 length = qFromLittleEndian<quint32>(bytes + 8);
-            if (count == 0 || offset < 12 || offset + length > kMaxMultipartHeadBytes)
+            const quint64 tableEnd = 4 + 8 * quint64(count);
+            if (count == 0 || tableEnd > kMaxMultipartHeadBytes || offset < 12 ||
+                offset + length > kMaxMultipartHeadBytes)
                 throw ParserException(u"The multipart part table is not usable"_s);
-            if (static_cast<quint64>(s.head.size()) < offset + length)
+            const quint64 have = static_cast<quint64>(s.head.size());
+            if (have < tableEnd || have < offset + length)
                 return;
+            // Every part must arrive: a body that ends early is not a whole attachment.
+            for (quint32 part = 0; part < count; ++part) {
+                const auto* entry = bytes + 4 + 8 * quint64(part);
+                const quint64 end =
+                    quint64(qFromLittleEndian<quint32>(entry)) + qFromLittleEndian<quint32>(entry + 4);
+                s.expectedEnd = std::max(s.expectedEnd, end);
+            }
             s.partCount = count;
             const QByteArray rest = s.head.mid(static_cast<qsizetype>(offset + length));
             auto reply = std::make_shared<ItemOperationsResponse>(
@@ -249,6 +262,13 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
             TVN_LOG(TVNLOG_ERROR, u"The multipart reply ended after %ld bytes, before its first part",
                     static_cast<long>(s.head.size()));
             s.fail(ErrorEasErrors::activeSyncWbxmlParseFailedError());
+            return;
+        }
+        if (status == 200 && s.dataValid && s.bodyBytes < s.expectedEnd) {
+            TVN_LOG(TVNLOG_ERROR, u"The multipart reply ended after %llu of its %llu bytes",
+                    static_cast<unsigned long long>(s.bodyBytes),
+                    static_cast<unsigned long long>(s.expectedEnd));
+            s.fail(ErrorEasErrors::activeSyncInvalidResponseError());
             return;
         }
         completeDownload(s, status, flipped, !engine->authorizationHeaderValue().isEmpty());
