@@ -5,6 +5,7 @@
 // ours: above 1 means ours is faster). The series mix daily (every 1 to 3 days and weekdays),
 // weekly on several days, monthly on a day, on the nth and on the last weekday, and yearly rules,
 // starting in 2023 at 09:00 Europe/Berlin, expanded from 2024-01-01 to 2025-07-01.
+#include "BenchmarkSupport.h"
 #include "calendar/RecurrenceProcessor.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
@@ -171,32 +172,15 @@ void BM_Libical(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libical)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = reporter.perIteration["BM_Ours"];
-    const double libical = reporter.perIteration["BM_Libical"];
+    const double ours = perIteration["BM_Ours"];
+    const double libical = perIteration["BM_Libical"];
     if (ours > 0 && libical > 0) {
         std::printf("\n1,000 series over 18 months (Europe/Berlin):\n");
         std::printf("  ours     %8.2f ms  %10.0f occurrences  %12.0f occurrences/s\n", ours,

@@ -4,6 +4,7 @@
 // Reported, not asserted: for each input (the real messages of python3's test suite, a message of
 // 500 parts, a message with a 20 MB base64 attachment) the time of our reader and of GMime, and
 // their ratio; then the ratio over all inputs.
+#include "BenchmarkSupport.h"
 #include "GMimeReader.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
@@ -126,36 +127,19 @@ void BM_GMime(benchmark::State& state) {
 BENCHMARK(BM_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GMime)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
     double oursTotal = 0;
     double gmimeTotal = 0;
     std::printf("\nReading and extracting (ours) beside GMime 3 parsing and decoding every part:\n");
     for (size_t i = 0; i < inputs().size(); ++i) {
-        const double ours = reporter.perIteration["BM_Ours/" + std::to_string(i)];
-        const double gmime = reporter.perIteration["BM_GMime/" + std::to_string(i)];
+        const double ours = perIteration["BM_Ours/" + std::to_string(i)];
+        const double gmime = perIteration["BM_GMime/" + std::to_string(i)];
         if (ours <= 0 || gmime <= 0)
             continue;
         oursTotal += ours;

@@ -4,6 +4,7 @@
 // Reported, not asserted: the time of each path and their ratio (the aim is the engine within 1.2
 // times the direct calls). The certificate is made in memory at start and trusted through the
 // anchors folder setting.
+#include "BenchmarkSupport.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -155,25 +156,10 @@ void BM_DirectCms(benchmark::State& state) {
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DirectCms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
     // The bench certificate is its own anchor.
     QTemporaryDir anchors;
     {
@@ -184,11 +170,9 @@ int main(int argc, char** argv) {
     fnd::UserDefaults::standardUserDefaults().setObjectForKey(anchors.path(), kSMimeTrustAnchorsFolderKey);
     message();
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engine = reporter.perIteration["BM_Engine/min_time:2.000"];
-    const double direct = reporter.perIteration["BM_DirectCms/min_time:2.000"];
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
+    const double engine = perIteration["BM_Engine/min_time:2.000"];
+    const double direct = perIteration["BM_DirectCms/min_time:2.000"];
     if (engine > 0 && direct > 0)
         std::printf(
             "\nSign, encrypt, decrypt and verify %.1f MB: engine %.1f ms, direct CMS %.1f ms, ratio %.2f "

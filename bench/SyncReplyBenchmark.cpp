@@ -5,6 +5,7 @@
 //
 // Reported, not asserted: the cost per message of each and their ratio (ours over the raw path;
 // the aim is within 2).
+#include "BenchmarkSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/SyncResponse.h"
@@ -257,32 +258,15 @@ void BM_RawReaderAndSqlite(benchmark::State& state) {
 BENCHMARK(BM_SyncCycleAndMailHandler)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawReaderAndSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = reporter.perIteration["BM_SyncCycleAndMailHandler/iterations:5"];
-    const double raw = reporter.perIteration["BM_RawReaderAndSqlite/iterations:5"];
+    const double ours = perIteration["BM_SyncCycleAndMailHandler/iterations:5"];
+    const double raw = perIteration["BM_RawReaderAndSqlite/iterations:5"];
     if (ours > 0 && raw > 0) {
         std::printf("\nA Sync reply of %d messages (%lld bytes):\n", kMessages,
                     static_cast<long long>(syncReply().size()));

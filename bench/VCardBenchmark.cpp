@@ -7,6 +7,7 @@
 // Ours reads the whole file with VCardParser::parseVCard; EDS gets one e_vcard_new_from_string per
 // card (the file split at each END:VCARD line, inside the timed loop) with its lazy parse forced by
 // e_vcard_get_attributes.
+#include "BenchmarkSupport.h"
 #include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
@@ -162,32 +163,15 @@ void BM_Eds(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = reporter.perIteration["BM_Ours"];
-    const double eds = reporter.perIteration["BM_Eds"];
+    const double ours = perIteration["BM_Ours"];
+    const double eds = perIteration["BM_Eds"];
     if (ours > 0 && eds > 0) {
         std::printf("\n%d cards, %.1f MB (2.1 and 3.0, a tenth with photos):\n", kCards,
                     static_cast<double>(cardFile().size()) / (1024.0 * 1024.0));

@@ -5,6 +5,7 @@
 // the reader's aim), libwbxml2 converting them to XML text, memchr over the buffer (the memory
 // bandwidth) and a byte-at-a-time checksum loop (one dependent step per byte, what a reader that
 // touches every byte cannot beat).
+#include "BenchmarkSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderClientChanges.h"
 #include "activesync/commands/SyncResponse.h"
@@ -188,16 +189,6 @@ BENCHMARK(BM_Memchr)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ByteLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSyncRequest200Changes)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,15 +199,13 @@ int main(int argc, char** argv) {
     if (auto logger = TvnLogManager::sharedLogger())
         logger->setLoggingMode(1);
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = reporter.perIteration["BM_ParseSyncReply"];
-    const double tree = reporter.perIteration["BM_Libwbxml2Tree"];
-    const double xml = reporter.perIteration["BM_Libwbxml2Decode"];
-    const double memchrMs = reporter.perIteration["BM_Memchr"] / 1000.0; // microseconds -> milliseconds
-    const double loopMs = reporter.perIteration["BM_ByteLoop"] / 1000.0;
+    const double ours = perIteration["BM_ParseSyncReply"];
+    const double tree = perIteration["BM_Libwbxml2Tree"];
+    const double xml = perIteration["BM_Libwbxml2Decode"];
+    const double memchrMs = perIteration["BM_Memchr"] / 1000.0; // microseconds -> milliseconds
+    const double loopMs = perIteration["BM_ByteLoop"] / 1000.0;
     const double megabytes = reply().size() / 1e6;
     if (ours > 0) {
         std::printf("\nSync reply of 1,000 mail items (%.2f MB), against references in the same run:\n",
