@@ -46,6 +46,14 @@ if(VESQUOR_TSAN)
     add_link_options(-fsanitize=thread)
 endif()
 
+# LLVM's linker where the compiler can use it: linking the sanitizer-instrumented test binaries with
+# the default linker took about a fifth of a cold build.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" VESQUOR_HAVE_LLD)
+if(VESQUOR_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 if(VESQUOR_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_san})

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format lld
     qt6-base-dev libgl-dev
     libicu-dev
     libcurl4-openssl-dev libssl-dev libc-ares-dev ca-certificates
