@@ -17,6 +17,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 namespace report_screens_test {
@@ -178,6 +179,11 @@ TEST_F(ReportScreens, WithoutLogsEachReportFileIsAttached) {
 }
 
 TEST_F(ReportScreens, NoMailAccountShowsTheAlertAndBuildsNothing) {
+    // No outbox and no desktop mail client to hand the message to (whatever this machine has).
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    qputenv("PATH", outbox_.path().toUtf8());
+    ASSERT_FALSE(MailComposeViewController::canSendMail());
     auto report = presentReport();
     window->layoutIfNeeded();
     uitest::tap(*window->findChild<Button*>(
