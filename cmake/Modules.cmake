@@ -54,7 +54,7 @@ function(vesquor_add_test area)
     # fresh standard defaults and a restarted logger), split over SHARDS processes (default 1) that
     # ctest runs side by side. OWN_PROCESS lists gtest filter patterns of cases that change state no
     # case can undo (a management library, once loaded, stays loaded): each of them gets a ctest
-    # entry and a process of its own. TIMEOUT is the limit of one shard (default 900 s); a case in
+    # entry and a process of its own. TIMEOUT is the limit of one shard (default 900 s, 1800 s with SOGO); a case in
     # its own process has 300 s. FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP
     # tests) that the binary needs, such as peers started once for the whole run. SOGO: the binary
     # talks to the real ActiveSync server (tests/support/SogoPeer.h), which the "sogo" fixture starts
@@ -104,7 +104,10 @@ function(vesquor_add_test area)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
     endif()
-    if(NOT ARG_TIMEOUT)
+    if(NOT ARG_TIMEOUT AND ARG_SOGO)
+        # The real server's binaries take about three times as long on two cores as on eight.
+        set(ARG_TIMEOUT 1800)
+    elseif(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 900)
     endif()
     if(NOT ARG_SHARDS)
