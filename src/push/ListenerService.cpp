@@ -1,6 +1,5 @@
 #include "push/ListenerService.h"
 
-#include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -13,14 +12,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The scheme and host of the host policy text, or nothing (logged).
+// The scheme and host of the host policy text, or nothing (logged): the text trimmed, "https://" in
+// front when it starts with neither "http:" nor "https:" (any case); its port, path and query are
+// not used.
 std::optional<std::pair<QString, QString>> listenerSchemeAndHost(const QString& hostname) {
-    const auto parser = ServerNameParser::initWithServerNameString(hostname);
-    if (!parser || parser->hostname().isEmpty()) {
+    QString text = hostname.trimmed();
+    const bool httpScheme =
+        text.startsWith(u"http:"_s, Qt::CaseInsensitive) || text.startsWith(u"https:"_s, Qt::CaseInsensitive);
+    if (!httpScheme && !text.contains(u"://"_s))
+        text.prepend(u"https://"_s);
+    const auto url = httpScheme || text.startsWith(u"https://"_s) ? fnd::Url::fromString(text) : std::nullopt;
+    const QString host = url ? url->host().value_or(QString()) : QString();
+    if (host.isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"Error parsing servername %@", hostname);
         return std::nullopt;
     }
-    return std::make_pair(parser->scheme().toLower(), parser->hostname());
+    return std::make_pair(url->scheme().value_or(u"https"_s).toLower(), host);
 }
 
 // The text as a URL when it parses, else null.
@@ -50,7 +57,11 @@ fnd::Error noRequestError(const QString& query) {
 void finishListenerRequest(const std::shared_ptr<ListenerServiceRequest>& request,
                            const RestAPIEngine::ResponsePtr& response, const HQHTTPRequestPtr& http,
                            std::initializer_list<int> accepted, const QString& failureFormat) {
-    const int status = http ? http->responseStatusCode() : 0;
+    // A reply that did not arrive whole is a network failure, whatever its status line said; a
+    // refused authentication (401) is the server's answer.
+    int status = http ? http->responseStatusCode() : 0;
+    if (status != 401 && http && http->error())
+        status = 0;
     if (std::find(accepted.begin(), accepted.end(), status) != accepted.end()) {
         if (request->successCallback)
             request->successCallback(std::dynamic_pointer_cast<TovrinRestParser>(response), http);

@@ -307,16 +307,22 @@ PushRegistrationNotificationManager::subscribeToPushNotificationOperationForAcco
         setLastRegistrationCheckDate(fnd::Date::now());
         setPendingPushSubscriptionRegistration(true, accountId);
     });
+    // The account's other queued subscriptions are cancelled before this one announces its end, so
+    // none of them starts after a success.
+    operation->setWillCompleteBlock([this, accountId, sharedDeviceSessionId](qint64 status) {
+        if (status == SubscribeToPushNotificationsStatusSuccess) {
+            PUSH_LOG(TVNLOG_INFO, u"Subscribe operation with completed successfully - cancelling all other "
+                                  u"operations on the queue");
+            cancelSubscribeOperationsForAccountId(accountId, sharedDeviceSessionId);
+        }
+    });
     const std::weak_ptr<SubscribeToPushNotificationsOperation> weak = operation;
-    operation->setCompletionBlock([this, weak, accountId, sharedDeviceSessionId, waiterCompletionBlock] {
+    operation->setCompletionBlock([weak, accountId, waiterCompletionBlock] {
         const auto finished = weak.lock();
         if (!finished)
             return;
         const qint64 status = finished->completionStatus();
         if (status == SubscribeToPushNotificationsStatusSuccess) {
-            PUSH_LOG(TVNLOG_INFO, u"Subscribe operation with completed successfully - cancelling all other "
-                                  u"operations on the queue");
-            cancelSubscribeOperationsForAccountId(accountId, sharedDeviceSessionId);
             setPendingPushSubscriptionRegistration(false, accountId);
             const auto getFolder = finished->ewsGetFolderResponse();
             if (!getFolder) {
@@ -350,7 +356,7 @@ void PushRegistrationNotificationManager::cancelSubscribeOperationsForAccountId(
         return;
     for (const fnd::OperationPtr& operation : pushSubscriptionOperationQueue_.operations()) {
         const auto subscribe = std::dynamic_pointer_cast<SubscribeToPushNotificationsOperation>(operation);
-        if (subscribe && subscribe->accountId() == accountId &&
+        if (subscribe && !subscribe->isExecuting() && subscribe->accountId() == accountId &&
             subscribe->sharedDeviceSessionId() == sharedDeviceSessionId)
             subscribe->cancel();
     }

@@ -78,6 +78,11 @@ void SubscribeToPushNotificationsOperation::setDidStartExecutionBlock(std::funct
     didStartExecutionBlock_ = std::move(block);
 }
 
+void SubscribeToPushNotificationsOperation::setWillCompleteBlock(std::function<void(qint64)> block) {
+    std::lock_guard lock(stateLock_);
+    willCompleteBlock_ = std::move(block);
+}
+
 std::shared_ptr<EWSGetFolderResponse> SubscribeToPushNotificationsOperation::ewsGetFolderResponse() const {
     std::lock_guard lock(stateLock_);
     return ewsGetFolderResponse_;
@@ -106,6 +111,8 @@ void SubscribeToPushNotificationsOperation::moveToCompletedStateWithCompletionSt
     if (apnsTokenRequestTimer_)
         apnsTokenRequestTimer_->cancel();
     completionStatus_ = status;
+    if (willCompleteBlock_)
+        willCompleteBlock_(status);
     willChangeValueForKey(u"isExecuting");
     willChangeValueForKey(u"isFinished");
     executing_ = false;

@@ -82,6 +82,9 @@ public:
 
     void setPushNotificationDelegate(std::weak_ptr<SubscribeToPushNotificationsOperationDelegate> delegate);
     void setDidStartExecutionBlock(std::function<void()> block);
+    // Runs with the completion status just before the operation announces that it finished (so
+    // that what it does is in place before the queue starts the next operation).
+    void setWillCompleteBlock(std::function<void(qint64 status)> block);
 
     // Read after completion.
     qint64 completionStatus() const { return completionStatus_.load(); }
@@ -129,6 +132,7 @@ private:
     std::atomic<bool> completed_{false};
     std::atomic<qint64> completionStatus_{SubscribeToPushNotificationsStatusSuccess};
     std::function<void()> didStartExecutionBlock_;
+    std::function<void(qint64)> willCompleteBlock_;
     std::weak_ptr<SubscribeToPushNotificationsOperationDelegate> pushNotificationDelegate_;
 
     // Main-thread state of the chain.
