@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "push/PushDiagnostics.h"
 #include "ui/toolkit/DeviceUtils.h"
 
 namespace {
@@ -54,6 +55,8 @@ void AppDelegate::setupEASTest() {
     initializePersistantStorage();
     EASProgressOverlay::install();
     DiagnosticsServicesInstaller::install();
+    // With the push policies on, a server test goes on into push registration.
+    PushDiagnostics::install();
     const std::optional<QString> probeAddress = fnd::UserDefaults::standardUserDefaults().stringForKey(
         QString::fromUtf16(kClientCertProbeAddressKey));
     if (probeAddress && !probeAddress->trimmed().isEmpty())

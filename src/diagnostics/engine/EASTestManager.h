@@ -50,6 +50,10 @@ public:
     void repeatAuthWithBasicCredentials();
     void didCompleteProvisioning();
     void allTestsCompletedSuccessfully();
+    // Ends the test through the completion block with the result as it stands (the push area's
+    // hooks after a failed push step); nothing once the test has ended.
+    void endTestAfterPushStep() { endTest(false); }
+    bool isTestEnded() const { return testEnded_; }
     // The test mail and the probe sync (push registration on only).
     void sendTestEmail();
     static QString generateRandomTokenFromCurrentTime();
