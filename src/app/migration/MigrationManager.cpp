@@ -47,7 +47,7 @@ QStringList storeCompanionFolders() {
             documentsPath(kOutboxFolder)};
 }
 
-void logSaveFailure(const fnd::Error& error) {
+void logMigrationSaveFailure(const fnd::Error& error) {
     TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
             error.userInfo(), error.domain(), static_cast<long>(error.code()));
 }
@@ -233,7 +233,7 @@ MigrationManager::MigrationStatus MigrationManager::migrateDatabaseSchemaToCurre
     if (saved)
         saved = clearVersionIdentifiers(path);
     if (!saved) {
-        logSaveFailure(saved.error());
+        logMigrationSaveFailure(saved.error());
         TVN_LOG(TVNLOG_INFO, u"Recreating DB after migration failure");
         return MigrationStatusSaveFailed;
     }
