@@ -28,6 +28,9 @@ protected:
     void SetUp() override {
         ShellServices::reset();
         TKUserManager::resetSharedInstanceForTesting();
+        compose_.clear();
+        alerts_.clear();
+        cancelledNotifications_ = 0;
         stack_ = std::make_shared<StoreStack>();
         StoreStack::setSharedInstance(stack_);
         auto& services = ShellServices::shared();

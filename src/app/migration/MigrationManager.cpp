@@ -28,6 +28,8 @@ const QStringList kSupportedSourceVersions = {u"2.5"_s, u"2.6"_s, u"2.7"_s, u"2.
 const QStringList kStoreSideFileSuffixes = {u"-wal"_s, u"-shm"_s, u"-journal"_s};
 const QString kOutboxFolder = u"MailCompose"_s;
 const QString kFmdFolder = u"fmd"_s;
+// The vault's "no such item": nothing to remove.
+constexpr qint64 kItemNotFound = -25300;
 
 bool containsAny(const QSet<QString>& identifiers, const QStringList& versions) {
     for (const QString& version : versions)
