@@ -21,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // The data folder cannot hold the application's files (sysexits' "cannot create").
 constexpr int kExitUnusableDataRoot = 73;
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     if (InstanceChannel::isInstanceRunning()) {
         const bool handed = request && InstanceChannel::sendToRunningInstance(*request);
         TVN_LOG(TVNLOG_INFO, u"Another instance is running; %@",
-                handed ? u"request handed over" : u"nothing to hand over");
+                handed ? u"request handed over"_s : u"nothing to hand over"_s);
         TVNLOG_flush();
         return 0;
     }
