@@ -321,7 +321,7 @@ void OpenURLHandler::processTvnMailToExSchemeOverrideZUL(bool overrideZUL) {
     if (url_->scheme() == u"tvnmailex2"_s && query.contains(u"pasteboarditemname"_s))
         itemName = query.value(u"pasteboarditemname"_s);
     if (name.isEmpty()) {
-        TVN_LOG(TVNLOG_ERROR, u"No pasteboard name was specified. URL=%@", url_->absoluteString());
+        TVN_LOG(TVNLOG_ERROR, u"No pasteboard name was given. URL=%@", url_->absoluteString());
         endWorkflow();
         return;
     }
