@@ -6,8 +6,11 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingLocation.h"
 #include "mail/ManagedObjectDeletedMessage.h"
+#include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <QtCore/QDir>
@@ -237,6 +240,33 @@ TEST_F(Migration, TheLaunchPathMigratesThenContinuesTheChain) {
     delegate->performApplicationDidFinishLaunchingTasks();
     EXPECT_EQ(delegate->reachability(), monitor);
     delegate->removeObservers();
+}
+
+// A store written by a newer release cannot be attached: the chain stops at the start-up failure
+// alert before reading anything, and neither the store nor the credentials are touched.
+TEST_F(Migration, ANewerStoreStopsAtTheFailureAlertAndKeepsEverything) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stack_->storePath()).absolutePath()));
+    python(u"import sqlite3, sys\n"
+           u"db = sqlite3.connect(sys.argv[1])\n"
+           u"db.execute('CREATE TABLE _store_metadata (key TEXT PRIMARY KEY, value TEXT)')\n"
+           u"db.execute(\"INSERT INTO _store_metadata VALUES ('identifier', 'X'), ('model', 'Brastel')\")\n"
+           u"db.execute('PRAGMA user_version=99')\n"
+           u"db.commit()\n"_s,
+           {stack_->storePath()});
+    fnd::Error error;
+    ASSERT_TRUE(SecureCredentialManager::setActiveSyncDeviceId(u"device-1"_s, u"jane"_s, &error));
+    auto delegate = std::make_shared<AppDelegate>();
+    delegate->startMailClientWithOptions({});
+    EXPECT_FALSE(delegate->databaseUpgradeRequired());
+    ASSERT_TRUE(delegate->fatalErrorViewController());
+    EXPECT_TRUE(
+        dynamic_cast<ui::AlertController*>(delegate->fatalErrorViewController()->presentedViewController()));
+    EXPECT_EQ(delegate->window()->rootViewController(), delegate->fatalErrorViewController());
+    EXPECT_EQ(SecureCredentialManager::activeSyncDeviceIdForUsername(u"jane"_s, &error), u"device-1"_s);
+    const auto metadata = MigrationManager::metadataForStoreAtPath(stack_->storePath());
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->modelVersion, 99);
+    EXPECT_TRUE(recoveryFolders().isEmpty());
 }
 
 } // namespace migration_test

@@ -125,10 +125,14 @@ void AppDelegate::startMailClientWithOptions(const QVariantMap& launchOptions) {
         performDatabaseMigrationWithLaunchOptions(launchOptions);
         return;
     }
-    performApplicationInitializationWithOptions(launchOptions);
-    // The store could not be attached (damaged, of a newer release): the user is told and may retry.
-    if (!StoreStack::sharedInstance()->persistentStoreCoordinator())
+    // A store that cannot be attached (damaged, of a newer release) stops the chain before anything
+    // reads it: the user is told and may retry; nothing is reset on the way.
+    const auto coordinator = StoreStack::sharedInstance()->persistentStoreCoordinator();
+    if (!coordinator || !coordinator->hasPersistentStore()) {
         showUnableToStartFatalError();
+        return;
+    }
+    performApplicationInitializationWithOptions(launchOptions);
 }
 
 bool AppDelegate::isFirstTimeAppLaunch() {
@@ -259,6 +263,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     const auto& services = ShellServices::shared();
     if (!accountId.isEmpty() && context) {
         VIPContactEngine::instance();
+        callIfSet(services.requestUserConsentForNotifications);
         updateServicesWithCurrentProtectedDataState();
         setAppRootViewController(isPad() ? screen(services.containerViewController)
                                          : screen(services.messageFolderNavigationController));
@@ -364,8 +369,11 @@ void AppDelegate::prepareForFTU() {
     const auto& services = ShellServices::shared();
     callIfSet(services.setBadgeNumber, 0);
     callIfSet(services.unregisterForRemoteNotifications);
+    // Credentials go only when the store says there is no account at all (not when it cannot be read).
     const auto context = mainContext();
-    if (!context || !TKExchangeAccount::lastLoggedOnAccountWithContext(context)) {
+    const auto accounts =
+        context ? TKExchangeAccount::allAccountsInManagedObjectContext(context) : std::nullopt;
+    if (accounts && accounts->empty()) {
         fnd::Error ignored;
         (void)SecureCredentialManager::removeAllSecureCredentialsWithError(&ignored);
     }
@@ -502,13 +510,9 @@ void AppDelegate::onReachabilityChanged(const fnd::Notification& notification) {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
 }
 
-void AppDelegate::updateLatestTimeZoneNameInUserDefaults() {
-    defaults().setStringForKey(fnd::TimeZone::localTimeZone().name(), QString::fromUtf16(kLastTimeZoneKey));
-}
-
 void AppDelegate::onTimeZoneChanged() {
     TVN_LOG(TVNLOG_INFO, u"Time zone changed for the application");
-    updateLatestTimeZoneNameInUserDefaults();
+    defaults().setStringForKey(fnd::TimeZone::localTimeZone().name(), QString::fromUtf16(kLastTimeZoneKey));
     fnd::NotificationCenter::defaultCenter().post(
         QString::fromUtf16(kApplicationTimeZoneChangedNotification));
 }

@@ -129,7 +129,6 @@ public:
     void protectedDataDidBecomeAvailable();
     void updateServicesWithCurrentProtectedDataState();
     void onReachabilityChanged(const fnd::Notification& notification);
-    void updateLatestTimeZoneNameInUserDefaults();
     void onTimeZoneChanged();
     // Removes the delegate's observers (also at destruction).
     void removeObservers();

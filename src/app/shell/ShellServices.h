@@ -35,6 +35,8 @@ struct ShellServices {
     std::function<void()> unregisterForRemoteNotifications;
     // Schedules an account's calendar reminders (must schedule).
     std::function<void(const QString& accountId)> scheduleAllCalendarNotificationsForAccount;
+    // Asks the user once whether the application may notify (the notification area's prompt).
+    std::function<void()> requestUserConsentForNotifications;
     // A local notification handed over with the launch options, handled as if tapped.
     std::function<void(const QVariant& notification)> handleLocalNotification;
 
