@@ -1,6 +1,8 @@
 // Process entry of the application: the application object, the delegate, and the launch that hands
 // over to the diagnostics tool.
 #include "app/shell/AppDelegate.h"
+#include "app/shell/InstanceChannel.h"
+#include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
 #include "net/http/HQHTTPRequest.h"
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 // The data folder cannot hold the application's files (sysexits' "cannot create").
@@ -49,11 +53,46 @@ void installEndRequestHandler() {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
+// What the command line asks of the application: "--action <type>" (a quick action of the launcher
+// entry) or a URL (a link of one of its schemes, or a file).
+std::optional<InstanceChannel::Request> requestFromArguments(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == u"--action" && i + 1 < arguments.size())
+            return InstanceChannel::Request{InstanceChannel::Request::Kind::Action, arguments.at(i + 1)};
+        if (!argument.startsWith(u'-'))
+            return InstanceChannel::Request{InstanceChannel::Request::Kind::Url, argument};
+    }
+    return std::nullopt;
+}
+
+// A request from the command line or another start. The desktop names no sender, so every URL counts
+// as coming from any other application.
+void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceChannel::Request& request) {
+    if (request.kind == InstanceChannel::Request::Kind::Action) {
+        TVN_LOG(TVNLOG_INFO, u"Quick action %@ received", request.value);
+        delegate->initializeUserState();
+        delegate->performActionForShortcutItem(request.value, {});
+        return;
+    }
+    std::optional<fnd::Url> url = fnd::Url::fromString(request.value);
+    // A plain path names a file.
+    if (request.value.startsWith(u'/'))
+        url = fnd::Url::fromFilePath(request.value);
+    if (!url) {
+        TVN_LOG(TVNLOG_WARNING, u"A start asked to open something that is no URL; ignored");
+        return;
+    }
+    delegate->initializeUserState();
+    delegate->openURL(*url, QString());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
+    const auto request = requestFromArguments(QCoreApplication::arguments());
 
     // Everything the application keeps, its log included, lives under the data root: without it
     // there is nowhere even to say what went wrong but here.
@@ -86,10 +125,26 @@ int main(int argc, char** argv) {
     TVN_LOG(TVNLOG_INFO, u"%@ %@ (%@) started", bundle.displayName(), bundle.shortVersion(),
             bundle.buildNumber());
 
+    // A second start hands its URL or quick action to the running instance and ends.
+    if (InstanceChannel::isInstanceRunning()) {
+        const bool handed = request && InstanceChannel::sendToRunningInstance(*request);
+        TVN_LOG(TVNLOG_INFO, u"Another instance is running; %@",
+                handed ? u"request handed over"_s : u"nothing to hand over"_s);
+        TVNLOG_flush();
+        return 0;
+    }
+
     installEndRequestHandler();
+    XdgUrlOpener::install();
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
-    fnd::DispatchQueue::main()->async([delegate] { delegate->didFinishLaunchingWithOptions({}); });
+    InstanceChannel channel;
+    channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
+    fnd::DispatchQueue::main()->async([delegate, request] {
+        delegate->didFinishLaunchingWithOptions({});
+        if (request)
+            handleRequest(delegate, *request);
+    });
     const int status = QApplication::exec();
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();

@@ -8,20 +8,41 @@
 // policy "requireDataProtection" through isDataPrototectionEnabled. Main thread only.
 #pragma once
 
+#include "app/openurl/OpenURLHandler.h"
+#include "management/features/LaunchDarklyFeatureManager.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ObserverToken.h"
+#include "platform/foundation/Url.h"
 #include "telemetry/crashreporter/CrashReportingService.h"
 
+#include <QtCore/QSizeF>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <functional>
 #include <memory>
+#include <vector>
 
+class DynamicTypeNotificationController;
 class EASTestMainViewController;
 class EASTestManager;
+class TKExchangeAccount;
+
+namespace fnd {
+class Reachability;
+struct Notification;
+} // namespace fnd
 
 namespace ui {
+class View;
 class ViewController;
 class Window;
 } // namespace ui
 
-class AppDelegate : public ZULPolicyProvider, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public ZULPolicyProvider,
+                    public OpenUrlHandlerDelegate,
+                    public UserFeatureFlagsRefreshProtocol,
+                    public LaunchDarklyDataProtectionEnabledProtocol,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     // The user-default keys of the crash-collection service's application identifiers (32 lower-case
     // hex digits each), one per build kind: the default serves the enterprise and debug builds.
@@ -48,6 +69,7 @@ public:
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions);
 
     bool isDataPrototectionEnabled() const override;
+    bool isDataPrototectionEnabled() override { return std::as_const(*this).isDataPrototectionEnabled(); }
     std::shared_ptr<CrashReportingService> crashReportingService();
 
     std::shared_ptr<ui::Window> window() const { return window_; }
@@ -70,9 +92,158 @@ public:
     std::shared_ptr<EASTestManager> testManager() const { return testManager_; }
     std::shared_ptr<EASTestMainViewController> testViewController() const { return testViewController_; }
 
+    // ---- The mail client's start-up chain (AppDelegate+Initialization.cpp) ----
+    static constexpr auto kHasLaunchedOnceKey = u"HasLaunchedOnce";
+    static constexpr auto kLastTimeZoneKey = u"LastTimeZone";
+    static constexpr auto kHasRescheduledNotificationsKey = u"kUserDefaultsKeyHasRescheduledNotifications";
+    static constexpr auto kApplicationTimeZoneChangedNotification = u"ApplicationTimeZoneChanged";
+    static constexpr auto kLaunchOptionsLocalNotificationKey =
+        u"UIApplicationLaunchOptionsLocalNotificationKey";
+
+    // Once per process: logging entries, analytics, the first-launch tasks, the migration check and
+    // the reachability monitor. A second call does nothing.
+    void performApplicationDidFinishLaunchingTasks();
+    // The launch path of the mail client: the launch tasks, then the store migration (when the store
+    // is of an older release) or the initialisation directly; the start-up failure alert when the
+    // store could not be attached.
+    void startMailClientWithOptions(const QVariantMap& launchOptions);
+    void performApplicationInitializationWithOptions(const QVariantMap& launchOptions);
+    void performCoreAppInitializationWithOptions(const QVariantMap& launchOptions);
+    void cleanupPersistedSearchResults();
+    std::shared_ptr<ui::Window> appWindow();
+    static bool isFirstTimeAppLaunch();
+    static void performFirstTimeEverLaunchTasks();
+    static void
+    logAndAddAppTargetAndZulManagedStatusDictionaryToAppInfoLogFileAndClearExistingEntries(bool clear);
+    void startCrashReporting();
+    static void handlePostUpgradeBrandingAlertForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    static void showAlertPostBrandingUpgrade();
+    static bool
+    rescheduleNotificationsForUserForAllAccountsInContext(const store::ManagedObjectContextPtr& context);
+    void prepareForFTU();
+    void presentExchangeAccountViewController();
+    void didCompleteProvisioningWithAccountId(const QString& accountId);
+    void showUnableToStartFatalError();
+    void performAppInitializationForFatalStartupErrorPath();
+    void protectedDataWillBecomeUnavailable();
+    void protectedDataDidBecomeAvailable();
+    void updateServicesWithCurrentProtectedDataState();
+    void onReachabilityChanged(const fnd::Notification& notification);
+    void onTimeZoneChanged();
+    // Removes the delegate's observers (also at destruction).
+    void removeObservers();
+
+    // The delegate operations the screens send: the window's root; the slide-out menu; the triage
+    // view; the screens of a previous user; the work on becoming active; text and window notices;
+    // a locked screen about to show.
+    void setAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
+    void hideSlideOutMenu();
+    void dismissTriageViewWithCompletion(std::function<void()> completion);
+    void resetAppUI();
+    void performDidBecomeActiveTasks();
+    void onTextViewDidChange(const fnd::Notification& notification);
+    void windowDidBecomeVisible(const fnd::Notification& notification);
+    void willDisplayLockedViewController(const std::shared_ptr<ui::ViewController>& controller);
+
+    // The sign-on screen of the first-time use (installed by the account set-up screens); when none
+    // is installed the window shows an empty root screen. The callback reports the new account id.
+    using SignOnScreenFactory = std::function<std::shared_ptr<ui::ViewController>(
+        const QString& zulUserName, std::function<void(const QString& accountId)> didCompleteProvisioning)>;
+    static void setSignOnScreenFactory(SignOnScreenFactory factory);
+
+    // ---- Store migration (AppDelegate+Migration.cpp) ----
+    void performDatabaseMigrationWithLaunchOptions(const QVariantMap& launchOptions);
+    void showMigratingProgressIndicator();
+    void dismissMigratingProgressIndicator();
+
+    // ---- Quick actions, user switch, management callbacks, URLs (AppDelegate+Entry.cpp) ----
+    static constexpr auto kShortcutNewMessage = u"com.tovrin.3dshortcut.newmessage";
+    static constexpr auto kShortcutShowInbox = u"com.tovrin.3dshortcut.showinbox";
+    static constexpr auto kShortcutShowCalendar = u"com.tovrin.3dshortcut.showcalendar";
+    void performActionForShortcutItem(const QString& type,
+                                      const std::function<void(bool)>& completionHandler);
+    void didLogoffActiveUser();
+    void refreshAppIfLoggedOnUserHasChanged();
+    void initializeUserState();
+    void refreshAppOnUserSwitchAtRuntime();
+    void unSubscribeFromAndDeleteNotificationsForAccountId(const QString& accountId,
+                                                           const QString& sessionId);
+    void zulStateDidChange(const QString& newState);
+    std::optional<QString> appSpecificResourceFile(const QString& resourceName) const;
+    static QString activationScreenBgImageForScreenSize(const QSizeF& size, quint64 scale, bool isIPhone);
+    struct ZulCrashInfo {
+        QString crashUUID;
+        QString crashReportContent;
+        QString crashedProcessName;
+    };
+    void zulDidGetCrashWithInfo(const std::optional<ZulCrashInfo>& info);
+    // Always true.
+    bool openURL(const fnd::Url& url, const QString& sourceApplication);
+    void didCompleteOpenUrlWorkflowWithHandler(const std::shared_ptr<OpenURLHandler>& handler) override;
+    const std::vector<std::shared_ptr<OpenURLHandler>>& openUrlHandlers() const { return openUrlHandlers_; }
+
+    // ---- Start-up analytics and feature flags (AppDelegate+Analytics.cpp) ----
+    static constexpr auto kHasSentAnalyticsEventsOnUpgradeKey =
+        u"kUserDefaultsKeyHasSentAnalyticsEventsOnUpgrade";
+    static constexpr auto kPersonalCalendarOverlayFeatureKey = u"dqp-2621-personal-calendar-overlay";
+    // The user defaults holding the feature-flag service's mobile keys (their built-in values when
+    // unset), and the build environment placeholder a build step may replace.
+    static constexpr auto kFeatureFlagProductionMobileKeyKey = u"VesquorFeatureFlagProductionMobileKey";
+    static constexpr auto kFeatureFlagDevelopmentMobileKeyKey = u"VesquorFeatureFlagDevelopmentMobileKey";
+    static constexpr auto kBuildEnvironment = u"@@@DEVELOPMENT@@@";
+    static void performAnalyticsOnAppInitializationWithManagedObjectContext(
+        const store::ManagedObjectContextPtr& context);
+    static bool sendEASAnalyticsEventsForAllAccountsInContext(const store::ManagedObjectContextPtr& context);
+    static void
+    sendAnalyticsEventsForCurrentUserWithManagedObjectContext(const store::ManagedObjectContextPtr& context);
+    struct PreferredConfiguration {
+        qint64 requestedPreferredProvisioningMechanism = -1;
+        qint64 requestedPreferredProvisioningCredentials = -1;
+        std::vector<fnd::Error> errors;
+    };
+    static constexpr auto kProvisioningParametersErrorDomain =
+        u"com.tovrin.mail.ExchangeAccountViewControllerProvisioningParameters.errordomain";
+    static void sendPreferredConfigurationAnalyticsParameters(const PreferredConfiguration& parameters);
+    void startLaunchDarklyInstanceForCurrentUser();
+    static QVariantMap featureFlagUserAttributes(QString* userKey);
+    static QString launchDarklyMobileKeyForBuildEnvironmentType(const std::optional<QString>& environment);
+    void featureManagerDidRefreshFeatureFlagsForUserKey(LaunchDarklyFeatureManager& manager,
+                                                        const QString& userKey) override;
+    void performCleanupAndInformUserForFeaturesTurnedOffFromOn();
+    void presentDisabledFeaturesViewController(const QStringList& keys);
+    // The feature-flag client of the service (none here: the flags stay as cached).
+    using FeatureFlagClientFactory = std::function<std::shared_ptr<FeatureFlagClient>()>;
+    static void setFeatureFlagClientFactory(FeatureFlagClientFactory factory);
+
+    // State of the chain.
+    bool databaseUpgradeRequired() const { return databaseUpgradeRequired_; }
+    bool databaseUpgradeInProgress() const { return databaseUpgradeInProgress_; }
+    bool preventSwitchBetweenNavigationControllers() const {
+        return preventSwitchBetweenNavigationControllers_;
+    }
+    std::shared_ptr<fnd::Reachability> reachability() const { return reachability_; }
+    std::shared_ptr<ui::Window> menuWindowIPhone() const { return menuWindowIPhone_; }
+    std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }
+    // Tests: a fresh once-per-process guard.
+    void resetLaunchTasksForTesting() { launchTasksDone_ = false; }
+
 private:
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<CrashReportingService> crashReportingService_;
     std::shared_ptr<EASTestManager> testManager_;
     std::shared_ptr<EASTestMainViewController> testViewController_;
+
+    bool launchTasksDone_ = false;
+    bool databaseUpgradeRequired_ = false;
+    bool databaseUpgradeInProgress_ = false;
+    bool preventSwitchBetweenNavigationControllers_ = false;
+    quint64 pingBackgroundTaskIdentifier_ = 0;
+    std::shared_ptr<fnd::Reachability> reachability_;
+    std::shared_ptr<DynamicTypeNotificationController> dynamicTypeNotificationController_;
+    std::shared_ptr<ui::ViewController> fatalErrorViewController_;
+    std::shared_ptr<ui::Window> menuWindowIPhone_;
+    std::shared_ptr<ui::Window> migrationWindow_;
+    std::shared_ptr<ui::View> progressHud_;
+    std::vector<std::shared_ptr<OpenURLHandler>> openUrlHandlers_;
+    std::vector<fnd::ObserverToken> observers_;
 };

@@ -192,9 +192,11 @@ void AlertController::loadView() {
 // ---------------------------------------------------------------- AlertView
 
 namespace {
+// Never destroyed: an alert still shown when the application ends holds widgets, which must not be
+// torn down by the static destructors after the application object has gone.
 std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
-    static std::vector<std::shared_ptr<AlertView>> alerts;
-    return alerts;
+    static auto* alerts = new std::vector<std::shared_ptr<AlertView>>;
+    return *alerts;
 }
 } // namespace
 

@@ -1,0 +1,100 @@
+// What the mail client's start-up and entry points ask of areas that plug in beside the shell: the
+// screens (containers, compose, the message picker), local and mail notifications, push
+// subscription, calendar reminders and the management library. Each is a function the area installs
+// at start-up; an empty one does nothing (or answers "nothing"), so the shell runs with whatever is
+// installed. Set on the main thread before the start-up chain runs; read on the main thread (the
+// migration's notification clean-up runs there too).
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Url.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FileAttachment;
+class MessageItem;
+
+namespace ui {
+class ViewController;
+} // namespace ui
+
+struct ShellServices {
+    // ---- Notifications ----
+    // Cancels every scheduled local notification of the application.
+    std::function<void()> cancelAllLocalNotifications;
+    // Removes the delivered new-mail notifications.
+    std::function<void()> cancelAllCurrentMailNotifications;
+    // Sets the launcher badge.
+    std::function<void(qint64)> setBadgeNumber;
+    std::function<void()> unregisterForRemoteNotifications;
+    // Schedules an account's calendar reminders (must schedule).
+    std::function<void(const QString& accountId)> scheduleAllCalendarNotificationsForAccount;
+    // Asks the user once whether the application may notify (the notification area's prompt).
+    std::function<void()> requestUserConsentForNotifications;
+    // A local notification handed over with the launch options, handled as if tapped.
+    std::function<void(const QVariant& notification)> handleLocalNotification;
+
+    // ---- Push ----
+    std::function<bool()> isPushNotificationEnabled;
+    std::function<QString()> pushNotificationParametersString;
+    std::function<void(const QString& accountId, const QString& sessionId)> performDevicePushSubscription;
+    std::function<void(const QString& accountId, const QString& sessionId)> unSubscribeForAccount;
+
+    // ---- Screens ----
+    // The iPhone mail root and the iPad container (made by the container area).
+    std::function<std::shared_ptr<ui::ViewController>()> messageFolderNavigationController;
+    std::function<std::shared_ptr<ui::ViewController>()> calendarNavigationController;
+    std::function<std::shared_ptr<ui::ViewController>()> containerViewController;
+    // The slide-out menu: hide it; bring the menu window up.
+    std::function<void()> hideSlideOutMenu;
+    std::function<void()> showMenuWindow;
+    // Inbox and calendar of the quick actions, on the given root.
+    std::function<void(const QString& inboxFolderId)> showInbox;
+    std::function<void()> showCalendar;
+    // Removes every screen of the previous user (the user switch).
+    std::function<void()> resetAppUI;
+    // Dismisses the triage view, then runs the completion (at once when there is none).
+    std::function<void(std::function<void()> completion)> dismissTriageViewWithCompletion;
+    // The compose screen: a new message; a prepared message (send and cancel return URLs); a
+    // reply-all to a message with further attachments.
+    std::function<void()> presentNewMessage;
+    std::function<void(const std::shared_ptr<MessageItem>& message,
+                       const std::vector<std::shared_ptr<FileAttachment>>& additionalAttachments,
+                       const std::optional<fnd::Url>& sendReturnUrl,
+                       const std::optional<fnd::Url>& cancelReturnUrl)>
+        presentComposeMessage;
+    std::function<void(const std::shared_ptr<MessageItem>& message,
+                       const std::vector<std::shared_ptr<FileAttachment>>& additionalAttachments,
+                       const std::optional<fnd::Url>& sendReturnUrl,
+                       const std::optional<fnd::Url>& cancelReturnUrl)>
+        presentReplyAllToMessage;
+    // The message picker of an opened file: answers through the callbacks (new message, an existing
+    // message, cancelled); when none is installed the file goes into a new message.
+    struct MessagePickerCallbacks {
+        std::function<void()> newMessage;
+        std::function<void(const std::shared_ptr<MessageItem>& message)> existingMessage;
+        std::function<void()> cancelled;
+    };
+    std::function<void(const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+                       MessagePickerCallbacks callbacks)>
+        presentSelectMessage;
+    // The settings export of a "tvnmailex" URL with the host "exportsettings".
+    std::function<void(const std::shared_ptr<MessageItem>& message,
+                       const std::optional<fnd::Url>& successReturnUrl)>
+        exportSettingsUsingPopulatedMessageItem;
+    // The file-sharing request waiting for the answer of a "tvnmail" URL with the host "attachFiles";
+    // false when none waits.
+    std::function<bool(const fnd::Url& url)> invokeOmbrelDelegateForUrl;
+    // One-button alert (title, message).
+    std::function<void(const QString& title, const QString& message)> showAlert;
+
+    static ShellServices& shared();
+    // Tests: every function emptied.
+    static void reset();
+};
