@@ -21,6 +21,7 @@
 #include "util/LocaleUtils.h"
 #include "util/NumberArabicSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -124,11 +125,11 @@ void IPadHomeMenuTableViewVerticalCell::layoutSubviews() {
     }
     separator_->setFrame(QRectF(0, h - 1, w, 1));
     separator_->setBackgroundColor(ColorUtils::navBarSeparatorColor());
-    // The content ends at the accessory's bottom (none: 0); the cell's own background fills the row.
+    // The content view keeps the cell's height at least: here a view clips what it holds, so a content
+    // view as short as its accessory would hide the name and the line.
     QRectF contentFrame = content->frame();
-    contentFrame.setHeight(accessory_ ? accessory_->frame().bottom() : 0);
+    contentFrame.setHeight(std::max(h, accessory_ ? accessory_->frame().bottom() : 0.0));
     content->setFrame(contentFrame);
-    // Views placed in a view of no height still show: the content view does not clip.
 }
 
 // ---------------------------------------------------------------- the menu
