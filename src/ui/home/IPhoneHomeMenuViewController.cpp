@@ -92,8 +92,8 @@ const std::shared_ptr<ui::Label>& IPhoneHomeMenuTableViewCell::countLabel() {
         countLabel_->setTextColor(ColorUtils::AppPrimaryActionColor());
         countLabel_->setFont(FontUtils::helveticaNeueHeadline2());
         countLabel_->setAccessibilityIdentifier(u"HomeMenuCountLabel"_s);
+        // The accessory view only: moved into the content view it would be placed outside it.
         setAccessoryView(countLabel_);
-        contentView()->addSubview(countLabel_);
     }
     return countLabel_;
 }
@@ -429,7 +429,7 @@ QString IPhoneHomeMenuViewController::nextEventLine(const std::shared_ptr<Calend
         return QString();
     const fnd::Date start = *event->start();
     const std::optional<fnd::Date> end = event->end();
-    if (event->isAllDayEvent() && start.timeIntervalSinceDate(now) <= kDaySeconds)
+    if (event->isAllDayEventValue() && start.timeIntervalSinceDate(now) <= kDaySeconds)
         return u"%1: %2"_s.arg(homemenu::localized(u"Next event"_s),
                                homemenu::localized(u"All day tomorrow"_s));
     const QString startText = DateParser::dateToTimeString(start);

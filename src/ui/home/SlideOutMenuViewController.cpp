@@ -68,13 +68,14 @@ std::shared_ptr<GrabTab> GrabTab::defaultGrabTab(const std::weak_ptr<GrabTabDele
 void GrabTab::setUp() {
     std::weak_ptr<ui::View> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<GrabTab>(weak.lock()); };
-    pan_ = menugestures::PanRecognizer::attach(*this, [self](menugestures::Recognizer& r) {
-        if (auto tab = self())
-            tab->handleDragGesture(static_cast<menugestures::PanRecognizer&>(r));
-    });
+    // The tap filter consumes the presses it sees: attached first, it sees them last.
     tap_ = ui::TapGestureRecognizer::attach(*this, [self](ui::TapGestureRecognizer&) {
         if (auto tab = self())
             tab->handleTabGesture();
+    });
+    pan_ = menugestures::PanRecognizer::attach(*this, [self](menugestures::Recognizer& r) {
+        if (auto tab = self())
+            tab->handleDragGesture(static_cast<menugestures::PanRecognizer&>(r));
     });
     longPress_ = menugestures::LongPressRecognizer::attach(*this, [self](menugestures::Recognizer& r) {
         if (auto tab = self())
@@ -233,9 +234,10 @@ const std::shared_ptr<ui::View>& SlideOutMenuViewController::contentViewOverlay(
             if (auto self = std::static_pointer_cast<SlideOutMenuViewController>(weak.lock()))
                 self->hideMenuIfShown();
         };
+        // The tap filter consumes the presses it sees: attached first, it sees them last.
+        ui::TapGestureRecognizer::attach(*overlay_, [hide](ui::TapGestureRecognizer&) { hide(); });
         overlaySwipe_ = menugestures::SwipeRecognizer::attach(
             *overlay_, [hide](menugestures::Recognizer&) { hide(); }, swipeDirectionForMenuSide(side_));
-        ui::TapGestureRecognizer::attach(*overlay_, [hide](ui::TapGestureRecognizer&) { hide(); });
     }
     return overlay_;
 }
