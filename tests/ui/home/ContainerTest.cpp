@@ -10,6 +10,7 @@
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/IPadHomeMenuViewController.h"
 #include "ui/home/MenuSupport.h"
+#include "ui/toolkit/FontDynamicType.h"
 
 namespace container_test {
 
@@ -198,6 +199,21 @@ TEST_F(TabletContainerLtr, PaneShownBeforeTheViewTurnedGetsTheLandscapeFrame) {
     EXPECT_EQ(container_->correctFrame(), QRectF(44, 0, 980, 768));
     container_->view()->setFrame(QRectF(0, 0, 1024, 768));
     EXPECT_EQ(container_->correctFrame(), QRectF(44, 0, 980, 768));
+}
+
+TEST_F(TabletContainerLtr, TurnsAndTextSizeRebuildTheRowsKeepingTheSelection) {
+    build(false);
+    tapRow(2);
+    auto before = menu().contactsCell();
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
+    EXPECT_NE(menu().contactsCell(), before) << "cells are made again with the new fonts";
+    menu().reloadTableViewAndSelectionOnRotation();
+    window_->layoutIfNeeded();
+    EXPECT_EQ(menu().selectedIndexPath().row, 2);
+    EXPECT_TRUE(menu().contactsCell()->isSelected());
+    EXPECT_FALSE(menu().mailCell()->isSelected());
+    EXPECT_EQ(table().indexPathForSelectedRow(), std::optional<fnd::IndexPath>(fnd::IndexPath{0, 2}));
 }
 
 TEST(IPadHomeMenuCell, OddTextWidthsGrowByOne) {
