@@ -11,7 +11,8 @@
 // - willDisplayLockedViewController: a portrait-only navigation is about to show: the interface is
 //   held in portrait (the slide-out container's orientations become portrait) until released.
 // - setSlideOutViewControllerOrientationMask: the orientations the slide-out container supports.
-// - reset: forgets every screen of the mail interface (user switch, tests).
+// - reset: forgets every screen of the mail interface (user switch, tests); the shell calls it before
+//   the application object goes away, as the windows are widgets.
 //
 // Main thread only.
 #pragma once

@@ -9,6 +9,7 @@
 #include "store/Settings.h"
 #include "ui/home/MenuGestures.h"
 #include "ui/home/MenuSupport.h"
+#include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/ViewUtils.h"
@@ -251,8 +252,8 @@ const std::shared_ptr<GrabTab>& SlideOutMenuViewController::grabTab() {
         tab_->setDragGestureMinY(minY);
         tab_->setDragGestureMaxY(ui::Screen::mainScreen().bounds().height() - minY);
         tab_->setHidden(grabTabHidden_);
-        tab_->setProperty("accessibilityTraits", u"staticText"_s);
-        tab_->setAccessibilityLabel(homemenu::localized(u"Main Menu"_s));
+        AccessibilityUtils::makeAccessibleWithAccessibilityLabelAndTraitsMask(
+            *tab_, homemenu::localized(u"Main Menu"_s), AccessibilityTraitStaticText);
     }
     return tab_;
 }

@@ -14,6 +14,7 @@
 #include "ui/home/MenuGestures.h"
 #include "ui/home/MenuSupport.h"
 #include "ui/home/SlideOutMenuViewController.h"
+#include "ui/toolkit/ButtonUtils.h"
 
 namespace slide_out_menu_test {
 
@@ -101,6 +102,8 @@ TEST_F(PhoneMenu, TouchesOutsideTheMenuLayerReachTheContent) {
     EXPECT_EQ(menuView().frame().size(), QSizeF(264, kScreenH));
     EXPECT_EQ(tab().frame(), QRectF(0, kScreenH - 90 - 44, 44, 44));
     EXPECT_TRUE(container_->contentViewOverlay()->isHidden());
+    EXPECT_EQ(tab().accessibilityIdentifier(), u"GrabTab"_s);
+    EXPECT_EQ(AccessibilityUtils::accessibilityTraits(tab()), AccessibilityTraitStaticText);
     tapAt(screenFrame(*contentButton_).center());
     EXPECT_EQ(contentTaps_, 1) << "the tap fell through the menu layer";
     // With the menu out, the overlay takes the same tap and closes the menu.
