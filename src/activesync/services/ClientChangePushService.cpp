@@ -124,7 +124,7 @@ void ClientChangePushService::tick() {
         if (!pushClientChangesToServerForAccountId(accountId, context, &error)) {
             TVN_LOG(TVNLOG_WARNING, u"Client change push failed with error.domain=%@, error.code=%ld",
                     error.domain(), static_cast<long>(error.code()));
-            registerClientChangeOccurred_.store(true);
+            setRegisterClientChangeOccurred(true);
         }
     }
     performPingWatchdogOperationsForAccountId(accountId);
@@ -267,3 +267,11 @@ void sendMailDeletedNotification() {
 }
 
 } // namespace NotificationCenterUtil
+
+void ClientChangePushService::setRegisterClientChangeOccurred(bool value) {
+    if (registerClientChangeOccurred_.exchange(value) == value)
+        return;
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(ClientChangePushNotifications::kRegisterClientChangeOccurredChanged), this,
+        {{QStringLiteral("new"), value}});
+}

@@ -38,6 +38,12 @@ inline constexpr auto kDomain = u"com.tovrin.mail.ClientChangePushService.error"
 inline constexpr qint64 kAccountNotFound = 0;
 } // namespace ClientChangePushErrors
 
+namespace ClientChangePushNotifications {
+// Posted on the setter's thread when the client-change flag changes; the new value under "new".
+inline constexpr auto kRegisterClientChangeOccurredChanged =
+    u"ClientChangePushServiceRegisterClientChangeOccurred";
+} // namespace ClientChangePushNotifications
+
 class ClientChangePushService : public std::enable_shared_from_this<ClientChangePushService> {
 public:
     // What the service asks of the account controller.
@@ -65,7 +71,8 @@ public:
     bool isStarted() const;
 
     bool registerClientChangeOccurred() const { return registerClientChangeOccurred_.load(); }
-    void setRegisterClientChangeOccurred(bool value) { registerClientChangeOccurred_.store(value); }
+    // Posts ClientChangePushNotifications::kRegisterClientChangeOccurredChanged when the value changes.
+    void setRegisterClientChangeOccurred(bool value);
 
     // The timer's action: one tick scheduled on the service queue.
     void onClientPushServiceTimerFired();

@@ -66,7 +66,8 @@ void View::setCenter(const QPointF& center) {
 void View::placeWidget() {
     if (superview_) {
         setGeometry(frame_.translated(-superview_->boundsOrigin_).toAlignedRect());
-    } else if (isWindow() && dynamic_cast<Window*>(this)) {
+    } else if (dynamic_cast<Window*>(this)) {
+        // A window: top-level, or one level of a window surface.
         setGeometry(frame_.toAlignedRect());
     } else {
         resize(QRectF(QPointF(), frame_.size()).toAlignedRect().size());

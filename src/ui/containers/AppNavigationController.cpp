@@ -138,3 +138,9 @@ void AppPortraitNavigationController::viewWillAppear(bool animated) {
         handler();
     AppNavigationController::viewWillAppear(animated);
 }
+
+bool NavigationControllerActionSheets::actionSheetsInPopover(const ui::NavigationController& navigation) {
+    if (const auto* app = dynamic_cast<const AppNavigationController*>(&navigation))
+        return app->actionSheetsInPopover();
+    return DeviceUtils::iPad();
+}

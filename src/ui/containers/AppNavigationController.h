@@ -69,6 +69,11 @@ private:
     bool toolbarEmbossedLineHidden_ = false;
 };
 
+// The same question for any navigation controller: action sheets show in popovers on the tablet.
+namespace NavigationControllerActionSheets {
+bool actionSheetsInPopover(const ui::NavigationController& navigation);
+} // namespace NavigationControllerActionSheets
+
 class AppPortraitNavigationController : public AppNavigationController {
 public:
     using AppNavigationController::AppNavigationController;

@@ -124,6 +124,11 @@ TEST_F(AppNavigation, PopoversTabletAndToolbarLine) {
             std::make_shared<AppNavigationController>(std::make_shared<ViewController>(), c.inPopover);
         navigation->view();
         EXPECT_EQ(navigation->actionSheetsInPopover(), c.sheetsInPopover);
+        // Asked as any navigation controller, the answer is the same; a plain one answers by device.
+        EXPECT_EQ(NavigationControllerActionSheets::actionSheetsInPopover(*navigation), c.sheetsInPopover);
+        auto plain = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        EXPECT_EQ(NavigationControllerActionSheets::actionSheetsInPopover(*plain),
+                  c.idiom == UserInterfaceIdiom::Pad);
         EXPECT_EQ(navigation->toolbarEmbossedLine() != nullptr, c.line);
         EXPECT_EQ(EmbossedLine::embossedLinePresentInView(*navigation->toolbar()), c.line);
         EXPECT_EQ(navigation->edgesForExtendedLayout(),

@@ -1,0 +1,444 @@
+#include "ui/home/IPadHomeMenuViewController.h"
+
+#include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "store/Folder.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/home/ContainerViewController.h"
+#include "ui/home/MailInterface.h"
+#include "ui/home/MenuSupport.h"
+#include "ui/toolkit/ButtonUtils.h"
+#include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/FontUtils.h"
+#include "util/LocaleUtils.h"
+#include "util/NumberArabicSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const fnd::IndexPath kMailRow{0, 0};
+
+// The sync notifications the menus follow.
+const QString kSyncNotifications[] = {
+    QString::fromUtf16(NotificationDispatcher::kSyncWindowDeliveredForFolders),
+    QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders),
+    QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders)};
+
+} // namespace
+
+// ---------------------------------------------------------------- cells
+
+IPadHomeMenuTableViewCell::IPadHomeMenuTableViewCell(ui::TableViewCellStyle style,
+                                                     const QString& reuseIdentifier)
+    : ui::TableViewCell(style, reuseIdentifier) {
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    IPadHomeMenuTableViewCell::setSelected(false);
+}
+
+void IPadHomeMenuTableViewCell::setSelected(bool selected, bool animated) {
+    ui::TableViewCell::setSelected(selected, animated);
+    const QColor text =
+        selected ? ColorUtils::navBarCountSelectedStateColor() : ColorUtils::navBarTextNormalStateColor();
+    const QColor background =
+        selected ? ColorUtils::AppPrimaryActionColor() : ColorUtils::navBarNormalStateBackgroundColor();
+    setBackgroundColor(background);
+    contentView()->setBackgroundColor(background);
+    textLabel()->setTextColor(text);
+}
+
+void IPadHomeMenuTableViewButtonCell::setSelected(bool selected, bool animated) {
+    IPadHomeMenuTableViewCell::setSelected(selected, animated);
+    if (button_)
+        button_->setSelected(selected);
+}
+
+IPadHomeMenuTableViewVerticalCell::IPadHomeMenuTableViewVerticalCell(ui::TableViewCellStyle style,
+                                                                     const QString& reuseIdentifier)
+    : IPadHomeMenuTableViewCell(style, reuseIdentifier) {
+    label_ = std::make_shared<homemenu::VerticalLabel>();
+    separator_ = std::make_shared<ui::View>();
+    contentView()->addSubview(label_);
+    contentView()->addSubview(separator_);
+    setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    textLabel()->setHidden(true);
+    IPadHomeMenuTableViewVerticalCell::setSelected(false);
+}
+
+void IPadHomeMenuTableViewVerticalCell::setSelected(bool selected, bool animated) {
+    IPadHomeMenuTableViewCell::setSelected(selected, animated);
+    if (label_)
+        label_->setTextColor(selected ? ColorUtils::navBarCountSelectedStateColor()
+                                      : ColorUtils::navBarTextNormalStateColor());
+}
+
+void IPadHomeMenuTableViewVerticalCell::setAccessory(const std::shared_ptr<ui::View>& view) {
+    if (accessory_ == view)
+        return;
+    if (accessory_)
+        accessory_->removeFromSuperview();
+    accessory_ = view;
+    setNeedsLayout();
+}
+
+double IPadHomeMenuTableViewVerticalCell::evenedWidth(double fittedWidth) {
+    const auto whole = static_cast<long long>(fittedWidth);
+    return whole % 2 != 0 ? fittedWidth + 1 : fittedWidth;
+}
+
+void IPadHomeMenuTableViewVerticalCell::layoutSubviews() {
+    const double w = frame().width();
+    const double h = frame().height();
+    ui::View* content = contentView();
+    content->setFrame(QRectF(0, 0, w, h));
+    // Measured in the turned box: the text's own width and height.
+    const QSizeF fitted = label_->sizeThatFits(QSizeF(h, w));
+    const double textLength = evenedWidth(fitted.width());
+    label_->setFrame(QRectF(0, 0, fitted.height(), textLength));
+    label_->setCenter(content->bounds().center());
+    QRectF labelFrame = label_->frame();
+    labelFrame.moveTop(16);
+    label_->setFrame(labelFrame);
+    if (accessory_) {
+        const double top = labelFrame.bottom() + 6;
+        if (dynamic_cast<ui::Label*>(accessory_.get())) {
+            accessory_->setFrame(QRectF(0, top, w, accessory_->frame().height()));
+        } else {
+            QRectF frame = accessory_->frame();
+            frame.moveCenter(QPointF(content->bounds().center().x(), frame.center().y()));
+            frame.moveTop(top);
+            accessory_->setFrame(frame);
+        }
+        if (accessory_->superview() != content)
+            content->addSubview(accessory_);
+    }
+    separator_->setFrame(QRectF(0, h - 1, w, 1));
+    separator_->setBackgroundColor(ColorUtils::navBarSeparatorColor());
+    // The content view keeps the cell's height at least: here a view clips what it holds, so a content
+    // view as short as its accessory would hide the name and the line.
+    QRectF contentFrame = content->frame();
+    contentFrame.setHeight(std::max(h, accessory_ ? accessory_->frame().bottom() : 0.0));
+    content->setFrame(contentFrame);
+}
+
+// ---------------------------------------------------------------- the menu
+
+IPadHomeMenuViewController::IPadHomeMenuViewController(store::ManagedObjectContextPtr context)
+    : ui::TableViewController(ui::TableViewStyle::Plain)
+    , context_(std::move(context)) {
+    setClearsSelectionOnViewWillAppear(false);
+}
+
+IPadHomeMenuViewController::~IPadHomeMenuViewController() = default;
+
+void IPadHomeMenuViewController::loadView() {
+    auto table = std::make_shared<ui::TableView>(QRectF(), ui::TableViewStyle::Plain);
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table->setDataSource(weakAs<ui::TableViewDataSource>());
+    table->setDelegate(weakAs<ui::TableViewDelegate>());
+    table->setScrollEnabled(false);
+    table->setBounces(false);
+    table->setAutoresizesSubviews(true);
+    table->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    table->setAccessibilityIdentifier(u"IpadNavigationTableIdentifier"_s);
+    table->setBackgroundColor(ColorUtils::navBarNormalStateBackgroundColor());
+    setView(table);
+}
+
+void IPadHomeMenuViewController::viewDidLoad() {
+    ui::TableViewController::viewDidLoad();
+    selected_ = kMailRow;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    for (const QString& name : kSyncNotifications)
+        observations_.push_back(
+            center.addObserverForName(name, nullptr, nullptr, [weak, name](const fnd::Notification&) {
+                fnd::DispatchQueue::main()->async([weak, name] {
+                    if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                        self->onSyncWindowCompletedForFolder(name);
+                });
+            }));
+    observations_.push_back(center.addObserverForName(
+        QString::fromUtf16(ClientChangePushNotifications::kRegisterClientChangeOccurredChanged), nullptr,
+        nullptr, [weak](const fnd::Notification& note) {
+            const QVariant value = note.userInfo.value(u"new"_s);
+            if (value.isValid() && !value.toBool())
+                return;
+            fnd::DispatchQueue::main()->async([weak] {
+                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                    self->updateMailCell();
+            });
+        }));
+    observations_.push_back(center.addObserverForName(
+        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
+        [weak](const fnd::Notification&) {
+            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                self->scaleDynamicType();
+        }));
+}
+
+QString IPadHomeMenuViewController::inboxFolderId() {
+    if (inboxFolderId_.isEmpty()) {
+        const QString logged = TKUserManager::sharedInstance().loggedOnAccountId();
+        if (!logged.isEmpty() && context_) {
+            if (auto account = TKExchangeAccount::findWithAccountId(logged, context_)) {
+                accountId_ = account->accountId();
+                if (auto inbox = Folder::inboxForAccountId(accountId_, context_))
+                    inboxFolderId_ = inbox->folderId();
+            }
+        }
+    }
+    return inboxFolderId_;
+}
+
+std::shared_ptr<IPadHomeMenuTableViewVerticalCell>
+IPadHomeMenuViewController::allocAndInitCellWithText(const QString& text) {
+    auto cell = std::make_shared<IPadHomeMenuTableViewVerticalCell>(ui::TableViewCellStyle::Default, text);
+    cell->verticalLabel()->setText(text);
+    cell->verticalLabel()->setFont(FontUtils::helveticaNeueLightBody());
+    cell->textLabel()->setText(text);
+    return cell;
+}
+
+std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::mailCell() {
+    if (!mailCell_) {
+        mailCell_ = allocAndInitCellWithText(homemenu::localized(u"MAIL"_s));
+        mailCell_->setAccessibilityIdentifier(u"IpadMailCellIdentifier"_s);
+    }
+    return mailCell_;
+}
+
+std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::calendarCell() {
+    if (!calendarCell_) {
+        calendarCell_ = allocAndInitCellWithText(homemenu::localized(u"CALENDAR"_s));
+        calendarCell_->setAccessibilityIdentifier(u"IpadCalendarCellIdentifier"_s);
+    }
+    return calendarCell_;
+}
+
+std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::contactsCell() {
+    if (!contactsCell_) {
+        contactsCell_ = allocAndInitCellWithText(homemenu::localized(u"CONTACTS"_s));
+        contactsCell_->setAccessibilityIdentifier(u"IpadContactCellIdentifier"_s);
+    }
+    return contactsCell_;
+}
+
+std::shared_ptr<homemenu::SpinningButton> IPadHomeMenuViewController::syncButton() {
+    if (!syncButton_) {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        syncButton_ = ButtonUtils::syncButtonWithTarget<homemenu::SpinningButton>([weak] {
+            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                self->onSyncButtonPressed();
+        });
+        ButtonUtils::sizeForTouchGuidelines(*syncButton_);
+        syncButton_->setAccessibilityLabel(homemenu::localized(u"Refresh mail"_s));
+        syncButton_->setAccessibilityIdentifier(u"IpadSyncButtonIdentifier"_s);
+    }
+    return syncButton_;
+}
+
+std::shared_ptr<ui::Button> IPadHomeMenuViewController::settingsButton() {
+    if (!settingsButton_) {
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        settingsButton_ = ButtonUtils::settingsButtonWithTarget([weak] {
+            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                self->onSettingsButtonPressed();
+        });
+        ButtonUtils::sizeForTouchGuidelines(*settingsButton_);
+        settingsButton_->setAccessibilityLabel(homemenu::localized(u"Settings"_s));
+        settingsButton_->setAccessibilityIdentifier(u"IpadSettingsButtonIdentifier"_s);
+    }
+    return settingsButton_;
+}
+
+std::shared_ptr<ui::TableViewCell> IPadHomeMenuViewController::syncCell() {
+    if (!syncCell_) {
+        syncCell_ = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, QString());
+        syncCell_->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        syncCell_->setBackgroundColor(ColorUtils::navBarNormalStateBackgroundColor());
+        auto button = syncButton();
+        button->setFrame(QRectF(QPointF(0, 0), button->frame().size()));
+        syncCell_->contentView()->addSubview(button);
+    }
+    return syncCell_;
+}
+
+std::shared_ptr<IPadHomeMenuTableViewButtonCell> IPadHomeMenuViewController::settingsCell() {
+    if (!settingsCell_) {
+        settingsCell_ =
+            std::make_shared<IPadHomeMenuTableViewButtonCell>(ui::TableViewCellStyle::Default, QString());
+        settingsCell_->setAccessibilityIdentifier(u"IpadSettingCellIdentifier"_s);
+        auto button = settingsButton();
+        button->setFrame(QRectF(QPointF(0, 0), button->frame().size()));
+        settingsCell_->contentView()->addSubview(button);
+        settingsCell_->setSelectableButton(button);
+        settingsCell_->setSelected(false);
+    }
+    return settingsCell_;
+}
+
+std::shared_ptr<ui::TableViewCell>
+IPadHomeMenuViewController::cellForRowAtIndexPath(ui::TableView&, const fnd::IndexPath& path) {
+    switch (path.row) {
+    case 0:
+        return mailCell();
+    case 1:
+        return calendarCell();
+    case 2:
+        return contactsCell();
+    case 3:
+        return syncCell();
+    case 4:
+        return settingsCell();
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<double> IPadHomeMenuViewController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                          const fnd::IndexPath& path) {
+    if (path.row == 4)
+        return kSettingsRowHeight;
+    return (table.frame().height() - kSettingsRowHeight) * 0.25;
+}
+
+void IPadHomeMenuViewController::showUnreadCount(IPadHomeMenuTableViewCell& cell) {
+    auto* vertical = dynamic_cast<IPadHomeMenuTableViewVerticalCell*>(&cell);
+    if (!vertical)
+        return;
+    qint64 count = 0;
+    if (!inboxFolderId().isEmpty())
+        if (auto account = TKExchangeAccount::findWithAccountId(accountId_, context_))
+            count = MessageItem::unreadMessageCountForFolderId(inboxFolderId_, account, context_);
+    if (count <= 0) {
+        vertical->setAccessory(nullptr);
+        return;
+    }
+    auto label = std::make_shared<ui::Label>();
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setText(LocaleUtils::isArabic() ? NumberArabicSupport::covertIndoArabicNumberToEasternArabic(count)
+                                           : QString::number(count));
+    label->setTextColor(selected_ == kMailRow ? ColorUtils::navBarCountSelectedStateColor()
+                                              : ColorUtils::AppPrimaryActionColor());
+    label->setFont(FontUtils::helveticaNeueLightBody());
+    label->sizeToFit();
+    label->setAccessibilityIdentifier(u"IpadMailCountLabel"_s);
+    vertical->setAccessory(label);
+}
+
+void IPadHomeMenuViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+                                                 const fnd::IndexPath& path) {
+    cell.setSelected(path == selected_);
+    if (path == kMailRow)
+        if (auto* menuCell = dynamic_cast<IPadHomeMenuTableViewCell*>(&cell))
+            showUnreadCount(*menuCell);
+}
+
+std::optional<fnd::IndexPath>
+IPadHomeMenuViewController::willSelectRowAtIndexPath(ui::TableView&, const fnd::IndexPath& path) {
+    if (path.row == 3)
+        return std::nullopt;
+    return path;
+}
+
+void IPadHomeMenuViewController::didSelectRowAtIndexPath(ui::TableView&, const fnd::IndexPath& path) {
+    if (path.row == 3)
+        return;
+    ui::Application::sharedApplication().endEditing();
+    setSelectedIndexPath(path);
+    auto container = container_.lock();
+    switch (path.row) {
+    case 0:
+        if (container)
+            container->didTapMailButton();
+        break;
+    case 1:
+        if (auto panes = MailInterface::shared().panes())
+            panes->triggerCalendarSyncFromServer();
+        if (container)
+            container->didTapCalendarButton();
+        break;
+    case 2:
+        if (container)
+            container->didTapContactsButton();
+        break;
+    default:
+        break;
+    }
+}
+
+void IPadHomeMenuViewController::setSelectedIndexPath(const fnd::IndexPath& path) {
+    const fnd::IndexPath previous = selected_;
+    if (isViewLoaded()) {
+        if (ui::TableViewCell* old = tableView()->cellForRowAtIndexPath(previous))
+            old->setSelected(false);
+        if (ui::TableViewCell* now = tableView()->cellForRowAtIndexPath(path))
+            now->setSelected(true);
+        tableView()->selectRowAtIndexPath(path, false, ui::TableViewScrollPosition::None);
+    }
+    selected_ = path;
+    if (previous == kMailRow || path == kMailRow)
+        updateMailCell();
+}
+
+void IPadHomeMenuViewController::selectMenuWithIndex(qsizetype row) {
+    setSelectedIndexPath(fnd::IndexPath{0, row});
+}
+
+void IPadHomeMenuViewController::updateMailCell() {
+    if (!isViewLoaded())
+        return;
+    tableView()->reloadRowsAtIndexPaths({kMailRow}, ui::TableViewRowAnimation::None);
+}
+
+void IPadHomeMenuViewController::reloadTableViewAndSelectionOnRotation() {
+    if (!isViewLoaded())
+        return;
+    tableView()->reloadData();
+    tableView()->selectRowAtIndexPath(selected_, false, ui::TableViewScrollPosition::None);
+    if (ui::TableViewCell* cell = tableView()->cellForRowAtIndexPath(selected_))
+        cell->setSelected(true);
+}
+
+void IPadHomeMenuViewController::onSyncButtonPressed() {
+    inboxFolderId();
+    if (auto panes = MailInterface::shared().panes())
+        panes->syncAutoUpdateFoldersForAccount(accountId_);
+    syncButton()->setRotating(true);
+}
+
+void IPadHomeMenuViewController::onSettingsButtonPressed() {
+    setSelectedIndexPath(fnd::IndexPath{0, 4});
+    if (auto container = container_.lock())
+        container->didTapSettingsButton();
+    if (auto panes = MailInterface::shared().panes())
+        panes->updateSettings();
+}
+
+void IPadHomeMenuViewController::onSyncWindowCompletedForFolder(const QString& name) {
+    updateMailCell();
+    if (name == QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders))
+        syncButton()->setRotating(false);
+}
+
+void IPadHomeMenuViewController::scaleDynamicType() {
+    mailCell_.reset();
+    calendarCell_.reset();
+    contactsCell_.reset();
+    settingsCell_.reset();
+    syncCell_.reset();
+    if (isViewLoaded())
+        tableView()->reloadData();
+}

@@ -1,0 +1,42 @@
+// Small pieces the home menus share: the refresh button that spins while a sync runs, the sync
+// calls (through MailPanes' defaults: the account controller), the localized texts, and the
+// notification sent when the client-change flag is raised.
+#pragma once
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantAnimation>
+#include <memory>
+
+namespace homemenu {
+
+// The application's string for the key (the key itself when there is none).
+QString localized(const QString& key);
+
+// A button whose image turns while `rotating`; stopping lets the current turn finish.
+class SpinningButton : public ui::Button {
+public:
+    explicit SpinningButton(ui::ButtonType type = ui::ButtonType::Custom);
+    ~SpinningButton() override;
+    bool isRotating() const { return rotating_; }
+    void setRotating(bool rotating);
+    // The angle drawn now, in degrees.
+    double angle() const { return angle_; }
+    void drawRect(QPainter& painter, const QRectF& rect) override;
+
+private:
+    std::unique_ptr<QVariantAnimation> animation_;
+    double angle_ = 0;
+    bool rotating_ = false;
+};
+
+// A label drawn turned a quarter counter-clockwise: the text reads from bottom to top. Its frame is
+// the turned box (width = the text's height).
+class VerticalLabel : public ui::Label {
+public:
+    void drawRect(QPainter& painter, const QRectF& rect) override;
+};
+
+} // namespace homemenu
