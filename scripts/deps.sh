@@ -22,6 +22,7 @@ PACKAGES=(
     python3-dateutil python3-icalendar libical-dev python3-caldav
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev
+    qt6-webengine-dev
 )
 
 missing=()

@@ -55,26 +55,47 @@ WebView::WebView(const QRectF& frame)
                      [this](const QUrl& url) { activateLink(url.toString()); });
 }
 
+WebView::WebView(const QRectF& frame, NoBrowser)
+    : View(frame) {
+    setBackgroundColor(Qt::white);
+}
+
 WebView::~WebView() = default;
 
 QTextBrowser* WebView::browser() const {
     return browser_;
 }
 
+QWidget* WebView::contentWidget() const {
+    return browser_ ? browser_->viewport() : const_cast<WebView*>(this);
+}
+
 void WebView::layoutSubviews() {
-    browser_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    if (browser_)
+        browser_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
 }
 
 void WebView::setOpaque(bool opaque) {
-    browser_->viewport()->setAutoFillBackground(opaque);
+    if (browser_)
+        browser_->viewport()->setAutoFillBackground(opaque);
 }
 
 QString WebView::plainText() const {
-    return browser_->toPlainText();
+    return browser_ ? browser_->toPlainText() : QString();
 }
 
 QString WebView::selectedText() const {
-    return browser_->textCursor().selectedText();
+    return browser_ ? browser_->textCursor().selectedText() : QString();
+}
+
+void WebView::evaluateJavaScript([[maybe_unused]] const QString& script, ScriptCallback callback) {
+    if (!callback)
+        return;
+    fnd::DispatchQueue::main()->async([callback = std::move(callback)] { callback(QVariant()); });
+}
+
+QString WebView::stringByEvaluatingJavaScriptFromString([[maybe_unused]] const QString& script) {
+    return {};
 }
 
 void WebView::loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl) {
