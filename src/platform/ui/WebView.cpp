@@ -5,12 +5,54 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QUrl>
 #include <QtWidgets/QTextBrowser>
 
 namespace ui {
 
 namespace {
 constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
+struct MemoryPage {
+    QByteArray content;
+    QByteArray mimeType;
+};
+
+QHash<QString, MemoryPage>& memoryPages() {
+    static QHash<QString, MemoryPage> pages;
+    return pages;
+}
+
+QString memoryKey(const QString& url) {
+    return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
+}
+} // namespace
+
+void WebView::setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType) {
+    QByteArray type = mimeType;
+    if (type.isEmpty())
+        type = QMimeDatabase()
+                   .mimeTypeForFile(QUrl(url).path(), QMimeDatabase::MatchExtension)
+                   .name()
+                   .toLatin1();
+    memoryPages().insert(memoryKey(url), MemoryPage{content, type});
+}
+
+std::optional<QByteArray> WebView::memoryPage(const QString& url) {
+    const auto found = memoryPages().constFind(memoryKey(url));
+    if (found == memoryPages().constEnd())
+        return std::nullopt;
+    return found->content;
+}
+
+QByteArray WebView::memoryPageMimeType(const QString& url) {
+    return memoryPages().value(memoryKey(url)).mimeType;
+}
+
+void WebView::removeMemoryPage(const QString& url) {
+    memoryPages().remove(memoryKey(url));
 }
 
 // The browser: no network, no files outside the base folder.

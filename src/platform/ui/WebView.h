@@ -83,6 +83,15 @@ public:
     // The widget that receives the page's mouse events (for event filters such as gestures).
     virtual QWidget* contentWidget() const;
 
+    // In-memory pages, answered to engines that load them (the Chromium engine): `url` is
+    // "vesquor-page://<host>/<path>", the content served with the MIME type given (from the
+    // extension when empty). Pages stay until removed.
+    static QString memoryPageScheme() { return QStringLiteral("vesquor-page"); }
+    static void setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType = {});
+    static std::optional<QByteArray> memoryPage(const QString& url);
+    static QByteArray memoryPageMimeType(const QString& url);
+    static void removeMemoryPage(const QString& url);
+
     // Acts as a tap on a link to `href` (relative links resolve against the current URL).
     virtual void activateLink(const QString& href);
     // The rich-text browser of this engine; null for other engines.

@@ -8,7 +8,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QMimeDatabase>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -30,33 +29,20 @@ namespace ui {
 
 namespace {
 
-struct MemoryPage {
-    QByteArray content;
-    QByteArray mimeType;
-};
-
-QHash<QString, MemoryPage>& memoryPages() {
-    static QHash<QString, MemoryPage> pages;
-    return pages;
-}
-
-QString memoryKey(const QString& url) {
-    return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
-}
-
 class MemoryPageHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const auto found = memoryPages().constFind(memoryKey(job->requestUrl().toString()));
-        if (found == memoryPages().constEnd()) {
+        const QString url = job->requestUrl().toString();
+        const std::optional<QByteArray> content = WebView::memoryPage(url);
+        if (!content) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto* buffer = new QBuffer(job);
-        buffer->setData(found->content);
+        buffer->setData(*content);
         buffer->open(QIODevice::ReadOnly);
-        job->reply(found->mimeType, buffer);
+        job->reply(WebView::memoryPageMimeType(url), buffer);
     }
 };
 
@@ -195,27 +181,6 @@ void WebEngineView::prepareProcess() {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
                     QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-void WebEngineView::setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType) {
-    QByteArray type = mimeType;
-    if (type.isEmpty())
-        type = QMimeDatabase()
-                   .mimeTypeForFile(QUrl(url).path(), QMimeDatabase::MatchExtension)
-                   .name()
-                   .toLatin1();
-    memoryPages().insert(memoryKey(url), MemoryPage{content, type});
-}
-
-std::optional<QByteArray> WebEngineView::memoryPage(const QString& url) {
-    const auto found = memoryPages().constFind(memoryKey(url));
-    if (found == memoryPages().constEnd())
-        return std::nullopt;
-    return found->content;
-}
-
-void WebEngineView::removeMemoryPage(const QString& url) {
-    memoryPages().remove(memoryKey(url));
 }
 
 WebEngineView::WebEngineView(const QRectF& frame)
@@ -380,7 +345,7 @@ void WebEngineView::loadRequest(const fnd::Url& url) {
         startNavigation(target, true, url);
         return;
     }
-    if (scheme == memoryPageScheme()) {
+    if (scheme == memoryPageScheme() || scheme == u"about") {
         baseFolder_.clear();
         startNavigation(target, true, url);
         return;

@@ -37,13 +37,6 @@ public:
     // is made for the cleanest start. Views call it themselves; calling it again does nothing.
     static void prepareProcess();
 
-    // In-memory pages: `url` is "vesquor-page://<host>/<path>"; content served with the MIME type
-    // given (from the extension when empty). Pages stay until removed.
-    static QString memoryPageScheme() { return QStringLiteral("vesquor-page"); }
-    static void setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType = {});
-    static std::optional<QByteArray> memoryPage(const QString& url);
-    static void removeMemoryPage(const QString& url);
-
     // Lets this view load pages and their resources from the origin of `url` (HTTPS only: other
     // schemes are refused and false returned).
     bool allowNetworkOrigin(const fnd::Url& url);
