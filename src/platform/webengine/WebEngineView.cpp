@@ -46,15 +46,19 @@ public:
     }
 };
 
+// Off the record (no storage name): nothing is kept on disk.
+void configureProfile(QWebEngineProfile* profile) {
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->installUrlSchemeHandler(WebEngineView::memoryPageScheme().toLatin1(),
+                                     new MemoryPageHandler(profile));
+}
+
 QWebEngineProfile* sharedProfile() {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        // Off the record (no storage name): nothing is kept on disk.
         profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        profile->installUrlSchemeHandler(WebEngineView::memoryPageScheme().toLatin1(),
-                                         new MemoryPageHandler(profile));
+        configureProfile(profile);
     }
     return profile;
 }
@@ -133,8 +137,8 @@ QString originOf(const QUrl& url) {
 
 class WebEngineView::Page : public QWebEnginePage {
 public:
-    Page(WebEngineView& owner, QObject* parent)
-        : QWebEnginePage(sharedProfile(), parent)
+    Page(WebEngineView& owner, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent)
         , owner_(&owner) {}
     WebEngineView* owner_;
 
@@ -187,7 +191,19 @@ WebEngineView::WebEngineView(const QRectF& frame)
     : WebView(frame, NoBrowser{}) {
     prepareProcess();
     view_ = new QWebEngineView(this);
-    page_ = new Page(*this, view_);
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    makePage(sharedProfile());
+    view_->show();
+}
+
+void WebEngineView::makePage(QWebEngineProfile* profile) {
+    if (page_) {
+        page_->owner_ = nullptr;
+        interceptor_->owner_ = nullptr;
+        page_->setUrlRequestInterceptor(nullptr);
+        page_->deleteLater();
+    }
+    page_ = new Page(*this, profile, view_);
     interceptor_ = new Interceptor(*this, page_);
     page_->setUrlRequestInterceptor(interceptor_);
     QWebEngineSettings* settings = page_->settings();
@@ -199,15 +215,16 @@ WebEngineView::WebEngineView(const QRectF& frame)
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     view_->setPage(page_);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    view_->show();
     QObject::connect(page_, &QWebEnginePage::certificateError, this,
                      [this](QWebEngineCertificateError error) {
                          const QList<QSslCertificate> chain = error.certificateChain();
-                         if (!chain.isEmpty() && trustedCertificates_.contains(chain.first().toDer()))
+                         if (!chain.isEmpty() && trustedCertificates_.contains(chain.first().toDer())) {
+                             // The engine ends the first attempt with the certificate error and loads again.
+                             acceptedCertificateUrl_ = error.url();
                              error.acceptCertificate();
-                         else
+                         } else {
                              error.rejectCertificate();
+                         }
                      });
     QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
@@ -227,6 +244,20 @@ WebEngineView::WebEngineView(const QRectF& frame)
             break;
         }
     });
+}
+
+bool WebEngineView::trustServerCertificate(const QByteArray& der) {
+    if (navigationsStarted_)
+        return false;
+    if (!privateProfile_) {
+        // Accepted certificates are remembered by the profile: a view that trusts one gets a
+        // profile of its own, so that no other view loads with it.
+        privateProfile_ = new QWebEngineProfile(this);
+        configureProfile(privateProfile_);
+        makePage(privateProfile_);
+    }
+    trustedCertificates_.insert(der);
+    return true;
 }
 
 WebEngineView::~WebEngineView() {
@@ -298,6 +329,7 @@ bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type
 }
 
 void WebEngineView::startNavigation(const QUrl& url, bool ownPage, const std::optional<fnd::Url>& reported) {
+    navigationsStarted_ = true;
     ++loadGeneration_;
     ownPage_ = ownPage;
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, ownPage);
@@ -321,6 +353,7 @@ void WebEngineView::loadHTMLString(const QString& html, const std::optional<fnd:
         }
     }
     ++loadGeneration_;
+    navigationsStarted_ = true;
     ownPage_ = true;
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     pendingOwnNavigations_ = 1;
@@ -418,6 +451,11 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
     }
     if (chromiumCode == -3 && !isLoading())
         return; // stopped by stopLoading: nothing to report
+    if (chromiumCode <= -200 && chromiumCode > -300 && !acceptedCertificateUrl_.isEmpty() &&
+        url.adjusted(QUrl::RemoveFragment) == acceptedCertificateUrl_.adjusted(QUrl::RemoveFragment)) {
+        acceptedCertificateUrl_.clear();
+        return; // the attempt before a trusted certificate was accepted: the load goes on
+    }
     setLoadState(false, currentUrl());
     const fnd::Error error(QString::fromUtf16(kUrlErrorDomain), urlErrorCodeOf(chromiumCode),
                            {{QStringLiteral("NSLocalizedDescription"), errorText},

@@ -23,7 +23,9 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace ui {
@@ -42,7 +44,9 @@ public:
     bool allowNetworkOrigin(const fnd::Url& url);
     // Trusts a server certificate (DER) beyond the system's anchors: a page whose leaf certificate
     // is exactly this one loads despite the chain's errors. For private deployments and test peers.
-    void trustServerCertificate(const QByteArray& der) { trustedCertificates_.insert(der); }
+    // Only before the first load (false after): such a view then has a profile of its own, since
+    // the engine remembers accepted certificates per profile.
+    bool trustServerCertificate(const QByteArray& der);
 
     void loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl = std::nullopt) override;
     void loadRequest(const fnd::Url& url) override;
@@ -79,11 +83,16 @@ private:
     void loadFinishedFromEngine(bool ok, int chromiumCode, bool httpStatusDomain, const QString& errorText,
                                 const QUrl& url);
 
+    void makePage(QWebEngineProfile* profile);
+
     QWebEngineView* view_ = nullptr;
+    QWebEngineProfile* privateProfile_ = nullptr;
+    bool navigationsStarted_ = false;
     Page* page_ = nullptr;
     Interceptor* interceptor_ = nullptr;
     QSet<QString> allowedOrigins_;
     QSet<QByteArray> trustedCertificates_;
+    QUrl acceptedCertificateUrl_;
     QString baseFolder_;
     QString plainText_;
     bool ownPage_ = true;

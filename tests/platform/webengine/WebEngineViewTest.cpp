@@ -192,11 +192,21 @@ TEST_F(WebEngineFixture, OutsidePagesNeedAnAllowedTrustedHttpsOriginAndRunOnlyTh
     EXPECT_EQ(recorder->lastError->userInfo().value(u"NSErrorFailingURLStringKey"_qs).toString(),
               address.absoluteString());
 
-    web->trustServerCertificate(peer.certificateDer());
+    // Trust comes before a view's first load, and stays with that view (a profile of its own).
+    EXPECT_FALSE(web->trustServerCertificate(peer.certificateDer()));
+    web->removeFromSuperview();
+    web = std::make_shared<WebEngineView>(QRectF(0, 0, 375, 500));
+    web->setDelegate(recorder);
+    root->view()->addSubview(web);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(web->trustServerCertificate(peer.certificateDer()));
+    ASSERT_TRUE(web->allowNetworkOrigin(address));
     recorder->calls.clear();
     web->loadRequest(address);
-    ASSERT_TRUE(waitForEnd());
-    ASSERT_EQ(recorder->calls.back(), u"finish"_qs) << recorder->calls.join(u", "_qs).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder->calls.contains(u"finish"_qs); }, 20.0))
+        << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_EQ(recorder->calls,
+              (QStringList{u"should other "_qs + address.absoluteString(), u"start"_qs, u"finish"_qs}));
     EXPECT_FALSE(web->isOwnPage());
     EXPECT_TRUE(web->plainText().contains(u"Privacy policy of the outside page"_qs));
     // The page's own script did not run; the application's scripts do, and change its DOM.
@@ -208,6 +218,15 @@ TEST_F(WebEngineFixture, OutsidePagesNeedAnAllowedTrustedHttpsOriginAndRunOnlyTh
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return peer.requestedPaths().contains(u"/same-origin.gif"_qs); }));
     EXPECT_FALSE(peer.requestedPaths().contains(u"/other-origin.gif"_qs));
+
+    // Another view of the shared profile still refuses the certificate that view trusted.
+    auto other = std::make_shared<WebEngineView>(QRectF(0, 0, 100, 100));
+    auto otherRecorder = std::make_shared<Recorder>();
+    other->setDelegate(otherRecorder);
+    other->allowNetworkOrigin(address);
+    other->loadRequest(address);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return otherRecorder->ended(); }, 20.0));
+    EXPECT_EQ(otherRecorder->calls.back(), u"fail -1202"_qs);
     saveScreenshot(u"webengine_outside_page"_qs);
 }
 
