@@ -15,8 +15,14 @@ WebViewLongPressGesture::WebViewLongPressGesture() {
     pressTimer_.setSingleShot(true);
     notifyTimer_.setSingleShot(true);
     QObject::connect(&pressTimer_, &QTimer::timeout, this, [this] {
-        setState(State::Began);
-        handleLongPressGesture();
+        // The press is recognised once its link is known: a release while the page answers
+        // ends it as a failed press.
+        if (shouldStartWebPressLongPress()) {
+            setState(State::Began);
+            startWebLongPressGesture();
+        } else {
+            cancel();
+        }
     });
     QObject::connect(&notifyTimer_, &QTimer::timeout, this, [this] { automaticallyNotifyDelegate(); });
     QCoreApplication::instance()->installEventFilter(this);
@@ -141,12 +147,6 @@ bool WebViewLongPressGesture::eventFilter(QObject* watched, QEvent* event) {
 
 void WebViewLongPressGesture::handleLongPressGesture() {
     switch (state_) {
-    case State::Began:
-        if (shouldStartWebPressLongPress())
-            startWebLongPressGesture();
-        else
-            cancel();
-        break;
     case State::Ended:
         notifyDelegate();
         cleanUp();
