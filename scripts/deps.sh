@@ -23,6 +23,7 @@ PACKAGES=(
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev
     xdg-utils
+    qt6-webengine-dev
 )
 
 missing=()

@@ -11,15 +11,16 @@
 #include <gtest/gtest.h>
 
 // Sanitizer settings of every test binary, however it is started (ctest, a debugger, by hand).
+// Weak: binaries that embed Chromium replace them (WebEngineSanitizers.cpp).
 extern "C" {
-__attribute__((visibility("default"))) const char* __asan_default_options() {
+__attribute__((weak, visibility("default"))) const char* __asan_default_options() {
     return "detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0";
 }
 __attribute__((visibility("default"))) const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 // Allocations that system libraries make once and keep for the life of the process.
-__attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+__attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgio\nleak:libgobject\nleak:libsecret\n"
            "leak:libicuuc\nleak:libQt6DBus\n";
 }

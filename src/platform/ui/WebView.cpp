@@ -5,12 +5,54 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QUrl>
 #include <QtWidgets/QTextBrowser>
 
 namespace ui {
 
 namespace {
 constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+
+struct MemoryPage {
+    QByteArray content;
+    QByteArray mimeType;
+};
+
+QHash<QString, MemoryPage>& memoryPages() {
+    static QHash<QString, MemoryPage> pages;
+    return pages;
+}
+
+QString memoryKey(const QString& url) {
+    return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::RemoveFragment).toString();
+}
+} // namespace
+
+void WebView::setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType) {
+    QByteArray type = mimeType;
+    if (type.isEmpty())
+        type = QMimeDatabase()
+                   .mimeTypeForFile(QUrl(url).path(), QMimeDatabase::MatchExtension)
+                   .name()
+                   .toLatin1();
+    memoryPages().insert(memoryKey(url), MemoryPage{content, type});
+}
+
+std::optional<QByteArray> WebView::memoryPage(const QString& url) {
+    const auto found = memoryPages().constFind(memoryKey(url));
+    if (found == memoryPages().constEnd())
+        return std::nullopt;
+    return found->content;
+}
+
+QByteArray WebView::memoryPageMimeType(const QString& url) {
+    return memoryPages().value(memoryKey(url)).mimeType;
+}
+
+void WebView::removeMemoryPage(const QString& url) {
+    memoryPages().remove(memoryKey(url));
 }
 
 // The browser: no network, no files outside the base folder.
@@ -55,26 +97,47 @@ WebView::WebView(const QRectF& frame)
                      [this](const QUrl& url) { activateLink(url.toString()); });
 }
 
+WebView::WebView(const QRectF& frame, NoBrowser)
+    : View(frame) {
+    setBackgroundColor(Qt::white);
+}
+
 WebView::~WebView() = default;
 
 QTextBrowser* WebView::browser() const {
     return browser_;
 }
 
+QWidget* WebView::contentWidget() const {
+    return browser_ ? browser_->viewport() : const_cast<WebView*>(this);
+}
+
 void WebView::layoutSubviews() {
-    browser_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    if (browser_)
+        browser_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
 }
 
 void WebView::setOpaque(bool opaque) {
-    browser_->viewport()->setAutoFillBackground(opaque);
+    if (browser_)
+        browser_->viewport()->setAutoFillBackground(opaque);
 }
 
 QString WebView::plainText() const {
-    return browser_->toPlainText();
+    return browser_ ? browser_->toPlainText() : QString();
 }
 
 QString WebView::selectedText() const {
-    return browser_->textCursor().selectedText();
+    return browser_ ? browser_->textCursor().selectedText() : QString();
+}
+
+void WebView::evaluateJavaScript([[maybe_unused]] const QString& script, ScriptCallback callback) {
+    if (!callback)
+        return;
+    fnd::DispatchQueue::main()->async([callback = std::move(callback)] { callback(QVariant()); });
+}
+
+QString WebView::stringByEvaluatingJavaScriptFromString([[maybe_unused]] const QString& script) {
+    return {};
 }
 
 void WebView::loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl) {

@@ -1,5 +1,7 @@
-// A web view for the HTML reports and pages the screens show, on Qt's rich-text browser: HTML 4
-// and CSS 2 subsets, no JavaScript, no network.
+// A web view for the HTML reports and pages the screens show. This class is the interface and its
+// light engine, Qt's rich-text browser: HTML 4 and CSS 2 subsets, no JavaScript, no network.
+// ui::WebEngineView (platform/webengine) is the same interface on Chromium (Qt WebEngine), for
+// pages that need a DOM and scripts; see docs/UI.md for when to use which.
 //
 // Loads (an HTML string, or a file URL) are first offered to the delegate's
 // shouldStartLoadWithRequest (navigation type Other); didStartLoad and didFinishLoad follow on a
@@ -13,6 +15,9 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/View.h"
 
+#include <QtCore/QMarginsF>
+#include <QtCore/QVariant>
+#include <functional>
 #include <optional>
 
 class QTextBrowser;
@@ -41,33 +46,66 @@ public:
 
 class WebView : public View {
 public:
+    using ScriptCallback = std::function<void(const QVariant& result)>;
+
     explicit WebView(const QRectF& frame = {});
     ~WebView() override;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<WebViewDelegate>& delegate) { delegate_ = delegate; }
 
-    void loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl = std::nullopt);
+    virtual void loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl = std::nullopt);
     // Loads a file URL; other URLs fail (see above).
-    void loadRequest(const fnd::Url& url);
-    void stopLoading();
+    virtual void loadRequest(const fnd::Url& url);
+    virtual void stopLoading();
     bool isLoading() const { return loading_; }
     // The URL of the current document ("about:blank" for strings without a base).
     std::optional<fnd::Url> currentUrl() const { return url_; }
-    // Scripts do not run here: always the empty text.
-    QString stringByEvaluatingJavaScriptFromString([[maybe_unused]] const QString& script) { return {}; }
+
+    // Scripts. Whether this engine runs them; the callback form answers on a later turn of the main
+    // loop (an invalid value when the script did not run or gave nothing), the waiting form runs the
+    // main loop until the answer is there (here: at once, the empty text) and gives its text.
+    virtual bool runsScripts() const { return false; }
+    virtual void evaluateJavaScript(const QString& script, ScriptCallback callback);
+    virtual QString stringByEvaluatingJavaScriptFromString(const QString& script);
+
     // The document's text without markup.
-    QString plainText() const;
-    QString selectedText() const;
+    virtual QString plainText() const;
+    virtual QString selectedText() const;
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
-    void setOpaque(bool opaque);
+    virtual void setOpaque(bool opaque);
+    // The insets of the page inside the view (the scroll view's content insets), and the offset of
+    // the layer on which overlays over the page lie: they stay over the view, so always zero here.
+    QMarginsF contentInset() const { return contentInset_; }
+    void setContentInset(const QMarginsF& inset) { contentInset_ = inset; }
+    virtual QPointF overlayContentOffset() const { return {}; }
+    // The widget that receives the page's mouse events (for event filters such as gestures).
+    virtual QWidget* contentWidget() const;
+
+    // In-memory pages, answered to engines that load them (the Chromium engine): `url` is
+    // "vesquor-page://<host>/<path>", the content served with the MIME type given (from the
+    // extension when empty). Pages stay until removed.
+    static QString memoryPageScheme() { return QStringLiteral("vesquor-page"); }
+    static void setMemoryPage(const QString& url, const QByteArray& content, const QByteArray& mimeType = {});
+    static std::optional<QByteArray> memoryPage(const QString& url);
+    static QByteArray memoryPageMimeType(const QString& url);
+    static void removeMemoryPage(const QString& url);
 
     // Acts as a tap on a link to `href` (relative links resolve against the current URL).
-    void activateLink(const QString& href);
+    virtual void activateLink(const QString& href);
+    // The rich-text browser of this engine; null for other engines.
     QTextBrowser* browser() const;
 
     void layoutSubviews() override;
+
+protected:
+    struct NoBrowser {};
+    WebView(const QRectF& frame, NoBrowser);
+    void setLoadState(bool loading, const std::optional<fnd::Url>& url) {
+        loading_ = loading;
+        url_ = url;
+    }
 
 private:
     class Browser;
@@ -80,6 +118,7 @@ private:
     quint64 generation_ = 0;
     bool loading_ = false;
     bool scalesPageToFit_ = false;
+    QMarginsF contentInset_;
 };
 
 } // namespace ui

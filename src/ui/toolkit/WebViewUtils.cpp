@@ -1,0 +1,391 @@
+#include "ui/toolkit/WebViewUtils.h"
+
+#include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UrlOpener.h"
+#include "platform/ui/Application.h"
+#include "util/StringHTMLString.h"
+#include "util/URLUtils.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
+#include <cmath>
+
+namespace WebViewUtils {
+
+namespace {
+
+std::optional<QString> bundleText(const QString& name, const QString& type) {
+    const QString path = fnd::Bundle::mainBundle().pathForResource(name, type);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+void send(ui::WebView& webView, const QString& script) {
+    webView.evaluateJavaScript(script, nullptr);
+}
+
+} // namespace
+
+unsigned webkitTextSizeAdjustForDynamicTextSize(const QString& contentSize) {
+    static const QHash<QString, unsigned> percentages = {
+        {QString::fromUtf16(ui::kContentSizeCategoryExtraSmall), 81},
+        {QString::fromUtf16(ui::kContentSizeCategorySmall), 88},
+        {QString::fromUtf16(ui::kContentSizeCategoryMedium), 94},
+        {QString::fromUtf16(ui::kContentSizeCategoryLarge), 100},
+        {QString::fromUtf16(ui::kContentSizeCategoryExtraLarge), 113},
+        {QString::fromUtf16(ui::kContentSizeCategoryExtraExtraLarge), 125},
+        {QString::fromUtf16(ui::kContentSizeCategoryExtraExtraExtraLarge), 138},
+        {QString::fromUtf16(ui::kContentSizeCategoryAccessibilityMedium), 156},
+        {QString::fromUtf16(ui::kContentSizeCategoryAccessibilityLarge), 183},
+        {QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraLarge), 222},
+        {QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraLarge), 261},
+        {QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge), 300},
+    };
+    return percentages.value(contentSize, 100);
+}
+
+unsigned currentTextSizeAdjust() {
+    return webkitTextSizeAdjustForDynamicTextSize(
+        ui::Application::sharedApplication().preferredContentSizeCategory());
+}
+
+QString styleRuleForDynamicType() {
+    return QStringLiteral("html {-webkit-text-size-adjust:%1%}").arg(currentTextSizeAdjust());
+}
+
+std::optional<QString> dynamicTypeJavascript() {
+    return bundleText(QStringLiteral("dynamicTypefunctions"), QStringLiteral("js"));
+}
+
+QString zoomAndDynamicTypeHeaderText() {
+    return QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1.0 , maximum-scale=10.0\">\n"
+                          "<style type=\"text/css\" title=\"tovrinCSSForTekuMail\">\n"
+                          "  %1\n"
+                          "</style>\n"
+                          "<script>\n"
+                          "<!--\n"
+                          "  %2\n"
+                          "-->\n"
+                          "</script>\n")
+        .arg(styleRuleForDynamicType(), dynamicTypeJavascript().value_or(QString()));
+}
+
+QString htmlContentFromTextContent(const QString& text) {
+    const QString body = StringHTMLString::replaceLineFeedWithBrakeTag(text.toHtmlEscaped());
+    return QStringLiteral("<html>\n"
+                          "<head>\n"
+                          "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+                          "    <meta name=\"viewport\" content=\"initial-scale=1.0, maximum-scale=10.0\">\n"
+                          "    <style type=\"text/css\" title=\"tovrinCSSForTekuMail\">\n"
+                          "        %1\n"
+                          "    </style>\n"
+                          "</head>\n"
+                          "<script>\n"
+                          "%2\n"
+                          "</script>\n"
+                          "<body>\n"
+                          "%3</body>\n"
+                          "</html>")
+        .arg(styleRuleForDynamicType(), dynamicTypeJavascript().value_or(QString()), body);
+}
+
+QString javaScriptStringLiteral(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case 0x2028:
+            out += u"\\u2028";
+            break;
+        case 0x2029:
+            out += u"\\u2029";
+            break;
+        case u'<':
+            out += u"\\x3c"; // never "</script>" inside a page
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+void scaleDynamicType(ui::WebView& webView) {
+    send(webView, QStringLiteral("setWebkitFontSizeAdjustToPercentage(%1)").arg(currentTextSizeAdjust()));
+}
+
+void initializeDynamicTypeScale(ui::WebView& webView) {
+    loadJavascriptFile(webView, QStringLiteral("dynamicTypefunctions"));
+    send(webView, QStringLiteral("insertDynamicTypeCSSWebkitFontSizeAdjustToPercentage(%1);")
+                      .arg(currentTextSizeAdjust()));
+}
+
+bool loadJavascriptFile(ui::WebView& webView, const QString& name) {
+    const std::optional<QString> script = bundleText(name, QStringLiteral("js"));
+    const std::optional<QString> loader = bundleText(QStringLiteral("insertScript"), QStringLiteral("js"));
+    if (!script || !loader)
+        return false;
+    send(webView, *loader + QStringLiteral("\nloadScript(%1);").arg(javaScriptStringLiteral(*script)));
+    return true;
+}
+
+QString webPageDocumentBodyInnerHtml(ui::WebView& webView) {
+    return webView.stringByEvaluatingJavaScriptFromString(QStringLiteral("document.body.innerHTML"));
+}
+
+QString webPageDocumentBodyInnerText(ui::WebView& webView) {
+    return webView.stringByEvaluatingJavaScriptFromString(QStringLiteral("document.body.innerText"));
+}
+
+QString getSelectedText(ui::WebView& webView) {
+    return webView.stringByEvaluatingJavaScriptFromString(QStringLiteral("window.getSelection().toString()"));
+}
+
+void webPageDisableLinkLongPress(ui::WebView& webView) {
+    send(webView, QStringLiteral("document.body.style.webkitTouchCallout='none';"));
+}
+
+void webPageChangeViewPortWithWidth(ui::WebView& webView, double width) {
+    send(webView, QStringLiteral("var viewport=document.querySelector(\"meta[name='viewport']\");"
+                                 "viewport.setAttribute('content', 'width=%1, initial-scale=1.0');")
+                      .arg(width, 0, 'f', 6));
+}
+
+void webPageSetFont(ui::WebView& webView, const ui::Font& font) {
+    send(webView,
+         QStringLiteral("document.body.style.fontFamily=%1,\"serif\";document.body.style.fontSize=%2;")
+             .arg(javaScriptStringLiteral(font.fontName()))
+             .arg(static_cast<int>(font.pointSize())));
+}
+
+double webPageHtmlScale(ui::WebView& webView) {
+    const double width = webView.bounds().width();
+    const double inner =
+        webView.stringByEvaluatingJavaScriptFromString(QStringLiteral("window.innerWidth")).toDouble();
+    if (width <= 0 || inner <= 0)
+        return 1.0;
+    return inner / width;
+}
+
+void clearAlreadyDisplayedContents(ui::WebView& webView) {
+    webView.loadHTMLString(QString());
+}
+
+const QString javaScriptFindElementWithHRefFromPoint = QStringLiteral(
+    "function findElementWithHRefFromPoint(x,y){var element = document.elementFromPoint(x,y);if "
+    "(!element.href){var elementAbove = null;var elementBelow = null;var elementLeft = null;var elementRight "
+    "= "
+    "null;var aboveOffset = 0;var belowOffset = 0;var leftOffset = 0;var rightOffset = 0;while(!elementAbove "
+    "&& "
+    "aboveOffset < 16){aboveOffset++;elementAbove=document.elementFromPoint(x,y-aboveOffset);if(elementAbove "
+    "&& "
+    "!elementAbove.href) elementAbove = null;}while(!elementBelow && belowOffset < "
+    "16){belowOffset++;elementBelow=document.elementFromPoint(x,y+belowOffset);if(elementBelow && "
+    "!elementBelow.href) elementBelow = null;}if(aboveOffset < belowOffset) element = "
+    "elementAbove;if(belowOffset "
+    "<= aboveOffset && belowOffset < 16) element = elementBelow;if(!element.href){while(!elementLeft && "
+    "leftOffset < 16){leftOffset++;elementLeft=document.elementFromPoint(x-leftOffset,y);if(elementLeft && "
+    "!elementLeft.href) elementLeft = null;}while(!elementRight && rightOffset < "
+    "16){rightOffset++;elementRight=document.elementFromPoint(x+rightOffset,y);if(elementRight && "
+    "!elementRight.href) elementRight = null;}if(leftOffset < rightOffset) element = "
+    "elementLeft;if(rightOffset "
+    "<= leftOffset && rightOffset < 16) element = elementRight;}}return element;}");
+
+QString webPageScriptForElementAtViewLocation(ui::WebView& webView, QPointF point,
+                                              const QString& scriptFormat) {
+    const double scale = webPageHtmlScale(webView);
+    const QMarginsF inset = webView.contentInset();
+    double x = point.x();
+    double y = point.y();
+    QString push;
+    QString restore;
+    // Near the top (left) inset the page's edge lies under the inset: the body's margin is pushed
+    // by the inset for the duration of the script, and the point kept.
+    if (y < inset.top() + 16) {
+        push += QStringLiteral("var mt=b.style.marginTop;b.style.marginTop=((parseFloat(mt)||0)+%1)+'px';")
+                    .arg(scale * inset.top(), 0, 'f', 6);
+        restore += QStringLiteral("b.style.marginTop=mt;");
+    } else {
+        y -= inset.top();
+    }
+    if (x < inset.left() + 16) {
+        push += QStringLiteral("var ml=b.style.marginLeft;b.style.marginLeft=((parseFloat(ml)||0)+%1)+'px';")
+                    .arg(scale * inset.left(), 0, 'f', 6);
+        restore += QStringLiteral("b.style.marginLeft=ml;");
+    } else {
+        x -= inset.left();
+    }
+    QString filled = scriptFormat;
+    filled.replace(QStringLiteral("%d"), QStringLiteral("\x01"));
+    const int px = static_cast<int>(scale * x);
+    const int py = static_cast<int>(scale * y);
+    filled.replace(filled.indexOf(u'\x01'), 1, QString::number(px));
+    filled.replace(filled.indexOf(u'\x01'), 1, QString::number(py));
+    const QString script =
+        QStringLiteral(
+            "(function(){var b=document.body;%1var r;try{r=(0,eval)(%2);}catch(e){r='';}finally{%3}"
+            "return r===undefined||r===null?'':r;})()")
+            .arg(push, javaScriptStringLiteral(filled), restore);
+    return webView.stringByEvaluatingJavaScriptFromString(script);
+}
+
+QString webPageHRefForElementWithHRefAtViewLocation(ui::WebView& webView, QPointF point) {
+    const QString format = QStringLiteral("%1; findElementWithHRefFromPoint(%d,%d,0).href")
+                               .arg(javaScriptFindElementWithHRefFromPoint);
+    return webPageScriptForElementAtViewLocation(webView, point, format);
+}
+
+QRectF webPageRectForElementWithHRefAtViewLocation(ui::WebView& webView, QPointF point) {
+    const QString format = QStringLiteral("%1 function f(){ var r = findElementWithHRefFromPoint(%d,%d,0)"
+                                          ".getBoundingClientRect(); return "
+                                          "'{{'+r.left+','+r.top+'},{'+r.width+','+r.height+'}}'; } f();")
+                               .arg(javaScriptFindElementWithHRefFromPoint);
+    const QString answer = webPageScriptForElementAtViewLocation(webView, point, format);
+    static const QRegularExpression shape(
+        QStringLiteral(R"(^\{\{([-0-9.e]+),([-0-9.e]+)\},\{([-0-9.e]+),([-0-9.e]+)\}\}$)"));
+    const QRegularExpressionMatch match = shape.match(answer);
+    if (!match.hasMatch())
+        return {};
+    const double scale = webPageHtmlScale(webView);
+    const QMarginsF inset = webView.contentInset();
+    double y = match.captured(2).toDouble() / scale;
+    if (point.y() > inset.top() + 16)
+        y += inset.top();
+    double x = match.captured(1).toDouble() / scale;
+    if (x > inset.left() + 16)
+        x += inset.left();
+    const QPointF offset = webView.overlayContentOffset();
+    x += offset.x();
+    y += offset.y();
+    return {x - 3, y - 2, match.captured(3).toDouble() / scale + 6, match.captured(4).toDouble() / scale + 4};
+}
+
+QString initializationScriptForContent(const QString& content, const QString& placeHolderText,
+                                       bool allowEditing) {
+    QString script = QStringLiteral("setDivContentEditable('tovrinContentEditor','%1');")
+                         .arg(allowEditing ? u"true"_qs : u"false"_qs);
+    if (!placeHolderText.isEmpty())
+        script += QStringLiteral("document.getElementById('placeHolder').innerHTML = %1;")
+                      .arg(javaScriptStringLiteral(placeHolderText.toHtmlEscaped()));
+    else if (!content.isEmpty())
+        script += QStringLiteral("setDivContent('tovrinContentEditor','content.html');");
+    return script;
+}
+
+QString pathForFile(const QString& fileName, const fnd::Url& baseDocument) {
+    QString absolute = baseDocument.absoluteString();
+    const QString last = baseDocument.lastPathComponent();
+    if (!last.isEmpty())
+        absolute.replace(last, fileName);
+    return absolute;
+}
+
+std::optional<fnd::Url> loadRichTextEditorHTMLWithContent(ui::WebView& webView, const QString& content,
+                                                          const QString& placeHolderText, bool allowEditing) {
+    const std::optional<QString> page = bundleText(QStringLiteral("richtexteditor"), QStringLiteral("html"));
+    if (!page)
+        return std::nullopt;
+    const QString host = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::optional<fnd::Url> base = fnd::Url::fromString(
+        QStringLiteral("%1://%2/richtextedit.html").arg(ui::WebView::memoryPageScheme(), host));
+    if (!base)
+        return std::nullopt;
+    if (!content.isEmpty() && placeHolderText.isEmpty())
+        ui::WebView::setMemoryPage(pathForFile(QStringLiteral("content.html"), *base), content.toUtf8(),
+                                   "text/html");
+    ui::WebView::setMemoryPage(
+        pathForFile(QStringLiteral("richtextinit.js"), *base),
+        initializationScriptForContent(content, placeHolderText, allowEditing).toUtf8(), "text/javascript");
+    ui::WebView::setMemoryPage(base->absoluteString(), page->toUtf8(), "text/html");
+    webView.loadRequest(*base);
+    return base;
+}
+
+void setEditorOffset(ui::WebView& webView, double offset, double scaleFactor) {
+    const QString script =
+        QStringLiteral(
+            "var editorDiv=document.getElementById('tovrinContentEditor');editorDiv.style.position="
+            "'absolute';editorDiv.style.align='center';editorDiv.style.top='%1px';editorDiv.style."
+            "marginLeft='%2px';editorDiv.style.marginRight='%2px';editorDiv.style.top;")
+            .arg(static_cast<unsigned long>(offset / scaleFactor))
+            .arg(static_cast<unsigned long>(8 / scaleFactor));
+    webView.evaluateJavaScript(script, [](const QVariant& result) {
+        if (!result.isValid() || result.toString().isEmpty())
+            TVN_LOG(TVNLOG_ERROR, u"Failed to set offset for rich text editor");
+    });
+}
+
+void setEditorScaleFactor(ui::WebView& webView, double scaleFactor) {
+    const auto margin = static_cast<unsigned long>(std::ceil(8.0f / static_cast<float>(scaleFactor)));
+    send(webView,
+         QStringLiteral("var editorDiv=document.getElementById('tovrinContentEditor');editorDiv.style."
+                        "marginLeft='%1px';editorDiv.style.marginRight='%1px';")
+             .arg(margin));
+}
+
+} // namespace WebViewUtils
+
+namespace WebViewRequestHandler {
+
+namespace {
+MailToHandler& mailToHandler() {
+    static MailToHandler handler;
+    return handler;
+}
+} // namespace
+
+void setMailToHandler(MailToHandler handler) {
+    mailToHandler() = std::move(handler);
+}
+
+int loadRequestActionForRequest(const fnd::Url& url, ui::WebViewNavigationType navigationType) {
+    if (navigationType != ui::WebViewNavigationType::LinkClicked)
+        return LoadHere;
+    fnd::Url target = url;
+    QString scheme = target.scheme().value_or(QString()).toLower();
+    if (scheme == u"tvntel") {
+        if (std::optional<fnd::Url> tel = URLUtils::replaceSchemeWithTelScheme(target))
+            target = *tel;
+        scheme = QStringLiteral("tel");
+    }
+    if (scheme == u"mailto" && mailToHandler()) {
+        mailToHandler()(target);
+        return OpenedInCompose;
+    }
+    if (scheme == u"tel") {
+        // Dialling pauses in place of the separators.
+        QString text = target.absoluteString();
+        text.replace(u';', QStringLiteral(",,,"));
+        const std::optional<fnd::Url> dial = fnd::Url::fromString(text);
+        return dial && fnd::UrlOpener::openUrl(*dial) ? OpenedBySystem : CannotOpen;
+    }
+    if (fnd::UrlOpener::openUrl(target))
+        return OpenedBySystem;
+    return scheme == u"x-apple-data-detectors" ? LoadHere : CannotOpen;
+}
+
+} // namespace WebViewRequestHandler

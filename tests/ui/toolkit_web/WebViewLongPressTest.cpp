@@ -1,0 +1,155 @@
+#include "TestSupport.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/webengine/WebEngineView.h"
+#include "ui/toolkit/WebViewLongPressGesture.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace web_view_long_press_test {
+
+namespace {
+
+class Pressed : public WebViewLongPressDelegate {
+public:
+    QStringList presses;
+    void webViewLongPressed(WebViewLongPressGesture&, const QString& href, bool mailTo) override {
+        presses << (mailTo ? u"mail "_qs : u"link "_qs) + href;
+    }
+};
+
+class Loaded : public ui::WebViewDelegate {
+public:
+    bool finished = false;
+    QStringList links;
+    bool shouldStartLoadWithRequest(ui::WebView&, const fnd::Url& url,
+                                    ui::WebViewNavigationType type) override {
+        if (type == ui::WebViewNavigationType::LinkClicked)
+            links << url.absoluteString();
+        return type != ui::WebViewNavigationType::LinkClicked;
+    }
+    void didFinishLoad(ui::WebView&) override { finished = true; }
+};
+
+struct LongPress : ::testing::Test {
+    void SetUp() override {
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 400));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        web = std::make_shared<ui::WebEngineView>(QRectF(0, 0, 375, 400));
+        loaded = std::make_shared<Loaded>();
+        web->setDelegate(loaded);
+        root->view()->addSubview(web);
+        window->layoutIfNeeded();
+        web->loadHTMLString(
+            u"<html><body style='margin:0;font:16px sans-serif'>"
+            "<div style='height:60px'>Plain text of the message</div>"
+            "<a href='mailto:anna@example.com' "
+            "style='display:block;margin-left:20px;width:160px;height:24px'>"
+            "Anna</a><div style='height:60px'></div>"
+            "<a href='MAILTO:ben@example.com' style='display:block;margin-left:20px;width:160px;height:24px'>"
+            "Ben</a><div style='height:60px'></div>"
+            "<a href='https://example.com/agenda' "
+            "style='display:block;margin-left:20px;width:160px;height:24px'>"
+            "Agenda</a></body></html>"_qs);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return loaded->finished; }, 20.0));
+        gesture = std::make_unique<WebViewLongPressGesture>(web);
+        pressed = std::make_shared<Pressed>();
+        gesture->setLongPressDelegate(pressed);
+    }
+    void TearDown() override {
+        gesture.reset();
+        web.reset();
+        root.reset();
+        window.reset();
+    }
+    QWidget* target() { return web->contentWidget(); }
+    void press(QPoint at) { QTest::mousePress(target(), Qt::LeftButton, {}, at); }
+    void release(QPoint at) { QTest::mouseRelease(target(), Qt::LeftButton, {}, at); }
+    void move(QPoint to) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(target()->mapToGlobal(to)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target(), &event);
+    }
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ui::WebEngineView> web;
+    std::shared_ptr<Loaded> loaded;
+    std::unique_ptr<WebViewLongPressGesture> gesture;
+    std::shared_ptr<Pressed> pressed;
+};
+
+} // namespace
+
+TEST_F(LongPress, AnEmailLinkIsHighlightedAndHandedOverAfterThreeQuartersOfASecond) {
+    press({60, 72});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gesture->gestureActive(); }, 5.0));
+    ASSERT_NE(gesture->highlightView(), nullptr);
+    EXPECT_EQ(gesture->highlightView()->superview(), web.get());
+    EXPECT_EQ(gesture->highlightView()->frame(), QRectF(17, 58, 166, 28));
+    EXPECT_TRUE(gesture->mailTo());
+    const QString folder = QDir::current().filePath(u"screenshots"_qs);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(u"webview_long_press_mail.png"_qs)));
+    EXPECT_TRUE(pressed->presses.isEmpty());
+    // Held still: handed over by itself, the highlight gone; the later release is not a click.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pressed->presses.isEmpty(); }, 3.0));
+    EXPECT_EQ(pressed->presses, QStringList{u"mail mailto:anna@example.com"_qs});
+    EXPECT_EQ(gesture->highlightView(), nullptr);
+    release({60, 72});
+    QTest::qWait(200);
+    EXPECT_TRUE(loaded->links.isEmpty());
+}
+
+TEST_F(LongPress, EachPressEndsAsItsPlaceAndMovementSay) {
+    // Plain text: no link, no highlight, no hand-over.
+    press({60, 20});
+    QTest::qWait(700);
+    EXPECT_FALSE(gesture->gestureActive());
+    EXPECT_EQ(gesture->highlightView(), nullptr);
+    release({60, 20});
+    EXPECT_TRUE(pressed->presses.isEmpty());
+
+    // The page gives links with their scheme in small letters: one written in capitals is an e-mail
+    // link too. Another scheme gets no highlight; lifting early hands it over at once.
+    press({60, 156});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gesture->gestureActive(); }, 5.0));
+    EXPECT_TRUE(gesture->mailTo());
+    EXPECT_NE(gesture->highlightView(), nullptr);
+    release({60, 156});
+    EXPECT_EQ(pressed->presses, QStringList{u"mail mailto:ben@example.com"_qs});
+    EXPECT_EQ(gesture->highlightView(), nullptr);
+    pressed->presses.clear();
+    press({60, 240});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gesture->gestureActive(); }, 5.0));
+    EXPECT_FALSE(gesture->mailTo());
+    EXPECT_EQ(gesture->highlightView(), nullptr);
+    release({60, 240});
+    EXPECT_EQ(pressed->presses, QStringList{u"link https://example.com/agenda"_qs});
+    QTest::qWait(200);
+    EXPECT_TRUE(loaded->links.isEmpty());
+
+    // Moving 11 points while held ends the press with no hand-over and removes the highlight.
+    pressed->presses.clear();
+    press({60, 72});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gesture->gestureActive(); }, 5.0));
+    ASSERT_NE(gesture->highlightView(), nullptr);
+    move({71, 72});
+    EXPECT_FALSE(gesture->gestureActive());
+    EXPECT_EQ(gesture->highlightView(), nullptr);
+    release({71, 72});
+    QTest::qWait(900);
+    EXPECT_TRUE(pressed->presses.isEmpty());
+    EXPECT_TRUE(loaded->links.isEmpty());
+
+    // A short tap is no long press: the page follows the link as usual.
+    QTest::mouseClick(target(), Qt::LeftButton, {}, QPoint(60, 240));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded->links.isEmpty(); }, 5.0));
+    EXPECT_EQ(loaded->links, QStringList{u"https://example.com/agenda"_qs});
+    EXPECT_TRUE(pressed->presses.isEmpty());
+}
+
+} // namespace web_view_long_press_test
