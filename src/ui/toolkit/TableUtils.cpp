@@ -5,6 +5,7 @@
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
+#include "ui/toolkit/SwipeRows.h"
 #include "ui/toolkit/ViewUtils.h"
 
 #include <limits>
@@ -104,6 +105,8 @@ ui::TableView* tableView(const ui::TableViewCell& cell) {
 }
 
 std::unique_ptr<ScrollableViewInterfaceForCell> scrollView(ui::TableViewCell& cell) {
+    if (dynamic_cast<ScrollableTableViewCell*>(&cell))
+        return std::make_unique<ScrollableViewInterfaceForScrollingCell>(&cell);
     return std::make_unique<ScrollableViewInterfaceForCellForiOS6>(&cell);
 }
 

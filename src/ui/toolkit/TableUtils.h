@@ -44,6 +44,27 @@ private:
     QPointF offset_;
 };
 
+// A row that scrolls its own bounds (ScrollableTableViewCell): the offset is the bounds origin, so
+// the content slides while what is put behind it at the offset side is uncovered inside the row.
+class ScrollableViewInterfaceForScrollingCell : public ScrollableViewInterfaceForCell {
+public:
+    explicit ScrollableViewInterfaceForScrollingCell(ui::View* view)
+        : view_(view) {}
+    ui::View* view() const override { return view_; }
+    QPointF contentOffset() const override { return view_->bounds().topLeft(); }
+    void setContentOffset(const QPointF& offset) override {
+        view_->setBounds(QRectF(QPointF(offset.x(), view_->bounds().y()), view_->bounds().size()));
+    }
+    QRectF bounds() const override { return QRectF(QPointF(), view_->bounds().size()); }
+    void setBounds(const QRectF& bounds) override { view_->setBounds(bounds); }
+    void insertSubviewAtIndex(const std::shared_ptr<ui::View>& view, qsizetype index) override {
+        view_->insertSubviewAtIndex(view, index);
+    }
+
+private:
+    ui::View* view_;
+};
+
 namespace TableViewCellUtils {
 // A cell dequeued under "<identifier><style number>", else a new C of that style and identifier.
 template <class C = ui::TableViewCell>
@@ -69,6 +90,7 @@ void hideSeparatorMargin(ui::TableViewCell& cell);
 void addSeparator(ui::TableViewCell& cell);
 inline constexpr int kSeparatorTag = 88888;
 ui::TableView* tableView(const ui::TableViewCell& cell);
+// A scrolling row's own interface, else one that moves the cell's frame.
 std::unique_ptr<ScrollableViewInterfaceForCell> scrollView(ui::TableViewCell& cell);
 void showActivityIndicator(ui::TableViewCell& cell);
 void hideActivityIndicator(ui::TableViewCell& cell);
