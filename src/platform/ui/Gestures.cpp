@@ -42,11 +42,15 @@ protected:
             return false;
         if (type == QEvent::MouseMove && !(mouse->buttons() & Qt::LeftButton))
             return false;
-        // The first visit of an event: a new (type, time, place) triple.
+        // A later visit of the same event: the same (type, time, place) reaching an ancestor of the
+        // widget that saw it last.
         const Key key{type, mouse->timestamp(), mouse->globalPosition(), window};
-        if (key == last_)
+        if (key == last_ && lastWidget_ && widget->isAncestorOf(lastWidget_)) {
+            lastWidget_ = widget;
             return lastResult_;
+        }
         last_ = key;
+        lastWidget_ = widget;
         const QPointF windowPoint =
             widget == window ? mouse->position() : widget->mapTo(window, mouse->position());
         GestureArbiter& arbiter = GestureArbiter::forWindow(*window);
@@ -81,6 +85,7 @@ private:
         }
     };
     Key last_;
+    QPointer<QWidget> lastWidget_;
     bool lastResult_ = false;
 };
 
