@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -136,4 +137,18 @@ namespace GestureUtils {
 ui::TapGestureRecognizer* registerViewForTap(ui::View& view, std::function<void()> action, int numberOfTaps);
 // Moves the view's centre to the finger (a point in its superview), within its bounds and orientation.
 void handleDragGesture(ui::View& view, const QPointF& locationInSuperview);
+// A pan on the view whose every move drags the view with the finger (handleDragGesture), then `action`.
+ui::PanGestureRecognizer* registerViewForDragging(ui::View& view, ui::GestureRecognizer::Action action = {});
+// A swipe recognizer (right unless told) with the action and an optional delegate.
+ui::SwipeGestureRecognizer*
+registerViewForSwiping(ui::View& view, ui::GestureRecognizer::Action action,
+                       const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate = {},
+                       unsigned direction = ui::SwipeDirectionRight);
+// One swipe recognizer per number of touches, 1 to 4 (1 to 3 downwards).
+std::vector<ui::SwipeGestureRecognizer*>
+addMultiTouchVerticalSwipeToView(ui::View& view, ui::GestureRecognizer::Action action,
+                                 const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate,
+                                 unsigned direction);
+// Cancels the touches an enabled recognizer is tracking (a disable-enable cycle).
+void resetGesture(ui::GestureRecognizer& recognizer);
 } // namespace GestureUtils

@@ -506,6 +506,39 @@ TEST_F(SwipeSelect, SelectModeMovesTheContentAsideInBothDirections) {
     }
 }
 
+struct Slider : View, DragGestureProtocol {
+    using View::View;
+    int dragOrientation() const override { return 1; }
+    std::optional<double> dragGestureMaxX() const override { return 300; }
+};
+
+TEST_F(SwipeSelect, DraggingAndSwipeHelpers) {
+    auto slider = std::make_shared<Slider>(QRectF(50, 300, 40, 40));
+    slider->setBackgroundColor(Qt::blue);
+    add(slider);
+    int moves = 0;
+    GestureUtils::registerViewForDragging(*slider, [&](GestureRecognizer&) { ++moves; });
+    {
+        uitest::Finger finger(*window, slider->convertPointToView(slider->bounds().center(), nullptr));
+        finger.moveTo(finger.position() + QPointF(100, -80), 6);
+        // Horizontal only: the centre follows the finger's x, its y stays.
+        EXPECT_NEAR(slider->center().x(), 170, 0.5);
+        EXPECT_DOUBLE_EQ(slider->center().y(), 320);
+        finger.moveTo(finger.position() + QPointF(200, 0), 4);
+        EXPECT_DOUBLE_EQ(slider->center().x(), 300); // held at its largest x
+    }
+    EXPECT_GT(moves, 5);
+
+    int swiped = 0;
+    auto up = GestureUtils::addMultiTouchVerticalSwipeToView(
+        *table, [&](GestureRecognizer&) { ++swiped; }, {}, SwipeDirectionUp);
+    EXPECT_EQ(up.size(), 4u);
+    EXPECT_EQ(GestureUtils::addMultiTouchVerticalSwipeToView(*table, {}, {}, SwipeDirectionDown).size(), 3u);
+    // A mouse is one finger: only the one-touch recognizer fires.
+    uitest::Finger(*window, rowPoint(8, 200)).moveTo(rowPoint(8, 200) - QPointF(0, 120), 4);
+    EXPECT_EQ(swiped, 1);
+}
+
 TEST(DisplayToData, HolesTranslateAndFollowDataChanges) {
     using Holes = std::vector<RangeObject>;
     auto row = [](qsizetype r) { return fnd::IndexPath{0, r}; };
