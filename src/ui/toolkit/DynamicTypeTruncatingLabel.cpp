@@ -36,7 +36,8 @@ void DynamicTypeTruncatingLabel::addData(const QStringList& full, const QStringL
     if (full.isEmpty() && abridged.isEmpty())
         return;
     const bool rtl = DeviceRTLSupport::layoutDirectionNeedRTL();
-    const QString head = fullString_.isEmpty() ? QString(groupLabel + u' ') : QString(u' ' + groupLabel + u' ');
+    const QString head =
+        fullString_.isEmpty() ? QString(groupLabel + u' ') : QString(u' ' + groupLabel + u' ');
     fullString_ += head;
     abridgedString_ += head;
     for (qsizetype i = 0; i < full.size(); ++i) {
