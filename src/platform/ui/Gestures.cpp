@@ -221,7 +221,9 @@ QPointF PanGestureRecognizer::velocityInView(const View*) const {
 void PanGestureRecognizer::sample(const QPointF& point) {
     const qint64 now = clock_.elapsed();
     samples_.push_back({now, point});
-    while (samples_.size() > 1 && now - samples_.front().ms > 100)
+    // Keep the last sample from before the window as the base, so a slow event loop still measures
+    // the stroke instead of finding no movement at all.
+    while (samples_.size() > 2 && now - samples_[1].ms > 100)
         samples_.pop_front();
 }
 

@@ -124,7 +124,8 @@ private:
     State waitingFor_ = State::Possible;
 };
 
-// A finger dragged more than 10 points; velocity in points per second over the last 100 ms.
+// A finger dragged more than 10 points; velocity in points per second over the last 100 ms (measured
+// from the last event before that window).
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     static PanGestureRecognizer* attach(View& view, Action action = {});
