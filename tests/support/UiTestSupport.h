@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -55,5 +56,54 @@ inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, to.toPoint()));
 }
+
+// A finger that moves in real time, for gesture recognizers that measure speed and duration:
+// pressed where it is made, moved in paced steps, held, released where it last was.
+class Finger {
+public:
+    Finger(ui::Window& window, const QPointF& at)
+        : window_(&window)
+        , target_(widgetAt(window, at))
+        , at_(at) {
+        QTest::mousePress(target_, Qt::LeftButton, {}, local(at));
+    }
+    ~Finger() {
+        if (down_)
+            release();
+    }
+    // Moves to `to` in `steps` moves `stepMs` apart.
+    void moveTo(const QPointF& to, int steps = 8, int stepMs = 16) {
+        const QPointF from = at_;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::qWait(stepMs);
+            at_ = from + (to - from) * (double(i) / steps);
+            if (!target_)
+                return;
+            QMouseEvent move(QEvent::MouseMove, QPointF(local(at_)),
+                             QPointF(window_->mapToGlobal(at_.toPoint())), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            move.setTimestamp(++clock());
+            QApplication::sendEvent(target_, &move);
+        }
+    }
+    void hold(int ms) { QTest::qWait(ms); }
+    void release() {
+        down_ = false;
+        if (target_)
+            QTest::mouseRelease(target_, Qt::LeftButton, {}, local(at_));
+    }
+    QPointF position() const { return at_; }
+
+private:
+    QPoint local(const QPointF& p) const { return target_->mapFrom(window_, p.toPoint()); }
+    static quint64& clock() {
+        static quint64 value = 1u << 30;
+        return value;
+    }
+    ui::Window* window_;
+    QPointer<QWidget> target_;
+    QPointF at_;
+    bool down_ = true;
+};
 
 } // namespace uitest

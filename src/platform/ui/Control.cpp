@@ -121,4 +121,11 @@ void Control::mouseReleaseEvent(QMouseEvent* event) {
     sendActionsForControlEvents(inside ? ControlEventTouchUpInside : ControlEventTouchUpOutside);
 }
 
+void Control::touchesCancelled() {
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    setHighlighted(false);
+}
+
 } // namespace ui

@@ -57,6 +57,7 @@ public:
     bool isHighlighted() const { return highlighted_; }
     virtual void setHighlighted(bool highlighted);
     bool isTracking() const { return tracking_; }
+    void touchesCancelled() override;
     // The state bits (ControlState).
     unsigned state() const;
 

@@ -181,6 +181,20 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
     gesture_ = Gesture::None;
 }
 
+void ScrollView::touchesCancelled() {
+    if (!pressed_)
+        return;
+    pressed_ = false;
+    gesture_ = Gesture::None;
+    touchCancelled();
+    if (dragging_) {
+        dragging_ = false;
+        setContentOffset(contentOffset());
+        if (auto delegate = scrollDelegate())
+            delegate->scrollViewDidEndDragging(*this, false);
+    }
+}
+
 void ScrollView::wheelEvent(QWheelEvent* event) {
     if (!scrollEnabled_) {
         event->ignore();

@@ -47,6 +47,7 @@ public:
     void setShowsVerticalScrollIndicator(bool shows) { showsIndicator_ = shows; }
     bool isDragging() const { return dragging_; }
     bool isTracking() const { return pressed_; }
+    void touchesCancelled() override;
     // Scrolls the least needed so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const QRectF& rect, bool animated);
     // The largest vertical offset.

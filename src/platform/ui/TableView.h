@@ -145,6 +145,13 @@ public:
 
     // --- data
     void reloadData();
+    // The section index shows only from this many rows on (the stand-in draws no index; the
+    // count is kept for the screens that hide the index while a row is swiped).
+    qsizetype sectionIndexMinimumDisplayRowCount() const { return sectionIndexMinimumDisplayRowCount_; }
+    void setSectionIndexMinimumDisplayRowCount(qsizetype count) {
+        sectionIndexMinimumDisplayRowCount_ = count;
+    }
+    void reloadSectionIndexTitles() { update(); }
     // The counts the table shows now (inside a batch: from before it).
     qsizetype numberOfSections();
     qsizetype numberOfRowsInSection(qsizetype section);
@@ -266,6 +273,7 @@ private:
     std::shared_ptr<View> tableFooterView_;
     std::shared_ptr<View> backgroundView_;
     QColor separatorColor_ = QColor(0xC8, 0xC7, 0xCC);
+    qsizetype sectionIndexMinimumDisplayRowCount_ = 0;
     EdgeInsets separatorInset_{0, 15, 0, 0};
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     double rowHeight_ = 44;

@@ -48,7 +48,7 @@ public:
     std::shared_ptr<View> accessoryView() const { return accessoryView_; }
     void setAccessoryView(const std::shared_ptr<View>& view);
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
+    virtual void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated = false);
     bool isHighlighted() const { return highlighted_; }

@@ -163,6 +163,9 @@ public:
     // The shared pointer that owns this view.
     std::shared_ptr<View> sharedView() { return shared_from_this(); }
 
+    // A gesture recognizer took over the touch this view was tracking: forget it without acting.
+    virtual void touchesCancelled() {}
+
 protected:
     // Called when the bounds' size changed (after autoresizing the subviews).
     virtual void boundsSizeDidChange(const QSizeF& /*oldSize*/) {}

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ViewController.h"
 
 #include <QtGui/QPainter>
@@ -48,6 +49,7 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
 }
 
 void Window::makeKeyAndVisible() {
+    Keyboard::followInputMethod();
     makeKeyWindow();
     if (!shown_) {
         shown_ = true;

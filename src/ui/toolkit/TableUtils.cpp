@@ -5,6 +5,7 @@
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
+#include "ui/toolkit/SwipeRows.h"
 #include "ui/toolkit/ViewUtils.h"
 
 #include <limits>
@@ -104,6 +105,8 @@ ui::TableView* tableView(const ui::TableViewCell& cell) {
 }
 
 std::unique_ptr<ScrollableViewInterfaceForCell> scrollView(ui::TableViewCell& cell) {
+    if (dynamic_cast<ScrollableTableViewCell*>(&cell))
+        return std::make_unique<ScrollableViewInterfaceForScrollingCell>(&cell);
     return std::make_unique<ScrollableViewInterfaceForCellForiOS6>(&cell);
 }
 
@@ -246,6 +249,47 @@ void handleDragGesture(ui::View& view, const QPointF& location) {
     default:
         break;
     }
+}
+
+ui::PanGestureRecognizer* registerViewForDragging(ui::View& view, ui::GestureRecognizer::Action action) {
+    auto* pan = ui::PanGestureRecognizer::attach(view);
+    pan->addTarget([](ui::GestureRecognizer& r) {
+        ui::View* dragged = r.view();
+        if (dragged && dragged->superview())
+            handleDragGesture(*dragged, r.locationInView(dragged->superview()));
+    });
+    if (action)
+        pan->addTarget(std::move(action));
+    return pan;
+}
+
+ui::SwipeGestureRecognizer*
+registerViewForSwiping(ui::View& view, ui::GestureRecognizer::Action action,
+                       const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate, unsigned direction) {
+    auto* swipe = ui::SwipeGestureRecognizer::attach(view, std::move(action), direction);
+    swipe->setDelegate(delegate);
+    return swipe;
+}
+
+std::vector<ui::SwipeGestureRecognizer*>
+addMultiTouchVerticalSwipeToView(ui::View& view, ui::GestureRecognizer::Action action,
+                                 const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate,
+                                 unsigned direction) {
+    std::vector<ui::SwipeGestureRecognizer*> added;
+    const int most = direction == ui::SwipeDirectionDown ? 3 : 4;
+    for (int touches = 1; touches <= most; ++touches) {
+        auto* swipe = registerViewForSwiping(view, action, delegate, direction);
+        swipe->setNumberOfTouchesRequired(touches);
+        added.push_back(swipe);
+    }
+    return added;
+}
+
+void resetGesture(ui::GestureRecognizer& recognizer) {
+    if (!recognizer.isEnabled())
+        return;
+    recognizer.setEnabled(false);
+    recognizer.setEnabled(true);
 }
 
 } // namespace GestureUtils

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -44,6 +45,27 @@ private:
     QPointF offset_;
 };
 
+// A row that scrolls its own bounds (ScrollableTableViewCell): the offset is the bounds origin, so
+// the content slides while what is put behind it at the offset side is uncovered inside the row.
+class ScrollableViewInterfaceForScrollingCell : public ScrollableViewInterfaceForCell {
+public:
+    explicit ScrollableViewInterfaceForScrollingCell(ui::View* view)
+        : view_(view) {}
+    ui::View* view() const override { return view_; }
+    QPointF contentOffset() const override { return view_->bounds().topLeft(); }
+    void setContentOffset(const QPointF& offset) override {
+        view_->setBounds(QRectF(QPointF(offset.x(), view_->bounds().y()), view_->bounds().size()));
+    }
+    QRectF bounds() const override { return QRectF(QPointF(), view_->bounds().size()); }
+    void setBounds(const QRectF& bounds) override { view_->setBounds(bounds); }
+    void insertSubviewAtIndex(const std::shared_ptr<ui::View>& view, qsizetype index) override {
+        view_->insertSubviewAtIndex(view, index);
+    }
+
+private:
+    ui::View* view_;
+};
+
 namespace TableViewCellUtils {
 // A cell dequeued under "<identifier><style number>", else a new C of that style and identifier.
 template <class C = ui::TableViewCell>
@@ -69,6 +91,7 @@ void hideSeparatorMargin(ui::TableViewCell& cell);
 void addSeparator(ui::TableViewCell& cell);
 inline constexpr int kSeparatorTag = 88888;
 ui::TableView* tableView(const ui::TableViewCell& cell);
+// A scrolling row's own interface, else one that moves the cell's frame.
 std::unique_ptr<ScrollableViewInterfaceForCell> scrollView(ui::TableViewCell& cell);
 void showActivityIndicator(ui::TableViewCell& cell);
 void hideActivityIndicator(ui::TableViewCell& cell);
@@ -114,4 +137,18 @@ namespace GestureUtils {
 ui::TapGestureRecognizer* registerViewForTap(ui::View& view, std::function<void()> action, int numberOfTaps);
 // Moves the view's centre to the finger (a point in its superview), within its bounds and orientation.
 void handleDragGesture(ui::View& view, const QPointF& locationInSuperview);
+// A pan on the view whose every move drags the view with the finger (handleDragGesture), then `action`.
+ui::PanGestureRecognizer* registerViewForDragging(ui::View& view, ui::GestureRecognizer::Action action = {});
+// A swipe recognizer (right unless told) with the action and an optional delegate.
+ui::SwipeGestureRecognizer*
+registerViewForSwiping(ui::View& view, ui::GestureRecognizer::Action action,
+                       const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate = {},
+                       unsigned direction = ui::SwipeDirectionRight);
+// One swipe recognizer per number of touches, 1 to 4 (1 to 3 downwards).
+std::vector<ui::SwipeGestureRecognizer*>
+addMultiTouchVerticalSwipeToView(ui::View& view, ui::GestureRecognizer::Action action,
+                                 const std::weak_ptr<ui::GestureRecognizerDelegate>& delegate,
+                                 unsigned direction);
+// Cancels the touches an enabled recognizer is tracking (a disable-enable cycle).
+void resetGesture(ui::GestureRecognizer& recognizer);
 } // namespace GestureUtils
