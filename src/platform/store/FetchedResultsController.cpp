@@ -289,42 +289,62 @@ void FetchedResultsController::contextObjectsDidChange(const fnd::Notification& 
         for (const auto& o : s.objects)
             if (!paths_.count(o.get()))
                 deletes.push_back({o, oldPaths.at(o.get()), std::nullopt});
-    // Objects in both states, in the new order: the ones outside the longest run that keeps the old
-    // order moved.
-    std::vector<ManagedObjectPtr> both;
-    std::vector<qsizetype> oldOrder;
-    {
-        std::unordered_map<const ManagedObject*, qsizetype> oldFlat;
-        qsizetype flat = 0;
-        for (const auto& s : oldSections)
-            for (const auto& o : s.objects)
-                oldFlat[o.get()] = flat++;
-        for (const auto& s : sections_)
-            for (const auto& o : s.objects) {
-                const auto it = oldFlat.find(o.get());
-                if (it == oldFlat.end()) {
-                    inserts.push_back({o, std::nullopt, paths_.at(o.get())});
-                } else {
-                    both.push_back(o);
-                    oldOrder.push_back(it->second);
-                }
-            }
-    }
-    const std::vector<bool> inPlace = longestIncreasingRun(oldOrder);
+    // Objects in both states. Unchanged ones keep their order among themselves; a changed one stays
+    // in place (an update) when as many unchanged objects precede it as before and it keeps its
+    // order among the changed ones of that stretch (the longest such run); the others moved.
     std::unordered_set<const ManagedObject*> changedSet;
     for (const auto& o : changed)
         changedSet.insert(o.get());
-    for (size_t i = 0; i < both.size(); ++i) {
-        const auto& o = both[i];
-        const fnd::IndexPath from = oldPaths.at(o.get());
-        const fnd::IndexPath to = paths_.at(o.get());
-        const bool sectionChanged =
-            oldSections[size_t(from.section)].name != sections_[size_t(to.section)].name;
-        if (!inPlace[i] || sectionChanged)
-            moves.push_back({o, from, to});
-        else if (changedSet.count(o.get()))
-            updates.push_back({o, from, from});
+    std::unordered_map<const ManagedObject*, std::pair<qsizetype, qsizetype>> oldPlace; // flat, gap
+    {
+        qsizetype flat = 0, gap = 0;
+        for (const auto& s : oldSections)
+            for (const auto& o : s.objects) {
+                oldPlace[o.get()] = {flat++, gap};
+                if (paths_.count(o.get()) && !changedSet.count(o.get()))
+                    ++gap;
+            }
     }
+    std::vector<ManagedObjectPtr> candidates;
+    std::vector<qsizetype> candidateOrder;
+    std::unordered_set<const ManagedObject*> inPlace;
+    {
+        qsizetype gap = 0;
+        for (const auto& s : sections_)
+            for (const auto& o : s.objects) {
+                const auto it = oldPlace.find(o.get());
+                if (it == oldPlace.end()) {
+                    inserts.push_back({o, std::nullopt, paths_.at(o.get())});
+                    continue;
+                }
+                const fnd::IndexPath from = oldPaths.at(o.get());
+                const fnd::IndexPath to = paths_.at(o.get());
+                const bool sameSection =
+                    oldSections[size_t(from.section)].name == sections_[size_t(to.section)].name;
+                if (!changedSet.count(o.get())) {
+                    if (sameSection)
+                        inPlace.insert(o.get());
+                    ++gap;
+                } else if (sameSection && it->second.second == gap) {
+                    candidates.push_back(o);
+                    candidateOrder.push_back(it->second.first);
+                }
+            }
+    }
+    const std::vector<bool> kept = longestIncreasingRun(candidateOrder);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (kept[i])
+            inPlace.insert(candidates[i].get());
+    for (const auto& s : sections_)
+        for (const auto& o : s.objects) {
+            if (!oldPlace.count(o.get()))
+                continue;
+            const fnd::IndexPath from = oldPaths.at(o.get());
+            if (!inPlace.count(o.get()))
+                moves.push_back({o, from, paths_.at(o.get())});
+            else if (changedSet.count(o.get()))
+                updates.push_back({o, from, from});
+        }
     std::sort(deletes.begin(), deletes.end(), [](const ObjectChange& a, const ObjectChange& b) {
         return a.from->section != b.from->section ? a.from->section < b.from->section
                                                   : a.from->row < b.from->row;
