@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
     ListRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double list = reporter.perIteration["BM_ListCycleAfterWorkerSave/iterations:20/manual_time"];
-    const double raw = reporter.perIteration["BM_RawSqliteRequeryAndRowList/iterations:20/manual_time"];
+    const double list = reporter.perIteration["BM_ListCycleAfterWorkerSave"];
+    const double raw = reporter.perIteration["BM_RawSqliteRequeryAndRowList"];
     if (list > 0 && raw > 0) {
         std::printf("\nA mail list of %d messages, a worker save changing %d (same run):\n", kMessages,
                     kChanged);

@@ -177,10 +177,10 @@ ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const fnd::IndexPat
 
 std::optional<fnd::IndexPath>
 FetchedResultsController::indexPathForObject(const ManagedObject* object) const {
-    const auto it = paths_.find(object);
-    if (it == paths_.end())
+    const auto it = paths_.constFind(object);
+    if (it == paths_.cend())
         return std::nullopt;
-    return it->second;
+    return it.value();
 }
 
 std::optional<fnd::IndexPath>
@@ -288,14 +288,15 @@ void FetchedResultsController::contextObjectsDidChange(const fnd::Notification& 
     for (const auto& s : oldSections)
         for (const auto& o : s.objects)
             if (!paths_.count(o.get()))
-                deletes.push_back({o, oldPaths.at(o.get()), std::nullopt});
+                deletes.push_back({o, oldPaths.value(o.get()), std::nullopt});
     // Objects in both states. Unchanged ones keep their order among themselves; a changed one stays
     // in place (an update) when as many unchanged objects precede it as before and it keeps its
     // order among the changed ones of that stretch (the longest such run); the others moved.
     std::unordered_set<const ManagedObject*> changedSet;
     for (const auto& o : changed)
         changedSet.insert(o.get());
-    std::unordered_map<const ManagedObject*, std::pair<qsizetype, qsizetype>> oldPlace; // flat, gap
+    QHash<const ManagedObject*, std::pair<qsizetype, qsizetype>> oldPlace; // flat, gap
+    oldPlace.reserve(qsizetype(oldPaths.size()));
     {
         qsizetype flat = 0, gap = 0;
         for (const auto& s : oldSections)
@@ -307,42 +308,46 @@ void FetchedResultsController::contextObjectsDidChange(const fnd::Notification& 
     }
     std::vector<ManagedObjectPtr> candidates;
     std::vector<qsizetype> candidateOrder;
-    std::unordered_set<const ManagedObject*> inPlace;
+    // Unchanged objects in the same section stay in place; of the changed ones, those kept here.
+    std::unordered_set<const ManagedObject*> keptChanged;
+    auto sameSection = [&](const fnd::IndexPath& from, const fnd::IndexPath& to) {
+        return oldSections[size_t(from.section)].name == sections_[size_t(to.section)].name;
+    };
     {
         qsizetype gap = 0;
         for (const auto& s : sections_)
             for (const auto& o : s.objects) {
-                const auto it = oldPlace.find(o.get());
-                if (it == oldPlace.end()) {
-                    inserts.push_back({o, std::nullopt, paths_.at(o.get())});
+                const auto it = oldPlace.constFind(o.get());
+                const fnd::IndexPath to = paths_.value(o.get());
+                if (it == oldPlace.cend()) {
+                    inserts.push_back({o, std::nullopt, to});
                     continue;
                 }
-                const fnd::IndexPath from = oldPaths.at(o.get());
-                const fnd::IndexPath to = paths_.at(o.get());
-                const bool sameSection =
-                    oldSections[size_t(from.section)].name == sections_[size_t(to.section)].name;
+                const fnd::IndexPath from = oldPaths.value(o.get());
                 if (!changedSet.count(o.get())) {
-                    if (sameSection)
-                        inPlace.insert(o.get());
                     ++gap;
-                } else if (sameSection && it->second.second == gap) {
+                } else if (sameSection(from, to) && it.value().second == gap) {
                     candidates.push_back(o);
-                    candidateOrder.push_back(it->second.first);
+                    candidateOrder.push_back(it.value().first);
                 }
             }
     }
     const std::vector<bool> kept = longestIncreasingRun(candidateOrder);
     for (size_t i = 0; i < candidates.size(); ++i)
         if (kept[i])
-            inPlace.insert(candidates[i].get());
+            keptChanged.insert(candidates[i].get());
     for (const auto& s : sections_)
         for (const auto& o : s.objects) {
-            if (!oldPlace.count(o.get()))
+            const auto it = oldPaths.constFind(o.get());
+            if (it == oldPaths.cend())
                 continue;
-            const fnd::IndexPath from = oldPaths.at(o.get());
-            if (!inPlace.count(o.get()))
-                moves.push_back({o, from, paths_.at(o.get())});
-            else if (changedSet.count(o.get()))
+            const fnd::IndexPath from = it.value();
+            const fnd::IndexPath to = paths_.value(o.get());
+            const bool changedOne = changedSet.count(o.get()) > 0;
+            const bool inPlace = changedOne ? keptChanged.count(o.get()) > 0 : sameSection(from, to);
+            if (!inPlace)
+                moves.push_back({o, from, to});
+            else if (changedOne)
                 updates.push_back({o, from, from});
         }
     std::sort(deletes.begin(), deletes.end(), [](const ObjectChange& a, const ObjectChange& b) {

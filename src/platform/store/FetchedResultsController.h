@@ -37,6 +37,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
@@ -133,7 +134,7 @@ private:
     std::unique_ptr<Compiled> compiled_;
     std::vector<ManagedObjectPtr> sorted_; // in sort order
     std::vector<FetchedResultsSection> sections_;
-    std::unordered_map<const ManagedObject*, fnd::IndexPath> paths_;
+    QHash<const ManagedObject*, fnd::IndexPath> paths_;
 };
 
 } // namespace store
