@@ -253,11 +253,18 @@ void FetchedResultsController::contextObjectsDidChange(const fnd::Notification& 
         std::vector<ManagedObjectPtr> incoming = changed;
         incoming.insert(incoming.end(), added.begin(), added.end());
         std::stable_sort(incoming.begin(), incoming.end(), less);
-        // Merge the (sorted) incoming objects into the (still sorted) others.
+        // Place the (sorted) incoming objects among the (still sorted) others by binary search: a few
+        // comparisons per changed object rather than one per listed object.
         std::vector<ManagedObjectPtr> merged;
         merged.reserve(next.size() + incoming.size());
-        std::merge(next.begin(), next.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
-                   less);
+        auto from = next.begin();
+        for (auto& o : incoming) {
+            const auto at = std::upper_bound(from, next.end(), o, less);
+            std::move(from, at, std::back_inserter(merged));
+            merged.push_back(std::move(o));
+            from = at;
+        }
+        std::move(from, next.end(), std::back_inserter(merged));
         next = std::move(merged);
     }
 
