@@ -56,6 +56,9 @@ struct ObjectChanges {
     std::vector<ManagedObjectPtr> inserted;
     std::vector<ManagedObjectPtr> updated;
     std::vector<ManagedObjectPtr> deleted;
+    // Merges only: rows the merged save updated that had no object in this context (so that a list
+    // can tell whether such a row now belongs to it).
+    std::vector<ManagedObjectID> updatedUnregistered;
 };
 
 // The content of those notifications, or null for other notifications.

@@ -148,8 +148,10 @@ void ContextCore::merge(const SaveChanges& changes) {
         if (!key)
             continue;
         auto o = registered(*key);
-        if (!o)
+        if (!o) {
+            out.updatedUnregistered.push_back(id);
             continue;
+        }
         if (o->loaded_)
             reload[key->root].push_back(key->value);
         updated.emplace_back(o, changes.updatedKeys.value(id));
@@ -173,7 +175,8 @@ void ContextCore::merge(const SaveChanges& changes) {
         registerObject(o);
         out.inserted.push_back(o);
     }
-    if (!out.inserted.empty() || !out.updated.empty() || !out.deleted.empty())
+    if (!out.inserted.empty() || !out.updated.empty() || !out.deleted.empty() ||
+        !out.updatedUnregistered.empty())
         postObjectsDidChange(std::move(out));
 }
 

@@ -17,6 +17,7 @@ class Statement;
 
 struct Access {
     static ObjectInit init(const EntityDescription* entity) { return ObjectInit(entity); }
+    static ContextCore& core(ManagedObjectContext& context) { return *context.core_; }
 };
 
 struct ContextCore {

@@ -1,0 +1,377 @@
+// The fetched-results controller against real saves: worker contexts save on their own threads, the
+// saves are merged into the main context on the main thread, and the reported changes, applied to a
+// copy of the old list the way a list view applies a batch, must give exactly a fresh fetch's list.
+#include "StoreTestSupport.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/FetchedResultsController.h"
+#include "platform/store/PredicateFormat.h"
+#include "storetest/Folder.h"
+#include "storetest/Message.h"
+
+#include <QtCore/QRandomGenerator>
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace fetched_results_controller_tests {
+
+using namespace store;
+using namespace Qt::StringLiterals;
+using storetest::StoreTest;
+
+namespace {
+
+struct Event {
+    enum Kind { WillChange, SectionInsert, SectionDelete, Insert, Delete, Move, Update, DidChange } kind;
+    ManagedObjectID object;
+    std::optional<fnd::IndexPath> from, to;
+    qsizetype section = -1;
+    QString sectionName;
+};
+
+class Recorder : public FetchedResultsControllerDelegate {
+public:
+    void controllerWillChangeContent(FetchedResultsController&) override {
+        events.push_back({Event::WillChange, {}});
+    }
+    void controllerDidChangeObject(FetchedResultsController& c, const ManagedObjectPtr& object,
+                                   const std::optional<fnd::IndexPath>& from, FetchedResultsChangeType type,
+                                   const std::optional<fnd::IndexPath>& to) override {
+        static const Event::Kind kinds[] = {Event::Insert, Event::Delete, Event::Move, Event::Update};
+        events.push_back({kinds[int(type) - 1], object->objectID(), from, to});
+        // The controller answers with the new state while it reports.
+        if (to && type != FetchedResultsChangeType::Update) {
+            EXPECT_EQ(c.objectAtIndexPath(*to), object);
+        }
+    }
+    void controllerDidChangeSection(FetchedResultsController&, const FetchedResultsSection& section,
+                                    qsizetype index, FetchedResultsChangeType type) override {
+        Event e{type == FetchedResultsChangeType::Insert ? Event::SectionInsert : Event::SectionDelete, {}};
+        e.section = index;
+        e.sectionName = section.name;
+        events.push_back(e);
+    }
+    void controllerDidChangeContent(FetchedResultsController&) override {
+        events.push_back({Event::DidChange, {}});
+    }
+    std::vector<Event> events;
+};
+
+using Rows = std::vector<std::pair<QString, std::vector<ManagedObjectID>>>;
+
+Rows snapshot(const FetchedResultsController& controller) {
+    Rows rows;
+    for (const auto& s : controller.sections()) {
+        rows.emplace_back(s.name, std::vector<ManagedObjectID>{});
+        for (const auto& o : s.objects)
+            rows.back().second.push_back(o->objectID());
+    }
+    return rows;
+}
+
+// Applies one cycle's events to the old rows as a list view applies a batch: deletions and move
+// sources by old paths, then insertions and move destinations by new paths in ascending order.
+// Checks the platform's order (sections first; deletions, insertions, moves, updates) on the way.
+Rows applyCycle(const Rows& old, const std::vector<Event>& events) {
+    std::set<qsizetype> deletedSections;
+    std::map<qsizetype, QString> insertedSections;
+    std::set<std::pair<qsizetype, qsizetype>> removed;
+    std::map<std::pair<qsizetype, qsizetype>, ManagedObjectID> added;
+    int phase = 0; // 0 sections, 1 deletes, 2 inserts, 3 moves, 4 updates
+    for (const auto& e : events) {
+        switch (e.kind) {
+        case Event::SectionDelete:
+            EXPECT_EQ(phase, 0);
+            deletedSections.insert(e.section);
+            break;
+        case Event::SectionInsert:
+            EXPECT_EQ(phase, 0);
+            insertedSections[e.section] = e.sectionName;
+            break;
+        case Event::Delete:
+            EXPECT_LE(phase, 1);
+            phase = 1;
+            removed.insert({e.from->section, e.from->row});
+            break;
+        case Event::Insert:
+            EXPECT_LE(phase, 2);
+            phase = 2;
+            added[{e.to->section, e.to->row}] = e.object;
+            break;
+        case Event::Move:
+            EXPECT_LE(phase, 3);
+            phase = 3;
+            removed.insert({e.from->section, e.from->row});
+            added[{e.to->section, e.to->row}] = e.object;
+            break;
+        case Event::Update:
+            phase = 4;
+            EXPECT_EQ(old.at(size_t(e.from->section)).second.at(size_t(e.from->row)), e.object);
+            break;
+        default:
+            break;
+        }
+    }
+    Rows next;
+    for (size_t s = 0; s < old.size(); ++s) {
+        if (deletedSections.count(qsizetype(s)))
+            continue;
+        next.emplace_back(old[s].first, std::vector<ManagedObjectID>{});
+        for (size_t r = 0; r < old[s].second.size(); ++r)
+            if (!removed.count({qsizetype(s), qsizetype(r)}))
+                next.back().second.push_back(old[s].second[r]);
+    }
+    for (const auto& [index, name] : insertedSections)
+        next.insert(next.begin() + std::min<qsizetype>(index, qsizetype(next.size())), {name, {}});
+    for (const auto& [path, id] : added) {
+        auto& rows = next.at(size_t(path.first)).second;
+        EXPECT_LE(path.second, qsizetype(rows.size()));
+        rows.insert(rows.begin() + std::min<qsizetype>(path.second, qsizetype(rows.size())), id);
+    }
+    return next;
+}
+
+// Merges every other context's save into `main` on the main thread, as the application does.
+class MergeIntoMain {
+public:
+    explicit MergeIntoMain(ManagedObjectContextPtr main)
+        : main_(std::move(main)) {
+        token_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr,
+            [this](const fnd::Notification& n) {
+                if (n.object == main_.get())
+                    return;
+                fnd::DispatchQueue::main()->sync(
+                    [&] { main_->mergeChangesFromContextDidSaveNotification(n); });
+            });
+    }
+
+private:
+    ManagedObjectContextPtr main_;
+    fnd::ObserverToken token_;
+};
+
+// Runs `work` with a context of its own on a thread of its own, the main thread serving merges.
+template <typename Work>
+void onWorker(const std::function<ManagedObjectContextPtr()>& makeContext, Work work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        auto context = makeContext();
+        work(context);
+        done = true;
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, 30));
+    worker.join();
+}
+
+FetchRequest inboxRequest(const ManagedObjectPtr& inbox) {
+    auto request = FetchRequest::withEntityName(u"Message"_s);
+    request.includesSubentities = false;
+    request.predicate = *predicateWithFormat(u"folder == %@"_s, {objectValue(inbox)});
+    request.sortDescriptors = {SortDescriptor{u"isRead"_s, true}, SortDescriptor{u"received"_s, false}};
+    return request;
+}
+
+std::shared_ptr<Message> addMessage(const ManagedObjectContextPtr& context, const ManagedObjectPtr& folder,
+                                    const QString& subject, qint64 receivedMs, bool read = false) {
+    auto m = Message::insertInManagedObjectContext(context);
+    m->setSubject(subject);
+    m->setReceived(fnd::Date::fromMSecsSinceEpoch(receivedMs));
+    m->setIsReadValue(read);
+    if (folder)
+        m->setFolder(std::static_pointer_cast<Folder>(folder));
+    return m;
+}
+
+} // namespace
+
+TEST_F(StoreTest, WorkerSavesReachTheListAsTheChangesAViewApplies) {
+    auto main = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(main);
+    inbox->setFolderId(u"inbox"_s);
+    auto sent = Folder::insertInManagedObjectContext(main);
+    sent->setFolderId(u"sent"_s);
+    std::vector<std::shared_ptr<Message>> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(addMessage(main, inbox, u"m%1"_s.arg(i), 1000 * (i + 1)));
+    const auto elsewhereMessage = addMessage(main, sent, u"elsewhere"_s, 99000);
+    ASSERT_TRUE(main->save().ok());
+    std::vector<ManagedObjectID> ids; // permanent once saved
+    for (const auto& m : made)
+        ids.push_back(m->objectID());
+    const auto elsewhere = elsewhereMessage->objectID();
+    made.clear();
+    MergeIntoMain merging(main);
+
+    FetchedResultsController controller(inboxRequest(inbox), main, u"isRead"_s);
+    Recorder recorder;
+    controller.setDelegate(&recorder);
+    ASSERT_TRUE(controller.performFetch().ok());
+    ASSERT_EQ(controller.sections().size(), 1u);
+    EXPECT_EQ(controller.count(), 6);
+    const Rows before = snapshot(controller);
+
+    const auto inboxId = inbox->objectID();
+    const auto sentId = sent->objectID();
+    onWorker(
+        [this] { return newContext(); },
+        [&](const ManagedObjectContextPtr& context) {
+            auto get = [&](const ManagedObjectID& id) {
+                return std::static_pointer_cast<Message>(context->objectWithID(id));
+            };
+            auto workerInbox = context->objectWithID(inboxId);
+            addMessage(context, workerInbox, u"new newest"_s, 50000);                   // insert at the top
+            addMessage(context, context->objectWithID(sentId), u"not listed"_s, 60000); // another folder
+            get(ids[0])->setSubject(u"renamed"_s);                                      // update in place
+            get(ids[1])->setReceived(fnd::Date::fromMSecsSinceEpoch(70000));            // moves to the top
+            context->deleteObject(get(ids[2]));                                         // delete
+            get(ids[3])->setFolder(std::static_pointer_cast<Folder>(context->objectWithID(sentId))); // leaves
+            get(elsewhere)->setFolder(std::static_pointer_cast<Folder>(workerInbox)); // arrives, unheld here
+            get(ids[4])->setIsReadValue(true);                                        // a new section
+            ASSERT_TRUE(context->save().ok());
+        });
+
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.front().kind, Event::WillChange);
+    EXPECT_EQ(recorder.events.back().kind, Event::DidChange);
+    const Rows after = snapshot(controller);
+    EXPECT_EQ(applyCycle(before, recorder.events), after);
+
+    // The state equals a fresh fetch.
+    FetchedResultsController fresh(inboxRequest(inbox), main, u"isRead"_s);
+    ASSERT_TRUE(fresh.performFetch().ok());
+    EXPECT_EQ(snapshot(fresh), after);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].second.size(), 5u); // new, moved, elsewhere, renamed, m5
+    EXPECT_EQ(after[1].second, std::vector<ManagedObjectID>{ids[4]});
+
+    auto count = [&](Event::Kind kind) {
+        return std::count_if(recorder.events.begin(), recorder.events.end(),
+                             [&](const Event& e) { return e.kind == kind; });
+    };
+    EXPECT_EQ(count(Event::SectionInsert), 1);
+    EXPECT_EQ(count(Event::Delete), 2); // deleted, left the folder
+    EXPECT_EQ(count(Event::Insert), 2); // new, arrived
+    EXPECT_EQ(count(Event::Move), 2);   // the re-dated one, the one now read (another section)
+    EXPECT_EQ(count(Event::Update), 1); // the renamed one
+    for (const auto& e : recorder.events)
+        if (e.kind == Event::Update) {
+            EXPECT_EQ(e.object, ids[0]);
+        }
+}
+
+TEST_F(StoreTest, RandomWorkerSavesKeepTheListAndTheAppliedChangesInStep) {
+    auto main = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(main);
+    inbox->setFolderId(u"inbox"_s);
+    for (int i = 0; i < 40; ++i)
+        addMessage(main, inbox, u"m%1"_s.arg(i), 1000 * (i % 13), i % 3 == 0);
+    ASSERT_TRUE(main->save().ok());
+    MergeIntoMain merging(main);
+    FetchedResultsController controller(inboxRequest(inbox), main, u"isRead"_s);
+    Recorder recorder;
+    controller.setDelegate(&recorder);
+    ASSERT_TRUE(controller.performFetch().ok());
+    const auto inboxId = inbox->objectID();
+
+    QRandomGenerator random(27);
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        const Rows before = snapshot(controller);
+        recorder.events.clear();
+        const quint32 seed = random.generate();
+        onWorker([this] { return newContext(); },
+                 [&](const ManagedObjectContextPtr& context) {
+                     QRandomGenerator r(seed);
+                     auto request = FetchRequest::withEntityName(u"Message"_s);
+                     auto all = context->executeFetchRequest(request);
+                     ASSERT_TRUE(all.ok());
+                     auto messages = *all;
+                     const int changes = 1 + int(r.bounded(8));
+                     for (int k = 0; k < changes && !messages.empty(); ++k) {
+                         auto m =
+                             std::static_pointer_cast<Message>(messages[r.bounded(quint32(messages.size()))]);
+                         switch (r.bounded(5)) {
+                         case 0:
+                             addMessage(context, r.bounded(2) ? context->objectWithID(inboxId) : nullptr,
+                                        u"n"_s, qint64(r.bounded(20000)), r.bounded(2));
+                             break;
+                         case 1:
+                             if (!m->isDeleted())
+                                 context->deleteObject(m);
+                             break;
+                         case 2:
+                             m->setIsReadValue(!m->isReadValue());
+                             break;
+                         case 3:
+                             m->setReceived(fnd::Date::fromMSecsSinceEpoch(qint64(r.bounded(20000))));
+                             break;
+                         default:
+                             m->setSubject(u"s%1"_s.arg(r.bounded(100)));
+                             break;
+                         }
+                     }
+                     ASSERT_TRUE(context->save().ok());
+                 });
+        const Rows after = snapshot(controller);
+        if (!recorder.events.empty())
+            EXPECT_EQ(applyCycle(before, recorder.events), after);
+        else
+            EXPECT_EQ(before, after);
+        FetchedResultsController fresh(inboxRequest(inbox), main, u"isRead"_s);
+        ASSERT_TRUE(fresh.performFetch().ok());
+        ASSERT_EQ(snapshot(fresh), after);
+    }
+}
+
+TEST_F(StoreTest, LocalChangesLimitsAndTheNamedCache) {
+    auto main = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(main);
+    inbox->setFolderId(u"inbox"_s);
+    std::vector<std::shared_ptr<Message>> messages;
+    for (int i = 0; i < 5; ++i)
+        messages.push_back(addMessage(main, inbox, u"m%1"_s.arg(i), 1000 * (i + 1)));
+    ASSERT_TRUE(main->save().ok());
+
+    // A limit of 3: the newest three; deleting one brings the fourth in.
+    auto request = inboxRequest(inbox);
+    request.fetchLimit = 3;
+    FetchedResultsController::deleteCacheWithName({});
+    FetchedResultsController controller(request, main, {}, u"inboxCache"_s);
+    Recorder recorder;
+    controller.setDelegate(&recorder);
+    ASSERT_TRUE(controller.performFetch().ok());
+    EXPECT_EQ(controller.count(), 3);
+    const Rows before = snapshot(controller);
+    main->deleteObject(messages[4]);
+    main->processPendingChanges(); // a change made in the list's own context
+    EXPECT_EQ(applyCycle(before, recorder.events), snapshot(controller));
+    EXPECT_EQ(controller.count(), 3);
+    EXPECT_EQ(controller.objectAtIndexPath({0, 2}), messages[1]);
+    EXPECT_FALSE(controller.objectAtIndexPath({0, 3}));
+    EXPECT_FALSE(controller.objectAtIndexPath({1, 0}));
+
+    // Without a delegate nothing is tracked.
+    FetchedResultsController silent(inboxRequest(inbox), main);
+    ASSERT_TRUE(silent.performFetch().ok());
+    const auto count = silent.count();
+    addMessage(main, inbox, u"late"_s, 9000);
+    main->processPendingChanges();
+    EXPECT_EQ(silent.count(), count);
+
+    // The named cache: written at the fetch, removed by name or all at once.
+    const QString path = FetchedResultsController::cachePathForName(u"inboxCache"_s);
+    EXPECT_TRUE(fnd::FileManager::fileExists(path));
+    FetchedResultsController::deleteCacheWithName(u"other"_s);
+    EXPECT_TRUE(fnd::FileManager::fileExists(path));
+    FetchedResultsController::deleteCacheWithName(u"inboxCache"_s);
+    EXPECT_FALSE(fnd::FileManager::fileExists(path));
+    ASSERT_TRUE(controller.performFetch().ok());
+    EXPECT_TRUE(fnd::FileManager::fileExists(path));
+    FetchedResultsController::deleteCacheWithName({});
+    EXPECT_FALSE(fnd::FileManager::fileExists(path));
+}
+
+} // namespace fetched_results_controller_tests
