@@ -6,7 +6,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
-#include <QtDBus/QDBusServiceWatcher>
 
 using namespace Qt::StringLiterals;
 
@@ -34,17 +33,10 @@ NotificationServiceConnection::NotificationServiceConnection() {
                 SLOT(notificationClosed(quint32, quint32)));
     bus.connect(service(), path, interface, u"NotificationReplied"_s, this,
                 SLOT(notificationReplied(quint32, QString)));
-    auto* watcher = new QDBusServiceWatcher(service(), bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &NotificationServiceConnection::ownerChanged);
 }
 
 void NotificationServiceConnection::capabilities(
     std::function<void(std::optional<QStringList>, QString error)> completion) {
-    if (capabilities_) {
-        completion(capabilities_, {});
-        return;
-    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         completion(std::nullopt,
@@ -56,15 +48,14 @@ void NotificationServiceConnection::capabilities(
                                        QString::fromUtf16(kNotificationsInterface), u"GetCapabilities"_s);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, completion = std::move(completion)](QDBusPendingCallWatcher* call) {
+            [completion = std::move(completion)](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<QStringList> reply = *call;
                 if (reply.isError()) {
                     completion(std::nullopt, reply.error().message());
                     return;
                 }
-                capabilities_ = reply.value();
-                completion(capabilities_, {});
+                completion(reply.value(), {});
             });
 }
 
@@ -128,10 +119,6 @@ void NotificationServiceConnection::notificationClosed(quint32 id, quint32 reaso
 void NotificationServiceConnection::notificationReplied(quint32 id, const QString& text) {
     if (onReplied)
         onReplied(id, text);
-}
-
-void NotificationServiceConnection::ownerChanged(const QString&, const QString&, const QString&) {
-    capabilities_.reset();
 }
 
 } // namespace notify::detail

@@ -31,13 +31,12 @@ class NotificationServiceConnection : public QObject {
 public:
     NotificationServiceConnection();
 
-    // The service's capabilities, or the bus error's text.
+    // The service's capabilities, asked afresh each time (another daemon may have taken the name),
+    // or the bus error's text.
     void capabilities(std::function<void(std::optional<QStringList>, QString error)> completion);
     void notify(const NotifyCall& call,
                 std::function<void(std::optional<quint32>, QString error)> completion);
     void closeNotification(quint32 id);
-    // A cached capability list is dropped when the service's owner changes.
-    std::optional<QStringList> cachedCapabilities() const { return capabilities_; }
 
     std::function<void(quint32 id, const QString& actionKey)> onActionInvoked;
     std::function<void(quint32 id, quint32 reason)> onClosed;
@@ -49,10 +48,6 @@ private Q_SLOTS:
     void actionInvoked(quint32 id, const QString& actionKey);
     void notificationClosed(quint32 id, quint32 reason);
     void notificationReplied(quint32 id, const QString& text);
-    void ownerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
-
-private:
-    std::optional<QStringList> capabilities_;
 };
 
 } // namespace notify::detail
