@@ -45,6 +45,8 @@ protected:
         stack = std::make_shared<StoreStack>(documents.path());
         StoreStack::setSharedInstance(stack);
         context = stack->managedObjectContext();
+        // As the application does: every save merged into the main context.
+        stack->registerForSaveMerges();
         account = TKExchangeAccount::createAccountWithHostname(
             u"mail.example.test"_s, u"https"_s, 443, u"alice"_s, QString(), QString(), false, context);
         account->setShowEmailNotificationSettings(0);
@@ -66,6 +68,7 @@ protected:
         notify::UserNotificationCenter::current().removeAllPendingNotificationRequests();
         notify::UserNotificationCenter::current().restartFromStore();
         TKUserManager::resetSharedInstanceForTesting();
+        stack->unregisterForSaveMerges();
         StoreStack::setSharedInstance(nullptr);
         context.reset();
         account.reset();
