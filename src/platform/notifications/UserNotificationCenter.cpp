@@ -215,8 +215,13 @@ struct UserNotificationCenter::Impl : std::enable_shared_from_this<Impl> {
     // ---- Showing ----
 
     // Due now: asks the delegate while the application is active, then shows it.
+    std::shared_ptr<UserNotificationCenterDelegate> currentDelegate() const {
+        std::lock_guard lock(mutex);
+        return delegate.lock();
+    }
+
     void present(NotificationRequest request, ErrorCompletion completion) {
-        auto presenter = delegate.lock();
+        auto presenter = currentDelegate();
         if (presenter && fnd::Device::applicationState() == fnd::ApplicationState::Active) {
             const DeliveredNotification candidate{request, fnd::Date::now()};
             std::weak_ptr<Impl> weak = weak_from_this();
@@ -384,7 +389,7 @@ struct UserNotificationCenter::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void respond(NotificationResponse response) {
-        if (auto receiver = delegate.lock())
+        if (auto receiver = currentDelegate())
             receiver->didReceiveNotificationResponse(response, [] {});
     }
 
