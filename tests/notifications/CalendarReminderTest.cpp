@@ -5,6 +5,7 @@
 #include "activesync/ascontroller/ControllerServices.h"
 #include "calendar/AttendeeItem.h"
 #include "notifications/calendar/CalendarNotificationScheduler.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -181,6 +182,17 @@ TEST_F(CalendarReminderTest, DeletesCancelByServerIdAndByObjectOfTheLoggedOnAcco
     EXPECT_EQ(pendingItemIds(), QStringList{u"cal-second"_s});
     ControllerServices::shared()->deleteNotificationsForItemId(u"cal-second"_s);
     EXPECT_TRUE(pendingItemIds().isEmpty());
+}
+
+TEST_F(CalendarReminderTest, ATimeZoneChangeRebuildsTheRemindersOfTheLoggedOnAccount) {
+    makeEvent(u"tomorrow"_s, 86400, u"15"_s);
+    // Rebuilt a moment ago: only a forced rebuild makes reminders now.
+    account->setLastCalendarNotificationGeneratedDate(fnd::Date::now());
+    ASSERT_TRUE(context->save());
+    fnd::NotificationCenter::defaultCenter().post(CalendarNotificationScheduler::kApplicationTimeZoneChanged);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return notify::UserNotificationCenter::current().pendingNotificationRequests().size() == 1; },
+        10));
 }
 
 } // namespace calendar_reminder_test

@@ -228,4 +228,21 @@ TEST_F(MailNotificationTest, CountOnlyTextCountsUnreadMessagesAndInvitations) {
     }
 }
 
+TEST_F(MailNotificationTest, WillUpdateIsPostedBeforeTheCallReturnsWithTheObjectsAndTheirContext) {
+    const auto message = makeMessage({u"Changing"_s, u"Bob"_s, u"bob@example.test"_s, u"p"_s});
+    ASSERT_TRUE(context->save());
+    int seen = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(NotificationDispatcher::kWillUpdateCoreData), nullptr, nullptr,
+        [&](const fnd::Notification& notification) {
+            EXPECT_EQ(NotificationDispatcher::willUpdateCoreDataManagedObject(notification), context);
+            const auto objects = NotificationDispatcher::willUpdateCoreDataUpdatedSet(notification);
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(objects[0], std::static_pointer_cast<store::ManagedObject>(message));
+            ++seen;
+        });
+    NotificationDispatcher::postWillUpdatingCoreDataUpdatedObjects({message});
+    EXPECT_EQ(seen, 1);
+}
+
 } // namespace mail_notification_test
