@@ -18,7 +18,7 @@ PACKAGES=(
     nginx squid microsocks libpacparser-dev python3-cryptography openssl dnsmasq-base
     fonts-texgyre
     libgmime-3.0-dev libpython3.11-testsuite
-    libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock
+    libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock dbus-bin
     python3-dateutil python3-icalendar libical-dev python3-caldav
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev

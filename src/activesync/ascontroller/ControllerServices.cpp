@@ -28,25 +28,6 @@ std::shared_ptr<ControllerServices>& installedServices() {
     return services;
 }
 
-// Posts on the main queue, for the logged-on account only.
-void postForAccount(const QString& name, const QString& accountId, const QStringList* folderIds) {
-    if (accountId.isEmpty() || TKUserManager::sharedInstance().loggedOnAccountId() != accountId)
-        return;
-    QVariantMap userInfo{{QString::fromUtf16(NotificationDispatcher::kAccountIdKey), accountId}};
-    if (folderIds)
-        userInfo.insert(QString::fromUtf16(NotificationDispatcher::kFolderIdsKey), *folderIds);
-    fnd::DispatchQueue::main()->async(
-        [name, userInfo] { fnd::NotificationCenter::defaultCenter().post(name, nullptr, userInfo); });
-}
-
-void postNamed(const char16_t* name, const QString& accountId) {
-    postForAccount(QString::fromUtf16(name), accountId, nullptr);
-}
-
-void postNamedForFolders(const char16_t* name, const QStringList& folderIds, const QString& accountId) {
-    postForAccount(QString::fromUtf16(name), accountId, &folderIds);
-}
-
 using StoredContact = std::shared_ptr<ManagedObjectContact>;
 
 template <typename T> QList<T> listOf(const std::optional<std::vector<T>>& fetched) {
@@ -145,50 +126,38 @@ void ControllerServices::install(std::shared_ptr<ControllerServices> services) {
     installedServices() = services ? std::move(services) : std::make_shared<ControllerServices>();
 }
 
-namespace NotificationDispatcher {
+namespace {
 
-void postAuthFailedNotificationForAccountId(const QString& accountId) {
-    postNamed(kAuthFailure, accountId);
-}
-void postSyncStartedNotificationForFolders(const QStringList& folderIds, const QString& accountId) {
-    postNamedForFolders(kSyncStartedForFolders, folderIds, accountId);
-}
-void postSyncFinishedNotificationForFolders(const QStringList& folderIds, const QString& accountId) {
-    postNamedForFolders(kSyncStoppedForFolders, folderIds, accountId);
-}
-void postSyncWindowArrivedForFolders(const QStringList& folderIds, const QString& accountId) {
-    postNamedForFolders(kSyncWindowDeliveredForFolders, folderIds, accountId);
-}
-void postLastSyncWindowArrivedForFolders(const QStringList& folderIds, const QString& accountId) {
-    postNamedForFolders(kSyncLastWindowArrivedForFolders, folderIds, accountId);
-}
-void postSyncFailedNotificationForAccountId(const QString& accountId) {
-    postNamed(kSyncError, accountId);
-}
-void postTooManyFoldersBeingSyncedErrorForAccountId(const QString& accountId) {
-    postNamed(kTooManyFoldersBeingSynced, accountId);
-}
-void postTooManyPartnershipsNotificationForAccountId(const QString& accountId) {
-    postNamed(kTooManyDevicePartnerships, accountId);
-}
-void postAccessDeniedNotificationForAccountId(const QString& accountId) {
-    postNamed(kAccessDenied, accountId);
-}
-void postDeviceProvisionFailedNotificationForAccountId(const QString& accountId) {
-    postNamed(kUnableToProvision, accountId);
-}
-void postUntrustedSSLCertificateErrorForAccountId(const QString& accountId) {
-    postNamed(kUntrustedServerCertificate, accountId);
-}
-void postClientCertFetchFailedForSyncNotificationForAccountId(const QString& accountId) {
-    postNamed(kFailedToFetchClientCertificate, accountId);
-}
-void postPingExpiredNotificationForFolders(const QStringList& folderIds, const QString& accountId) {
-    postNamedForFolders(kPingExpiredForFolders, folderIds, accountId);
+std::shared_ptr<ControllerServices::ReminderScheduling>& installedReminderScheduling() {
+    static std::shared_ptr<ControllerServices::ReminderScheduling> scheduling;
+    return scheduling;
 }
 
-void postSendMailFailedNotificationForAccountId(const QString& accountId) {
-    postNamed(kSendMailError, accountId);
+std::shared_ptr<ControllerServices::ReminderScheduling> reminderScheduling() {
+    std::lock_guard lock(servicesMutex());
+    return installedReminderScheduling();
 }
 
-} // namespace NotificationDispatcher
+} // namespace
+
+void ControllerServices::installReminderScheduling(std::shared_ptr<ReminderScheduling> scheduling) {
+    std::lock_guard lock(servicesMutex());
+    installedReminderScheduling() = std::move(scheduling);
+}
+
+void ControllerServices::scheduleNotificationsForNonOccurrenceCalendarItem(
+    const std::shared_ptr<CalendarItem>& item, bool reschedule) {
+    if (const auto scheduling = reminderScheduling())
+        scheduling->scheduleNotificationsForNonOccurrenceCalendarItem(item, reschedule);
+}
+
+void ControllerServices::deleteNotificationsForItemId(const QString& itemId) {
+    if (const auto scheduling = reminderScheduling())
+        scheduling->deleteNotificationsForItemId(itemId);
+}
+
+void ControllerServices::deleteNotificationForMeetingWithObjectId(const QString& objectUri,
+                                                                  const QString& accountId) {
+    if (const auto scheduling = reminderScheduling())
+        scheduling->deleteNotificationForMeetingWithObjectId(objectUri, accountId);
+}

@@ -1,13 +1,14 @@
 // What the account controller asks of areas that come later or sit above it, through small
 // interfaces whose defaults do nothing until those areas install their own:
-//   - NotificationDispatcher: the application-wide notifications the sync posts (main queue, only
-//     for the logged-on account, user-info keys "key_accountid" and "key_folderids");
+//   - NotificationDispatcher (notifications/vocabulary): the application-wide notifications the
+//     sync posts (main queue, only for the logged-on account);
 //   - ControllerServices: the client-change push flag, attachment prefetch and user downloads,
 //     analytics of sync failures, the writers of contacts and calendar collections, and the
 //     organiser's meeting mails.
 // Every call the controller makes through these is observable by tests (an installed recorder).
 #pragma once
 
+#include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/store/ObjectID.h"
@@ -32,46 +33,6 @@ class SyncRequestProtocol;
 namespace store {
 class ManagedObjectContext;
 }
-
-namespace NotificationDispatcher {
-
-inline constexpr auto kAccountIdKey = u"key_accountid";
-inline constexpr auto kFolderIdsKey = u"key_folderids";
-
-inline constexpr auto kAuthFailure = u"kNotifiationAuthFailure";
-inline constexpr auto kSyncStartedForFolders = u"kNotificationSyncStartedForFolders";
-inline constexpr auto kSyncStoppedForFolders = u"kNotificationSyncStoppedForFolders";
-inline constexpr auto kSyncWindowDeliveredForFolders = u"kNotificationSyncWindowDeliveredForFolders";
-inline constexpr auto kSyncLastWindowArrivedForFolders = u"kNotificationSyncLastWindowArrivedForFolders";
-inline constexpr auto kSyncError = u"kNotificatinoActiveSyncSyncError";
-inline constexpr auto kTooManyFoldersBeingSynced = u"kNotificationTooManyFoldersBeingSynced";
-inline constexpr auto kTooManyDevicePartnerships = u"kNotificationTooManyDevicePartnerships";
-inline constexpr auto kAccessDenied = u"kNotificationActiveSyncAccessDenied";
-inline constexpr auto kUnableToProvision = u"kNotificationUnableToProvision";
-inline constexpr auto kUntrustedServerCertificate = u"kNotificationUntrustedServerCertificate";
-inline constexpr auto kFailedToFetchClientCertificate = u"kNotificationFailedToFetchClientCertificate";
-inline constexpr auto kPingExpiredForFolders = u"kNotificationPingExpiredForFolders";
-// A message queued by the user could not be sent (the outbox).
-inline constexpr auto kSendMailError = u"kNotificationSendMailError";
-// Posted on the default centre outside the dispatcher, on the calling thread.
-inline constexpr auto kRefreshFoldersListUI = u"RefreshFoldersListUI";
-
-void postAuthFailedNotificationForAccountId(const QString& accountId);
-void postSyncStartedNotificationForFolders(const QStringList& folderIds, const QString& accountId);
-void postSyncFinishedNotificationForFolders(const QStringList& folderIds, const QString& accountId);
-void postSyncWindowArrivedForFolders(const QStringList& folderIds, const QString& accountId);
-void postLastSyncWindowArrivedForFolders(const QStringList& folderIds, const QString& accountId);
-void postSyncFailedNotificationForAccountId(const QString& accountId);
-void postTooManyFoldersBeingSyncedErrorForAccountId(const QString& accountId);
-void postTooManyPartnershipsNotificationForAccountId(const QString& accountId);
-void postAccessDeniedNotificationForAccountId(const QString& accountId);
-void postDeviceProvisionFailedNotificationForAccountId(const QString& accountId);
-void postUntrustedSSLCertificateErrorForAccountId(const QString& accountId);
-void postClientCertFetchFailedForSyncNotificationForAccountId(const QString& accountId);
-void postPingExpiredNotificationForFolders(const QStringList& folderIds, const QString& accountId);
-void postSendMailFailedNotificationForAccountId(const QString& accountId);
-
-} // namespace NotificationDispatcher
 
 // The callbacks of one attachment download, each may be empty; the first argument is the download's
 // request object. Progress is a percentage.
@@ -122,11 +83,11 @@ public:
                                       quint64 available, bool* hasMore);
     // The reminder scheduler: the local notifications of a series or single item (rescheduled:
     // the old ones replaced), of every item of a server id, and of one stored occurrence.
-    virtual void scheduleNotificationsForNonOccurrenceCalendarItem(const std::shared_ptr<CalendarItem>&,
-                                                                   bool /*reschedule*/) {}
-    virtual void deleteNotificationsForItemId(const QString& /*itemId*/) {}
-    virtual void deleteNotificationForMeetingWithObjectId(const QString& /*objectUri*/,
-                                                          const QString& /*accountId*/) {}
+    // By default these go to the installed reminder scheduling (nothing until one is installed).
+    virtual void scheduleNotificationsForNonOccurrenceCalendarItem(const std::shared_ptr<CalendarItem>& item,
+                                                                   bool reschedule);
+    virtual void deleteNotificationsForItemId(const QString& itemId);
+    virtual void deleteNotificationForMeetingWithObjectId(const QString& objectUri, const QString& accountId);
     // The organiser's meeting mails once the server accepted a calendar change: the invitation to
     // a new meeting, the update, the cancellation (an instance id names one occurrence). None by
     // default.
@@ -141,6 +102,18 @@ public:
                                              const std::shared_ptr<store::ManagedObjectContext>&) {}
 
     static std::shared_ptr<ControllerServices> shared();
+    // The calendar reminders the sync keeps in step; installed by the notifications area.
+    class ReminderScheduling {
+    public:
+        virtual ~ReminderScheduling() = default;
+        virtual void scheduleNotificationsForNonOccurrenceCalendarItem(const std::shared_ptr<CalendarItem>&,
+                                                                       bool reschedule) = 0;
+        virtual void deleteNotificationsForItemId(const QString& itemId) = 0;
+        virtual void deleteNotificationForMeetingWithObjectId(const QString& objectUri,
+                                                              const QString& accountId) = 0;
+    };
+    // Null removes it.
+    static void installReminderScheduling(std::shared_ptr<ReminderScheduling> scheduling);
     // Null puts the defaults back.
     static void install(std::shared_ptr<ControllerServices> services);
 };

@@ -1,0 +1,199 @@
+// New-mail notifications for mail that really arrives: delivered to the real server (SOGo) with
+// python3's smtplib, found by a Sync of the account controller, notified on python3-dbusmock's
+// notification daemon, closed again when read; VIP-only mode; and count-only through the fake
+// management library (last case: the library stays loaded, the application is unmanaged again once
+// its file is gone).
+#include "ManagementTestSupport.h"
+#include "NotificationBus.h"
+#include "SetupTestSupport.h"
+#include "SogoAccount.h"
+#include "SogoPeer.h"
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/ClientChangePushService.h"
+#include "contacts/ManagedObjectContact.h"
+#include "contacts/ManagedVIPContact.h"
+#include "mail/MessageItem.h"
+#include "notifications/mail/MailNotificationManager.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "store/Folder.h"
+#include "store/StoreLog.h"
+#include "store/TKUserManager.h"
+
+namespace new_mail_sogo_test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
+
+void mailboxTool(const QStringList& arguments) {
+    const auto result =
+        testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, kMailboxScript} + arguments, 60);
+    if (!result || result->exitCode != 0)
+        ADD_FAILURE() << "mailbox.py " << arguments.join(u' ').toStdString()
+                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
+}
+
+class NewMailSogo : public setuptestsupport::SetupTest {
+protected:
+    void SetUp() override {
+        setuptestsupport::SetupTest::SetUp();
+        bus = &notificationbus::NotificationBus::shared();
+        notify::UserNotificationCenter::current().restartFromStore();
+        bus->restartDaemon();
+        stack()->registerForSaveMerges();
+        tag = u"vqnote-"_s + fnd::createUuidString().left(8);
+        accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
+        ASSERT_FALSE(accountId.isEmpty());
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto inbox = Folder::inboxForAccountId(accountId, context);
+        ASSERT_TRUE(inbox);
+        inboxId = inbox->folderId();
+        // Catch up with the Inbox as it is, before anyone is logged on: nothing of it is new.
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                 nullptr, &error))
+            << error.description().toStdString();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        account->setShowEmailNotificationSettings(0);
+        account->setEmailNotificationSoundName(u"default.caf"_s);
+        account->setLastNotificationDate(fnd::Date::now().addingTimeInterval(-1));
+        ASSERT_TRUE(context->save());
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+        MailNotificationManager::sharedInstance();
+        bus->clearCalls();
+    }
+    void TearDown() override {
+        if (!accountId.isEmpty())
+            ASController::sharedInstance().cancelPingForAccountId(accountId);
+        mailboxTool({u"purge"_s, tag});
+        testsupport::drainMainQueue();
+        TKUserManager::resetSharedInstanceForTesting();
+        stack()->unregisterForSaveMerges();
+        notify::UserNotificationCenter::current().restartFromStore();
+        setuptestsupport::SetupTest::TearDown();
+    }
+
+    // Delivers `count` messages from bob and syncs until the notifications of all have come (or
+    // the time is up); the Notify calls seen.
+    std::vector<notificationbus::NotifyArgs> deliverAndSync(int count, size_t expected) {
+        mailboxTool({u"deliver"_s, tag, QString::number(count)});
+        std::vector<notificationbus::NotifyArgs> calls;
+        testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
+                                                                             &error);
+                testsupport::drainMainQueue();
+                calls = bus->notifyCalls();
+                return calls.size() >= expected && storedCount() == count;
+            },
+            120);
+        return calls;
+    }
+    int storedCount() {
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject).beginsWith(tag);
+        return static_cast<int>(context->countForFetchRequest(request).valueOr(0));
+    }
+
+    notificationbus::NotificationBus* bus = nullptr;
+    QString tag;
+    QString accountId;
+    QString inboxId;
+};
+
+} // namespace
+
+TEST_F(NewMailSogo, MailFromThePeerIsNotifiedAndClosedWhenRead) {
+    const auto calls = deliverAndSync(2, 2);
+    ASSERT_EQ(calls.size(), 2u);
+    QStringList subjects;
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.summary, u"Bob"_s);
+        subjects << call.body.section(u'\n', 0, 0);
+        EXPECT_TRUE(call.body.section(u'\n', 1).startsWith(u"Message "_s)) << call.body.toStdString();
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, (QStringList{tag + u" 1"_s, tag + u" 2"_s}));
+    EXPECT_EQ(calls[0].hints[u"sound-name"_s].toString(), u"message-new-instant"_s);
+    EXPECT_TRUE(calls[1].hints[u"suppress-sound"_s].toBool());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return notify::UserNotificationCenter::current().deliveredNotifications().size() == 2; }));
+
+    // Reading one on the device closes its notification.
+    const auto main = stack()->managedObjectContext();
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == QVariant(tag + u" 1"_s);
+    const auto message = StoreLog::fetchFirst<MessageItem>(main, request);
+    ASSERT_TRUE(message);
+    message->markAsRead(true);
+    ASSERT_TRUE(main->save());
+    NotificationCenterUtil::sendMailReadStateChangedNotification();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bus->closeCalls().size() == 1; }));
+    const auto left = notify::UserNotificationCenter::current().deliveredNotifications();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].request.content.subtitle, tag + u" 2"_s);
+}
+
+TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        account->setShowEmailNotificationSettings(1);
+        ASSERT_TRUE(context->save());
+    }
+    // Nobody is a VIP: the mail is stored, nothing is notified.
+    deliverAndSync(1, 0);
+    EXPECT_EQ(storedCount(), 1);
+    EXPECT_TRUE(bus->notifyCalls().empty());
+    // Bob, stored with his bare address, is a VIP now.
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, context);
+        contact->setEmail1Address(u"bob@example.test"_s);
+        ManagedVIPContact::createForAccount(account)->setContact(contact);
+        ASSERT_TRUE(context->save());
+    }
+    mailboxTool({u"deliver"_s, tag + u"-vip"_s, u"1"_s});
+    testsupport::waitUntil(
+        [&] {
+            fnd::Error error;
+            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
+                                                                         &error);
+            testsupport::drainMainQueue();
+            return !bus->notifyCalls().empty();
+        },
+        120);
+    const auto calls = bus->notifyCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body.section(u'\n', 0, 0), tag + u"-vip 1"_s);
+}
+
+TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {
+    mgmttest::ManagementBundle management;
+    management.install();
+    management.setData(
+        QJsonObject{{u"policies"_s, QJsonObject{{u"LockScreenNotifications"_s, u"countonly"_s}}}});
+    const auto calls = deliverAndSync(2, 1);
+    management.uninstall();
+    // One summary per Sync window of the Inbox, each replacing the one before; no message of its own.
+    ASSERT_GE(calls.size(), 1u);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.summary, call.appName);
+        // The Inbox's unread mail: the new messages and whatever unread mail it held already.
+        EXPECT_TRUE(call.body.contains(u"New Message"_s)) << call.body.toStdString();
+    }
+    EXPECT_TRUE(calls.back().body.endsWith(u" New Messages"_s)) << calls.back().body.toStdString();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return bus->closeCalls().size() + 1 == bus->notifyCalls().size(); }));
+    EXPECT_EQ(notify::UserNotificationCenter::current().deliveredNotifications().size(), 1u);
+    EXPECT_GE(notify::UserNotificationCenter::applicationIconBadgeNumber(), 2);
+}
+
+} // namespace new_mail_sogo_test
