@@ -80,8 +80,8 @@ void AppDelegate::performActionForShortcutItem(const QString& type,
             if (!isPadIdiom() && services.messageFolderNavigationController)
                 self->setAppRootViewController(services.messageFolderNavigationController());
             const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
-            const auto context = StoreStack::sharedInstance()->managedObjectContext();
-            const auto inbox = context ? Folder::inboxForAccountId(accountId, context) : nullptr;
+            const auto mainContext = StoreStack::sharedInstance()->managedObjectContext();
+            const auto inbox = mainContext ? Folder::inboxForAccountId(accountId, mainContext) : nullptr;
             if (services.showInbox)
                 services.showInbox(inbox ? inbox->folderId() : QString());
             if (!isPadIdiom())
