@@ -9,7 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Json.h"
-#include "push/ApplicationBadge.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "push/UnsubscribeFromPushNotificationsOperation.h"
 #include "store/ListenerServiceItem.h"
 #include "store/StoreStack.h"
@@ -336,7 +336,7 @@ PushRegistrationNotificationManager::subscribeToPushNotificationOperationForAcco
                              u"completion - this is "
                              u"based on the current inbox unread count as reported from the server",
                              count);
-                    ApplicationBadge::setApplicationIconBadgeNumber(count);
+                    notify::UserNotificationCenter::setApplicationIconBadgeNumber(count);
                 });
             } else {
                 PUSH_LOG(TVNLOG_INFO,

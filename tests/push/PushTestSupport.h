@@ -13,7 +13,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpReadStream.h"
-#include "push/ApplicationBadge.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "push/DeviceTokenHandOver.h"
 #include "push/PushRegistrationNotificationManager.h"
 #include "store/Folder.h"
@@ -211,7 +211,7 @@ protected:
         reports = std::make_shared<PushReports>();
         manager().setPushConfigDelegate(reports);
         manager().setTenantRetrievalEASTestDelegate(reports);
-        ApplicationBadge::setApplicationIconBadgeNumber(0);
+        notify::UserNotificationCenter::setApplicationIconBadgeNumber(0);
         EWSController::sharedInstance().resetForTesting();
         accountId = makeAccount(u"https://"_s + kEwsHosts.first());
         AppSingleton::sharedSingleton().resetForTesting();

@@ -49,7 +49,8 @@ TEST_F(Subscription, TheWholeChainStoresTheRegistrationAndHandsOnTheBadge) {
     EXPECT_EQ(s.inboxEwsId, kInboxEwsId);
     EXPECT_FALSE(s.pending);
     EXPECT_TRUE(manager().lastRegistrationCheckDate().has_value());
-    EXPECT_TRUE(testsupport::waitUntil([] { return ApplicationBadge::applicationIconBadgeNumber() == 7; }));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return notify::UserNotificationCenter::applicationIconBadgeNumber() == 7; }));
     // The progress display carried the account's host and each step.
     EXPECT_TRUE(progress->titles().contains(u"eas.push.test"_s));
     EXPECT_TRUE(progress->subtitles().contains(

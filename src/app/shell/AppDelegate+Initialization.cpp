@@ -22,6 +22,7 @@
 #include "management/dataprotection/ApplicationAppId.h"
 #include "management/features/FeatureManager.h"
 #include "net/http/HQHTTPRequest.h"
+#include "notifications/mail/MailNotificationManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "push/PushRegistrationNotificationManager.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -217,6 +219,9 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     FileManagerAttachments::deleteUnobfuscatedAttachmentsDirectory();
     HQHTTPRequest::setConnectionSecurityLevel(ZulManager::connectionSecurityLevel());
     installBackgroundMailServices();
+    // The badge is not set from the unread count while push registration still has work queued.
+    MailNotificationManager::setPushRegistrationBusyQuery(
+        [] { return PushRegistrationNotificationManager::sharedInstance().hasPendingOperations(); });
 
     // Observers: every earlier registration goes first, so a repeated run leaves one of each.
     removeObservers();
