@@ -123,11 +123,18 @@ function(vesquor_add_test area)
         list(JOIN ARG_OWN_PROCESS ":" _own)
         list(APPEND _shared_args "--gtest_filter=-${_own}")
         # gtest_discover_tests would split a list-valued property (ENVIRONMENT, FIXTURES_REQUIRED):
-        # a binary with cases of their own has at most one fixture and no SOGO. The sanitizer
-        # options live in the test main (TestMain.cpp) for that reason.
+        # a binary with cases of their own has at most one fixture (the "sogo" one of SOGO counts)
+        # and one environment entry. The sanitizer options and the offscreen platform live in the
+        # test main (TestMain.cpp) for that reason; a SOGO binary's cases get the shared server's
+        # entry, so each case runs in its own process against the server the fixture started.
         list(LENGTH _fixtures _count)
-        if(ARG_SOGO OR _count GREATER 1)
-            message(FATAL_ERROR "${_exe}: OWN_PROCESS with SOGO or several fixtures")
+        if(_count GREATER 1)
+            message(FATAL_ERROR "${_exe}: OWN_PROCESS with several fixtures (SOGO counts as one)")
+        endif()
+        if(ARG_SOGO)
+            set(_own_environment "VESQUOR_SOGO_SHARED=1")
+        else()
+            set(_own_environment "QT_QPA_PLATFORM=offscreen")
         endif()
         gtest_discover_tests(${_exe}
             TEST_FILTER "${_own}"
@@ -135,7 +142,7 @@ function(vesquor_add_test area)
             DISCOVERY_TIMEOUT 60
             PROPERTIES
                 LABELS "${ARG_LABELS}"
-                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                ENVIRONMENT "${_own_environment}"
                 TIMEOUT 300
                 ${_fixture_property})
     endif()

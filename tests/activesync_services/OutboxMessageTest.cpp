@@ -5,6 +5,7 @@
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ServicesTestSupport.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "contacts/AutoSuggestListEntry.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -226,6 +227,50 @@ TEST_F(OutboxMessage, AForwardWaitsForItsAttachmentsAndGoesOutOnlyWithAllOfThem)
             waitForIdleQueue();
         }
     }
+}
+
+// With the download service answering the outbox, a forward whose attachment is not on the device
+// downloads it (GetAttachment at 12.1) and then goes out with it.
+TEST_F(OutboxMessage, AForwardDownloadsItsAttachmentThroughTheDownloadServiceAndGoesOut) {
+    ASSERT_NO_FATAL_FAILURE(makeOutboxAccount(u"12.1"_s));
+    const auto delegate = std::make_shared<ControllerAttachmentDelegate>();
+    const auto downloadService = AttachmentDownloadService::create(delegate, delegate);
+    downloadService->setProtectedDataAvailable(true); // the device is unlocked
+    OutboxAttachmentDownloads::install(std::make_shared<ServiceOutboxAttachmentDownloads>(downloadService));
+    easstub::reset();
+    const QByteArray bytes("forwarded bytes from the server\r\n");
+    easstub::Reply attachmentReply =
+        httpReply(u"GetAttachment"_s, 200, {{u"Content-Type"_s, u"text/plain"_s}});
+    attachmentReply.body = bytes;
+    easstub::enqueue(attachmentReply);
+    easstub::enqueue(sentReply());
+    const auto message = composeMessage(u"Forward of an undownloaded attachment"_s);
+    store::ManagedObjectID attachmentId;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto stored = std::dynamic_pointer_cast<MessageItem>(context->existingObjectWithID(message));
+        const auto attachment =
+            std::dynamic_pointer_cast<FileAttachment>(context->insertNewObject(FileAttachment::entityName()));
+        attachment->setFileReference(u"5:1:0"_s);
+        attachment->setDisplayName(u"report.txt"_s);
+        attachment->setMimeType(u"text/plain"_s);
+        attachment->setEstimatedDataSizeValue(static_cast<qint32>(bytes.size()));
+        attachment->setExchangeAccount(account(context));
+        stored->addFileAttachmentsObject(attachment);
+        ASSERT_TRUE(context->save().ok());
+        attachmentId = attachment->objectID();
+    }
+    EXPECT_EQ(submitAndWait(message, 3), SendMailStatusSuccess);
+    const auto fetched = received(u"GetAttachment"_s);
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_TRUE(fetched[0].path.contains(u"AttachmentName=5%3A1%3A0"_s) ||
+                fetched[0].path.contains(u"5:1:0"_s))
+        << fetched[0].path.toStdString();
+    const auto sent = received(u"SmartForward"_s);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].body.contains("report.txt"));
+    // The downloaded bytes went out as the attachment's part.
+    EXPECT_TRUE(sent[0].body.contains(bytes.toBase64())) << sent[0].body.toStdString();
 }
 
 TEST_F(OutboxMessage, ASubmissionMakesOneOutboxItemAndMovesTheMessageIntoTheOutbox) {

@@ -1,5 +1,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/AttachmentDownloadOperation.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "activesync/services/SendCalendarNotificationMail.h"
 #include "activesync/services/SendMailService.h"
@@ -62,8 +64,108 @@ void BackgroundMailServices::cancelDownloadOperationWithFileAttachmentId(const s
     downloads_->cancelDownloadOperationWithFileAttachmentId(id);
 }
 
+namespace {
+
+// One outbox download over a download operation: the first of its endings is passed on, the rest
+// are dropped; an operation that finishes without calling back counts as cancelled.
+class ServiceOutboxDownload : public OutboxAttachmentDownload,
+                              public std::enable_shared_from_this<ServiceOutboxDownload> {
+public:
+    ServiceOutboxDownload(std::weak_ptr<AttachmentDownloadService> service, fnd::Block success,
+                          OutboxAttachmentDownloads::FailureCallback failure, fnd::Block cancelled)
+        : service_(std::move(service))
+        , success_(std::move(success))
+        , failure_(std::move(failure))
+        , cancelled_(std::move(cancelled)) {}
+
+    AttachmentDownloadCallbacks callbacks() {
+        const std::weak_ptr<ServiceOutboxDownload> weak = weak_from_this();
+        AttachmentDownloadCallbacks callbacks;
+        callbacks.success = [weak](const AttachmentDownloadCallbacks::RequestPtr&) {
+            if (const auto self = weak.lock(); self && self->claim() && self->success_)
+                self->success_();
+        };
+        callbacks.failure = [weak](const AttachmentDownloadCallbacks::RequestPtr&, const fnd::Error& error) {
+            if (const auto self = weak.lock(); self && self->claim() && self->failure_)
+                self->failure_(error);
+        };
+        callbacks.cancelled = [weak](const AttachmentDownloadCallbacks::RequestPtr&) {
+            if (const auto self = weak.lock())
+                self->endCancelled();
+        };
+        return callbacks;
+    }
+
+    void watch(const std::shared_ptr<AttachmentDownloadOperation>& operation) {
+        operation_ = operation;
+        const std::weak_ptr<ServiceOutboxDownload> weak = weak_from_this();
+        const std::weak_ptr<AttachmentDownloadOperation> weakOperation = operation;
+        finishedToken_ = operation->observeValueForKey(
+            u"isFinished", [weak, weakOperation](const QString&, fnd::KeyValuePhase phase) {
+                const auto self = weak.lock();
+                const auto watched = weakOperation.lock();
+                if (self && watched && phase == fnd::KeyValuePhase::DidChange && watched->isFinished())
+                    self->endCancelled();
+            });
+        if (operation->isFinished())
+            endCancelled();
+    }
+
+    void cancel() override {
+        const auto operation = operation_.lock();
+        const auto service = service_.lock();
+        if (operation && service)
+            service->cancelDownloadOperation(operation);
+        else if (operation)
+            operation->cancel();
+    }
+
+private:
+    bool claim() { return !ended_.exchange(true); }
+    void endCancelled() {
+        if (claim() && cancelled_)
+            cancelled_();
+    }
+
+    std::weak_ptr<AttachmentDownloadService> service_;
+    std::weak_ptr<AttachmentDownloadOperation> operation_;
+    fnd::Block success_;
+    OutboxAttachmentDownloads::FailureCallback failure_;
+    fnd::Block cancelled_;
+    std::atomic<bool> ended_{false};
+    fnd::ObserverToken finishedToken_;
+};
+
+} // namespace
+
+ServiceOutboxAttachmentDownloads::ServiceOutboxAttachmentDownloads(
+    std::shared_ptr<AttachmentDownloadService> service)
+    : service_(std::move(service)) {}
+
+std::shared_ptr<OutboxAttachmentDownload> ServiceOutboxAttachmentDownloads::downloadAttachment(
+    const QString& accountId, const std::shared_ptr<FileAttachment>& attachment, fnd::Block success,
+    FailureCallback failure, fnd::Block cancelled, fnd::Error* error) {
+    const auto service = service_.lock();
+    if (!service || !attachment) {
+        fnd::setError(error, ASControllerErrors::controllerFileAttachmentDownloadError());
+        return nullptr;
+    }
+    const auto download = std::make_shared<ServiceOutboxDownload>(service_, std::move(success),
+                                                                  std::move(failure), std::move(cancelled));
+    const auto operation =
+        service->queueUserRequestForFileAttachment(attachment, download->callbacks(), accountId);
+    if (!operation) {
+        fnd::setError(error, ASControllerErrors::controllerFileAttachmentDownloadError());
+        return nullptr;
+    }
+    download->watch(operation);
+    return download;
+}
+
 void installBackgroundMailServices() {
     BackgroundMailServices::install();
+    OutboxAttachmentDownloads::install(std::make_shared<ServiceOutboxAttachmentDownloads>(
+        BackgroundMailServices::sharedInstance()->attachmentDownloadService()));
     CalendarNotificationMails::install(std::make_shared<SendCalendarNotificationMails>());
     CalendarModelServices::installMailModelServices();
     // The meeting mails go out through the outbox like any other message.

@@ -6,6 +6,7 @@
 
 #include "activesync/ascontroller/ControllerServices.h"
 #include "activesync/services/AttachmentDownloadService.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
 
 // The background mail services the account controller calls: the shared download service, sending
 // through the controller, the client-change push flag and the organiser's meeting mails.
@@ -43,4 +44,23 @@ private:
     std::shared_ptr<AttachmentDownloadService> downloads_;
 };
 
+// The outbox's attachment downloads answered by the download service: the attachments of a reply or
+// forward that are not on the device are downloaded as user requests (queued at once, ahead of
+// prefetch), and exactly one of the outbox's three callbacks runs for each, also when the service
+// ends the download without calling back (cancelled before it started).
+class ServiceOutboxAttachmentDownloads : public OutboxAttachmentDownloads {
+public:
+    explicit ServiceOutboxAttachmentDownloads(std::shared_ptr<AttachmentDownloadService> service);
+
+    std::shared_ptr<OutboxAttachmentDownload>
+    downloadAttachment(const QString& accountId, const std::shared_ptr<FileAttachment>& attachment,
+                       fnd::Block success, FailureCallback failure, fnd::Block cancelled,
+                       fnd::Error* error) override;
+
+private:
+    std::weak_ptr<AttachmentDownloadService> service_;
+};
+
+// Installs the controller's services, the outbox's attachment downloads over the shared download
+// service and the calendar model's meeting mails.
 void installBackgroundMailServices();

@@ -6,6 +6,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +67,35 @@ private:
 } // namespace
 
 // Threads -----------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& exchangeObserverMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+HQHTTPRequest::ExchangeTimeObserver& exchangeObserver() {
+    static HQHTTPRequest::ExchangeTimeObserver observer;
+    return observer;
+}
+
+void reportExchangeTime(const HQHTTPRequest& request, double seconds) {
+    HQHTTPRequest::ExchangeTimeObserver observer;
+    {
+        std::lock_guard lock(exchangeObserverMutex());
+        observer = exchangeObserver();
+    }
+    if (observer)
+        observer(request, seconds);
+}
+
+} // namespace
+
+void HQHTTPRequest::setExchangeTimeObserver(ExchangeTimeObserver observer) {
+    std::lock_guard lock(exchangeObserverMutex());
+    exchangeObserver() = std::move(observer);
+}
 
 void HQHTTPRequest::performOnRequestThread(std::function<void()> work) {
     std::shared_ptr<net::RunLoop> loop;
@@ -152,6 +182,8 @@ void HQHTTPRequest::handleException(const std::exception& exception) {
 
 void HQHTTPRequest::main() {
     std::unique_lock lock(cancelledLock_);
+    if (!exchangeStart_)
+        exchangeStart_ = std::chrono::steady_clock::now();
     bool start = false;
     try {
         if (error_) {
@@ -650,11 +682,15 @@ void HQHTTPRequest::markAsFinished() {
         requestLoop_->invalidateTimer(statusTimer_);
         statusTimer_ = 0;
     }
+    const auto started = exchangeStart_;
     lock.unlock();
     if (!wasFinished) {
         didChangeValueForKey(u"isFinished");
         if (wasInProgress)
             didChangeValueForKey(u"isExecuting");
+        if (started)
+            reportExchangeTime(
+                *this, std::chrono::duration<double>(std::chrono::steady_clock::now() - *started).count());
     }
 }
 

@@ -35,6 +35,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -211,6 +212,11 @@ public:
     static std::shared_ptr<HQManagementProvider> managementProvider();
     static void setCredentialStorage(std::shared_ptr<HQCredentialStorage> storage);
     static std::shared_ptr<HQCredentialStorage> credentialStorage();
+    // Told the time of every exchange once it ends (finished, failed or cancelled), on the thread that
+    // ends it: seconds from the moment the request started running to its end, its authentication
+    // and redirect legs included. Null: nobody is told (measurements of a run).
+    using ExchangeTimeObserver = std::function<void(const HQHTTPRequest&, double seconds)>;
+    static void setExchangeTimeObserver(ExchangeTimeObserver observer);
 
     // Closes the pool's connections that no request uses and whose time is up (HQConnectionPool).
     static void expirePersistentConnections();
@@ -385,6 +391,8 @@ private:
     std::unique_ptr<QFile> inflatedFileDownloadOutputStream_;
     bool complete_ = false;
     bool finished_ = false;
+    // When the request started running, for the exchange time observer.
+    std::optional<std::chrono::steady_clock::time_point> exchangeStart_;
     bool cancelled_ = false;
     std::optional<fnd::Error> error_;
     QByteArray rawResponseData_;

@@ -133,6 +133,13 @@ void AlertController::loadView() {
         box->addSubview(field);
         y += 25;
     }
+    if (contentView_) {
+        y += 8;
+        const double contentHeight = contentView_->frame().height();
+        contentView_->setFrame(QRectF(16, y, kWidth - 32, contentHeight));
+        box->addSubview(contentView_);
+        y += contentHeight;
+    }
     y += 16;
 
     // Buttons: two side by side (cancel first), else stacked with cancel last.
@@ -217,9 +224,10 @@ qsizetype AlertView::addButtonWithTitle(const QString& title) {
 }
 
 TextField* AlertView::textFieldAtIndex(qsizetype index) {
-    if (!controller_)
+    const auto& controller = controller_ ? controller_ : dismissing_;
+    if (!controller)
         return nullptr;
-    const auto fields = controller_->textFields();
+    const auto fields = controller->textFields();
     return index >= 0 && index < qsizetype(fields.size()) ? fields[size_t(index)] : nullptr;
 }
 
@@ -271,13 +279,16 @@ void AlertView::finish(qsizetype index, bool clicked) {
     auto self = shared_from_this();
     if (!controller_)
         return;
-    // A tap: the controller is already dismissed; in code: dismissed by the caller.
+    // A tap: the controller is already dismissed; in code: dismissed by the caller. Its fields stay
+    // readable through the callbacks.
+    dismissing_ = std::move(controller_);
     controller_.reset();
     std::erase(shownAlerts(), self);
     if (clicked && clickedButtonAtIndex)
         clickedButtonAtIndex(*this, index);
     if (didDismissWithButtonIndex)
         didDismissWithButtonIndex(*this, index);
+    dismissing_.reset();
 }
 
 } // namespace ui

@@ -66,6 +66,10 @@ public:
     // Adds a text field (alerts only); the handler configures it (placeholder, secure entry).
     void addTextFieldWithConfigurationHandler(const std::function<void(TextField&)>& handler = {});
     std::vector<TextField*> textFields();
+    // A view of the caller's shown below the texts and fields, above the buttons, as wide as the
+    // texts and as high as its frame (alerts only; set before the alert is shown).
+    void setContentView(const std::shared_ptr<View>& view) { contentView_ = view; }
+    std::shared_ptr<View> contentView() const { return contentView_; }
 
     // The button of an action, once the alert is shown.
     Button* buttonForAction(const AlertAction& action);
@@ -80,6 +84,7 @@ private:
     std::vector<std::shared_ptr<AlertAction>> actions_;
     std::shared_ptr<AlertAction> preferred_;
     std::vector<std::shared_ptr<TextField>> fields_;
+    std::shared_ptr<View> contentView_;
     std::vector<std::pair<AlertAction*, std::shared_ptr<Button>>> buttons_;
 };
 
@@ -100,7 +105,8 @@ public:
     qsizetype cancelButtonIndex() const { return cancelIndex_; }
     AlertViewStyle alertViewStyle() const { return style_; }
     void setAlertViewStyle(AlertViewStyle style) { style_ = style; }
-    // The text fields of the input styles, once shown (index 0, and 1 for the password of the login style).
+    // The text fields of the input styles, once shown (index 0, and 1 for the password of the login
+    // style), also in the callbacks of its dismissal.
     TextField* textFieldAtIndex(qsizetype index);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -128,6 +134,7 @@ private:
     qsizetype cancelIndex_ = -1;
     AlertViewStyle style_ = AlertViewStyle::Default;
     std::shared_ptr<AlertController> controller_;
+    std::shared_ptr<AlertController> dismissing_;
     int tag_ = 0;
 };
 
