@@ -7,6 +7,9 @@
 #include "notifications/mail/MailNotificationManager.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
+#include "ui/erroralerts/DesktopAuthFailedNotificationPresenter.h"
+
+#include <QtCore/QScopeGuard>
 
 namespace shell_notifications_test {
 
@@ -55,6 +58,31 @@ TEST_F(ShellNotificationsTest, TheStoredTimeZoneNameEndsTheRemindersTimeZoneChec
                   CalendarNotificationScheduler::kLastTimeZoneKey),
               fnd::TimeZone::localTimeZone().name());
     EXPECT_FALSE(CalendarNotificationScheduler::hasTimeZoneChangedAfterLastApplicationLaunch());
+}
+
+// The password notice the start-up chain installs: shown on the desktop with the account's text and
+// id, replaced per account, closed when the user gives up.
+TEST_F(ShellNotificationsTest, PasswordNoticesGoToTheDesktopAndAreWithdrawn) {
+    AuthFailedNotificationHandler::setPresenter(std::make_shared<DesktopAuthFailedNotificationPresenter>());
+    const auto restore = qScopeGuard([] {
+        AuthFailedNotificationHandler::setPresenter(nullptr);
+        AuthFailedNotificationHandler::sharedInstance().reset();
+    });
+    auto& handler = AuthFailedNotificationHandler::sharedInstance();
+    handler.presentAuthFailedNotificationForAccountId(u"account-1"_s, u"alice@example.test"_s);
+    auto calls = bus->waitForNotifyCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].body.contains(u"alice@example.test"_s)) << calls[0].body.toStdString();
+    ASSERT_EQ(notify::UserNotificationCenter::current().deliveredNotifications().size(), 1u);
+    EXPECT_EQ(notify::UserNotificationCenter::current()
+                  .deliveredNotifications()[0]
+                  .request.content.userInfo.value(QString::fromUtf16(kAuthFailedNotificationAccountIdKey))
+                  .toString(),
+              u"account-1"_s);
+
+    handler.cancelAuthFailedNotificationForAccountId(u"account-1"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bus->closeCalls().size() == 1; }));
+    EXPECT_TRUE(notify::UserNotificationCenter::current().deliveredNotifications().empty());
 }
 
 } // namespace shell_notifications_test

@@ -41,6 +41,7 @@
 #include "store/TKUserManager.h"
 #include "telemetry/analytics/AnalyticsStartup.h"
 #include "telemetry/powerstate/TKPowerStateLogger.h"
+#include "ui/erroralerts/DesktopAuthFailedNotificationPresenter.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -222,6 +223,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     // The badge is not set from the unread count while push registration still has work queued.
     MailNotificationManager::setPushRegistrationBusyQuery(
         [] { return PushRegistrationNotificationManager::sharedInstance().hasPendingOperations(); });
+    AuthFailedNotificationHandler::setPresenter(std::make_shared<DesktopAuthFailedNotificationPresenter>());
 
     // Observers: every earlier registration goes first, so a repeated run leaves one of each.
     removeObservers();

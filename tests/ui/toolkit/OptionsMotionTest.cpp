@@ -177,8 +177,9 @@ TEST_F(OptionsMotion, AnimationOperationsOnTheMainQueuePlayOneAfterAnother) {
         auto op = AnimationOperation::operationForCollectionView(collection, [&, name, index] {
             // The previous batch has ended (its animation and completion) before this one begins.
             log << u"begin "_qs + name;
-            if (index > 0)
+            if (index > 0) {
                 EXPECT_TRUE(operations[index - 1]->isFinished()) << name.toStdString();
+            }
             EXPECT_EQ(collection->numberOfItemsInSection(0), items->names.size());
             items->names.prepend(name);
             collection->insertItemsAtIndexPaths({IndexPath{0, 0}});
