@@ -78,8 +78,9 @@ protected:
     }
 
     // Delivers `count` messages from bob and syncs until the notifications of all have come (or
-    // the time is up); the Notify calls seen.
-    std::vector<notificationbus::NotifyArgs> deliverAndSync(int count, size_t expected) {
+    // the time is up); the Notify calls seen (with `ownOnly`, those of this case's messages: other
+    // binaries deliver to the same Inbox while this one runs).
+    std::vector<notificationbus::NotifyArgs> deliverAndSync(int count, size_t expected, bool ownOnly = true) {
         mailboxTool({u"deliver"_s, tag, QString::number(count)});
         std::vector<notificationbus::NotifyArgs> calls;
         testsupport::waitUntil(
@@ -88,11 +89,28 @@ protected:
                 ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
                                                                              &error);
                 testsupport::drainMainQueue();
-                calls = bus->notifyCalls();
+                calls = ownOnly ? ownNotifyCalls() : bus->notifyCalls();
                 return calls.size() >= expected && storedCount() == count;
             },
             120);
         return calls;
+    }
+    // The Notify calls whose first body line is the subject of one of this case's messages.
+    std::vector<notificationbus::NotifyArgs> ownNotifyCalls() {
+        std::vector<notificationbus::NotifyArgs> own;
+        for (auto& call : bus->notifyCalls()) {
+            if (call.body.startsWith(tag))
+                own.push_back(std::move(call));
+        }
+        return own;
+    }
+    std::vector<notify::DeliveredNotification> ownDeliveredNotifications() {
+        std::vector<notify::DeliveredNotification> own;
+        for (auto& delivered : notify::UserNotificationCenter::current().deliveredNotifications()) {
+            if (delivered.request.content.subtitle.startsWith(tag))
+                own.push_back(std::move(delivered));
+        }
+        return own;
     }
     int storedCount() {
         const auto context = ManagedObjectContextUtils::createContext();
@@ -122,8 +140,7 @@ TEST_F(NewMailSogo, MailFromThePeerIsNotifiedAndClosedWhenRead) {
     EXPECT_EQ(subjects, (QStringList{tag + u" 1"_s, tag + u" 2"_s}));
     EXPECT_EQ(calls[0].hints[u"sound-name"_s].toString(), u"message-new-instant"_s);
     EXPECT_TRUE(calls[1].hints[u"suppress-sound"_s].toBool());
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return notify::UserNotificationCenter::current().deliveredNotifications().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ownDeliveredNotifications().size() == 2; }));
 
     // Reading one on the device closes its notification.
     const auto main = stack()->managedObjectContext();
@@ -134,8 +151,9 @@ TEST_F(NewMailSogo, MailFromThePeerIsNotifiedAndClosedWhenRead) {
     message->markAsRead(true);
     ASSERT_TRUE(main->save());
     NotificationCenterUtil::sendMailReadStateChangedNotification();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return bus->closeCalls().size() == 1; }));
-    const auto left = notify::UserNotificationCenter::current().deliveredNotifications();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ownDeliveredNotifications().size() == 1; }));
+    EXPECT_FALSE(bus->closeCalls().empty());
+    const auto left = ownDeliveredNotifications();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].request.content.subtitle, tag + u" 2"_s);
 }
@@ -150,7 +168,7 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
     // Nobody is a VIP: the mail is stored, nothing is notified.
     deliverAndSync(1, 0);
     EXPECT_EQ(storedCount(), 1);
-    EXPECT_TRUE(bus->notifyCalls().empty());
+    EXPECT_TRUE(ownNotifyCalls().empty());
     // Bob, stored with his bare address, is a VIP now.
     {
         const auto context = ManagedObjectContextUtils::createContext();
@@ -167,10 +185,10 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
             ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
                                                                          &error);
             testsupport::drainMainQueue();
-            return !bus->notifyCalls().empty();
+            return !ownNotifyCalls().empty();
         },
         120);
-    const auto calls = bus->notifyCalls();
+    const auto calls = ownNotifyCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].body.section(u'\n', 0, 0), tag + u"-vip 1"_s);
 }
@@ -180,7 +198,7 @@ TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {
     management.install();
     management.setData(
         QJsonObject{{u"policies"_s, QJsonObject{{u"LockScreenNotifications"_s, u"countonly"_s}}}});
-    const auto calls = deliverAndSync(2, 1);
+    const auto calls = deliverAndSync(2, 1, false);
     management.uninstall();
     // One summary per Sync window of the Inbox, each replacing the one before; no message of its own.
     ASSERT_GE(calls.size(), 1u);
