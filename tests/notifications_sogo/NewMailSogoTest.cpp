@@ -138,7 +138,9 @@ TEST_F(NewMailSogo, MailFromThePeerIsNotifiedAndClosedWhenRead) {
     }
     subjects.sort();
     EXPECT_EQ(subjects, (QStringList{tag + u" 1"_s, tag + u" 2"_s}));
-    EXPECT_EQ(calls[0].hints[u"sound-name"_s].toString(), u"message-new-instant"_s);
+    // Only the first notification of a batch sounds (mail of other binaries may come first).
+    const auto all = bus->notifyCalls();
+    EXPECT_EQ(all[0].hints[u"sound-name"_s].toString(), u"message-new-instant"_s);
     EXPECT_TRUE(calls[1].hints[u"suppress-sound"_s].toBool());
     ASSERT_TRUE(testsupport::waitUntil([&] { return ownDeliveredNotifications().size() == 2; }));
 
