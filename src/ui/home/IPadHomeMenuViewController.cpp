@@ -238,13 +238,12 @@ std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::c
 std::shared_ptr<homemenu::SpinningButton> IPadHomeMenuViewController::syncButton() {
     if (!syncButton_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        syncButton_ = ButtonUtils::syncButtonWithTarget<homemenu::SpinningButton>([weak] {
-            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                self->onSyncButtonPressed();
-        });
-        ButtonUtils::sizeForTouchGuidelines(*syncButton_);
-        syncButton_->setAccessibilityLabel(homemenu::localized(u"Refresh mail"_s));
-        syncButton_->setAccessibilityIdentifier(u"IpadSyncButtonIdentifier"_s);
+        syncButton_ = homemenu::makeSyncButton(
+            [weak] {
+                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                    self->onSyncButtonPressed();
+            },
+            u"IpadSyncButtonIdentifier"_s);
     }
     return syncButton_;
 }
@@ -252,13 +251,12 @@ std::shared_ptr<homemenu::SpinningButton> IPadHomeMenuViewController::syncButton
 std::shared_ptr<ui::Button> IPadHomeMenuViewController::settingsButton() {
     if (!settingsButton_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        settingsButton_ = ButtonUtils::settingsButtonWithTarget([weak] {
-            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                self->onSettingsButtonPressed();
-        });
-        ButtonUtils::sizeForTouchGuidelines(*settingsButton_);
-        settingsButton_->setAccessibilityLabel(homemenu::localized(u"Settings"_s));
-        settingsButton_->setAccessibilityIdentifier(u"IpadSettingsButtonIdentifier"_s);
+        settingsButton_ = homemenu::makeSettingsButton(
+            [weak] {
+                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
+                    self->onSettingsButtonPressed();
+            },
+            u"IpadSettingsButtonIdentifier"_s);
     }
     return settingsButton_;
 }

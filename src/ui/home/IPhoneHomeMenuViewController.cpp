@@ -156,13 +156,12 @@ QString IPhoneHomeMenuViewController::inboxFolderId() {
 std::shared_ptr<homemenu::SpinningButton> IPhoneHomeMenuViewController::syncButton() {
     if (!syncButton_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        syncButton_ = ButtonUtils::syncButtonWithTarget<homemenu::SpinningButton>([weak] {
-            if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
-                self->onSyncButtonPressed();
-        });
-        ButtonUtils::sizeForTouchGuidelines(*syncButton_);
-        syncButton_->setAccessibilityLabel(homemenu::localized(u"Refresh mail"_s));
-        syncButton_->setAccessibilityIdentifier(u"kSyncButtonIdentifier"_s);
+        syncButton_ = homemenu::makeSyncButton(
+            [weak] {
+                if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
+                    self->onSyncButtonPressed();
+            },
+            u"kSyncButtonIdentifier"_s);
     }
     return syncButton_;
 }
@@ -170,13 +169,12 @@ std::shared_ptr<homemenu::SpinningButton> IPhoneHomeMenuViewController::syncButt
 std::shared_ptr<ui::Button> IPhoneHomeMenuViewController::settingsButton() {
     if (!settingsButton_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        settingsButton_ = ButtonUtils::settingsButtonWithTarget([weak] {
-            if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
-                self->onSettingsButtonPressed();
-        });
-        ButtonUtils::sizeForTouchGuidelines(*settingsButton_);
-        settingsButton_->setAccessibilityLabel(homemenu::localized(u"Settings"_s));
-        settingsButton_->setAccessibilityIdentifier(u"kSettingsButtonIdentifier"_s);
+        settingsButton_ = homemenu::makeSettingsButton(
+            [weak] {
+                if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
+                    self->onSettingsButtonPressed();
+            },
+            u"kSettingsButtonIdentifier"_s);
     }
     return settingsButton_;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Image.h"
+#include "ui/toolkit/ButtonUtils.h"
 
 #include <QtGui/QPainter>
 
@@ -66,6 +67,22 @@ void VerticalLabel::drawRect(QPainter& painter, const QRectF&) {
     painter.setPen(textColor());
     painter.drawText(QRectF(0, 0, b.height(), b.width()), Qt::AlignCenter, text());
     painter.restore();
+}
+
+std::shared_ptr<SpinningButton> makeSyncButton(std::function<void()> action, const QString& identifier) {
+    auto button = ButtonUtils::syncButtonWithTarget<SpinningButton>(std::move(action));
+    ButtonUtils::sizeForTouchGuidelines(*button);
+    button->setAccessibilityLabel(localized(QStringLiteral("Refresh mail")));
+    button->setAccessibilityIdentifier(identifier);
+    return button;
+}
+
+std::shared_ptr<ui::Button> makeSettingsButton(std::function<void()> action, const QString& identifier) {
+    auto button = ButtonUtils::settingsButtonWithTarget(std::move(action));
+    ButtonUtils::sizeForTouchGuidelines(*button);
+    button->setAccessibilityLabel(localized(QStringLiteral("Settings")));
+    button->setAccessibilityIdentifier(identifier);
+    return button;
 }
 
 } // namespace homemenu

@@ -8,6 +8,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantAnimation>
+#include <functional>
 #include <memory>
 
 namespace homemenu {
@@ -38,5 +39,9 @@ class VerticalLabel : public ui::Label {
 public:
     void drawRect(QPainter& painter, const QRectF& rect) override;
 };
+
+// The menus' refresh and settings buttons: sized for touch, labelled, identified, calling `action`.
+std::shared_ptr<SpinningButton> makeSyncButton(std::function<void()> action, const QString& identifier);
+std::shared_ptr<ui::Button> makeSettingsButton(std::function<void()> action, const QString& identifier);
 
 } // namespace homemenu

@@ -124,7 +124,7 @@ TEST_P(TabletContainer, TapsSwitchPanesAndTheMenuKeepsItsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, TabletContainer, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "RightToLeft" : "LeftToRight"; });
+                         [](const auto& param) { return param.param ? "RightToLeft" : "LeftToRight"; });
 
 class TabletContainerLtr : public TabletContainer {
 protected:

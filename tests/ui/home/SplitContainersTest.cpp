@@ -108,7 +108,7 @@ TEST_P(MailSplit, ToggleButtonHidesAndShowsTheMaster) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, MailSplit, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "RightToLeft" : "LeftToRight"; });
+                         [](const auto& param) { return param.param ? "RightToLeft" : "LeftToRight"; });
 
 class MailSplitLtr : public MailSplit {};
 
