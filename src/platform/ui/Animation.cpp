@@ -16,6 +16,7 @@ namespace ui {
 namespace {
 
 int gRunningAnimations = 0;
+bool gAnimationsEnabled = true;
 
 } // namespace
 
@@ -94,6 +95,14 @@ int Animation::runningCount() {
     return gRunningAnimations;
 }
 
+void Animation::setAnimationsEnabled(bool enabled) {
+    gAnimationsEnabled = enabled;
+}
+
+bool Animation::areAnimationsEnabled() {
+    return gAnimationsEnabled;
+}
+
 void Animation::start(Completion completion) {
     ++gRunningAnimations;
     auto finish = [completion = std::move(completion)](bool finished) {
@@ -107,7 +116,7 @@ void Animation::start(Completion completion) {
                 return false;
         return true;
     };
-    if (duration_ <= 0 && delay_ <= 0) {
+    if ((duration_ <= 0 && delay_ <= 0) || !gAnimationsEnabled) {
         for (const auto& change : changes_)
             if (change)
                 change();

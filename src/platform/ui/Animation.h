@@ -44,6 +44,10 @@ public:
     static void setRotation(View& view, double degrees);
     // How many animations are running now (tests wait for zero).
     static int runningCount();
+    // Off: every animation started meanwhile applies its end values at once (and still completes
+    // on a later turn). The list layer's collection-view adapter switches them off around a batch.
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
 
 private:
     enum class Property { Frame, Alpha, Rotation };

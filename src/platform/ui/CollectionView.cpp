@@ -3,6 +3,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QTimer>
 #include <algorithm>
 
@@ -397,6 +398,9 @@ void CollectionView::endBatch(std::function<void(bool)> completion) {
     Animation animation(kBatchAnimationDuration);
     keepFrames_ = true; // the surviving cells keep their old frames until the animation moves them
     if (!consistent) {
+        if (!batch.sectionsChanged)
+            qWarning("CollectionView: invalid batch update (the item counts do not add up); reloading "
+                     "every item");
         discardAllCells();
         selected_.clear();
     } else {
