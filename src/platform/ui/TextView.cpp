@@ -1,16 +1,144 @@
 #include "platform/ui/TextView.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace ui {
 
+namespace {
+bool isTypedText(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c == u'\t'; });
+}
+} // namespace
+
+// The Qt editor: offers every user change to the view before making it.
+class TextView::Editor : public QPlainTextEdit {
+public:
+    explicit Editor(TextView* owner)
+        : QPlainTextEdit(owner)
+        , owner_(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isReadOnly()) {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+            event->accept();
+            return;
+        }
+        const QTextCursor cursor = textCursor();
+        const bool selection = cursor.hasSelection();
+        const fnd::Range selected{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        const qsizetype position = cursor.position();
+        const qsizetype length = toPlainText().size();
+        std::optional<fnd::Range> range;
+        QString replacement;
+        if (event->matches(QKeySequence::Paste)) {
+            replacement = QGuiApplication::clipboard()->text();
+            range = selection ? selected : fnd::Range{position, 0};
+        } else if (event->matches(QKeySequence::Cut)) {
+            if (!selection) {
+                event->accept();
+                return;
+            }
+            range = selected;
+        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            replacement = QStringLiteral("\n");
+            range = selection ? selected : fnd::Range{position, 0};
+        } else if (event->key() == Qt::Key_Backspace) {
+            if (selection)
+                range = selected;
+            else if (position > 0)
+                range = fnd::Range{position - 1, 1};
+        } else if (event->key() == Qt::Key_Delete) {
+            if (selection)
+                range = selected;
+            else if (position < length)
+                range = fnd::Range{position, 1};
+        } else if (isTypedText(event->text()) &&
+                   !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            replacement = event->text();
+            range = selection ? selected : fnd::Range{position, 0};
+        }
+        if (range && !owner_->offerChange(*range, replacement)) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!isReadOnly() && (!event->commitString().isEmpty() || event->replacementLength() > 0)) {
+            const QTextCursor cursor = textCursor();
+            const fnd::Range range =
+                cursor.hasSelection()
+                    ? fnd::Range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()}
+                    : fnd::Range{cursor.position() + event->replacementStart(), event->replacementLength()};
+            if (!owner_->offerChange(range, event->commitString())) {
+                QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+                QPlainTextEdit::inputMethodEvent(&withoutCommit);
+                return;
+            }
+        }
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!owner_->isEditing() && !isReadOnly()) {
+            owner_->editorTapped();
+            if (!owner_->isEditing() && owner_->window()) {
+                clearFocus(); // the delegate (or the cell) refused editing
+                event->accept();
+                return;
+            }
+        }
+        QPlainTextEdit::mousePressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusOutEvent(event);
+        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+            owner_->editorLostFocus();
+    }
+
+    void scrollContentsBy(int dx, int dy) override {
+        QPlainTextEdit::scrollContentsBy(dx, dy);
+        if (!owner_->isScrollEnabled() && verticalScrollBar()->value() != 0)
+            verticalScrollBar()->setValue(0);
+    }
+
+private:
+    TextView* owner_;
+};
+
 TextView::TextView(const QRectF& frame)
     : View(frame)
-    , editor_(new QPlainTextEdit(this)) {
+    , editor_(new Editor(this)) {
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->show();
     setBackgroundColor(Qt::white);
     setFont(Font::systemFontOfSize(12));
+    QObject::connect(editor_, &QPlainTextEdit::textChanged, this, [this] { textDidChange(); });
+    QObject::connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (auto delegate = this->delegate(); delegate && editing_ && !settingText_)
+            delegate->didChangeSelection(*this);
+    });
+}
+
+QPlainTextEdit* TextView::editor() const {
+    return editor_;
 }
 
 QString TextView::text() const {
@@ -18,7 +146,9 @@ QString TextView::text() const {
 }
 
 void TextView::setText(const QString& text) {
+    settingText_ = true;
     editor_->setPlainText(text);
+    settingText_ = false;
 }
 
 void TextView::setFont(const Font& font) {
@@ -38,20 +168,116 @@ void TextView::setEditable(bool editable) {
     editor_->setReadOnly(!editable);
 }
 
+void TextView::setScrollEnabled(bool enabled) {
+    scrollEnabled_ = enabled;
+    editor_->setVerticalScrollBarPolicy(enabled ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!enabled)
+        editor_->verticalScrollBar()->setValue(0);
+}
+
+QPointF TextView::contentOffset() const {
+    return QPointF(0, editor_->verticalScrollBar()->value());
+}
+
+void TextView::setContentOffset(const QPointF& offset) {
+    editor_->verticalScrollBar()->setValue(int(std::lround(offset.y())));
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& inset) {
+    inset_ = inset;
+    if (!padding_)
+        padding_ = 0;
+    editor_->document()->setDocumentMargin(0);
+    setNeedsLayout();
+}
+
+void TextView::setLineFragmentPadding(double padding) {
+    padding_ = padding;
+    if (!inset_)
+        inset_ = EdgeInsets();
+    editor_->document()->setDocumentMargin(0);
+    setNeedsLayout();
+}
+
+QSizeF TextView::sizeThatFits(const QSizeF& size) const {
+    const EdgeInsets inset = textContainerInset();
+    const double margin = inset_ ? 0 : editor_->document()->documentMargin();
+    const double width =
+        std::max(1.0, size.width() - inset.left - inset.right - 2 * lineFragmentPadding() - 2 * margin);
+    QTextDocument measure;
+    measure.setDocumentMargin(0);
+    measure.setDefaultFont(font_.qfont());
+    measure.setPlainText(text().isEmpty() ? QStringLiteral(" ") : text());
+    measure.setTextWidth(width);
+    const double height = std::ceil(measure.size().height()) + inset.top + inset.bottom + 2 * margin;
+    return QSizeF(size.width(), height);
+}
+
 bool TextView::becomeFirstResponder() {
+    if (editing_)
+        return true;
+    if (!editable_)
+        return false;
+    const std::shared_ptr<View> keep = sharedView();
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldBeginEditing(*this))
+        return false;
     if (!View::becomeFirstResponder())
         return false;
-    editor_->setFocus();
+    editing_ = true;
+    editor_->setFocus(Qt::MouseFocusReason);
+    if (auto delegate = this->delegate())
+        delegate->didBeginEditing(*this);
     return true;
 }
 
 bool TextView::resignFirstResponder() {
+    if (!editing_) {
+        editor_->clearFocus();
+        return View::resignFirstResponder();
+    }
+    const std::shared_ptr<View> keep = sharedView();
+    if (auto delegate = this->delegate(); delegate && !delegate->shouldEndEditing(*this))
+        return false;
+    editing_ = false;
+    View::resignFirstResponder();
+    resigning_ = true;
     editor_->clearFocus();
-    return View::resignFirstResponder();
+    resigning_ = false;
+    if (auto delegate = this->delegate())
+        delegate->didEndEditing(*this);
+    return true;
+}
+
+bool TextView::offerChange(fnd::Range range, const QString& replacement) {
+    auto delegate = this->delegate();
+    return !delegate || delegate->shouldChangeTextInRange(*this, range, replacement);
+}
+
+void TextView::textDidChange() {
+    if (settingText_)
+        return;
+    if (auto delegate = this->delegate())
+        delegate->didChange(*this);
+}
+
+void TextView::editorTapped() {
+    becomeFirstResponder();
+}
+
+void TextView::editorLostFocus() {
+    if (!editing_ || resigning_)
+        return;
+    if (!resignFirstResponder() && editor_->isVisible())
+        editor_->setFocus(Qt::OtherFocusReason); // the delegate keeps the keyboard here
 }
 
 void TextView::layoutSubviews() {
-    editor_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    QRectF area(QPointF(), bounds().size());
+    if (inset_) {
+        const double p = lineFragmentPadding();
+        area = area.adjusted(inset_->left + p, inset_->top, -(inset_->right + p), -inset_->bottom);
+    }
+    editor_->setGeometry(area.toAlignedRect());
 }
 
 } // namespace ui
