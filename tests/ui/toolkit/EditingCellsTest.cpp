@@ -8,6 +8,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/toolkit/CollectionViewUtils.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomTableViewCell.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/MenuControllerUtils.h"
@@ -253,6 +254,8 @@ TEST_F(EditingCells, TheNotesRowRisesAboveTheKeyboardAndItsCircularButtonEndsEdi
     EXPECT_FALSE(release->isHidden());
     EXPECT_EQ(release->frame(),
               QRectF((note.bounds().width() - 44) / 2, note.bounds().height() - 44, 44, 44));
+    EXPECT_EQ(release->imageView()->cornerRadius(), 10); // a circle round the 20-point artwork
+    EXPECT_EQ(release->imageView()->borderColor(), ColorUtils::AppPrimaryActionColor());
     QTest::keyClick(note.detailTextView()->editor(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(note.detailTextView()->editor(), u" or Tuesday"_qs);
     saveScreenshot(u"editing-cells-notes-ltr"_qs);
