@@ -188,13 +188,15 @@ void TextViewCellFirstResponderController::setIndexPathForTextViewFirstResponder
         target = previousContentOffset_.y();
     }
     // A newer scroll replaces one still running (the platform removes the running animations).
-    const int generation = ++scrollGeneration_;
+    const int generation = ++*scrollGeneration_;
+    std::weak_ptr<int> token = scrollGeneration_;
     const QPointF start = table->contentOffset();
     QPointer<ui::TableView> weak(table);
     const bool recompute = indexPath.has_value();
     ui::Animation(kScrollDuration)
-        .step([this, weak, start, target, generation](double progress) {
-            if (weak && generation == scrollGeneration_)
+        .step([token, weak, start, target, generation](double progress) {
+            const auto current = token.lock(); // gone with the controller
+            if (weak && current && *current == generation)
                 weak->setContentOffset(QPointF(start.x(), start.y() + (target - start.y()) * progress));
         })
         .start([weak, recompute](bool) {

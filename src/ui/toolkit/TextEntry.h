@@ -101,7 +101,7 @@ private:
     QPointer<ui::TableView> tableView_;
     std::optional<ui::IndexPath> indexPath_;
     QPointF previousContentOffset_;
-    int scrollGeneration_ = 0;
+    std::shared_ptr<int> scrollGeneration_ = std::make_shared<int>(0);
 };
 
 namespace TextEntryUtils {

@@ -437,8 +437,8 @@ ui::Button* DeleteValueControllerCell::accessoryViewDelete() {
 
 void DeleteValueControllerCell::deleteRow() {
     const auto path = indexPath();
-    if (dataController_ && path)
-        dataController_->deleteIndexPath(*path);
+    if (auto controller = dataController_.lock(); controller && path)
+        controller->deleteIndexPath(*path);
 }
 
 std::optional<ui::IndexPath> DeleteValueControllerCell::indexPath() const {

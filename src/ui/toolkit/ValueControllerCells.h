@@ -13,9 +13,9 @@
 // - SwitchValueControllerCell: a SwitchCell whose user toggles go back as a bool.
 // - DeleteValueControllerCell: a delete button as accessory that asks the screen to delete the row.
 //
-// Values are QVariants: the text cells pass QStrings, the switch cell a bool. The text and switch
-// cells hold their screen weakly (an edited value is dropped once it has gone); the delete cell holds
-// it strongly. Main thread only.
+// Values are QVariants: the text cells pass QStrings, the switch cell a bool. Every cell holds its
+// screen weakly (an edited value or a delete is dropped once it has gone): the screen owns its table
+// and so its cells, and a cell holding the screen would keep both alive for ever. Main thread only.
 #pragma once
 
 #include "platform/ui/TableViewCell.h"
@@ -207,7 +207,7 @@ public:
     std::optional<ui::IndexPath> indexPath() const;
 
 private:
-    std::shared_ptr<ViewControllerValueControllerProtocol> dataController_;
+    std::weak_ptr<ViewControllerValueControllerProtocol> dataController_;
     std::optional<ui::IndexPath> indexPath_;
     std::shared_ptr<ui::Button> accessoryViewDelete_;
 };

@@ -312,9 +312,16 @@ TEST_F(EditingCells, TheDeleteBadgeSlidesTheRowAsideAndCommitsTheDeletion) {
         const double d = work.deleteButtonWidth();
         EXPECT_GT(d, 32);
 
+        // An edited field ends its editing (and reports) when the confirmation comes up.
+        ASSERT_TRUE(work.becomeFirstResponder());
+        EXPECT_TRUE(work.detailTextField()->isEditing());
+        const size_t reported = screen->values.size();
         uitest::tap(*badge);
         EXPECT_TRUE(work.showingDeleteConfirmation());
         EXPECT_TRUE(work.transitioningState());
+        EXPECT_FALSE(work.detailTextField()->isEditing());
+        ASSERT_EQ(screen->values.size(), reported + 1);
+        EXPECT_EQ(screen->values.back().second, (IndexPath{3, 0}));
         ASSERT_TRUE(testsupport::waitUntil(settled));
         EXPECT_FALSE(work.transitioningState());
         EXPECT_EQ(work.contentView()->frame(), QRectF(rtl ? d : 44 - d, 0, W - 44, H));
@@ -368,6 +375,13 @@ TEST_F(EditingCells, TheEditButtonIsRebuiltOnlyWhenItsKindChanges) {
     EXPECT_EQ(badge->tag(), 1 << 9);
     cell.setEditingStyle(TableViewCellEditingStyle::None);
     EXPECT_EQ(cell.editButton(), nullptr);
+
+    // A text-field row of a style without a detail label has no field: it never takes the keyboard.
+    auto bare = std::make_shared<TextFieldValueControllerCell>(TableViewCellStyle::Default);
+    bare->setEditing(true, false);
+    EXPECT_EQ(bare->detailTextField(), nullptr);
+    EXPECT_FALSE(bare->canBecomeFirstResponder());
+    EXPECT_FALSE(bare->becomeFirstResponder());
 }
 
 TEST(EditingCellHeights, TextRowHeightsFollowTheText) {
