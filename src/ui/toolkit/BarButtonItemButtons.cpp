@@ -12,9 +12,8 @@ int ButtonForBarButton::addItemAction(unsigned events, ItemAction action) {
         if (auto item = item_.lock())
             item->setAction(action);
     }
-    std::weak_ptr<ui::BarButtonItem> weakItem = item_;
-    const int id = addAction(events, [weakItem, action = std::move(action)](ui::Control&) {
-        if (auto item = weakItem.lock(); item && action)
+    const int id = addAction(events, [this, action = std::move(action)](ui::Control&) {
+        if (auto item = item_.lock(); item && action)
             action(*item);
     });
     if (upInside)
