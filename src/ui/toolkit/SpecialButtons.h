@@ -50,7 +50,7 @@ public:
     // Title and spinner side by side, the spinner right of the title and centred on it.
     void layoutSubviews() override;
     QSizeF sizeThatFits(const QSizeF& size) const override;
-    // The title font as the base scales it; the insets become the original ones times the Body
+    // The title font as the base scales it; the insets become those last set (unscaled) times the Body
     // category's current / default point size.
     void scaleDynamicType() override;
 
