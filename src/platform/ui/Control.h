@@ -58,8 +58,9 @@ public:
     virtual void setHighlighted(bool highlighted);
     bool isTracking() const { return tracking_; }
     void touchesCancelled() override;
-    // The state bits (ControlState).
-    unsigned state() const;
+    // The state bits (ControlState); a subclass may report a state of its own (buttons pick their
+    // title and image by it).
+    virtual unsigned state() const;
 
     ContentHorizontalAlignment contentHorizontalAlignment() const { return hAlign_; }
     void setContentHorizontalAlignment(ContentHorizontalAlignment alignment);

@@ -119,6 +119,10 @@ bool SplitViewController::isCollapsed() const {
     return Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Phone;
 }
 
+bool SplitViewController::panesRightToLeft() const {
+    return Application::sharedApplication().isRightToLeft();
+}
+
 void SplitViewController::layoutPanes() {
     if (!isViewLoaded() || panes_.empty())
         return;
@@ -134,7 +138,7 @@ void SplitViewController::layoutPanes() {
     View* primary = panes_[0]->view();
     View* secondary = panes_[1]->view();
     const bool hidden = displayMode() == SplitViewDisplayMode::PrimaryHidden;
-    const bool rtl = Application::sharedApplication().isRightToLeft();
+    const bool rtl = panesRightToLeft();
     const double width = std::min(primaryWidth_, bounds.width());
     primary->setHidden(hidden);
     secondary->setHidden(false);

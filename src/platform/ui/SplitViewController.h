@@ -72,6 +72,11 @@ public:
     // Places the panes' views (called from the view's layout, before viewDidLayoutSubviews).
     virtual void layoutPanes();
 
+protected:
+    // Whether layoutPanes places the primary on the right (the application's direction by default);
+    // a subclass that mirrors the panes itself answers false.
+    virtual bool panesRightToLeft() const;
+
 private:
     void installPanes();
 

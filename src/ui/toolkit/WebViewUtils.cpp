@@ -362,6 +362,13 @@ void setMailToHandler(MailToHandler handler) {
     mailToHandler() = std::move(handler);
 }
 
+bool openMailToInCompose(const fnd::Url& url) {
+    if (!mailToHandler())
+        return false;
+    mailToHandler()(url);
+    return true;
+}
+
 int loadRequestActionForRequest(const fnd::Url& url, ui::WebViewNavigationType navigationType) {
     if (navigationType != ui::WebViewNavigationType::LinkClicked)
         return LoadHere;

@@ -84,6 +84,8 @@ enum LoadRequestAction : int { LoadHere = 0, OpenedBySystem = 1, OpenedInCompose
 // The compose screen's entry for "mailto:" links; without one such links go to the system.
 using MailToHandler = std::function<void(const fnd::Url&)>;
 void setMailToHandler(MailToHandler handler);
+// Hands the "mailto:" URL to the compose screen's entry; false when none is installed.
+bool openMailToInCompose(const fnd::Url& url);
 
 int loadRequestActionForRequest(const fnd::Url& url, ui::WebViewNavigationType navigationType);
 

@@ -305,7 +305,7 @@ TEST_F(ActionSheet, RowAnchorsArrowsAndRepositioning) {
     auto content = std::make_shared<ViewController>();
     content->setPreferredContentSize(QSizeF(200, 120));
     auto popover = std::make_shared<RotatablePopoverController>(content);
-    auto user = std::make_shared<PopoverControllerDelegate>();
+    auto user = std::make_shared<ui::PopoverControllerDelegate>();
     popover->setDelegate(user);
     EXPECT_EQ(popover->internalDelegate(), user);
     popover->presentPopoverFromDetailTextInIndexPath(IndexPath::forRowInSection(5, 0), *table, 15, false);
