@@ -27,16 +27,19 @@ endif()
 # Warnings apply to our own targets only (see vesquor_apply_warnings in Modules.cmake).
 set(VESQUOR_WARNINGS
     -Wall -Wextra -Wpedantic
-    -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wnon-virtual-dtor -Woverloaded-virtual
     -Wcast-qual -Wformat=2 -Wimplicit-fallthrough
     -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VESQUOR_WARNINGS -Wshadow=local)
+endif()
 
 if(VESQUOR_FUZZ)
+    # The standalone fuzz tree (build/fuzz, clang): every library carries the fuzzer's coverage
+    # instrumentation, optimised; nothing but the fuzz targets is made.
     set(VESQUOR_SANITIZE OFF)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # GCC-only warning options are not known to clang.
-    set(VESQUOR_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 endif()
 
 if(VESQUOR_TSAN)

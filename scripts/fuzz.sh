@@ -4,17 +4,22 @@
 # XML reader and the EWS and REST replies the EWS and REST reply fixtures, for the autodiscovery
 # readers the autodiscover reply fixtures and a few SRV record data, for the MIME reader the real
 # messages of python3's test suite (line ends made CR LF) and the messages python3 composes in the
-# MIME tests (tests/mime/email_digest.py). Inputs that once made a
+# MIME tests (tests/mime/email_digest.py), for the vCard reader the card fixtures. Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
 # any crash, leak or sanitizer report.
 # Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
+# The targets come from the sanitizer tree (build/test, where the tests are built too); with
+# VESQUOR_FUZZ_TREE=fuzz from the optimised fuzz tree (build/fuzz), which runs many more inputs a
+# second for longer sessions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob)
+targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob vcard)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
-scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
+kind="${VESQUOR_FUZZ_TREE:-test}"
+tree="build/$kind"
+scripts/build.sh "$kind" "${targets[@]/#/fuzz_}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -107,6 +112,16 @@ seed_timezone_blob() { # <corpus>
     echo "$n"
 }
 
+seed_vcard() { # <corpus>
+    # The card fixtures as they stand (the target's own choice of fallback code page goes by length).
+    local n=0 file
+    while IFS= read -r -d '' file; do
+        cp "$file" "$1/seed-$n"
+        n=$((n + 1))
+    done < <(find tests/data/contacts -name '*.vcf' -print0 2>/dev/null)
+    echo "$n"
+}
+
 for target in "${targets[@]}"; do
     corpus="$work/corpus-$target"
     mkdir -p "$corpus"
@@ -115,6 +130,6 @@ for target in "${targets[@]}"; do
         cp tests/data/fuzz-regressions/"$target"/* "$corpus/"
     fi
     echo "fuzz_$target: $n fixtures as seeds, $seconds s"
-    VESQUOR_DATA_ROOT="$work/root" "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -verbosity=0 \
+    VESQUOR_DATA_ROOT="$work/root" "$tree/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -verbosity=0 \
         -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=3 "$corpus"
 done

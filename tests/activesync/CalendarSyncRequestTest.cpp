@@ -264,9 +264,9 @@ TEST(ActiveSyncMeetingSerializer, BodiesRemindersAndAttendeesWithoutAddress) {
     for (const auto& [reminder, version, expected] :
          {std::tuple{qint64(-1), 16.0, u"<Reminder xmlns=\"Calendar:\"/>"}, std::tuple{qint64(-1), 14.1, u""},
           std::tuple{qint64(0), 14.1, u"<Reminder xmlns=\"Calendar:\">0</Reminder>"}}) {
-        const QString xml = write([&](Serializer& s) {
-            ActiveSyncMeetingSerializer::serializeReminderWithSerializerForEASProtocolVersion(reminder, s,
-                                                                                              version);
+        const QString xml = write([&, reminderValue = reminder, protocolVersion = version](Serializer& s) {
+            ActiveSyncMeetingSerializer::serializeReminderWithSerializerForEASProtocolVersion(
+                reminderValue, s, protocolVersion);
         });
         EXPECT_EQ(xml, QString::fromUtf16(expected).isEmpty()
                            ? u"<ApplicationData xmlns=\"AirSync:\"/>"_s

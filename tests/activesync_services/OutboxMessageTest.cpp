@@ -328,7 +328,6 @@ TEST_F(OutboxMessage, ASubmissionMakesOneOutboxItemAndMovesTheMessageIntoTheOutb
 
     // A message already in the Outbox keeps its date; the plain form asks for a new message.
     const auto again = composeMessage(u"Already there"_s);
-    std::optional<fnd::Date> date;
     {
         const auto context = ManagedObjectContextUtils::createContext();
         const auto stored = std::dynamic_pointer_cast<MessageItem>(context->existingObjectWithID(again));

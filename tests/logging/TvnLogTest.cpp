@@ -32,7 +32,8 @@ std::shared_ptr<TvnLogManager> manager() {
 
 bool hasLoggerOfType(const std::type_info& type) {
     for (const auto& logger : logfw::LogFramework::shared().allLoggers()) {
-        if (typeid(*logger) == type)
+        const auto& object = *logger;
+        if (typeid(object) == type)
             return true;
     }
     return false;

@@ -66,7 +66,7 @@ TEST_F(Subscription, TheWholeChainStoresTheRegistrationAndHandsOnTheBadge) {
     subscribeAndWait();
     EXPECT_EQ(reports->successes, 1);
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto items = context->executeFetchRequest(store::FetchRequest(u"ListenerServiceItem"_s));
+    const auto items = context->executeFetchRequest(store::FetchRequest{u"ListenerServiceItem"_s});
     ASSERT_TRUE(items.ok());
     EXPECT_EQ(items->size(), 1u);
 }

@@ -12,7 +12,7 @@ namespace {
 volatile int* gNowhere = nullptr;
 
 // The write must reach the processor: no sanitizer check stops it first.
-[[gnu::noinline, gnu::no_sanitize("undefined", "address")]] void crashHelperWriteThroughNull() {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined", "address"))) void crashHelperWriteThroughNull() {
     *gNowhere = 42;
 }
 
@@ -23,7 +23,7 @@ volatile int* gNowhere = nullptr;
 // Recurses until the stack is gone, on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
-[[gnu::noinline, gnu::no_sanitize("undefined", "address")]] int crashHelperRecurse(int depth) {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined", "address"))) int crashHelperRecurse(int depth) {
     volatile char pad[4096];
     std::memset(const_cast<char*>(pad), depth & 0xff, sizeof pad);
     return crashHelperRecurse(depth + 1) + pad[depth % sizeof pad];

@@ -5,7 +5,16 @@
 #include <pacparser.h>
 #include <sys/resource.h>
 
-#ifdef __SANITIZE_ADDRESS__
+// GCC names AddressSanitizer builds with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define PAC_HELPER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAC_HELPER_ASAN 1
+#endif
+#endif
+
+#ifdef PAC_HELPER_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -15,7 +24,7 @@
 int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PAC_HELPER_ASAN
     // The library keeps a few allocations until exit; they are not ours to report.
     __lsan_disable();
 #endif

@@ -113,7 +113,7 @@ TEST_F(StoreTest, FormatTextBuildsThePredicatesTheListsWrite) {
          },
          {u"hello there"_s}},
         {"folder.folderType IN %@",
-         [](const Objects&) { return QVariantList{QVariantList{5}}; },
+         [](const Objects&) { return QVariantList{QVariant(QVariantList{5})}; },
          {u"Other"_s, kHostile}},
         {"ANY tags.name ==[c] %@",
          [](const Objects&) { return QVariantList{u"work"_s}; },
