@@ -24,6 +24,14 @@
 
 using namespace Qt::StringLiterals;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: allocations that the system's D-Bus libraries (the desktop notification service,
+// the launcher entry) make once and keep for the life of the process are no leaks of ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus\nleak:libQt6DBus\n";
+}
+#endif
+
 namespace {
 // The data folder cannot hold the application's files (sysexits' "cannot create").
 constexpr int kExitUnusableDataRoot = 73;
