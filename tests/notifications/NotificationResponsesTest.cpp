@@ -58,6 +58,10 @@ class NotificationResponses : public notificationtest::NotificationStoreTest {
 protected:
     void SetUp() override {
         NotificationStoreTest::SetUp();
+        // The mail notification manager (made by earlier cases of the binary) would notify the saved
+        // messages itself, under the same identifiers as this fixture's requests.
+        account->setShowEmailNotificationSettings(2);
+        ASSERT_TRUE(context->save());
         bus->restartDaemon({u"body"_s, u"actions"_s, u"inline-reply"_s});
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
         fnd::Device::setApplicationState(fnd::ApplicationState::Background);
@@ -135,25 +139,40 @@ protected:
         services.hideSlideOutMenu = [this] { hooks << u"hide menu"_s; };
     }
 
-    // Shows the request on the daemon; its id there (the daemon counts from 1 after a restart).
+    // Shows the request on the daemon; its id there. The daemon numbers its Notify calls from 1 after
+    // a restart (a replacing call gets a new number too); other notifications (new mail noticed by
+    // the mail notification manager, reminders) may come in between, so the request is found by its
+    // body, which only this fixture's requests have.
     quint32 show(const notify::NotificationRequest& request) {
+        // (calls with this body so far, the id of the last of them)
+        const auto matching = [&] {
+            std::pair<size_t, quint32> found{0, 0};
+            quint32 next = 0;
+            for (const auto& call : bus->notifyCalls()) {
+                const quint32 assigned = ++next;
+                if (call.body == request.content.body)
+                    found = {found.first + 1, assigned};
+            }
+            return found;
+        };
+        const size_t before = matching().first;
         notify::UserNotificationCenter::current().addNotificationRequest(request);
-        const auto calls = bus->waitForNotifyCalls(++shown);
-        EXPECT_EQ(calls.size(), shown);
-        return static_cast<quint32>(shown);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return matching().first > before; }))
+            << request.content.body.toStdString();
+        return matching().second;
     }
     notify::NotificationRequest
     messageNotification(const std::shared_ptr<MessageItem>& message,
                         const char16_t* category = ids::kMailNotificationCategory) {
-        TKLocalNotification notification(message->subject(), QString::fromUtf16(category), std::nullopt,
-                                         message->objectID());
+        TKLocalNotification notification(u"[response test] "_s + message->subject(),
+                                         QString::fromUtf16(category), std::nullopt, message->objectID());
         return notification.toUNNotificationRequest();
     }
     notify::NotificationRequest calendarNotification(const std::shared_ptr<CalendarItem>& item) {
         notify::NotificationRequest request;
         // A request of an identifier already shown replaces that notification: each gets its own.
         request.identifier = u"reminder-"_s + item->itemId() + u"-"_s + QString::number(++reminders);
-        request.content.body = item->subject();
+        request.content.body = u"[response test] "_s + item->subject();
         request.content.categoryIdentifier = QString::fromUtf16(ids::kMeetingNotificationCategory);
         request.content.userInfo = {
             {QString::fromUtf16(ids::kCalendarIdKey), item->objectID().uriRepresentation()},
@@ -207,7 +226,6 @@ protected:
     std::shared_ptr<RecordingMessageCalendar> calendarMails;
     std::shared_ptr<MessageItem> composed;
     QStringList hooks;
-    size_t shown = 0;
     int reminders = 0;
     int deleteNotices = 0;
     fnd::ObserverToken deleted;
@@ -460,7 +478,6 @@ TEST_F(NotificationResponses, OlderCallbacksAndNotificationsDueWhileActive) {
     // A reminder due while the application is in front: the in-app alert, nothing on the desktop.
     fnd::Device::setApplicationState(fnd::ApplicationState::Active);
     bus->clearCalls();
-    shown = 0;
     notify::UserNotificationCenter::current().addNotificationRequest(calendarNotification(item));
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return !testsupport::loggedLinesContaining(u"Calendar Event"_s).empty(); }));

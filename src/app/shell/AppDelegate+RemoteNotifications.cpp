@@ -37,7 +37,7 @@ store::ManagedObjectContextPtr remoteMainContext() {
 }
 
 // The completion called at most once: a second call is logged and dropped.
-AppDelegate::FetchCompletion once(const AppDelegate::FetchCompletion& completion) {
+AppDelegate::FetchCompletion onceOnlyCompletion(const AppDelegate::FetchCompletion& completion) {
     auto called = std::make_shared<std::atomic<bool>>(false);
     return [completion, called](quint64 result) {
         if (called->exchange(true)) {
@@ -49,7 +49,7 @@ AppDelegate::FetchCompletion once(const AppDelegate::FetchCompletion& completion
     };
 }
 
-void complete(const AppDelegate::FetchCompletion& completion, BackgroundFetchResult result) {
+void completeFetch(const AppDelegate::FetchCompletion& completion, BackgroundFetchResult result) {
     if (completion)
         completion(static_cast<quint64>(result));
 }
@@ -125,12 +125,12 @@ void RemoteWorkCalls::reset() {
 // ---- Remote notifications ----
 
 void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo, const FetchCompletion& handler) {
-    const FetchCompletion completion = once(handler);
+    const FetchCompletion completion = onceOnlyCompletion(handler);
     if (!StoreStack::sharedInstance()->havePersistentStoreCoordinator()) {
         APNS_LOG(TVNLOG_WARNING,
                  u"application:didRecieveRemoteNotification:completionHandler called but app not "
                  u"yet initialized - calling completion handler directly");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     const auto state = fnd::Device::applicationState();
@@ -140,7 +140,7 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& userInfo, cons
     if (userInfo.contains(QString::fromUtf16(kIgnoreKey))) {
         APNS_LOG(TVNLOG_INFO, u"didReceiveRemoteNotification - userInfo contained Ignore key - ignoring this "
                               u"notification");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     const QString token = registrationToken(userInfo);
@@ -181,7 +181,7 @@ void AppDelegate::didReceiveRemoteNotificationWithListenerServiceToken(const QSt
     auto& users = TKUserManager::sharedInstance();
     if (const auto& subscribe = RemoteWorkCalls::shared().performDevicePushSubscription)
         subscribe(users.loggedOnAccountId(), users.sessionId(), token);
-    complete(completion, BackgroundFetchResultNewData);
+    completeFetch(completion, BackgroundFetchResultNewData);
 }
 
 void AppDelegate::didReceiveRemoteNotificationForSync(const FetchCompletion& completion,
@@ -194,7 +194,7 @@ void AppDelegate::didReceiveRemoteNotificationForSync(const FetchCompletion& com
             u"didReceiveRemoteNotification - Not issuing sync request as app is in foreground or no content "
             u"available. content-available = %d",
             contentAvailable ? 1 : 0);
-        complete(completion, BackgroundFetchResultNewData);
+        completeFetch(completion, BackgroundFetchResultNewData);
         return;
     }
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
@@ -206,7 +206,7 @@ void AppDelegate::didReceiveRemoteNotificationForSync(const FetchCompletion& com
         APNS_LOG(
             TVNLOG_INFO,
             u"remoteNotification - Inbox sync is already taking place, not issuing another sync request");
-        complete(completion, BackgroundFetchResultNewData);
+        completeFetch(completion, BackgroundFetchResultNewData);
         return;
     }
     APNS_LOG(TVNLOG_INFO, u"didReceiveRemoteNotification - received remote notification indicating that sync "
@@ -224,7 +224,7 @@ void AppDelegate::performDevicePushSubscriptionWithAbsoluteTime(double absoluteT
         APNS_LOG(TVNLOG_WARNING,
                  u"Received a remote notification to register for push notifications when the "
                  u"database is being upgraded or we have no account information - not doing so");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     subscribe(accountId, users.sessionId(), listenerToken, absoluteTime, completion);
@@ -279,13 +279,13 @@ void AppDelegate::asyncValidateListenerServiceSubscription() {
 // ---- Background fetch ----
 
 void AppDelegate::performFetchWithCompletionHandler(const FetchCompletion& handler) {
-    const FetchCompletion completion = once(handler);
+    const FetchCompletion completion = onceOnlyCompletion(handler);
     auto stack = StoreStack::sharedInstance();
     if (!stack->havePersistentStoreCoordinator()) {
         TVN_LOG(
             TVNLOG_WARNING,
             u"application:performFetchWithCompletionHandler: was called but application was not initialized");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     refreshAppIfLoggedOnUserHasChanged();
@@ -294,7 +294,7 @@ void AppDelegate::performFetchWithCompletionHandler(const FetchCompletion& handl
     const fnd::Date now = fnd::Date::now();
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
     if (databaseUpgradeInProgress_ || accountId.isEmpty()) {
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     const auto context = remoteMainContext();
@@ -315,7 +315,7 @@ void AppDelegate::performFetchWithCompletionHandler(const FetchCompletion& handl
         stack->setManagedObjectContext(nullptr);
         stack->setPersistentStoreCoordinator(nullptr);
     }
-    complete(completion, BackgroundFetchResultNoData);
+    completeFetch(completion, BackgroundFetchResultNoData);
 }
 
 void AppDelegate::performBackgroundSync(fnd::Date currentTime, double absoluteTime, int backgroundModeType,
@@ -323,7 +323,7 @@ void AppDelegate::performBackgroundSync(fnd::Date currentTime, double absoluteTi
     if (databaseUpgradeInProgress_) {
         TVN_LOG(TVNLOG_INFO,
                 u"background fetch entry point called when migration in progress - returning no new data");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     constexpr auto method = u"-[AppDelegate(BackgroundAppRefresh) "
@@ -336,7 +336,7 @@ void AppDelegate::performBackgroundSync(fnd::Date currentTime, double absoluteTi
         TVN_LOG(TVNLOG_INFO,
                 u"No account found in background fetch entry point - calling completion handler with "
                 u"UIBackgroundFetchResultNoData");
-        complete(completion, BackgroundFetchResultNoData);
+        completeFetch(completion, BackgroundFetchResultNoData);
         return;
     }
     TVN_LOG(TVNLOG_INFO,
