@@ -2,6 +2,7 @@
 // over to the diagnostics tool.
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
@@ -22,6 +23,14 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: allocations that the system's D-Bus libraries (the desktop notification service,
+// the launcher entry) make once and keep for the life of the process are no leaks of ours.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libdbus\nleak:libQt6DBus\n";
+}
+#endif
 
 namespace {
 // The data folder cannot hold the application's files (sysexits' "cannot create").
@@ -54,12 +63,16 @@ void installEndRequestHandler() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 // What the command line asks of the application: "--action <type>" (a quick action of the launcher
-// entry) or a URL (a link of one of its schemes, or a file).
+// entry), "--remote-notification <JSON>" (a push payload from the push agent) or a URL (a link of one
+// of its schemes, or a file).
 std::optional<InstanceChannel::Request> requestFromArguments(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == u"--action" && i + 1 < arguments.size())
             return InstanceChannel::Request{InstanceChannel::Request::Kind::Action, arguments.at(i + 1)};
+        if (argument == u"--remote-notification" && i + 1 < arguments.size())
+            return InstanceChannel::Request{InstanceChannel::Request::Kind::RemoteNotification,
+                                            arguments.at(i + 1)};
         if (!argument.startsWith(u'-'))
             return InstanceChannel::Request{InstanceChannel::Request::Kind::Url, argument};
     }
@@ -73,6 +86,19 @@ void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceC
         TVN_LOG(TVNLOG_INFO, u"Quick action %@ received", request.value);
         delegate->initializeUserState();
         delegate->performActionForShortcutItem(request.value, {});
+        return;
+    }
+    if (request.kind == InstanceChannel::Request::Kind::RemoteNotification) {
+        fnd::Error error;
+        const auto userInfo = RemoteNotificationPayload::userInfoFromJson(request.value.toUtf8(), &error);
+        if (!userInfo) {
+            TVN_LOG(TVNLOG_WARNING, u"A remote notification was refused: %@", error.localizedDescription());
+            return;
+        }
+        delegate->didReceiveRemoteNotification(*userInfo, [](quint64 result) {
+            TVN_LOG(TVNLOG_INFO, u"Remote notification handled with fetch result %ld",
+                    static_cast<long>(result));
+        });
         return;
     }
     std::optional<fnd::Url> url = fnd::Url::fromString(request.value);

@@ -4,6 +4,7 @@
 #include "PeerProcess.h"
 #include "TestSupport.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/RemoteNotificationPayload.h"
 #include "app/shell/XdgUrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -183,6 +184,21 @@ TEST_F(DesktopFolders, ASecondStartHandsItsRequestToTheRunningInstance) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return logsContain(logs, u"Quick action com.tovrin.3dshortcut.newmessage received"_s); }, 30));
 
+    // A push payload from the push agent: its badge is set; a payload that is no JSON object is refused.
+    const auto push = testsupport::runProgram({QStringLiteral(VESQUOR_APPLICATION_PATH),
+                                               u"--remote-notification"_s, u"{\"aps\": {\"badge\": 2}}"_s},
+                                              60, environment);
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->exitCode, 0);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(logs, u"Remote notification handled with fetch result"_s); }, 30));
+    EXPECT_TRUE(logsContain(logs, u"Setting application badge count to 2 from remote notification"_s));
+    const auto refused = testsupport::runProgram(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH), u"--remote-notification"_s, u"[1, 2]"_s}, 60, environment);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(logs, u"A remote notification was refused"_s); }, 30));
+
     QLocalSocket raw;
     raw.connectToServer(socket);
     ASSERT_TRUE(raw.waitForConnected(5000));
@@ -206,6 +222,38 @@ TEST(InstanceRequests, ParseAndEncode) {
     EXPECT_FALSE(InstanceChannel::parseRequest("url \n"));
     EXPECT_FALSE(InstanceChannel::parseRequest("open x\n"));
     EXPECT_EQ(InstanceChannel::encodeRequest({Kind::Url, u"a\nb"_s}), QByteArray("url a b\n"));
+    const auto push = InstanceChannel::parseRequest(
+        InstanceChannel::encodeRequest({Kind::RemoteNotification, u"{\"aps\":\n{\"badge\": 1}}"_s}));
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->kind, Kind::RemoteNotification);
+    EXPECT_EQ(push->value, u"{\"aps\": {\"badge\": 1}}"_s);
+}
+
+TEST(RemoteNotificationPayloads, OnlyBoundedJsonObjectsBecomeUserInfo) {
+    const auto parsed = RemoteNotificationPayload::userInfoFromJson(
+        R"({"aps": {"badge": 3, "content-available": 1}, "Register": "t$1"})");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->value(u"aps"_s).toMap().value(u"badge"_s).toInt(), 3);
+    EXPECT_EQ(parsed->value(u"Register"_s).toString(), u"t$1"_s);
+
+    QByteArray deep = "{\"a\": ";
+    for (int i = 0; i < 10; ++i)
+        deep += "[";
+    deep += QByteArray(10, ']') + "}";
+    const std::pair<QByteArray, qint64> refused[] = {
+        {QByteArray(RemoteNotificationPayload::kMaxPayloadBytes + 1, ' '), 1},
+        {"{\"aps\": ", 2},
+        {"[1, 2]", 3},
+        {deep, 4},
+        {R"({"aps": "badge"})", 5},
+    };
+    for (const auto& [payload, code] : refused) {
+        fnd::Error error;
+        EXPECT_FALSE(RemoteNotificationPayload::userInfoFromJson(payload, &error))
+            << payload.left(40).constData();
+        EXPECT_EQ(error.code(), code) << payload.left(40).constData();
+        EXPECT_FALSE(error.localizedDescription().isEmpty());
+    }
 }
 
 } // namespace url_end_to_end_test

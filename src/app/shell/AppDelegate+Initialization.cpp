@@ -108,6 +108,7 @@ void AppDelegate::performApplicationDidFinishLaunchingTasks() {
     if (launchTasksDone_)
         return;
     launchTasksDone_ = true;
+    registerDelegateWithCurrentNotificationCenter();
     logAndAddAppTargetAndZulManagedStatusDictionaryToAppInfoLogFileAndClearExistingEntries(false);
     TKPowerStateLogger::startSharedInstance();
     AnalyticsAppLaunch::startAnalytics();
@@ -302,6 +303,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
         window()->makeKeyAndVisible();
         callIfSet(services.showMenuWindow);
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+        registerForBackgroundFetch();
         ClientChangePushService::sharedInstance().startClientChangePushService();
         SendMailService::sharedInstance()->startSendMailProcessing();
         MeetingResponseService::instance()->startMeetingResponsePushProcessing();
@@ -328,8 +330,12 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
     }
     if (const auto notification =
             launchOptions.constFind(QString::fromUtf16(kLaunchOptionsLocalNotificationKey));
-        notification != launchOptions.cend())
-        callIfSet(services.handleLocalNotification, notification.value());
+        notification != launchOptions.cend()) {
+        if (services.handleLocalNotification)
+            services.handleLocalNotification(notification.value());
+        else
+            handleLocalNotification(localNotificationFromLaunchOption(notification.value()));
+    }
 }
 
 std::shared_ptr<ui::Window> AppDelegate::appWindow() {
@@ -566,6 +572,7 @@ void AppDelegate::performDidBecomeActiveTasks() {
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
     if (!accountId.isEmpty())
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    asyncValidateListenerServiceSubscription();
 }
 
 void AppDelegate::onTextViewDidChange(const fnd::Notification&) {

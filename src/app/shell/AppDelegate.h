@@ -13,6 +13,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Url.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "platform/store/ObjectID.h"
 #include "telemetry/crashreporter/CrashReportingService.h"
 
 #include <QtCore/QSizeF>
@@ -22,8 +24,10 @@
 #include <memory>
 #include <vector>
 
+class CalendarItem;
 class DynamicTypeNotificationController;
 class EASTestMainViewController;
+class MessageItem;
 class EASTestManager;
 class TKExchangeAccount;
 
@@ -215,6 +219,78 @@ public:
     using FeatureFlagClientFactory = std::function<std::shared_ptr<FeatureFlagClient>()>;
     static void setFeatureFlagClientFactory(FeatureFlagClientFactory factory);
 
+    // ---- Local notification responses (AppDelegate+LocalNotifications.cpp) ----
+    // The delegate answers the notification centre: responses and notifications due while active.
+    void registerDelegateWithCurrentNotificationCenter();
+    // A response through the notification centre; the completion runs once, after the work.
+    void didReceiveNotificationResponse(const notify::NotificationResponse& response,
+                                        const std::function<void()>& completion);
+    // A notification due while the application is active: a reminder becomes the in-app alert;
+    // nothing is presented (PresentationOption bits to the completion).
+    void willPresentNotification(const notify::DeliveredNotification& notification,
+                                 const std::function<void(unsigned)>& completion);
+    // The older callbacks, on a notification named by its request: opened by the user (or handed
+    // over at launch); an action button (with the typed text, when the action takes text).
+    void didReceiveLocalNotification(const notify::NotificationRequest& notification);
+    void handleLocalNotification(const notify::NotificationRequest& notification);
+    // The notification of the launch options: a map with "identifier" and "userInfo", or the user
+    // info itself.
+    static notify::NotificationRequest localNotificationFromLaunchOption(const QVariant& option);
+    void handleActionWithIdentifier(const QString& identifier,
+                                    const notify::NotificationRequest& notification,
+                                    const std::optional<QVariantMap>& responseInfo,
+                                    const std::function<void()>& completion);
+    // The response info key of the typed text.
+    static constexpr auto kActionResponseTypedTextKey = u"UIUserNotificationActionResponseTypedTextKey";
+    // The effects the responses end in, on the main context.
+    static std::shared_ptr<MessageItem>
+    messageItemFromUserInfo(const QVariantMap& userInfo, const store::ManagedObjectContextPtr& context);
+    static std::shared_ptr<CalendarItem>
+    calendarItemFromUserInfo(const QVariantMap& userInfo, const store::ManagedObjectContextPtr& context);
+    void didSelectViewOfMessageItem(const std::shared_ptr<MessageItem>& message,
+                                    const store::ManagedObjectContextPtr& context);
+    void didSelectDeleteOfMessageItem(const std::shared_ptr<MessageItem>& message,
+                                      const store::ManagedObjectContextPtr& context);
+    void didSelectReplyToMessage(const std::shared_ptr<MessageItem>& message,
+                                 const store::ManagedObjectContextPtr& context);
+    // Status 1 accepts, 3 declines; works on a worker context of its own.
+    static void didSelectRespondToMeetingItemInMessageItemWithId(const store::ManagedObjectID& messageId,
+                                                                 qint64 responseStatus);
+    void didSelectCountOnlyNotification();
+    void presentNewMessageViewForMessage(const std::shared_ptr<MessageItem>& message);
+    void didSelectViewOfCalendarItem(const std::shared_ptr<CalendarItem>& item);
+    void didSelectReplyToCalendarItem(const std::shared_ptr<CalendarItem>& item);
+    void didReceiveRunningLateNotificationWithUserText(const QString& text,
+                                                       const std::shared_ptr<CalendarItem>& item,
+                                                       const store::ManagedObjectContextPtr& context);
+    // The Done button of the message screen shown for a notification.
+    void dismissViewController(ui::ViewController& messageScreen);
+    // The last controller of the chain presented from the main window's root (the root itself when
+    // it presents nothing); null without a window.
+    ui::ViewController* topPresentedOfWindowRoot() const;
+
+    // ---- Remote notifications and background fetch (AppDelegate+RemoteNotifications.cpp) ----
+    // Each handler gets exactly one call with a BackgroundFetchResult value.
+    using FetchCompletion = std::function<void(quint64 result)>;
+    void didReceiveRemoteNotification(const QVariantMap& userInfo, const FetchCompletion& completion);
+    static void updateApplicationBadgeUsingRemoteNotificationApsDictionary(const QVariantMap& aps);
+    void didReceiveRemoteNotificationWithListenerServiceToken(const QString& token,
+                                                              const FetchCompletion& completion,
+                                                              double absoluteTime);
+    void didReceiveRemoteNotificationForSync(const FetchCompletion& completion, const QVariantMap& aps,
+                                             double absoluteTime, fnd::Date currentTime);
+    void performDevicePushSubscriptionWithAbsoluteTime(double absoluteTime, const QString& listenerToken,
+                                                       const FetchCompletion& completion);
+    void asyncValidateListenerServiceSubscription();
+    void performFetchWithCompletionHandler(const FetchCompletion& completion);
+    void performBackgroundSync(fnd::Date currentTime, double absoluteTime, int backgroundModeType,
+                               const FetchCompletion& completion);
+    // The repeating background fetch of this platform, calling performFetchWithCompletionHandler.
+    void registerForBackgroundFetch();
+
+    // Tests: the store migration's running flag.
+    void setDatabaseUpgradeInProgressForTesting(bool inProgress) { databaseUpgradeInProgress_ = inProgress; }
+
     // State of the chain.
     bool databaseUpgradeRequired() const { return databaseUpgradeRequired_; }
     bool databaseUpgradeInProgress() const { return databaseUpgradeInProgress_; }
@@ -246,4 +322,5 @@ private:
     std::shared_ptr<ui::View> progressHud_;
     std::vector<std::shared_ptr<OpenURLHandler>> openUrlHandlers_;
     std::vector<fnd::ObserverToken> observers_;
+    std::shared_ptr<notify::UserNotificationCenterDelegate> notificationCenterDelegate_;
 };

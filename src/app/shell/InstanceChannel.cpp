@@ -56,13 +56,18 @@ std::optional<InstanceChannel::Request> InstanceChannel::parseRequest(const QByt
         return Request{Request::Kind::Url, value};
     if (kind == u"action")
         return Request{Request::Kind::Action, value};
+    if (kind == u"push")
+        return Request{Request::Kind::RemoteNotification, value};
     return std::nullopt;
 }
 
 QByteArray InstanceChannel::encodeRequest(const Request& request) {
     QString value = request.value;
     value.replace(u'\n', u' ').replace(u'\r', u' ');
-    return (request.kind == Request::Kind::Url ? u"url "_s : u"action "_s).toUtf8() + value.toUtf8() + '\n';
+    const QString kind = request.kind == Request::Kind::Url      ? u"url "_s
+                         : request.kind == Request::Kind::Action ? u"action "_s
+                                                                 : u"push "_s;
+    return kind.toUtf8() + value.toUtf8() + '\n';
 }
 
 bool InstanceChannel::sendToRunningInstance(const Request& request, int timeoutMilliseconds) {

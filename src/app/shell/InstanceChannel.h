@@ -3,8 +3,8 @@
 //
 // The socket lies in $XDG_RUNTIME_DIR (the temporary folder when unset), named after a digest of the
 // data root, with owner-only permissions (0700); the server also refuses peers of another user.
-// A request is one line of at most kMaxRequestBytes: "url <text>" or "action <type>"; anything else
-// is dropped.
+// A request is one line of at most kMaxRequestBytes: "url <text>", "action <type>" or "push <JSON
+// payload of a remote notification>"; anything else is dropped.
 #pragma once
 
 #include <QtCore/QObject>
@@ -20,7 +20,7 @@ public:
     static constexpr qsizetype kMaxRequestBytes = 64 * 1024;
 
     struct Request {
-        enum class Kind { Url, Action };
+        enum class Kind { Url, Action, RemoteNotification };
         Kind kind = Kind::Url;
         QString value;
     };

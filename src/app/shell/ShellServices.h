@@ -17,8 +17,10 @@
 #include <optional>
 #include <vector>
 
+class CalendarItem;
 class FileAttachment;
 class MessageItem;
+class TKExchangeAccount;
 
 namespace ui {
 class ViewController;
@@ -93,6 +95,28 @@ struct ShellServices {
     std::function<bool(const fnd::Url& url)> invokeOmbrelDelegateForUrl;
     // One-button alert (title, message).
     std::function<void(const QString& title, const QString& message)> showAlert;
+
+    // ---- Screens the notification responses open ----
+    // Tablet: the container shows its mail pane (its mail button tapped).
+    std::function<void()> showMailInContainer;
+    // Tablet: the mail list moves to the message's folder when it shows another one, and selects it.
+    std::function<void(const std::shared_ptr<MessageItem>& message)> selectMessageInContainer;
+    // The message screen of a message for the account (phone); the shell presents it with Done.
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>& message,
+                                                      const store::ManagedObjectContextPtr& context,
+                                                      const std::shared_ptr<TKExchangeAccount>& account)>
+        messageViewController;
+    // The compose screen of a reply to the message; the shell presents it.
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>& message,
+                                                      const store::ManagedObjectContextPtr& context)>
+        replyViewController;
+    // The details screen of a calendar item (phone); the shell pushes it.
+    std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<CalendarItem>& item)>
+        eventDetailsViewController;
+    // Tablet: the container shows its calendar on the item's day with the item displayed.
+    std::function<void(const std::shared_ptr<CalendarItem>& item)> displayCalendarItemInContainer;
+    // Tablet: the calendar's event list is closed.
+    std::function<void()> dismissEventList;
 
     static ShellServices& shared();
     // Tests: every function emptied.
