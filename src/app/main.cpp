@@ -2,6 +2,7 @@
 // over to the diagnostics tool.
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/ShellServices.h"
 #include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/home/MailInterface.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
 
     installEndRequestHandler();
     XdgUrlOpener::install();
+    // The screen areas install the shell services they answer.
+    MailInterface::shared().installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;
@@ -148,6 +152,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
+    // Its windows are widgets: gone before the application object.
+    MailInterface::shared().reset();
     TVNLOG_flush();
     return status;
 }
