@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/RemoteNotificationPayload.h"
+#include "app/shell/ShellServices.h"
 #include "app/shell/XdgUrlOpener.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageSecurityServices.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/home/MailInterface.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -162,6 +164,8 @@ int main(int argc, char** argv) {
 
     installEndRequestHandler();
     XdgUrlOpener::install();
+    // The screen areas install the shell services they answer.
+    MailInterface::shared().installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;
@@ -174,6 +178,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
+    // Its windows are widgets: gone before the application object.
+    MailInterface::shared().reset();
     TVNLOG_flush();
     return status;
 }

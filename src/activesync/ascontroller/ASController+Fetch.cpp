@@ -48,18 +48,10 @@ ASController::coreAsyncFetchMailItemForAccount(const QString& accountId,
         fnd::setError(error, ASControllerErrors::controllerInvalidParametersError());
         return nullptr;
     }
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to get engine instance for accountId %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     // A copy is sent with callbacks of its own; the caller's request keeps its callbacks.
     auto copy = AsyncFetchMailItemRequest::createAsCopy(*fetchRequest);
     copy->setSuccessCallback([this, success, fetchRequest](const std::shared_ptr<AsyncOperationRequest>&,
@@ -153,18 +145,10 @@ ASController::asyncFetchCalendarItemForAccount(const QString& accountId, const Q
         return nullptr;
     }
     TVN_LOG(TVNLOG_INFO, u"serverId=%@, folderId=%@", serverId, folderId);
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to get engine instance for accountId %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     const auto context = ManagedObjectContextUtils::createContext();
     const auto stored = TKExchangeAccount::findWithAccountId(accountId, context);
     const qint32 emailFormat = !stored || stored->allowsHtmlEmail() ? 0 : 1;

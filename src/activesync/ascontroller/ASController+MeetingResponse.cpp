@@ -12,17 +12,9 @@ std::shared_ptr<AsyncOperationHandle> ASController::asyncSendMeetingResponseForE
     const QString& accountId, qint64 meetingResponseStatus, const QString& folderId, const QString& requestId,
     const QString& instanceId, RequestSuccessCallback success, RequestFailureCallback failure,
     fnd::Error* error) {
-    const auto account = accountWithId(accountId);
-    if (!account || !account->engine()) {
-        TVN_LOG(TVNLOG_ERROR, u"Engine instance not found for accountId %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
     return asyncCoreSendMeetingResponseForAccount(account, meetingResponseStatus, folderId, requestId,
                                                   instanceId, std::move(success), std::move(failure), error);
 }

@@ -196,19 +196,10 @@ std::shared_ptr<AsyncOperationHandle> ASController::emptyFolderContentsForFolder
         success,
     std::function<void(const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error&)> failure,
     fnd::Error* error) {
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    // An unregistered account is refused like the other commands (code 2), not left without answer.
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to find engine for accountId %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     auto request = std::make_shared<AsyncEmptyFolderContentsRequest>(folderId, deleteSubfolders);
     request->setSuccessCallback([this, success, failure,
                                  folderId](const std::shared_ptr<AsyncOperationRequest>&,

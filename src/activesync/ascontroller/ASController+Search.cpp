@@ -74,18 +74,10 @@ std::shared_ptr<AsyncOperationHandle> ASController::asyncSearchGalForAccountId(
         fnd::setError(error, ASControllerErrors::controllerInvalidParametersError());
         return nullptr;
     }
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to find account object for accountId %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     auto request = std::make_shared<AsyncSearchGALRequest>(
         searchTarget, startIndex, limit, returnPicture ? 1 : 0,
         [this, success, failure](const std::shared_ptr<AsyncOperationRequest>& sent,
@@ -185,18 +177,10 @@ std::shared_ptr<AsyncOperationHandle> ASController::asyncSearchMailForAccount(
         fnd::setError(error, ASControllerErrors::controllerInvalidParametersError());
         return nullptr;
     }
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Couldn't find engine instance for account Id %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     const auto context = ManagedObjectContextUtils::createContext();
     const auto stored = TKExchangeAccount::findWithAccountId(accountId, context);
     const qint64 truncation =

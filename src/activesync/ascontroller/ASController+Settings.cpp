@@ -52,18 +52,10 @@ std::shared_ptr<AsyncOperationHandle> ASController::coreAsyncSettingsRequest(
         fnd::setError(error, ASControllerErrors::controllerInvalidParametersError());
         return nullptr;
     }
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to get engine for account id %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     auto request = std::make_shared<AsyncSettingsRequest>(
         [this, success](const std::shared_ptr<AsyncOperationRequest>& sent,
                         const std::shared_ptr<Parser>& reply) {
@@ -105,18 +97,10 @@ std::shared_ptr<AsyncOperationHandle> ASController::coreAsyncSettingsRequest(
 std::shared_ptr<AsyncOperationHandle>
 ASController::requestAsyncRightsManagementTemplates(SettingsCallback success, SettingsFailureCallback failure,
                                                     const QString& accountId, fnd::Error* error) {
-    const auto account = accountWithId(accountId);
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to get engine for account id %@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
         return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
+    const auto engine = account->engine();
     auto request = std::make_shared<AsyncSettingsRequest>(
         [this, success, failure, accountId](const std::shared_ptr<AsyncOperationRequest>& sent,
                                             const std::shared_ptr<Parser>& reply) {

@@ -364,6 +364,22 @@ std::shared_ptr<ASAccount> ASController::accountWithId(const QString& accountId)
     return nullptr;
 }
 
+std::shared_ptr<ASAccount> ASController::accountForRequest(const QString& accountId,
+                                                           fnd::Error* error) const {
+    auto account = accountWithId(accountId);
+    if (!account || !account->engine()) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to get engine instance for accountId %@", accountId);
+        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
+        return nullptr;
+    }
+    if (account->accountErrorState() == AccountErrorStateAuthError) {
+        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
+        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
+        return nullptr;
+    }
+    return account;
+}
+
 std::shared_ptr<ActiveSyncEngine> ASController::engineInstanceForAccountId(const QString& accountId) const {
     const auto account = accountWithId(accountId);
     return account ? account->engine() : nullptr;

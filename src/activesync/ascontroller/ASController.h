@@ -186,6 +186,10 @@ public:
                                             const std::shared_ptr<ActiveSyncEngine>& engine);
     // The registered account with that id; null for an empty id or an unknown one.
     std::shared_ptr<ASAccount> accountWithId(const QString& accountId) const;
+    // The registered account with that id, ready for a request to its server: null, with the error
+    // set and the reason logged, when the account is unknown or has no engine (account not found) or
+    // is in authentication lockdown.
+    std::shared_ptr<ASAccount> accountForRequest(const QString& accountId, fnd::Error* error) const;
     std::shared_ptr<ActiveSyncEngine> engineInstanceForAccountId(const QString& accountId) const;
     // The engine's negotiated protocol version; 0 for an unregistered account.
     double activeSyncProtocolVersionForExchangeAccountId(const QString& accountId) const;

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace store {
@@ -291,72 +292,111 @@ void FetchedResultsController::contextObjectsDidChange(const fnd::Notification& 
             if (!oldNames.contains(sections_[i].name))
                 insertedSections.push_back(qsizetype(i));
     }
-    std::vector<ObjectChange> deletes, inserts, moves, updates;
-    for (const auto& s : oldSections)
-        for (const auto& o : s.objects)
-            if (!paths_.count(o.get()))
-                deletes.push_back({o, oldPaths.value(o.get()), std::nullopt});
-    // Objects in both states. Unchanged ones keep their order among themselves; a changed one stays
-    // in place (an update) when as many unchanged objects precede it as before and it keeps its
-    // order among the changed ones of that stretch (the longest such run); the others moved.
+    // Which objects were listed before and are listed now. Without a limit only the judged ones can
+    // come or go, so the small sets answer without looking up every listed object.
     std::unordered_set<const ManagedObject*> changedSet;
     for (const auto& o : changed)
         changedSet.insert(o.get());
-    QHash<const ManagedObject*, std::pair<qsizetype, qsizetype>> oldPlace; // flat, gap
-    oldPlace.reserve(qsizetype(oldPaths.size()));
-    {
-        qsizetype flat = 0, gap = 0;
-        for (const auto& s : oldSections)
-            for (const auto& o : s.objects) {
-                oldPlace[o.get()] = {flat++, gap};
-                if (paths_.count(o.get()) && !changedSet.count(o.get()))
-                    ++gap;
-            }
-    }
-    std::vector<ManagedObjectPtr> candidates;
-    std::vector<qsizetype> candidateOrder;
-    // Unchanged objects in the same section stay in place; of the changed ones, those kept here.
-    std::unordered_set<const ManagedObject*> keptChanged;
+    std::unordered_set<const ManagedObject*> addedSet;
+    for (const auto& o : added)
+        addedSet.insert(o.get());
+    const bool limited = request_.fetchLimit > 0;
+    auto listedNow = [&](const ManagedObject* o) { return limited ? paths_.contains(o) : !removed.count(o); };
+    auto listedBefore = [&](const ManagedObject* o) {
+        return limited ? oldPaths.contains(o) : !addedSet.count(o);
+    };
+    // Without a section key every object is in the one section, before and after.
+    const bool oneSection = sectionNameKeyPath_.isEmpty() && !sectionNameFunction_;
     auto sameSection = [&](const fnd::IndexPath& from, const fnd::IndexPath& to) {
         return oldSections[size_t(from.section)].name == sections_[size_t(to.section)].name;
     };
+
+    std::vector<ObjectChange> deletes, inserts, moves, updates;
+    // Objects in both states. Unchanged ones keep their order among themselves; a changed one stays
+    // in place (an update) when as many unchanged objects precede it as before and it keeps its
+    // order among the changed ones of that stretch (the longest such run); the others moved.
+    std::unordered_map<const ManagedObject*, std::pair<qsizetype, qsizetype>> oldPlace; // flat, gap
+    oldPlace.reserve(changedSet.size());
+    {
+        qsizetype flat = 0, gap = 0;
+        for (size_t s = 0; s < oldSections.size(); ++s) {
+            const auto& objects = oldSections[s].objects;
+            for (size_t r = 0; r < objects.size(); ++r, ++flat) {
+                const ManagedObject* o = objects[r].get();
+                if (!listedNow(o))
+                    deletes.push_back({objects[r], fnd::IndexPath{qsizetype(s), qsizetype(r)}, std::nullopt});
+                else if (changedSet.count(o))
+                    oldPlace.emplace(o, std::make_pair(flat, gap));
+                else
+                    ++gap;
+            }
+        }
+    }
+    // The changed objects in their new order, with where they were and are.
+    struct Placed {
+        const ManagedObjectPtr* object;
+        fnd::IndexPath from, to;
+    };
+    std::vector<Placed> changedPlaced;
+    std::vector<ManagedObjectPtr> candidates;
+    std::vector<qsizetype> candidateOrder;
     {
         qsizetype gap = 0;
-        for (const auto& s : sections_)
-            for (const auto& o : s.objects) {
-                const auto it = oldPlace.constFind(o.get());
-                const fnd::IndexPath to = paths_.value(o.get());
-                if (it == oldPlace.cend()) {
-                    inserts.push_back({o, std::nullopt, to});
+        for (size_t s = 0; s < sections_.size(); ++s) {
+            const auto& objects = sections_[s].objects;
+            for (size_t r = 0; r < objects.size(); ++r) {
+                const ManagedObject* o = objects[r].get();
+                const fnd::IndexPath to{qsizetype(s), qsizetype(r)};
+                if (!changedSet.count(o)) {
+                    if (listedBefore(o))
+                        ++gap;
+                    else
+                        inserts.push_back({objects[r], std::nullopt, to});
                     continue;
                 }
-                const fnd::IndexPath from = oldPaths.value(o.get());
-                if (!changedSet.count(o.get())) {
-                    ++gap;
-                } else if (sameSection(from, to) && it.value().second == gap) {
-                    candidates.push_back(o);
-                    candidateOrder.push_back(it.value().first);
+                const auto place = oldPlace.find(o);
+                const fnd::IndexPath from = oldPaths.value(o);
+                changedPlaced.push_back({&objects[r], from, to});
+                if (sameSection(from, to) && place->second.second == gap) {
+                    candidates.push_back(objects[r]);
+                    candidateOrder.push_back(place->second.first);
                 }
             }
+        }
     }
+    // Of the changed ones, those kept in place.
+    std::unordered_set<const ManagedObject*> keptChanged;
     const std::vector<bool> kept = longestIncreasingRun(candidateOrder);
     for (size_t i = 0; i < candidates.size(); ++i)
         if (kept[i])
             keptChanged.insert(candidates[i].get());
-    for (const auto& s : sections_)
-        for (const auto& o : s.objects) {
-            const auto it = oldPaths.constFind(o.get());
-            if (it == oldPaths.cend())
-                continue;
-            const fnd::IndexPath from = it.value();
-            const fnd::IndexPath to = paths_.value(o.get());
-            const bool changedOne = changedSet.count(o.get()) > 0;
-            const bool inPlace = changedOne ? keptChanged.count(o.get()) > 0 : sameSection(from, to);
-            if (!inPlace)
-                moves.push_back({o, from, to});
-            else if (changedOne)
-                updates.push_back({o, from, from});
+    if (oneSection) {
+        // Unchanged objects never move between sections: only the changed ones can move.
+        for (const auto& p : changedPlaced) {
+            if (keptChanged.count(p.object->get()))
+                updates.push_back({*p.object, p.from, p.from});
+            else
+                moves.push_back({*p.object, p.from, p.to});
         }
+    } else {
+        for (size_t s = 0; s < sections_.size(); ++s) {
+            const auto& objects = sections_[s].objects;
+            for (size_t r = 0; r < objects.size(); ++r) {
+                const ManagedObject* o = objects[r].get();
+                const auto it = oldPaths.constFind(o);
+                if (it == oldPaths.cend())
+                    continue;
+                const fnd::IndexPath from = it.value();
+                const fnd::IndexPath to{qsizetype(s), qsizetype(r)};
+                const bool changedOne = changedSet.count(o) > 0;
+                const bool inPlace = changedOne ? keptChanged.count(o) > 0 : sameSection(from, to);
+                if (!inPlace)
+                    moves.push_back({objects[r], from, to});
+                else if (changedOne)
+                    updates.push_back({objects[r], from, from});
+            }
+        }
+    }
     std::sort(deletes.begin(), deletes.end(), [](const ObjectChange& a, const ObjectChange& b) {
         return a.from->section != b.from->section ? a.from->section < b.from->section
                                                   : a.from->row < b.from->row;
@@ -408,12 +448,15 @@ void FetchedResultsController::writeCache() const {
                                     {QStringLiteral("count"), qint64(s.objects.size())}});
     const QJsonObject root{{QStringLiteral("request"), requestDescription()},
                            {QStringLiteral("sections"), sections}};
-    const QString dir = frcCacheDirectory();
-    if (!fnd::FileManager::createDirectory(dir))
+    QByteArray data = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    const QString path = cachePathForName(cacheName_);
+    // A change cycle that moved or updated rows leaves the sections as they were: nothing to write.
+    if (data == writtenCache_ && fnd::FileManager::fileExists(path))
         return;
-    (void)fnd::FileManager::writeData(cachePathForName(cacheName_),
-                                      QJsonDocument(root).toJson(QJsonDocument::Compact), std::nullopt,
-                                      false);
+    if (!fnd::FileManager::createDirectory(frcCacheDirectory()))
+        return;
+    if (fnd::FileManager::writeData(path, data, std::nullopt, false))
+        writtenCache_ = std::move(data);
 }
 
 } // namespace store

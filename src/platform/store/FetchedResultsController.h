@@ -135,6 +135,7 @@ private:
     std::vector<ManagedObjectPtr> sorted_; // in sort order
     std::vector<FetchedResultsSection> sections_;
     QHash<const ManagedObject*, fnd::IndexPath> paths_;
+    mutable QByteArray writtenCache_; // what the cache file holds, as last written
 };
 
 } // namespace store

@@ -34,7 +34,10 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
-        auto* window = dynamic_cast<Window*>(widget->window());
+        // A window on the window surface is a child widget there, not a top-level one.
+        Window* window = nullptr;
+        for (QWidget* w = widget; w && !window; w = w->parentWidget())
+            window = dynamic_cast<Window*>(w);
         if (!window)
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);

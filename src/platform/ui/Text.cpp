@@ -144,6 +144,23 @@ Qt::Alignment qtAlignment(TextAlignment alignment) {
            Qt::AlignAbsolute;
 }
 
+// The direction a text runs in: that of its first strongly directional character (an English text
+// keeps its full stop on the right in a right-to-left layout); the layout's for a text with none.
+Qt::LayoutDirection textDirection(const QString& text) {
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return QGuiApplication::layoutDirection();
+}
+
 bool truncates(LineBreakMode mode) {
     return mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateMiddle ||
            mode == LineBreakMode::TruncateTail;
@@ -193,7 +210,7 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
     }
     laid.layout.setFormats(formats);
     QTextOption option(qtAlignment(alignment));
-    option.setTextDirection(QGuiApplication::layoutDirection());
+    option.setTextDirection(textDirection(text.string()));
     const bool singleLine = style.numberOfLines == 1;
     if (style.lineBreakMode == LineBreakMode::CharWrap)
         option.setWrapMode(QTextOption::WrapAnywhere);
@@ -288,6 +305,7 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
                 x += rect.width() - w;
             painter.setFont(font.qfont());
             painter.setPen(color.isValid() ? color : style.color);
+            painter.setLayoutDirection(textDirection(elided));
             painter.drawText(QPointF(x, rect.top() + line.y() + line.ascent()), elided);
             continue;
         }

@@ -1,7 +1,9 @@
 #include "ui/home/MailInterface.h"
 
+#include "app/shell/ShellServices.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSurface.h"
+#include "store/StoreStack.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/IPhoneHomeMenuViewController.h"
@@ -98,4 +100,29 @@ void MailInterface::reset() {
     panes_.reset();
     portraitLocked_ = false;
     orientationMask_ = 26;
+}
+
+void MailInterface::installShellServices(ShellServices& services) {
+    auto context = [] { return StoreStack::sharedInstance()->managedObjectContext(); };
+    auto pane = [](std::shared_ptr<ui::ViewController> (MailPanes::*screen)()) {
+        return [screen]() -> std::shared_ptr<ui::ViewController> {
+            const auto panes = MailInterface::shared().panes();
+            return panes ? ((*panes).*screen)() : nullptr;
+        };
+    };
+    services.messageFolderNavigationController = pane(&MailPanes::messageFolderNavigationController);
+    services.calendarNavigationController = pane(&MailPanes::calendarNavigationController);
+    services.containerViewController = [context]() -> std::shared_ptr<ui::ViewController> {
+        const auto main = context();
+        return main ? MailInterface::shared().containerViewController(main) : nullptr;
+    };
+    services.hideSlideOutMenu = [] { MailInterface::shared().hideSlideOutMenu(); };
+    services.showMenuWindow = [context] {
+        auto& shell = MailInterface::shared();
+        if (const auto main = context())
+            shell.installPhoneMenu(main);
+        if (const auto& window = shell.menuWindowIPhone())
+            window->setHidden(false);
+    };
+    services.resetAppUI = [] { MailInterface::shared().reset(); };
 }

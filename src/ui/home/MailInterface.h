@@ -13,6 +13,10 @@
 // - setSlideOutViewControllerOrientationMask: the orientations the slide-out container supports.
 // - reset: forgets every screen of the mail interface (user switch, tests); the shell calls it before
 //   the application object goes away, as the windows are widgets.
+// - installShellServices: fills in the shell services this area answers (the screens of the menus'
+//   panes, the tablet container, the phone's menu layer, hiding it, the user switch), each a call
+//   into the shared interface, so that the start-up needs one call for all of them. Screens come
+//   from the store stack's main context of the moment.
 //
 // Main thread only.
 #pragma once
@@ -29,6 +33,7 @@ class ContainerViewController;
 class IPhoneHomeMenuViewController;
 class MailPanes;
 class SlideOutMenuViewController;
+struct ShellServices;
 
 class MailInterface {
 public:
@@ -68,6 +73,8 @@ public:
     void setSlideOutViewControllerOrientationMask(unsigned mask);
 
     void reset();
+
+    void installShellServices(ShellServices& services);
 
 private:
     MailInterface();

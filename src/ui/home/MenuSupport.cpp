@@ -1,9 +1,11 @@
 #include "ui/home/MenuSupport.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Image.h"
 #include "ui/toolkit/ButtonUtils.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 
 namespace homemenu {
@@ -16,43 +18,43 @@ QString localized(const QString& key) {
 SpinningButton::SpinningButton(ui::ButtonType type)
     : ui::Button(type) {}
 
-SpinningButton::~SpinningButton() = default;
+double SpinningButton::angle() const {
+    return ui::Animation::rotationOf(*this);
+}
 
 void SpinningButton::setRotating(bool rotating) {
     if (rotating == rotating_)
         return;
     rotating_ = rotating;
-    if (rotating) {
-        animation_ = std::make_unique<QVariantAnimation>();
-        animation_->setStartValue(0.0);
-        animation_->setEndValue(360.0);
-        animation_->setDuration(1000);
-        animation_->setLoopCount(-1);
-        QObject::connect(animation_.get(), &QVariantAnimation::valueChanged, animation_.get(),
-                         [this](const QVariant& value) {
-                             angle_ = value.toDouble();
-                             update();
-                         });
-        animation_->start();
-    } else if (animation_) {
-        // One last turn: the loop ends with the current one.
-        animation_->setLoopCount(animation_->currentLoop() + 1);
-        QObject::connect(animation_.get(), &QVariantAnimation::finished, animation_.get(), [this] {
-            angle_ = 0;
-            update();
-        });
-    }
+    if (rotating && !turning_)
+        turn();
+}
+
+void SpinningButton::turn() {
+    turning_ = true;
+    ui::Animation::setRotation(*this, 0);
+    QPointer<SpinningButton> self(this);
+    ui::Animation(1.0, 0, QEasingCurve::Linear).rotation(*this, 360).start([self](bool) {
+        if (!self)
+            return;
+        self->turning_ = false;
+        if (self->rotating_)
+            self->turn();
+        else
+            ui::Animation::setRotation(*self, 0);
+    });
 }
 
 void SpinningButton::drawRect(QPainter& painter, const QRectF& rect) {
-    if (angle_ == 0) {
+    const double angle = this->angle();
+    if (angle == 0 || angle == 360) {
         ui::Button::drawRect(painter, rect);
         return;
     }
     painter.save();
     const QPointF c = bounds().center();
     painter.translate(c);
-    painter.rotate(angle_);
+    painter.rotate(angle);
     painter.translate(-c);
     ui::Button::drawRect(painter, rect);
     painter.restore();

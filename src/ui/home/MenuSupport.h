@@ -7,7 +7,6 @@
 #include "platform/ui/Label.h"
 
 #include <QtCore/QString>
-#include <QtCore/QVariantAnimation>
 #include <functional>
 #include <memory>
 
@@ -16,21 +15,21 @@ namespace homemenu {
 // The application's string for the key (the key itself when there is none).
 QString localized(const QString& key);
 
-// A button whose image turns while `rotating`; stopping lets the current turn finish.
+// A button whose image turns while `rotating`: one-second turns of the view's rotation (ui::Animation),
+// one after another; stopping lets the current turn finish.
 class SpinningButton : public ui::Button {
 public:
     explicit SpinningButton(ui::ButtonType type = ui::ButtonType::Custom);
-    ~SpinningButton() override;
     bool isRotating() const { return rotating_; }
     void setRotating(bool rotating);
     // The angle drawn now, in degrees.
-    double angle() const { return angle_; }
+    double angle() const;
     void drawRect(QPainter& painter, const QRectF& rect) override;
 
 private:
-    std::unique_ptr<QVariantAnimation> animation_;
-    double angle_ = 0;
+    void turn();
     bool rotating_ = false;
+    bool turning_ = false;
 };
 
 // A label drawn turned a quarter counter-clockwise: the text reads from bottom to top. Its frame is

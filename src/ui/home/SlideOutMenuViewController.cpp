@@ -2,19 +2,18 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "store/Settings.h"
-#include "ui/home/MenuGestures.h"
 #include "ui/home/MenuSupport.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/ViewUtils.h"
 
-#include <QtCore/QVariantAnimation>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +29,24 @@ QRectF lerp(const QRectF& a, const QRectF& b, double t) {
     return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t,
                   a.width() + (b.width() - a.width()) * t, a.height() + (b.height() - a.height()) * t);
 }
+
+// The menu's side as the axis it moves along: the left and right sides along x, the others along y;
+// the right and bottom menus come in from the far end of the axis (any other side counts as bottom).
+struct MenuAxis {
+    explicit MenuAxis(unsigned side)
+        : horizontal(side < 2)
+        , far(side == 1 || side >= 3) {}
+    double along(const QPointF& point) const { return horizontal ? point.x() : point.y(); }
+    double length(const QSizeF& size) const { return horizontal ? size.width() : size.height(); }
+    void moveTo(QRectF& rect, double position) const {
+        if (horizontal)
+            rect.moveLeft(position);
+        else
+            rect.moveTop(position);
+    }
+    bool horizontal;
+    bool far;
+};
 
 } // namespace
 
@@ -69,45 +86,56 @@ std::shared_ptr<GrabTab> GrabTab::defaultGrabTab(const std::weak_ptr<GrabTabDele
 void GrabTab::setUp() {
     std::weak_ptr<ui::View> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<GrabTab>(weak.lock()); };
-    // The tap filter consumes the presses it sees: attached first, it sees them last.
+    // A pan or long press that recognizes takes the touch, so the tap never sees its release.
     tap_ = ui::TapGestureRecognizer::attach(*this, [self](ui::TapGestureRecognizer&) {
         if (auto tab = self())
             tab->handleTabGesture();
     });
-    pan_ = menugestures::PanRecognizer::attach(*this, [self](menugestures::Recognizer& r) {
+    pan_ = ui::PanGestureRecognizer::attach(*this, [self](ui::GestureRecognizer& r) {
         if (auto tab = self())
-            tab->handleDragGesture(static_cast<menugestures::PanRecognizer&>(r));
+            tab->handleDragGesture(static_cast<ui::PanGestureRecognizer&>(r));
     });
-    longPress_ = menugestures::LongPressRecognizer::attach(*this, [self](menugestures::Recognizer& r) {
+    longPress_ = ui::LongPressGestureRecognizer::attach(*this, [self](ui::GestureRecognizer& r) {
         if (auto tab = self())
-            tab->handleLongPressGesture(static_cast<menugestures::LongPressRecognizer&>(r));
+            tab->handleLongPressGesture(static_cast<ui::LongPressGestureRecognizer&>(r));
     });
+    const std::weak_ptr<ui::GestureRecognizerDelegate> delegate = self();
+    pan_->setDelegate(delegate);
+    longPress_->setDelegate(delegate);
 }
 
-void GrabTab::handleLongPressGesture(menugestures::LongPressRecognizer& press) {
+bool GrabTab::gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& recognizer,
+                                                             ui::GestureRecognizer& other) {
+    // The long press arms repositioning and the pan then moves the tab, in one touch.
+    const bool pair =
+        (&recognizer == pan_ && &other == longPress_) || (&recognizer == longPress_ && &other == pan_);
+    return pair;
+}
+
+void GrabTab::handleLongPressGesture(ui::LongPressGestureRecognizer& press) {
     if (!dragEnabled_) {
-        if (press.state() == menugestures::State::Began) {
+        if (press.state() == ui::GestureRecognizerState::Began) {
             setAlpha(0.5);
             dragEnabled_ = true;
         }
         return;
     }
-    if (press.state() == menugestures::State::Ended)
+    if (press.state() == ui::GestureRecognizerState::Ended)
         finishLongPressDrag();
 }
 
-void GrabTab::handleDragGesture(menugestures::PanRecognizer& pan) {
+void GrabTab::handleDragGesture(ui::PanGestureRecognizer& pan) {
     if (!dragEnabled_) {
         if (auto delegate = delegate_.lock())
             delegate->grabTabDragGesture(*this, pan);
         return;
     }
     if (superview())
-        GestureUtils::handleDragGesture(*this, pan.locationInView(*superview()));
+        GestureUtils::handleDragGesture(*this, pan.locationInView(superview()));
     if (longPress_)
         longPress_->setEnabled(false);
     const auto state = pan.state();
-    if (state == menugestures::State::Ended || state == menugestures::State::Cancelled) {
+    if (state == ui::GestureRecognizerState::Ended || state == ui::GestureRecognizerState::Cancelled) {
         if (longPress_)
             longPress_->setEnabled(true);
         finishLongPressDrag();
@@ -115,8 +143,7 @@ void GrabTab::handleDragGesture(menugestures::PanRecognizer& pan) {
 }
 
 void GrabTab::handleTabGesture() {
-    // A press held into repositioning is no tap.
-    if (dragEnabled_ || (longPress_ && longPress_->recognizedInTouch()))
+    if (dragEnabled_)
         return;
     if (auto delegate = delegate_.lock())
         delegate->grabTabTabGesture(*this);
@@ -135,10 +162,7 @@ void GrabTab::finishLongPressDrag() {
 
 SlideOutMenuViewController::SlideOutMenuViewController() = default;
 
-SlideOutMenuViewController::~SlideOutMenuViewController() {
-    if (animation_)
-        animation_->stop();
-}
+SlideOutMenuViewController::~SlideOutMenuViewController() = default;
 
 void SlideOutMenuViewController::loadView() {
     auto view = std::make_shared<ResizeNotifyView>(ui::Screen::mainScreen().bounds());
@@ -195,24 +219,24 @@ ui::View* SlideOutMenuViewController::menuView() const {
 unsigned SlideOutMenuViewController::swipeDirectionForMenuSide(unsigned side) {
     switch (side) {
     case 0:
-        return menugestures::SwipeLeft;
+        return ui::SwipeDirectionLeft;
     case 1:
-        return menugestures::SwipeRight;
+        return ui::SwipeDirectionRight;
     case 2:
-        return menugestures::SwipeUp;
+        return ui::SwipeDirectionUp;
     case 3:
-        return menugestures::SwipeDown;
+        return ui::SwipeDirectionDown;
     default:
-        return menugestures::SwipeRight;
+        return ui::SwipeDirectionRight;
     }
 }
 
-menugestures::SwipeRecognizer* SlideOutMenuViewController::menuSwipeGestureRecognizer() {
+ui::SwipeGestureRecognizer* SlideOutMenuViewController::menuSwipeGestureRecognizer() {
     if (!menuSwipe_ && menuView()) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        menuSwipe_ = menugestures::SwipeRecognizer::attach(
+        menuSwipe_ = ui::SwipeGestureRecognizer::attach(
             *menuView(),
-            [weak](menugestures::Recognizer&) {
+            [weak](ui::GestureRecognizer&) {
                 if (auto self = std::static_pointer_cast<SlideOutMenuViewController>(weak.lock()))
                     self->hideMenuIfShown();
             },
@@ -235,10 +259,9 @@ const std::shared_ptr<ui::View>& SlideOutMenuViewController::contentViewOverlay(
             if (auto self = std::static_pointer_cast<SlideOutMenuViewController>(weak.lock()))
                 self->hideMenuIfShown();
         };
-        // The tap filter consumes the presses it sees: attached first, it sees them last.
         ui::TapGestureRecognizer::attach(*overlay_, [hide](ui::TapGestureRecognizer&) { hide(); });
-        overlaySwipe_ = menugestures::SwipeRecognizer::attach(
-            *overlay_, [hide](menugestures::Recognizer&) { hide(); }, swipeDirectionForMenuSide(side_));
+        overlaySwipe_ = ui::SwipeGestureRecognizer::attach(
+            *overlay_, [hide](ui::GestureRecognizer&) { hide(); }, swipeDirectionForMenuSide(side_));
     }
     return overlay_;
 }
@@ -268,10 +291,7 @@ void SlideOutMenuViewController::setMenuViewController(const std::shared_ptr<ui:
         return;
     if (menu_) {
         menu_->willMoveToParentViewController(nullptr);
-        if (menuSwipe_) {
-            menuSwipe_->detach();
-            delete menuSwipe_.data();
-        }
+        delete menuSwipe_.data();
         if (menu_->isViewLoaded())
             menu_->view()->removeFromSuperview();
         menu_->removeFromParentViewController();
@@ -317,26 +337,16 @@ void SlideOutMenuViewController::setGrabTabHidden(bool hidden) {
 
 double SlideOutMenuViewController::percentMenuShown() {
     ui::View* menu = menuView();
-    auto* animated = animatedMenu();
-    if (!menu || !animated)
+    if (!menu || !animatedMenu() || side_ > 3)
         return 0;
-    const QRectF v = view()->frame();
+    const MenuAxis axis(side_);
     const QRectF m = menu->frame();
-    const QRectF t = grabTab()->frame();
-    const double w = m.width();
-    const double h = m.height();
-    switch (side_) {
-    case 0:
-        return w > 0 ? t.x() / w : 0;
-    case 1:
-        return w > 0 ? (v.width() - m.x()) / w : 0;
-    case 2:
-        return h > 0 ? t.y() / h : 0;
-    case 3:
-        return h > 0 ? (v.height() - m.y()) / h : 0;
-    default:
+    const double length = axis.length(m.size());
+    if (length <= 0)
         return 0;
-    }
+    // Near side: how far the tab has come out; far side: how much of the menu is inside the view.
+    return axis.far ? (axis.length(view()->frame().size()) - axis.along(m.topLeft())) / length
+                    : axis.along(grabTab()->frame().topLeft()) / length;
 }
 
 void SlideOutMenuViewController::positionGrabTabAndMenuView(double p, unsigned flags) {
@@ -388,142 +398,86 @@ void SlideOutMenuViewController::positionGrabTabAndMenuView(double p, unsigned f
 void SlideOutMenuViewController::animate(double duration, std::function<void(double)> step,
                                          std::function<void()> completion) {
     lastDuration_ = duration;
-    if (animation_) {
-        animation_->stop();
-        animation_.reset();
-    }
+    const quint64 generation = ++animationGeneration_;
     if (duration <= 0) {
         step(1);
         if (completion)
             completion();
         return;
     }
-    animation_ = std::make_unique<QVariantAnimation>();
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(int(std::lround(duration * 1000)));
-    QObject::connect(animation_.get(), &QVariantAnimation::valueChanged, animation_.get(),
-                     [step](const QVariant& value) { step(value.toDouble()); });
-    QVariantAnimation* running = animation_.get();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    QObject::connect(running, &QVariantAnimation::finished, running, [weak, running, completion] {
+    auto current = [weak, generation] {
         auto self = std::static_pointer_cast<SlideOutMenuViewController>(weak.lock());
-        if (!self || self->animation_.get() != running)
-            return;
-        if (completion)
-            completion();
-        // Released on a later turn: this is the animation's own signal.
-        self->animation_.release()->deleteLater();
-    });
-    animation_->start();
-}
-
-void SlideOutMenuViewController::showMenu(bool animated) {
-    ui::View* menu = menuView();
-    auto* animatedMenuPtr = animatedMenu();
-    if (!menu || !animatedMenuPtr)
-        return;
-    const double fraction = percentMenuShown();
-    const double duration = animated ? (1 - fraction) * kAnimationDuration : 0;
-    const QRectF v = view()->frame();
-    const QRectF m0 = menu->frame();
-    const auto& tab = grabTab();
-    const QRectF t0 = tab->frame();
-    QRectF m1 = m0;
-    QRectF t1 = t0;
-    const double w = m0.width();
-    const double h = m0.height();
-    switch (side_) {
-    case 0:
-        m1.moveLeft(0);
-        t1.moveLeft(w);
-        break;
-    case 1:
-        m1.moveLeft(v.width() - w);
-        t1.moveLeft(v.width() - w - t0.width());
-        break;
-    case 2:
-        m1.moveTop(0);
-        t1.moveTop(h);
-        break;
-    default:
-        m1.moveTop(v.height() - h);
-        t1.moveTop(v.height() - h - t0.height());
-        break;
-    }
-    setMenuShown(true);
-    const double a0 = contentViewOverlay()->alpha();
-    tab->setUserInteractionEnabled(false);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<SlideOutMenuViewController>(weak.lock()); };
-    animate(
-        duration,
-        [self, m0, m1, t0, t1, a0](double t) {
-            if (auto c = self()) {
-                c->menuView()->setFrame(lerp(m0, m1, t));
-                c->grabTab()->setFrame(lerp(t0, t1, t));
-                c->contentViewOverlay()->setAlpha(a0 + (kOverlayAlpha - a0) * t);
-            }
-        },
-        [self] {
-            if (auto c = self()) {
-                c->grabTab()->setUserInteractionEnabled(true);
-                c->menu_->viewDidAppear(true);
-            }
+        return self && self->animationGeneration_ == generation;
+    };
+    ui::Animation(duration)
+        .step([current, step = std::move(step)](double t) {
+            if (current())
+                step(t);
+        })
+        .start([current, completion = std::move(completion)](bool) {
+            if (current() && completion)
+                completion();
         });
 }
 
+void SlideOutMenuViewController::showMenu(bool animated) {
+    slideMenu(true, animated);
+}
+
 void SlideOutMenuViewController::hideMenu(bool animated) {
+    slideMenu(false, animated);
+}
+
+void SlideOutMenuViewController::slideMenu(bool show, bool animated) {
     ui::View* menu = menuView();
     if (!menu || !animatedMenu())
         return;
     const double fraction = percentMenuShown();
-    const double duration = animated ? fraction * kAnimationDuration : 0;
-    const QRectF v = view()->frame();
+    const double duration = animated ? (show ? 1 - fraction : fraction) * kAnimationDuration : 0;
+    const MenuAxis axis(side_);
+    const double extent = axis.length(view()->frame().size());
     const QRectF m0 = menu->frame();
     const auto& tab = grabTab();
     const QRectF t0 = tab->frame();
+    const double length = axis.length(m0.size());
     QRectF m1 = m0;
     QRectF t1 = t0;
-    const double w = m0.width();
-    const double h = m0.height();
-    switch (side_) {
-    case 0:
-        m1.moveLeft(-(w + 1));
-        t1.moveLeft(0);
-        break;
-    case 1:
-        m1.moveLeft(v.width());
-        t1.moveLeft(v.width() - t0.width());
-        break;
-    case 2:
-        m1.moveTop(-(h + 1));
-        t1.moveTop(0);
-        break;
-    default:
-        m1.moveTop(v.height());
-        t1.moveTop(v.height() - t0.height());
-        break;
+    if (axis.far) {
+        const double menuAt = show ? extent - length : extent;
+        axis.moveTo(m1, menuAt);
+        axis.moveTo(t1, menuAt - axis.length(t0.size()));
+    } else {
+        axis.moveTo(m1, show ? 0 : -(length + 1));
+        axis.moveTo(t1, show ? length : 0);
     }
+    if (show)
+        setMenuShown(true);
     const double a0 = contentViewOverlay()->alpha();
+    const double a1 = show ? kOverlayAlpha : 0;
     tab->setUserInteractionEnabled(false);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<SlideOutMenuViewController>(weak.lock()); };
     animate(
         duration,
-        [self, m0, m1, t0, t1, a0](double t) {
+        [self, m0, m1, t0, t1, a0, a1](double t) {
             if (auto c = self()) {
                 c->menuView()->setFrame(lerp(m0, m1, t));
                 c->grabTab()->setFrame(lerp(t0, t1, t));
-                c->contentViewOverlay()->setAlpha(a0 * (1 - t));
+                c->contentViewOverlay()->setAlpha(a0 + (a1 - a0) * t);
             }
         },
-        [self] {
-            if (auto c = self()) {
+        [self, show] {
+            auto c = self();
+            if (!c)
+                return;
+            if (!show)
                 c->setMenuShown(false);
-                c->grabTab()->setUserInteractionEnabled(true);
+            c->grabTab()->setUserInteractionEnabled(true);
+            if (show)
+                c->menu_->viewDidAppear(true);
+            else
                 c->menu_->viewDidDisappear(true);
-            }
         });
 }
 
@@ -617,84 +571,42 @@ void SlideOutMenuViewController::grabTabTabGesture(GrabTab&) {
     }
 }
 
-void SlideOutMenuViewController::grabTabDragGesture(GrabTab& tab, menugestures::PanRecognizer& pan) {
+void SlideOutMenuViewController::grabTabDragGesture(GrabTab& tab, ui::PanGestureRecognizer& pan) {
     ui::View* menu = menuView();
     if (!menu)
         return;
     const auto state = pan.state();
-    if (state == menugestures::State::Began) {
+    if (state == ui::GestureRecognizerState::Began) {
         if (menuShown_)
             menu_->viewWillDisappear(true);
         else
             menu_->viewWillAppear(true);
     }
-    if (state == menugestures::State::Began || state == menugestures::State::Changed) {
-        const QPointF at = pan.locationInView(*view());
-        const QRectF v = view()->frame();
+    const MenuAxis axis(side_);
+    if (state == ui::GestureRecognizerState::Began || state == ui::GestureRecognizerState::Changed) {
+        // The tab follows the finger along the axis while the finger is within the menu's reach.
+        const double at = axis.along(pan.locationInView(view()));
+        const double extent = axis.length(view()->frame().size());
         QRectF m = menu->frame();
         QRectF t = tab.frame();
-        const double w = m.width();
-        const double h = m.height();
-        bool inside = false;
-        switch (side_) {
-        case 0:
-            if ((inside = at.x() >= 0 && at.x() <= w)) {
-                setMenuShown(at.x() != 0);
-                t.moveLeft(at.x());
-                m.moveLeft(at.x() - w);
-            }
-            break;
-        case 1:
-            if ((inside = at.x() >= v.width() - w && at.x() <= v.width())) {
-                setMenuShown(at.x() != v.width());
-                t.moveLeft(at.x() - t.width());
-                m.moveLeft(at.x());
-            }
-            break;
-        case 2:
-            if ((inside = at.y() >= 0 && at.y() <= h)) {
-                setMenuShown(at.y() != 0);
-                t.moveTop(at.y());
-                m.moveTop(at.y() - h);
-            }
-            break;
-        case 3:
-            if ((inside = at.y() >= v.height() - h && at.y() <= v.height())) {
-                setMenuShown(at.y() != v.height());
-                t.moveTop(at.y() - t.height());
-                m.moveTop(at.y());
-            }
-            break;
-        default:
-            break;
-        }
+        const double length = axis.length(m.size());
+        const bool inside =
+            side_ <= 3 && (axis.far ? at >= extent - length && at <= extent : at >= 0 && at <= length);
         if (inside) {
+            setMenuShown(at != (axis.far ? extent : 0));
+            axis.moveTo(t, axis.far ? at - axis.length(t.size()) : at);
+            axis.moveTo(m, axis.far ? at : at - length);
             tab.setFrame(t);
             menu->setFrame(m);
         }
         contentViewOverlay()->setAlpha(percentMenuShown() * kOverlayAlpha);
         return;
     }
-    if (state != menugestures::State::Ended)
+    if (state != ui::GestureRecognizerState::Ended)
         return;
-    const QPointF velocity = pan.velocity();
-    bool open = false;
-    switch (side_) {
-    case 0:
-        open = velocity.x() > 0;
-        break;
-    case 1:
-        open = velocity.x() < 0;
-        break;
-    case 2:
-        open = velocity.y() > 0;
-        break;
-    case 3:
-        open = velocity.y() < 0;
-        break;
-    default:
-        break;
-    }
+    // Let go moving out of the edge: open; resting or moving back: close.
+    const double velocity = axis.along(pan.velocityInView(view()));
+    const bool open = side_ <= 3 && (axis.far ? velocity < 0 : velocity > 0);
     if (open)
         showMenu(true);
     else

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "ui/toolkit/TableUtils.h"
@@ -21,13 +22,6 @@
 #include <optional>
 
 class SlideOutMenuViewController;
-class QVariantAnimation;
-namespace menugestures {
-class LongPressRecognizer;
-class PanRecognizer;
-class Recognizer;
-class SwipeRecognizer;
-} // namespace menugestures
 namespace ui {
 class TapGestureRecognizer;
 }
@@ -64,15 +58,17 @@ class GrabTab;
 class GrabTabDelegate {
 public:
     virtual ~GrabTabDelegate() = default;
-    virtual void grabTabDragGesture(GrabTab& tab, menugestures::PanRecognizer& pan) = 0;
+    virtual void grabTabDragGesture(GrabTab& tab, ui::PanGestureRecognizer& pan) = 0;
     virtual void grabTabTabGesture(GrabTab& tab) = 0;
     virtual void grabTabRepositionDone(GrabTab& /*tab*/) {}
 };
 
 // The draggable tab on the menu's edge. Normal mode forwards taps and pans to its delegate; after a
 // long press (alpha 0.5) a pan moves the tab along `dragOrientation` within [dragGestureMinY,
-// dragGestureMaxY] and the end of the press or pan finishes the repositioning.
-class GrabTab : public ui::ImageView, public DragGestureProtocol {
+// dragGestureMaxY] and the end of the press or pan finishes the repositioning. The long press and the
+// pan may run together (the tab is their delegate); either one recognizing takes the touch from the
+// tap.
+class GrabTab : public ui::ImageView, public DragGestureProtocol, public ui::GestureRecognizerDelegate {
 public:
     explicit GrabTab(const ui::Image& image);
     static std::shared_ptr<GrabTab> defaultGrabTab(const std::weak_ptr<GrabTabDelegate>& delegate);
@@ -90,18 +86,21 @@ public:
     void setDragGestureMaxY(double y) { maxY_ = y; }
     void setDelegate(const std::weak_ptr<GrabTabDelegate>& delegate) { delegate_ = delegate; }
 
-    menugestures::LongPressRecognizer* longPressGesture() const { return longPress_; }
-    menugestures::PanRecognizer* dragGesture() const { return pan_; }
+    ui::LongPressGestureRecognizer* longPressGesture() const { return longPress_; }
+    ui::PanGestureRecognizer* dragGesture() const { return pan_; }
 
-    void handleDragGesture(menugestures::PanRecognizer& pan);
+    void handleDragGesture(ui::PanGestureRecognizer& pan);
     void handleTabGesture();
-    void handleLongPressGesture(menugestures::LongPressRecognizer& press);
+    void handleLongPressGesture(ui::LongPressGestureRecognizer& press);
     void finishLongPressDrag();
+
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer& recognizer,
+                                                        ui::GestureRecognizer& other) override;
 
 private:
     std::weak_ptr<GrabTabDelegate> delegate_;
-    menugestures::LongPressRecognizer* longPress_ = nullptr;
-    menugestures::PanRecognizer* pan_ = nullptr;
+    ui::LongPressGestureRecognizer* longPress_ = nullptr;
+    ui::PanGestureRecognizer* pan_ = nullptr;
     ui::TapGestureRecognizer* tap_ = nullptr;
     std::optional<double> minY_;
     std::optional<double> maxY_;
@@ -136,8 +135,8 @@ public:
 
     const std::shared_ptr<GrabTab>& grabTab();
     const std::shared_ptr<ui::View>& contentViewOverlay();
-    menugestures::SwipeRecognizer* menuSwipeGestureRecognizer();
-    menugestures::SwipeRecognizer* contentOverlySwipeGestureRecognizer() const { return overlaySwipe_; }
+    ui::SwipeGestureRecognizer* menuSwipeGestureRecognizer();
+    ui::SwipeGestureRecognizer* contentOverlySwipeGestureRecognizer() const { return overlaySwipe_; }
 
     void showMenu(bool animated);
     void hideMenu(bool animated);
@@ -160,7 +159,7 @@ public:
     // A change of the view's size (a turn): tab to its resting place, menu hidden meanwhile.
     void viewWillTransitionToSize(const QSizeF& size);
 
-    void grabTabDragGesture(GrabTab& tab, menugestures::PanRecognizer& pan) override;
+    void grabTabDragGesture(GrabTab& tab, ui::PanGestureRecognizer& pan) override;
     void grabTabTabGesture(GrabTab& tab) override;
     void grabTabRepositionDone(GrabTab& tab) override;
 
@@ -173,14 +172,18 @@ private:
     ui::View* menuView() const;
     // The bottom setting of the orientation (a y in screen terms).
     static double bottomSettingForOrientation(int orientation);
+    // Runs `step` from 0 to 1 over the duration (a ui::Animation), then `completion`; a newer call
+    // supersedes a running one, whose steps and completion are then dropped. Zero: both at once.
     void animate(double duration, std::function<void(double)> step, std::function<void()> completion);
+    // Shows or hides the menu with the tab and the overlay, over the part of the way still to go.
+    void slideMenu(bool show, bool animated);
 
     std::shared_ptr<ui::ViewController> menu_;
     std::shared_ptr<GrabTab> tab_;
     std::shared_ptr<ui::View> overlay_;
-    QPointer<menugestures::SwipeRecognizer> menuSwipe_;
-    menugestures::SwipeRecognizer* overlaySwipe_ = nullptr;
-    std::unique_ptr<QVariantAnimation> animation_;
+    QPointer<ui::SwipeGestureRecognizer> menuSwipe_;
+    ui::SwipeGestureRecognizer* overlaySwipe_ = nullptr;
+    quint64 animationGeneration_ = 0;
     std::vector<fnd::ObserverToken> observations_;
     QRectF keyboardRect_;
     double lastDuration_ = 0;

@@ -42,6 +42,71 @@ void ScrollableTableViewCell::layoutSubviews() {
         ViewRTLSupport::makeRTLForAllSubviews(*content);
 }
 
+// ---------------------------------------------------------------- SwipeRowPanGesture
+
+SwipeRowPanGesture::SwipeRowPanGesture(ui::TableView& tableView)
+    : ui::PanGestureRecognizer(tableView) {}
+
+ui::TableView* SwipeRowPanGesture::table() const {
+    return dynamic_cast<ui::TableView*>(view());
+}
+
+ui::View* SwipeRowPanGesture::rowContainerView() {
+    if (!container_)
+        container_ = std::make_shared<ui::View>(QRectF());
+    return container_.get();
+}
+
+ScrollableViewInterfaceForCell* SwipeRowPanGesture::rowInterface() {
+    if (!scrollView_ && indexPath_ && table())
+        scrollView_ = TableViewUtils::scrollViewForRowAtIndexPath(*table(), *indexPath_);
+    return scrollView_.get();
+}
+
+void SwipeRowPanGesture::setEnabled(bool enabled) {
+    ui::PanGestureRecognizer::setEnabled(enabled);
+    if (!enabled)
+        gestureActive_ = false;
+}
+
+void SwipeRowPanGesture::hideSectionIndex() {
+    ui::TableView* tableView = table();
+    if (!tableView || restoreSectionIndexMinimumDisplayRowCount_)
+        return;
+    restoreSectionIndexMinimumDisplayRowCount_ = tableView->sectionIndexMinimumDisplayRowCount();
+    tableView->setSectionIndexMinimumDisplayRowCount(kHiddenSectionIndexCount);
+    tableView->reloadSectionIndexTitles();
+}
+
+void SwipeRowPanGesture::restoreSectionIndex() {
+    if (ui::TableView* tableView = table()) {
+        tableView->setSectionIndexMinimumDisplayRowCount(
+            restoreSectionIndexMinimumDisplayRowCount_.value_or(0));
+        tableView->reloadSectionIndexTitles();
+    }
+    restoreSectionIndexMinimumDisplayRowCount_.reset();
+}
+
+void SwipeRowPanGesture::followInsertedRow(const ui::IndexPath& inserted) {
+    if (indexPath_ && indexPath_->section == inserted.section && inserted.row <= indexPath_->row)
+        indexPath_->row += 1;
+}
+
+bool SwipeRowPanGesture::followDeletedRow(const ui::IndexPath& deleted) {
+    if (!indexPath_ || indexPath_->section != deleted.section)
+        return false;
+    if (deleted.row != indexPath_->row) {
+        if (deleted.row < indexPath_->row)
+            indexPath_->row -= 1;
+        return false;
+    }
+    if (isEnabled()) {
+        setEnabled(false);
+        setEnabled(true);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- CellActionSwipeGesture
 
 CellActionSwipeGesture* CellActionSwipeGesture::attach(ui::TableView& tableView) {
@@ -49,7 +114,7 @@ CellActionSwipeGesture* CellActionSwipeGesture::attach(ui::TableView& tableView)
 }
 
 CellActionSwipeGesture::CellActionSwipeGesture(ui::TableView& tableView)
-    : ui::PanGestureRecognizer(tableView) {
+    : SwipeRowPanGesture(tableView) {
     addTarget([this](ui::GestureRecognizer&) { handlePanGesture(); });
 }
 
@@ -64,22 +129,6 @@ std::shared_ptr<DynamicTypeLabel> CellActionSwipeGesture::defaultActionLabel() {
     label->setHighlightedBackgroundColor(ColorUtils::AppPrimaryActionColor());
     label->sizeToFit();
     return label;
-}
-
-ui::TableView* CellActionSwipeGesture::table() const {
-    return dynamic_cast<ui::TableView*>(view());
-}
-
-ui::View* CellActionSwipeGesture::actionLabelContainerView() {
-    if (!container_)
-        container_ = std::make_shared<ui::View>(QRectF());
-    return container_.get();
-}
-
-ScrollableViewInterfaceForCell* CellActionSwipeGesture::rowInterface() {
-    if (!scrollView_ && indexPath_ && table())
-        scrollView_ = TableViewUtils::scrollViewForRowAtIndexPath(*table(), *indexPath_);
-    return scrollView_.get();
 }
 
 double CellActionSwipeGesture::rowOffset() {
@@ -147,12 +196,6 @@ bool CellActionSwipeGesture::canRecognizeSimultaneouslyWith(ui::GestureRecognize
     return !gestureActive_;
 }
 
-void CellActionSwipeGesture::setEnabled(bool enabled) {
-    ui::PanGestureRecognizer::setEnabled(enabled);
-    if (!enabled)
-        gestureActive_ = false;
-}
-
 void CellActionSwipeGesture::handlePanGesture() {
     switch (state()) {
     case State::Began:
@@ -202,24 +245,6 @@ void CellActionSwipeGesture::handlePanGesture() {
     default:
         break;
     }
-}
-
-void CellActionSwipeGesture::hideSectionIndex() {
-    ui::TableView* tableView = table();
-    if (!tableView || restoreSectionIndexMinimumDisplayRowCount_)
-        return;
-    restoreSectionIndexMinimumDisplayRowCount_ = tableView->sectionIndexMinimumDisplayRowCount();
-    tableView->setSectionIndexMinimumDisplayRowCount(kHiddenSectionIndexCount);
-    tableView->reloadSectionIndexTitles();
-}
-
-void CellActionSwipeGesture::restoreSectionIndex() {
-    if (ui::TableView* tableView = table()) {
-        tableView->setSectionIndexMinimumDisplayRowCount(
-            restoreSectionIndexMinimumDisplayRowCount_.value_or(0));
-        tableView->reloadSectionIndexTitles();
-    }
-    restoreSectionIndexMinimumDisplayRowCount_.reset();
 }
 
 void CellActionSwipeGesture::startCellScrollPanning() {
@@ -335,24 +360,12 @@ void CellActionSwipeGesture::scaleDynamicType() {
 }
 
 void CellActionSwipeGesture::didInsertCellAtIndexPath(const ui::IndexPath& inserted) {
-    if (!indexPath_ || indexPath_->section != inserted.section)
-        return;
-    if (indexPath_->row >= inserted.row)
-        indexPath_->row += 1;
+    followInsertedRow(inserted);
 }
 
 void CellActionSwipeGesture::didDeleteCellAtIndexPath(const ui::IndexPath& deleted) {
-    if (!indexPath_ || indexPath_->section != deleted.section)
-        return;
-    if (deleted.row == indexPath_->row) {
-        if (isEnabled()) {
-            setEnabled(false);
-            setEnabled(true);
-        }
+    if (followDeletedRow(deleted))
         resetSwipeGestureWithCompletionBlock({});
-    } else if (deleted.row < indexPath_->row) {
-        indexPath_->row -= 1;
-    }
 }
 
 // ---------------------------------------------------------------- CellActionButtonGesture
@@ -406,24 +419,8 @@ CellActionButtonGesture* CellActionButtonGesture::attach(ui::TableView& tableVie
 }
 
 CellActionButtonGesture::CellActionButtonGesture(ui::TableView& tableView)
-    : ui::PanGestureRecognizer(tableView) {
+    : SwipeRowPanGesture(tableView) {
     addTarget([this](ui::GestureRecognizer&) { handlePanGesture(); });
-}
-
-ui::TableView* CellActionButtonGesture::table() const {
-    return dynamic_cast<ui::TableView*>(view());
-}
-
-ui::View* CellActionButtonGesture::buttonContainerView() {
-    if (!container_)
-        container_ = std::make_shared<ui::View>(QRectF());
-    return container_.get();
-}
-
-ScrollableViewInterfaceForCell* CellActionButtonGesture::rowInterface() {
-    if (!scrollView_ && indexPath_ && table())
-        scrollView_ = TableViewUtils::scrollViewForRowAtIndexPath(*table(), *indexPath_);
-    return scrollView_.get();
 }
 
 double CellActionButtonGesture::rowOffset() {
@@ -514,12 +511,6 @@ bool CellActionButtonGesture::canRecognizeSimultaneouslyWith(ui::GestureRecogniz
     return cancel_ && &other == cancel_->swallow.data();
 }
 
-void CellActionButtonGesture::setEnabled(bool enabled) {
-    ui::PanGestureRecognizer::setEnabled(enabled);
-    if (!enabled)
-        gestureActive_ = false;
-}
-
 void CellActionButtonGesture::handlePanGesture() {
     switch (state()) {
     case State::Began:
@@ -559,11 +550,7 @@ void CellActionButtonGesture::startCellScrollPanning() {
     }
     startPoint_ = location;
     initialContentOffset_ = QPointF(rowOffset(), 0);
-    if (!restoreSectionIndexMinimumDisplayRowCount_) {
-        restoreSectionIndexMinimumDisplayRowCount_ = tableView->sectionIndexMinimumDisplayRowCount();
-        tableView->setSectionIndexMinimumDisplayRowCount(kHiddenSectionIndexCount);
-        tableView->reloadSectionIndexTitles();
-    }
+    hideSectionIndex();
     auto* row = rowInterface();
     if (!row)
         return;
@@ -631,12 +618,7 @@ void CellActionButtonGesture::resetCellSwipeGesture() {
         .start([this, alive](bool) {
             if (alive.expired())
                 return;
-            if (ui::TableView* tableView = table()) {
-                tableView->setSectionIndexMinimumDisplayRowCount(
-                    restoreSectionIndexMinimumDisplayRowCount_.value_or(0));
-                tableView->reloadSectionIndexTitles();
-            }
-            restoreSectionIndexMinimumDisplayRowCount_.reset();
+            restoreSectionIndex();
             if (container_)
                 container_->removeFromSuperview();
             for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it)
@@ -650,22 +632,10 @@ void CellActionButtonGesture::resetCellSwipeGesture() {
 }
 
 void CellActionButtonGesture::insertCell(const ui::IndexPath& inserted) {
-    if (!indexPath_ || indexPath_->section != inserted.section)
-        return;
-    if (inserted.row <= indexPath_->row)
-        indexPath_->row += 1;
+    followInsertedRow(inserted);
 }
 
 void CellActionButtonGesture::deleteCell(const ui::IndexPath& deleted) {
-    if (!indexPath_ || indexPath_->section != deleted.section)
-        return;
-    if (deleted.row == indexPath_->row) {
-        if (isEnabled()) {
-            setEnabled(false);
-            setEnabled(true);
-        }
+    if (followDeletedRow(deleted))
         resetCellSwipeGesture();
-    } else if (deleted.row < indexPath_->row) {
-        indexPath_->row -= 1;
-    }
 }

@@ -37,6 +37,40 @@ public:
     void layoutSubviews() override;
 };
 
+// What both row gestures share: a pan on a table view that slides one row (through the row-scrolling
+// interface) with a container behind it, hides the section index meanwhile, and follows rows
+// inserted and deleted above the open one.
+class SwipeRowPanGesture : public ui::PanGestureRecognizer {
+public:
+    std::optional<ui::IndexPath> indexPath() const { return indexPath_; }
+    bool isGestureActive() const { return gestureActive_; }
+    void setEnabled(bool enabled) override;
+
+protected:
+    explicit SwipeRowPanGesture(ui::TableView& tableView);
+    ui::TableView* table() const;
+    // The view behind the row that holds what the slide uncovers (made on first use).
+    ui::View* rowContainerView();
+    ScrollableViewInterfaceForCell* rowInterface();
+    void hideSectionIndex();
+    void restoreSectionIndex();
+    // The open row moves down with a row inserted at or above it.
+    void followInsertedRow(const ui::IndexPath& inserted);
+    // The open row moves up with a row deleted above it; true when the open row itself went (the
+    // gesture in progress is then cancelled and the caller closes the row).
+    bool followDeletedRow(const ui::IndexPath& deleted);
+
+    std::optional<ui::IndexPath> indexPath_;
+    std::unique_ptr<ScrollableViewInterfaceForCell> scrollView_;
+    std::shared_ptr<ui::View> container_;
+    QPointF startPoint_;
+    QPointF initialContentOffset_;
+    std::optional<qsizetype> restoreSectionIndexMinimumDisplayRowCount_;
+    bool preventTouch_ = false;
+    bool gestureActive_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 class CellActionSwipeGesture;
 
 class CellActionSwipeDelegate {
@@ -50,7 +84,7 @@ public:
                                                   const ui::IndexPath& indexPath) = 0;
 };
 
-class CellActionSwipeGesture : public ui::PanGestureRecognizer {
+class CellActionSwipeGesture : public SwipeRowPanGesture {
 public:
     // A new gesture on the table view (owned by it).
     static CellActionSwipeGesture* attach(ui::TableView& tableView);
@@ -63,11 +97,9 @@ public:
         delegate_ = delegate;
     }
 
-    std::optional<ui::IndexPath> indexPath() const { return indexPath_; }
     DynamicTypeLabel* actionLabel() const { return actionLabel_.get(); }
-    ui::View* actionLabelContainerView();
+    ui::View* actionLabelContainerView() { return rowContainerView(); }
     double actionLabelWidth() const { return actionLabelWidth_; }
-    bool isGestureActive() const { return gestureActive_; }
     bool isClosing() const { return preventTouch_; }
 
     void setActionLabel(const std::shared_ptr<DynamicTypeLabel>& label);
@@ -78,7 +110,6 @@ public:
     void scaleDynamicType();
     void didInsertCellAtIndexPath(const ui::IndexPath& indexPath);
     void didDeleteCellAtIndexPath(const ui::IndexPath& indexPath);
-    void setEnabled(bool enabled) override;
 
     // The row's offset towards its leading side (positive in both directions).
     double rowOffset();
@@ -89,28 +120,15 @@ public:
 
 private:
     explicit CellActionSwipeGesture(ui::TableView& tableView);
-    ui::TableView* table() const;
-    ScrollableViewInterfaceForCell* rowInterface();
     void setRowOffset(double d);
     QRectF rectForContainerWithOffset(double d);
     void handlePanGesture();
     void startCellScrollPanning();
     void moveScrollViewContent();
-    void hideSectionIndex();
-    void restoreSectionIndex();
 
     std::weak_ptr<CellActionSwipeDelegate> delegate_;
-    std::optional<ui::IndexPath> indexPath_;
-    std::unique_ptr<ScrollableViewInterfaceForCell> scrollView_;
-    std::shared_ptr<ui::View> container_;
     std::shared_ptr<DynamicTypeLabel> actionLabel_;
     double actionLabelWidth_ = 0;
-    QPointF startPoint_;
-    QPointF initialContentOffset_;
-    std::optional<qsizetype> restoreSectionIndexMinimumDisplayRowCount_;
-    bool preventTouch_ = false;
-    bool gestureActive_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class CellActionButtonGesture;
@@ -123,7 +141,7 @@ public:
     actionsForRowAtIndexPath(CellActionButtonGesture& gesture, const ui::IndexPath& indexPath) = 0;
 };
 
-class CellActionButtonGesture : public ui::PanGestureRecognizer {
+class CellActionButtonGesture : public SwipeRowPanGesture {
 public:
     static CellActionButtonGesture* attach(ui::TableView& tableView);
 
@@ -132,18 +150,15 @@ public:
         delegate_ = delegate;
     }
 
-    std::optional<ui::IndexPath> indexPath() const { return indexPath_; }
     double buttonsWidth() const { return buttonsWidth_; }
     const std::vector<std::shared_ptr<ui::Button>>& buttonArray() const { return buttons_; }
-    ui::View* buttonContainerView();
-    bool isGestureActive() const { return gestureActive_; }
+    ui::View* buttonContainerView() { return rowContainerView(); }
 
     void setButtonArray(std::vector<std::shared_ptr<ui::Button>> buttons);
     void showButtons();
     void resetCellSwipeGesture();
     void insertCell(const ui::IndexPath& indexPath);
     void deleteCell(const ui::IndexPath& indexPath);
-    void setEnabled(bool enabled) override;
     double rowOffset();
 
     bool shouldBegin() override;
@@ -152,8 +167,6 @@ public:
 
 private:
     explicit CellActionButtonGesture(ui::TableView& tableView);
-    ui::TableView* table() const;
-    ScrollableViewInterfaceForCell* rowInterface();
     QRectF rectForContainerWithOffset(double d);
     void handlePanGesture();
     void startCellScrollPanning();
@@ -162,17 +175,8 @@ private:
     void ensureCancelRecognizers();
 
     std::weak_ptr<CellActionButtonsDelegate> delegate_;
-    std::optional<ui::IndexPath> indexPath_;
-    std::unique_ptr<ScrollableViewInterfaceForCell> scrollView_;
-    std::shared_ptr<ui::View> container_;
     std::vector<std::shared_ptr<ui::Button>> buttons_;
     double buttonsWidth_ = 0;
-    QPointF startPoint_;
-    QPointF initialContentOffset_;
-    std::optional<qsizetype> restoreSectionIndexMinimumDisplayRowCount_;
-    bool preventTouch_ = false;
-    bool gestureActive_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     class CancelRecognizers;
     std::shared_ptr<CancelRecognizers> cancel_;
 };

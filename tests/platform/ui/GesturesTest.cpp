@@ -5,6 +5,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,24 @@ TEST_F(Gestures, PanReportsStatesTranslationAndVelocity) {
     EXPECT_EQ(translations.back(), QPointF(100, 10));
     EXPECT_EQ(pan->velocityInView(pad.get()), QPointF());
     EXPECT_TRUE(std::count(states.begin(), states.end(), State::Changed) >= 5);
+}
+
+TEST_F(Gestures, WindowsOnTheWindowSurfaceArbitrateTheirOwnTouches) {
+    // On the shared surface a window is a child widget there, not a top-level one.
+    auto& surface = WindowSurface::mainSurface();
+    surface.addWindow(window, kWindowLevelNormal + 1);
+    ASSERT_NE(window->QWidget::window(), window.get());
+    auto* pan = PanGestureRecognizer::attach(*pad);
+    std::vector<State> states;
+    record(pan, states);
+    {
+        uitest::Finger finger(*window, {100, 200});
+        finger.moveTo({200, 200}, 6);
+    }
+    surface.removeWindow(window.get());
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), State::Began);
+    EXPECT_EQ(states.back(), State::Ended);
 }
 
 TEST_F(Gestures, LongPressNeedsStillnessForItsDuration) {

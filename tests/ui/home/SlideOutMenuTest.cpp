@@ -11,7 +11,6 @@
 #include "store/Settings.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/home/IPhoneHomeMenuViewController.h"
-#include "ui/home/MenuGestures.h"
 #include "ui/home/MenuSupport.h"
 #include "ui/home/SlideOutMenuViewController.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -142,9 +141,12 @@ TEST_F(PhoneMenu, MenuReadsTheStoreAndChoosingARowChangesTheContent) {
     EXPECT_EQ(panes_->syncedAccounts, QStringList{store_->account->accountId()});
     EXPECT_EQ(menu_->syncUpdatedLabel()->text(), u"Checking for Updates..."_s);
     EXPECT_TRUE(menu_->syncButton()->isRotating());
+    // The image turns (the view's rotation animates), and comes to rest upright once stopped.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return menu_->syncButton()->angle() > 0; }));
     fnd::NotificationCenter::defaultCenter().post(
         QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification));
     EXPECT_FALSE(menu_->syncButton()->isRotating());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return menu_->syncButton()->angle() == 0; }));
     panes_->syncing = true;
     fnd::NotificationCenter::defaultCenter().post(
         QString::fromUtf16(fnd::kApplicationWillEnterForegroundNotification));
@@ -332,8 +334,8 @@ TEST(SlideOutMenu, SwipeDirectionClosesTowardsTheSide) {
     const struct {
         unsigned side;
         unsigned direction;
-    } cases[] = {{0, menugestures::SwipeLeft}, {1, menugestures::SwipeRight}, {2, menugestures::SwipeUp},
-                 {3, menugestures::SwipeDown}, {4, menugestures::SwipeRight}, {99, menugestures::SwipeRight}};
+    } cases[] = {{0, ui::SwipeDirectionLeft}, {1, ui::SwipeDirectionRight}, {2, ui::SwipeDirectionUp},
+                 {3, ui::SwipeDirectionDown}, {4, ui::SwipeDirectionRight}, {99, ui::SwipeDirectionRight}};
     for (const auto& c : cases)
         EXPECT_EQ(SlideOutMenuViewController::swipeDirectionForMenuSide(c.side), c.direction) << c.side;
 }

@@ -41,6 +41,51 @@ void setRightToLeft(bool rtl) {
                                                                          : LayoutDirection::LeftToRight);
 }
 
+// Pixels of `image` within `rect` that stand out from `background` (text, a spinner's stroke).
+bool isInk(const QColor& pixel, const QColor& background) {
+    return std::abs(pixel.lightness() - background.lightness()) > 60;
+}
+
+int inkWithin(const QImage& image, const QRect& rect, const QColor& background) {
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.rect().contains(x, y) && isInk(image.pixelColor(x, y), background))
+                ++ink;
+    return ink;
+}
+
+// The first mark (glyph) on the left of the last line of text in `rect`: the height of its ink,
+// against the height of the line's ink (a full stop is far lower than a capital letter).
+std::pair<int, int> lastLineFirstMark(const QImage& image, const QRect& rect, const QColor& background) {
+    auto rowHasInk = [&](int y) {
+        return inkWithin(image, QRect(rect.left(), y, rect.width(), 1), background) > 0;
+    };
+    int bottom = rect.bottom();
+    while (bottom >= rect.top() && !rowHasInk(bottom))
+        --bottom;
+    int top = bottom;
+    while (top > rect.top() && rowHasInk(top - 1))
+        --top;
+    auto columnHasInk = [&](int x) {
+        return inkWithin(image, QRect(x, top, 1, bottom - top + 1), background) > 0;
+    };
+    int left = rect.left();
+    while (left <= rect.right() && !columnHasInk(left))
+        ++left;
+    int end = left;
+    while (end < rect.right() && columnHasInk(end + 1))
+        ++end;
+    int markTop = bottom + 1;
+    int markBottom = top - 1;
+    for (int y = top; y <= bottom; ++y)
+        if (inkWithin(image, QRect(left, y, end - left + 1, 1), background) > 0) {
+            markTop = std::min(markTop, y);
+            markBottom = std::max(markBottom, y);
+        }
+    return {markBottom - markTop + 1, bottom - top + 1};
+}
+
 struct Idiom {
     explicit Idiom(UserInterfaceIdiom idiom) { Device::currentDevice().setUserInterfaceIdiom(idiom); }
     ~Idiom() { Device::currentDevice().setUserInterfaceIdiom(std::nullopt); }
@@ -137,7 +182,13 @@ TEST_F(OptionsMotion, OptionListWithHeaderInBothDirections) {
         EXPECT_DOUBLE_EQ(first.top(), header->frame().height());
         TableViewCell* selected = table->cellForRowAtIndexPath(IndexPath::forRowInSection(2, 0));
         EXPECT_EQ(selected->accessoryType(), TableViewCellAccessoryType::Checkmark);
-        saveScreenshot(rtl ? u"option_list_rtl"_qs : u"option_list_ltr"_qs);
+        const QImage shot = saveScreenshot(rtl ? u"option_list_rtl"_qs : u"option_list_ltr"_qs);
+        // The English text runs left to right in either layout: its full stop ends the last line on
+        // the right, not before its first word.
+        const QRect headerRect = header->convertRectToView(header->bounds(), nullptr).toAlignedRect();
+        const auto [mark, line] = lastLineFirstMark(shot, headerRect, header->backgroundColor());
+        EXPECT_GT(line, 8);
+        EXPECT_GT(mark * 2, line) << "the line starts with a letter, not with the full stop";
 
         // Mode 1: every row holds the check image, only the selected one opaque.
         options->setSelectOptionDisplayMode(SelectOptionsViewController::DisplayModeCheckImage);
@@ -295,8 +346,10 @@ TEST_F(OptionsMotion, KeyboardResizerFollowsTheKeyboardOnlyWhileListening) {
 
 TEST_F(OptionsMotion, ActionSheetAndStatusOverlayRightToLeft) {
     setRightToLeft(true);
-    test_artwork::ScopedArtwork artwork(
-        {u"loading_gif1_wh"_qs, u"loading_gif2_wh"_qs, u"loading_gif3_wh"_qs, u"loading_gif4_wh"_qs});
+    // The overlay's spinner has the normal (dark) frames: the blurred screen under it is light.
+    test_artwork::ScopedArtwork artwork({u"loading_gif1"_qs, u"loading_gif2"_qs, u"loading_gif3"_qs,
+                                         u"loading_gif4"_qs, u"loading_gif1_wh"_qs, u"loading_gif2_wh"_qs,
+                                         u"loading_gif3_wh"_qs, u"loading_gif4_wh"_qs});
     root->view()->setBackgroundColor(Qt::white);
     for (int i = 0; i < 6; ++i) {
         auto row = LabelUtils::labelWithText(QStringLiteral("رسالة %1").arg(i + 1),
@@ -350,7 +403,13 @@ TEST_F(OptionsMotion, ActionSheetAndStatusOverlayRightToLeft) {
     window->layoutIfNeeded();
     EXPECT_EQ(status->busyIndicator()->center(), status->frame().center());
     EXPECT_NEAR(status->progressLabel()->center().x(), status->frame().center().x(), 0.5);
-    saveScreenshot(u"status_overlay_rtl"_qs);
+    const QImage shot = saveScreenshot(u"status_overlay_rtl"_qs);
+    const QRect spinner = status->busyIndicator()
+                              ->convertRectToView(status->busyIndicator()->bounds(), nullptr)
+                              .toAlignedRect();
+    const QColor around = shot.pixelColor(spinner.left() - 12, spinner.center().y());
+    EXPECT_GT(around.lightness(), 180) << "the blurred screen is light";
+    EXPECT_GT(inkWithin(shot, spinner, around), 20) << "the spinner stands out from the overlay";
 }
 
 TEST_F(OptionsMotion, TruncatingLabelAbridgesThenCountsWhatItDrops) {
