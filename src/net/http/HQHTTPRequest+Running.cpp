@@ -415,6 +415,9 @@ bool HQHTTPRequest::shouldTimeOut() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || settings_.timeOutSeconds <= 0)
         return false;
+    // Waiting for the owner to be done with chunks already passed on is no silence of the server.
+    if (stalledOnReceiveWindow_)
+        return false;
     const double idle = -lastActivityTime_->timeIntervalSinceNow();
     if (idle <= settings_.timeOutSeconds)
         return false;
