@@ -48,6 +48,17 @@ namespace {
 constexpr qint64 kAttachmentBytes = 200LL * 1024 * 1024;
 constexpr int kRounds = 3;
 
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char* field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field) && line.size() > qstrlen(field) && line[qstrlen(field)] == ':')
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -119,6 +130,8 @@ int runChild(int port) {
         std::fprintf(stderr, "download failed: %s\n", qPrintable(error.description()));
         outcome = 2;
     };
+    // What the process holds before the download, for the peak's share of the download itself.
+    const long residentBefore = statusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     const auto operation = service->queueUserRequestForFileAttachment(attachment, callbacks, accountId);
     while (!operation->isFinished() && secondsSince(start) < 600) {
@@ -135,7 +148,10 @@ int runChild(int port) {
         return 3;
     }
     std::printf("SECONDS %.6f\n", seconds);
-    std::fprintf(stderr, "first data %.3f s, last data %.3f s; ", firstData.load(), lastData.load());
+    std::fprintf(stderr, "resident %.1f MiB before the download, peak %.1f MiB; ", residentBefore / 1024.0,
+                 statusKiB("VmHWM") / 1024.0);
+    std::fprintf(stderr, "first data %.3f s, last data %.3f s, finished %.3f s; ", firstData.load(),
+                 lastData.load(), seconds);
     std::fprintf(stderr, "chunks %lld (%.1f KiB each)\n", static_cast<long long>(chunks.load()),
                  static_cast<double>(kAttachmentBytes) / 1024.0 /
                      static_cast<double>(qMax<qint64>(1, chunks.load())));
