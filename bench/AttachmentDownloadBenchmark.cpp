@@ -165,6 +165,7 @@ int runChild(int port) {
 struct Run {
     double seconds = 0;
     long peakKiB = 0;
+    double cpuSeconds = 0; // user and system time of the whole process
     QByteArray output;
 };
 
@@ -201,6 +202,8 @@ std::optional<Run> runProgram(std::vector<QByteArray> args) {
     wait4(pid, &status, 0, &usage);
     run.seconds = secondsSince(start);
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return run;
@@ -303,7 +306,7 @@ int main(int argc, char** argv) {
         banner.append(c);
     const int port = banner.startsWith("PORT ") ? banner.mid(5).toInt() : 0;
 
-    std::vector<double> curlSeconds, operationSeconds;
+    std::vector<double> curlSeconds, operationSeconds, curlCpu, operationCpu;
     long curlPeak = 0, operationPeak = 0;
     const QByteArray url =
         "http://127.0.0.1:" + QByteArray::number(port) +
@@ -322,6 +325,7 @@ int main(int argc, char** argv) {
             break;
         curlSeconds.push_back(curl->output.toDouble());
         curlPeak = std::max(curlPeak, curl->peakKiB);
+        curlCpu.push_back(curl->cpuSeconds);
         ok = enqueue(port, replyPath);
         const auto child = ok ? runProgram({argv[0], "--child", QByteArray::number(port)}) : std::nullopt;
         ok = child && child->output.startsWith("SECONDS ");
@@ -329,6 +333,7 @@ int main(int argc, char** argv) {
             break;
         operationSeconds.push_back(child->output.mid(8).trimmed().toDouble());
         operationPeak = std::max(operationPeak, child->peakKiB);
+        operationCpu.push_back(child->cpuSeconds);
     }
     close(in[1]);
     int status = 0;
@@ -340,10 +345,12 @@ int main(int argc, char** argv) {
     const double curlMedian = median(curlSeconds);
     const double operationMedian = median(operationSeconds);
     std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds:\n", kRounds);
-    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB\n", curlMedian,
-                curlPeak / 1024.0);
-    std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB\n", operationMedian,
-                operationPeak / 1024.0);
+    // Processor time of the whole process (start-up included): steadier than the time on a busy
+    // machine, where each side waits for a processor now and then.
+    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n", curlMedian,
+                curlPeak / 1024.0, median(curlCpu));
+    std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n",
+                operationMedian, operationPeak / 1024.0, median(operationCpu));
     std::printf("  time ratio (operation / curl) %8.2f\n", operationMedian / curlMedian);
     return 0;
 }

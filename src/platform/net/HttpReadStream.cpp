@@ -137,8 +137,12 @@ CURL* takeEasyHandle() {
     return curl_easy_init();
 }
 
-void giveBackEasyHandle(CURL* easy) {
+void giveBackEasyHandle(CURL* easy, bool reusable) {
     curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+    if (!reusable) {
+        curl_easy_cleanup(easy);
+        return;
+    }
     curl_easy_reset(easy);
     {
         std::lock_guard lock(idleEasyMutex());
@@ -358,7 +362,7 @@ void HttpReadStream::close() {
     if (loop_)
         loop_->removeSource(this);
     if (easy_) {
-        giveBackEasyHandle(easy_);
+        giveBackEasyHandle(easy_, receiveBufferSize_ <= 0);
         easy_ = nullptr;
     }
     if (headerList_) {
@@ -398,6 +402,8 @@ bool HttpReadStream::configure() {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (receiveBufferSize_ > 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(receiveBufferSize_));
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      message_.isHttpVersionOne() ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);

@@ -133,6 +133,9 @@ public:
     void setTlsSettings(TlsSettings settings) { tls_ = std::move(settings); }
     void setProxy(std::optional<ProxySettings> proxy) { proxy_ = std::move(proxy); }
     void setConnectionGroup(std::shared_ptr<ConnectionGroup> group) { group_ = std::move(group); }
+    // The size of the transport's reads of the response (0: libcurl's 16 KiB). A transfer with a
+    // larger one does not give its handle to the next stream: the handle keeps the buffer.
+    void setReceiveBufferSize(int bytes) { receiveBufferSize_ = bytes; }
     const std::shared_ptr<ConnectionGroup>& connectionGroup() const { return group_; }
 
     void setClient(Client client) { client_ = std::move(client); }
@@ -205,6 +208,7 @@ private:
     std::optional<ProxySettings> proxy_;
     std::shared_ptr<ConnectionGroup> group_;
     bool groupAttached_ = false;
+    int receiveBufferSize_ = 0;
     Client client_;
 
     void* easy_ = nullptr;
