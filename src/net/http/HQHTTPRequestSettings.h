@@ -128,7 +128,7 @@ struct HQHTTPRequestSettings {
     std::shared_ptr<fnd::DispatchQueue> callbackQueue;
     // Flow control of a body passed on chunk by chunk (HQReceiveWindow): at most about this many bytes
     // delivered and not yet done with at once; 0 passes chunks on without a bound.
-    qint64 receiveWindowBytes = 2 * 1024 * 1024;
+    qint64 receiveWindowBytes = 1024 * 1024;
 
     // The owner's own ---------------------------------------------------------------------------------------
     QVariantMap userInfo;

@@ -572,24 +572,30 @@ size_t HttpReadStream::writeCallback(char* data, size_t size, size_t count, void
 }
 
 void HttpReadStream::appendBody(const char* data, qsizetype length) {
-    if (length <= 0)
-        return;
-    // Into the last piece while it has room, else into a new one reserved at once: pieces grow with
-    // the body (a short body never holds a large piece) up to kChunkBytes, and are never moved.
-    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < length) {
-        const auto grown = static_cast<qsizetype>(
-            std::clamp<quint64>(bodyBytesReceived_, kFirstChunkBytes, static_cast<quint64>(kChunkBytes)));
-        std::optional<QByteArray> reused;
-        if (grown == kChunkBytes && length <= kChunkBytes)
-            reused = piecePool_->take();
-        QByteArray chunk = reused ? std::move(*reused) : QByteArray();
-        if (!reused)
-            chunk.reserve(std::max(grown, length));
-        chunks_.push_back(std::move(chunk));
-    }
-    chunks_.back().append(data, length);
     buffered_ += length;
-    bodyBytesReceived_ += static_cast<quint64>(length);
+    bodyBytesReceived_ += static_cast<quint64>(std::max<qsizetype>(length, 0));
+    // Into the last piece while it has room, the rest into new ones reserved at once: pieces grow
+    // with the body (a short body never holds a large piece) up to kChunkBytes, are filled to the
+    // brim and never moved.
+    while (length > 0) {
+        if (chunks_.empty() || chunks_.back().capacity() == chunks_.back().size()) {
+            const auto grown = static_cast<qsizetype>(
+                std::clamp<quint64>(bodyBytesReceived_ - static_cast<quint64>(length), kFirstChunkBytes,
+                                    static_cast<quint64>(kChunkBytes)));
+            std::optional<QByteArray> reused;
+            if (grown == kChunkBytes)
+                reused = piecePool_->take();
+            QByteArray chunk = reused ? std::move(*reused) : QByteArray();
+            if (!reused)
+                chunk.reserve(grown);
+            chunks_.push_back(std::move(chunk));
+        }
+        QByteArray& back = chunks_.back();
+        const qsizetype part = std::min(length, back.capacity() - back.size());
+        back.append(data, part);
+        data += part;
+        length -= part;
+    }
 }
 
 size_t HttpReadStream::readCallback(char* data, size_t size, size_t count, void* stream) {
