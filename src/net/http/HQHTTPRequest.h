@@ -2,7 +2,8 @@
 //
 // One instance sends one HTTP request and receives its response, either as an operation on the shared
 // queue (startAsynchronous: every transfer runs on the one network thread, callbacks arrive on the
-// main thread) or on the calling thread (startSynchronous: returns when the request has completed;
+// main thread, or the headers, body chunks and outcome on the settings' callback queue) or on the
+// calling thread (startSynchronous: returns when the request has completed;
 // header and data callbacks run on that thread). The owner configures the request (method, headers,
 // body, credentials, time-out, certificate checks, blocks), starts it, and reads the result in the
 // completion or failure block, or after startSynchronous returns: responseStatusCode,
