@@ -48,6 +48,17 @@ namespace {
 constexpr qint64 kAttachmentBytes = 200LL * 1024 * 1024;
 constexpr int kRounds = 3;
 
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char* field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field) && line.size() > qstrlen(field) && line[qstrlen(field)] == ':')
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -119,6 +130,8 @@ int runChild(int port) {
         std::fprintf(stderr, "download failed: %s\n", qPrintable(error.description()));
         outcome = 2;
     };
+    // What the process holds before the download, for the peak's share of the download itself.
+    const long residentBefore = statusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     const auto operation = service->queueUserRequestForFileAttachment(attachment, callbacks, accountId);
     while (!operation->isFinished() && secondsSince(start) < 600) {
@@ -135,7 +148,10 @@ int runChild(int port) {
         return 3;
     }
     std::printf("SECONDS %.6f\n", seconds);
-    std::fprintf(stderr, "first data %.3f s, last data %.3f s; ", firstData.load(), lastData.load());
+    std::fprintf(stderr, "resident %.1f MiB before the download, peak %.1f MiB; ", residentBefore / 1024.0,
+                 statusKiB("VmHWM") / 1024.0);
+    std::fprintf(stderr, "first data %.3f s, last data %.3f s, finished %.3f s; ", firstData.load(),
+                 lastData.load(), seconds);
     std::fprintf(stderr, "chunks %lld (%.1f KiB each)\n", static_cast<long long>(chunks.load()),
                  static_cast<double>(kAttachmentBytes) / 1024.0 /
                      static_cast<double>(qMax<qint64>(1, chunks.load())));
@@ -149,6 +165,7 @@ int runChild(int port) {
 struct Run {
     double seconds = 0;
     long peakKiB = 0;
+    double cpuSeconds = 0; // user and system time of the whole process
     QByteArray output;
 };
 
@@ -185,6 +202,8 @@ std::optional<Run> runProgram(std::vector<QByteArray> args) {
     wait4(pid, &status, 0, &usage);
     run.seconds = secondsSince(start);
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return run;
@@ -287,7 +306,7 @@ int main(int argc, char** argv) {
         banner.append(c);
     const int port = banner.startsWith("PORT ") ? banner.mid(5).toInt() : 0;
 
-    std::vector<double> curlSeconds, operationSeconds;
+    std::vector<double> curlSeconds, operationSeconds, curlCpu, operationCpu;
     long curlPeak = 0, operationPeak = 0;
     const QByteArray url =
         "http://127.0.0.1:" + QByteArray::number(port) +
@@ -306,6 +325,7 @@ int main(int argc, char** argv) {
             break;
         curlSeconds.push_back(curl->output.toDouble());
         curlPeak = std::max(curlPeak, curl->peakKiB);
+        curlCpu.push_back(curl->cpuSeconds);
         ok = enqueue(port, replyPath);
         const auto child = ok ? runProgram({argv[0], "--child", QByteArray::number(port)}) : std::nullopt;
         ok = child && child->output.startsWith("SECONDS ");
@@ -313,6 +333,7 @@ int main(int argc, char** argv) {
             break;
         operationSeconds.push_back(child->output.mid(8).trimmed().toDouble());
         operationPeak = std::max(operationPeak, child->peakKiB);
+        operationCpu.push_back(child->cpuSeconds);
     }
     close(in[1]);
     int status = 0;
@@ -324,10 +345,12 @@ int main(int argc, char** argv) {
     const double curlMedian = median(curlSeconds);
     const double operationMedian = median(operationSeconds);
     std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds:\n", kRounds);
-    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB\n", curlMedian,
-                curlPeak / 1024.0);
-    std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB\n", operationMedian,
-                operationPeak / 1024.0);
+    // Processor time of the whole process (start-up included): steadier than the time on a busy
+    // machine, where each side waits for a processor now and then.
+    std::printf("  curl into a file              %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n", curlMedian,
+                curlPeak / 1024.0, median(curlCpu));
+    std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n",
+                operationMedian, operationPeak / 1024.0, median(operationCpu));
     std::printf("  time ratio (operation / curl) %8.2f\n", operationMedian / curlMedian);
     return 0;
 }

@@ -52,7 +52,9 @@ QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* a
     if (!ensureDirectory(attachmentsDirectory(), protection))
         return {};
     const QString path = fnd::Paths::join(attachmentsDirectory(), name);
-    if (!fnd::FileManager::writeData(path, QByteArray(), protection)) {
+    // An empty file made in place: there is nothing to keep safe through a temporary file and its
+    // syncs, which would hold up a download that is about to write the file.
+    if (!fnd::FileManager::writeData(path, QByteArray(), protection, false)) {
         TVN_LOG(TVNLOG_ERROR, u"createFileAtPath to path %@ failed", path);
         return {};
     }
@@ -99,7 +101,9 @@ fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
     if (relative.isNull())
         return nullptr;
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file was made empty just above: no truncation (after one, closing the file makes the file
+    // system write the whole body out at once).
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
         TVN_LOG(TVNLOG_ERROR, u"Failed to open %@ for writing", path);
         (void)fnd::FileManager::removeItem(path);
         return nullptr;

@@ -1,6 +1,6 @@
 // Attachment download: ItemOperations Fetch with a multipart reply, or the legacy GetAttachment. The
-// bytes reach the caller chunk by chunk on the download's own serial queue; exactly one of the
-// success and failure callbacks runs.
+// bytes reach the caller chunk by chunk on the download's serial queue (the request's callback queue
+// when it names one, else a queue of its own); exactly one of the success and failure callbacks runs.
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
@@ -29,12 +29,14 @@ struct DownloadState {
     static std::shared_ptr<DownloadState> create(std::shared_ptr<AsyncGetAttachmentRequest> request,
                                                  const std::shared_ptr<HQHTTPRequest>& http) {
         auto state = std::make_shared<DownloadState>();
+        // The caller's queue when it names one: its callbacks then run without another hop.
+        state->queue = request->callbackQueue ? request->callbackQueue : fnd::DispatchQueue::createSerial({});
         state->request = std::move(request);
         state->httpRequest = http;
         return state;
     }
 
-    fnd::DispatchQueuePtr queue = fnd::DispatchQueue::createSerial({});
+    fnd::DispatchQueuePtr queue;
     std::shared_ptr<AsyncGetAttachmentRequest> request;
     std::weak_ptr<HQHTTPRequest> httpRequest;
     bool dataValid = false; // ItemOperations: a 200 multipart reply
@@ -82,31 +84,31 @@ QString headerValue(const HQHeaderMap& headers, const QString& name) {
     return DictionaryCaseInsensitive::valueForCaseInsensitiveKey(headers, name).value_or(QString());
 }
 
-// Hands every HTTP event of the download to its queue, in order.
+// Every HTTP event of the download arrives on its queue, in order, straight from the network thread:
+// the request delivers there, and each body chunk counts against the request's receive window until
+// its handler (and whatever the handler runs synchronously, the caller's data callback included) has
+// returned.
 void installHandlers(const HQHTTPRequestPtr& http, const std::shared_ptr<DownloadState>& state,
                      std::function<void(DownloadState&, int status, const HQHeaderMap&)> onHeaders,
                      std::function<void(DownloadState&, const QByteArray&)> onData,
                      std::function<void(DownloadState&, const fnd::Error&)> onFailed,
                      std::function<void(DownloadState&, int status, bool didFlipToTekuHome)> onCompleted) {
     const std::weak_ptr<HQHTTPRequest> weak = http;
+    http->changeSettings([&](HQHTTPRequestSettings& settings) { settings.callbackQueue = state->queue; });
     http->setHeadersReceivedBlock([weak, state, onHeaders](const HQHeaderMap& headers) {
         const auto request = weak.lock();
-        const int status = request ? request->responseStatusCode() : 0;
-        state->queue->async([state, onHeaders, status, headers] { onHeaders(*state, status, headers); });
+        onHeaders(*state, request ? request->responseStatusCode() : 0, headers);
     });
-    http->setDataReceivedBlock([state, onData](const QByteArray& chunk) {
-        state->queue->async([state, onData, chunk] { onData(*state, chunk); });
-    });
+    http->setDataReceivedBlock([state, onData](const QByteArray& chunk) { onData(*state, chunk); });
     http->setFailedBlock([weak, state, onFailed] {
         const auto request = weak.lock();
-        const fnd::Error error = request && request->error() ? *request->error() : fnd::Error();
-        state->queue->async([state, onFailed, error] { onFailed(*state, error); });
+        onFailed(*state, request && request->error() ? *request->error() : fnd::Error());
     });
     http->setCompletionBlock([weak, state, onCompleted] {
         const auto request = weak.lock();
         const int status = request ? request->responseStatusCode() : 0;
         const bool flipped = request && request->status().didFlipToTekuHome;
-        state->queue->async([state, onCompleted, status, flipped] { onCompleted(*state, status, flipped); });
+        onCompleted(*state, status, flipped);
     });
 }
 

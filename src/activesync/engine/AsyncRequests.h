@@ -9,6 +9,7 @@
 #include "activesync/commands/SettingsRequest.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QtCore/QStringList>
 #include <optional>
@@ -143,6 +144,10 @@ public:
     FailureCallback failureCallback;
     quint64 estimatedDataSize = 0;
     bool irmEnabled = false;
+    // The serial queue every callback runs on; null: a queue of the download's own. The body is
+    // passed on under flow control: the next chunks wait on the network until the data callback has
+    // returned, so a callback that hands the bytes on to another queue escapes that bound.
+    fnd::DispatchQueuePtr callbackQueue;
 
     // ItemOperations Fetch of the file reference.
     QByteArray serializeRequest(double protocolVersion) const;

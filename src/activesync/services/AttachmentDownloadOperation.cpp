@@ -289,8 +289,16 @@ void AttachmentDownloadOperation::run() {
     estimatedDataSize_ = estimated;
     const std::weak_ptr<AttachmentDownloadOperation> weakSelf =
         std::static_pointer_cast<AttachmentDownloadOperation>(shared_from_this());
+    // The engine delivers on the processing queue (the request's callback queue), so a step runs at
+    // once: a body chunk is written before the engine's delivery of it returns, which is what keeps
+    // the chunks in flight within the request's receive window. A step from elsewhere hops over.
     const auto onQueue = [weakSelf](auto step) {
-        if (const auto self = weakSelf.lock())
+        const auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (self->processingQueue_->isCurrent())
+            step(*self);
+        else
             self->processingQueue_->async([self, step = std::move(step)] { step(*self); });
     };
     auto request = std::make_shared<AsyncGetAttachmentRequest>(
@@ -318,6 +326,7 @@ void AttachmentDownloadOperation::run() {
             });
         });
     request->estimatedDataSize = estimated;
+    request->callbackQueue = processingQueue_;
 
     showNetworkActivityIndicator();
     moveAttachmentToErrorState(attachment, AttachmentDownloadErrorNone);

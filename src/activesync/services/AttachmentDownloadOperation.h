@@ -8,8 +8,10 @@
 // chunks of 128 KiB.
 //
 // Every piece of its work runs on one private serial queue ("DownloadProcessingQueue") with one
-// worker context made there; the request's callbacks hop onto it first, and once the operation has
-// finished every step that was still queued is ignored (no second callback, no second completion).
+// worker context made there; the engine delivers the request's callbacks on that queue (a callback
+// from elsewhere hops onto it first), so each body chunk is written before its delivery returns and
+// the network waits while the disk is behind. Once the operation has finished every step that was
+// still queued is ignored (no second callback, no second completion).
 // The caller's callbacks run on that queue. Each failure path calls either the failure or the
 // cancelled callback, never both, and removes the partial file first.
 #pragma once

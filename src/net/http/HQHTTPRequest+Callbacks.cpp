@@ -76,7 +76,7 @@ void HQHTTPRequest::requestReceivedResponseHeaders(const HQHeaderMap& headers) {
         lock.unlock();
         deliver();
     } else {
-        hqPerformOnMainThread(std::move(deliver));
+        deliverToOwner(std::move(deliver));
     }
 }
 
@@ -144,26 +144,67 @@ void HQHTTPRequest::reportOutcome(Outcome outcome) {
     if (pacFileRequest)
         deliver();
     else
+        deliverToOwner(std::move(deliver));
+}
+
+void HQHTTPRequest::deliverToOwner(std::function<void()> deliver) {
+    std::shared_ptr<fnd::DispatchQueue> queue;
+    {
+        std::lock_guard lock(cancelledLock_);
+        queue = settings_.callbackQueue;
+    }
+    if (queue)
+        queue->async(std::move(deliver));
+    else
         hqPerformOnMainThread(std::move(deliver));
+}
+
+std::shared_ptr<HQReceiveWindow> HQHTTPRequest::receiveWindow() const {
+    std::lock_guard lock(cancelledLock_);
+    return receiveWindow_;
+}
+
+std::shared_ptr<HQReceiveWindow> HQHTTPRequest::receiveWindowForPassingOn() {
+    std::lock_guard lock(cancelledLock_);
+    if (receiveWindow_ || settings_.receiveWindowBytes <= 0 || isSynchronous_)
+        return receiveWindow_;
+    receiveWindow_ = HQReceiveWindow::create(settings_.receiveWindowBytes);
+    // The owner is done with enough chunks: the stream is read on, on its own thread.
+    const std::weak_ptr<HQHTTPRequest> weak = self();
+    receiveWindow_->setReopenHandler([weak] {
+        if (const auto request = weak.lock())
+            request->performOnRequestThread([weak] {
+                if (const auto strong = weak.lock())
+                    strong->readOnAfterWindowReopened();
+            });
+    });
+    return receiveWindow_;
 }
 
 void HQHTTPRequest::passOnReceivedData(const QByteArray& data) {
     auto me = self();
-    auto deliver = [me, data] {
+    // The chunk counts against the window until the delivery below is over.
+    const auto window = receiveWindowForPassingOn();
+    auto credit = window ? window->take(data.size()) : nullptr;
+    // A piece nobody kept goes back to the stream to be filled again.
+    std::shared_ptr<net::PiecePool> pool = readStream_ ? readStream_->piecePool() : nullptr;
+    auto deliver = [me, piece = data, credit = std::move(credit), pool = std::move(pool)]() mutable {
         std::unique_lock guard(me->cancelledLock_);
         auto delegate = me->delegate_.lock();
         const auto operation = me->settings_.didReceiveDataSelector;
         auto block = me->blocks_ ? me->blocks_->dataReceivedBlock : DataBlock();
         guard.unlock();
         if (delegate && delegate->respondsTo(operation))
-            delegate->requestDidReceiveData(me, data);
+            delegate->requestDidReceiveData(me, piece);
         if (block)
-            block(data);
+            block(piece);
+        if (pool)
+            pool->giveBack(std::move(piece));
     };
     if (isSynchronous())
         deliver();
     else
-        hqPerformOnMainThread(std::move(deliver));
+        deliverToOwner(std::move(deliver));
 }
 
 // Progress ----------------------------------------------------------------------------

@@ -270,10 +270,26 @@ void HQHTTPRequest::handleBytesAvailable() {
         readResponseHeaders();
     if (complete_ || !readStream_ || !readStream_->hasBytesAvailable())
         return;
+    auto delegate = delegate_.lock();
+    const bool passesOn = (delegate && delegate->respondsTo(settings_.didReceiveDataSelector)) ||
+                          (blocks_ && blocks_->dataReceivedBlock);
+    const bool holdsBack =
+        needsRedirect_ && settings_.shouldRedirect && settings_.allowResumeForFileDownloads;
+    if (passesOn && !holdsBack) {
+        // The owner has not yet done with enough of what it was given: the bytes wait in the stream
+        // (which pauses the transfer once it holds its bound) until the window reopens.
+        const auto window = receiveWindowForPassingOn();
+        if (window && window->waitIfFull()) {
+            stalledOnReceiveWindow_ = true;
+            return;
+        }
+    }
+    // A body of unknown length is read in large pieces once it has shown itself large.
+    const quint64 expected = std::max(status_.contentLength, status_.totalBytesRead);
     qint64 bufferSize = 16384;
-    if (status_.contentLength > 262144)
+    if (expected > 262144)
         bufferSize = 262144;
-    else if (status_.contentLength > 65536)
+    else if (expected > 65536)
         bufferSize = 65536;
     if (isBandwidthThrottled()) {
         std::lock_guard throttle(hqState().bandwidthThrottlingLock);
@@ -285,18 +301,11 @@ void HQHTTPRequest::handleBytesAvailable() {
         }
         bufferSize = std::max<qint64>(bufferSize, 1);
     }
-    QByteArray buffer(bufferSize, Qt::Uninitialized);
-    const qint64 bytesRead = readStream_->read(buffer.data(), bufferSize);
-    if (bytesRead < 0) {
-        HQ_LOG(TVNLOG_ERROR,
-               u"handleBytesAvailable - read bytesRead=%ld which is less than zero - failing request %@",
-               static_cast<long>(bytesRead), hqDescribe(this));
-        handleStreamError();
-        return;
-    }
+    // The stream's own piece when it fits: no copy on the way to the owner.
+    const QByteArray buffer = readStream_->takeBytes(bufferSize);
+    const qint64 bytesRead = buffer.size();
     if (bytesRead == 0)
         return;
-    buffer.truncate(bytesRead);
     QByteArray inflated;
     const bool compressed = isResponseCompressed();
     const bool inflateNow = compressed && !settings_.shouldWaitToInflateCompressedResponses;
@@ -314,11 +323,9 @@ void HQHTTPRequest::handleBytesAvailable() {
     status_.totalBytesRead += static_cast<quint64>(bytesRead);
     lastActivityTime_ = fnd::Date::now();
     incrementBandwidthUsedInLastSecond(static_cast<quint64>(bytesRead));
-    if (needsRedirect_ && settings_.shouldRedirect && settings_.allowResumeForFileDownloads)
+    if (holdsBack)
         return;
-    auto delegate = delegate_.lock();
-    if ((delegate && delegate->respondsTo(settings_.didReceiveDataSelector)) ||
-        (blocks_ && blocks_->dataReceivedBlock)) {
+    if (passesOn) {
         passOnReceivedData(inflateNow ? inflated : buffer);
         return;
     }
@@ -353,6 +360,18 @@ void HQHTTPRequest::handleBytesAvailable() {
         return;
     }
     rawResponseData_.append(inflateNow ? inflated : buffer);
+}
+
+void HQHTTPRequest::readOnAfterWindowReopened() {
+    {
+        std::lock_guard lock(cancelledLock_);
+        if (!stalledOnReceiveWindow_)
+            return;
+        stalledOnReceiveWindow_ = false;
+        // The wait was the owner's, not the server's.
+        lastActivityTime_ = fnd::Date::now();
+    }
+    handleNetworkEvent(net::kStreamEventHasBytesAvailable);
 }
 
 void HQHTTPRequest::handleStreamComplete() {

@@ -15,6 +15,9 @@ namespace {
 // OpenSSL's number for TLS 1.3 (TLS1_3_VERSION), without the OpenSSL headers.
 constexpr int kTls13Version = 0x0304;
 
+// The transport's reads of a body passed on chunk by chunk (the curl program reads in 100 KiB).
+constexpr int kStreamingReceiveBufferBytes = 100 * 1024;
+
 // The body handed to the transport: from memory or from a file; every read counts towards the
 // bandwidth of the current second and, while throttled, is held to the upload allowance.
 class HQBodySource : public net::BodySource {
@@ -345,6 +348,12 @@ void HQHTTPRequest::startRequest() {
     if (settings_.shouldUseVOIPSocket)
         HQ_LOG(TVNLOG_DEBUG1, u"[CONNECTION] Request %@ Error setting VOIP property", hqDescribe(this));
 
+    // A body passed on chunk by chunk is usually a large download: received in larger reads.
+    const auto delegate = delegate_.lock();
+    if ((delegate && delegate->respondsTo(settings_.didReceiveDataSelector)) ||
+        (blocks_ && blocks_->dataReceivedBlock))
+        readStream_->setReceiveBufferSize(kStreamingReceiveBufferBytes);
+
     std::weak_ptr<HQHTTPRequest> weakSelf = self();
     readStream_->setClient([weakSelf](int event) {
         if (auto strong = weakSelf.lock())
@@ -414,6 +423,9 @@ void HQHTTPRequest::updateStatus() {
 bool HQHTTPRequest::shouldTimeOut() {
     std::lock_guard lock(cancelledLock_);
     if (!readStream_ || !readStreamIsScheduled_ || !lastActivityTime_ || settings_.timeOutSeconds <= 0)
+        return false;
+    // Waiting for the owner to be done with chunks already passed on is no silence of the server.
+    if (stalledOnReceiveWindow_)
         return false;
     const double idle = -lastActivityTime_->timeIntervalSinceNow();
     if (idle <= settings_.timeOutSeconds)

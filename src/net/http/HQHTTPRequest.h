@@ -2,7 +2,8 @@
 //
 // One instance sends one HTTP request and receives its response, either as an operation on the shared
 // queue (startAsynchronous: every transfer runs on the one network thread, callbacks arrive on the
-// main thread) or on the calling thread (startSynchronous: returns when the request has completed;
+// main thread, or the headers, body chunks and outcome on the settings' callback queue) or on the
+// calling thread (startSynchronous: returns when the request has completed;
 // header and data callbacks run on that thread). The owner configures the request (method, headers,
 // body, credentials, time-out, certificate checks, blocks), starts it, and reads the result in the
 // completion or failure block, or after startSynchronous returns: responseStatusCode,
@@ -51,6 +52,7 @@ class HttpResponseHead;
 } // namespace net
 class HQHTTPAuthentication;
 class HQDataDecompressor;
+class HQReceiveWindow;
 struct HQConnectionEntry;
 struct HQCredentialEntry;
 class QFile;
@@ -264,6 +266,9 @@ public:
     // What the request has done so far.
     HQHTTPRequestStatus status() const;
     bool isSynchronous() const;
+    // The flow control of the body passed on chunk by chunk: null until the first chunk is passed
+    // on (or when the settings ask for none).
+    std::shared_ptr<HQReceiveWindow> receiveWindow() const;
 
 public:
     // Internal: use requestWithURL.
@@ -312,6 +317,11 @@ private:
     // The one completion or failure callback of the request.
     void reportOutcome(Outcome outcome);
     void passOnReceivedData(const QByteArray& data);
+    // Runs `deliver` where the owner hears from the request: the callback queue, else the main thread.
+    void deliverToOwner(std::function<void()> deliver);
+    // The window chunks are passed on through, made on first use; null when there is none.
+    std::shared_ptr<HQReceiveWindow> receiveWindowForPassingOn();
+    void readOnAfterWindowReopened();
     void releaseBlocksOnMainThread();
     void updateProgressIndicators();
     void updateUploadProgress();
@@ -426,6 +436,9 @@ private:
     std::shared_ptr<net::RunLoop> requestLoop_;
     std::uint64_t statusTimer_ = 0;
     std::unique_ptr<HQDataDecompressor> dataDecompressor_;
+    std::shared_ptr<HQReceiveWindow> receiveWindow_;
+    // The body waits in the stream until the owner is done with chunks already passed on.
+    bool stalledOnReceiveWindow_ = false;
     HQHTTPRequestPtr PACFileRequest_;
     std::unique_ptr<Blocks> blocks_;
     std::atomic<bool> reportedOutcome_{false};

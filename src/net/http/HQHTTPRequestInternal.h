@@ -8,6 +8,8 @@
 #include "net/http/HQDataCompression.h"
 #include "net/http/HQHTTPAuthentication.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQReceiveWindow.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/net/HttpReadStream.h"

@@ -22,6 +22,9 @@
 #include <vector>
 
 class HQCacheDelegate;
+namespace fnd {
+class DispatchQueue;
+}
 
 struct HQHTTPRequestSettings {
     // Body --------------------------------------------------------------------------------------------
@@ -118,6 +121,14 @@ struct HQHTTPRequestSettings {
     HQDelegateOperation didFinishSelector = HQDelegateOperation::RequestFinished;
     HQDelegateOperation didFailSelector = HQDelegateOperation::RequestFailed;
     HQDelegateOperation didReceiveDataSelector = HQDelegateOperation::RequestDidReceiveData;
+
+    // Delivery -------------------------------------------------------------------------------------------
+    // A serial queue that the response headers, the body chunks and the completion or failure are
+    // delivered on (to the delegate and the blocks), in that order, instead of the main thread.
+    std::shared_ptr<fnd::DispatchQueue> callbackQueue;
+    // Flow control of a body passed on chunk by chunk (HQReceiveWindow): at most about this many bytes
+    // delivered and not yet done with at once; 0 passes chunks on without a bound.
+    qint64 receiveWindowBytes = 1024 * 1024;
 
     // The owner's own ---------------------------------------------------------------------------------------
     QVariantMap userInfo;

@@ -2,6 +2,7 @@
 
 #include "platform/net/CurlGlobal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
@@ -14,8 +15,8 @@ namespace net {
 
 namespace {
 
-constexpr qsizetype kBackpressureLimit = 1024 * 1024;
 constexpr qsizetype kBackpressureResume = 256 * 1024;
+constexpr qsizetype kFirstChunkBytes = 16 * 1024;
 
 std::mutex& caMutex() {
     static auto* mutex = new std::mutex;
@@ -136,8 +137,12 @@ CURL* takeEasyHandle() {
     return curl_easy_init();
 }
 
-void giveBackEasyHandle(CURL* easy) {
+void giveBackEasyHandle(CURL* easy, bool reusable) {
     curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+    if (!reusable) {
+        curl_easy_cleanup(easy);
+        return;
+    }
     curl_easy_reset(easy);
     {
         std::lock_guard lock(idleEasyMutex());
@@ -151,6 +156,33 @@ void giveBackEasyHandle(CURL* easy) {
 }
 
 } // namespace
+
+// PiecePool ---------------------------------------------------------------------------------------
+
+namespace {
+// Enough for the pieces a stream and a receive window hold at once.
+constexpr std::size_t kPooledPieces = 16;
+} // namespace
+
+void PiecePool::giveBack(QByteArray&& piece) {
+    if (!piece.isDetached() || piece.capacity() != HttpReadStream::kChunkBytes)
+        return;
+    // The last other holder let go on its own thread: its reads of the bytes come before the reuse.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    piece.resize(0);
+    std::lock_guard lock(mutex_);
+    if (pieces_.size() < kPooledPieces)
+        pieces_.push_back(std::move(piece));
+}
+
+std::optional<QByteArray> PiecePool::take() {
+    std::lock_guard lock(mutex_);
+    if (pieces_.empty())
+        return std::nullopt;
+    QByteArray piece = std::move(pieces_.back());
+    pieces_.pop_back();
+    return piece;
+}
 
 // ConnectionGroup ---------------------------------------------------------------------------------
 
@@ -278,7 +310,7 @@ void HttpReadStream::setPaused(bool paused) {
     if (!inMulti_ || paused == paused_)
         return;
     paused_ = paused;
-    if (!paused && pausedForBackpressure_ && buffer_.size() - readOffset_ > kBackpressureResume) {
+    if (!paused && pausedForBackpressure_ && buffered_ > kBackpressureResume) {
         // Keep the receive side waiting for the reader.
         curl_easy_pause(easy_, CURLPAUSE_RECV | CURLPAUSE_SEND_CONT);
         return;
@@ -330,7 +362,7 @@ void HttpReadStream::close() {
     if (loop_)
         loop_->removeSource(this);
     if (easy_) {
-        giveBackEasyHandle(easy_);
+        giveBackEasyHandle(easy_, receiveBufferSize_ <= 0);
         easy_ = nullptr;
     }
     if (headerList_) {
@@ -370,6 +402,8 @@ bool HttpReadStream::configure() {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (receiveBufferSize_ > 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(receiveBufferSize_));
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      message_.isHttpVersionOne() ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
@@ -527,18 +561,41 @@ size_t HttpReadStream::headerCallback(char* data, size_t size, size_t count, voi
 size_t HttpReadStream::writeCallback(char* data, size_t size, size_t count, void* stream) {
     auto* self = static_cast<HttpReadStream*>(stream);
     const size_t length = size * count;
-    if (self->buffer_.size() - self->readOffset_ > kBackpressureLimit) {
+    if (self->buffered_ > kBackpressureLimit) {
         self->pausedForBackpressure_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
     self->headAvailable_ = true;
-    if (self->readOffset_ > 0 && self->readOffset_ == self->buffer_.size()) {
-        self->buffer_.clear();
-        self->readOffset_ = 0;
-    }
-    self->buffer_.append(data, static_cast<qsizetype>(length));
+    self->appendBody(data, static_cast<qsizetype>(length));
     self->bytesEventArmed_ = true;
     return length;
+}
+
+void HttpReadStream::appendBody(const char* data, qsizetype length) {
+    buffered_ += length;
+    bodyBytesReceived_ += static_cast<quint64>(std::max<qsizetype>(length, 0));
+    // Into the last piece while it has room, the rest into new ones reserved at once: pieces grow
+    // with the body (a short body never holds a large piece) up to kChunkBytes, are filled to the
+    // brim and never moved.
+    while (length > 0) {
+        if (chunks_.empty() || chunks_.back().capacity() == chunks_.back().size()) {
+            const auto grown = static_cast<qsizetype>(
+                std::clamp<quint64>(bodyBytesReceived_ - static_cast<quint64>(length), kFirstChunkBytes,
+                                    static_cast<quint64>(kChunkBytes)));
+            std::optional<QByteArray> reused;
+            if (grown == kChunkBytes)
+                reused = piecePool_->take();
+            QByteArray chunk = reused ? std::move(*reused) : QByteArray();
+            if (!reused)
+                chunk.reserve(grown);
+            chunks_.push_back(std::move(chunk));
+        }
+        QByteArray& back = chunks_.back();
+        const qsizetype part = std::min(length, back.capacity() - back.size());
+        back.append(data, part);
+        data += part;
+        length -= part;
+    }
 }
 
 size_t HttpReadStream::readCallback(char* data, size_t size, size_t count, void* stream) {
@@ -573,26 +630,54 @@ int HttpReadStream::seekCallback(void* stream, long long offset, int origin) {
 }
 
 qint64 HttpReadStream::read(char* buffer, qint64 max) {
-    const qint64 available = buffer_.size() - readOffset_;
-    const qint64 count = std::min(available, max);
-    if (count <= 0)
-        return 0;
-    std::memcpy(buffer, buffer_.constData() + readOffset_, static_cast<size_t>(count));
-    readOffset_ += count;
-    if (readOffset_ == buffer_.size()) {
-        buffer_.clear();
-        readOffset_ = 0;
-    } else if (readOffset_ > kBackpressureLimit) {
-        buffer_.remove(0, readOffset_);
-        readOffset_ = 0;
+    qint64 count = 0;
+    while (count < max && !chunks_.empty()) {
+        const QByteArray& front = chunks_.front();
+        const qint64 take = std::min<qint64>(front.size() - readOffset_, max - count);
+        std::memcpy(buffer + count, front.constData() + readOffset_, static_cast<size_t>(take));
+        count += take;
+        readOffset_ += take;
+        if (readOffset_ == front.size()) {
+            chunks_.pop_front();
+            readOffset_ = 0;
+        }
     }
-    bytesEventArmed_ = buffer_.size() > readOffset_;
-    if (pausedForBackpressure_ && buffer_.size() - readOffset_ < kBackpressureResume && scheduled_ &&
-        inMulti_) {
+    buffered_ -= count;
+    if (count > 0)
+        afterRead();
+    return count;
+}
+
+QByteArray HttpReadStream::takeBytes(qint64 max) {
+    if (chunks_.empty() || max <= 0)
+        return {};
+    QByteArray taken;
+    QByteArray& front = chunks_.front();
+    const qint64 available = front.size() - readOffset_;
+    if (readOffset_ == 0 && available <= max) {
+        taken = std::move(front);
+        chunks_.pop_front();
+    } else {
+        const qint64 count = std::min(available, max);
+        taken = QByteArray(front.constData() + readOffset_, static_cast<qsizetype>(count));
+        readOffset_ += count;
+        if (readOffset_ == front.size()) {
+            chunks_.pop_front();
+            readOffset_ = 0;
+        }
+    }
+    buffered_ -= taken.size();
+    afterRead();
+    return taken;
+}
+
+void HttpReadStream::afterRead() {
+    bytesEventArmed_ = buffered_ > 0;
+    // Resuming may call the write callback at once: every count above is already up to date.
+    if (pausedForBackpressure_ && buffered_ < kBackpressureResume && scheduled_ && inMulti_) {
         pausedForBackpressure_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
     }
-    return count;
 }
 
 std::optional<HttpResponseHead> HttpReadStream::responseHeader() const {
@@ -604,7 +689,7 @@ std::optional<HttpResponseHead> HttpReadStream::responseHeader() const {
 bool HttpReadStream::hasPendingEvent() const {
     if (!scheduled_ || !opened_ || closed_ || !client_)
         return false;
-    if (buffer_.size() > readOffset_)
+    if (buffered_ > 0)
         return bytesEventArmed_;
     return done_ && !terminalDelivered_;
 }
@@ -612,7 +697,7 @@ bool HttpReadStream::hasPendingEvent() const {
 void HttpReadStream::deliverPendingEvent() {
     auto keepAlive = shared_from_this();
     int event = kStreamEventNone;
-    if (buffer_.size() > readOffset_) {
+    if (buffered_ > 0) {
         bytesEventArmed_ = false;
         event = kStreamEventHasBytesAvailable;
     } else if (done_ && !terminalDelivered_) {

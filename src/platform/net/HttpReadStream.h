@@ -26,10 +26,12 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace net {
 
@@ -101,6 +103,20 @@ struct ProxySettings {
     Type type = Type::Http;
 };
 
+// Body pieces handed back by whoever was done with them, for their stream to fill again: a long body
+// is then received into the same few pieces instead of fresh memory for every one. Any thread.
+class PiecePool {
+public:
+    // Keeps `piece` for reuse when nobody else holds it and it has a full piece's capacity.
+    void giveBack(QByteArray&& piece);
+    // An empty piece of a full piece's capacity, when one was given back.
+    std::optional<QByteArray> take();
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> pieces_;
+};
+
 // A stream belongs to the thread of the loop it is scheduled on: every call but the settings before
 // scheduling is made there, and when the last reference goes elsewhere the stream is closed and
 // destroyed there all the same.
@@ -117,6 +133,9 @@ public:
     void setTlsSettings(TlsSettings settings) { tls_ = std::move(settings); }
     void setProxy(std::optional<ProxySettings> proxy) { proxy_ = std::move(proxy); }
     void setConnectionGroup(std::shared_ptr<ConnectionGroup> group) { group_ = std::move(group); }
+    // The size of the transport's reads of the response (0: libcurl's 16 KiB). A transfer with a
+    // larger one does not give its handle to the next stream: the handle keeps the buffer.
+    void setReceiveBufferSize(int bytes) { receiveBufferSize_ = bytes; }
     const std::shared_ptr<ConnectionGroup>& connectionGroup() const { return group_; }
 
     void setClient(Client client) { client_ = std::move(client); }
@@ -130,9 +149,21 @@ public:
     // Ends the transfer; no event follows.
     void close();
 
-    bool hasBytesAvailable() const { return buffer_.size() > readOffset_; }
-    // Up to `max` waiting body bytes.
+    bool hasBytesAvailable() const { return buffered_ > 0; }
+    // Up to `max` waiting body bytes, copied into `buffer`.
     qint64 read(char* buffer, qint64 max);
+    // Up to `max` waiting body bytes as an array of their own: the bytes arrive in pieces of up to
+    // kChunkBytes, and a whole piece no longer than `max` is handed over as it is, without a copy.
+    // Empty when nothing waits.
+    QByteArray takeBytes(qint64 max);
+    // How many body bytes wait to be read.
+    qint64 bytesWaiting() const { return buffered_; }
+    // The largest piece the body is kept in (and so handed over by takeBytes).
+    static constexpr qsizetype kChunkBytes = 256 * 1024;
+    // Where the pieces takeBytes handed over may be given back (PiecePool::giveBack).
+    const std::shared_ptr<PiecePool>& piecePool() const { return piecePool_; }
+    // Waiting bytes beyond which the transfer is paused until the reader catches up.
+    static constexpr qsizetype kBackpressureLimit = 1024 * 1024;
     // The response head, once available.
     std::optional<HttpResponseHead> responseHeader() const;
     // The failure, after kStreamEventErrorOccurred.
@@ -177,6 +208,7 @@ private:
     std::optional<ProxySettings> proxy_;
     std::shared_ptr<ConnectionGroup> group_;
     bool groupAttached_ = false;
+    int receiveBufferSize_ = 0;
     Client client_;
 
     void* easy_ = nullptr;
@@ -193,8 +225,15 @@ private:
 
     HttpResponseHead head_;
     bool headAvailable_ = false;
-    QByteArray buffer_;
+    void appendBody(const char* data, qsizetype length);
+    void afterRead();
+
+    // The body bytes not read yet, in pieces; the first one read up to readOffset_.
+    std::deque<QByteArray> chunks_;
     qsizetype readOffset_ = 0;
+    qint64 buffered_ = 0;
+    std::shared_ptr<PiecePool> piecePool_ = std::make_shared<PiecePool>();
+    quint64 bodyBytesReceived_ = 0;
     bool bytesEventArmed_ = false;
     bool pausedForBackpressure_ = false;
     bool bodyPausePending_ = false;

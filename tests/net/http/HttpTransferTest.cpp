@@ -1,13 +1,18 @@
 // HQHTTPRequest transfers against nginx and the python3 peer: bandwidth throttling, upload progress,
-// downloads to a file and their resumption, the response cache, the delegate, queue and progress
-// receivers, and one outcome per request whatever its callbacks do.
+// downloads to a file and their resumption, the flow control of a body passed on to a slow owner,
+// the response cache, the delegate, queue and progress receivers, and one outcome per request
+// whatever its callbacks do.
 #include "HttpTestSupport.h"
+#include "net/http/HQReceiveWindow.h"
 #include "platform/foundation/Codec.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace http_transfer_test {
 
@@ -98,6 +103,107 @@ const std::set<HQDelegateOperation> kAllOperations{HQDelegateOperation::RequestS
                                                    HQDelegateOperation::RequestIncrementDownloadSizeBy,
                                                    HQDelegateOperation::RequestIncrementUploadSizeBy};
 } // namespace
+
+// Flow control of a body passed on --------------------------------------------------------------------
+
+// nginx sends 24 MiB as fast as loopback goes to an owner that takes its time over each chunk (and
+// over one chunk longer than the request's time-out): what the request has read and not yet seen
+// consumed stays within its receive window and one piece, the window really filled (so the network
+// was held back), the owner's wait is no time-out, and every byte arrives in order. Headers, chunks
+// and the outcome come on the callback queue.
+TEST_F(HttpTest, SlowOwnerHoldsTheBodyInFlightToTheReceiveWindow) {
+    constexpr qint64 kBody = 24 * 1024 * 1024;
+    constexpr qint64 kWindow = 512 * 1024;
+    peers::nginx();
+    const QString name = u"flow-%1.bin"_s.arg(QCoreApplication::applicationPid());
+    const QString path = peers::stateDirectory() + u"/www/"_s + name;
+    QByteArray body(kBody, Qt::Uninitialized);
+    for (qint64 i = 0; i < kBody; ++i)
+        body[i] = static_cast<char>((i * 7919 + i / 4093) & 0xff);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(body), kBody);
+    }
+    struct RemoveFile {
+        QString path;
+        ~RemoveFile() { QFile::remove(path); }
+    } removeFile{path};
+
+    const auto queue = fnd::DispatchQueue::createSerial(u"SlowOwner"_s);
+    auto request = HQHTTPRequest::requestWithURL(nginxFile(u"/"_s + name));
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.allowCompressedResponse = false;
+        settings.callbackQueue = queue;
+        settings.receiveWindowBytes = kWindow;
+        settings.timeOutSeconds = 1;
+    });
+    struct Seen {
+        std::mutex mutex;
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+        qint64 consumed = 0;
+        qint64 chunks = 0;
+        qint64 mostUnconsumed = 0;
+        qint64 mostInFlight = 0;
+        bool offQueue = false;
+        QStringList order;
+    };
+    auto seen = std::make_shared<Seen>();
+    const std::weak_ptr<HQHTTPRequest> weak = request;
+    const auto onQueue = [seen, queue](const QString& event) {
+        std::lock_guard lock(seen->mutex);
+        seen->offQueue = seen->offQueue || !queue->isCurrent();
+        if (seen->order.isEmpty() || seen->order.last() != event)
+            seen->order.push_back(event);
+    };
+    request->setHeadersReceivedBlock([onQueue](const HQHeaderMap&) { onQueue(u"headers"_s); });
+    request->setDataReceivedBlock([seen, weak, onQueue](const QByteArray& chunk) {
+        onQueue(u"data"_s);
+        const auto strong = weak.lock();
+        const qint64 read = strong ? static_cast<qint64>(strong->status().totalBytesRead) : 0;
+        const qint64 inFlight =
+            strong && strong->receiveWindow() ? strong->receiveWindow()->bytesInFlight() : 0;
+        {
+            std::lock_guard lock(seen->mutex);
+            seen->mostUnconsumed = std::max(seen->mostUnconsumed, read - seen->consumed);
+            seen->mostInFlight = std::max(seen->mostInFlight, inFlight);
+        }
+        // The slow owner: one long pause past the time-out, then a little for every chunk.
+        std::this_thread::sleep_for(std::chrono::milliseconds(seen->chunks == 3 ? 1500 : 3));
+        std::lock_guard lock(seen->mutex);
+        seen->hash.addData(chunk);
+        seen->consumed += chunk.size();
+        ++seen->chunks;
+    });
+    std::atomic<int> completions{0};
+    std::atomic<int> failures{0};
+    request->setCompletionBlock([&, onQueue] {
+        onQueue(u"completion"_s);
+        ++completions;
+    });
+    request->setFailedBlock([&, onQueue] {
+        onQueue(u"failure"_s);
+        ++failures;
+    });
+    request->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completions + failures > 0; }, 120));
+    queue->sync([] {});
+
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(seen->consumed, kBody);
+    EXPECT_EQ(seen->hash.result(), QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+    EXPECT_FALSE(seen->offQueue);
+    EXPECT_EQ(seen->order, (QStringList{u"headers"_s, u"data"_s, u"completion"_s}));
+    const qint64 piece = net::HttpReadStream::kChunkBytes;
+    EXPECT_LE(seen->mostUnconsumed, kWindow + piece);
+    EXPECT_LE(seen->mostInFlight, kWindow + piece);
+    ASSERT_TRUE(request->receiveWindow());
+    EXPECT_GE(request->receiveWindow()->peakBytesInFlight(), kWindow);
+    EXPECT_LE(request->receiveWindow()->peakBytesInFlight(), kWindow + piece);
+    EXPECT_EQ(request->receiveWindow()->bytesInFlight(), 0);
+}
 
 // Throttling and upload progress ----------------------------------------------------------------------
 
