@@ -78,6 +78,9 @@ struct ContextCore {
     ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
     std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
     std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
+    // The members of a relationship kept as a set (a join table or the inverse's column) as the last
+    // save or read left them, in key order: the unsaved changes of both sides taken back.
+    std::vector<ObjectKey> committedMemberKeys(ManagedObject& o, const PropertyDescription& p);
     void loadSet(ManagedObject& o, const PropertyDescription& p);
 
     // --- Relationship changes (keep inverses in step)
