@@ -72,29 +72,23 @@ std::optional<ObjectKey> ContextCore::keyForID(const ManagedObjectID& id) const 
 }
 
 ManagedObjectPtr ContextCore::registered(const ObjectKey& key) const {
-    const auto it = registry.find(key);
-    return it == registry.end() ? nullptr : it->second.lock();
+    return registry.lock(key);
 }
 
 void ContextCore::registerObject(const ManagedObjectPtr& o) {
-    registry[keyOf(*o)] = o;
+    registry.assign(keyOf(*o), o);
     if (registry.size() > purgeAt) {
-        for (auto it = registry.begin(); it != registry.end();) {
-            if (it->second.expired())
-                it = registry.erase(it);
-            else
-                ++it;
-        }
+        registry.removeExpired();
         purgeAt = std::max<size_t>(4096, registry.size() * 2);
     }
 }
 
 void ContextCore::unregister(ManagedObject& o) {
-    const auto it = registry.find(keyOf(o));
-    if (it != registry.end()) {
-        auto live = it->second.lock();
+    const ObjectKey key = keyOf(o);
+    if (auto* slot = registry.find(key)) {
+        auto live = slot->lock();
         if (!live || live.get() == &o)
-            registry.erase(it);
+            registry.erase(key);
     }
 }
 

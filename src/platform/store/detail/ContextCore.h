@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/detail/ObjectRegistry.h"
 #include "platform/store/detail/Query.h"
 #include "platform/store/detail/Schema.h"
 
@@ -35,7 +36,7 @@ struct ContextCore {
     QString storeIdentifier;
     std::shared_ptr<Connection> connectionHandle;
 
-    std::unordered_map<ObjectKey, std::weak_ptr<ManagedObject>, ObjectKeyHash> registry;
+    ObjectRegistry registry;
     size_t purgeAt = 4096;
     std::vector<ManagedObjectPtr> tracked; // objects with changes, held strongly
     std::vector<ManagedObjectPtr> pendingDeletions;
