@@ -1,8 +1,9 @@
 // The object store against raw SQLite on the same table, in the same run.
 //
 // Reported, not asserted: inserting and saving 10,000 message-sized objects in one context against a
-// loop of prepared-statement inserts of the same rows in one transaction, and fetching them back by a
-// predicate with a sort against the same SELECT stepped by hand; each pair is printed as a ratio.
+// loop of prepared-statement inserts of the same rows in one transaction (into a new store file, and
+// into a store that stays open), and fetching them back by a predicate with a sort against the same
+// SELECT stepped by hand; each pair is printed as a ratio.
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "storebench/StoreBenchModel.h"
@@ -94,44 +95,65 @@ void bindText(sqlite3_stmt* st, int index, const QString& text) {
     sqlite3_bind_text16(st, index, text.utf16(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
 }
 
+// The reference's inserts over an open connection, in one transaction.
+struct RawWriter {
+    explicit RawWriter(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO BenchMessage (_pk, _entity, itemId, conversationId, subject, fromAddress, "
+            "toAddresses, "
+            "preview, "
+            "folderId, dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            -1, &st, nullptr);
+    }
+    ~RawWriter() {
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    void fill() {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const RowValues v = rowValues(i);
+            sqlite3_bind_int64(st, 1, i + 1);
+            sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
+            bindText(st, 3, v.itemId);
+            bindText(st, 4, v.conversationId);
+            bindText(st, 5, v.subject);
+            bindText(st, 6, v.fromAddress);
+            bindText(st, 7, v.toAddresses);
+            bindText(st, 8, v.preview);
+            bindText(st, 9, v.folderId);
+            sqlite3_bind_int64(st, 10, v.dateMs);
+            sqlite3_bind_int64(st, 11, v.size);
+            sqlite3_bind_int64(st, 12, v.importance);
+            sqlite3_bind_int64(st, 13, v.bodyType);
+            sqlite3_bind_int64(st, 14, v.isRead);
+            sqlite3_bind_int64(st, 15, v.isFlagged);
+            sqlite3_bind_int64(st, 16, v.hasAttachments);
+            sqlite3_bind_double(st, 17, v.score);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+};
+
 void fillRaw(const QString& path) {
+    RawWriter(path).fill();
+}
+
+// Empties the table through a connection of its own, as another writer would.
+void emptyTable(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO BenchMessage (_pk, _entity, itemId, conversationId, subject, fromAddress, toAddresses, "
-        "preview, "
-        "folderId, dateReceived, size, importance, bodyType, isRead, isFlagged, hasAttachments, score) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        -1, &st, nullptr);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        const RowValues v = rowValues(i);
-        sqlite3_bind_int64(st, 1, i + 1);
-        sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
-        bindText(st, 3, v.itemId);
-        bindText(st, 4, v.conversationId);
-        bindText(st, 5, v.subject);
-        bindText(st, 6, v.fromAddress);
-        bindText(st, 7, v.toAddresses);
-        bindText(st, 8, v.preview);
-        bindText(st, 9, v.folderId);
-        sqlite3_bind_int64(st, 10, v.dateMs);
-        sqlite3_bind_int64(st, 11, v.size);
-        sqlite3_bind_int64(st, 12, v.importance);
-        sqlite3_bind_int64(st, 13, v.bodyType);
-        sqlite3_bind_int64(st, 14, v.isRead);
-        sqlite3_bind_int64(st, 15, v.isFlagged);
-        sqlite3_bind_int64(st, 16, v.hasAttachments);
-        sqlite3_bind_double(st, 17, v.score);
-        if (sqlite3_step(st) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(st);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(st);
+    if (sqlite3_exec(db, "DELETE FROM BenchMessage", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
     sqlite3_close(db);
 }
 
@@ -153,6 +175,35 @@ void BM_RawSqliteInsert(benchmark::State& state) {
         openStore(path);
         state.ResumeTiming();
         fillRaw(path);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same rows into a store that stays open between saves, as the application's does: each side keeps
+// its store (the reference its connection and statement) and the table is emptied between iterations,
+// outside the timing. Opening a store file per save also times the heap: the operating system's pages
+// behind SQLite's page cache, handed back when a store closes, are faulted in again by the next one.
+void BM_StoreInsertAndSaveOpen(benchmark::State& state) {
+    const QString path = newPath();
+    auto coordinator = openStore(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyTable(path);
+        state.ResumeTiming();
+        fillWithStore(coordinator);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawSqliteInsertOpen(benchmark::State& state) {
+    const QString path = newPath();
+    openStore(path);
+    RawWriter writer(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyTable(path);
+        state.ResumeTiming();
+        writer.fill();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -228,6 +279,8 @@ void BM_RawSqliteSelectSorted(benchmark::State& state) {
 
 BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreInsertAndSaveOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteInsertOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreFetchSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteSelectSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -279,7 +332,8 @@ int main(int argc, char** argv) {
             std::printf("  %-38s store %8.2f ms, raw SQLite %8.2f ms, ratio %.2f\n", what, s, r, s / r);
     };
     std::printf("\nObject store against raw SQLite, %d message-sized rows (same run):\n", kRows);
-    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save (aim: within 1.5x)");
+    ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save, new file (aim: 1.5x)");
+    ratio("BM_StoreInsertAndSaveOpen", "BM_RawSqliteInsertOpen", "insert and save, open store (aim: 1.5x)");
     ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by predicate, sorted (aim: 1.3x)");
     return 0;
 }

@@ -108,7 +108,7 @@ private:
     // so that a burst of records is written as one batch: callers wake it only from Idle, or once
     // kWakeBatch records wait, not for every record.
     enum class ConsumerState { Busy, Idle, Gathering };
-    static constexpr std::size_t kWakeBatch = 64;
+    static constexpr std::size_t kWakeBatch = 256;
     ConsumerState consumerState_ = ConsumerState::Busy;
     int flushWaiters_ = 0;
 };

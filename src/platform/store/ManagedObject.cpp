@@ -339,6 +339,17 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList& keys) const
             out.insert(p->name(), ref.isNull() || !core_ ? QVariant()
                                                          : QVariant::fromValue(ManagedObjectID::make(
                                                                ref.root, ref.value, core_->storeIdentifier)));
+        } else {
+            QVariantList ids;
+            if (core_) {
+                for (const auto& k : core_->committedMemberKeys(const_cast<ManagedObject&>(*this), *p))
+                    ids << QVariant::fromValue(
+                        ManagedObjectID::make(k.root, k.value, core_->storeIdentifier));
+            }
+            if (p->isToMany())
+                out.insert(p->name(), ids);
+            else
+                out.insert(p->name(), ids.isEmpty() ? QVariant() : ids.front());
         }
     }
     return out;

@@ -111,7 +111,7 @@ public:
 
     // The changed attributes and relationships since the last save (relationships as ManagedObjectID
     // values, to-many ones as QVariantLists of them), and the saved values of the keys asked for
-    // (all when empty).
+    // (all when empty; relationships kept as sets give the members as last saved).
     QVariantMap changedValues() const;
     QVariantMap committedValuesForKeys(const QStringList& keys = {}) const;
 

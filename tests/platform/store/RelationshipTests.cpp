@@ -11,6 +11,8 @@
 #include "storetest/_Policy.h"
 #include "storetest/_Tag.h"
 
+#include <algorithm>
+
 namespace relationship_tests {
 
 using namespace store;
@@ -170,6 +172,83 @@ TEST_F(StoreTest, ManyToManyRelationshipsAreKeptFromBothSides) {
     ASSERT_TRUE(other->save().ok());
     EXPECT_EQ(rowCount(path_, QStringLiteral("_join_Message_tags")), 2);
     EXPECT_EQ(refetch<_Tag>(newContext(), work)->messagesSet().count(), 1);
+}
+
+// The ids of the objects, in the order committedValuesForKeys gives them (by key).
+QVariantList idList(const std::vector<ManagedObjectPtr>& objects) {
+    std::vector<ManagedObjectPtr> sorted = objects;
+    std::sort(sorted.begin(), sorted.end(), [](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+        return a->objectID().key() < b->objectID().key();
+    });
+    QVariantList ids;
+    for (const auto& o : sorted)
+        ids << QVariant::fromValue(o->objectID());
+    return ids;
+}
+
+TEST_F(StoreTest, CommittedValuesOfSetKeptRelationshipsAreTheLastSavedMembers) {
+    auto context = newContext();
+    Tree t = makeTree(context);
+    auto work = _Tag::insertInManagedObjectContext(context);
+    work->setName(QStringLiteral("work"));
+    auto policy = _Policy::insertInManagedObjectContext(context);
+    t.account->setPolicy(policy);
+    t.messages[0]->addTagsObject(work);
+    t.messages[1]->addTagsObject(work);
+    ASSERT_TRUE(context->save().ok());
+    const auto committed = [](const ManagedObjectPtr& o, const QString& key) {
+        return o->committedValuesForKeys({key}).value(key);
+    };
+    const auto m = [&](int i) -> ManagedObjectPtr { return t.messages[static_cast<size_t>(i)]; };
+
+    // Unsaved changes of every kind: a member moved away, one moved in, a new one, a deleted one, a join
+    // row removed and one added, the far side of a one-to-one emptied.
+    auto fresh = Message::insertInManagedObjectContext(context);
+    fresh->setFolder(t.inbox);
+    t.messages[0]->setFolder(t.sent);
+    context->deleteObject(t.messages[1]);
+    t.messages[0]->removeTagsObject(work);
+    t.messages[2]->addTagsObject(work);
+    t.account->setPolicy(nullptr);
+
+    struct Case {
+        ManagedObjectPtr object;
+        QString key;
+        QVariant saved;
+    };
+    const Case before[] = {
+        {t.inbox, QStringLiteral("messages"), idList({m(0), m(1), m(2)})},
+        {t.sent, QStringLiteral("messages"), QVariantList()},
+        {t.account, QStringLiteral("folders"), idList({t.inbox, t.sent})},
+        {work, QStringLiteral("messages"), idList({m(0), m(1)})},
+        {t.messages[2], QStringLiteral("tags"), QVariantList()},
+        {t.account, QStringLiteral("policy"), QVariant::fromValue(policy->objectID())},
+        {policy, QStringLiteral("account"), QVariant::fromValue(t.account->objectID())},
+    };
+    for (const auto& c : before)
+        EXPECT_EQ(committed(c.object, c.key), c.saved)
+            << c.object->entity().name().toStdString() << "." << c.key.toStdString();
+    // Asked for everything, the relationships are there too; a new object has no saved values.
+    EXPECT_TRUE(t.inbox->committedValuesForKeys().contains(QStringLiteral("messages")));
+    EXPECT_TRUE(fresh->committedValuesForKeys().isEmpty());
+
+    // Read in a context that never saw the objects, the saved members come from the store.
+    auto other = newContext();
+    EXPECT_EQ(committed(refetch<Folder>(other, t.inbox), QStringLiteral("messages")).toList().size(), 3);
+    EXPECT_EQ(committed(refetch<_Tag>(other, work), QStringLiteral("messages")).toList().size(), 2);
+
+    ASSERT_TRUE(context->save().ok());
+    const Case after[] = {
+        {t.inbox, QStringLiteral("messages"), idList({m(2), fresh})},
+        {t.sent, QStringLiteral("messages"), idList({m(0)})},
+        {work, QStringLiteral("messages"), idList({m(2)})},
+        {t.messages[2], QStringLiteral("tags"), idList({work})},
+        {t.account, QStringLiteral("policy"), QVariant()},
+        {policy, QStringLiteral("account"), QVariant()},
+    };
+    for (const auto& c : after)
+        EXPECT_EQ(committed(c.object, c.key), c.saved)
+            << c.object->entity().name().toStdString() << "." << c.key.toStdString();
 }
 
 TEST_F(StoreTest, ToOneWithoutInverseIsStoredAsIs) {

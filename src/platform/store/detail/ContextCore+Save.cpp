@@ -211,6 +211,7 @@ fnd::Status ContextCore::saveOnce() {
 
     for (int round = 0;; ++round) {
         std::vector<ManagedObjectPtr> due;
+        due.reserve(tracked.size());
         for (const auto& o : tracked) {
             if (o->changeStamp_ > o->willSaveStamp_ && !(o->inserted_ && o->deleted_) && o->core_ == this)
                 due.push_back(o);
@@ -279,20 +280,12 @@ fnd::Status ContextCore::saveOnce() {
             continue;
         }
         if (o->inserted_) {
-            // Registered again under the permanent key: the registry's node (under its temporary key,
-            // unique to this object) is moved rather than remade.
-            auto node = registry.extract(keyOf(*o));
+            // Registered again under the permanent key.
+            registry.erase(keyOf(*o));
             o->key_ = permanentKeys.at(o->key_);
             o->inserted_ = false;
             o->notifiedInsert_ = false;
-            if (node.empty()) {
-                registry[keyOf(*o)] = o;
-            } else {
-                node.key() = keyOf(*o);
-                node.mapped() = o;
-                if (auto placed = registry.insert(std::move(node)); !placed.inserted)
-                    placed.position->second = o;
-            }
+            registry.assign(keyOf(*o), o);
             changes->inserted.push_back(idOf(*o));
         } else {
             QStringList keys;

@@ -72,29 +72,23 @@ std::optional<ObjectKey> ContextCore::keyForID(const ManagedObjectID& id) const 
 }
 
 ManagedObjectPtr ContextCore::registered(const ObjectKey& key) const {
-    const auto it = registry.find(key);
-    return it == registry.end() ? nullptr : it->second.lock();
+    return registry.lock(key);
 }
 
 void ContextCore::registerObject(const ManagedObjectPtr& o) {
-    registry[keyOf(*o)] = o;
+    registry.assign(keyOf(*o), o);
     if (registry.size() > purgeAt) {
-        for (auto it = registry.begin(); it != registry.end();) {
-            if (it->second.expired())
-                it = registry.erase(it);
-            else
-                ++it;
-        }
+        registry.removeExpired();
         purgeAt = std::max<size_t>(4096, registry.size() * 2);
     }
 }
 
 void ContextCore::unregister(ManagedObject& o) {
-    const auto it = registry.find(keyOf(o));
-    if (it != registry.end()) {
-        auto live = it->second.lock();
+    const ObjectKey key = keyOf(o);
+    if (auto* slot = registry.find(key)) {
+        auto live = slot->lock();
         if (!live || live.get() == &o)
-            registry.erase(it);
+            registry.erase(key);
     }
 }
 
@@ -449,6 +443,47 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
 std::vector<ObjectKey> ContextCore::memberKeys(ManagedObject& o, const PropertyDescription& p) {
     auto& state = setState(o, p);
     std::vector<ObjectKey> keys(state.members.begin(), state.members.end());
+    std::sort(keys.begin(), keys.end(), keyLess);
+    return keys;
+}
+
+std::vector<ObjectKey> ContextCore::committedMemberKeys(ManagedObject& o, const PropertyDescription& p) {
+    if (o.inserted_ || o.key_ < 0 || p.storage() == PropertyDescription::Storage::Column || p.isAttribute())
+        return {};
+    auto& state = setState(o, p);
+    std::unordered_set<ObjectKey, ObjectKeyHash> saved;
+    if (p.storage() == PropertyDescription::Storage::JoinTable) {
+        // A changed join set keeps its members as saved until the next save.
+        for (const auto& k : state.dirty ? state.committed : state.members) {
+            if (!k.isTemporary())
+                saved.insert(k);
+        }
+    } else if (const PropertyDescription* inverse = p.inverseRelationship()) {
+        // Kept by the inverse's column: a member counts when that column, as saved, names this object.
+        const ObjectKey self = keyOf(o);
+        const auto savedTarget = [&](const ManagedObject& m) {
+            for (const auto& c : m.committed_) {
+                if (c.index == inverse->index())
+                    return c.ref;
+            }
+            return m.refs_[static_cast<size_t>(inverse->slot())];
+        };
+        for (const auto& k : state.members) {
+            if (k.isTemporary())
+                continue;
+            const auto m = registered(k);
+            // Unregistered and unread members are unchanged: the store put them in the set.
+            if (!m || !m->loaded_ || (!m->inserted_ && savedTarget(*m) == self))
+                saved.insert(k);
+        }
+        // Changed objects that pointed here when saved (moved away or deleted since).
+        for (const auto& t : tracked) {
+            if (t->core_ == this && !t->inserted_ && t->loaded_ &&
+                t->entity_->isKindOfEntity(inverse->entity()) && savedTarget(*t) == self)
+                saved.insert(keyOf(*t));
+        }
+    }
+    std::vector<ObjectKey> keys(saved.begin(), saved.end());
     std::sort(keys.begin(), keys.end(), keyLess);
     return keys;
 }

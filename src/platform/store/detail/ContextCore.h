@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/detail/ObjectRegistry.h"
 #include "platform/store/detail/Query.h"
 #include "platform/store/detail/Schema.h"
 
@@ -35,7 +36,7 @@ struct ContextCore {
     QString storeIdentifier;
     std::shared_ptr<Connection> connectionHandle;
 
-    std::unordered_map<ObjectKey, std::weak_ptr<ManagedObject>, ObjectKeyHash> registry;
+    ObjectRegistry registry;
     size_t purgeAt = 4096;
     std::vector<ManagedObjectPtr> tracked; // objects with changes, held strongly
     std::vector<ManagedObjectPtr> pendingDeletions;
@@ -78,6 +79,9 @@ struct ContextCore {
     ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
     std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
     std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
+    // The members of a relationship kept as a set (a join table or the inverse's column) as the last
+    // save or read left them, in key order: the unsaved changes of both sides taken back.
+    std::vector<ObjectKey> committedMemberKeys(ManagedObject& o, const PropertyDescription& p);
     void loadSet(ManagedObject& o, const PropertyDescription& p);
 
     // --- Relationship changes (keep inverses in step)

@@ -1,0 +1,77 @@
+// The identity map's table: random registrations, removals and look-ups against a standard map,
+// with enough keys that entries collide and removals move their neighbours back.
+#include "platform/store/detail/ContextCore.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+
+namespace object_registry_tests {
+
+using store::ManagedObject;
+using store::ManagedObjectPtr;
+using store::detail::ObjectKey;
+using store::detail::ObjectRegistry;
+
+// Two table roots: only their addresses matter to the registry.
+alignas(8) const char kRoots[2][8] = {};
+
+ObjectKey keyFor(int n) {
+    return ObjectKey{reinterpret_cast<const store::EntityDescription*>(kRoots[n % 2]), n / 2 - 300};
+}
+
+ManagedObjectPtr newObject() {
+    return std::make_shared<ManagedObject>(store::detail::Access::init(nullptr));
+}
+
+TEST(ObjectRegistry, RandomChangesMatchAStandardMap) {
+    std::mt19937 random(20261218);
+    ObjectRegistry registry;
+    std::map<int, ManagedObjectPtr> expected;
+    for (int step = 0; step < 40000; ++step) {
+        const int n = static_cast<int>(random() % 1500);
+        switch (random() % 4) {
+        case 0:
+        case 1: {
+            auto o = newObject();
+            registry.assign(keyFor(n), o);
+            expected[n] = o;
+            break;
+        }
+        case 2:
+            EXPECT_EQ(registry.erase(keyFor(n)), expected.erase(n) == 1) << "step " << step;
+            break;
+        default:
+            EXPECT_EQ(registry.lock(keyFor(n)), expected.count(n) ? expected[n] : nullptr) << "step " << step;
+        }
+        ASSERT_EQ(registry.size(), expected.size()) << "step " << step;
+    }
+    // Every entry is still reachable, and the visit meets each once.
+    for (const auto& [n, o] : expected)
+        EXPECT_EQ(registry.lock(keyFor(n)), o);
+    size_t visited = 0;
+    for (const auto& [key, weak] : registry) {
+        ++visited;
+        EXPECT_FALSE(key.isNull());
+        EXPECT_FALSE(weak.expired());
+    }
+    EXPECT_EQ(visited, expected.size());
+
+    // Entries whose objects are gone are dropped; the others stay.
+    size_t kept = 0;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (it->first % 3 == 0)
+            it->second.reset();
+        else
+            ++kept;
+    }
+    registry.removeExpired();
+    EXPECT_EQ(registry.size(), kept);
+    for (const auto& [n, o] : expected)
+        EXPECT_EQ(registry.lock(keyFor(n)), o);
+    registry.clear();
+    EXPECT_TRUE(registry.empty());
+    EXPECT_EQ(registry.lock(keyFor(1)), nullptr);
+}
+
+} // namespace object_registry_tests
