@@ -235,6 +235,18 @@ QString ListenerServiceDeleteRequest::getURLString() const {
         listenerServiceHostname, tenantId, registrationToken, listenerServiceAPIVersion);
 }
 
+QString ListenerServiceDeviceRegistrationStatusRequest::getLoggedURLString() const {
+    return ListenerServiceURIBuilder::listenerServiceURLForListenerServiceHostname(
+        listenerServiceHostname, tenantId, listenerTokenLogHash(listenerServiceToken),
+        listenerServiceAPIVersion);
+}
+
+QString ListenerServiceDeleteRequest::getLoggedURLString() const {
+    return ListenerServiceURIBuilder::listenerServiceURLForListenerServiceHostname(
+        listenerServiceHostname, tenantId, listenerTokenLogHash(registrationToken),
+        listenerServiceAPIVersion);
+}
+
 // ---- Replies ----------------------------------------------------------------------------------------
 
 QString ListenerServiceDeviceRegistrationResponse::tokenFromServer() const {
@@ -354,7 +366,8 @@ std::shared_ptr<AsyncOperationHandle> ListenerServiceEngine::deviceRegistrationS
                 finishListenerRequest(
                     request, response, http, {200, 401, 404},
                     u"Listener service registration status request failed with HTTP status %d"_s);
-            });
+            },
+            request->getLoggedURLString());
     });
 }
 
@@ -369,7 +382,8 @@ ListenerServiceEngine::deleteRequest(const std::shared_ptr<ListenerServiceDelete
             [request](const ResponsePtr& response, const HQHTTPRequestPtr& http) {
                 finishListenerRequest(request, response, http, {204},
                                       u"Listener service delete request failed with HTTP status %d"_s);
-            });
+            },
+            request->getLoggedURLString());
     });
 }
 

@@ -80,6 +80,9 @@ public:
 
     // The text of the request's URL, or null.
     virtual QString getURLString() const = 0;
+    // The URL as the transport's log lines show it: null for the URL itself; the requests whose path
+    // carries the listener token show the SHA-256 of the token's part before "$" in its place.
+    virtual QString getLoggedURLString() const { return {}; }
 
     SuccessCallback successCallback;
     FailureCallback failureCallback;
@@ -126,12 +129,14 @@ public:
 class ListenerServiceDeviceRegistrationStatusRequest : public ListenerServiceRequest {
 public:
     QString getURLString() const override;
+    QString getLoggedURLString() const override;
     QString listenerServiceToken;
 };
 
 class ListenerServiceDeleteRequest : public ListenerServiceRequest {
 public:
     QString getURLString() const override;
+    QString getLoggedURLString() const override;
     QString registrationToken;
 };
 

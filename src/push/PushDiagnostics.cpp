@@ -1,11 +1,13 @@
 #include "push/PushDiagnostics.h"
 
+#include "activesync/services/SendMailService.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASTestManager.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
 #include "ews/EWSController.h"
 #include "logging/TvnLog.h"
+#include "mail/MessageItem.h"
 #include "platform/foundation/Dispatch.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
@@ -165,9 +167,22 @@ void PushDiagnostics::install() {
     TestMailServices::setPushRegistrationStarter(startPushRegistration);
 }
 
+void PushDiagnostics::installTestMailOutbox() {
+    TestMailServices::setTestMailQueue([](const std::shared_ptr<MessageItem>& message) {
+        if (!message || message->objectID().isTemporaryID())
+            return false;
+        const auto outbox = SendMailService::sharedInstance();
+        outbox->setProtectedDataAvailable(true);
+        outbox->queueMessageForDeliveryWithMessageId(message->objectID(), QString(), QString(), QString(), 0,
+                                                     0, {}, 1, nullptr);
+        return true;
+    });
+}
+
 void PushDiagnostics::uninstall() {
     PushRegistrationSwitch::setProvider({});
     TestMailServices::setPushRegistrationStarter({});
+    TestMailServices::setTestMailQueue({});
     std::lock_guard lock(hooksMutex());
     hooksOfCurrentTest().reset();
 }

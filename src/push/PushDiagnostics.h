@@ -36,8 +36,11 @@ private:
 namespace PushDiagnostics {
 // Installs the push switch and the push registration starter of the diagnostics tool.
 void install();
-// Removes both (the tool's defaults: push off).
+// Removes both (the tool's defaults: push off) and the test mail's outbox.
 void uninstall();
+// The test mail of a run with push goes through the outbox service: told that protected data is
+// available, it queues the saved message as a plain mail (no S/MIME, image quality 1).
+void installTestMailOutbox();
 // The hooks of the test under way, or null.
 std::shared_ptr<EASTestPushHooks> currentHooks();
 } // namespace PushDiagnostics

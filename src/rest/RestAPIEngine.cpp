@@ -67,10 +67,13 @@ HQHTTPRequestPtr RestAPIEngine::sendSingle(const QString& urlString, const QStri
                                            const std::optional<QByteArray>& body,
                                            std::optional<double> timeOut, bool isDelete,
                                            AllocateObjectBlock allocateObjectBlock,
-                                           CompletionBlock completionBlock) {
+                                           CompletionBlock completionBlock, const QString& loggedUrlString) {
     HQHTTPRequestPtr request = buildRequest(urlString, method, body);
-    if (timeOut)
-        request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = *timeOut; });
+    request->changeSettings([&](HQHTTPRequestSettings& settings) {
+        if (timeOut)
+            settings.timeOutSeconds = *timeOut;
+        settings.loggedURLString = loggedUrlString;
+    });
     // The handlers hold the request without owning it (it owns them).
     std::weak_ptr<HQHTTPRequest> weakRequest = request;
     request->setCompletionBlock([weakRequest, isDelete, allocateObjectBlock, completionBlock]() {
@@ -124,9 +127,9 @@ HQHTTPRequestPtr RestAPIEngine::sendMultiple(const QString& urlString, const QSt
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncPostRequestForSingleObjectWithUrlString(
     const QString& urlString, const QByteArray& data, AllocateObjectBlock allocateObjectBlock,
-    CompletionBlock completionBlock) {
+    CompletionBlock completionBlock, const QString& loggedUrlString) {
     return sendSingle(urlString, QStringLiteral("POST"), data, kSingleObjectPostTimeOutSeconds, false,
-                      std::move(allocateObjectBlock), std::move(completionBlock));
+                      std::move(allocateObjectBlock), std::move(completionBlock), loggedUrlString);
 }
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncPostRequestForMultipleObjectsWithUrlString(
@@ -138,9 +141,9 @@ HQHTTPRequestPtr RestAPIEngine::postAsyncPostRequestForMultipleObjectsWithUrlStr
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncPutRequestForSingleObjectWithUrlString(
     const QString& urlString, const QByteArray& data, AllocateObjectBlock allocateObjectBlock,
-    CompletionBlock completionBlock) {
+    CompletionBlock completionBlock, const QString& loggedUrlString) {
     return sendSingle(urlString, QStringLiteral("PUT"), data, std::nullopt, false,
-                      std::move(allocateObjectBlock), std::move(completionBlock));
+                      std::move(allocateObjectBlock), std::move(completionBlock), loggedUrlString);
 }
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncPutRequestForMultipleObjectsWithUrlString(
@@ -152,15 +155,17 @@ HQHTTPRequestPtr RestAPIEngine::postAsyncPutRequestForMultipleObjectsWithUrlStri
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncDeleteRequestWithUrlString(const QString& urlString,
                                                                     AllocateObjectBlock allocateObjectBlock,
-                                                                    CompletionBlock completionBlock) {
+                                                                    CompletionBlock completionBlock,
+                                                                    const QString& loggedUrlString) {
     return sendSingle(urlString, QStringLiteral("DELETE"), std::nullopt, std::nullopt, true,
-                      std::move(allocateObjectBlock), std::move(completionBlock));
+                      std::move(allocateObjectBlock), std::move(completionBlock), loggedUrlString);
 }
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncGetRequestForSingleObjectWithUrlString(
-    const QString& urlString, AllocateObjectBlock allocateObjectBlock, CompletionBlock completionBlock) {
+    const QString& urlString, AllocateObjectBlock allocateObjectBlock, CompletionBlock completionBlock,
+    const QString& loggedUrlString) {
     return sendSingle(urlString, QStringLiteral("GET"), std::nullopt, std::nullopt, false,
-                      std::move(allocateObjectBlock), std::move(completionBlock));
+                      std::move(allocateObjectBlock), std::move(completionBlock), loggedUrlString);
 }
 
 HQHTTPRequestPtr RestAPIEngine::postAsyncGetRequestForMultipleObjectsWithUrlString(

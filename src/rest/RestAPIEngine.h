@@ -41,18 +41,22 @@ public:
     }
 
     // Each starts the request and returns it (the caller may cancel through it). The body is copied.
-    // The single-object POST waits 180 s; every other call the transport's default.
+    // The single-object POST waits 180 s; every other call the transport's default. A single-object
+    // call's `loggedUrlString`, when given, is what the transport's log lines show in place of the
+    // URL (for a URL whose path carries a secret).
     HQHTTPRequestPtr postAsyncPostRequestForSingleObjectWithUrlString(const QString& urlString,
                                                                       const QByteArray& data,
                                                                       AllocateObjectBlock allocateObjectBlock,
-                                                                      CompletionBlock completionBlock);
+                                                                      CompletionBlock completionBlock,
+                                                                      const QString& loggedUrlString = {});
     HQHTTPRequestPtr postAsyncPostRequestForMultipleObjectsWithUrlString(
         const QString& urlString, const QByteArray& data, AllocateArrayBlock allocateArrayBlock,
         AllocateObjectBlock allocateObjectBlock, ArrayCompletionBlock completionBlock);
     HQHTTPRequestPtr postAsyncPutRequestForSingleObjectWithUrlString(const QString& urlString,
                                                                      const QByteArray& data,
                                                                      AllocateObjectBlock allocateObjectBlock,
-                                                                     CompletionBlock completionBlock);
+                                                                     CompletionBlock completionBlock,
+                                                                     const QString& loggedUrlString = {});
     HQHTTPRequestPtr postAsyncPutRequestForMultipleObjectsWithUrlString(
         const QString& urlString, const QByteArray& data, AllocateArrayBlock allocateArrayBlock,
         AllocateObjectBlock allocateObjectBlock, ArrayCompletionBlock completionBlock);
@@ -60,10 +64,12 @@ public:
     // that cannot be inflated); a reply without bytes goes to the allocate block as an empty body.
     HQHTTPRequestPtr postAsyncDeleteRequestWithUrlString(const QString& urlString,
                                                          AllocateObjectBlock allocateObjectBlock,
-                                                         CompletionBlock completionBlock);
+                                                         CompletionBlock completionBlock,
+                                                         const QString& loggedUrlString = {});
     HQHTTPRequestPtr postAsyncGetRequestForSingleObjectWithUrlString(const QString& urlString,
                                                                      AllocateObjectBlock allocateObjectBlock,
-                                                                     CompletionBlock completionBlock);
+                                                                     CompletionBlock completionBlock,
+                                                                     const QString& loggedUrlString = {});
     HQHTTPRequestPtr postAsyncGetRequestForMultipleObjectsWithUrlString(
         const QString& urlString, AllocateArrayBlock allocateArrayBlock,
         AllocateObjectBlock allocateObjectBlock, ArrayCompletionBlock completionBlock);
@@ -90,7 +96,7 @@ private:
     HQHTTPRequestPtr sendSingle(const QString& urlString, const QString& method,
                                 const std::optional<QByteArray>& body, std::optional<double> timeOut,
                                 bool isDelete, AllocateObjectBlock allocateObjectBlock,
-                                CompletionBlock completionBlock);
+                                CompletionBlock completionBlock, const QString& loggedUrlString);
     HQHTTPRequestPtr sendMultiple(const QString& urlString, const QString& method,
                                   const std::optional<QByteArray>& body,
                                   AllocateArrayBlock allocateArrayBlock,

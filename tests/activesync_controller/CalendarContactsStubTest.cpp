@@ -150,6 +150,9 @@ TEST_F(CalendarContactsStub, CalendarCommandsAreWrittenWithOccurrencesAndReminde
     const QStringList calls = services->calls();
     EXPECT_TRUE(calls.contains(u"schedule srv-new no"_s)) << calls.join(u", "_s).toStdString();
     EXPECT_TRUE(calls.contains(u"schedule srv-keep yes"_s));
+    // Scheduled once saved: the reminders carry the items' permanent object ids.
+    EXPECT_TRUE(services->unsavedSchedules().isEmpty())
+        << services->unsavedSchedules().join(u", "_s).toStdString();
     EXPECT_TRUE(calls.contains(u"deleteNotifications srv-del"_s));
     EXPECT_TRUE(calls.contains(u"deleteNotifications srv-soft"_s));
     const auto context = ManagedObjectContextUtils::createContext();

@@ -33,6 +33,16 @@ const char16_t* const kRecordedNames[] = {
 void RecordingServices::scheduleNotificationsForNonOccurrenceCalendarItem(
     const std::shared_ptr<CalendarItem>& item, bool reschedule) {
     record(u"schedule %1 %2"_s.arg(item->itemId(), reschedule ? u"yes"_s : u"no"_s));
+    const store::ManagedObjectID id = item->objectID();
+    bool stored = !id.isTemporaryID();
+    if (stored) {
+        fnd::Error error;
+        stored = ManagedObjectContextUtils::createContext()->existingObjectWithID(id, &error) != nullptr;
+    }
+    if (!stored) {
+        std::lock_guard lock(mutex);
+        unsavedScheduleIds.append(item->itemId());
+    }
 }
 
 void RecordingServices::postNotificationEmailForCancelledMeeting(

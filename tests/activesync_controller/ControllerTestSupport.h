@@ -59,11 +59,18 @@ public:
         std::lock_guard lock(mutex);
         return calendarCalls;
     }
+    // The item ids of reminder calls made for an item not (yet) in the store: its object id would
+    // resolve to nothing when the reminder is tapped.
+    QStringList unsavedSchedules() {
+        std::lock_guard lock(mutex);
+        return unsavedScheduleIds;
+    }
 
     std::mutex mutex;
     int clientChanges = 0;
     QStringList analytics;
     QStringList calendarCalls;
+    QStringList unsavedScheduleIds;
 };
 
 // The names of the notifications posted on the default centre, in order.

@@ -2,12 +2,19 @@
 // notification centre's timers within seconds and seen on python3-dbusmock's notification daemon;
 // dropped and cancelled as meetings change.
 #include "NotificationTestSupport.h"
+#include "UiTestSupport.h"
 #include "activesync/ascontroller/ControllerServices.h"
 #include "calendar/AttendeeItem.h"
 #include "notifications/calendar/CalendarNotificationScheduler.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TimeZone.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <QtCore/QDir>
 
 namespace calendar_reminder_test {
 
@@ -51,6 +58,13 @@ protected:
     }
     CalendarNotificationScheduler* scheduler = nullptr;
 };
+
+void saveScreenshot(ui::Window& window, const QString& name) {
+    window.layoutIfNeeded();
+    const QString folder = QDir::current().filePath(u"screenshots"_s);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.snapshot().save(QDir(folder).filePath(name + u".png"_s)));
+}
 
 } // namespace
 
@@ -193,6 +207,58 @@ TEST_F(CalendarReminderTest, ATimeZoneChangeRebuildsTheRemindersOfTheLoggedOnAcc
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return notify::UserNotificationCenter::current().pendingNotificationRequests().size() == 1; },
         10));
+}
+
+TEST_F(CalendarReminderTest, TheInAppAlertShowsTheReminderAndCloses) {
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    screen->view()->setBackgroundColor(Qt::white);
+    const auto item = makeEvent(u"Budget &quot;Q3&quot;"_s, 600, u"15"_s);
+    fnd::DateFormatter formatter;
+    formatter.setDateStyle(fnd::DateFormatter::Style::Short);
+    formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
+    formatter.setTimeZone(fnd::TimeZone::localTimeZone());
+    const QString start = formatter.stringFromDate(*item->start());
+    struct Case {
+        const char* name;
+        QString subject;
+        QString location;
+        qint64 setting; // the account's calendar notification setting
+        QString title;  // null: no alert
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"entities decoded", u"Budget &quot;Q3&quot;"_s, u"Room &amp; Hall"_s, 0, u"Budget \"Q3\""_s,
+         u"Room & Hall\n"_s + start},
+        {"no subject, no location", u""_s, u""_s, 0, u"Calendar Event"_s, start},
+        {"notifications off for the account", u"Budget"_s, u"Room"_s, 1, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        item->setSubject(c.subject);
+        item->meetingLocation()->setDisplayName(c.location);
+        account->setShowCalendarNotificationSettings(c.setting);
+        CalendarNotificationScheduler::showNotificationAlertForCalendarItem(item);
+        window->layoutIfNeeded();
+        const auto alerts = ui::AlertView::visibleAlertViews();
+        if (c.title.isNull()) {
+            EXPECT_TRUE(alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front()->title(), c.title);
+        EXPECT_EQ(alerts.front()->message(), c.message);
+        if (c.location.contains(u'&'))
+            saveScreenshot(*window, u"calendar-reminder-in-app-alert"_s);
+        // A real tap on its one button closes it.
+        auto* ok = window->findChild<ui::Button*>(u"AlertAction:OK"_s);
+        ASSERT_TRUE(ok);
+        uitest::tap(*ok);
+        EXPECT_TRUE(testsupport::waitUntil([] { return ui::AlertView::visibleAlertViews().empty(); }));
+    }
+    screen->dismissViewControllerAnimated(false);
 }
 
 } // namespace calendar_reminder_test

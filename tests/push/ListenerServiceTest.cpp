@@ -4,6 +4,7 @@
 // numbers sent as text, dropped connections).
 #include "push/ListenerService.h"
 
+#include "LogCapture.h"
 #include "PushTestSupport.h"
 
 #include <QtCore/QCryptographicHash>
@@ -266,6 +267,41 @@ TEST_F(ListenerServiceExchanges, UpdateStatusAndDeleteCodes) {
             EXPECT_EQ(record->value(u"raw_segments"_s).toArray().at(2).toString(), kAuthToken);
         }
     }
+}
+
+TEST_F(ListenerServiceExchanges, TheTokenInTheStatusAndDeleteUrlsNeverReachesTheLog) {
+    // The transport's lines name these requests by the URL with the SHA-256 of the token's part
+    // before "$" in the token's place; neither part of the token itself is written.
+    for (const QString& kind : {u"status"_s, u"delete"_s}) {
+        SCOPED_TRACE(kind.toStdString());
+        outcome = std::make_shared<Outcome>();
+        fnd::Error error;
+        const auto handle =
+            kind == u"status"_s
+                ? ListenerServiceManager::deviceRegistrationStatusWithTenantId(
+                      u"tenant-7"_s, kListenerHost, kAuthToken, u"v1"_s, success(), failure(), engine, &error)
+                : ListenerServiceManager::deleteDeviceForAPNSWithTenantId(u"tenant-7"_s, kListenerHost,
+                                                                          kAuthToken, u"v1"_s, success(),
+                                                                          failure(), engine, &error);
+        ASSERT_TRUE(handle);
+        ASSERT_TRUE(waitForOne());
+        EXPECT_EQ(outcome->successes, 1);
+        // The request went out with the whole token.
+        ASSERT_TRUE(peer().first(kind));
+        EXPECT_EQ(peer().first(kind)->value(u"raw_segments"_s).toArray().at(2).toString(), kAuthToken);
+    }
+    // (Query values are masked as in every URL the transport logs.)
+    const QString masked =
+        u"https://listener.push.test/tenant/tenant-7/"_s + listenerTokenLogHash(kAuthToken) + u"/?version="_s;
+    std::size_t maskedLines = 0;
+    for (const auto& line : testsupport::loggedLines()) {
+        EXPECT_FALSE(line.text.contains(u"listener-token-7f3a"_s)) << line.text.toStdString();
+        EXPECT_FALSE(line.text.contains(u"secret-part"_s)) << line.text.toStdString();
+        if (line.text.contains(masked))
+            ++maskedLines;
+    }
+    // Started, headers, finished... for each of the two requests.
+    EXPECT_GE(maskedLines, 4u);
 }
 
 TEST_F(ListenerServiceExchanges, NoUrlNoRequest) {

@@ -47,7 +47,9 @@ TEST_F(Subscription, TheWholeChainStoresTheRegistrationAndHandsOnTheBadge) {
     ASSERT_TRUE(s.expiry);
     EXPECT_EQ(s.expiry->timeIntervalSince1970(), 1893456000.0);
     EXPECT_EQ(s.inboxEwsId, kInboxEwsId);
-    EXPECT_FALSE(s.pending);
+    // The pending mark goes in the operation's completion block, which may run after the queue
+    // emptied.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !stored().pending; }));
     EXPECT_TRUE(manager().lastRegistrationCheckDate().has_value());
     EXPECT_TRUE(testsupport::waitUntil(
         [] { return notify::UserNotificationCenter::applicationIconBadgeNumber() == 7; }));

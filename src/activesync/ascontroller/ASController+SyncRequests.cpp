@@ -3,6 +3,7 @@
 // handed to the writer for its content class, new sync keys stored, and failure statuses acted on.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/ascontroller/DeferredReminderScheduling.h"
 #include "activesync/ascontroller/EmailFolderChangeBuilder.h"
 #include "activesync/ascontroller/EmailSyncResponseHandler.h"
 #include "activesync/ascontroller/WBXMLStatusLogger.h"
@@ -178,6 +179,8 @@ void ASController::processSyncResponse(const SyncResponse& response, const QStri
     const QString accountId = account->accountId();
     QStringList moreList;
     for (const QString& folderId : folderIds) {
+        // Reminders of the calendar items written below are scheduled once they are saved.
+        DeferredReminderScheduling reminders;
         std::vector<std::shared_ptr<FileAttachment>> attachments;
         const auto collection = response.syncCollectionForFolderId(folderId);
         if (collection) {
@@ -205,6 +208,7 @@ void ASController::processSyncResponse(const SyncResponse& response, const QStri
             *moreAvailable = !moreList.isEmpty();
             return;
         }
+        reminders.flush();
         if (!moreList.isEmpty())
             NotificationDispatcher::postSyncWindowArrivedForFolders(moreList, accountId);
         if (!completedFolders->isEmpty())

@@ -5,6 +5,7 @@
 // fetched again from the server.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/ascontroller/DeferredReminderScheduling.h"
 #include "activesync/ascontroller/SyncCalendarResponseHandler.h"
 #include "activesync/commands/SyncCalendarRequest.h"
 #include "activesync/commands/SyncResponse.h"
@@ -68,13 +69,17 @@ void fetchServerCopyOfMeeting(const std::shared_ptr<CalendarItem>& item,
                 return;
             }
             fetched->regenerateAllOccurrences();
-            ControllerServices::shared()->scheduleNotificationsForNonOccurrenceCalendarItem(fetched, true);
+            // The regenerated occurrences are new objects: their reminders wait for the save.
+            DeferredReminderScheduling reminders;
+            DeferredReminderScheduling::scheduleWhenSaved(fetched, true);
             const fnd::Status saved = context->save();
             if (!saved)
                 TVN_LOG(TVNLOG_ERROR,
                         u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
                         saved.error().localizedDescription(), saved.error().domain(),
                         static_cast<long>(saved.error().code()));
+            else
+                reminders.flush();
         },
         [](const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error& failed) {
             logFetchFailure(failed);
@@ -137,7 +142,7 @@ void processEditedMeetingAnswers(const SyncCalendarRequest& request, const SyncR
                                                                         context);
                 }
             }
-            services->scheduleNotificationsForNonOccurrenceCalendarItem(item, true);
+            DeferredReminderScheduling::scheduleWhenSaved(item, true);
         } else if (status == 6 || status == 7) {
             TVN_LOG(TVNLOG_INFO, u"Cannot edit meeting, server returned status code= %ld",
                     static_cast<long>(status));
@@ -205,7 +210,7 @@ void processAddedMeetingAnswers(const SyncCalendarRequest& request, const SyncRe
                 occurrence->setClientId(QString());
             }
         }
-        services->scheduleNotificationsForNonOccurrenceCalendarItem(item, false);
+        DeferredReminderScheduling::scheduleWhenSaved(item, false);
         if (account && account->shouldOrganizerSendMeetingUpdateMails() && !item->attendees().empty())
             services->postNotificationEmailForAddedMeeting(item, context);
     }

@@ -1,6 +1,7 @@
 #include "activesync/ascontroller/SyncCalendarResponseHandler.h"
 
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/ascontroller/DeferredReminderScheduling.h"
 #include "activesync/commands/SyncCalendarRequest.h"
 #include "activesync/commands/SyncResponse.h"
 #include "calendar/CalendarItem.h"
@@ -68,7 +69,6 @@ void processSyncCalendarCommands(const SyncCollection& collection, const std::sh
     const auto account = folder->exchangeAccount();
     const double version = calendarProtocolVersionOf(account);
     const auto context = folder->managedObjectContext();
-    const auto services = ControllerServices::shared();
     // Every lookup is made in this list; items created below are not in it.
     const Items existing = CalendarItem::existingCalendarItemForCommandsFolder(commands, folder);
 
@@ -123,7 +123,7 @@ void processSyncCalendarCommands(const SyncCollection& collection, const std::sh
             if (exceptionsMoved)
                 created->regenerateAllOccurrences();
         }
-        services->scheduleNotificationsForNonOccurrenceCalendarItem(created, false);
+        DeferredReminderScheduling::scheduleWhenSaved(created, false);
     }
 
     std::vector<QString> deletes;
@@ -148,7 +148,7 @@ void processSyncCalendarCommands(const SyncCollection& collection, const std::sh
         TVN_LOG(TVNLOG_INFO, u"Changing calendar item with item id <%@>.", change.serverId);
         context->refreshObject(item, false);
         item->updateUsingSyncChangeCommand(change);
-        services->scheduleNotificationsForNonOccurrenceCalendarItem(item, true);
+        DeferredReminderScheduling::scheduleWhenSaved(item, true);
     }
 }
 

@@ -57,6 +57,7 @@ void AppDelegate::setupEASTest() {
     DiagnosticsServicesInstaller::install();
     // With the push policies on, a server test goes on into push registration.
     PushDiagnostics::install();
+    PushDiagnostics::installTestMailOutbox();
     const std::optional<QString> probeAddress = fnd::UserDefaults::standardUserDefaults().stringForKey(
         QString::fromUtf16(kClientCertProbeAddressKey));
     if (probeAddress && !probeAddress->trimmed().isEmpty())

@@ -216,6 +216,11 @@ bool HQHTTPRequest::willRedirect() {
         serverAuthentication_ = {};
     }
     status_.redirectURL = target;
+    {
+        // The owner's text for log lines named the URL being left.
+        std::lock_guard lock(cancelledLock_);
+        settings_.loggedURLString.clear();
+    }
     needsRedirect_ = true;
     requestCookies_.clear();
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request will redirect (code: %i): %@", responseStatusCode_,

@@ -32,17 +32,24 @@ QString threadOwnText(const QString& text) {
 
 } // namespace
 
-QString hqLoggableUrl(const fnd::Url& url) {
+namespace {
+
+QString loggableUrlText(const QString& text) {
     // A request logs its URL several times (and a run of requests often the same one): the masked
     // text of the last URL is kept per thread.
     thread_local QString lastUrl;
     thread_local QString lastLoggable;
-    const QString& text = url.absoluteString();
     if (text.isNull() || text != lastUrl) {
         lastLoggable = threadOwnText(TvnLogManager::obfuscateQueriesInUrl(text).value_or(QString()));
         lastUrl = threadOwnText(text);
     }
     return lastLoggable;
+}
+
+} // namespace
+
+QString hqLoggableUrl(const fnd::Url& url) {
+    return loggableUrlText(url.absoluteString());
 }
 
 QString hqDescribe(const HQHTTPRequest* request) {
@@ -51,11 +58,10 @@ QString hqDescribe(const HQHTTPRequest* request) {
     thread_local const HQHTTPRequest* lastRequest = nullptr;
     thread_local QString lastUrl;
     thread_local QString lastDescription;
-    const auto url = request->url();
-    const QString urlText = url ? url->absoluteString() : QString();
+    const QString urlText = request->urlTextForLog();
     if (request != lastRequest || urlText.isNull() || urlText != lastUrl || lastDescription.isNull()) {
         lastDescription = fnd::format(u"<HQHTTPRequest: %p> %@", static_cast<const void*>(request),
-                                      url ? hqLoggableUrl(*url) : u"(null)"_s);
+                                      urlText.isNull() ? u"(null)"_s : loggableUrlText(urlText));
         lastRequest = request;
         lastUrl = threadOwnText(urlText);
     }
@@ -207,6 +213,13 @@ bool HQHTTPRequest::isSynchronous() const {
 }
 
 // Accessors -----------------------------------------------------------------------------------------
+
+QString HQHTTPRequest::urlTextForLog() const {
+    std::lock_guard lock(cancelledLock_);
+    if (!settings_.loggedURLString.isEmpty())
+        return settings_.loggedURLString;
+    return url_ ? url_->absoluteString() : QString();
+}
 
 std::optional<fnd::Url> HQHTTPRequest::url() const {
     std::lock_guard lock(cancelledLock_);

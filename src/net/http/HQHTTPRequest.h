@@ -263,6 +263,8 @@ public:
     // Changes settings under the request's lock: `change` gets them and may set any (it must not call
     // the request, nor anything that waits for another thread).
     void changeSettings(const std::function<void(HQHTTPRequestSettings&)>& change);
+    // The URL text the log lines show (the settings' loggedURLString, else the URL's own), unmasked.
+    QString urlTextForLog() const;
     // What the request has done so far.
     HQHTTPRequestStatus status() const;
     bool isSynchronous() const;

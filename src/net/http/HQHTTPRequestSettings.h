@@ -70,6 +70,10 @@ struct HQHTTPRequestSettings {
 
     // The request ----------------------------------------------------------------------------------------
     QString userAgentString; // empty: the class-wide default
+    // The URL as the request's log lines show it, in place of its own (empty: its own): an owner
+    // whose URL carries a secret in its path gives a masked one. Its user part and query values are
+    // masked all the same. A redirect drops it (the lines then show the server's target, masked).
+    QString loggedURLString;
     bool useHTTPVersionOne = false;
     double timeOutSeconds = 15.0; // a new request starts with the class-wide default
     int numberOfTimesToRetryOnTimeout = 0;

@@ -497,9 +497,12 @@ void CalendarNotificationScheduler::showNotificationAlertForCalendarItem(
     const auto account = item->exchangeAccount();
     if (!account || account->showCalendarNotificationSettings().value_or(0) != 0)
         return;
-    const QString title = item->subject().isEmpty() ? localizedText(u"Calendar Event"_s) : item->subject();
+    // Texts as the reminder shows them: character entities of the server's text decoded.
+    const QString subject = decodeHtmlEntities(item->subject());
+    const QString title = subject.isEmpty() ? localizedText(u"Calendar Event"_s) : subject;
     QString message;
-    const QString location = item->meetingLocation() ? item->meetingLocation()->displayName() : QString();
+    const QString location =
+        item->meetingLocation() ? decodeHtmlEntities(item->meetingLocation()->displayName()) : QString();
     if (!location.isEmpty())
         message = location + u"\n"_s;
     if (item->start())

@@ -1,18 +1,26 @@
 // The diagnostics tool run as a user runs it, against the real ActiveSync server (SOGo on loopback):
 // the application's start-up builds the window, QTest key events type the server address and the
 // credentials into the main screen, a real click taps "Diagnose" (found by its object name), the
-// test runs through the engine and the report screen appears with the server passed.
+// test runs through the engine and the report screen appears with the server passed. With push on,
+// the overlay shows the push steps (screenshot at the listener registration) and the report the push
+// checks, passed or failed at the EWS subscription; a real tap opens the row's report.
 #include "../screens/DiagnosticsScreen.h"
+#include "ManagementTestSupport.h"
+#include "PushTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
+#include "activesync/services/SendMailService.h"
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "push/PushDiagnostics.h"
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtWidgets/QLineEdit>
@@ -60,66 +68,182 @@ protected:
         return image;
     }
 
+    // Launches the tool, types the server's address and the credentials with key events and clicks
+    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
+    void launchTypeAndDiagnose(const QString& screenshot) {
+        delegate = std::make_shared<AppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
+        auto window = delegate->window();
+        screen = delegate->testViewController();
+        window->layoutIfNeeded();
+
+        const QString address =
+            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+        ui::TextField* input = screen->serverTextFieldAtRow(0);
+        ASSERT_NE(input, nullptr);
+        typeInto(*input, address);
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        ASSERT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_s}));
+        typeInto(*screen->usernameCell().textField(), sogo::kUser);
+        QTest::keyClick(screen->usernameCell().textField()->editor(), Qt::Key_Return);
+        ASSERT_TRUE(screen->domainCell().textField()->isFirstResponder()) << "return moves to the domain";
+        QTest::keyClicks(screen->domainCell().textField()->editor(), u"EXAMPLE"_s);
+        QTest::keyClick(screen->domainCell().textField()->editor(), Qt::Key_Return);
+        ASSERT_TRUE(screen->passwordCell().textField()->isFirstResponder()) << "return moves to the password";
+        QTest::keyClicks(screen->passwordCell().textField()->editor(), sogo::kPassword);
+        QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+        // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
+        // shows the failed probe, and the run tests it all the same.
+        EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
+        saveScreenshot(screenshot);
+
+        window->layoutIfNeeded();
+        auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
+        ASSERT_NE(diagnose, nullptr);
+        ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
+        const QPointF at = diagnose->convertPointToView(diagnose->bounds().center(), nullptr);
+        QWidget* target = uitest::widgetAt(*window, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), at.toPoint()));
+    }
+
+    // Waits until the run ended and its report screen is presented over the main screen.
+    ui::NavigationController* waitForTheReport() {
+        ui::ViewController* presented = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                presented = screen->navigationController()->presentedViewController();
+                return presented != nullptr && !screen->currentServerUnderTest();
+            },
+            240));
+        EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }, 10));
+        return dynamic_cast<ui::NavigationController*>(presented);
+    }
+
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<EASTestMainViewController> screen;
 };
 
 TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
-    delegate = std::make_shared<AppDelegate>();
-    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-user-typed"_s));
     auto window = delegate->window();
-    auto screen = delegate->testViewController();
-    window->layoutIfNeeded();
-
-    const QString address =
-        u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
-    ui::TextField* input = screen->serverTextFieldAtRow(0);
-    ASSERT_NE(input, nullptr);
-    typeInto(*input, address);
-    QTest::keyClick(input->editor(), Qt::Key_Return);
-    ASSERT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_s}));
-    typeInto(*screen->usernameCell().textField(), sogo::kUser);
-    QTest::keyClick(screen->usernameCell().textField()->editor(), Qt::Key_Return);
-    ASSERT_TRUE(screen->domainCell().textField()->isFirstResponder()) << "return moves to the domain";
-    QTest::keyClicks(screen->domainCell().textField()->editor(), u"EXAMPLE"_s);
-    QTest::keyClick(screen->domainCell().textField()->editor(), Qt::Key_Return);
-    ASSERT_TRUE(screen->passwordCell().textField()->isFirstResponder()) << "return moves to the password";
-    QTest::keyClicks(screen->passwordCell().textField()->editor(), sogo::kPassword);
-    QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
-    // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
-    // shows the failed probe, and the run tests it all the same.
-    EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
-    saveScreenshot(u"diagnostics-user-typed"_s);
-
-    window->layoutIfNeeded();
-    auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
-    ASSERT_NE(diagnose, nullptr);
-    ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-    const QPointF at = diagnose->convertPointToView(diagnose->bounds().center(), nullptr);
-    QWidget* target = uitest::widgetAt(*window, at);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), at.toPoint()));
 
     // The overlay names the server while the test runs.
     ASSERT_TRUE(testsupport::waitUntil([] { return EASProgressOverlay::isOpenProgressView(); }, 10));
     // The report screen is presented over the main screen when the run ends.
-    ui::ViewController* presented = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            presented = screen->navigationController()->presentedViewController();
-            return presented != nullptr && !screen->currentServerUnderTest();
-        },
-        180));
-    auto* reportNavigation = dynamic_cast<ui::NavigationController*>(presented);
+    auto* reportNavigation = waitForTheReport();
     ASSERT_NE(reportNavigation, nullptr);
     ASSERT_NE(reportNavigation->topViewController(), nullptr);
     const auto passed = screen->serverTestsPassed();
     ASSERT_EQ(passed.size(), 1u);
     EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
     EXPECT_TRUE(screen->serverTestsFailed().empty());
-    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }, 10));
     saveScreenshot(u"diagnostics-user-report"_s);
+}
+
+// With push on (the fake management library, each case in a process of its own): the listener and
+// EWS stand-ins of the push tests answer the push steps and the token source gives the token.
+class ToolAsAUserWithPush : public ToolAsAUser {
+protected:
+    void SetUp() override {
+        ToolAsAUser::SetUp();
+        pushtest::PushPeer::shared().route();
+        pushtest::PushPeer::shared().clear();
+        fnd::UserDefaults::standardUserDefaults().setStringForKey(
+            u"/usr/bin/python3 "_s + QStringLiteral(VESQUOR_TOKEN_SOURCE_SCRIPT) + u" ok"_s,
+            kDeviceTokenSourceDefaultsKey);
+        bundle.setData(QJsonObject{
+            {u"policies"_s, QJsonObject{
+                                {u"PushNotificationsEnabled"_s, u"true"_s},
+                                {u"PushNotificationsListenerServiceHostName"_s, pushtest::kListenerHost},
+                                {u"PushNotificationsTenantId"_s, u"tenant-ui"_s},
+                                {u"PushNotificationsEWSHostName"_s, u"ews1.push.test,ews2.push.test"_s},
+                                {u"NetworkAccess"_s, u"NetworkAccessUnrestricted"_s},
+                            }}});
+        bundle.install();
+    }
+    void TearDown() override {
+        testsupport::waitUntil(
+            [] { return !PushRegistrationNotificationManager::sharedInstance().hasPendingOperations(); }, 30);
+        PushDiagnostics::uninstall();
+        SendMailService::resetSharedInstanceForTesting();
+        PushRegistrationNotificationManager::sharedInstance().resetForTesting();
+        DeviceTokenHandOver::sharedInstance().stopTokenSource();
+        EWSController::sharedInstance().resetForTesting();
+        pushtest::PushPeer::unroute();
+        ToolAsAUser::TearDown();
+    }
+
+    // The overlay's subtitle as shown (colons dropped, three words a line), or null.
+    static QString overlaySubtitle() {
+        for (const auto& view : EASProgressOverlay::openProgressViews()) {
+            if (view->accessibilityIdentifier() == QStringView(EASProgressOverlay::kSubtitleIdentifier))
+                if (const auto label = std::dynamic_pointer_cast<ui::Label>(view))
+                    return label->text().simplified();
+        }
+        return {};
+    }
+
+    // Opens the one report row with a real tap and waits for its page to hold `text`.
+    EASTestReportDetailViewController* openReport(ui::NavigationController& reportNavigation,
+                                                  const QString& text) {
+        auto* list =
+            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(*list->reportsTableView()->cellForRowAtIndexPath({0, 0}));
+        EASTestReportDetailViewController* detail = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation.topViewController());
+            return detail && detail->detailsWebView()->plainText().contains(text);
+        }));
+        if (detail)
+            delegate->window()->layoutIfNeeded();
+        return detail;
+    }
+
+    mgmttest::ManagementBundle bundle;
+};
+
+TEST_F(ToolAsAUserWithPush, TheOverlayShowsThePushStepsAndTheReportThePassedPushChecks) {
+    // The listener takes its time over the registration: long enough to see that step on screen.
+    pushtest::PushPeer::shared().setPlan(QJsonObject{{u"registration"_s, QJsonObject{{u"delay"_s, 4}}}});
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-push-typed"_s));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return overlaySubtitle().contains(u"Registering with Tovrin"_s); }, 120))
+        << overlaySubtitle().toStdString();
+    saveScreenshot(u"diagnostics-push-registering"_s);
+
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageTestMail);
+    EXPECT_TRUE(screen->serverTestsFailed().empty());
+    saveScreenshot(u"diagnostics-push-report"_s);
+    auto* detail = openReport(*reportNavigation, u"Push Mail Configuration Check"_s);
+    ASSERT_NE(detail, nullptr);
+    saveScreenshot(u"diagnostics-push-report-detail"_s);
+}
+
+TEST_F(ToolAsAUserWithPush, AFailedEwsSubscriptionIsReportedAtItsStep) {
+    pushtest::PushPeer::shared().setPlan(
+        QJsonObject{{u"subscribe@ews2.push.test"_s, QJsonObject{{u"ews_error"_s, true}}}});
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-push-failing-typed"_s));
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    const auto failed = screen->serverTestsFailed();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.begin()->second->currentStage, EASTestStageEwsSubscription);
+    EXPECT_TRUE(failed.begin()->second->isErrorInPushMailConfiguration());
+    saveScreenshot(u"diagnostics-push-failed-report"_s);
+    auto* detail = openReport(*reportNavigation, u"Subscribing with EWS"_s);
+    ASSERT_NE(detail, nullptr);
+    saveScreenshot(u"diagnostics-push-failed-report-detail"_s);
 }
 
 } // namespace tool_as_a_user_test

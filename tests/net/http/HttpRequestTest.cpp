@@ -386,4 +386,34 @@ TEST_F(HttpTest, UrlsInLogLinesShowNeitherPasswordsNorQueryValues) {
     }
 }
 
+TEST_F(HttpTest, TheOwnersUrlTextStandsInForTheUrlInLogLinesUntilARedirect) {
+    // A path that carries a secret: the log lines show the owner's text (query values still masked).
+    auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo/token-secret-77?v=1"_s));
+    request->changeSettings([](HQHTTPRequestSettings& settings) {
+        settings.loggedURLString = u"http://127.0.0.1/echo/masked-token-a1?v=1"_s;
+    });
+    request->startSynchronous();
+    ASSERT_FALSE(request->error());
+    EXPECT_EQ(echoOf(request)[u"path"_s].toString(), u"/echo/token-secret-77?v=1"_s);
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"/echo/masked-token-a1?v=***"_s).empty());
+
+    // The text named the URL being left: after a redirect the lines show the server's target.
+    auto redirected = HQHTTPRequest::requestWithURL(
+        httpUrl(u"/redirect?code=302&to=%1"_s.arg(u"/echo/after-redirect-b2"_s)));
+    redirected->changeSettings(
+        [](HQHTTPRequestSettings& settings) { settings.loggedURLString = u"http://127.0.0.1/masked-b2"_s; });
+    redirected->startSynchronous();
+    ASSERT_FALSE(redirected->error());
+    EXPECT_TRUE(redirected->settings().loggedURLString.isEmpty());
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"/masked-b2"_s).empty());
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"[STATUS] Request finished: "_s).empty());
+    bool finishedAtTarget = false;
+    for (const auto& line : testsupport::loggedLines()) {
+        EXPECT_FALSE(line.text.contains(u"token-secret-77"_s)) << line.text.toStdString();
+        if (line.text.contains(u"Request finished: "_s) && line.text.contains(u"/echo/after-redirect-b2"_s))
+            finishedAtTarget = true;
+    }
+    EXPECT_TRUE(finishedAtTarget);
+}
+
 } // namespace http_request_test

@@ -28,9 +28,10 @@ Faults: "<state dir>/plan.json" maps a kind, or "<kind>@<host>", to how to answe
     {"drop": true}                        the connection is closed without a reply
     {"partial": true}                     a reply whose body ends before its Content-Length
     {"ews_error": true}                   an EWS reply with ResponseClass "Error"
+    {"delay": 3}                          the answer (any of the above) after that many seconds
 The plan is read again for every request. The process ends when its standard input closes.
 """
-import json, os, ssl, subprocess, sys, threading
+import json, os, ssl, subprocess, sys, threading, time
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, parse_qsl, unquote
@@ -124,6 +125,8 @@ class Handler(BaseHTTPRequestHandler):
 
     def answer(self, kind, host, status, body, content_type="application/json"):
         plan = plan_for(kind, host)
+        if plan.get("delay"):
+            time.sleep(float(plan["delay"]))
         if plan.get("drop"):
             self.close_connection = True
             self.connection.shutdown(2)
