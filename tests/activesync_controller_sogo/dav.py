@@ -18,6 +18,7 @@ import json
 import re
 import smtplib
 import sys
+import urllib.error
 import urllib.request
 from email.message import EmailMessage
 
@@ -78,15 +79,30 @@ def event_calendar(uid, summary, days, count, method=None):
     return calendar
 
 
+def fetch_listed(href):
+    """The body of a listed resource, or None when it went away after the listing (other tests
+    share the account and delete their own items meanwhile)."""
+    try:
+        return request("GET", href)
+    except urllib.error.HTTPError as error:
+        if error.code == 404:
+            return None
+        raise
+
+
 def events():
     for href in hrefs(CALENDAR, ".ics"):
-        for component in icalendar.Calendar.from_ical(request("GET", href)).walk("VEVENT"):
-            yield href, component
+        body = fetch_listed(href)
+        if body is not None:
+            for component in icalendar.Calendar.from_ical(body).walk("VEVENT"):
+                yield href, component
 
 
 def cards():
     for href in hrefs(CONTACTS, ".vcf"):
-        yield href, vobject.readOne(request("GET", href))
+        body = fetch_listed(href)
+        if body is not None:
+            yield href, vobject.readOne(body)
 
 
 def main(argv):
