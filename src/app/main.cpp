@@ -26,7 +26,16 @@
 
 using namespace Qt::StringLiterals;
 
+// GCC names AddressSanitizer builds with a macro, clang with a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VESQUOR_APP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESQUOR_APP_ASAN 1
+#endif
+#endif
+
+#ifdef VESQUOR_APP_ASAN
 // Sanitizer builds: allocations that the system's D-Bus libraries (the desktop notification service,
 // the launcher entry) make once and keep for the life of the process are no leaks of ours.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
