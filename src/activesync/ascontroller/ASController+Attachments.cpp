@@ -17,7 +17,9 @@ std::shared_ptr<AsyncOperationHandle> ASController::getAttachmentForAccountId(
         fnd::setError(error, ASControllerErrors::controllerInvalidParametersError());
         return nullptr;
     }
-    const auto account = accountWithId(accountId);
+    const auto account = accountForRequest(accountId, error);
+    if (!account)
+        return nullptr;
     const auto previousFailure = request->failureCallback;
     request->failureCallback = [this, accountId, previousFailure](const AsyncGetAttachmentRequest::Self& sent,
                                                                   const fnd::Error& failed) {
@@ -39,18 +41,7 @@ std::shared_ptr<AsyncOperationHandle> ASController::getAttachmentForAccountId(
         if (previousSuccess)
             previousSuccess(sent);
     };
-    const auto engine = account ? account->engine() : nullptr;
-    if (!engine) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to find engine for accountId=%@", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountNotFoundError());
-        return nullptr;
-    }
-    if (account->accountErrorState() == AccountErrorStateAuthError) {
-        TVN_LOG(TVNLOG_ERROR, u"AccountId=%@ in auth error lockdown, failing request", accountId);
-        fnd::setError(error, ASControllerErrors::controllerAccountInAuthLockdownError());
-        return nullptr;
-    }
-    return engine->getAttachment(
+    return account->engine()->getAttachment(
         request, Eas::attachmentRequestHttpTimeoutForAccountState(account->accountErrorState()), error);
 }
 
