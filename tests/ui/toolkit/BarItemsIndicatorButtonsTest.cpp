@@ -1,6 +1,6 @@
-// Icon bar items and the special buttons, driven with taps offscreen: a tap reaches whatever action
-// the item holds at that moment, with the item; icon items keep the touch minimum, image items their
-// image's size; the busy button's state and insets, the stacked button's shrinking title, the
+// Icon bar items and the busy, stacked, rotating and ring buttons, driven with taps offscreen: a tap reaches
+// whatever action the item holds at that moment, with the item; icon items keep the touch minimum, image
+// items their image's size; the busy button's state and insets, the stacked button's shrinking title, the
 // rotating button's turns and the action ring's visibility. Screenshots of a bar and the buttons in
 // both directions.
 #include "TestArtwork.h"
@@ -13,13 +13,13 @@
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
-#include "ui/toolkit/SpecialButtons.h"
+#include "ui/toolkit/IndicatorButtons.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
 #include <QtCore/QVariantAnimation>
 #include <numbers>
 
-namespace bar_items_special_buttons_test {
+namespace bar_items_indicator_buttons_test {
 
 using toolkit_screen::ScreenFixture;
 
@@ -375,7 +375,7 @@ TEST_F(BarItems, ActionRingShowsOnlyWhileTheButtonTakesTouches) {
     }
 }
 
-// A screen with icon items in its bars and the special buttons in its body.
+// A screen with icon items in its bars and the busy, stacked, rotating and ring buttons in its body.
 TEST_F(BarItems, ScreenshotsOfTheBarsAndButtonsInBothDirections) {
     for (const auto direction : {ui::LayoutDirection::LeftToRight, ui::LayoutDirection::RightToLeft}) {
         const bool rtl = direction == ui::LayoutDirection::RightToLeft;
@@ -450,12 +450,12 @@ TEST_F(BarItems, ScreenshotsOfTheBarsAndButtonsInBothDirections) {
         EXPECT_EQ(trashFrame.size(), QSizeF(44, 44));
         EXPECT_EQ(rtl, trashFrame.center().x() > toolbar->bounds().center().x());
 
-        saveScreenshot(rtl ? u"toolkit_bar_items_special_buttons_rtl"_qs
-                           : u"toolkit_bar_items_special_buttons"_qs);
+        saveScreenshot(rtl ? u"toolkit_bar_items_indicator_buttons_rtl"_qs
+                           : u"toolkit_bar_items_indicator_buttons"_qs);
         rotating->setRotating(false);
         busy->stopAnimating();
         ASSERT_TRUE(testsupport::waitUntil([&] { return rotating->runningAnimationCount() == 0; }));
     }
 }
 
-} // namespace bar_items_special_buttons_test
+} // namespace bar_items_indicator_buttons_test

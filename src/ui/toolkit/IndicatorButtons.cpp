@@ -1,4 +1,4 @@
-#include "ui/toolkit/SpecialButtons.h"
+#include "ui/toolkit/IndicatorButtons.h"
 
 #include "platform/foundation/Bundle.h"
 #include "ui/toolkit/ButtonUtils.h"
