@@ -5,9 +5,8 @@
 // rows) and saves; the time from the save's notice to the list view's endCellUpdates (the merge into
 // the main context, the list's change cycle and the view updates) against re-running the folder's
 // query on raw SQLite over the same file and rebuilding the row list. Printed as a ratio (aim: below 1).
+#include "BenchmarkSupport.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
-#include "logging/TvnLog.h"
-#include "logging/TvnLogManager.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "store/Folder.h"
@@ -20,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <sqlite3.h>
 #include <thread>
 
@@ -180,35 +178,17 @@ void BM_RawSqliteRequeryAndRowList(benchmark::State& state) {
 BENCHMARK(BM_ListCycleAfterWorkerSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_RawSqliteRequeryAndRowList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-class ListRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setEnabled(false);
+    benchsupport::QuietEnvironment environment(argc, argv);
     Fixture fixture;
     gFixture = &fixture;
     buildFixture(fixture);
 
-    benchmark::Initialize(&argc, argv);
-    ListRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    const double list = reporter.perIteration["BM_ListCycleAfterWorkerSave"];
-    const double raw = reporter.perIteration["BM_RawSqliteRequeryAndRowList"];
+    auto perIteration = benchsupport::runBenchmarks(argc, argv);
+    const double list = perIteration["BM_ListCycleAfterWorkerSave/iterations:20/manual_time"];
+    const double raw = perIteration["BM_RawSqliteRequeryAndRowList/iterations:20/manual_time"];
     if (list > 0 && raw > 0) {
         std::printf("\nA mail list of %d messages, a worker save changing %d (same run):\n", kMessages,
                     kChanged);
