@@ -39,8 +39,34 @@ phase "build (test tree)" scripts/build.sh test
 run_tests() {
     (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))" "$@")
 }
+# The trees of the later phases are built while the tests run, at the lowest priority: the tests
+# mostly wait on peers and time-outs, and the builds take the CPU they leave idle. Not when ctest
+# arguments choose a part of the tests (no later phases then).
+benches=()
+mapfile -t benches < <(grep -oP 'vesquor_add_benchmark\(\K\w+' bench/CMakeLists.txt) # every benchmark
+later_builds=
+if [ $# -eq 0 ]; then
+    # A session of its own, so that the builds' whole process group can be stopped.
+    setsid bash -c 'nice -n 19 scripts/build.sh tsan && nice -n 19 scripts/build.sh release "$@"' \
+        later-builds "${benches[@]}" > build/later-builds.log 2>&1 &
+    later_builds=$!
+fi
+stop_later_builds() { [ -z "$later_builds" ] || kill -- "-$later_builds" 2> /dev/null || true; }
+trap 'stop_later_builds; report; rm -f "$times_file"' EXIT
+
 phase "tests" run_tests "$@"
 [ $# -eq 0 ] || exit 0
+
+wait_for_later_builds() {
+    if ! wait "$later_builds"; then
+        later_builds=
+        tail -n 60 build/later-builds.log
+        echo "building the ThreadSanitizer and release trees failed (build/later-builds.log)" >&2
+        return 1
+    fi
+    later_builds=
+}
+phase "later builds (rest)" wait_for_later_builds
 
 # The tests of concurrent code again under ThreadSanitizer (their own tree, build/tsan): any report
 # of the tool ends its test process with a failure.
@@ -55,10 +81,7 @@ phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for
 
 # Benchmarks, optimised and without sanitizers: reported, never asserted.
 run_benchmarks() {
-    # Every benchmark bench/CMakeLists.txt declares.
-    local benches
-    mapfile -t benches < <(grep -oP 'vesquor_add_benchmark\(\K\w+' bench/CMakeLists.txt)
-    scripts/build.sh release "${benches[@]}"
+    scripts/build.sh release "${benches[@]}" # built already: checks that nothing is out of date
     for bench in "${benches[@]}"; do
         echo "== $bench"
         QT_QPA_PLATFORM=offscreen "build/release/bench/$bench" --benchmark_min_time=0.1 ||
