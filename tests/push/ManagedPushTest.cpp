@@ -160,21 +160,7 @@ TEST_F(PushDiagnosticsRun, ARunGoesThroughThePushStagesToTheTestMail) {
             pushSteps << subtitle;
     }
     EXPECT_EQ(pushSteps,
-              (QStringList{
-                  u"Validating Local Push Notifications Tenant ID"_s,
-                  u"Valid Local Push Notifications Tenant ID Successfully Retrieved."_s,
-                  u"Validating Push Subscription : Requesting APNS Token"_s,
-                  u"Validating Push Subscription : Received APNS Token"_s,
-                  u"Validating Push Subscription : Registering with Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Registered Successfully with Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Subscribing with EWS Service"_s,
-                  u"Validating Push Subscription : Subscribed Successfully with EWS Service"_s,
-                  u"Validating Push Subscription : Fetching Inbox Folder Id and Unread Count"_s,
-                  u"Validating Push Subscription : Fetched Inbox Folder Id and Unread Count"_s,
-                  u"Validating Push Subscription : Updating Subscription Id at Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Updated Subscription Id at Tovrin Listener Service"_s,
-                  u"Checking for receipt of the sent Test Mail"_s,
-              }));
+              kPushProgressSubtitles + QStringList{u"Checking for receipt of the sent Test Mail"_s});
     // The registration went to the address the server gave.
     const QJsonObject body = PushPeer::shared().first(u"registration"_s)->value(u"json"_s).toObject();
     EXPECT_EQ(body.value(u"emailId"_s).toString(), StringUtils::sha256Hash(u"alice@example.test"_s));

@@ -45,6 +45,22 @@ inline const QString kAddress = u"Alice@Example.test"_s;
 inline const QString kAuthToken = u"listener-token-7f3a$secret-part$9c1e"_s;
 inline const QString kInboxEwsId = u"AAMkAD-inbox-ews-id"_s;
 // The token source's token as the listener receives it.
+// The progress lines of a diagnostics run's push steps that succeed, in order.
+inline const QStringList kPushProgressSubtitles{
+    u"Validating Local Push Notifications Tenant ID"_s,
+    u"Valid Local Push Notifications Tenant ID Successfully Retrieved."_s,
+    u"Validating Push Subscription : Requesting APNS Token"_s,
+    u"Validating Push Subscription : Received APNS Token"_s,
+    u"Validating Push Subscription : Registering with Tovrin Listener Service"_s,
+    u"Validating Push Subscription : Registered Successfully with Tovrin Listener Service"_s,
+    u"Validating Push Subscription : Subscribing with EWS Service"_s,
+    u"Validating Push Subscription : Subscribed Successfully with EWS Service"_s,
+    u"Validating Push Subscription : Fetching Inbox Folder Id and Unread Count"_s,
+    u"Validating Push Subscription : Fetched Inbox Folder Id and Unread Count"_s,
+    u"Validating Push Subscription : Updating Subscription Id at Tovrin Listener Service"_s,
+    u"Validating Push Subscription : Updated Subscription Id at Tovrin Listener Service"_s,
+};
+
 inline const QString kDeviceTokenHex = u"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"_s;
 
 class PushPeer {

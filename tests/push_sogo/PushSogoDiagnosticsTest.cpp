@@ -145,22 +145,8 @@ TEST_F(PushSogoDiagnostics, ARunGoesThroughThePushStagesAndTheProbeSyncFindsTheT
     }
     EXPECT_EQ(pushStatuses, expected);
     EXPECT_EQ(pushAndMailSteps(),
-              (QStringList{
-                  u"Validating Local Push Notifications Tenant ID"_s,
-                  u"Valid Local Push Notifications Tenant ID Successfully Retrieved."_s,
-                  u"Validating Push Subscription : Requesting APNS Token"_s,
-                  u"Validating Push Subscription : Received APNS Token"_s,
-                  u"Validating Push Subscription : Registering with Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Registered Successfully with Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Subscribing with EWS Service"_s,
-                  u"Validating Push Subscription : Subscribed Successfully with EWS Service"_s,
-                  u"Validating Push Subscription : Fetching Inbox Folder Id and Unread Count"_s,
-                  u"Validating Push Subscription : Fetched Inbox Folder Id and Unread Count"_s,
-                  u"Validating Push Subscription : Updating Subscription Id at Tovrin Listener Service"_s,
-                  u"Validating Push Subscription : Updated Subscription Id at Tovrin Listener Service"_s,
-                  u"Sending Test Email..."_s,
-                  u"Checking for receipt of the sent Test Mail"_s,
-              }))
+              (pushtest::kPushProgressSubtitles +
+               QStringList{u"Sending Test Email..."_s, u"Checking for receipt of the sent Test Mail"_s}))
         << progress->subtitles().join(u" | "_s).toStdString();
 
     // The stand-ins saw the registration (tenant of the policy, the server's address hashed), the
