@@ -146,7 +146,10 @@ TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {
         // The Inbox's unread mail: the new messages and whatever unread mail it held already.
         EXPECT_TRUE(call.body.contains(u"New Message"_s)) << call.body.toStdString();
     }
-    EXPECT_TRUE(calls.back().body.endsWith(u" New Messages"_s)) << calls.back().body.toStdString();
+    // Its first line counts the messages (meeting invitations other binaries left in the shared
+    // Inbox may follow on a line of their own).
+    EXPECT_TRUE(calls.back().body.section(u'\n', 0, 0).endsWith(u" New Messages"_s))
+        << calls.back().body.toStdString();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return bus->closeCalls().size() + 1 == bus->notifyCalls().size(); }));
     EXPECT_EQ(notify::UserNotificationCenter::current().deliveredNotifications().size(), 1u);
