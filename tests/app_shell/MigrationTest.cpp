@@ -1,10 +1,12 @@
 // Stores of older releases, made with python3's sqlite3, migrated; stores that cannot be migrated
 // kept in a dated recovery folder with the attachments and the outbox.
+#include "LogCapture.h"
 #include "ShellFixture.h"
 #include "app/migration/MigrationManager.h"
 #include "app/shell/AppDelegate.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingLocation.h"
+#include "mail/BodyItem.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/Paths.h"
@@ -16,6 +18,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <map>
 
 namespace migration_test {
 
@@ -42,11 +45,21 @@ c.execute('CREATE TABLE "ManagedObjectDeletedMessage" (_pk INTEGER PRIMARY KEY, 
 c.executemany('INSERT INTO ManagedObjectDeletedMessage VALUES (?, ?, ?, ?, 1)',
               [(1, 'ManagedObjectDeletedMessage', 'm1', 'f1'), (2, 'ManagedObjectDeletedMessage', 'm2', None),
                (3, 'ManagedObjectDeletedMessage', None, 'f3')])
-c.execute('CREATE TABLE "CalendarItem" (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL, "subject" TEXT, "location" TEXT)')
-c.executemany('INSERT INTO CalendarItem VALUES (?, ?, ?, ?)',
+c.execute('CREATE TABLE "CalendarItem" (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL, "subject" TEXT, '
+          '"location" TEXT, "itemBody" INTEGER)')
+c.executemany('INSERT INTO CalendarItem (_pk, _entity, subject, location) VALUES (?, ?, ?, ?)',
               [(1, 'CalendarItem', 'Standup', 'Room 4'), (2, 'CalendarItem', 'Lunch', '')])
+c.execute('CREATE TABLE "BodyItem" (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL, "body" TEXT, '
+          '"bodyType" INTEGER, "preview" TEXT)')
+if layout == 'notes':
+    # The notes of older releases: an HTML body on the standup, a plain one on a review.
+    c.executemany('INSERT INTO BodyItem VALUES (?, ?, ?, ?, ?)',
+                  [(1, 'BodyItem', '<p>Agenda: budget</p>', 2, 'Agenda: budget'),
+                   (2, 'BodyItem', 'Bring the slides', 1, None)])
+    c.execute("UPDATE CalendarItem SET itemBody = 1 WHERE _pk = 1")
+    c.execute("INSERT INTO CalendarItem VALUES (3, 'CalendarItem', 'Review', NULL, 2)")
 c.executemany('INSERT INTO _store_sequence VALUES (?, ?)',
-              [('ExchangeAccount', 1), ('ManagedObjectDeletedMessage', 3), ('CalendarItem', 2)])
+              [('ExchangeAccount', 1), ('ManagedObjectDeletedMessage', 3), ('CalendarItem', 3), ('BodyItem', 2)])
 if layout == 'broken':
     c.execute('CREATE VIEW "Folder" AS SELECT 1 AS x')
 db.commit()
@@ -134,6 +147,91 @@ TEST_F(Migration, SupportedVersionsAreMigratedWithTheirFixUps) {
         }
         EXPECT_TRUE(recoveryFolders().isEmpty());
     }
+}
+
+// Stores up to "2.7" kept an item's notes in itemBody: each set body is copied into meetingNotes
+// and itemBody is cleared; later stores keep theirs as they are.
+TEST_F(Migration, CalendarNotesMoveFromTheOldBodyUpToVersion27) {
+    struct Case {
+        QString version;
+        bool moved;
+    };
+    const Case cases[] = {{u"2.5"_s, true}, {u"2.7"_s, true}, {u"2.8"_s, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        TearDown();
+        SetUp();
+        QFile::remove(stack_->storePath());
+        makeStore(c.version, u"notes"_s);
+        stack_->setDatabaseUpgradeRequired(true);
+        ASSERT_EQ(MigrationManager::migrateDatabaseSchemaToCurrentVersion(),
+                  MigrationManager::MigrationStatusSucceeded);
+        stack_->setDatabaseUpgradeRequired(false);
+
+        const auto context = stack_->managedObjectContext();
+        ASSERT_TRUE(context);
+        auto fetched = context->executeFetchRequest(store::FetchRequest::withEntityName(u"CalendarItem"_s));
+        ASSERT_TRUE(fetched);
+        std::map<QString, std::shared_ptr<CalendarItem>> items;
+        for (const auto& object : *fetched)
+            if (auto item = std::dynamic_pointer_cast<CalendarItem>(object))
+                items[item->subject()] = item;
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_FALSE(items[u"Lunch"_s]->itemBody());
+        EXPECT_FALSE(items[u"Lunch"_s]->meetingNotes());
+
+        struct Expected {
+            QString subject;
+            QString body;
+            qint32 bodyType;
+        };
+        for (const Expected& e : {Expected{u"Standup"_s, u"<p>Agenda: budget</p>"_s, 2},
+                                  Expected{u"Review"_s, u"Bring the slides"_s, 1}}) {
+            SCOPED_TRACE(e.subject.toStdString());
+            const auto& item = items[e.subject];
+            const auto notes = item->meetingNotes();
+            const auto old = item->itemBody();
+            if (!c.moved) {
+                EXPECT_FALSE(notes);
+                ASSERT_TRUE(old);
+                EXPECT_EQ(old->body(), e.body);
+                continue;
+            }
+            EXPECT_FALSE(old);
+            ASSERT_TRUE(notes);
+            EXPECT_EQ(notes->body(), e.body);
+            EXPECT_EQ(notes->bodyTypeValue(), e.bodyType);
+        }
+        if (c.moved) {
+            // A copy: new rows, the old bodies untouched.
+            EXPECT_GT(items[u"Standup"_s]->meetingNotes()->objectID().key(), 2);
+            const auto bodies =
+                context->countForFetchRequest(store::FetchRequest::withEntityName(u"BodyItem"_s));
+            ASSERT_TRUE(bodies);
+            EXPECT_EQ(*bodies, 4);
+        }
+    }
+}
+
+// A fetch that fails (here: the table is gone under the open store) is logged and moves nothing.
+TEST_F(Migration, AFailedFetchOfCalendarNotesIsLoggedAndChangesNothing) {
+    makeAccount();
+    const auto context = stack_->managedObjectContext();
+    ASSERT_TRUE(MigrationManager::fetchCalendarItemsWithBodyItemInContext(context).has_value());
+    python(u"import sqlite3, sys\n"
+           u"db = sqlite3.connect(sys.argv[1])\n"
+           u"db.execute('DROP TABLE \"CalendarItem\"')\n"
+           u"db.commit()\n"_s,
+           {stack_->storePath()});
+    const QString line = u"executeFetchRequest failed with Error message="_s;
+    const size_t before = testsupport::loggedLinesContaining(line).size();
+    EXPECT_FALSE(MigrationManager::fetchCalendarItemsWithBodyItemInContext(context).has_value());
+    MigrationManager::migrateCalendarNotesFromLegacyBodyItemInContext(context, {u"2.5"_s});
+    EXPECT_FALSE(context->hasChanges());
+    const auto logged = testsupport::loggedLinesContaining(line);
+    ASSERT_EQ(logged.size(), before + 2);
+    EXPECT_EQ(logged.back().level, 2);
+    EXPECT_TRUE(logged.back().text.contains(u"error.domain="_s));
 }
 
 // An unknown version and a store that cannot be attached: the store (with its -wal, -shm and

@@ -4,20 +4,11 @@
 // management library (last case: the library stays loaded, the application is unmanaged again once
 // its file is gone).
 #include "ManagementTestSupport.h"
-#include "NotificationBus.h"
-#include "SetupTestSupport.h"
-#include "SogoAccount.h"
-#include "SogoPeer.h"
-#include "activesync/ascontroller/ASController.h"
+#include "SogoInboxFixture.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
-#include "mail/MessageItem.h"
-#include "notifications/mail/MailNotificationManager.h"
-#include "platform/notifications/UserNotificationCenter.h"
-#include "store/Folder.h"
 #include "store/StoreLog.h"
-#include "store/TKUserManager.h"
 
 namespace new_mail_sogo_test {
 
@@ -25,57 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
+using sogo_inbox_fixture::mailboxTool;
 
-void mailboxTool(const QStringList& arguments) {
-    const auto result =
-        testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, kMailboxScript} + arguments, 60);
-    if (!result || result->exitCode != 0)
-        ADD_FAILURE() << "mailbox.py " << arguments.join(u' ').toStdString()
-                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
-}
-
-class NewMailSogo : public setuptestsupport::SetupTest {
+class NewMailSogo : public sogo_inbox_fixture::SogoInboxTest {
 protected:
-    void SetUp() override {
-        setuptestsupport::SetupTest::SetUp();
-        bus = &notificationbus::NotificationBus::shared();
-        notify::UserNotificationCenter::current().restartFromStore();
-        bus->restartDaemon();
-        stack()->registerForSaveMerges();
-        tag = u"vqnote-"_s + fnd::createUuidString().left(8);
-        accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
-        ASSERT_FALSE(accountId.isEmpty());
-        fnd::Error error;
-        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
-            << error.description().toStdString();
-        const auto context = ManagedObjectContextUtils::createContext();
-        const auto inbox = Folder::inboxForAccountId(accountId, context);
-        ASSERT_TRUE(inbox);
-        inboxId = inbox->folderId();
-        // Catch up with the Inbox as it is, before anyone is logged on: nothing of it is new.
-        ASSERT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                 nullptr, &error))
-            << error.description().toStdString();
-        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
-        account->setShowEmailNotificationSettings(0);
-        account->setEmailNotificationSoundName(u"default.caf"_s);
-        account->setLastNotificationDate(fnd::Date::now().addingTimeInterval(-1));
-        ASSERT_TRUE(context->save());
-        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
-        MailNotificationManager::sharedInstance();
-        bus->clearCalls();
-    }
-    void TearDown() override {
-        if (!accountId.isEmpty())
-            ASController::sharedInstance().cancelPingForAccountId(accountId);
-        mailboxTool({u"purge"_s, tag});
-        testsupport::drainMainQueue();
-        TKUserManager::resetSharedInstanceForTesting();
-        stack()->unregisterForSaveMerges();
-        notify::UserNotificationCenter::current().restartFromStore();
-        setuptestsupport::SetupTest::TearDown();
-    }
+    NewMailSogo()
+        : SogoInboxTest({.tagPrefix = u"vqnote-"_s,
+                         .restartDaemon = true,
+                         .emailNotificationSoundName = u"default.caf"_s}) {}
 
     // Delivers `count` messages from bob and syncs until the notifications of all have come (or
     // the time is up); the Notify calls seen (with `ownOnly`, those of this case's messages: other
@@ -112,17 +60,6 @@ protected:
         }
         return own;
     }
-    int storedCount() {
-        const auto context = ManagedObjectContextUtils::createContext();
-        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
-        request.predicate = store::key(_MessageItemAttributes::subject).beginsWith(tag);
-        return static_cast<int>(context->countForFetchRequest(request).valueOr(0));
-    }
-
-    notificationbus::NotificationBus* bus = nullptr;
-    QString tag;
-    QString accountId;
-    QString inboxId;
 };
 
 } // namespace
@@ -209,7 +146,10 @@ TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {
         // The Inbox's unread mail: the new messages and whatever unread mail it held already.
         EXPECT_TRUE(call.body.contains(u"New Message"_s)) << call.body.toStdString();
     }
-    EXPECT_TRUE(calls.back().body.endsWith(u" New Messages"_s)) << calls.back().body.toStdString();
+    // Its first line counts the messages (meeting invitations other binaries left in the shared
+    // Inbox may follow on a line of their own).
+    EXPECT_TRUE(calls.back().body.section(u'\n', 0, 0).endsWith(u" New Messages"_s))
+        << calls.back().body.toStdString();
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return bus->closeCalls().size() + 1 == bus->notifyCalls().size(); }));
     EXPECT_EQ(notify::UserNotificationCenter::current().deliveredNotifications().size(), 1u);

@@ -6,6 +6,7 @@
 #include "calendar/MeetingException.h"
 #include "calendar/MeetingLocation.h"
 #include "logging/TvnLog.h"
+#include "mail/BodyItem.h"
 #include "mail/FileManagerAttachments.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "management/credentials/SecureCredentialManager.h"
@@ -49,6 +50,12 @@ QStringList storeCompanionFolders() {
             documentsPath(kOutboxFolder)};
 }
 
+void logFetchFailure(const fnd::Error& error) {
+    TVN_LOG(TVNLOG_ERROR,
+            u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
+            error.userInfo(), error.domain(), static_cast<long>(error.code()));
+}
+
 void logMigrationSaveFailure(const fnd::Error& error) {
     TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
             error.userInfo(), error.domain(), static_cast<long>(error.code()));
@@ -84,10 +91,7 @@ std::vector<std::shared_ptr<T>> fetchAll(const store::ManagedObjectContextPtr& c
     request.includesSubentities = false;
     auto fetched = context->executeFetchRequest(request);
     if (!fetched) {
-        TVN_LOG(TVNLOG_ERROR,
-                u"executeFetchRequest failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                fetched.error().userInfo(), fetched.error().domain(),
-                static_cast<long>(fetched.error().code()));
+        logFetchFailure(fetched.error());
         return result;
     }
     for (const auto& object : *fetched)
@@ -375,6 +379,7 @@ void MigrationManager::updateDatabaseFieldsWithManagedObjectContext(
                 error.domain(), static_cast<long>(error.code()), error.userInfo());
         removeAS16SupportForAccount(account, sourceVersionIdentifiers);
     }
+    migrateCalendarNotesFromLegacyBodyItemInContext(context, sourceVersionIdentifiers);
     migrateDeprecatedLocationStringToMeetingLocationInContext(context, sourceVersionIdentifiers);
     TVN_LOG(TVNLOG_INFO, u"Migration - migration of database fields complete");
 }
@@ -414,6 +419,36 @@ void MigrationManager::removeAS16SupportForAccount(const std::shared_ptr<TKExcha
     if (!account->supportedServerVersions().isEmpty())
         account->setSupportedServerVersions(
             removingItemsFromCommaSeparatedList(account->supportedServerVersions(), {u"16.0"_s, u"16.1"_s}));
+}
+
+std::optional<std::vector<std::shared_ptr<CalendarItem>>>
+MigrationManager::fetchCalendarItemsWithBodyItemInContext(const store::ManagedObjectContextPtr& context) {
+    auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+    request.predicate = store::key(_CalendarItemRelationships::itemBody).isNotNil();
+    auto fetched = context->executeFetchRequest(request);
+    if (!fetched) {
+        logFetchFailure(fetched.error());
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<CalendarItem>> items;
+    for (const auto& object : *fetched)
+        if (auto item = std::dynamic_pointer_cast<CalendarItem>(object))
+            items.push_back(std::move(item));
+    return items;
+}
+
+void MigrationManager::migrateCalendarNotesFromLegacyBodyItemInContext(
+    const store::ManagedObjectContextPtr& context, const QSet<QString>& sourceVersionIdentifiers) {
+    if (!containsAny(sourceVersionIdentifiers, {u"2.5"_s, u"2.6"_s, u"2.7"_s}))
+        return;
+    const auto items = fetchCalendarItemsWithBodyItemInContext(context);
+    for (const auto& item : items.value_or(std::vector<std::shared_ptr<CalendarItem>>())) {
+        const auto body = item->itemBody();
+        if (!body)
+            continue;
+        item->setMeetingNotes(body->copyInContext(context));
+        item->setItemBody(nullptr);
+    }
 }
 
 void MigrationManager::migrateDeprecatedLocationStringToMeetingLocationInContext(

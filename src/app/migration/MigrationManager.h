@@ -24,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class CalendarItem;
 class TKExchangeAccount;
 
 class MigrationManager {
@@ -86,6 +88,14 @@ public:
     removeInvalidDeletedMessageItemMarkersForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     static void removeAS16SupportForAccount(const std::shared_ptr<TKExchangeAccount>& account,
                                             const QSet<QString>& sourceVersionIdentifiers);
+    // Releases up to "2.7": each calendar item's notes body (itemBody) becomes a copy in meetingNotes
+    // and itemBody is cleared.
+    static void
+    migrateCalendarNotesFromLegacyBodyItemInContext(const store::ManagedObjectContextPtr& context,
+                                                    const QSet<QString>& sourceVersionIdentifiers);
+    // The calendar items whose itemBody is set; nothing when the fetch fails (logged).
+    static std::optional<std::vector<std::shared_ptr<CalendarItem>>>
+    fetchCalendarItemsWithBodyItemInContext(const store::ManagedObjectContextPtr& context);
     static void
     migrateDeprecatedLocationStringToMeetingLocationInContext(const store::ManagedObjectContextPtr& context,
                                                               const QSet<QString>& sourceVersionIdentifiers);

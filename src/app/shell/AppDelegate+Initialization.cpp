@@ -46,6 +46,7 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/ShakeDetectingWindow.h"
 #include "util/DateParser.h"
 #include "util/StringUtils.h"
 
@@ -273,8 +274,8 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
         VIPContactEngine::instance();
         callIfSet(services.requestUserConsentForNotifications);
         updateServicesWithCurrentProtectedDataState();
-        setAppRootViewController(isPad() ? screen(services.containerViewController)
-                                         : screen(services.messageFolderNavigationController));
+        installAppRootViewController(isPad() ? screen(services.containerViewController)
+                                             : screen(services.messageFolderNavigationController));
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
         if (account) {
             handlePostUpgradeBrandingAlertForAccount(account);
@@ -339,7 +340,7 @@ void AppDelegate::performCoreAppInitializationWithOptions(const QVariantMap& lau
 }
 
 std::shared_ptr<ui::Window> AppDelegate::appWindow() {
-    auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+    auto window = std::make_shared<ShakeDetectingWindow>(ui::Screen::mainScreen().bounds());
     window->setTintColor(ColorUtils::AppPrimaryActionColor());
     window->setBackgroundColor(isPad() ? ColorUtils::iPadAppBackgroundColor()
                                        : ColorUtils::AppBackgroundColor());
@@ -430,9 +431,9 @@ void AppDelegate::didCompleteProvisioningWithAccountId(const QString& accountId)
                   TKUserManager::sharedInstance().sessionId());
     }
     if (isPad()) {
-        setAppRootViewController(screen(services.containerViewController));
+        installAppRootViewController(screen(services.containerViewController));
     } else {
-        setAppRootViewController(screen(services.messageFolderNavigationController));
+        installAppRootViewController(screen(services.messageFolderNavigationController));
         callIfSet(services.showMenuWindow);
     }
 }
@@ -443,7 +444,7 @@ void AppDelegate::performAppInitializationForFatalStartupErrorPath() {
     setWindow(appWindow());
     if (!fatalErrorViewController_)
         fatalErrorViewController_ = std::make_shared<ui::ViewController>();
-    setAppRootViewController(fatalErrorViewController_);
+    installAppRootViewController(fatalErrorViewController_);
     window()->makeKeyAndVisible();
 }
 
@@ -533,6 +534,15 @@ void AppDelegate::onTimeZoneChanged() {
 // ---- Delegate operations the screens send ----
 
 void AppDelegate::setAppRootViewController(const std::shared_ptr<ui::ViewController>& controller) {
+    if (preventSwitchBetweenNavigationControllers_ && controller && window_ &&
+        window_->rootViewController()) {
+        TVN_LOG(TVNLOG_INFO, u"Switching the main screen is blocked while the migration guide is shown");
+        return;
+    }
+    installAppRootViewController(controller);
+}
+
+void AppDelegate::installAppRootViewController(const std::shared_ptr<ui::ViewController>& controller) {
     if (!controller)
         return;
     if (!window_)

@@ -10,12 +10,14 @@
 
 #include "app/openurl/OpenURLHandler.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Url.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/store/ObjectID.h"
 #include "telemetry/crashreporter/CrashReportingService.h"
+#include "ui/settings/MigrationToAppStoreGuideVC.h"
 
 #include <QtCore/QSizeF>
 #include <QtCore/QStringList>
@@ -137,9 +139,9 @@ public:
     // Removes the delegate's observers (also at destruction).
     void removeObservers();
 
-    // The delegate operations the screens send: the window's root; the slide-out menu; the triage
-    // view; the screens of a previous user; the work on becoming active; text and window notices;
-    // a locked screen about to show.
+    // The delegate operations the screens send: the window's root (kept while the guide to the store
+    // build is shown); the slide-out menu; the triage view; the screens of a previous user; the work
+    // on becoming active; text and window notices; a locked screen about to show.
     void setAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
     void hideSlideOutMenu();
     void dismissTriageViewWithCompletion(std::function<void()> completion);
@@ -185,6 +187,20 @@ public:
     bool openURL(const fnd::Url& url, const QString& sourceApplication);
     void didCompleteOpenUrlWorkflowWithHandler(const std::shared_ptr<OpenURLHandler>& handler) override;
     const std::vector<std::shared_ptr<OpenURLHandler>>& openUrlHandlers() const { return openUrlHandlers_; }
+
+    // ---- The guide to the store build (AppDelegate+AppStoreMigration.cpp) ----
+    // Shows the guide in a window of its own above the application's windows (below alerts) and
+    // blocks switching the main window's root while it is shown; a second call while it is shown
+    // refreshes it; after its Close button it comes back no earlier than kMigrationGuideMinimumInterval
+    // seconds later. The first call stores the day the guide was enabled, from which its grace period
+    // runs. Nothing in the application offers it yet: callers decide when.
+    static constexpr double kMigrationGuideMinimumInterval = 120;
+    void showMigrateToAppStoreGuide();
+    // The grace period left at `now`, counted from the day the guide was enabled (from `now` when it
+    // was not yet).
+    static MigrationToAppStoreGuideVC::MigrationStatus appStoreMigrationStatus(fnd::Date now);
+    // The guide's window while it is shown (null otherwise).
+    std::shared_ptr<ui::Window> migrationGuideWindow() const { return migrationGuideWindow_; }
 
     // ---- Start-up analytics and feature flags (AppDelegate+Analytics.cpp) ----
     static constexpr auto kHasSentAnalyticsEventsOnUpgradeKey =
@@ -304,6 +320,9 @@ public:
     void resetLaunchTasksForTesting() { launchTasksDone_ = false; }
 
 private:
+    // The window's root as the start-up chain sets it (never blocked).
+    void installAppRootViewController(const std::shared_ptr<ui::ViewController>& controller);
+
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<CrashReportingService> crashReportingService_;
     std::shared_ptr<EASTestManager> testManager_;
@@ -319,6 +338,7 @@ private:
     std::shared_ptr<ui::ViewController> fatalErrorViewController_;
     std::shared_ptr<ui::Window> menuWindowIPhone_;
     std::shared_ptr<ui::Window> migrationWindow_;
+    std::shared_ptr<ui::Window> migrationGuideWindow_;
     std::shared_ptr<ui::View> progressHud_;
     std::vector<std::shared_ptr<OpenURLHandler>> openUrlHandlers_;
     std::vector<fnd::ObserverToken> observers_;

@@ -2,10 +2,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextEditing.h"
 
-#include <QtGui/QClipboard>
 #include <QtGui/QFocusEvent>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -17,15 +16,6 @@ namespace ui {
 namespace {
 const QColor kPlaceholderColor(0xC7, 0xC7, 0xCD);
 constexpr double kClearWidth = 28;
-
-bool isPrintable(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    return true;
-}
 
 // The clear button: a grey disc with a white cross.
 class ClearButton : public Button {
@@ -73,52 +63,15 @@ protected:
             owner_->editorReturnPressed();
             return;
         }
-        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
-            event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
             event->accept();
             return;
         }
-        const qsizetype cursor = cursorPosition();
-        const bool selection = hasSelectedText();
-        const fnd::Range selected{selectionStart(), selectedText().size()};
-        std::optional<fnd::Range> range;
-        QString replacement;
-        const QString current = text();
-        if (event->matches(QKeySequence::Paste)) {
-            replacement = QGuiApplication::clipboard()->text();
-            range = selection ? selected : fnd::Range{cursor, 0};
-        } else if (event->matches(QKeySequence::Cut)) {
-            if (!selection || echoMode() != QLineEdit::Normal) {
-                event->accept();
-                return;
-            }
-            range = selected;
-        } else if (event->key() == Qt::Key_Backspace) {
-            if (selection)
-                range = selected;
-            else if (cursor > 0) {
-                const qsizetype length = cursor >= 2 && current[cursor - 1].isLowSurrogate() &&
-                                                 current[cursor - 2].isHighSurrogate()
-                                             ? 2
-                                             : 1;
-                range = fnd::Range{cursor - length, length};
-            }
-        } else if (event->key() == Qt::Key_Delete) {
-            if (selection)
-                range = selected;
-            else if (cursor < current.size()) {
-                const qsizetype length = cursor + 1 < current.size() && current[cursor].isHighSurrogate() &&
-                                                 current[cursor + 1].isLowSurrogate()
-                                             ? 2
-                                             : 1;
-                range = fnd::Range{cursor, length};
-            }
-        } else if (isPrintable(event->text()) &&
-                   !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            replacement = event->text();
-            range = selection ? selected : fnd::Range{cursor, 0};
-        }
-        if (range && !owner_->offerChange(*range, replacement)) {
+        const auto change = textediting::changeForKeyPress(
+            *event, state(), textediting::KeyOptions{.cutAllowed = echoMode() == QLineEdit::Normal});
+        if (change.kind == textediting::KeyChange::Kind::Swallow ||
+            (change.kind == textediting::KeyChange::Kind::Offer &&
+             !owner_->offerChange(change.range, change.replacement))) {
             event->accept();
             return;
         }
@@ -126,16 +79,11 @@ protected:
     }
 
     void inputMethodEvent(QInputMethodEvent* event) override {
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            const fnd::Range range =
-                hasSelectedText()
-                    ? fnd::Range{selectionStart(), selectedText().size()}
-                    : fnd::Range{cursorPosition() + event->replacementStart(), event->replacementLength()};
-            if (!owner_->offerChange(range, event->commitString())) {
-                QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-                QLineEdit::inputMethodEvent(&withoutCommit);
-                return;
-            }
+        if (const auto range = textediting::rangeForInputMethod(*event, state());
+            range && !owner_->offerChange(*range, event->commitString())) {
+            QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+            QLineEdit::inputMethodEvent(&withoutCommit);
+            return;
         }
         QLineEdit::inputMethodEvent(event);
     }
@@ -165,11 +113,18 @@ protected:
 
     void focusOutEvent(QFocusEvent* event) override {
         QLineEdit::focusOutEvent(event);
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        if (textediting::focusLossEndsEditing(*event))
             owner_->editorLostFocus();
     }
 
 private:
+    textediting::EditorState state() const {
+        textediting::EditorState state{text(), cursorPosition(), std::nullopt};
+        if (hasSelectedText())
+            state.selection = fnd::Range{selectionStart(), selectedText().size()};
+        return state;
+    }
+
     TextField* owner_;
 };
 

@@ -1,8 +1,8 @@
 #include "platform/ui/TextView.h"
 
-#include <QtGui/QClipboard>
+#include "platform/ui/TextEditing.h"
+
 #include <QtGui/QFocusEvent>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
@@ -13,13 +13,6 @@
 #include <optional>
 
 namespace ui {
-
-namespace {
-bool isTypedText(const QString& text) {
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c == u'\t'; });
-}
-} // namespace
 
 // The Qt editor: offers every user change to the view before making it.
 class TextView::Editor : public QPlainTextEdit {
@@ -34,45 +27,11 @@ protected:
             QPlainTextEdit::keyPressEvent(event);
             return;
         }
-        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-            event->accept();
-            return;
-        }
-        const QTextCursor cursor = textCursor();
-        const bool selection = cursor.hasSelection();
-        const fnd::Range selected{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
-        const qsizetype position = cursor.position();
-        const qsizetype length = toPlainText().size();
-        std::optional<fnd::Range> range;
-        QString replacement;
-        if (event->matches(QKeySequence::Paste)) {
-            replacement = QGuiApplication::clipboard()->text();
-            range = selection ? selected : fnd::Range{position, 0};
-        } else if (event->matches(QKeySequence::Cut)) {
-            if (!selection) {
-                event->accept();
-                return;
-            }
-            range = selected;
-        } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            replacement = QStringLiteral("\n");
-            range = selection ? selected : fnd::Range{position, 0};
-        } else if (event->key() == Qt::Key_Backspace) {
-            if (selection)
-                range = selected;
-            else if (position > 0)
-                range = fnd::Range{position - 1, 1};
-        } else if (event->key() == Qt::Key_Delete) {
-            if (selection)
-                range = selected;
-            else if (position < length)
-                range = fnd::Range{position, 1};
-        } else if (isTypedText(event->text()) &&
-                   !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            replacement = event->text();
-            range = selection ? selected : fnd::Range{position, 0};
-        }
-        if (range && !owner_->offerChange(*range, replacement)) {
+        const auto change = textediting::changeForKeyPress(
+            *event, state(), textediting::KeyOptions{.returnTypesLineBreak = true, .tabIsText = true});
+        if (change.kind == textediting::KeyChange::Kind::Swallow ||
+            (change.kind == textediting::KeyChange::Kind::Offer &&
+             !owner_->offerChange(change.range, change.replacement))) {
             event->accept();
             return;
         }
@@ -80,17 +39,12 @@ protected:
     }
 
     void inputMethodEvent(QInputMethodEvent* event) override {
-        if (!isReadOnly() && (!event->commitString().isEmpty() || event->replacementLength() > 0)) {
-            const QTextCursor cursor = textCursor();
-            const fnd::Range range =
-                cursor.hasSelection()
-                    ? fnd::Range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()}
-                    : fnd::Range{cursor.position() + event->replacementStart(), event->replacementLength()};
-            if (!owner_->offerChange(range, event->commitString())) {
-                QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-                QPlainTextEdit::inputMethodEvent(&withoutCommit);
-                return;
-            }
+        if (const auto range =
+                isReadOnly() ? std::nullopt : textediting::rangeForInputMethod(*event, state());
+            range && !owner_->offerChange(*range, event->commitString())) {
+            QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+            QPlainTextEdit::inputMethodEvent(&withoutCommit);
+            return;
         }
         QPlainTextEdit::inputMethodEvent(event);
     }
@@ -109,7 +63,7 @@ protected:
 
     void focusOutEvent(QFocusEvent* event) override {
         QPlainTextEdit::focusOutEvent(event);
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        if (textediting::focusLossEndsEditing(*event))
             owner_->editorLostFocus();
     }
 
@@ -120,6 +74,15 @@ protected:
     }
 
 private:
+    textediting::EditorState state() const {
+        const QTextCursor cursor = textCursor();
+        textediting::EditorState state{toPlainText(), cursor.position(), std::nullopt};
+        if (cursor.hasSelection())
+            state.selection =
+                fnd::Range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        return state;
+    }
+
     TextView* owner_;
 };
 

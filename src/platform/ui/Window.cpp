@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MotionEvent.h"
 #include "platform/ui/ViewController.h"
 
 #include <QtGui/QPainter>
@@ -46,6 +47,28 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
     if (root_ && shown_)
         root_->endAppearanceTransition();
     setNeedsLayout();
+}
+
+void Window::motionBegan(EventSubtype, const MotionEvent&) {}
+void Window::motionEnded(EventSubtype, const MotionEvent&) {}
+void Window::motionCancelled(EventSubtype, const MotionEvent&) {}
+
+bool Window::event(QEvent* event) {
+    if (event->type() != MotionEvent::qtType())
+        return View::event(event);
+    const auto& motion = static_cast<const MotionEvent&>(*event);
+    switch (motion.phase()) {
+    case MotionEvent::Phase::Began:
+        motionBegan(motion.subtype(), motion);
+        break;
+    case MotionEvent::Phase::Ended:
+        motionEnded(motion.subtype(), motion);
+        break;
+    case MotionEvent::Phase::Cancelled:
+        motionCancelled(motion.subtype(), motion);
+        break;
+    }
+    return true;
 }
 
 void Window::makeKeyAndVisible() {

@@ -3,7 +3,8 @@
 // The window lays out its root controller's view over its whole bounds, keeps track of the first
 // responder, and holds the views of presented controllers (see ViewController::presentViewController).
 // Views that a screen adds to the window itself (a full-window progress overlay) stay above
-// everything added before them.
+// everything added before them. Device motions (MotionEvent) reach the motion handlers, which do
+// nothing here; subclasses override them.
 #pragma once
 
 #include "platform/ui/Screen.h"
@@ -13,7 +14,9 @@
 
 namespace ui {
 
+class MotionEvent;
 class ViewController;
+enum class EventSubtype : int;
 
 class Window : public View {
 public:
@@ -38,6 +41,14 @@ public:
     QImage snapshot();
 
     void layoutSubviews() override;
+
+    // Device motions sent to the window (see MotionEvent).
+    virtual void motionBegan(EventSubtype subtype, const MotionEvent& event);
+    virtual void motionEnded(EventSubtype subtype, const MotionEvent& event);
+    virtual void motionCancelled(EventSubtype subtype, const MotionEvent& event);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     std::shared_ptr<ViewController> root_;

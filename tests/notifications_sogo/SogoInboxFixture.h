@@ -1,0 +1,107 @@
+// What the notification tests against the real server (SOGo) share: a new account on the server at
+// ActiveSync 14.1, its folder list and Inbox synced up to now (only mail delivered from here on is
+// new), new-mail notifications on for it, logged on; a tag that names this case's messages, and the
+// mailbox tool (python3's smtplib and imaplib) that delivers and purges them.
+#pragma once
+
+#include "NotificationBus.h"
+#include "SetupTestSupport.h"
+#include "SogoAccount.h"
+#include "SogoPeer.h"
+#include "activesync/ascontroller/ASController.h"
+#include "mail/MessageItem.h"
+#include "notifications/mail/MailNotificationManager.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "store/Folder.h"
+#include "store/TKUserManager.h"
+
+namespace sogo_inbox_fixture {
+
+inline void mailboxTool(const QStringList& arguments) {
+    const auto result = testsupport::runProgram(
+        QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT)} +
+            arguments,
+        60);
+    if (!result || result->exitCode != 0)
+        ADD_FAILURE() << "mailbox.py " << arguments.join(u' ').toStdString()
+                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
+}
+
+struct SogoInboxOptions {
+    // The start of this case's tag ("vqnote-").
+    QString tagPrefix;
+    // Whether the notification daemon starts afresh (its recorded state gone).
+    bool restartDaemon = false;
+    // The account's new-mail sound (none when empty).
+    QString emailNotificationSoundName;
+};
+
+class SogoInboxTest : public setuptestsupport::SetupTest {
+protected:
+    explicit SogoInboxTest(SogoInboxOptions options)
+        : options_(std::move(options)) {}
+
+    void SetUp() override {
+        setuptestsupport::SetupTest::SetUp();
+        bus = &notificationbus::NotificationBus::shared();
+        notify::UserNotificationCenter::current().restartFromStore();
+        if (options_.restartDaemon)
+            bus->restartDaemon();
+        stack()->registerForSaveMerges();
+        tag = options_.tagPrefix + fnd::createUuidString().left(8);
+        accountId = setuptestsupport::makeSogoAccountAtVersion(QStringLiteral("14.1"));
+        ASSERT_FALSE(accountId.isEmpty());
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto inbox = Folder::inboxForAccountId(accountId, context);
+        ASSERT_TRUE(inbox);
+        inboxId = inbox->folderId();
+        // Catch up with the Inbox as it is, before anyone is logged on: nothing of it is new.
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                 nullptr, &error))
+            << error.description().toStdString();
+        const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        account->setShowEmailNotificationSettings(0);
+        if (!options_.emailNotificationSoundName.isEmpty())
+            account->setEmailNotificationSoundName(options_.emailNotificationSoundName);
+        account->setLastNotificationDate(fnd::Date::now().addingTimeInterval(-1));
+        ASSERT_TRUE(context->save());
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+        MailNotificationManager::sharedInstance();
+        bus->clearCalls();
+    }
+    void TearDown() override {
+        if (!accountId.isEmpty())
+            ASController::sharedInstance().cancelPingForAccountId(accountId);
+        mailboxTool({QStringLiteral("purge"), tag});
+        testsupport::drainMainQueue();
+        releaseAfterDrain();
+        TKUserManager::resetSharedInstanceForTesting();
+        stack()->unregisterForSaveMerges();
+        notify::UserNotificationCenter::current().restartFromStore();
+        setuptestsupport::SetupTest::TearDown();
+    }
+
+    // Lets go of what the case holds once the main queue has run dry (before the store goes).
+    virtual void releaseAfterDrain() {}
+
+    // How many of this case's messages are stored.
+    int storedCount() {
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject).beginsWith(tag);
+        return static_cast<int>(context->countForFetchRequest(request).valueOr(0));
+    }
+
+    notificationbus::NotificationBus* bus = nullptr;
+    QString tag;
+    QString accountId;
+    QString inboxId;
+
+private:
+    SogoInboxOptions options_;
+};
+
+} // namespace sogo_inbox_fixture
