@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
     // routines stop the dispatch workers and the network thread, and join them) and remove the data
     // root. The process then ends through its static destructors; the leak check runs at exit.
     TVNLOG_flush();
+    // Work still queued for the main thread (a presentation's completion, say) may hold screens:
+    // dropped while the application object still stands, so that their widgets end normally.
+    QCoreApplication::removePostedEvents(nullptr);
     app.reset();
     root.remove();
     return result;
