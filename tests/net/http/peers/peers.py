@@ -101,15 +101,19 @@ def shared_down(directory):
         os.remove(marker)
     pids = []
     for entry in os.listdir(directory):
+        path = os.path.join(directory, entry)
         if entry.endswith(".pid"):
             try:
-                with open(os.path.join(directory, entry)) as f:
+                with open(path) as f:
                     pids.append(int(f.read().strip()))
             except (OSError, ValueError):
                 pass
-            os.remove(os.path.join(directory, entry))
-        elif entry.endswith(".port"):
-            os.remove(os.path.join(directory, entry))
+        if entry.endswith(".pid") or entry.endswith(".port"):
+            # A server may remove its own file meanwhile (nginx does as it ends).
+            try:
+                os.remove(path)
+            except FileNotFoundError:
+                pass
     import signal
     for pid in pids:
         try:
