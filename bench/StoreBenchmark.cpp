@@ -4,6 +4,7 @@
 // loop of prepared-statement inserts of the same rows in one transaction (into a new store file, and
 // into a store that stays open), and fetching them back by a predicate with a sort against the same
 // SELECT stepped by hand; each pair is printed as a ratio.
+#include "platform/foundation/ProcessHeap.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "storebench/StoreBenchModel.h"
@@ -181,8 +182,9 @@ void BM_RawSqliteInsert(benchmark::State& state) {
 
 // The same rows into a store that stays open between saves, as the application's does: each side keeps
 // its store (the reference its connection and statement) and the table is emptied between iterations,
-// outside the timing. Opening a store file per save also times the heap: the operating system's pages
-// behind SQLite's page cache, handed back when a store closes, are faulted in again by the next one.
+// outside the timing. Opening a store file per save also times the heap: the pages behind SQLite's
+// page cache and the saved objects are freed when a store closes (the application's heap settings keep
+// them in the process rather than faulting them in again for the next store).
 void BM_StoreInsertAndSaveOpen(benchmark::State& state) {
     const QString path = newPath();
     auto coordinator = openStore(path);
@@ -301,6 +303,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap behaves as in the application, which sets it up first thing (both sides run under it).
+    fnd::ProcessHeap::configureForApplication();
     QTemporaryDir root;
     gRoot = &root;
     qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());

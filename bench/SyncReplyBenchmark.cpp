@@ -14,6 +14,7 @@
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "mail/FileAttachment.h"
+#include "platform/foundation/ProcessHeap.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -261,6 +262,8 @@ BENCHMARK(BM_RawReaderAndSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap behaves as in the application, which sets it up first thing (both sides run under it).
+    fnd::ProcessHeap::configureForApplication();
     benchsupport::QuietEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);

@@ -11,6 +11,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessHeap.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "store/Settings.h"
@@ -127,6 +128,7 @@ void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceC
 } // namespace
 
 int main(int argc, char** argv) {
+    fnd::ProcessHeap::configureForApplication();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
     const auto request = requestFromArguments(QCoreApplication::arguments());

@@ -16,6 +16,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 
@@ -57,6 +58,21 @@ void TVNLOG_logMessage(const QString& module, int level, int kind, const char* f
                                  {fnd::FormatArg(args)...});
 }
 
+// The same for a format of static storage (a string literal): a line whose arguments are all numbers,
+// pointers or texts is formatted on the logging thread, not the caller's.
+void TVNLOG_logLiteralFormatWithArgList(const QString& module, int level, int kind, const char* file,
+                                        const char* function, unsigned line, QStringView literalFormat,
+                                        std::initializer_list<fnd::FormatArg> args);
+
+template <std::size_t N, typename... Args>
+void TVNLOG_logLiteralFormat(const QString& module, int level, int kind, const char* file,
+                             const char* function, unsigned line, const char16_t (&literalFormat)[N],
+                             const Args&... args) {
+    TVNLOG_logLiteralFormatWithArgList(module, level, kind, file, function, line,
+                                       QStringView(literalFormat, static_cast<qsizetype>(N - 1)),
+                                       {fnd::FormatArg(args)...});
+}
+
 // Waits until every line accepted so far has been written by the loggers. Never needed on the
 // logging path; used before the process exits and before the log files are read.
 void TVNLOG_flush();
@@ -67,5 +83,10 @@ std::optional<QVariantMap> TVNLOG_compressLogs();
 #define TVN_LOG_MODULE(module, level, format, ...)                                                           \
     TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,               \
                       (format)__VA_OPT__(, ) __VA_ARGS__)
+
+// TVN_LOG_MODULE for a format that is a string literal (u"..."): see TVNLOG_logLiteralFormat.
+#define TVN_LOG_MODULE_LITERAL(module, level, format, ...)                                                   \
+    TVNLOG_logLiteralFormat((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,         \
+                            format __VA_OPT__(, ) __VA_ARGS__)
 
 #define TVN_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleApp, level, format __VA_OPT__(, ) __VA_ARGS__)

@@ -130,6 +130,15 @@ void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, co
         logger->logMessageFromModule(module, level, file, function, line, format, args);
 }
 
+void TVNLOG_logLiteralFormatWithArgList(const QString& module, int level, int kind, const char* file,
+                                        const char* function, unsigned line, QStringView literalFormat,
+                                        std::initializer_list<fnd::FormatArg> args) {
+    if (module.isNull() || literalFormat.isNull())
+        return;
+    if (TvnLoggerObject* logger = acceptingLogger(level, kind))
+        logger->logMessageWithLiteralFormat(module, level, file, function, line, literalFormat, args);
+}
+
 std::optional<QVariantMap> TVNLOG_compressLogs() {
     return TvnLogManager::createZippedLogFilesAtPath(QString());
 }
@@ -505,6 +514,14 @@ void TvnLogManager::logMessageFromModule(const QString& module, int level, const
     if (module.isNull() || format.isNull())
         return;
     wrapper_->logMessageFromModule(module, level, file, function, line, format, args);
+}
+
+void TvnLogManager::logMessageWithLiteralFormat(const QString& module, int level, const char* file,
+                                                const char* function, unsigned line, QStringView format,
+                                                std::initializer_list<fnd::FormatArg> args) {
+    if (module.isNull() || format.isNull())
+        return;
+    wrapper_->logMessageWithLiteralFormat(module, level, file, function, line, format, args);
 }
 
 void TvnLogManager::rollCurrentLogFile() {

@@ -94,6 +94,9 @@ public:
     void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
                               unsigned line, QStringView format,
                               std::initializer_list<fnd::FormatArg> args) override;
+    void logMessageWithLiteralFormat(const QString& module, int level, const char* file, const char* function,
+                                     unsigned line, QStringView format,
+                                     std::initializer_list<fnd::FormatArg> args) override;
     void rollCurrentLogFile();
 
     // ---- Log folder, support information and the zipped bundle (TvnLogManager+Bundle.cpp) -------

@@ -16,6 +16,13 @@ public:
     virtual void logMessageFromModule(const QString& module, int level, const char* file,
                                       const char* function, unsigned line, QStringView format,
                                       std::initializer_list<fnd::FormatArg> args) = 0;
+    // The same for a format of static storage (a literal), which a logger may format later, on its
+    // own thread; by default formatted now.
+    virtual void logMessageWithLiteralFormat(const QString& module, int level, const char* file,
+                                             const char* function, unsigned line, QStringView format,
+                                             std::initializer_list<fnd::FormatArg> args) {
+        logMessageFromModule(module, level, file, function, line, format, args);
+    }
 
     virtual void setEnabled(bool enabled) = 0;
     virtual void setLoggingMode(int mode) = 0;

@@ -167,6 +167,23 @@ void TvnLoggerWrapper::logMessageFromModule(const QString& module, int level, co
         return;
     logfw::LogMessage record;
     record.text = tvnNormalisedLogText(fnd::formatArgs(format, args));
+    queueRecord(std::move(record), module, level, file, function, line);
+}
+
+void TvnLoggerWrapper::logMessageWithLiteralFormat(const QString& module, int level, const char* file,
+                                                   const char* function, unsigned line, QStringView format,
+                                                   std::initializer_list<fnd::FormatArg> args) {
+    if (module.isNull() || format.isNull())
+        return;
+    logfw::LogMessage record;
+    record.deferredText = logfw::DeferredText::capture(format, args, tvnNormalisedLogText);
+    if (!record.deferredText)
+        record.text = tvnNormalisedLogText(fnd::formatArgs(format, args));
+    queueRecord(std::move(record), module, level, file, function, line);
+}
+
+void TvnLoggerWrapper::queueRecord(logfw::LogMessage record, const QString& module, int level,
+                                   const char* file, const char* function, unsigned line) {
     record.level = level;
     record.flag = 0;
     record.context = loggerType_;

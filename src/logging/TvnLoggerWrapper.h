@@ -43,9 +43,18 @@ public:
     // Builds the record on the caller's thread and queues it for the loggers.
     void logMessageFromModule(const QString& module, int level, const char* file, const char* function,
                               unsigned line, QStringView format, std::initializer_list<fnd::FormatArg> args);
+    // The same for a format of static storage: when every argument is a number, a pointer or a text,
+    // the line is formatted on the logging thread.
+    void logMessageWithLiteralFormat(const QString& module, int level, const char* file, const char* function,
+                                     unsigned line, QStringView format,
+                                     std::initializer_list<fnd::FormatArg> args);
     void rollCurrentLogFile();
 
 private:
+    // Fills in the rest of a record whose text (or text to be formatted) is set, and queues it.
+    void queueRecord(logfw::LogMessage record, const QString& module, int level, const char* file,
+                     const char* function, unsigned line);
+
     std::mutex mutex_;
     bool enabled_ = true;
     int maxLogFileCount_ = 5;

@@ -96,14 +96,35 @@ QString BodyItem::preview() const {
     const QString stored = _BodyItem::preview();
     if (!stored.isEmpty())
         return stored;
-    QString text = bodyAsText().simplified();
-    if (text.size() > kPreviewLength) {
-        qsizetype cut = kPreviewLength;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text.truncate(cut);
+    return previewOfText(bodyAsText());
+}
+
+QString BodyItem::previewOfText(QStringView text) {
+    // The text simplified (white space trimmed, runs of it one space) and cut, made only as far as
+    // the cut: a body of any length costs no more than its first few hundred characters.
+    QString out;
+    out.reserve(kPreviewLength + 1);
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            pendingSpace = !out.isEmpty();
+            continue;
+        }
+        if (pendingSpace) {
+            out.append(u' ');
+            pendingSpace = false;
+        }
+        out.append(c);
+        if (out.size() > kPreviewLength)
+            break;
     }
-    return text;
+    if (out.size() > kPreviewLength) {
+        qsizetype cut = kPreviewLength;
+        if (out.at(cut - 1).isHighSurrogate())
+            --cut;
+        out.truncate(cut);
+    }
+    return out;
 }
 
 QString BodyItem::bodyAsHtml() const {

@@ -28,6 +28,9 @@ public:
     // The server's preview when there is one, else the first characters of the body's text (HTML
     // markup removed, white space collapsed).
     QString preview() const override;
+    // The preview made of a text: white space simplified, at most kPreviewLength characters (one
+    // fewer where the cut would split a surrogate pair).
+    static QString previewOfText(QStringView text);
     // HTML and MIME bodies as stored; any other body escaped for HTML, line feeds as "<br>" and links
     // made clickable, in the plain-text HTML page.
     QString bodyAsHtml() const;

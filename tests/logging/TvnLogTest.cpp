@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "logging/TvnLogFileManager.h"
 #include "logging/TvnLogManager.h"
+#include "logging/TvnLoggerWrapper.h"
 #include "logging/framework/LogFramework.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
@@ -13,6 +14,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace tvn_log_test {
@@ -184,6 +187,55 @@ TEST(TvnLog, LineColumnsFromMainThreadAndFromAQueue) {
     EXPECT_EQ(queued.front().fields.at(5), QStringLiteral("-"));
     EXPECT_EQ(queued.front().fields.at(6), QStringLiteral("com.example.logging"));
     EXPECT_NE(queued.front().fields.at(7), row.at(7)); // another thread id
+}
+
+// A literal format whose arguments are numbers, pointers and texts is formatted on the logging
+// thread: the line must read as the caller's formatting would, whatever happens to the caller's
+// texts after the call.
+TEST(TvnLog, LiteralFormatLinesReadAsTheCallersFormattingWould) {
+    manager()->setLogLevel(TVNLOG_INFO);
+    const auto logLiteral = [](const auto&... args) {
+        TVNLOG_logLiteralFormat(kTvnModuleHttpRequest, TVNLOG_INFO, kTvnLogKindApplication, "literal.cpp",
+                                "literalCaller", 42, u"deferred %@|%d|%u|%p|%.2f|%@|%s|%@", args...);
+    };
+    // Texts the caller changes or whose buffer it reuses right after the call.
+    QString changed = QStringLiteral("before");
+    char16_t rawBuffer[] = u"raw text";
+    const QString raw = QString::fromRawData(reinterpret_cast<const QChar*>(rawBuffer), 8);
+    const void* pointer = reinterpret_cast<const void*>(std::uintptr_t{0xbeef});
+    const QString expectedFirst = fnd::format(u"deferred %@|%d|%u|%p|%.2f|%@|%s|%@", changed, -7, 7u, pointer,
+                                              2.345, raw, raw, QString());
+    logLiteral(changed, -7, 7u, pointer, 2.345, raw, raw, QString());
+    changed = QStringLiteral("after");
+    std::fill(std::begin(rawBuffer), std::end(rawBuffer) - 1, u'x');
+    // A UTF-8 argument is formatted by the caller, with the same result.
+    const QString expectedUtf8 =
+        fnd::format(u"deferred %@|%d|%u|%p|%.2f|%@|%s|%@", 1, 2, 3u, pointer, 4.0, "five", "six", "seven");
+    logLiteral(1, 2, 3u, pointer, 4.0, "five", "six", "seven");
+    // Only plain values: formatted later; a null and an empty text, a bool and blanks to normalise.
+    const QString blanks = QStringLiteral("  two\tblanks  ");
+    logLiteral(blanks, true, 0u, nullptr, -0.5, QStringLiteral(""), QString(), QString());
+    const QString expectedSecond =
+        tvnNormalisedLogText(fnd::format(u"deferred %@|%d|%u|%p|%.2f|%@|%s|%@", blanks, true, 0u, nullptr,
+                                         -0.5, QStringLiteral(""), QString(), QString()));
+
+    const auto rows = loggedLinesContaining(QStringLiteral("deferred "));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, expectedFirst);
+    EXPECT_TRUE(rows[0].text.contains(QStringLiteral("before"))) << qPrintable(rows[0].text);
+    EXPECT_EQ(rows[0].text.count(QStringLiteral("raw text")), 2) << qPrintable(rows[0].text);
+    EXPECT_EQ(rows[1].text, expectedUtf8);
+    EXPECT_EQ(rows[2].text, expectedSecond);
+    EXPECT_EQ(rows[2].text.left(20), QStringLiteral("deferred two blanks "));
+    EXPECT_EQ(rows[0].module, kTvnModuleHttpRequest);
+    EXPECT_EQ(rows[0].fields.at(3), QStringLiteral("literalCaller"));
+    EXPECT_EQ(rows[0].fields.at(9), QStringLiteral("literal.cpp"));
+    EXPECT_EQ(rows[0].fields.at(10), QStringLiteral("42"));
+
+    // The filter applies as to any call: nothing above the level is queued.
+    TVNLOG_logLiteralFormat(kTvnModuleHttpRequest, TVNLOG_DETAIL, kTvnLogKindApplication, "literal.cpp",
+                            "literalCaller", 43, u"deferred detail %d", 1);
+    EXPECT_TRUE(loggedLinesContaining(QStringLiteral("deferred detail")).empty());
 }
 
 TEST(TvnLog, FieldsWithCommasQuotesAndLineBreaksReadBackWhole) {

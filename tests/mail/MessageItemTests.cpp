@@ -569,4 +569,38 @@ TEST_F(MessageItemTest, MeetingAndOutOfOfficeStatesComeFromTheItemClass) {
     EXPECT_EQ(MessageItem::meetingResponseStatusFromMeetingResponseMessageType(6), -1);
 }
 
+// The preview is the body's text simplified and cut, made only as far as the cut: it must equal the
+// whole text simplified and then cut, for any white space, length and pair at the cut.
+TEST(BodyPreview, EqualsTheWholeTextSimplifiedThenCut) {
+    const auto reference = [](const QString& text) {
+        QString simplified = text.simplified();
+        if (simplified.size() > BodyItem::kPreviewLength) {
+            qsizetype cut = BodyItem::kPreviewLength;
+            if (simplified.at(cut - 1).isHighSurrogate())
+                --cut;
+            simplified.truncate(cut);
+        }
+        return simplified;
+    };
+    const qsizetype n = BodyItem::kPreviewLength;
+    const QString pair = u"\U0001F600"_s;
+    const QString cases[] = {
+        QString(),
+        u" \t\r\n "_s,
+        u"  Hello,\t\tworld \n\n next line  "_s,
+        u"\u00A0no-break\u2003em space\u0085next"_s,
+        QString(n, u'a'),
+        QString(n + 1, u'a'),
+        QString(n - 1, u'a') + u"   "_s + QString(10, u'b'),
+        QString(n - 1, u'a') + u" b"_s,
+        QString(n - 2, u'a') + u" "_s + pair + u"tail"_s,
+        QString(n - 1, u'a') + pair + u"tail"_s,
+        QString(n - 1, u'a') + pair,
+        u"   "_s + QString(n + 40, u'c') + u"   "_s,
+        (u"word \t "_s).repeated(400),
+    };
+    for (const QString& text : cases)
+        EXPECT_EQ(BodyItem::previewOfText(text), reference(text)) << qPrintable(text.left(40));
+}
+
 } // namespace message_item_tests

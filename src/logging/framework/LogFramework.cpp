@@ -104,6 +104,81 @@ std::vector<std::shared_ptr<Logger>> LogFramework::allLoggers() const {
     return loggers_;
 }
 
+std::optional<DeferredText> DeferredText::capture(QStringView literalFormat,
+                                                  std::initializer_list<fnd::FormatArg> args, Finish finish) {
+    using Type = fnd::FormatArg::Type;
+    DeferredText deferred;
+    deferred.format_ = literalFormat;
+    deferred.finish_ = finish;
+    deferred.args_.reserve(static_cast<qsizetype>(args.size()));
+    for (const fnd::FormatArg& arg : args) {
+        Arg held;
+        held.type = arg.type();
+        switch (arg.type()) {
+        case Type::Null:
+            break;
+        case Type::Signed:
+            held.i = arg.toSigned();
+            break;
+        case Type::Unsigned:
+        case Type::Pointer:
+            held.u = arg.toUnsigned();
+            break;
+        case Type::Double:
+            held.d = arg.toDouble();
+            break;
+        case Type::Text: {
+            const QString& text = *arg.text();
+            // A text over memory it does not own (fromRawData, a literal) is copied: the caller's
+            // buffer may be gone when the line is formatted. Otherwise the data is shared.
+            if (text.isNull())
+                held.text = QString();
+            else if (text.data_ptr().isMutable()) // heap data of its own
+                held.text = text;
+            else
+                held.text = QString(text.constData(), text.size());
+            break;
+        }
+        case Type::Utf8:
+        case Type::Variant:
+            return std::nullopt;
+        }
+        deferred.args_.push_back(std::move(held));
+    }
+    return deferred;
+}
+
+QString DeferredText::render() const {
+    using Type = fnd::FormatArg::Type;
+    QVarLengthArray<fnd::FormatArg, 4> args;
+    args.reserve(args_.size());
+    for (const Arg& held : args_) {
+        switch (held.type) {
+        case Type::Signed:
+            args.push_back(fnd::FormatArg(static_cast<long long>(held.i)));
+            break;
+        case Type::Unsigned:
+            args.push_back(fnd::FormatArg(static_cast<unsigned long long>(held.u)));
+            break;
+        case Type::Pointer:
+            args.push_back(
+                fnd::FormatArg(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(held.u))));
+            break;
+        case Type::Double:
+            args.push_back(fnd::FormatArg(held.d));
+            break;
+        case Type::Text:
+            args.push_back(fnd::FormatArg(held.text));
+            break;
+        default:
+            args.push_back(fnd::FormatArg());
+            break;
+        }
+    }
+    QString text = fnd::formatArgs(format_, args.constData(), static_cast<std::size_t>(args.size()));
+    return finish_ ? finish_(text) : text;
+}
+
 bool LogFramework::log(LogMessage message) {
     bool wake = false;
     {
@@ -148,6 +223,12 @@ void LogFramework::run() {
         batch.swap(queue_);
         const auto loggers = loggers_;
         lock.unlock();
+        for (LogMessage& message : batch) {
+            if (message.deferredText) {
+                message.text = message.deferredText->render();
+                message.deferredText.reset();
+            }
+        }
         for (const auto& logger : loggers)
             logger->logMessages(batch.data(), batch.size());
         const auto count = batch.size();

@@ -8,13 +8,16 @@
 #pragma once
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringConverter>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -24,8 +27,35 @@
 
 namespace logfw {
 
+// A line's text still to be formatted: a format of static storage (a literal) and its arguments held
+// by value. The logging thread formats it, so that the caller pays for neither the formatting nor the
+// text; only numbers, pointers and texts are held (any other argument is formatted by the caller).
+class DeferredText {
+public:
+    // `finish` turns the formatted text into the line's text (a logger's normalisation), or null.
+    using Finish = QString (*)(const QString&);
+
+    // Nothing when an argument is of another kind. `literalFormat` must outlive the record.
+    static std::optional<DeferredText> capture(QStringView literalFormat,
+                                               std::initializer_list<fnd::FormatArg> args, Finish finish);
+    QString render() const;
+
+private:
+    struct Arg {
+        fnd::FormatArg::Type type = fnd::FormatArg::Type::Null;
+        std::int64_t i = 0;
+        std::uint64_t u = 0;
+        double d = 0;
+        QString text;
+    };
+    QStringView format_;
+    QVarLengthArray<Arg, 4> args_;
+    Finish finish_ = nullptr;
+};
+
 struct LogMessage {
-    QString text;
+    QString text; // made from `deferredText` on the logging thread when that is set
+    std::optional<DeferredText> deferredText;
     int level = 0;
     int flag = 0;
     int context = 0;

@@ -22,7 +22,7 @@
 #define HQ_LOG(level, format, ...)                                                                           \
     do {                                                                                                     \
         if (TVNLOG_wouldLog(level))                                                                          \
-            TVN_LOG_MODULE(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__);                 \
+            TVN_LOG_MODULE_LITERAL(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__);         \
     } while (false)
 
 // Class-wide state, created on first use and kept until the process ends. (The connection pool and

@@ -206,8 +206,10 @@ bool isPlain(const Spec& spec) {
 } // namespace
 
 QString formatArgs(QStringView format, std::initializer_list<FormatArg> argList) {
-    const FormatArg* const args = argList.begin();
-    const size_t argCount = argList.size();
+    return formatArgs(format, argList.begin(), argList.size());
+}
+
+QString formatArgs(QStringView format, const FormatArg* args, std::size_t argCount) {
     const FormatArg missing;
     size_t nextArg = 0;
     auto argAt = [&](size_t index) -> const FormatArg& { return index < argCount ? args[index] : missing; };

@@ -17,6 +17,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -116,6 +117,8 @@ public:
     QString toText() const;
     // The same, appended to `out` (without a copy of the text for a QString argument).
     void appendText(QString& out) const;
+    // The text of a Text argument (null for the other types).
+    const QString* text() const { return type_ == Type::Text ? text_ : nullptr; }
 
 private:
     Type type_ = Type::Null;
@@ -130,6 +133,8 @@ private:
 };
 
 QString formatArgs(QStringView format, std::initializer_list<FormatArg> args);
+// The same over an array of `count` arguments.
+QString formatArgs(QStringView format, const FormatArg* args, std::size_t count);
 
 template <typename... Args> QString format(QStringView format, const Args&... args) {
     return formatArgs(format, {FormatArg(args)...});

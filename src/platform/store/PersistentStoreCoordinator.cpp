@@ -70,6 +70,12 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
     auto connection = detail::Connection::open(path, true, options.busyTimeoutMilliseconds, {});
     if (!connection)
         return connection.error();
+    // A new file takes 16 KB pages: a message with its body fills a 4 KB page or more, so a save of a
+    // reply's worth of messages wrote four times as many pages (each a WAL frame, then a checkpoint
+    // copy). A file that exists keeps the page size it was made with (SQLite ignores the setting).
+    if (auto status = (*connection)->exec(QStringLiteral("PRAGMA page_size=%1").arg(kNewFilePageSize));
+        !status)
+        return status.error();
     // WAL lets readers go on while one connection writes; the mode is kept in the file.
     {
         auto st = (*connection)->prepare(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -44,6 +44,9 @@ struct StoreOptions {
 
 class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
 public:
+    // The page size of a store file this coordinator creates (one that exists keeps its own).
+    static constexpr int kNewFilePageSize = 16384;
+
     static std::shared_ptr<PersistentStoreCoordinator> create(ManagedObjectModelPtr model);
     ~PersistentStoreCoordinator();
     PersistentStoreCoordinator(const PersistentStoreCoordinator&) = delete;

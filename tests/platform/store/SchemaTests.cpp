@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <sqlite3.h>
 
 namespace schema_tests {
 
@@ -77,6 +78,41 @@ TEST_F(StoreTest, ANewStoreIsWalWithItsVersionIdentifierAndIndexes) {
     other->setPersistentStoreCoordinator(reopened);
     EXPECT_EQ(std::static_pointer_cast<Account>(other->objectWithID(account->objectID()))->accountId(),
               u"kept"_s);
+}
+
+// New files take the larger page; a file made with another page size keeps it, and its rows.
+TEST_F(StoreTest, NewFilesTakeTheLargerPageAndOlderFilesKeepTheirs) {
+    EXPECT_EQ(firstValue(path_, u"PRAGMA page_size"_s),
+              QString::number(PersistentStoreCoordinator::kNewFilePageSize));
+
+    // A file an earlier version made: 4 KB pages, already in WAL mode, no tables yet.
+    const QString older = storetest::storePath(u"older-pages.sqlite"_s);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(older.toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(db, "PRAGMA page_size=4096; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        auto coordinator = storetest::openStore(older);
+        ASSERT_TRUE(coordinator);
+        auto context = ManagedObjectContext::create();
+        context->setPersistentStoreCoordinator(coordinator);
+        for (int i = 0; i < 50; ++i)
+            Account::insertInManagedObjectContext(context)->setAccountId(u"account %1"_s.arg(i));
+        ASSERT_TRUE(context->save().ok());
+    }
+    auto reopened = storetest::openStore(older);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(firstValue(older, u"PRAGMA page_size"_s), u"4096"_s);
+    EXPECT_EQ(firstValue(older, u"PRAGMA journal_mode"_s), u"wal"_s);
+    auto context = ManagedObjectContext::create();
+    context->setPersistentStoreCoordinator(reopened);
+    const auto accounts = context->executeFetchRequest(FetchRequest::withEntityName(u"Account"_s));
+    ASSERT_TRUE(accounts.ok());
+    EXPECT_EQ(accounts->size(), 50u);
 }
 
 TEST_F(StoreTest, AdditiveChangesMigrateOnOpenAndKeepTheRows) {
