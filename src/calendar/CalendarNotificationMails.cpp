@@ -2,6 +2,7 @@
 
 #include "calendar/CalendarItem.h"
 #include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/MeetingResponseMessage.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -53,6 +54,13 @@ public:
                 return message;
         }
         return nullptr;
+    }
+
+    std::shared_ptr<MessageItem>
+    createMeetingResponseMessage(qint64 responseStatus, const std::shared_ptr<CalendarItem>& calendarItem,
+                                 bool respondingToOccurrence,
+                                 const store::ManagedObjectContextPtr& context) override {
+        return MeetingResponseMessage::create(responseStatus, calendarItem, respondingToOccurrence, context);
     }
 
     void populateToRecipientsFromCalendarItem(MessageItem& message,

@@ -97,7 +97,7 @@ MessageCalendar::findMessageItemNotifyingMeeting(const QString&, std::optional<f
 }
 
 std::shared_ptr<MessageItem>
-MessageCalendar::createMeetingResponseMessage(qint64, const store::ManagedObjectID&, bool,
+MessageCalendar::createMeetingResponseMessage(qint64, const std::shared_ptr<CalendarItem>&, bool,
                                               const store::ManagedObjectContextPtr&) {
     return nullptr;
 }
