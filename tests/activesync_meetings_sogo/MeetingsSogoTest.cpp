@@ -372,6 +372,50 @@ TEST_F(MeetingsSogo, AnswersOnTheCalendarBelow141TravelWithTheNextSync) {
     }
 }
 
+// The meeting response mail of the calendar (what a notification answer or the answering screen
+// queues), made in a context other than the synced meeting's, reaches bob as "Tentative: ..." with
+// a REPLY naming alice alone with her answer.
+TEST_F(MeetingsSogo, TheResponseMailReachesTheOrganiserWithTheReply) {
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(u"14.1"_s));
+    ControllerServices::install(std::make_shared<CalendarSyncServices>());
+    const QString uid = tag + u"-reply"_s;
+    const QString subject = tag + u" roadmap"_s;
+    uids.append(uid);
+    meetingsTool({u"put"_s, uid, subject, u"2027-09-06T09:00:00Z"_s});
+    ASSERT_EQ(syncCalendarUntilStored({uid}).size(), 1u);
+
+    const auto itemContext = ManagedObjectContextUtils::createContext();
+    const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+        uid, TKExchangeAccount::findWithAccountId(accountId, itemContext));
+    ASSERT_TRUE(item);
+    const auto mailContext = ManagedObjectContextUtils::createContext();
+    const auto message =
+        MailModelServices::calendar().createMeetingResponseMessage(2, item, false, mailContext);
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(mailContext->save().ok());
+    ASSERT_NO_FATAL_FAILURE(sendQueued({message->objectID()}));
+
+    QJsonObject reply;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const auto& value : mailsOf(u"bob"_s, tag)) {
+                if (value.toObject()[u"subject"_s].toString() == u"Tentative: "_s + subject)
+                    reply = value.toObject();
+            }
+            return !reply.isEmpty();
+        },
+        60));
+    EXPECT_EQ(reply[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s});
+    const auto parts = reply[u"calendar"_s].toArray();
+    ASSERT_EQ(parts.size(), 1);
+    const auto part = parts.at(0).toObject();
+    EXPECT_EQ(part[u"filename"_s].toString(), u"meeting.ics"_s);
+    EXPECT_EQ(part[u"method"_s].toString(), u"REPLY"_s);
+    EXPECT_EQ(part[u"method_param"_s].toString().toUpper(), u"REPLY"_s);
+    EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+    EXPECT_EQ(part[u"attendees"_s].toObject(), (QJsonObject{{u"alice@example.test"_s, u"TENTATIVE"_s}}));
+}
+
 // The organiser's mails reach the attendee with a "meeting.ics" part of their own method, listing
 // the attendees, typed with that method.
 TEST_F(MeetingsSogo, MeetingMailsReachTheAttendeeWithTheirOwnMethod) {
