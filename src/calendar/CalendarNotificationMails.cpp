@@ -1,5 +1,6 @@
 #include "calendar/CalendarNotificationMails.h"
 
+#include "activesync/elements/EmailParser.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingResponseMessage.h"
@@ -29,6 +30,12 @@ std::shared_ptr<CalendarNotificationMails>& notificationMailsSlot() {
 
 class CalendarMessageServices : public MessageCalendar {
 public:
+    void setMeetingRequest(MessageItem& message,
+                           const std::shared_ptr<EmailMeetingRequestParser>& request) override {
+        if (request)
+            EmailMeetingRequestItem::updateMeetingRequestOfMessage(message, *request);
+    }
+
     std::shared_ptr<MessageItem>
     findMessageItemNotifyingMeeting(const QString& uid, std::optional<fnd::Date> instanceId,
                                     const QString& accountId,

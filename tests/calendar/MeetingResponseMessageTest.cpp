@@ -7,12 +7,17 @@
 #include "LogCapture.h"
 #include "PeerProcess.h"
 #include "TestSupport.h"
+#include "activesync/elements/EmailParser.h"
 #include "calendar/AttendeeItem.h"
 #include "calendar/CalendarItem.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "mail/FileAttachment.h"
+#include "mail/MailModelServices.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "platform/store/Predicate.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
@@ -24,6 +29,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
@@ -266,6 +272,84 @@ TEST_F(MeetingResponseMessageTest, AnOccurrenceIsAnsweredThroughItsSeries) {
                   u"Responding an occurrence for which base meeting not found in DB!!!"_s)
                   .size(),
               1u);
+}
+
+// The meeting request of a synced invitation mail, stored by the calendar's side of the mail model
+// (again on a later change, still one row), is what the notification answer turns into a calendar
+// item and answers; the message is found again by UID and occurrence.
+TEST_F(MeetingResponseMessageTest, TheRequestOfASyncedInvitationIsStoredAndAnswered) {
+    CalendarModelServices::installMailModelServices();
+    const auto restore = qScopeGuard([] { MailModelServices::setCalendar(nullptr); });
+    const auto inbox = Folder::createFolderWithDisplayName(u"Inbox"_s, u"inbox"_s, u"0"_s, FolderTypeInbox,
+                                                           u"1"_s, account_);
+    struct Case {
+        const char16_t* organizer;
+        const char16_t* recurrenceId;
+        const char16_t* expectedAddress;
+        const char16_t* expectedName;
+        std::optional<fnd::Date> expectedInstance;
+    };
+    const Case cases[] = {
+        {u"\"Boss, The\" <boss@example.test>", u"", u"boss@example.test", u"Boss, The", std::nullopt},
+        {u"boss@example.test", u"20270517T090000Z", u"boss@example.test", u"boss@example.test",
+         utcAt("2027-05-17T09:00:00Z")},
+        {u"Boss <boss@example.test>", u"2027-05-24T09:00:00.000Z", u"boss@example.test", u"Boss",
+         utcAt("2027-05-24T09:00:00Z")},
+        {u"Boss <boss@example.test>", u"not a date", u"boss@example.test", u"Boss", std::nullopt},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(number);
+        const QString uid = u"uid-invite-"_s + QString::number(++number);
+        auto message = MessageItem::insertInManagedObjectContext(context_);
+        message->setItemId(u"mail-"_s + uid);
+        message->setSubject(u"Invite "_s + QString::number(number));
+        message->setItemClass(u"IPM.Schedule.Meeting.Request"_s);
+        message->setExchangeAccount(account_);
+        message->setParentFolder(inbox);
+        auto request = std::make_shared<EmailMeetingRequestParser>();
+        request->globalObjId = uid;
+        request->startTime = utcAt("2027-05-17T09:00:00Z");
+        request->endTime = utcAt("2027-05-17T10:00:00Z");
+        request->organizer = QString::fromUtf16(c.organizer);
+        request->recurrenceId = QString::fromUtf16(c.recurrenceId);
+        request->location = u"Room 7"_s;
+        request->responseRequested = 1;
+        request->busyStatus = 1;
+        // Stored twice (an Add, then a Change): one row, the later values.
+        MailModelServices::calendar().setMeetingRequest(*message,
+                                                        std::make_shared<EmailMeetingRequestParser>());
+        MailModelServices::calendar().setMeetingRequest(*message, request);
+        ASSERT_TRUE(context_->save().ok());
+        auto rows = store::FetchRequest::withEntityName(EmailMeetingRequestItem::entityName());
+        rows.predicate = store::key(_EmailMeetingRequestItemRelationships::messageItem) ==
+                         std::static_pointer_cast<store::ManagedObject>(message);
+        EXPECT_EQ(context_->countForFetchRequest(rows).valueOr(0), 1);
+
+        // As the notification answer does: the item in a worker context, the mail in the main one.
+        const auto worker = ManagedObjectContextUtils::createContext();
+        const auto mine =
+            std::dynamic_pointer_cast<MessageItem>(worker->existingObjectWithID(message->objectID()));
+        ASSERT_TRUE(mine);
+        const auto item = CalendarItem::calendarItemFromMessageItemManagedObjectContext(*mine, worker);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->uid(), uid);
+        EXPECT_TRUE(item->isResponseRequestedValue());
+        EXPECT_EQ(item->instanceIdAsDate(), c.expectedInstance);
+        ASSERT_TRUE(item->organizer());
+        EXPECT_EQ(item->organizer()->emailAddress(), QString::fromUtf16(c.expectedAddress));
+        EXPECT_EQ(item->organizer()->displayName(), QString::fromUtf16(c.expectedName));
+        EXPECT_EQ(MessageItem::findMessageItemNotifyingMeetingWithUid(uid, c.expectedInstance,
+                                                                      account_->accountId(), context_),
+                  message);
+        const auto response = MailModelServices::calendar().createMeetingResponseMessage(
+            1, item, item->instanceIdAsDate().has_value(), context_);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->subject(), u"Accepted: Invite "_s + QString::number(number));
+        ASSERT_EQ(response->toRecipients().size(), 1u);
+        EXPECT_EQ((*response->toRecipients().begin())->emailAddress(), u"boss@example.test"_s);
+        ASSERT_TRUE(context_->save().ok());
+    }
 }
 
 // No mail for a status outside 1 to 3, an organiser without address, no item or an item without
