@@ -36,6 +36,10 @@ public:
             EmailMeetingRequestItem::updateMeetingRequestOfMessage(message, *request);
     }
 
+    void messageWillBeDeleted(MessageItem& message) override {
+        EmailMeetingRequestItem::deleteMeetingRequestsOfMessage(message);
+    }
+
     std::shared_ptr<MessageItem>
     findMessageItemNotifyingMeeting(const QString& uid, std::optional<fnd::Date> instanceId,
                                     const QString& accountId,

@@ -8,6 +8,24 @@
 #include "store/StoreLog.h"
 #include "util/StringMailUtils.h"
 
+std::vector<std::shared_ptr<EmailMeetingRequestItem>>
+EmailMeetingRequestItem::meetingRequestsOfMessage(const MessageItem& message) {
+    const auto context = message.managedObjectContext();
+    if (!context)
+        return {};
+    auto fetch = store::FetchRequest::withEntityName(entityName());
+    fetch.predicate = store::key(_EmailMeetingRequestItemRelationships::messageItem) ==
+                      std::const_pointer_cast<store::ManagedObject>(message.shared_from_this());
+    return StoreLog::fetch<EmailMeetingRequestItem>(context, fetch)
+        .value_or(std::vector<std::shared_ptr<EmailMeetingRequestItem>>{});
+}
+
+void EmailMeetingRequestItem::deleteMeetingRequestsOfMessage(const MessageItem& message) {
+    const auto context = message.managedObjectContext();
+    for (const auto& request : meetingRequestsOfMessage(message))
+        context->deleteObject(request);
+}
+
 std::shared_ptr<EmailMeetingRequestItem>
 EmailMeetingRequestItem::updateMeetingRequestOfMessage(MessageItem& message,
                                                        const EmailMeetingRequestParser& request) {
@@ -15,11 +33,7 @@ EmailMeetingRequestItem::updateMeetingRequestOfMessage(MessageItem& message,
     if (!context)
         return nullptr;
     const auto messagePtr = std::static_pointer_cast<MessageItem>(message.shared_from_this());
-    auto fetch = store::FetchRequest::withEntityName(entityName());
-    fetch.predicate = store::key(_EmailMeetingRequestItemRelationships::messageItem) ==
-                      std::static_pointer_cast<store::ManagedObject>(messagePtr);
-    const auto existing = StoreLog::fetch<EmailMeetingRequestItem>(context, fetch)
-                              .value_or(std::vector<std::shared_ptr<EmailMeetingRequestItem>>{});
+    const auto existing = meetingRequestsOfMessage(message);
     auto item = existing.empty() ? insertInManagedObjectContext(context) : existing.front();
     if (!item)
         return nullptr;
@@ -68,5 +82,6 @@ EmailMeetingRequestItem::updateMeetingRequestOfMessage(MessageItem& message,
     item->setMeetingMessageType(int32(request.meetingMessageType));
     item->setResponseRequested(flag(request.responseRequested));
     item->setMessageItem(messagePtr);
+
     return item;
 }

@@ -30,6 +30,12 @@ public:
     static std::shared_ptr<EmailMeetingRequestItem>
     updateMeetingRequestOfMessage(MessageItem& message, const EmailMeetingRequestParser& request);
 
+    // The request rows of the message, in its context.
+    static std::vector<std::shared_ptr<EmailMeetingRequestItem>>
+    meetingRequestsOfMessage(const MessageItem& message);
+    // Deletes them, as the message is deleted (it keeps no link that would take them along).
+    static void deleteMeetingRequestsOfMessage(const MessageItem& message);
+
     // Every meeting request of the context whose location text is not empty.
     static std::vector<std::shared_ptr<EmailMeetingRequestItem>>
     allEmailMeetingsWithNonEmptyLocationInManagedObjectContext(const store::ManagedObjectContextPtr& context);

@@ -90,6 +90,8 @@ void MessageSMime::addRecipientsPublicCertificates(OutboxItem&, const QMap<QStri
 
 void MessageCalendar::setMeetingRequest(MessageItem&, const std::shared_ptr<EmailMeetingRequestParser>&) {}
 
+void MessageCalendar::messageWillBeDeleted(MessageItem&) {}
+
 std::shared_ptr<MessageItem>
 MessageCalendar::findMessageItemNotifyingMeeting(const QString&, std::optional<fnd::Date>, const QString&,
                                                  const store::ManagedObjectContextPtr&) const {

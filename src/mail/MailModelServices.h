@@ -72,6 +72,8 @@ public:
     // Stores the meeting request of a synced message.
     virtual void setMeetingRequest(MessageItem& message,
                                    const std::shared_ptr<EmailMeetingRequestParser>& request);
+    // Removes what the calendar keeps for a meeting message being deleted (its stored request).
+    virtual void messageWillBeDeleted(MessageItem& message);
     // The account's message carrying the meeting request of that UID and occurrence.
     virtual std::shared_ptr<MessageItem>
     findMessageItemNotifyingMeeting(const QString& uid, std::optional<fnd::Date> instanceId,

@@ -349,7 +349,16 @@ TEST_F(MeetingResponseMessageTest, TheRequestOfASyncedInvitationIsStoredAndAnswe
         ASSERT_EQ(response->toRecipients().size(), 1u);
         EXPECT_EQ((*response->toRecipients().begin())->emailAddress(), u"boss@example.test"_s);
         ASSERT_TRUE(context_->save().ok());
+        // The message goes away (a server delete): its request goes with it.
+        if (number == 1) {
+            context_->deleteObject(message);
+            ASSERT_TRUE(context_->save().ok());
+            auto all = store::FetchRequest::withEntityName(EmailMeetingRequestItem::entityName());
+            EXPECT_EQ(context_->countForFetchRequest(all).valueOr(-1), 0);
+        }
     }
+    auto all = store::FetchRequest::withEntityName(EmailMeetingRequestItem::entityName());
+    EXPECT_EQ(context_->countForFetchRequest(all).valueOr(0), 3);
 }
 
 // No mail for a status outside 1 to 3, an organiser without address, no item or an item without
