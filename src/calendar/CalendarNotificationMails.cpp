@@ -1,7 +1,9 @@
 #include "calendar/CalendarNotificationMails.h"
 
+#include "activesync/elements/EmailParser.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/MeetingResponseMessage.h"
 #include "mail/MailModelServices.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -28,6 +30,16 @@ std::shared_ptr<CalendarNotificationMails>& notificationMailsSlot() {
 
 class CalendarMessageServices : public MessageCalendar {
 public:
+    void setMeetingRequest(MessageItem& message,
+                           const std::shared_ptr<EmailMeetingRequestParser>& request) override {
+        if (request)
+            EmailMeetingRequestItem::updateMeetingRequestOfMessage(message, *request);
+    }
+
+    void messageWillBeDeleted(MessageItem& message) override {
+        EmailMeetingRequestItem::deleteMeetingRequestsOfMessage(message);
+    }
+
     std::shared_ptr<MessageItem>
     findMessageItemNotifyingMeeting(const QString& uid, std::optional<fnd::Date> instanceId,
                                     const QString& accountId,
@@ -53,6 +65,13 @@ public:
                 return message;
         }
         return nullptr;
+    }
+
+    std::shared_ptr<MessageItem>
+    createMeetingResponseMessage(qint64 responseStatus, const std::shared_ptr<CalendarItem>& calendarItem,
+                                 bool respondingToOccurrence,
+                                 const store::ManagedObjectContextPtr& context) override {
+        return MeetingResponseMessage::create(responseStatus, calendarItem, respondingToOccurrence, context);
     }
 
     void populateToRecipientsFromCalendarItem(MessageItem& message,

@@ -2,8 +2,9 @@
 // background mail services): the invitation, the update and the cancellation of a meeting, each a
 // mail with an iCalendar part queued in the outbox. The default does nothing until that area
 // installs its own. Also the calendar side of meeting mail the mail model asks for
-// (installMailModelServices): the invitation mail of a meeting and the To recipients of a
-// calendar item's mails.
+// (installMailModelServices): the meeting request a synced mail carries, the invitation mail of a
+// meeting, the To recipients of a calendar item's mails and the meeting response mail
+// (MeetingResponseMessage).
 //
 // The calls run on the thread of the item's context.
 #pragma once

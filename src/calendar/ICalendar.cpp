@@ -63,6 +63,56 @@ QString partStat(qint32 attendeeStatus) {
     }
 }
 
+// The participation status of a meeting response (1 accept, 2 tentatively accept, 3 decline).
+QString replyPartStat(qint32 responseStatus) {
+    switch (responseStatus) {
+    case 1:
+        return QStringLiteral("ACCEPTED");
+    case 2:
+        return QStringLiteral("TENTATIVE");
+    case 3:
+        return QStringLiteral("DECLINED");
+    default:
+        return QStringLiteral("NEEDS-ACTION");
+    }
+}
+
+QString attendeeLine(const QString& email, const QString& name, qint32 type, const QString& status,
+                     bool rsvp) {
+    QString line = QStringLiteral("ATTENDEE");
+    if (!name.isEmpty())
+        line += QStringLiteral(";CN=") + paramValue(name);
+    line += type == 2   ? QStringLiteral(";ROLE=OPT-PARTICIPANT")
+            : type == 3 ? QStringLiteral(";CUTYPE=RESOURCE;ROLE=NON-PARTICIPANT")
+                        : QStringLiteral(";ROLE=REQ-PARTICIPANT");
+    line += QStringLiteral(";PARTSTAT=") + status;
+    if (rsvp)
+        line += QStringLiteral(";RSVP=TRUE");
+    return line + u':' + mailto(email);
+}
+
+// A reply names only the one answering: the account's own attendee of the item (by any of the
+// account's addresses or its user name), else the account's primary address; empty without an
+// address to name.
+QString replyingAttendeeLine(const CalendarItem& item, qint32 responseStatus) {
+    const auto account = item.exchangeAccount();
+    if (!account)
+        return QString();
+    const QString status = replyPartStat(responseStatus);
+    for (const auto& attendee : item.attendees()) {
+        const auto address = attendee->emailAddress();
+        if (!address || address->emailAddress().isEmpty())
+            continue;
+        const QString email = address->emailAddress();
+        if (account->isAssociatedWithSMTPAddress(email) ||
+            email.trimmed().compare(account->exchangeUsername(), Qt::CaseInsensitive) == 0)
+            return attendeeLine(email.trimmed(), address->displayName(), attendee->attendeeTypeValue(),
+                                status, false);
+    }
+    const QString own = account->primarySMTPAddress().trimmed();
+    return own.isEmpty() ? QString() : attendeeLine(own, QString(), 1, status, false);
+}
+
 QString busyStatusText(qint32 busy) {
     switch (busy) {
     case 0:
@@ -223,8 +273,14 @@ QString icsContentsForCalendarItemWithCalendarOperationParamInstanceId(const Cal
     lines << QStringLiteral("UID:") + escapeText(item.uid());
     lines << QStringLiteral("DTSTAMP:") + icsUtc(fnd::Date::now());
     const bool allDay = item.isAllDayEventValue();
-    const auto start = allDay ? item.startDateConsideringAllDayEvent() : item.start();
-    const auto end = allDay ? item.endDateConsideringAllDayEvent() : item.end();
+    const bool reply = param.method == 0;
+    auto start = allDay ? item.startDateConsideringAllDayEvent() : item.start();
+    auto end = allDay ? item.endDateConsideringAllDayEvent() : item.end();
+    // A reply about one occurrence of a series names that occurrence's times, not the series' first.
+    if (reply && instanceId && !allDay && item.recurrence() && start && end) {
+        end = instanceId->addingTimeInterval(end->timeIntervalSinceDate(*start));
+        start = instanceId;
+    }
     if (start)
         lines << (allDay ? QStringLiteral("DTSTART;VALUE=DATE:") +
                                start->toQDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd"))
@@ -251,22 +307,19 @@ QString icsContentsForCalendarItemWithCalendarOperationParamInstanceId(const Cal
             line += QStringLiteral(";CN=") + paramValue(organizer->displayName());
         lines << line + u':' + mailto(organizer->emailAddress());
     }
-    for (const auto& attendee : item.attendees()) {
-        const auto address = attendee->emailAddress();
-        if (!address || address->emailAddress().isEmpty())
-            continue;
-        QString line = QStringLiteral("ATTENDEE");
-        if (!address->displayName().isEmpty())
-            line += QStringLiteral(";CN=") + paramValue(address->displayName());
-        const qint32 type = attendee->attendeeTypeValue();
-        line += type == 2   ? QStringLiteral(";ROLE=OPT-PARTICIPANT")
-                : type == 3 ? QStringLiteral(";CUTYPE=RESOURCE;ROLE=NON-PARTICIPANT")
-                            : QStringLiteral(";ROLE=REQ-PARTICIPANT");
-        line += QStringLiteral(";PARTSTAT=") + partStat(attendee->attendeeStatusValue());
-        if (param.method == 1)
-            line += QStringLiteral(";RSVP=TRUE");
-        lines << line + u':' + mailto(address->emailAddress());
+    if (reply) {
+        lines << replyingAttendeeLine(item, param.detail);
+    } else {
+        for (const auto& attendee : item.attendees()) {
+            const auto address = attendee->emailAddress();
+            if (!address || address->emailAddress().isEmpty())
+                continue;
+            lines << attendeeLine(address->emailAddress(), address->displayName(),
+                                  attendee->attendeeTypeValue(), partStat(attendee->attendeeStatusValue()),
+                                  param.method == 1);
+        }
     }
+    lines.removeAll(QString());
     if (!instanceId) {
         if (const auto recurrence = item.recurrence()) {
             const QString rule = rruleForRecurrence(*recurrence);
@@ -290,7 +343,7 @@ QString icsContentsForCalendarItemWithCalendarOperationParamInstanceId(const Cal
     lines << QStringLiteral("X-MICROSOFT-CDO-BUSYSTATUS:") + busyStatusText(item.busyStatusValue());
     bool ok = false;
     const int reminder = item.reminderMinutesBeforeStart().toInt(&ok);
-    if (ok && reminder >= 0 && param.method != 2) {
+    if (ok && reminder >= 0 && param.method != 2 && !reply) {
         lines << QStringLiteral("BEGIN:VALARM") << QStringLiteral("ACTION:DISPLAY")
               << QStringLiteral("DESCRIPTION:Reminder") << QStringLiteral("TRIGGER:-PT%1M").arg(reminder)
               << QStringLiteral("END:VALARM");

@@ -90,6 +90,8 @@ void MessageSMime::addRecipientsPublicCertificates(OutboxItem&, const QMap<QStri
 
 void MessageCalendar::setMeetingRequest(MessageItem&, const std::shared_ptr<EmailMeetingRequestParser>&) {}
 
+void MessageCalendar::messageWillBeDeleted(MessageItem&) {}
+
 std::shared_ptr<MessageItem>
 MessageCalendar::findMessageItemNotifyingMeeting(const QString&, std::optional<fnd::Date>, const QString&,
                                                  const store::ManagedObjectContextPtr&) const {
@@ -97,7 +99,7 @@ MessageCalendar::findMessageItemNotifyingMeeting(const QString&, std::optional<f
 }
 
 std::shared_ptr<MessageItem>
-MessageCalendar::createMeetingResponseMessage(qint64, const store::ManagedObjectID&, bool,
+MessageCalendar::createMeetingResponseMessage(qint64, const std::shared_ptr<CalendarItem>&, bool,
                                               const store::ManagedObjectContextPtr&) {
     return nullptr;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class CalendarItem;
 class EmailMeetingRequestParser;
 class MessageItem;
 class OutboxItem;
@@ -71,14 +72,18 @@ public:
     // Stores the meeting request of a synced message.
     virtual void setMeetingRequest(MessageItem& message,
                                    const std::shared_ptr<EmailMeetingRequestParser>& request);
+    // Removes what the calendar keeps for a meeting message being deleted (its stored request).
+    virtual void messageWillBeDeleted(MessageItem& message);
     // The account's message carrying the meeting request of that UID and occurrence.
     virtual std::shared_ptr<MessageItem>
     findMessageItemNotifyingMeeting(const QString& uid, std::optional<fnd::Date> instanceId,
                                     const QString& accountId,
                                     const store::ManagedObjectContextPtr& context) const;
-    // The meeting response mail (unsaved) for a calendar item; null without a calendar.
+    // The meeting response mail (unsaved) in the context for a calendar item, which may live in
+    // another context (an item made from an invitation mail is never saved); null without a
+    // calendar or when no mail can be made.
     virtual std::shared_ptr<MessageItem>
-    createMeetingResponseMessage(qint64 responseStatus, const store::ManagedObjectID& calendarItem,
+    createMeetingResponseMessage(qint64 responseStatus, const std::shared_ptr<CalendarItem>& calendarItem,
                                  bool respondingToOccurrence, const store::ManagedObjectContextPtr& context);
     // Sets the To recipients of the message from the calendar item's attendees.
     virtual void populateToRecipientsFromCalendarItem(MessageItem& message,

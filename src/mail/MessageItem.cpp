@@ -29,6 +29,12 @@ std::optional<qint32> MessageItem::parentFolderType() const {
     return folder->folderTypeValue();
 }
 
+void MessageItem::prepareForDeletion() {
+    if (itemClass().startsWith(u"IPM.Schedule.Meeting"_s, Qt::CaseInsensitive))
+        MailModelServices::calendar().messageWillBeDeleted(*this);
+    _MessageItem::prepareForDeletion();
+}
+
 void MessageItem::setInverseConversation(const std::shared_ptr<ManagedObjectConversation>& value) {
     const auto previous = inverseConversation();
     if (previous && previous != value)

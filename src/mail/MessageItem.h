@@ -67,6 +67,10 @@ public:
     static inline const QString kOutOfOfficeItemClass =
         QStringLiteral("IPM.Note.Rules.OofTemplate.Microsoft");
 
+    // A meeting message (item class "IPM.Schedule.Meeting...") takes its stored meeting request
+    // along (MessageCalendar::messageWillBeDeleted).
+    void prepareForDeletion() override;
+
     // Sends removeMessagesObject to the previous conversation, then sets the new one.
     void setInverseConversation(const std::shared_ptr<ManagedObjectConversation>& value) override;
 

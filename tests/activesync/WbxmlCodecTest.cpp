@@ -453,16 +453,22 @@ TEST(WbxmlReader, MeetingIdentifierFromGlobalObjId) {
     auto globalObjIdValue = [](const QByteArray& raw) -> QByteArray {
         return kHeader + bytes({0x00, 0x02, 0x74, 0x03}) + raw.toBase64() + bytes({0x00, 0x01});
     };
-    // With the vCal-Uid marker: S = 13 + length of the identifier.
-    QByteArray withMarker(40, '\x11');
-    const QByteArray uid = "abc-123";
-    const quint32 s = 13 + static_cast<quint32>(uid.size());
-    withMarker[36] = static_cast<char>(s & 0xFF);
-    withMarker[37] = withMarker[38] = withMarker[39] = 0;
-    withMarker += QByteArray("vCal-Uid") + QByteArray("\x01\x00\x00\x00", 4) + uid + QByteArray(1, '\0');
-    Parser p(globalObjIdValue(withMarker));
-    ASSERT_EQ(p.nextTag(0), astag::EmailGlobalObjId);
-    EXPECT_EQ(p.getUIdFromGlobalObjId(), QStringLiteral("abc-123"));
+    // With the vCal-Uid marker: S = 12 + length of the identifier, + 1 when a NUL ends it (as
+    // Exchange writes it; SOGo writes none).
+    for (const bool nulEnded : {true, false}) {
+        SCOPED_TRACE(nulEnded);
+        QByteArray withMarker(40, '\x11');
+        const QByteArray uid = "abc-123";
+        const quint32 s = 12 + static_cast<quint32>(uid.size()) + (nulEnded ? 1 : 0);
+        withMarker[36] = static_cast<char>(s & 0xFF);
+        withMarker[37] = withMarker[38] = withMarker[39] = 0;
+        withMarker += QByteArray("vCal-Uid") + QByteArray("\x01\x00\x00\x00", 4) + uid;
+        if (nulEnded)
+            withMarker += QByteArray(1, '\0');
+        Parser p(globalObjIdValue(withMarker));
+        ASSERT_EQ(p.nextTag(0), astag::EmailGlobalObjId);
+        EXPECT_EQ(p.getUIdFromGlobalObjId(), QStringLiteral("abc-123"));
+    }
 
     // Without it: hexadecimal with bytes 16 to 19 written as 00.
     Parser q(globalObjIdValue(QByteArray(40, '\xAB')));

@@ -372,6 +372,84 @@ TEST_F(MeetingsSogo, AnswersOnTheCalendarBelow141TravelWithTheNextSync) {
     }
 }
 
+// The meeting response mail of the calendar (what a notification answer or the answering screen
+// queues), made in a context other than its meeting's, reaches bob with a REPLY naming alice alone
+// with her answer: for a meeting synced from alice's calendar, and for bob's invitation mail synced
+// to her Inbox (its meeting request stored with the message, made into a calendar item as the
+// notification answer does).
+TEST_F(MeetingsSogo, TheResponseMailReachesTheOrganiserWithTheReply) {
+    ASSERT_NO_FATAL_FAILURE(setUpAccount(u"14.1"_s));
+    ControllerServices::install(std::make_shared<CalendarSyncServices>());
+    sync(inboxId);
+    const QString calendarUid = tag + u"-reply-cal"_s;
+    const QString calendarSubject = tag + u" roadmap"_s;
+    const QString mailUid = tag + u"-reply-mail"_s;
+    const QString mailSubject = tag + u" retro"_s;
+    uids << calendarUid << mailUid;
+    meetingsTool({u"put"_s, calendarUid, calendarSubject, u"2027-09-06T09:00:00Z"_s});
+    meetingsTool({u"invite"_s, mailUid, mailSubject, u"2027-09-07T09:00:00Z"_s});
+    ASSERT_EQ(syncCalendarUntilStored({calendarUid}).size(), 1u);
+    ASSERT_FALSE(waitForMessage(mailSubject).isEmpty());
+
+    const auto itemContext = ManagedObjectContextUtils::createContext();
+    const auto fromCalendar = CalendarItem::findBaseOrNormalMeetingForUidAccount(
+        calendarUid, TKExchangeAccount::findWithAccountId(accountId, itemContext));
+    ASSERT_TRUE(fromCalendar);
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == mailSubject;
+    const auto invitation = StoreLog::fetchFirst<MessageItem>(itemContext, request);
+    ASSERT_TRUE(invitation);
+    const auto fromMail =
+        CalendarItem::calendarItemFromMessageItemManagedObjectContext(*invitation, itemContext);
+    ASSERT_TRUE(fromMail);
+    EXPECT_EQ(fromMail->uid(), mailUid);
+    ASSERT_TRUE(fromMail->organizer());
+    EXPECT_EQ(fromMail->organizer()->emailAddress(), u"bob@example.test"_s);
+
+    struct Case {
+        CalendarItemPtr item;
+        qint64 status;
+        QString subject;
+        QString uid;
+        const char* partstat;
+    };
+    const Case cases[] = {{fromCalendar, 2, u"Tentative: "_s + calendarSubject, calendarUid, "TENTATIVE"},
+                          {fromMail, 1, u"Accepted: "_s + mailSubject, mailUid, "ACCEPTED"}};
+    const auto mailContext = ManagedObjectContextUtils::createContext();
+    std::vector<store::ManagedObjectID> queued;
+    for (const auto& c : cases) {
+        const auto message = MailModelServices::calendar().createMeetingResponseMessage(
+            c.status, c.item, c.item->instanceIdAsDate().has_value(), mailContext);
+        ASSERT_TRUE(message);
+        ASSERT_TRUE(mailContext->save().ok());
+        queued.push_back(message->objectID());
+    }
+    ASSERT_NO_FATAL_FAILURE(sendQueued(queued));
+
+    std::map<QString, QJsonObject> bySubject;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const auto& value : mailsOf(u"bob"_s, tag))
+                bySubject[value.toObject()[u"subject"_s].toString()] = value.toObject();
+            return bySubject.count(cases[0].subject) && bySubject.count(cases[1].subject);
+        },
+        60));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject.toStdString());
+        const auto reply = bySubject[c.subject];
+        EXPECT_EQ(reply[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s});
+        const auto parts = reply[u"calendar"_s].toArray();
+        ASSERT_EQ(parts.size(), 1);
+        const auto part = parts.at(0).toObject();
+        EXPECT_EQ(part[u"filename"_s].toString(), u"meeting.ics"_s);
+        EXPECT_EQ(part[u"method"_s].toString(), u"REPLY"_s);
+        EXPECT_EQ(part[u"method_param"_s].toString().toUpper(), u"REPLY"_s);
+        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{c.uid});
+        EXPECT_EQ(part[u"attendees"_s].toObject(),
+                  (QJsonObject{{u"alice@example.test"_s, QString::fromLatin1(c.partstat)}}));
+    }
+}
+
 // The organiser's mails reach the attendee with a "meeting.ics" part of their own method, listing
 // the attendees, typed with that method.
 TEST_F(MeetingsSogo, MeetingMailsReachTheAttendeeWithTheirOwnMethod) {

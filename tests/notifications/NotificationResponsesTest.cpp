@@ -11,6 +11,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "calendar/AttendeeItem.h"
+#include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
 #include "calendar/MeetingResponseItem.h"
 #include "mail/BodyItem.h"
@@ -28,6 +29,8 @@
 #include "store/StoreLog.h"
 #include "ui/containers/AppNavigationController.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QScopeGuard>
 
 namespace notification_responses_test {
@@ -41,7 +44,7 @@ namespace {
 class RecordingMessageCalendar : public MessageCalendar {
 public:
     std::shared_ptr<MessageItem>
-    createMeetingResponseMessage(qint64 responseStatus, const store::ManagedObjectID&,
+    createMeetingResponseMessage(qint64 responseStatus, const std::shared_ptr<CalendarItem>&,
                                  bool respondingToOccurrence,
                                  const store::ManagedObjectContextPtr& context) override {
         calls.push_back({responseStatus, respondingToOccurrence});
@@ -355,6 +358,96 @@ TEST_F(NotificationResponses, AcceptAndDeclineAnswerTheMeetingRequest) {
     // Only the requested response mail went to the outbox.
     ASSERT_TRUE(testsupport::waitUntil([&] { return outboxItems().size() == 1; }));
     EXPECT_EQ(outboxItems()[0]->outboxMessageItem()->subject(), u"Response 1"_s);
+}
+
+// Accept and decline with the calendar's own response mail: the outbox holds, for each, the mail to
+// the organiser with the answer as a "meeting.ics" REPLY naming the account's attendee; an answer to
+// one occurrence names the series' UID and the occurrence's RECURRENCE-ID.
+TEST_F(NotificationResponses, AnsweringFromTheDesktopQueuesTheResponseMailInTheOutbox) {
+    MailModelServices::setCalendar(nullptr);
+    CalendarModelServices::installMailModelServices();
+    account->setPrimarySMTPAddress(u"alice@example.test"_s);
+    const fnd::Date occurrenceStart = fnd::Date::fromMSecsSinceEpoch(
+        QDateTime::fromString(u"2031-06-03T09:00:00Z"_s, Qt::ISODate).toMSecsSinceEpoch());
+    // The series the occurrence belongs to, as the calendar sync stored it.
+    auto series = CalendarItem::insertInManagedObjectContext(context);
+    series->setItemId(u"cal-series"_s);
+    series->setUid(u"uid-series"_s);
+    series->setSubject(u"Weekly"_s);
+    series->setStart(occurrenceStart.addingTimeInterval(-7 * 86400));
+    series->setEnd(occurrenceStart.addingTimeInterval(-7 * 86400 + 1800));
+    series->setExchangeAccount(account);
+    series->setFolder(calendar);
+    series->setMeetingStatus(3);
+    series->setOrganizer(
+        MessageEmailAddress::createWithEmailAddress(u"carol@example.test"_s, u"Carol"_s, context));
+    ASSERT_TRUE(context->save());
+
+    struct Case {
+        const char16_t* action;
+        const char16_t* subject;
+        const char16_t* uid;
+        std::optional<fnd::Date> recurrenceId;
+        const char16_t* expectedSubject;
+        const char16_t* partstat;
+        qint32 responseType;
+    };
+    const Case cases[] = {
+        {ids::kMeetingActionAccept, u"Offsite", u"uid-offsite", std::nullopt, u"Accepted: Offsite",
+         u"ACCEPTED", 2},
+        {ids::kMeetingActionDecline, u"Weekly", u"uid-series", occurrenceStart, u"Declined: Weekly",
+         u"DECLINED", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.subject).toStdString());
+        const auto message = makeMessage({QString::fromUtf16(c.subject), u"Carol"_s, u"carol@example.test"_s,
+                                          u"p"_s, 60, false, 0, u"IPM.Schedule.Meeting.Request"_s});
+        message->setToRecipients(
+            {MessageEmailAddress::createWithEmailAddress(u"alice@example.test"_s, u"Alice"_s, context)});
+        auto meeting = EmailMeetingRequestItem::insertInManagedObjectContext(context);
+        meeting->setUId(QString::fromUtf16(c.uid));
+        meeting->setStartTime(c.recurrenceId.value_or(fnd::Date::now().addingTimeInterval(3600)));
+        meeting->setEndTime(meeting->startTime()->addingTimeInterval(1800));
+        meeting->setRecurrenceId(c.recurrenceId);
+        meeting->setOrganizer(u"carol@example.test"_s);
+        meeting->setOrganizerName(u"Carol"_s);
+        meeting->setResponseRequested(true);
+        meeting->setMessageItem(message);
+        ASSERT_TRUE(context->save());
+        const size_t before = outboxItems().size();
+
+        bus->invokeAction(show(messageNotification(message, ids::kMailMeetingNotificationCategory)),
+                          QString::fromUtf16(c.action));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outboxItems().size() == before + 1; }));
+        std::shared_ptr<MessageItem> mail;
+        for (const auto& item : outboxItems()) {
+            if (item->outboxMessageItem()->subject() == QString::fromUtf16(c.expectedSubject))
+                mail = item->outboxMessageItem();
+        }
+        ASSERT_TRUE(mail);
+        QStringList to;
+        for (const auto& address : mail->toRecipients())
+            to << address->emailAddress();
+        EXPECT_EQ(to, QStringList{u"carol@example.test"_s});
+        EXPECT_EQ(mail->meetingResponseTypeValue(), c.responseType);
+        const auto parts = mail->fileAttachments();
+        ASSERT_EQ(parts.size(), 1u);
+        const auto& part = *parts.begin();
+        EXPECT_EQ(part->displayName(), u"meeting.ics"_s);
+        EXPECT_EQ(part->mimeType(), u"text/calendar; method=REPLY"_s);
+        QFile file(part->absoluteFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // Unfolded, as any reader sees it.
+        const QString ics = QString::fromUtf8(file.readAll()).replace(u"\r\n "_s, QString());
+        EXPECT_TRUE(ics.contains(u"\r\nMETHOD:REPLY\r\n"_s)) << ics.toStdString();
+        EXPECT_TRUE(ics.contains(u"\r\nUID:"_s + QString::fromUtf16(c.uid) + u"\r\n"_s)) << ics.toStdString();
+        EXPECT_TRUE(
+            ics.contains(u"PARTSTAT="_s + QString::fromUtf16(c.partstat) + u":mailto:alice@example.test"_s))
+            << ics.toStdString();
+        EXPECT_EQ(ics.count(u"\r\nATTENDEE"_s), 1) << ics.toStdString();
+        EXPECT_EQ(ics.contains(u"\r\nRECURRENCE-ID:20310603T090000Z\r\n"_s), c.recurrenceId.has_value())
+            << ics.toStdString();
+    }
 }
 
 // A calendar reminder: shown, answered to the organiser, and a running-late mail with the text typed

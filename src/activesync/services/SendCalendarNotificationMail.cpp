@@ -2,6 +2,7 @@
 
 #include "calendar/AttendeeItem.h"
 #include "calendar/CalendarItem.h"
+#include "calendar/MeetingResponseMessage.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -226,8 +227,7 @@ std::shared_ptr<MessageItem> messageItemForCalendarOperation(CalendarOperationPa
         auto message = defaultMessageItemForCalendarItem(item);
         if (!message)
             return nullptr;
-        message->setSubject(
-            fnd::format(u"%@: %@", ICSWriter::meetingResponseStatusAsString(param.detail), subject));
+        message->setSubject(MeetingResponseMessage::subjectForResponse(param.detail, subject));
         message->inferAndUpdateMeetingResponseStatusFromMeetingResponseStatus(param.detail);
         organizerOnly(message);
         return message;

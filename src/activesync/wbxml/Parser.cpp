@@ -589,9 +589,14 @@ QString Parser::getUIdFromGlobalObjId() {
         const quint32 s = static_cast<quint32>(b[36]) | (static_cast<quint32>(b[37]) << 8) |
                           (static_cast<quint32>(b[38]) << 16) | (static_cast<quint32>(b[39]) << 24);
         if (s >= 13 && static_cast<qint64>(s) <= length - 40 && std::memcmp(b + 40, "vCal-Uid", 8) == 0) {
+            // The identifier fills the data after the marker and its version; some servers end it
+            // with a NUL (counted in the size), others do not.
+            quint32 end = s - 12;
+            while (end > 0 && b[52 + end - 1] == 0)
+                --end;
             QString uid;
-            uid.reserve(s - 13);
-            for (quint32 i = 0; i < s - 13; ++i)
+            uid.reserve(end);
+            for (quint32 i = 0; i < end; ++i)
                 uid.append(QChar(static_cast<char16_t>(b[52 + i])));
             return uid;
         }

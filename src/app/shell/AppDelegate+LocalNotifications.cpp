@@ -453,10 +453,9 @@ void AppDelegate::didSelectRespondToMeetingItemInMessageItemWithId(const store::
         (account && account->accountRequiresCalendarInvitationResponse()) || item->isResponseRequestedValue();
     if (responseMail) {
         const auto main = mainStoreContext();
-        const auto response =
-            main ? MailModelServices::calendar().createMeetingResponseMessage(
-                       responseStatus, item->objectID(), item->instanceIdAsDate().has_value(), main)
-                 : nullptr;
+        const auto response = main ? MailModelServices::calendar().createMeetingResponseMessage(
+                                         responseStatus, item, item->instanceIdAsDate().has_value(), main)
+                                   : nullptr;
         if (response && saveLogged(main))
             SendMailService::sharedInstance()->queueMessageForDeliveryWithMessageId(response->objectID());
     }
