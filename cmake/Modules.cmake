@@ -58,8 +58,14 @@ function(vesquor_add_test area)
     # its own process has 300 s. FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP
     # tests) that the binary needs, such as peers started once for the whole run. SOGO: the binary
     # talks to the real ActiveSync server (tests/support/SogoPeer.h), which the "sogo" fixture starts
-    # once for the run.
-    cmake_parse_arguments(ARG "GUI;WIDGETS;SOGO" "DIR;LIBRARY;TIMEOUT;FIXTURE;SHARDS" "DEPS;LABELS;OWN_PROCESS" ${ARGN})
+    # once for the run. PARTS lists gtest filters that each get a ctest entry of their own, the cases
+    # no filter names one more (where cases may run side by side only in chosen groups, unlike
+    # SHARDS' round robin).
+    cmake_parse_arguments(ARG "GUI;WIDGETS;SOGO" "DIR;LIBRARY;TIMEOUT;FIXTURE;SHARDS"
+                          "DEPS;LABELS;OWN_PROCESS;PARTS" ${ARGN})
+    if(ARG_PARTS AND (ARG_OWN_PROCESS OR ARG_SHARDS))
+        message(FATAL_ERROR "vesquor_add_test(${area}): PARTS goes with neither OWN_PROCESS nor SHARDS")
+    endif()
     if(NOT ARG_LIBRARY)
         set(ARG_LIBRARY ${area})
     endif()
@@ -154,6 +160,23 @@ function(vesquor_add_test area)
                 ${_fixture_property})
     endif()
     if(ARG_OWN_PROCESS STREQUAL "*")
+        return()
+    endif()
+    if(ARG_PARTS)
+        list(JOIN ARG_PARTS ":" _named)
+        set(_filters ${ARG_PARTS} "-${_named}")
+        list(LENGTH _filters _count)
+        math(EXPR _last "${_count} - 1")
+        foreach(_part RANGE ${_last})
+            list(GET _filters ${_part} _filter)
+            add_test(NAME "${_exe}/${_part}" COMMAND ${_exe} ${_shared_args} "--gtest_filter=${_filter}")
+            set_tests_properties("${_exe}/${_part}" PROPERTIES
+                LABELS "${ARG_LABELS}"
+                ENVIRONMENT "${_environment}"
+                TIMEOUT ${ARG_TIMEOUT}
+                COST ${_cost}
+                ${_fixture_property})
+        endforeach()
         return()
     endif()
     math(EXPR _last "${ARG_SHARDS} - 1")

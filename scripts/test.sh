@@ -35,9 +35,12 @@ phase "checks" scripts/check.sh
 phase "build (test tree)" scripts/build.sh test
 
 # Each shard of a binary runs its cases in one process; most wait on peers and time-outs rather
-# than on the CPU: two shards per core.
+# than on the CPU: two shards per core, and at least six side by side (on two cores the real
+# server's binaries alone would otherwise queue behind each other).
+test_jobs=$(( $(nproc) * 2 ))
+[ "$test_jobs" -ge 6 ] || test_jobs=6
 run_tests() {
-    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))" "$@")
+    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@")
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests
 # mostly wait on peers and time-outs, and the builds take the CPU they leave idle. Not when ctest

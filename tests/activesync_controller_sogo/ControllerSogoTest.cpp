@@ -432,13 +432,26 @@ TEST_P(ControllerSogo, RecipientsEmptyingAndCredentials) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return answers.load() == 1; }, 30));
     }
 
-    // Emptying the Junk folder ends in exactly one callback.
+    // Emptying a folder ends in exactly one callback. Not the folder of its type that other cases and
+    // binaries move their messages to (and look for them in, side by side with this one): the
+    // server has a second one (Junk and Templates).
     inboxId = folderIdOfType(FolderTypeInbox);
+    const QString sharedId = folderIdOfType(FolderTypeUserCreatedMail);
+    QString emptiedId;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(Folder::entityName());
+        request.predicate = store::key(_FolderAttributes::folderType) == qint32(FolderTypeUserCreatedMail) &&
+                            store::key(u"exchangeAccount.accountId"_s) == accountId &&
+                            store::key(_FolderAttributes::folderId) != sharedId;
+        const auto other = StoreLog::fetchFirst<Folder>(context, request);
+        ASSERT_TRUE(other);
+        emptiedId = other->folderId();
+    }
     std::atomic<int> emptied{0};
     ASSERT_TRUE(controller.emptyFolderContentsForFolderId(
-        folderIdOfType(FolderTypeUserCreatedMail), accountId, false,
-        [&](const auto&, const auto&) { ++emptied; }, [&](const auto&, const fnd::Error&) { ++emptied; },
-        &error));
+        emptiedId, accountId, false, [&](const auto&, const auto&) { ++emptied; },
+        [&](const auto&, const fnd::Error&) { ++emptied; }, &error));
     EXPECT_TRUE(testsupport::waitUntil([&] { return emptied.load() == 1; }, 30));
 
     // The credential check: the right password passes, a wrong one fails; the account is unchanged.
