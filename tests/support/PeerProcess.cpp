@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 extern char** environ;
@@ -21,6 +23,42 @@ extern char** environ;
 namespace testsupport {
 
 namespace {
+
+// The children running now. Peers shared by a process's tests live in objects never destroyed;
+// programs that do not watch their standard input (dnsmasq, dbus-daemon, python3-dbusmock) would
+// outlive the process: killed when it exits.
+std::mutex& childrenMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::unordered_set<pid_t>& runningChildren() {
+    static auto* children = new std::unordered_set<pid_t>;
+    return *children;
+}
+
+void killRunningChildren() {
+    std::lock_guard lock(childrenMutex());
+    for (const pid_t pid : runningChildren()) {
+        // Only a child of ours still running (a pid reaped already may belong to another process now).
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == 0)
+            ::kill(pid, SIGKILL);
+    }
+    runningChildren().clear();
+}
+
+void addRunningChild(pid_t pid) {
+    static const bool registered = std::atexit(killRunningChildren) == 0;
+    (void)registered;
+    std::lock_guard lock(childrenMutex());
+    runningChildren().insert(pid);
+}
+
+void removeRunningChild(pid_t pid) {
+    std::lock_guard lock(childrenMutex());
+    runningChildren().erase(pid);
+}
 
 // The last lines of a log, for a failure message.
 QString logTail(const QString& path) {
@@ -245,12 +283,15 @@ PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString log
                             .arg(name_, arguments.front(), QString::fromLocal8Bit(std::strerror(result)))
                             .toStdString());
     }
+    if (mode_ == Mode::Child)
+        addRunningChild(pid_);
 }
 
 PeerProcess::~PeerProcess() {
-    if (mode_ == Mode::Child)
+    if (mode_ == Mode::Child) {
         stop();
-    else if (stdinWrite_ >= 0)
+        removeRunningChild(pid_);
+    } else if (stdinWrite_ >= 0)
         ::close(stdinWrite_);
     if (stdoutRead_ >= 0)
         ::close(stdoutRead_);
