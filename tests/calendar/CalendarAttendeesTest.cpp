@@ -2,6 +2,7 @@
 // shows, the attendees' answers after an edit, occurrences by instance id, exceptions of
 // occurrences, displayable events with device calendars, the location queries and the meeting key
 // of a location; and the date, time and availability lines of the event screens.
+#include "CalendarTestSupport.h"
 #include "TestSupport.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/CalendarUtils.h"
@@ -27,11 +28,7 @@ namespace calendar_attendees_test {
 
 namespace {
 
-fnd::Date utc(const char* text) {
-    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-    EXPECT_TRUE(dt.isValid()) << text;
-    return fnd::Date::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch());
-}
+using calendartest::utc;
 
 fnd::Date local(int year, int month, int day, int hour) {
     return fnd::Date::fromMSecsSinceEpoch(
@@ -53,30 +50,9 @@ QStringList itemIds(const CalendarItem::Items& items) {
     return out;
 }
 
-class CalendarAttendeesTest : public ::testing::Test {
+class CalendarAttendeesTest : public calendartest::CalendarStoreTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(documents_.isValid());
-        stack_ = std::make_shared<StoreStack>(documents_.path());
-        StoreStack::setSharedInstance(stack_);
-        TKUserManager::resetSharedInstanceForTesting();
-        Settings::clearCachedSettings();
-        context_ = stack_->managedObjectContext();
-        account_ =
-            TKExchangeAccount::createAccountWithHostname(u"mail.example.test"_s, u"https"_s, 443, u"me"_s,
-                                                         u"CORP"_s, QString(), false, QString(), context_);
-        ASSERT_TRUE(account_);
-        account_->setPrimarySMTPAddress(u"me@example.test"_s);
-        calendar_ = Folder::createFolderWithDisplayName(u"Calendar"_s, u"calendar"_s, u"0"_s,
-                                                        FolderTypeCalendar, u"5"_s, account_);
-        ASSERT_TRUE(calendar_);
-        ASSERT_TRUE(context_->save());
-    }
-    void TearDown() override {
-        StoreStack::setSharedInstance(nullptr);
-        context_.reset();
-        stack_.reset();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(setUpStore()); }
 
     CalendarItemPtr item(const store::ManagedObjectContextPtr& context, const QString& itemId,
                          fnd::Date start, const QStringList& attendees = {}) {
@@ -93,12 +69,6 @@ protected:
             i->addAttendeesObject(AttendeeItem::createWithAddress(address, QString(), 1, 3, context));
         return i;
     }
-
-    QTemporaryDir documents_;
-    std::shared_ptr<StoreStack> stack_;
-    store::ManagedObjectContextPtr context_;
-    TKExchangeAccountPtr account_;
-    FolderPtr calendar_;
 };
 
 } // namespace

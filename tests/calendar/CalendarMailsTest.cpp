@@ -1,6 +1,7 @@
 // The mails of a calendar item on a real store: the forward, the cancellation, the running-late
 // notice and the replies with their recipients, subjects and bodies; the organiser's mails after an
 // edit (through a recording hook in place of the mail services); the classification helpers.
+#include "CalendarTestSupport.h"
 #include "TestSupport.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/CalendarNotificationMails.h"
@@ -23,11 +24,6 @@ using namespace Qt::StringLiterals;
 namespace calendar_mails_test {
 
 namespace {
-
-fnd::Date utcTime(const char* text) {
-    return fnd::Date::fromMSecsSinceEpoch(
-        QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toMSecsSinceEpoch());
-}
 
 QStringList addressesOf(const std::vector<std::shared_ptr<MessageEmailAddress>>& rows) {
     QStringList out;
@@ -56,29 +52,17 @@ public:
     std::vector<RecordedMail> mails;
 };
 
-class CalendarMailsTest : public ::testing::Test {
+class CalendarMailsTest : public calendartest::CalendarStoreTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(documents_.isValid());
-        stack_ = std::make_shared<StoreStack>(documents_.path());
-        StoreStack::setSharedInstance(stack_);
-        TKUserManager::resetSharedInstanceForTesting();
-        Settings::clearCachedSettings();
-        context_ = stack_->managedObjectContext();
-        account_ =
-            TKExchangeAccount::createAccountWithHostname(u"mail.example.test"_s, u"https"_s, 443, u"me"_s, {},
-                                                         {}, false, u"Sent from <my> desk"_s, context_);
-        ASSERT_TRUE(account_);
-        account_->setPrimarySMTPAddress(u"me@example.test"_s);
+        ASSERT_NO_FATAL_FAILURE(setUpStore(u"Sent from <my> desk"_s));
         account_->setEasVersion(u"14.1"_s);
-        calendar_ = Folder::createFolderWithDisplayName(u"Calendar"_s, u"calendar"_s, u"0"_s,
-                                                        FolderTypeCalendar, u"5"_s, account_);
         item_ = CalendarItem::insertInManagedObjectContext(context_);
         item_->setItemId(u"srv-1"_s);
         item_->setUid(u"uid-1"_s);
         item_->setSubject(u"  Budget <review>  "_s);
-        item_->setStart(utcTime("2027-05-03T09:00:00Z"));
-        item_->setEnd(utcTime("2027-05-03T10:00:00Z"));
+        item_->setStart(calendartest::utc("2027-05-03T09:00:00Z"));
+        item_->setEnd(calendartest::utc("2027-05-03T10:00:00Z"));
         item_->setExchangeAccount(account_);
         item_->setFolder(calendar_);
         item_->setMeetingStatus(3);
@@ -95,16 +79,9 @@ protected:
     }
     void TearDown() override {
         CalendarNotificationMails::install(nullptr);
-        StoreStack::setSharedInstance(nullptr);
-        context_.reset();
-        stack_.reset();
+        CalendarStoreTest::TearDown();
     }
 
-    QTemporaryDir documents_;
-    std::shared_ptr<StoreStack> stack_;
-    store::ManagedObjectContextPtr context_;
-    std::shared_ptr<TKExchangeAccount> account_;
-    std::shared_ptr<Folder> calendar_;
     CalendarItemPtr item_;
     std::shared_ptr<RecordingMails> mails_;
 };

@@ -2,6 +2,7 @@
 // through libwbxml2), the conversion into meeting value objects, items filled from a synced reply,
 // stored occurrences with their exceptions, delete marks, validation and the recurrence editor's
 // question.
+#include "CalendarTestSupport.h"
 #include "TestSupport.h"
 #include "WbxmlPeer.h"
 #include "activesync/commands/SyncResponse.h"
@@ -33,37 +34,15 @@ namespace calendar_model_test {
 
 namespace {
 
-fnd::Date utc(const char* text) {
-    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-    EXPECT_TRUE(dt.isValid()) << text;
-    return fnd::Date::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch());
-}
+using calendartest::utc;
 
-class CalendarModelTest : public ::testing::Test {
+class CalendarModelTest : public calendartest::CalendarStoreTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(documents_.isValid());
-        stack_ = std::make_shared<StoreStack>(documents_.path());
-        StoreStack::setSharedInstance(stack_);
-        TKUserManager::resetSharedInstanceForTesting();
-        Settings::clearCachedSettings();
-        context_ = stack_->managedObjectContext();
-        account_ =
-            TKExchangeAccount::createAccountWithHostname(u"mail.example.test"_s, u"https"_s, 443, u"me"_s,
-                                                         u"CORP"_s, QString(), false, QString(), context_);
-        ASSERT_TRUE(account_);
-        account_->setPrimarySMTPAddress(u"me@example.test"_s);
+        ASSERT_NO_FATAL_FAILURE(setUpStore());
         account_->setEasVersion(u"16.0"_s);
         account_->setCalendarSyncFilter(u"4"_s);
-        calendar_ = Folder::createFolderWithDisplayName(u"Calendar"_s, u"calendar"_s, u"0"_s,
-                                                        FolderTypeCalendar, u"5"_s, account_);
-        ASSERT_TRUE(calendar_);
-        ASSERT_TRUE(context_->save());
-    }
-    void TearDown() override {
-        StoreStack::setSharedInstance(nullptr);
-        context_.reset();
-        stack_.reset();
+        ASSERT_TRUE(context_->save().ok());
     }
 
     CalendarItemPtr item(const QString& itemId, const char* start = "2024-03-05T09:00:00Z") {
@@ -77,12 +56,6 @@ protected:
         i->setFolder(calendar_);
         return i;
     }
-
-    QTemporaryDir documents_;
-    std::shared_ptr<StoreStack> stack_;
-    store::ManagedObjectContextPtr context_;
-    TKExchangeAccountPtr account_;
-    FolderPtr calendar_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // clear failure.
 #include "calendar/ICalendar.h"
 
+#include "CalendarTestSupport.h"
 #include "LogCapture.h"
 #include "PeerProcess.h"
 #include "TestSupport.h"
@@ -31,10 +32,7 @@ namespace icalendar_test {
 
 namespace {
 
-fnd::Date utc(const char* text) {
-    return fnd::Date::fromMSecsSinceEpoch(
-        QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toMSecsSinceEpoch());
-}
+using calendartest::utc;
 
 // libical's view of the first event: property values by name (several joined by "|").
 QMap<QString, QString> libicalFields(const QByteArray& text) {

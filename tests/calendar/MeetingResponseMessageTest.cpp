@@ -4,6 +4,7 @@
 // through its series with a RECURRENCE-ID; the series missing; what makes no mail.
 #include "calendar/MeetingResponseMessage.h"
 
+#include "CalendarTestSupport.h"
 #include "LogCapture.h"
 #include "PeerProcess.h"
 #include "TestSupport.h"
@@ -40,11 +41,6 @@ namespace meeting_response_message_test {
 
 namespace {
 
-fnd::Date utcAt(const char* text) {
-    return fnd::Date::fromMSecsSinceEpoch(
-        QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toMSecsSinceEpoch());
-}
-
 // What libical reads of a reply: the method, the first event's UID and RECURRENCE-ID (seconds,
 // 0 when absent), and each attendee as "address PARTSTAT".
 struct LibicalReply {
@@ -79,39 +75,22 @@ LibicalReply readWithLibical(const QByteArray& text) {
     return out;
 }
 
-class MeetingResponseMessageTest : public ::testing::Test {
+class MeetingResponseMessageTest : public calendartest::CalendarStoreTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(documents_.isValid());
-        stack_ = std::make_shared<StoreStack>(documents_.path());
-        StoreStack::setSharedInstance(stack_);
-        TKUserManager::resetSharedInstanceForTesting();
-        Settings::clearCachedSettings();
-        context_ = stack_->managedObjectContext();
-        account_ = TKExchangeAccount::createAccountWithHostname(u"mail.example.test"_s, u"https"_s, 443,
-                                                                u"me"_s, {}, {}, false, {}, context_);
-        ASSERT_TRUE(account_);
-        account_->setPrimarySMTPAddress(u"me@example.test"_s);
+        ASSERT_NO_FATAL_FAILURE(setUpStore());
         account_->setEasVersion(u"14.1"_s);
-        calendar_ = Folder::createFolderWithDisplayName(u"Calendar"_s, u"calendar"_s, u"0"_s,
-                                                        FolderTypeCalendar, u"5"_s, account_);
         ASSERT_TRUE(context_->save().ok());
     }
-    void TearDown() override {
-        StoreStack::setSharedInstance(nullptr);
-        context_.reset();
-        stack_.reset();
-    }
 
-    // A meeting of `organizer` in `context` for the account's copy there.
     CalendarItemPtr meeting(const store::ManagedObjectContextPtr& context, const QString& uid,
                             const QString& subject) {
         auto item = CalendarItem::insertInManagedObjectContext(context);
         item->setItemId(u"srv-"_s + uid);
         item->setUid(uid);
         item->setSubject(subject);
-        item->setStart(utcAt("2027-05-03T09:00:00Z"));
-        item->setEnd(utcAt("2027-05-03T10:00:00Z"));
+        item->setStart(calendartest::utc("2027-05-03T09:00:00Z"));
+        item->setEnd(calendartest::utc("2027-05-03T10:00:00Z"));
         item->setExchangeAccount(TKExchangeAccount::findWithAccountId(account_->accountId(), context));
         item->setFolder(
             Folder::findExistingFolderWithId(calendar_->folderId(), account_->accountId(), context));
@@ -148,12 +127,6 @@ protected:
         EXPECT_TRUE(run && run->exitCode == 0) << (run ? run->errors.toStdString() : "python3 did not run");
         return run ? QJsonDocument::fromJson(run->output).object() : QJsonObject();
     }
-
-    QTemporaryDir documents_;
-    std::shared_ptr<StoreStack> stack_;
-    store::ManagedObjectContextPtr context_;
-    std::shared_ptr<TKExchangeAccount> account_;
-    std::shared_ptr<Folder> calendar_;
 };
 
 } // namespace
@@ -235,9 +208,9 @@ TEST_F(MeetingResponseMessageTest, AnOccurrenceIsAnsweredThroughItsSeries) {
 
     const auto worker = ManagedObjectContextUtils::createContext();
     const auto occurrence = meeting(worker, u"uid-series@example.test"_s, u"Weekly sync (moved room)"_s);
-    occurrence->setStart(utcAt("2027-05-17T09:00:00Z"));
-    occurrence->setEnd(utcAt("2027-05-17T10:00:00Z"));
-    occurrence->setInstanceIdAsDate(utcAt("2027-05-17T09:00:00Z"));
+    occurrence->setStart(calendartest::utc("2027-05-17T09:00:00Z"));
+    occurrence->setEnd(calendartest::utc("2027-05-17T10:00:00Z"));
+    occurrence->setInstanceIdAsDate(calendartest::utc("2027-05-17T09:00:00Z"));
 
     const auto message = MeetingResponseMessage::create(3, occurrence, true, context_);
     ASSERT_TRUE(message);
@@ -257,13 +230,13 @@ TEST_F(MeetingResponseMessageTest, AnOccurrenceIsAnsweredThroughItsSeries) {
     const auto lib = readWithLibical(ics);
     EXPECT_EQ(lib.method, u"REPLY"_s);
     EXPECT_EQ(lib.uid, u"uid-series@example.test"_s);
-    EXPECT_EQ(lib.recurrenceId, utcAt("2027-05-17T09:00:00Z").msecsSinceEpoch() / 1000);
+    EXPECT_EQ(lib.recurrenceId, calendartest::utc("2027-05-17T09:00:00Z").msecsSinceEpoch() / 1000);
     EXPECT_EQ(lib.attendees, QStringList{u"mailto:me@example.test DECLINED"_s});
     EXPECT_TRUE(context_->save().ok());
 
     // An occurrence of a series the store does not hold.
     const auto stray = meeting(worker, u"uid-unknown@example.test"_s, u"Stray"_s);
-    stray->setInstanceIdAsDate(utcAt("2027-05-17T09:00:00Z"));
+    stray->setInstanceIdAsDate(calendartest::utc("2027-05-17T09:00:00Z"));
     const auto orphan = MeetingResponseMessage::create(1, stray, true, context_);
     ASSERT_TRUE(orphan);
     EXPECT_EQ(orphan->subject(), u"Accepted: Stray"_s);
@@ -292,9 +265,9 @@ TEST_F(MeetingResponseMessageTest, TheRequestOfASyncedInvitationIsStoredAndAnswe
     const Case cases[] = {
         {u"\"Boss, The\" <boss@example.test>", u"", u"boss@example.test", u"Boss, The", std::nullopt},
         {u"boss@example.test", u"20270517T090000Z", u"boss@example.test", u"boss@example.test",
-         utcAt("2027-05-17T09:00:00Z")},
+         calendartest::utc("2027-05-17T09:00:00Z")},
         {u"Boss <boss@example.test>", u"2027-05-24T09:00:00.000Z", u"boss@example.test", u"Boss",
-         utcAt("2027-05-24T09:00:00Z")},
+         calendartest::utc("2027-05-24T09:00:00Z")},
         {u"Boss <boss@example.test>", u"not a date", u"boss@example.test", u"Boss", std::nullopt},
     };
     int number = 0;
@@ -309,8 +282,8 @@ TEST_F(MeetingResponseMessageTest, TheRequestOfASyncedInvitationIsStoredAndAnswe
         message->setParentFolder(inbox);
         auto request = std::make_shared<EmailMeetingRequestParser>();
         request->globalObjId = uid;
-        request->startTime = utcAt("2027-05-17T09:00:00Z");
-        request->endTime = utcAt("2027-05-17T10:00:00Z");
+        request->startTime = calendartest::utc("2027-05-17T09:00:00Z");
+        request->endTime = calendartest::utc("2027-05-17T10:00:00Z");
         request->organizer = QString::fromUtf16(c.organizer);
         request->recurrenceId = QString::fromUtf16(c.recurrenceId);
         request->location = u"Room 7"_s;
