@@ -158,6 +158,7 @@ std::optional<ProgramResult> runProgram(const QStringList& arguments, double sec
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3); // see the peers' spawn below
     pid_t pid = 0;
     const int started = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -262,6 +263,10 @@ PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString log
         posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
+    // Nothing else of this process's files: a descriptor opened without close-on-exec (the pipes of
+    // the sanitizer's symbolizer, say) kept open by a peer that outlives this process would keep
+    // its reader waiting (ctest waits for the end of a test's output).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const int result = posix_spawnp(&pid_, argv.front(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
