@@ -46,6 +46,13 @@ struct KeyChange {
 
 KeyChange changeForKeyPress(const QKeyEvent& event, const EditorState& state, const KeyOptions& options);
 
+// Whether a key press ends with its change: swallowed, or offered and refused by `offer(range,
+// replacement)`; otherwise the editor handles the key itself.
+template <typename Offer> bool keyPressStops(const KeyChange& change, Offer&& offer) {
+    return change.kind == KeyChange::Kind::Swallow ||
+           (change.kind == KeyChange::Kind::Offer && !offer(change.range, change.replacement));
+}
+
 // The range an input-method event replaces when it commits text or replaces some; nothing when it
 // only changes the pre-edit text.
 std::optional<fnd::Range> rangeForInputMethod(const QInputMethodEvent& event, const EditorState& state);

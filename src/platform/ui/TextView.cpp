@@ -29,9 +29,9 @@ protected:
         }
         const auto change = textediting::changeForKeyPress(
             *event, state(), textediting::KeyOptions{.returnTypesLineBreak = true, .tabIsText = true});
-        if (change.kind == textediting::KeyChange::Kind::Swallow ||
-            (change.kind == textediting::KeyChange::Kind::Offer &&
-             !owner_->offerChange(change.range, change.replacement))) {
+        if (textediting::keyPressStops(change, [this](const fnd::Range& range, const QString& text) {
+                return owner_->offerChange(range, text);
+            })) {
             event->accept();
             return;
         }
