@@ -14,6 +14,7 @@
 #include "logging/TvnLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -53,6 +54,8 @@ const QStringList& seededIOSVersions() {
 
 void AppDelegate::setupEASTest() {
     initializePersistantStorage();
+    // Mail attachments an earlier run handed to the desktop's mail client are not needed any more.
+    ui::MailComposeViewController::removeHandedOverAttachments();
     EASProgressOverlay::install();
     DiagnosticsServicesInstaller::install();
     // With the push policies on, a server test goes on into push registration.

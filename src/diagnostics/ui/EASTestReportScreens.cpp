@@ -64,22 +64,16 @@ void presentLinkAlert(ui::ViewController& screen, const std::shared_ptr<ui::Aler
     });
 }
 
-// Whether the device can hand a message on.
-bool ensureCanSendMail(const std::function<void(const QString&, const QString&)>& alert) {
-    if (ui::MailComposeViewController::canSendMail())
-        return true;
-    alert(EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertTitle")),
-          EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertText")));
-    return false;
-}
-
-// A composer whose end dismisses it from the screen that shows it.
-std::shared_ptr<ui::MailComposeViewController> makeComposer(const QString& subject, const QString& htmlBody) {
+// A composer whose end the send-logs flow handles (dismissing it, telling of a failure).
+std::shared_ptr<ui::MailComposeViewController> makeComposer(const QString& subject, const QString& htmlBody,
+                                                            const EASTestSendLogsFlow& flow) {
     auto composer = std::make_shared<ui::MailComposeViewController>();
     composer->setSubject(subject);
     composer->setMessageBody(htmlBody, true);
-    composer->didFinish = [](ui::MailComposeViewController& shown, ui::MailComposeResult,
-                             const std::optional<fnd::Error>&) { shown.dismissViewControllerAnimated(true); };
+    composer->didFinish = [flow](ui::MailComposeViewController& shown, ui::MailComposeResult result,
+                                 const std::optional<fnd::Error>& error) {
+        flow.composerFinished(shown, result, error);
+    };
     return composer;
 }
 
@@ -129,8 +123,12 @@ QString finalResult(bool notPerformed, bool failed) {
 }
 } // namespace
 
-ZULErrorViewController::ZULErrorViewController(EASTestResultPtr result)
-    : result_(result ? std::move(result) : std::make_shared<EASTestResult>()) {
+ZULErrorViewController::ZULErrorViewController(EASTestResultPtr result,
+                                               std::shared_ptr<ui::FileSavePanel> savePanel,
+                                               EASTestSendLogsFlow::ShowFolder showFolder)
+    : result_(result ? std::move(result) : std::make_shared<EASTestResult>())
+    , savePanel_(std::move(savePanel))
+    , showFolder_(std::move(showFolder)) {
     detailsWebView_ = makePageWebView();
     htmlReport_ = htmlForWebView(*result_);
 }
@@ -243,31 +241,37 @@ void ZULErrorViewController::displayAlertBoxWithTitle(const QString& title, cons
 }
 
 void ZULErrorViewController::sendReportWithLogs(bool withLogs) {
-    if (!ensureCanSendMail([this](const QString& t, const QString& m) {
-            EASTestAlerts::alertOnViewController(this, t, m, {});
-        }))
+    const QString report = htmlReport_;
+    auto bundleWithReport = [report] {
+        return EASTestResultManager().attachmentDataWithAddedReport(QStringLiteral("DiagnosticReport.html"),
+                                                                    report);
+    };
+    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showFolder_);
+    if (!ui::MailComposeViewController::canSendMail()) {
+        flow.noMailClient(withLogs ? EASTestSendLogsFlow::Bundle(bundleWithReport)
+                                   : EASTestSendLogsFlow::Bundle());
         return;
+    }
     EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(QString(), QString());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const QString report = htmlReport_;
-    fnd::DispatchQueue::global(fnd::DispatchQoS::Background)->async([weak, report, withLogs] {
-        std::optional<QByteArray> data;
-        if (withLogs)
-            data = EASTestResultManager().attachmentDataWithAddedReport(
-                QStringLiteral("DiagnosticReport.html"), report);
-        fnd::DispatchQueue::main()->async([weak, report, data] {
-            auto self = weak.lock();
-            if (!self) {
-                EASProgressIndicator::dismissGlobalHud();
-                return;
-            }
-            auto composer = makeComposer(QString::fromUtf16(kMailSubject), report);
-            if (data)
-                composer->addAttachmentData(*data, QStringLiteral("application/zip"),
-                                            QStringLiteral("Logs.zip"));
-            self->presentViewController(composer, true, [] { EASProgressIndicator::dismissGlobalHud(); });
+    fnd::DispatchQueue::global(fnd::DispatchQoS::Background)
+        ->async([weak, report, withLogs, flow, bundleWithReport] {
+            std::optional<QByteArray> data;
+            if (withLogs)
+                data = bundleWithReport();
+            fnd::DispatchQueue::main()->async([weak, report, data, flow] {
+                auto self = weak.lock();
+                if (!self) {
+                    EASProgressIndicator::dismissGlobalHud();
+                    return;
+                }
+                auto composer = makeComposer(QString::fromUtf16(kMailSubject), report, flow);
+                if (data)
+                    composer->addAttachmentData(*data, QStringLiteral("application/zip"),
+                                                QString::fromUtf16(EASTestSendLogsFlow::kBundleFileName));
+                self->presentViewController(composer, true, [] { EASProgressIndicator::dismissGlobalHud(); });
+            });
         });
-    });
 }
 
 std::shared_ptr<ui::AlertController>
@@ -415,11 +419,14 @@ bool EASTestReportDetailViewController::shouldStartLoadWithRequest(ui::WebView& 
 
 EASTestDiagnosticReportViewController::EASTestDiagnosticReportViewController(
     QStringList servers, EASTestResultManager::ResultMap successfulServers,
-    EASTestResultManager::ResultMap failedServers, std::function<void()> completion)
+    EASTestResultManager::ResultMap failedServers, std::function<void()> completion,
+    std::shared_ptr<ui::FileSavePanel> savePanel, EASTestSendLogsFlow::ShowFolder showFolder)
     : resultManager_(std::make_shared<EASTestResultManager>(servers, std::move(successfulServers),
                                                             std::move(failedServers)))
     , servers_(std::move(servers))
-    , completionBlock_(std::move(completion)) {}
+    , completionBlock_(std::move(completion))
+    , savePanel_(std::move(savePanel))
+    , showFolder_(std::move(showFolder)) {}
 
 ui::TableView* EASTestDiagnosticReportViewController::reportsTableView() {
     view();
@@ -540,12 +547,17 @@ void EASTestDiagnosticReportViewController::displayAlertBoxWithTitle(const QStri
 }
 
 void EASTestDiagnosticReportViewController::sendReport(bool attachLogs) {
-    if (!ensureCanSendMail([this](const QString& t, const QString& m) { displayAlertBoxWithTitle(t, m); }))
+    std::shared_ptr<EASTestResultManager> manager = resultManager_;
+    const EASTestSendLogsFlow flow(shared_from_this(), savePanel_, showFolder_);
+    if (!ui::MailComposeViewController::canSendMail()) {
+        flow.noMailClient(attachLogs
+                              ? EASTestSendLogsFlow::Bundle([manager] { return manager->attachmentData(); })
+                              : EASTestSendLogsFlow::Bundle());
         return;
+    }
     EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(QString(), QString());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    std::shared_ptr<EASTestResultManager> manager = resultManager_;
-    fnd::DispatchQueue::global(fnd::DispatchQoS::Background)->async([weak, manager, attachLogs] {
+    fnd::DispatchQueue::global(fnd::DispatchQoS::Background)->async([weak, manager, attachLogs, flow] {
         const QString body = manager->composeMailForExchangeResults();
         const EASTestResultManager::ReportFiles files = manager->allReportFiles();
         std::optional<QByteArray> bundle;
@@ -554,16 +566,16 @@ void EASTestDiagnosticReportViewController::sendReport(bool attachLogs) {
         const bool attachFiles = !attachLogs && files.size() > 1;
         const QString subject = EASTestReportPage::resultsMailSubject(manager->successServerCount(),
                                                                       manager->failedServerCount());
-        fnd::DispatchQueue::main()->async([weak, body, files, bundle, attachFiles, subject] {
+        fnd::DispatchQueue::main()->async([weak, body, files, bundle, attachFiles, subject, flow] {
             auto self = weak.lock();
             if (!self) {
                 EASProgressIndicator::dismissGlobalHud();
                 return;
             }
-            auto composer = makeComposer(subject, body);
+            auto composer = makeComposer(subject, body, flow);
             if (bundle) {
                 composer->addAttachmentData(*bundle, QStringLiteral("application/zip"),
-                                            QStringLiteral("Logs.zip"));
+                                            QString::fromUtf16(EASTestSendLogsFlow::kBundleFileName));
             } else if (attachFiles) {
                 for (auto it = files.cbegin(); it != files.cend(); ++it)
                     composer->addAttachmentData(it.value().toUtf8(), QStringLiteral("text/html"), it.key());

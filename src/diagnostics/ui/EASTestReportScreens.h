@@ -4,7 +4,9 @@
 //   that page with the zipped logs.
 // - EASTestDiagnosticReportViewController: after a run, the tested rows marked passed or failed;
 //   a row opens its report; "Send Logs" mails the results (the summary, or the one report, as HTML
-//   body) with the zipped log bundle "Logs.zip" through the mail composer.
+//   body) with the zipped log bundle "Logs.zip" through the mail composer. When the desktop cannot
+//   take the mail (or has no mail client), the user is told so and offered to save the bundle
+//   (EASTestSendLogsFlow; the save panel and the folder display are given to the constructor).
 // - EASTestReportDetailViewController: one row's report in a web view.
 //
 // Links in the pages are never loaded in place: the user is asked (open in the browser, load here,
@@ -14,6 +16,7 @@
 
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/reports/EASTestResultManager.h"
+#include "diagnostics/ui/EASTestSendLogsFlow.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/WebView.h"
@@ -42,7 +45,9 @@ public:
         u"Diagnostic Report from \"Vesquor\" App - Failure Validating ZUL Policies";
     static constexpr auto kSendButtonIdentifier = u"EASTestMailReport";
 
-    explicit ZULErrorViewController(EASTestResultPtr result);
+    explicit ZULErrorViewController(EASTestResultPtr result,
+                                    std::shared_ptr<ui::FileSavePanel> savePanel = {},
+                                    EASTestSendLogsFlow::ShowFolder showFolder = {});
 
     const EASTestResultPtr& result() const { return result_; }
     ui::WebView* detailsWebView() const { return detailsWebView_.get(); }
@@ -82,6 +87,8 @@ private:
     std::shared_ptr<ui::BarButtonItem> backButtonItem_;
     std::shared_ptr<ui::Button> sendLogsButton_;
     QString htmlReport_;
+    std::shared_ptr<ui::FileSavePanel> savePanel_;
+    EASTestSendLogsFlow::ShowFolder showFolder_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -123,7 +130,9 @@ public:
     EASTestDiagnosticReportViewController(QStringList servers,
                                           EASTestResultManager::ResultMap successfulServers,
                                           EASTestResultManager::ResultMap failedServers,
-                                          std::function<void()> completion);
+                                          std::function<void()> completion,
+                                          std::shared_ptr<ui::FileSavePanel> savePanel = {},
+                                          EASTestSendLogsFlow::ShowFolder showFolder = {});
 
     const EASTestResultManager& resultManager() const { return *resultManager_; }
     std::shared_ptr<ui::BarButtonItem> cancelButtonItem();
@@ -157,4 +166,6 @@ private:
     std::shared_ptr<ui::BarButtonItem> cancelButtonItem_;
     std::shared_ptr<ui::Button> sendLogsButton_;
     std::shared_ptr<ui::TableView> reportsTable_;
+    std::shared_ptr<ui::FileSavePanel> savePanel_;
+    EASTestSendLogsFlow::ShowFolder showFolder_;
 };

@@ -1,17 +1,21 @@
 #include "platform/ui/MailComposeViewController.h"
 
+#include "platform/foundation/Paths.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QTextDocumentFragment>
 
@@ -100,28 +104,130 @@ QByteArray addressList(const QStringList& addresses) {
     return encodeHeaderValue(clean.join(QStringLiteral(", ")));
 }
 
-// The compose screen inside the composer.
+// The compose screen inside the composer: the To field, the subject and attachments, the body.
 class ComposeScreen : public ViewController {
 public:
+    std::shared_ptr<TextField> to = std::make_shared<TextField>();
     std::shared_ptr<Label> summary = std::make_shared<Label>();
     std::shared_ptr<WebView> body = std::make_shared<WebView>();
     void viewDidLoad() override {
         view()->setBackgroundColor(Qt::white);
+        auto toLabel = std::make_shared<Label>();
+        toLabel->setFont(Font::systemFontOfSize(15));
+        toLabel->setTextColor(Qt::darkGray);
+        toLabel->setText(QStringLiteral("To: "));
+        toLabel->sizeToFit();
+        to->setLeftView(toLabel);
+        to->setLeftViewMode(TextFieldViewMode::Always);
+        to->setFont(Font::systemFontOfSize(15));
+        to->setKeyboardType(KeyboardType::EmailAddress);
+        to->setAutocapitalizationType(TextAutocapitalizationType::None);
+        to->setAutocorrectionType(TextAutocorrectionType::No);
+        to->setBorderStyle(TextBorderStyle::None);
+        to->setAccessibilityIdentifier(QStringLiteral("MailComposeTo"));
         summary->setNumberOfLines(0);
         summary->setLineBreakMode(LineBreakMode::WordWrap);
         summary->setFont(Font::systemFontOfSize(15));
         summary->setAccessibilityIdentifier(QStringLiteral("MailComposeSummary"));
         body->setAccessibilityIdentifier(QStringLiteral("MailComposeBody"));
+        view()->addSubview(to);
         view()->addSubview(summary);
         view()->addSubview(body);
     }
     void viewWillLayoutSubviews() override {
         const QRectF b = view()->bounds();
+        to->setFrame(QRectF(15, 0, b.width() - 30, 44));
         const QSizeF s = summary->sizeThatFits(QSizeF(b.width() - 30, 0));
-        summary->setFrame(QRectF(15, 10, b.width() - 30, s.height()));
-        body->setFrame(QRectF(0, s.height() + 20, b.width(), std::max(0.0, b.height() - s.height() - 20)));
+        summary->setFrame(QRectF(15, 50, b.width() - 30, s.height()));
+        const double top = 50 + s.height() + 10;
+        body->setFrame(QRectF(0, top, b.width(), std::max(0.0, b.height() - top)));
     }
 };
+
+// The addresses typed in the To field: separated by commas or semicolons.
+QStringList addressesInField(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    QStringList addresses;
+    for (const QString& part : text.split(separators))
+        if (!part.trimmed().isEmpty())
+            addresses << part.trimmed();
+    return addresses;
+}
+
+// Where the attachments handed to the desktop's mail client live, and for how long.
+//
+// xdg-email passes the files' paths on, and the mail client reads them when it pleases: when it
+// opens its compose window, or only when the user sends the mail, which may be after this
+// application has ended (a draft kept open). So each hand-over writes its files into a folder of
+// its own under the data root's private tmp folder ("MailAttachments/<id>", mode 0700; not the
+// shared system temporary folder). A hand-over that fails removes its folder at once; the folder of
+// a hand-over the desktop took is kept for the rest of the run, and every such folder is removed at
+// the application's next start (removeHandedOverAttachments), by which time the mail client has had
+// the files for a whole session.
+QString handOverRoot() {
+    return fnd::Paths::join(fnd::Paths::temporaryDirectory(), QStringLiteral("MailAttachments"));
+}
+
+// How long xdg-email may run before the hand-over counts as taken: for some mail clients (Thunderbird
+// started by it) xdg-email waits until the client ends, and a client showing the mail has taken it.
+constexpr int kHandOverSettleMs = 15000;
+
+// One run of xdg-email. Lives beside the application object (not the composer) so that an
+// xdg-email still running when the outcome was given is neither killed with the composer nor left
+// without a reaper; deletes itself when xdg-email ends. `done` gets the outcome once: the exit code
+// 0 (or still running after kHandOverSettleMs) is taken; anything else is the reason it failed.
+class XdgEmailRun : public QObject {
+public:
+    using Done = std::function<void(std::optional<QString> failure)>;
+    XdgEmailRun(const QString& program, const QStringList& arguments, Done done)
+        : QObject(QCoreApplication::instance())
+        , done_(std::move(done)) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                report(QStringLiteral("xdg-email could not be started."));
+                deleteLater();
+            }
+        });
+        connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit)
+                report(QStringLiteral("xdg-email ended abnormally."));
+            else if (code != 0)
+                report(
+                    QStringLiteral("xdg-email ended with exit code %1: %2").arg(code).arg(firstErrorLine()));
+            else
+                report(std::nullopt);
+            deleteLater();
+        });
+        settle_.setSingleShot(true);
+        connect(&settle_, &QTimer::timeout, this, [this] { report(std::nullopt); });
+        settle_.start(kHandOverSettleMs);
+        process_.start();
+    }
+
+private:
+    void report(const std::optional<QString>& failure) {
+        settle_.stop();
+        if (auto done = std::exchange(done_, {}))
+            done(failure);
+    }
+    QString firstErrorLine() {
+        const QString text = QString::fromUtf8(process_.readAllStandardError()).trimmed();
+        return text.section(u'\n', 0, 0).left(200);
+    }
+
+    QProcess process_;
+    QTimer settle_;
+    Done done_;
+};
+
+fnd::Error sendFailure(const QString& description) {
+    return fnd::Error(QString::fromUtf16(kMailComposeErrorDomain), kMailComposeErrorSendFailed,
+                      {{QStringLiteral("NSLocalizedDescription"), description}});
+}
 
 } // namespace
 
@@ -145,6 +251,11 @@ QString MailComposeViewController::outboxFolder() {
     return qEnvironmentVariable("VESQUOR_MAIL_OUTBOX");
 }
 
+void MailComposeViewController::setToRecipients(const QStringList& recipients) {
+    to_ = recipients;
+    refreshScreen();
+}
+
 void MailComposeViewController::setSubject(const QString& subject) {
     subject_ = subject;
     refreshScreen();
@@ -162,6 +273,11 @@ void MailComposeViewController::addAttachmentData(const QByteArray& data, const 
     refreshScreen();
 }
 
+void MailComposeViewController::loadView() {
+    NavigationController::loadView();
+    refreshScreen();
+}
+
 void MailComposeViewController::refreshScreen() {
     auto* screen =
         dynamic_cast<ComposeScreen*>(viewControllers().empty() ? nullptr : viewControllers().front().get());
@@ -169,6 +285,8 @@ void MailComposeViewController::refreshScreen() {
         return;
     screen->setTitle(subject_.isEmpty() ? QStringLiteral("New Message") : subject_);
     std::weak_ptr<ViewController> weak = weak_from_this();
+    if (weak.expired())
+        return; // still being made: set up once it is owned
     if (!screen->navigationItem().leftBarButtonItem()) {
         auto cancelItem = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
             if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
@@ -184,16 +302,27 @@ void MailComposeViewController::refreshScreen() {
         screen->navigationItem().setLeftBarButtonItem(cancelItem);
         screen->navigationItem().setRightBarButtonItem(sendItem);
     }
-    if (!screen->isViewLoaded())
+    if (!screen->isViewLoaded()) {
         screen->view();
+        // What the user types in the To field is who the mail goes to.
+        screen->to->addAction(ControlEventEditingChanged, [weak](Control& field) {
+            if (auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock()))
+                self->to_ = addressesInField(static_cast<TextField&>(field).text());
+        });
+    }
+    if (addressesInField(screen->to->text()) != to_)
+        screen->to->setText(to_.join(QStringLiteral(", ")));
+    const bool idle = !handingOver_;
+    screen->navigationItem().leftBarButtonItem()->setEnabled(idle);
+    screen->navigationItem().rightBarButtonItem()->setEnabled(idle);
+    screen->to->setEnabled(idle);
     QStringList names;
     for (const auto& a : attachments_)
         names << a.fileName;
-    screen->summary->setText(
-        QStringLiteral("To: %1\nSubject: %2%3")
-            .arg(to_.join(QStringLiteral(", ")), subject_,
-                 names.isEmpty() ? QString()
-                                 : QStringLiteral("\nAttachments: ") + names.join(QStringLiteral(", "))));
+    screen->summary->setText(QStringLiteral("Subject: %1%2")
+                                 .arg(subject_, names.isEmpty() ? QString()
+                                                                : QStringLiteral("\nAttachments: ") +
+                                                                      names.join(QStringLiteral(", "))));
     if (html_)
         screen->body->loadHTMLString(body_);
     else
@@ -239,17 +368,20 @@ QByteArray MailComposeViewController::messageData() const {
     return out;
 }
 
+void MailComposeViewController::removeHandedOverAttachments() {
+    QDir(handOverRoot()).removeRecursively();
+}
+
 void MailComposeViewController::send() {
+    if (handingOver_)
+        return;
     const QByteArray message = messageData();
     const QString outbox = outboxFolder();
-    auto failure = [](const QString& description) {
-        return fnd::Error(QString::fromUtf16(kMailComposeErrorDomain), kMailComposeErrorSendFailed,
-                          {{QStringLiteral("NSLocalizedDescription"), description}});
-    };
     if (!outbox.isEmpty()) {
         QDir dir(outbox);
         if (!dir.exists() && !QDir().mkpath(outbox)) {
-            finish(MailComposeResult::Failed, failure(QStringLiteral("The outbox folder cannot be made.")));
+            finish(MailComposeResult::Failed,
+                   sendFailure(QStringLiteral("The outbox folder cannot be made.")));
             return;
         }
         QFile::setPermissions(outbox, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -260,7 +392,7 @@ void MailComposeViewController::send() {
         if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() ||
             !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
             finish(MailComposeResult::Failed,
-                   failure(QStringLiteral("The message cannot be written to the outbox.")));
+                   sendFailure(QStringLiteral("The message cannot be written to the outbox.")));
             return;
         }
         finish(MailComposeResult::Sent, std::nullopt);
@@ -268,13 +400,18 @@ void MailComposeViewController::send() {
     }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
-        finish(MailComposeResult::Failed, failure(QStringLiteral("No mail client is set up.")));
+        finish(MailComposeResult::Failed, sendFailure(QStringLiteral("No mail client is set up.")));
         return;
     }
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vesquor-mail-XXXXXX"));
-    folder.setAutoRemove(false); // the mail client reads the files after we return
-    if (!folder.isValid()) {
-        finish(MailComposeResult::Failed, failure(QStringLiteral("The attachments cannot be written.")));
+    // The hand-over's own folder (see handOverRoot for its lifetime).
+    const QString folder = fnd::Paths::join(handOverRoot(), QUuid::createUuid().toString(QUuid::Id128));
+    auto failed = [folder](MailComposeViewController& self, const QString& description) {
+        QDir(folder).removeRecursively();
+        self.finish(MailComposeResult::Failed, sendFailure(description));
+    };
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        failed(*this, QStringLiteral("The attachments cannot be written."));
         return;
     }
     QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), oneLine(subject_),
@@ -292,9 +429,9 @@ void MailComposeViewController::send() {
         for (int n = 2; used.contains(name); ++n)
             name = QStringLiteral("%1-%2").arg(n).arg(a.fileName);
         used.insert(name);
-        QFile file(QDir(folder.path()).filePath(name));
+        QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(a.data) != a.data.size()) {
-            finish(MailComposeResult::Failed, failure(QStringLiteral("The attachments cannot be written.")));
+            failed(*this, QStringLiteral("The attachments cannot be written."));
             return;
         }
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -303,14 +440,28 @@ void MailComposeViewController::send() {
     for (const QString& to : to_)
         if (!to.trimmed().isEmpty() && !to.trimmed().startsWith(u'-'))
             arguments << oneLine(to).trimmed();
-    if (!QProcess::startDetached(program, arguments)) {
-        finish(MailComposeResult::Failed, failure(QStringLiteral("The mail client could not be started.")));
-        return;
-    }
-    finish(MailComposeResult::Sent, std::nullopt);
+    handingOver_ = true;
+    refreshScreen();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    new XdgEmailRun(program, arguments, [weak, folder, failed](std::optional<QString> failure) {
+        auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
+        if (!self) {
+            if (failure)
+                QDir(folder).removeRecursively();
+            return;
+        }
+        self->handingOver_ = false;
+        self->refreshScreen();
+        if (failure)
+            failed(*self, *failure);
+        else
+            self->finish(MailComposeResult::Sent, std::nullopt);
+    });
 }
 
 void MailComposeViewController::cancel() {
+    if (handingOver_)
+        return;
     finish(MailComposeResult::Cancelled, std::nullopt);
 }
 

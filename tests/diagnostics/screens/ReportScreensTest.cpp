@@ -2,23 +2,33 @@
 // (passed and failed rows, a row that passed and later failed), a report opened and closed again,
 // "Send Logs" through the mail-composer stand-in (the .eml read with python3's email and zipfile),
 // the no-mail-account alert, Cancel, the management failure page with its "Mail report" and a
-// tapped link. Screenshots: "diagnostics-report-list.png", "diagnostics-report-detail.png",
-// "diagnostics-management-failure.png", "diagnostics-link-alert.png", "diagnostics-no-mail-alert.png".
+// tapped link. "Send Logs" to the desktop through stand-in xdg-email programs: the typed recipient
+// and the bundle handed over; a desktop that cannot take the mail (xdg-email failing, missing) told
+// to the user, the bundle saved through the save panel (read back with python3's zipfile) and no
+// attachment copies left behind. Screenshots: "diagnostics-report-list.png",
+// "diagnostics-report-detail.png", "diagnostics-management-failure.png", "diagnostics-link-alert.png",
+// "diagnostics-no-mail-alert.png", "diagnostics-mail-not-sent-alert-{phone,pad}.png",
+// "diagnostics-mail-composer-{phone,pad}.png".
 #include "../reports/ReportTools.h"
 #include "DiagnosticsScreen.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "logging/TvnLog.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FileSavePanel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/TextField.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 namespace report_screens_test {
 
@@ -44,12 +54,14 @@ protected:
         TVNLOG_flush();
     }
     void TearDown() override {
+        qputenv("PATH", oldPath_);
         MailComposeViewController::setOutboxFolder(QString());
         ScreenFixture::TearDown();
     }
     // The report list presented as the main screen presents it: a run over two servers where the
     // second passed its first iteration and failed its second.
-    std::shared_ptr<EASTestDiagnosticReportViewController> presentReport() {
+    std::shared_ptr<EASTestDiagnosticReportViewController>
+    presentReport(std::shared_ptr<FileSavePanel> savePanel = {}) {
         EASTestResultManager::ResultMap passed{
             {fnd::IndexPath{0, 0}, result(u"mail.example.test"_qs, 19, 1, true)},
             {fnd::IndexPath{0, 1}, result(u"bob@example.test"_qs, 19, 1, true)}};
@@ -57,20 +69,29 @@ protected:
             {fnd::IndexPath{0, 1}, result(u"bob@example.test"_qs, 9, 13, false)}};
         auto report = std::make_shared<EASTestDiagnosticReportViewController>(
             QStringList{u"mail.example.test"_qs, u"bob@example.test"_qs, QString()}, passed, failed,
-            [this] { ++completions_; });
+            [this] { ++completions_; }, std::move(savePanel),
+            [this](const QString& folder) {
+                shownFolders_ << folder;
+                return true;
+            });
         reportNavigation_ = std::make_shared<NavigationController>(report);
         navigation->presentViewController(reportNavigation_, false);
         window->layoutIfNeeded();
         return report;
     }
-    // Waits for the composer to show, sends it and returns the written message's parsed form.
-    QJsonObject sendComposedMail() {
+    // The composer once it shows (null when it does not).
+    MailComposeViewController* waitForComposer() {
         MailComposeViewController* composer = nullptr;
         EXPECT_TRUE(testsupport::waitUntil([&] {
             for (ui::ViewController* c = navigation.get(); c && !composer; c = c->presentedViewController())
                 composer = dynamic_cast<MailComposeViewController*>(c->presentedViewController());
             return composer != nullptr;
         }));
+        return composer;
+    }
+    // Waits for the composer to show, sends it and returns the written message's parsed form.
+    QJsonObject sendComposedMail() {
+        MailComposeViewController* composer = waitForComposer();
         if (!composer)
             return {};
         composer->send();
@@ -90,9 +111,60 @@ protected:
         return list;
     }
 
+    // The alert on top, once it has the title.
+    AlertController* waitForAlert(const QString& title) {
+        AlertController* alert = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            alert = dynamic_cast<AlertController*>(navigation->topmostViewController());
+            return alert && alert->title() == title;
+        })) << "no alert "
+            << title.toStdString();
+        return alert && alert->title() == title ? alert : nullptr;
+    }
+    void tapAlertAction(const QString& title) {
+        auto* action = window->findChild<Button*>(u"AlertAction:"_qs + title);
+        ASSERT_NE(action, nullptr) << title.toStdString();
+        uitest::tap(*action);
+    }
+    // A stand-in xdg-email (a shell script, `body` after the "#!/bin/sh" line) alone on PATH.
+    void installDesktopMail(const QByteArray& body) {
+        QDir().mkpath(bin());
+        QFile script(QDir(bin()).filePath(QStringLiteral("xdg-email")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin().toUtf8());
+    }
+    QString bin() const { return outbox_.filePath(QStringLiteral("bin")); }
+    // What copies of attachments are left: the folders of the system's temporary folder that
+    // earlier builds left there, and the hand-over folders under the data root.
+    static QStringList systemTemporaryCopies() {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("vesquor-mail-*")}, QDir::Dirs);
+    }
+    static QString handOverRoot() {
+        return fnd::Paths::join(fnd::Paths::temporaryDirectory(), QStringLiteral("MailAttachments"));
+    }
+    static QStringList handOverFolders() {
+        return QDir(handOverRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    void useIdiom(UserInterfaceIdiom idiom) {
+        ui::Device::currentDevice().setUserInterfaceIdiom(idiom);
+        window->setFrame(idiom == UserInterfaceIdiom::Pad ? QRectF(0, 0, 768, 1024) : QRectF(0, 0, 375, 667));
+        window->layoutIfNeeded();
+    }
+    // Closes what the report list presented and the list itself.
+    void closeReport() {
+        navigation->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return navigation->topmostViewController() == root.get(); }));
+    }
+
     QTemporaryDir outbox_;
     std::shared_ptr<NavigationController> reportNavigation_;
     int completions_ = 0;
+    QStringList shownFolders_;
+    const QByteArray oldPath_ = qgetenv("PATH");
 };
 
 TEST_F(ReportScreens, ListOpensReportsAndBackReturnsToTheList) {
@@ -281,6 +353,194 @@ TEST_F(ReportScreens, DefaultBrowserIsOfferedWhenOneIsRegistered) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{u"https://docs.example.test/a"_qs});
     fnd::UrlOpener::setHandlers({}, {});
+}
+
+TEST_F(ReportScreens, SendLogsHandsTheTypedRecipientAndTheBundleToTheDesktop) {
+    // A stand-in xdg-email that records its arguments and takes the mail (exit code 0).
+    const QString record = outbox_.filePath(QStringLiteral("args.txt"));
+    installDesktopMail(QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
+                                      "/bin/mv '%1.tmp' '%1'\n")
+                           .arg(record)
+                           .toUtf8());
+    const QStringList copiesBefore = systemTemporaryCopies();
+    for (const auto& [idiom, name] :
+         {std::pair{UserInterfaceIdiom::Phone, u"phone"_qs}, std::pair{UserInterfaceIdiom::Pad, u"pad"_qs}}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(record);
+        useIdiom(idiom);
+        presentReport();
+        uitest::tap(*window->findChild<Button*>(
+            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        MailComposeViewController* composer = waitForComposer();
+        ASSERT_NE(composer, nullptr);
+        window->layoutIfNeeded();
+        // The To field takes the keyboard when tapped, and what is typed is the recipient.
+        auto* to = window->findChild<TextField*>(QStringLiteral("MailComposeTo"));
+        ASSERT_NE(to, nullptr);
+        uitest::tap(*to);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return to->isEditing(); }));
+        // The keyboard goes to the field (once the window is active).
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == to->editor(); }));
+        QTest::keyClicks(QApplication::focusWidget(), u"admin@example.test"_qs);
+        EXPECT_EQ(to->text(), u"admin@example.test");
+        EXPECT_EQ(composer->toRecipients(), QStringList{u"admin@example.test"_qs});
+        auto* body = window->findChild<WebView*>(QStringLiteral("MailComposeBody"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return body->plainText().contains(u"DIAGNOSIS SUMMARY"); }));
+        saveScreenshot(u"diagnostics-mail-composer-"_qs + name);
+
+        uitest::tap(*window->findChild<Button*>(QStringLiteral("MailComposeSend")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 20));
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList args = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(args.last(), u"admin@example.test");
+        const qsizetype attach = args.indexOf(u"--attach"_qs);
+        ASSERT_GE(attach, 0);
+        const QString zip = args.value(attach + 1);
+        EXPECT_TRUE(zip.endsWith(u"/Logs.zip")) << zip.toStdString();
+        // The attachment stays for the mail client, in the application's own folder.
+        EXPECT_TRUE(zip.startsWith(handOverRoot() + u'/')) << zip.toStdString();
+        const QJsonObject listing = report_tools::run(QStringLiteral("zip"), zip);
+        EXPECT_TRUE(listing.value(QStringLiteral("bad")).isNull());
+        EXPECT_TRUE(
+            names(listing.value(QStringLiteral("names"))).contains(u"SuccessReports/Server1.html"_qs));
+        // Taken: the composer goes and no alert follows.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return navigation->topmostViewController() == reportNavigation_.get() ||
+                   navigation->topmostViewController() == reportNavigation_->topViewController();
+        }));
+        testsupport::drainMainQueue();
+        EXPECT_EQ(dynamic_cast<AlertController*>(navigation->topmostViewController()), nullptr);
+        closeReport();
+    }
+    EXPECT_EQ(handOverFolders().size(), 2);
+    EXPECT_EQ(systemTemporaryCopies(), copiesBefore);
+    MailComposeViewController::removeHandedOverAttachments();
+    EXPECT_TRUE(handOverFolders().isEmpty());
+}
+
+TEST_F(ReportScreens, DesktopThatCannotTakeTheMailIsToldAndTheBundleSaved) {
+    struct Case {
+        const char* name;
+        bool clientAtStart; // an xdg-email when "Send Logs" is tapped
+        bool clientAtSend;  // still there when the composer's Send is tapped
+        const char16_t* title;
+        UserInterfaceIdiom idiom;
+        const char16_t* screenshot;
+    };
+    const Case cases[] = {
+        {"xdg-email has no method", true, true, u"Mail Not Sent", UserInterfaceIdiom::Phone,
+         u"diagnostics-mail-not-sent-alert-phone"},
+        {"xdg-email gone by Send", true, false, u"Mail Not Sent", UserInterfaceIdiom::Pad,
+         u"diagnostics-mail-not-sent-alert-pad"},
+        {"no xdg-email at all", false, false, u"No Mail Account", UserInterfaceIdiom::Phone, nullptr},
+    };
+    const QStringList copiesBefore = systemTemporaryCopies();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useIdiom(c.idiom);
+        // What xdg-email says when the desktop has no mail client.
+        installDesktopMail(
+            "echo \"xdg-email: no method available for opening 'mailto:?attach=x'\" >&2\nexit 3\n");
+        if (!c.clientAtStart)
+            QFile::remove(QDir(bin()).filePath(QStringLiteral("xdg-email")));
+        const QString folder = outbox_.filePath(QStringLiteral("chosen-%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto report = presentReport(FileSavePanel::desktop(folder));
+        uitest::tap(*window->findChild<Button*>(
+            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        if (c.clientAtStart) {
+            ASSERT_NE(waitForComposer(), nullptr);
+            if (!c.clientAtSend)
+                QFile::remove(QDir(bin()).filePath(QStringLiteral("xdg-email")));
+            uitest::tap(*window->findChild<Button*>(QStringLiteral("MailComposeSend")));
+        }
+        AlertController* alert = waitForAlert(QString::fromUtf16(c.title));
+        ASSERT_NE(alert, nullptr);
+        if (c.clientAtStart)
+            EXPECT_TRUE(alert->message().startsWith(u"The desktop could not take the mail"))
+                << alert->message().toStdString();
+        ASSERT_EQ(alert->actions().size(), 2u);
+        // Not handed over, so nothing is kept: no copy of the attachment anywhere.
+        EXPECT_TRUE(handOverFolders().isEmpty());
+        EXPECT_EQ(systemTemporaryCopies(), copiesBefore);
+        if (c.screenshot)
+            saveScreenshot(QString::fromUtf16(c.screenshot));
+
+        // Save: the panel, then the bundle written where it was accepted.
+        tapAlertAction(u"Save Logs…"_qs);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QString::fromUtf16(kFileSavePanelObjectName) && w->isVisible())
+                    panel = qobject_cast<QFileDialog*>(w);
+            return panel != nullptr;
+        }));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), u"Logs.zip");
+        EXPECT_EQ(panel->directory().path(), folder);
+        QTest::keyClick(name, Qt::Key_Return); // the suggested name, in the folder it opened in
+        const QString target = QDir(folder).filePath(QStringLiteral("Logs.zip"));
+        ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);
+        const QJsonObject listing = report_tools::run(QStringLiteral("zip"), target);
+        EXPECT_TRUE(listing.value(QStringLiteral("bad")).isNull());
+        const QStringList inside = names(listing.value(QStringLiteral("names")));
+        EXPECT_TRUE(inside.contains(u"SuccessReports/Server1.html"_qs)) << inside.join(u", ").toStdString();
+        EXPECT_FALSE(inside.filter(QRegularExpression(QStringLiteral("\\.csv$"))).isEmpty());
+        // Then its folder can be shown.
+        shownFolders_.clear();
+        tapAlertAction(u"Show in Folder"_qs);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !shownFolders_.isEmpty(); }));
+        EXPECT_EQ(shownFolders_, QStringList{folder});
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
+        closeReport();
+    }
+}
+
+// Saves through a panel that answers at once with a chosen path (or a cancel).
+class AnsweringSavePanel : public FileSavePanel {
+public:
+    std::optional<QString> answer;
+    QStringList asked;
+    void chooseSavePath(ViewController&, const QString& title, const QString& suggestedName,
+                        Done done) override {
+        asked << title + u'|' + suggestedName;
+        done(answer);
+    }
+};
+
+TEST_F(ReportScreens, BundleThatCannotBeWrittenIsTold) {
+    qputenv("PATH", outbox_.path().toUtf8()); // no mail client
+    QFile plain(outbox_.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    auto panel = std::make_shared<AnsweringSavePanel>();
+    auto report = presentReport(panel);
+    auto sendLogs = [&] {
+        uitest::tap(*window->findChild<Button*>(
+            QString::fromUtf16(EASTestDiagnosticReportViewController::kSendButtonIdentifier)));
+        ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr);
+        tapAlertAction(u"Save Logs…"_qs);
+    };
+    // Cancelled: nothing written, nothing more said.
+    sendLogs();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->asked.size() == 1; }));
+    EXPECT_EQ(panel->asked.first(), u"Save Logs|Logs.zip");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topmostViewController() == report.get(); }));
+    testsupport::drainMainQueue();
+    EXPECT_EQ(navigation->topmostViewController(), report.get());
+    // A path inside a plain file cannot be written: the user is told where and why.
+    panel->answer = plain.fileName() + u"/Logs.zip"_qs;
+    sendLogs();
+    AlertController* alert = waitForAlert(u"Logs Not Saved"_qs);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().startsWith(*panel->answer + u" could not be written: "_qs))
+        << alert->message().toStdString();
+    EXPECT_FALSE(QFile::exists(*panel->answer));
 }
 
 } // namespace report_screens_test

@@ -1,14 +1,17 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QTextBrowser>
 #include <gtest/gtest.h>
@@ -182,9 +185,13 @@ TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
     auto composer = makeComposer();
     composer->setToRecipients({QStringLiteral("admin@example.com"), QStringLiteral("--attach=/etc/passwd")});
     composer->send();
+    // The outcome is xdg-email's, once it has ended; meanwhile the composer sends nothing more.
+    EXPECT_TRUE(composer->isHandingOver());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !results.isEmpty(); }, 20));
     qputenv("PATH", oldPath);
     EXPECT_EQ(results, QList<int>{int(MailComposeResult::Sent)});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 20));
+    EXPECT_FALSE(composer->isHandingOver());
+    ASSERT_TRUE(QFile::exists(record));
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -197,7 +204,93 @@ TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
     EXPECT_TRUE(zip.fileName().endsWith(u"/Logs.zip"_qs));
     ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
     EXPECT_EQ(zip.readAll(), QByteArray("PK\x03\x04zipdata", 11));
-    QDir(QFileInfo(zip.fileName()).absolutePath()).removeRecursively();
+    // Kept for the mail client in the application's private folder until the next start.
+    EXPECT_TRUE(zip.fileName().startsWith(fnd::Paths::temporaryDirectory() + u'/'));
+    EXPECT_EQ(QFile::permissions(QFileInfo(zip.fileName()).absolutePath()) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    MailComposeViewController::removeHandedOverAttachments();
+    EXPECT_FALSE(zip.exists());
+}
+
+TEST_F(MailComposer, HandOverThatFailsIsReportedAndLeavesNoCopies) {
+    // A stand-in xdg-email that says what xdg-email says with no mail client on the desktop.
+    const QString bin = outbox.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:x'\" >&2\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile plain(outbox.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        const char* name;
+        QString path;   // PATH while sending
+        QString outbox; // the outbox folder (none: xdg-email)
+        QString description;
+    };
+    const Case cases[] = {
+        {"xdg-email exits 3",
+         bin,
+         {},
+         u"xdg-email ended with exit code 3: xdg-email: no method available for opening 'mailto:x'"_qs},
+        {"no xdg-email", outbox.path(), {}, u"No mail client is set up."_qs},
+        {"outbox not writable", bin, plain.fileName() + u"/outbox"_qs,
+         u"The outbox folder cannot be made."_qs},
+    };
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    const QString handOvers = fnd::Paths::join(fnd::Paths::temporaryDirectory(), u"MailAttachments"_qs);
+    const QStringList systemCopies =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("vesquor-mail-*")}, QDir::Dirs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        errors.clear();
+        qputenv("PATH", c.path.toUtf8());
+        MailComposeViewController::setOutboxFolder(c.outbox);
+        auto composer = makeComposer();
+        composer->send();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !results.isEmpty(); }, 20));
+        ASSERT_EQ(results, QList<int>{int(MailComposeResult::Failed)});
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].domain(), QString::fromUtf16(kMailComposeErrorDomain));
+        EXPECT_EQ(errors[0].code(), kMailComposeErrorSendFailed);
+        EXPECT_EQ(errors[0].localizedDescription(), c.description);
+        EXPECT_FALSE(composer->isHandingOver());
+        EXPECT_TRUE(QDir(handOvers).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("vesquor-mail-*")}, QDir::Dirs),
+                  systemCopies);
+        // The composer stays usable after a failure.
+        composer->send();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() == 2; }, 20));
+        EXPECT_EQ(results.back(), int(MailComposeResult::Failed));
+    }
+}
+
+TEST_F(MailComposer, ToFieldTakesTypedRecipients) {
+    auto composer = makeComposer();
+    composer->setToRecipients({QStringLiteral("first@example.com")});
+    auto window = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+    window->setRootViewController(composer);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto* to = window->findChild<TextField*>(QStringLiteral("MailComposeTo"));
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(to->text(), u"first@example.com");
+    uitest::tap(*to);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return to->isEditing(); }));
+    // The keyboard goes to the field (once the window is active).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == to->editor(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), u", second@example.com; third@example.com"_qs);
+    EXPECT_EQ(composer->toRecipients(),
+              (QStringList{u"first@example.com"_qs, u"second@example.com"_qs, u"third@example.com"_qs}));
+    // What is typed is what the message is addressed to.
+    EXPECT_TRUE(
+        composer->messageData().contains("To: first@example.com, second@example.com, third@example.com\r\n"));
 }
 
 TEST_F(MailComposer, CancelAndNoClientAreReported) {

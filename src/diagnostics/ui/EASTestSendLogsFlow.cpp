@@ -1,0 +1,119 @@
+#include "diagnostics/ui/EASTestSendLogsFlow.h"
+
+#include "diagnostics/engine/EASTestAlerts.h"
+#include "diagnostics/ui/EASTestLook.h"
+#include "platform/foundation/StringFormat.h"
+#include "platform/ui/FileSavePanel.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QSaveFile>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+namespace {
+
+bool showFolderOnDesktop(const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+std::shared_ptr<AlertButton> button(const QString& key, ui::AlertActionStyle style,
+                                    ui::AlertAction::Handler action = {}) {
+    return AlertButton::alertButtonWithTitle(EASTestExt::localized(key), style, std::move(action));
+}
+
+} // namespace
+
+EASTestSendLogsFlow::EASTestSendLogsFlow(const std::shared_ptr<ui::ViewController>& presenter,
+                                         std::shared_ptr<ui::FileSavePanel> savePanel, ShowFolder showFolder)
+    : presenter_(presenter)
+    , savePanel_(savePanel ? std::move(savePanel) : ui::FileSavePanel::desktop())
+    , showFolder_(showFolder ? std::move(showFolder) : ShowFolder(&showFolderOnDesktop)) {}
+
+void EASTestSendLogsFlow::composerFinished(ui::MailComposeViewController& composer,
+                                           ui::MailComposeResult result,
+                                           const std::optional<fnd::Error>&) const {
+    if (result != ui::MailComposeResult::Failed) {
+        composer.dismissViewControllerAnimated(true);
+        return;
+    }
+    // The bundle the mail carried, kept for the save offer.
+    std::optional<QByteArray> carried;
+    for (const auto& attachment : composer.attachments())
+        if (attachment.fileName == QString::fromUtf16(kBundleFileName))
+            carried = attachment.data;
+    auto self = *this;
+    composer.dismissViewControllerAnimated(true, [self, carried]() {
+        self.alertWithSaveOffer(EASTestExt::localized(QStringLiteral("MailComposeHandOverFailedAlertTitle")),
+                                EASTestExt::localized(QStringLiteral("MailComposeHandOverFailedAlertText")),
+                                carried ? Bundle([carried] { return carried; }) : Bundle());
+    });
+}
+
+void EASTestSendLogsFlow::noMailClient(Bundle bundle) const {
+    alertWithSaveOffer(EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertTitle")),
+                       EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertText")),
+                       std::move(bundle));
+}
+
+void EASTestSendLogsFlow::alertWithSaveOffer(const QString& title, const QString& message,
+                                             Bundle bundle) const {
+    auto presenter = presenter_.lock();
+    if (!presenter)
+        return;
+    std::vector<std::shared_ptr<AlertButton>> buttons;
+    if (bundle) {
+        auto self = *this;
+        buttons.push_back(button(QStringLiteral("MailComposeSaveLogs"), ui::AlertActionStyle::Default,
+                                 [self, bundle](ui::AlertAction&) { self.saveBundle(bundle); }));
+    }
+    buttons.push_back(button(QStringLiteral("EASTestAlertOK"), ui::AlertActionStyle::Cancel));
+    EASTestAlerts::alertOnViewController(presenter.get(), title, message, buttons);
+}
+
+void EASTestSendLogsFlow::saveBundle(Bundle bundle) const {
+    auto presenter = presenter_.lock();
+    if (!presenter || !bundle)
+        return;
+    const std::optional<QByteArray> data = bundle();
+    if (!data) {
+        EASTestAlerts::alertOnViewController(
+            presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
+            EASTestExt::localized(QStringLiteral("MailComposeLogsNotBuiltAlertText")), {});
+        return;
+    }
+    auto self = *this;
+    savePanel_->chooseSavePath(*presenter, EASTestExt::localized(QStringLiteral("MailComposeSaveLogsTitle")),
+                               QString::fromUtf16(kBundleFileName),
+                               [self, data](std::optional<QString> path) {
+                                   if (path)
+                                       self.writeBundle(*data, *path);
+                               });
+}
+
+void EASTestSendLogsFlow::writeBundle(const QByteArray& data, const QString& path) const {
+    auto presenter = presenter_.lock();
+    if (!presenter)
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        EASTestAlerts::alertOnViewController(
+            presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
+            fnd::format(EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertText")),
+                        QDir::toNativeSeparators(path), file.errorString()),
+            {});
+        return;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    auto showFolder = showFolder_;
+    EASTestAlerts::alertOnViewController(
+        presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsSavedAlertTitle")),
+        fnd::format(EASTestExt::localized(QStringLiteral("MailComposeLogsSavedAlertText")),
+                    QDir::toNativeSeparators(path)),
+        {button(QStringLiteral("MailComposeShowInFolder"), ui::AlertActionStyle::Default,
+                [showFolder, folder](ui::AlertAction&) { showFolder(folder); }),
+         button(QStringLiteral("EASTestAlertOK"), ui::AlertActionStyle::Cancel)});
+}

@@ -1,0 +1,52 @@
+// What the report screens do with the mail composer's outcome, and the way out when the desktop
+// cannot take the mail: the composer is dismissed; when the hand-over failed (or no mail client is
+// set up) the user is told so and offered to save the log bundle where they choose (a save panel),
+// then to show the saved file in its folder. A file that cannot be written is reported with the
+// reason. Alerts are presented from the screen, which is held weakly. Main thread only.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/ui/MailComposeViewController.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ui {
+class FileSavePanel;
+class ViewController;
+} // namespace ui
+
+class EASTestSendLogsFlow {
+public:
+    // Shows a folder in the desktop's file manager; true when it was handed over.
+    using ShowFolder = std::function<bool(const QString& folder)>;
+    // The log bundle to save, built when the user asks for it (may take a while).
+    using Bundle = std::function<std::optional<QByteArray>()>;
+
+    static constexpr auto kBundleFileName = u"Logs.zip";
+
+    // Empty arguments take the desktop's save panel and the file manager (through QDesktopServices:
+    // the URL opener hands no "file:" URL on, and this folder is one the user just chose).
+    EASTestSendLogsFlow(const std::shared_ptr<ui::ViewController>& presenter,
+                        std::shared_ptr<ui::FileSavePanel> savePanel = {}, ShowFolder showFolder = {});
+
+    // The composer's didFinish: dismisses it; a failed hand-over is told and, when the mail carried
+    // the bundle, saving it offered.
+    void composerFinished(ui::MailComposeViewController& composer, ui::MailComposeResult result,
+                          const std::optional<fnd::Error>& error) const;
+    // Told instead of composing when no mail client is set up: the no-mail alert with the save offer.
+    void noMailClient(Bundle bundle) const;
+    // The save panel, then the bundle written where the user chose.
+    void saveBundle(Bundle bundle) const;
+
+private:
+    void alertWithSaveOffer(const QString& title, const QString& message, Bundle bundle) const;
+    void writeBundle(const QByteArray& data, const QString& path) const;
+
+    std::weak_ptr<ui::ViewController> presenter_;
+    std::shared_ptr<ui::FileSavePanel> savePanel_;
+    ShowFolder showFolder_;
+};
