@@ -10,7 +10,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
@@ -143,6 +142,11 @@ public:
         body->setFrame(QRectF(0, top, b.width(), std::max(0.0, b.height() - top)));
     }
 };
+
+ComposeScreen* composeScreenOf(NavigationController& composer) {
+    const auto& screens = composer.viewControllers();
+    return dynamic_cast<ComposeScreen*>(screens.empty() ? nullptr : screens.front().get());
+}
 
 // The addresses typed in the To field: separated by commas or semicolons.
 QStringList addressesInField(const QString& text) {
@@ -279,8 +283,7 @@ void MailComposeViewController::loadView() {
 }
 
 void MailComposeViewController::refreshScreen() {
-    auto* screen =
-        dynamic_cast<ComposeScreen*>(viewControllers().empty() ? nullptr : viewControllers().front().get());
+    auto* screen = composeScreenOf(*this);
     if (!screen)
         return;
     screen->setTitle(subject_.isEmpty() ? QStringLiteral("New Message") : subject_);
@@ -312,10 +315,6 @@ void MailComposeViewController::refreshScreen() {
     }
     if (addressesInField(screen->to->text()) != to_)
         screen->to->setText(to_.join(QStringLiteral(", ")));
-    const bool idle = !handingOver_;
-    screen->navigationItem().leftBarButtonItem()->setEnabled(idle);
-    screen->navigationItem().rightBarButtonItem()->setEnabled(idle);
-    screen->to->setEnabled(idle);
     QStringList names;
     for (const auto& a : attachments_)
         names << a.fileName;
@@ -366,6 +365,16 @@ QByteArray MailComposeViewController::messageData() const {
     }
     out += "--" + boundary + "--\r\n";
     return out;
+}
+
+void MailComposeViewController::setHandingOver(bool handingOver) {
+    handingOver_ = handingOver;
+    auto* screen = composeScreenOf(*this);
+    if (!screen || !screen->navigationItem().leftBarButtonItem())
+        return;
+    screen->navigationItem().leftBarButtonItem()->setEnabled(!handingOver);
+    screen->navigationItem().rightBarButtonItem()->setEnabled(!handingOver);
+    screen->to->setEnabled(!handingOver);
 }
 
 void MailComposeViewController::removeHandedOverAttachments() {
@@ -440,8 +449,7 @@ void MailComposeViewController::send() {
     for (const QString& to : to_)
         if (!to.trimmed().isEmpty() && !to.trimmed().startsWith(u'-'))
             arguments << oneLine(to).trimmed();
-    handingOver_ = true;
-    refreshScreen();
+    setHandingOver(true);
     std::weak_ptr<ViewController> weak = weak_from_this();
     new XdgEmailRun(program, arguments, [weak, folder, failed](std::optional<QString> failure) {
         auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
@@ -450,8 +458,7 @@ void MailComposeViewController::send() {
                 QDir(folder).removeRecursively();
             return;
         }
-        self->handingOver_ = false;
-        self->refreshScreen();
+        self->setHandingOver(false);
         if (failure)
             failed(*self, *failure);
         else

@@ -81,6 +81,7 @@ public:
 private:
     void finish(MailComposeResult result, const std::optional<fnd::Error>& error);
     void refreshScreen();
+    void setHandingOver(bool handingOver);
 
     QString subject_;
     QStringList to_, cc_, bcc_;
