@@ -1,13 +1,15 @@
 #include "diagnostics/ui/EASTestSendLogsFlow.h"
 
+#include "activesync/setup/DiagnosticsServices.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/ui/EASTestLook.h"
+#include "logging/TvnLog.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/FileSavePanel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -35,11 +37,13 @@ EASTestSendLogsFlow::EASTestSendLogsFlow(const std::shared_ptr<ui::ViewControlle
 
 void EASTestSendLogsFlow::composerFinished(ui::MailComposeViewController& composer,
                                            ui::MailComposeResult result,
-                                           const std::optional<fnd::Error>&) const {
+                                           const std::optional<fnd::Error>& error) const {
     if (result != ui::MailComposeResult::Failed) {
         composer.dismissViewControllerAnimated(true);
         return;
     }
+    TVN_LOG(TVNLOG_WARNING, u"The mail was not handed over: %@",
+            error ? error->localizedDescription() : QString());
     // The bundle the mail carried, kept for the save offer.
     std::optional<QByteArray> carried;
     for (const auto& attachment : composer.attachments())
@@ -75,10 +79,24 @@ void EASTestSendLogsFlow::alertWithSaveOffer(const QString& title, const QString
 }
 
 void EASTestSendLogsFlow::saveBundle(Bundle bundle) const {
-    auto presenter = presenter_.lock();
-    if (!presenter || !bundle)
+    if (!bundle || presenter_.expired())
         return;
-    const std::optional<QByteArray> data = bundle();
+    // The bundle is built off the main queue (zipping the logs takes a while), then the panel asks.
+    EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(QString(), QString());
+    auto self = *this;
+    fnd::DispatchQueue::global(fnd::DispatchQoS::Background)->async([self, bundle] {
+        const std::optional<QByteArray> data = bundle();
+        fnd::DispatchQueue::main()->async([self, data] {
+            EASProgressIndicator::dismissGlobalHud();
+            self.chooseWhereToSave(data);
+        });
+    });
+}
+
+void EASTestSendLogsFlow::chooseWhereToSave(const std::optional<QByteArray>& data) const {
+    auto presenter = presenter_.lock();
+    if (!presenter)
+        return;
     if (!data) {
         EASTestAlerts::alertOnViewController(
             presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),

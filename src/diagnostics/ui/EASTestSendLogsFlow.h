@@ -23,7 +23,7 @@ class EASTestSendLogsFlow {
 public:
     // Shows a folder in the desktop's file manager; true when it was handed over.
     using ShowFolder = std::function<bool(const QString& folder)>;
-    // The log bundle to save, built when the user asks for it (may take a while).
+    // The log bundle to save, built when the user asks for it (on a background queue).
     using Bundle = std::function<std::optional<QByteArray>()>;
 
     static constexpr auto kBundleFileName = u"Logs.zip";
@@ -39,11 +39,13 @@ public:
                           const std::optional<fnd::Error>& error) const;
     // Told instead of composing when no mail client is set up: the no-mail alert with the save offer.
     void noMailClient(Bundle bundle) const;
-    // The save panel, then the bundle written where the user chose.
+    // The bundle built (on a background queue), the save panel, then the bundle written where the
+    // user chose.
     void saveBundle(Bundle bundle) const;
 
 private:
     void alertWithSaveOffer(const QString& title, const QString& message, Bundle bundle) const;
+    void chooseWhereToSave(const std::optional<QByteArray>& data) const;
     void writeBundle(const QByteArray& data, const QString& path) const;
 
     std::weak_ptr<ui::ViewController> presenter_;

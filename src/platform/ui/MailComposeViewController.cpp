@@ -201,7 +201,7 @@ public:
                 report(QStringLiteral("xdg-email ended abnormally."));
             else if (code != 0)
                 report(
-                    QStringLiteral("xdg-email ended with exit code %1: %2").arg(code).arg(firstErrorLine()));
+                    QStringLiteral("xdg-email ended with exit code %1: %2").arg(code).arg(lastErrorLine()));
             else
                 report(std::nullopt);
             deleteLater();
@@ -218,9 +218,10 @@ private:
         if (auto done = std::exchange(done_, {}))
             done(failure);
     }
-    QString firstErrorLine() {
+    // What xdg-email said last (its own verdict, after what the programs it tried said).
+    QString lastErrorLine() {
         const QString text = QString::fromUtf8(process_.readAllStandardError()).trimmed();
-        return text.section(u'\n', 0, 0).left(200);
+        return text.section(u'\n', -1).left(200);
     }
 
     QProcess process_;

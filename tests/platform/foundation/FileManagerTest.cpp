@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "platform/foundation/Paths.h"
 
@@ -408,26 +409,7 @@ TEST(FileManager, SpaceOfTheFileSystem) {
     expectPosixError(FileManager::freeSpace(missing).error(), ENOENT, missing);
 }
 
-// Restores the environment variables it was given when it goes.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                                      : std::nullopt);
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
-};
+using testsupport::ScopedEnvironment;
 
 TEST(Paths, DataRootComesFromTheEnvironmentAndFoldersAreMadeOwnerOnly) {
     ScopedEnvironment environment({"VESQUOR_DATA_ROOT", "XDG_DATA_HOME", "HOME"});

@@ -1,3 +1,4 @@
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/Paths.h"
@@ -268,6 +269,38 @@ TEST_F(MailComposer, HandOverThatFailsIsReportedAndLeavesNoCopies) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() == 2; }, 20));
         EXPECT_EQ(results.back(), int(MailComposeResult::Failed));
     }
+}
+
+TEST_F(MailComposer, RealXdgEmailWithoutAMailClientIsAFailure) {
+    // xdg-utils' own xdg-email on a desktop with no mail client, no browser and no desktop session
+    // (an empty home and data folders, no display, no session bus): it says so and exits with 3.
+    const QString program = u"/usr/bin/xdg-email"_qs;
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "xdg-utils is not installed";
+    testsupport::ScopedEnvironment environment(
+        {"PATH", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+         "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER",
+         "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"});
+    const QString empty = outbox.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    qputenv("PATH", "/usr/bin:/bin");
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        qputenv(name, empty.toUtf8());
+    qputenv("BROWSER", QFile::encodeName(QDir(empty).filePath(QStringLiteral("no-browser"))));
+    for (const char* name :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "DISPLAY",
+          "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+        qunsetenv(name);
+    auto composer = makeComposer();
+    composer->setToRecipients({QStringLiteral("admin@example.com")});
+    composer->send();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !results.isEmpty(); }, 30));
+    ASSERT_EQ(results, QList<int>{int(MailComposeResult::Failed)});
+    EXPECT_TRUE(errors[0].localizedDescription().startsWith(
+        u"xdg-email ended with exit code 3: xdg-email: no method available for opening 'mailto:"_qs))
+        << errors[0].localizedDescription().toStdString();
+    EXPECT_TRUE(QDir(fnd::Paths::join(fnd::Paths::temporaryDirectory(), u"MailAttachments"_qs))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .isEmpty());
 }
 
 TEST_F(MailComposer, ToFieldTakesTypedRecipients) {
