@@ -8,7 +8,7 @@
 // attachment copies left behind. Screenshots: "diagnostics-report-list.png",
 // "diagnostics-report-detail.png", "diagnostics-management-failure.png", "diagnostics-link-alert.png",
 // "diagnostics-no-mail-alert.png", "diagnostics-mail-not-sent-alert-{phone,pad}.png",
-// "diagnostics-mail-composer-{phone,pad}.png".
+// "diagnostics-mail-composer-{phone,pad}.png", "diagnostics-logs-saved-alert.png".
 #include "../reports/ReportTools.h"
 #include "DiagnosticsScreen.h"
 #include "diagnostics/engine/EASPolicies.h"
@@ -484,7 +484,11 @@ TEST_F(ReportScreens, DesktopThatCannotTakeTheMailIsToldAndTheBundleSaved) {
         EXPECT_EQ(panel->directory().path(), folder);
         QTest::keyClick(name, Qt::Key_Return); // the suggested name, in the folder it opened in
         const QString target = QDir(folder).filePath(QStringLiteral("Logs.zip"));
-        ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);
+        AlertController* saved = waitForAlert(u"Logs Saved"_qs);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->message(), u"The logs were saved as "_qs + target + u'.');
+        if (n == 1)
+            saveScreenshot(QStringLiteral("diagnostics-logs-saved-alert"));
         const QJsonObject listing = report_tools::run(QStringLiteral("zip"), target);
         EXPECT_TRUE(listing.value(QStringLiteral("bad")).isNull());
         const QStringList inside = names(listing.value(QStringLiteral("names")));
@@ -512,6 +516,29 @@ public:
         done(answer);
     }
 };
+
+TEST_F(ReportScreens, ManagementFailurePageSavesItsReportWithTheLogs) {
+    qputenv("PATH", outbox_.path().toUtf8()); // no mail client
+    auto panel = std::make_shared<AnsweringSavePanel>();
+    panel->answer = outbox_.filePath(QStringLiteral("management.zip"));
+    auto screen =
+        std::make_shared<ZULErrorViewController>(result(u"mail.example.test"_qs, 4, 46, false), panel);
+    navigation->pushViewController(screen, false);
+    window->layoutIfNeeded();
+    uitest::tap(
+        *window->findChild<Button*>(QString::fromUtf16(ZULErrorViewController::kSendButtonIdentifier)));
+    ASSERT_NE(waitForAlert(u"No Mail Account"_qs), nullptr);
+    tapAlertAction(u"Save Logs…"_qs);
+    ASSERT_NE(waitForAlert(u"Logs Saved"_qs), nullptr);
+    const QJsonObject listing = report_tools::run(QStringLiteral("zip"), *panel->answer);
+    EXPECT_TRUE(listing.value(QStringLiteral("bad")).isNull());
+    EXPECT_TRUE(names(listing.value(QStringLiteral("names"))).contains(u"DiagnosticReport.html"_qs));
+    EXPECT_EQ(listing.value(QStringLiteral("html"))
+                  .toObject()
+                  .value(QStringLiteral("DiagnosticReport.html"))
+                  .toString(),
+              screen->htmlReport());
+}
 
 TEST_F(ReportScreens, BundleThatCannotBeWrittenIsTold) {
     qputenv("PATH", outbox_.path().toUtf8()); // no mail client
