@@ -71,6 +71,12 @@ void ViewController::loadView() {
     setView(view);
 }
 
+void ViewController::viewWillTransitionToSize(const QSizeF& size) {
+    const auto children = children_;
+    for (const auto& child : children)
+        child->viewWillTransitionToSize(size);
+}
+
 // ---------------------------------------------------------------- appearance
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {

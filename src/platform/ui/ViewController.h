@@ -77,6 +77,10 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The view is about to take a new size: the window was resized on the desktop (as split view
+    // resizes a tablet application). The layout at the new size follows at once. The base passes
+    // the size on to the children; overrides call it.
+    virtual void viewWillTransitionToSize(const QSizeF& size);
 
     // Whether the view is on screen (appeared, or appearing).
     bool isVisible() const {
