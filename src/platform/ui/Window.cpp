@@ -90,11 +90,9 @@ void Window::resizeFromDesktop(const QSizeF& size) {
         root_->viewWillTransitionToSize(size);
         for (ViewController* shown = root_->presentedViewController(); shown;
              shown = shown->presentedViewController()) {
-            if (!shown->isViewLoaded())
-                continue;
-            const View* view = shown->view();
-            const bool fillsWindow = view->superview() == this;
-            shown->viewWillTransitionToSize(fillsWindow ? size : view->bounds().size().boundedTo(size));
+            if (shown->isViewLoaded())
+                shown->viewWillTransitionToSize(
+                    shown->frameForPresentation(shown->presentedStyle_, QRectF(QPointF(), size)).size());
         }
     }
     setFrame(QRectF(frame().topLeft(), size));

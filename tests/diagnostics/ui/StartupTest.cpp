@@ -244,17 +244,25 @@ TEST_F(Startup, TabMovesThroughTheMainScreensFields) {
             return u"(none)"_s;
         // Kept: its row may leave the table as the table scrolls.
         const std::shared_ptr<ui::View> keep = from->sharedView();
-        const QString before = from->text();
         QTest::keyClick(from->editor(), key);
         window->layoutIfNeeded();
-        EXPECT_EQ(from->text(), before)
+        EXPECT_FALSE(from->text().contains(u'\t'))
             << "no tab typed in " << from->accessibilityIdentifier().toStdString();
         return focused() ? focused()->accessibilityIdentifier() : u"(none)"_s;
+    };
+    // What the fields hold, in order (fields of rows out of sight read through the screen's cells).
+    auto texts = [&] {
+        QStringList all;
+        for (const QString& name : order)
+            if (auto* field = window->findChild<ui::TextField*>(name))
+                all << name + u'=' + field->text();
+        return all;
     };
     auto* input = window->findChild<ui::TextField*>(order.first());
     ASSERT_NE(input, nullptr);
     uitest::tap(*input);
     ASSERT_EQ(focused(), input);
+    const QStringList textsBefore = texts();
     QStringList forward;
     for (qsizetype i = 0; i < order.size(); ++i)
         forward << press(Qt::Key_Tab);
@@ -265,6 +273,16 @@ TEST_F(Startup, TabMovesThroughTheMainScreensFields) {
     QStringList reversed = order;
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(backward, reversed);
+    EXPECT_EQ(texts(), textsBefore) << "Tab types nothing";
+
+    // Tab out of an address typed in the input row commits it as a server row (the rows change as
+    // the field ends editing) and the keyboard goes on to a field below.
+    ASSERT_EQ(focused(), window->findChild<ui::TextField*>(order.first()));
+    QTest::keyClicks(focused()->editor(), u"127.0.0.1:9"_s);
+    const QString next = press(Qt::Key_Tab);
+    EXPECT_EQ(delegate->testViewController()->servers().first(), u"127.0.0.1:9"_s);
+    EXPECT_NE(next, u"(none)"_s);
+    EXPECT_FALSE(next.startsWith(u"EASTestServer"_s)) << next.toStdString();
 }
 
 // YES, YES, NO keeps the indicator with one user; a further NO hides it; surplus NOs are absorbed

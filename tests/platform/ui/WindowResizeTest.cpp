@@ -97,6 +97,28 @@ TEST_F(WindowResize, TheKeyWindowIsTheScreenAndItsScreensLayOutAtTheNewSize) {
     EXPECT_EQ(Screen::mainScreen().bounds(), launch) << "the window gone, the screen is the launch size";
 }
 
+// On the tablet a form sheet is 540 x 620 points at most: a window grown from a phone's size gives
+// it its full size, centred, and tells it that size.
+TEST_F(WindowResize, AFormSheetTakesItsSizeInTheNewWindowCentred) {
+    Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    auto window = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto sheet = std::make_shared<SizeRecorder>();
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    root->presentViewController(sheet, false);
+    EXPECT_EQ(sheet->view()->frame(), QRectF(0, 23.5, 375, 620));
+
+    window->QWidget::resize(1024, 768);
+    EXPECT_EQ(sheet->sizes, std::vector<QSizeF>{QSizeF(540, 620)});
+    EXPECT_EQ(sheet->view()->frame(), QRectF(242, 74, 540, 620));
+    window->QWidget::resize(500, 600);
+    EXPECT_EQ(sheet->view()->frame(), QRectF(0, 0, 500, 600));
+    root->dismissViewControllerAnimated(false);
+    Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+}
+
 TEST_F(WindowResize, TheWindowsCoveringASurfaceFollowItsSize) {
     WindowSurface surface;
     surface.setGeometry(0, 0, 375, 667);
