@@ -4,7 +4,8 @@
 // then takes the widget's new size as its frame (the key window's size becomes the main screen's,
 // see Screen), tells its root controller and the controllers it presents
 // (ViewController::viewWillTransitionToSize), and lays out again at once, as a tablet application
-// does when split view resizes it.
+// does when split view resizes it. Once a top-level window shows, the desktop places it: setting
+// its frame changes only its size.
 //
 // The window lays out its root controller's view over its whole bounds, keeps track of the first
 // responder, and holds the views of presented controllers (see ViewController::presentViewController).
