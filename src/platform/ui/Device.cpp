@@ -18,7 +18,8 @@ UserInterfaceIdiom Device::userInterfaceIdiom() const {
         return UserInterfaceIdiom::Pad;
     if (env == u"phone")
         return UserInterfaceIdiom::Phone;
-    const QSizeF size = Screen::mainScreen().bounds().size();
+    // The launch size: a window resized on the desktop stays on the idiom it started with.
+    const QSizeF size = Screen::mainScreen().launchBounds().size();
     return std::min(size.width(), size.height()) >= 768 ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
 }
 

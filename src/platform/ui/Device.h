@@ -2,8 +2,10 @@
 // system's name and version.
 //
 // The idiom is a setting: setUserInterfaceIdiom (tests, the application shell), else
-// $VESQUOR_IDIOM ("phone" or "pad"), else decided by the main screen's size (a shorter side of at
-// least 768 points is a tablet). The orientation follows the main screen's shape.
+// $VESQUOR_IDIOM ("phone" or "pad"), else decided by the main screen's launch size (a shorter side
+// of at least 768 points is a tablet): resizing the window on the desktop keeps the idiom, as a
+// tablet keeps it in split view; the screens get the new size through their layout and
+// ViewController::viewWillTransitionToSize. The orientation follows the main screen's shape.
 #pragma once
 
 #include <QtCore/QString>

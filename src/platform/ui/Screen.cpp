@@ -14,6 +14,14 @@ Screen& Screen::mainScreen() {
 QRectF Screen::bounds() const {
     if (size_)
         return QRectF(QPointF(), *size_);
+    if (followed_ && !followedSize_.isEmpty())
+        return QRectF(QPointF(), followedSize_);
+    return launchBounds();
+}
+
+QRectF Screen::launchBounds() const {
+    if (size_)
+        return QRectF(QPointF(), *size_);
     const QString text = qEnvironmentVariable("VESQUOR_SCREEN_SIZE");
     const auto parts = text.split(u'x');
     if (parts.size() == 2) {
@@ -39,6 +47,11 @@ double Screen::scale() const {
 
 void Screen::setBounds(std::optional<QSizeF> size) {
     size_ = size;
+}
+
+void Screen::followWindow(QWidget* window, const QSizeF& size) {
+    followed_ = window;
+    followedSize_ = size;
 }
 
 void Screen::setScale(std::optional<double> scale) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyViewLoop.h"
 #include "platform/ui/TextEditing.h"
 
 #include <QtGui/QFocusEvent>
@@ -57,14 +58,25 @@ public:
     }
 
 protected:
+    // Tab and Shift+Tab move to the next and previous field (KeyViewLoop), before Qt's own focus
+    // chain sees them; they never type.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                event->accept();
+                owner_->editorTabPressed(key->key() == Qt::Key_Tab &&
+                                         !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->accept();
             owner_->editorReturnPressed();
-            return;
-        }
-        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-            event->accept();
             return;
         }
         const auto change = textediting::changeForKeyPress(
@@ -442,6 +454,11 @@ void TextField::editorReturnPressed() {
         sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
         resignFirstResponder();
     }
+}
+
+void TextField::editorTabPressed(bool forward) {
+    if (editing_)
+        moveKeyboardFocus(*this, forward);
 }
 
 void TextField::editorTapped() {

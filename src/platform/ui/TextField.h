@@ -4,7 +4,8 @@
 // field takes the keyboard and didBeginEditing follows. Every change the user makes (typing,
 // deleting, pasting, cutting, input-method text) is first offered to
 // shouldChangeCharactersInRange with the range it replaces and the replacement; a refused change
-// is not made. Return asks shouldReturn; the clear button asks shouldClear; resigning asks
+// is not made. Tab and Shift+Tab move the keyboard to the next and previous field (KeyViewLoop).
+// Return asks shouldReturn; the clear button asks shouldClear; resigning asks
 // shouldEndEditing and then didEndEditing follows. Setting the text in code asks nothing.
 // The field posts kTextFieldTextDidChangeNotification (and did-begin/did-end editing) with itself as
 // the sender, and sends the control events EditingDidBegin, EditingChanged and EditingDidEnd.
@@ -145,6 +146,8 @@ public:
     bool offerChange(fnd::Range range, const QString& replacement);
     void editorTextEdited();
     void editorReturnPressed();
+    // Tab (forward) or Shift+Tab: the keyboard moves along the window's key-view loop.
+    void editorTabPressed(bool forward);
     void editorTapped();
     void editorLostFocus();
 

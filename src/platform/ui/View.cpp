@@ -67,8 +67,15 @@ void View::placeWidget() {
     if (superview_) {
         setGeometry(frame_.translated(-superview_->boundsOrigin_).toAlignedRect());
     } else if (dynamic_cast<Window*>(this)) {
-        // A window: top-level, or one level of a window surface.
-        setGeometry(frame_.toAlignedRect());
+        // A window: top-level, or one level of a window surface. A top-level window on screen is
+        // placed by the desktop: only its size follows the frame.
+        const QRect rect = frame_.toAlignedRect();
+        if (isWindow() && isVisible()) {
+            if (size() != rect.size())
+                resize(rect.size());
+        } else {
+            setGeometry(rect);
+        }
     } else {
         resize(QRectF(QPointF(), frame_.size()).toAlignedRect().size());
     }

@@ -22,13 +22,20 @@ ViewController* rootOf(const ViewController* controller) {
     return c;
 }
 
-// The dimming view behind sheets and alerts.
+// The dimming view behind sheets and alerts; it places the sheet or alert again when its size changes.
 class DimmingView : public View {
 public:
     explicit DimmingView(const QRectF& frame, double alpha)
         : View(frame) {
         setBackgroundColor(QColor(0, 0, 0, int(alpha * 255)));
         setAccessibilityIdentifier(QStringLiteral("PresentationDimmingView"));
+    }
+    std::function<void()> sizeDidChange;
+
+protected:
+    void boundsSizeDidChange(const QSizeF&) override {
+        if (sizeDidChange)
+            sizeDidChange();
     }
 };
 } // namespace
@@ -69,6 +76,12 @@ void ViewController::loadView() {
     auto view = std::make_shared<View>(Screen::mainScreen().bounds());
     view->setBackgroundColor(Qt::white);
     setView(view);
+}
+
+void ViewController::viewWillTransitionToSize(const QSizeF& size) {
+    const auto children = children_;
+    for (const auto& child : children)
+        child->viewWillTransitionToSize(size);
 }
 
 // ---------------------------------------------------------------- appearance
@@ -173,11 +186,14 @@ Window* ViewController::windowOwner() const {
 
 // ---------------------------------------------------------------- presentation
 
-QRectF ViewController::frameForPresentation(ModalPresentationStyle style) const {
-    const Window* window = windowOwner();
-    const QRectF bounds = window ? window->bounds() : Screen::mainScreen().bounds();
+QRectF ViewController::frameForPresentation(ModalPresentationStyle style, const QRectF& bounds) const {
     const bool pad = Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
     switch (style) {
+    case ModalPresentationStyle::Alert: {
+        QRectF r(QPointF(), preferredContentSize().boundedTo(bounds.size()));
+        r.moveCenter(bounds.center());
+        return r;
+    }
     case ModalPresentationStyle::FormSheet:
         if (pad) {
             QRectF r(QPointF(), kFormSheetSize.boundedTo(bounds.size()));
@@ -217,6 +233,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (style == ModalPresentationStyle::OverCurrentContext)
         style = ModalPresentationStyle::OverFullScreen;
     const bool coversPresenter = style == ModalPresentationStyle::FullScreen;
+    controller->presentedStyle_ = style;
 
     auto self = presenter->shared_from_this();
     presenter->presented_ = controller;
@@ -238,16 +255,16 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         const double dim = style == ModalPresentationStyle::Alert ? 0.4 : 0.4;
         auto container = std::make_shared<DimmingView>(bounds, dim);
         container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-        QRectF frame;
-        if (style == ModalPresentationStyle::Alert) {
-            frame = QRectF(QPointF(), controller->preferredContentSize().boundedTo(bounds.size()));
-            frame.moveCenter(bounds.center());
-        } else {
-            frame = controller->frameForPresentation(style);
-        }
-        shown->setFrame(frame);
+        shown->setFrame(controller->frameForPresentation(style, bounds));
         shown->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
                                    AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
+        std::weak_ptr<ViewController> weakShown = controller;
+        View* dimming = container.get();
+        container->sizeDidChange = [weakShown, style, dimming] {
+            if (auto presented = weakShown.lock();
+                presented && presented->isViewLoaded() && presented->view_->superview() == dimming)
+                presented->view_->setFrame(presented->frameForPresentation(style, dimming->bounds()));
+        };
         container->addSubview(controller->view_);
         window->addSubview(container);
         controller->presentationContainer_ = container;

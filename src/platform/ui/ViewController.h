@@ -11,7 +11,8 @@
 // ancestor, which becomes its presenting controller). Styles: full screen, page sheet and form
 // sheet (sheets only on the tablet idiom; on a phone they cover the screen like full screen), over
 // full screen, and the alert style used by alert controllers. Full screen makes the presenting
-// controller disappear; the others leave it visible under a dimming view. Animated transitions
+// controller disappear; the others leave it visible under a dimming view, and keep their size and
+// stay centred when the window is resized. Animated transitions
 // finish on a later turn of the main loop (then did-appear runs and the completion is called);
 // transitions without animation finish before the call returns.
 //
@@ -77,6 +78,10 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The view is about to take a new size: the window was resized on the desktop (as split view
+    // resizes a tablet application). The layout at the new size follows at once. The base passes
+    // the size on to the children; overrides call it.
+    virtual void viewWillTransitionToSize(const QSizeF& size);
 
     // Whether the view is on screen (appeared, or appearing).
     bool isVisible() const {
@@ -156,10 +161,13 @@ protected:
 
 private:
     friend class NavigationController;
+    friend class Window;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     void setParent(ViewController* parent);
     void finishPresentation(bool animated, const std::function<void()>& completion);
-    QRectF frameForPresentation(ModalPresentationStyle style) const;
+    // Where the view of a controller presented with the style lies in a window of these bounds
+    // (sheets and alerts centred at their sizes, the others over the whole window).
+    QRectF frameForPresentation(ModalPresentationStyle style, const QRectF& bounds) const;
 
     std::shared_ptr<View> view_;
     std::shared_ptr<NavigationItem> navigationItem_;
@@ -174,6 +182,7 @@ private:
     QSizeF preferredContentSize_;
     unsigned edgesForExtendedLayout_ = RectEdgeAll;
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    ModalPresentationStyle presentedStyle_ = ModalPresentationStyle::FullScreen; // as shown
     Appearance appearance_ = Appearance::Disappeared;
     bool animatedTransition_ = false;
     bool movingToParent_ = false;

@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 
 namespace ui {
 
@@ -69,6 +70,33 @@ bool Window::event(QEvent* event) {
         break;
     }
     return true;
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    // A level of a window surface is placed by its frame; a top-level widget whose size is not the
+    // frame's was resized from outside.
+    if (isWindow() && event->size() != frame().toAlignedRect().size())
+        resizeFromDesktop(QSizeF(event->size()));
+}
+
+void Window::resizeFromDesktop(const QSizeF& size) {
+    const std::shared_ptr<View> keep = sharedView();
+    if (isKeyWindow())
+        Screen::mainScreen().followWindow(QWidget::window(), size);
+    // The controllers hear of the new size first (the root and each presented one, with the size
+    // its view will have), then the views take it and lay out.
+    if (root_) {
+        root_->viewWillTransitionToSize(size);
+        for (ViewController* shown = root_->presentedViewController(); shown;
+             shown = shown->presentedViewController()) {
+            if (shown->isViewLoaded())
+                shown->viewWillTransitionToSize(
+                    shown->frameForPresentation(shown->presentedStyle_, QRectF(QPointF(), size)).size());
+        }
+    }
+    setFrame(QRectF(frame().topLeft(), size));
+    layoutIfNeeded();
 }
 
 void Window::makeKeyAndVisible() {

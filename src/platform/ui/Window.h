@@ -1,5 +1,12 @@
 // A window: the top-level view, on the main screen's bounds, with a root view controller.
 //
+// On the desktop a top-level window can be resized by the user or the window manager: the window
+// then takes the widget's new size as its frame (the key window's size becomes the main screen's,
+// see Screen), tells its root controller and the controllers it presents
+// (ViewController::viewWillTransitionToSize), and lays out again at once, as a tablet application
+// does when split view resizes it. Once a top-level window shows, the desktop places it: setting
+// its frame changes only its size.
+//
 // The window lays out its root controller's view over its whole bounds, keeps track of the first
 // responder, and holds the views of presented controllers (see ViewController::presentViewController).
 // Views that a screen adds to the window itself (a full-window progress overlay) stay above
@@ -42,6 +49,11 @@ public:
 
     void layoutSubviews() override;
 
+    // What a resize by the desktop does (a top-level window calls it on its own; a window surface
+    // for the windows that cover it): the size becomes the frame's (and, for the key window, the
+    // screen's), the controllers hear of it, and the window lays out.
+    void resizeFromDesktop(const QSizeF& size);
+
     // Device motions sent to the window (see MotionEvent).
     virtual void motionBegan(EventSubtype subtype, const MotionEvent& event);
     virtual void motionEnded(EventSubtype subtype, const MotionEvent& event);
@@ -49,6 +61,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::shared_ptr<ViewController> root_;

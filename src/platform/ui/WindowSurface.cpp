@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <algorithm>
 
 namespace ui {
@@ -192,6 +193,16 @@ bool WindowSurface::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(target, &forwarded);
     forwarding_ = false;
     return true;
+}
+
+void WindowSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!event->oldSize().isValid())
+        return;
+    const QRectF covered(QPointF(), QSizeF(event->oldSize()));
+    for (Window* window : windows())
+        if (window->frame() == covered)
+            window->resizeFromDesktop(QSizeF(event->size()));
 }
 
 QImage WindowSurface::snapshot() {

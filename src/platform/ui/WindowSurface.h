@@ -8,6 +8,9 @@
 // the windows below (their own rules applied in turn). Views that ignore touches (hidden, no user
 // interaction) are skipped as usual. A touch that nothing below takes is dropped.
 //
+// When the desktop resizes the surface, the windows that covered it follow (Window::resizeFromDesktop);
+// the others keep their frames.
+//
 // Windows stay owned by their holders; the surface is only their Qt parent while they are in it and
 // lets them go when it is destroyed. Main thread only.
 #pragma once
@@ -57,6 +60,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Entry;

@@ -546,7 +546,8 @@ void SlideOutMenuViewController::viewDidResize() {
     positionGrabTabForOrientation(ApplicationUtils::statusBarOrientation(), 0);
 }
 
-void SlideOutMenuViewController::viewWillTransitionToSize(const QSizeF&) {
+void SlideOutMenuViewController::viewWillTransitionToSize(const QSizeF& size) {
+    ui::ViewController::viewWillTransitionToSize(size);
     positionGrabTabForOrientation(ApplicationUtils::statusBarOrientation(), 0);
     if (!menuShown_ && menuView()) {
         menuView()->setAlpha(0);

@@ -157,7 +157,7 @@ public:
     void willSwitchToViewController(ui::ViewController*) {}
     void didSwitchToViewController(ui::ViewController*) {}
     // A change of the view's size (a turn): tab to its resting place, menu hidden meanwhile.
-    void viewWillTransitionToSize(const QSizeF& size);
+    void viewWillTransitionToSize(const QSizeF& size) override;
 
     void grabTabDragGesture(GrabTab& tab, ui::PanGestureRecognizer& pan) override;
     void grabTabTabGesture(GrabTab& tab) override;
