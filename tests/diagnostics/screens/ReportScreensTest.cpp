@@ -134,7 +134,7 @@ TEST_F(ReportScreens, ListOpensReportsAndBackReturnsToTheList) {
     EXPECT_EQ(navigation->presentedViewController(), reportNavigation_.get()); // still over the main screen
 }
 
-TEST_F(ReportScreens, ARowShowsItsWarningAndAReportItsAdviceLineByLine) {
+TEST_F(ReportScreens, ARowWithAWarningShowsItUnderItsText) {
     const QString notChecked = u"The server's certificate was not checked: Accept all certificates is on."_qs;
     auto accepted = result(u"https://mail.example.test"_qs, 19, 1, true);
     accepted->appWarnings = EASTestWarningCertificateNotChecked;
@@ -197,10 +197,22 @@ TEST_F(ReportScreens, ARowShowsItsWarningAndAReportItsAdviceLineByLine) {
     uitest::tap(*detail->backButtonItem()->customView());
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
+}
 
-    // The failed row's report: each numbered piece of advice on a line of its own in the view.
+TEST_F(ReportScreens, AReportShowsEachPieceOfAdviceOnALineOfItsOwn) {
+    // The failed row's report, in the rich-text view: each numbered recommendation on a line of its
+    // own (the view takes "</br>" for nothing and would run them together).
+    EASTestResultManager::ResultMap failed{
+        {fnd::IndexPath{0, 0}, result(u"https://self-signed.example.test"_qs, 10, 16, false)}};
+    auto report = std::make_shared<EASTestDiagnosticReportViewController>(
+        QStringList{u"https://self-signed.example.test"_qs, QString()}, EASTestResultManager::ResultMap{},
+        failed, [] {});
+    reportNavigation_ = std::make_shared<NavigationController>(report);
+    navigation->presentViewController(reportNavigation_, false);
     window->layoutIfNeeded();
-    uitest::tap(*table.cellForRowAtIndexPath({0, 2}));
+    TableView& table = *report->reportsTableView();
+    EASTestReportDetailViewController* detail = nullptr;
+    uitest::tap(*table.cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation_->topViewController());
         return detail && detail->detailsWebView()->plainText().contains(u"Recommendations");
