@@ -11,6 +11,7 @@
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
+#include "ews_activesync_shared/ServerNameParser.h"
 #include "ews_activesync_shared/UserAgent.h"
 #include "logging/FileManagerLogging.h"
 #include "logging/TvnLog.h"
@@ -367,11 +368,25 @@ void EASTestManager::provisionStatusChanged(const AutoDiscoverProvisionControlle
     }
 }
 
+bool EASTestManager::contactedServerOverHttps() const {
+    if (!testResult_ || !provisionController_)
+        return false;
+    if (testResult_->inputIsEmailAddress)
+        return testResult_->currentStage >= EASTestStageAutodiscovery;
+    const auto& parser = provisionController_->activeSyncHostParser();
+    return testResult_->currentStage >= EASTestStageActiveSync16Support && parser &&
+           parser->scheme() == u"https"_s;
+}
+
 void EASTestManager::endTest(bool viaFailureBlock) {
     if (testEnded_)
         return;
     testEnded_ = true;
     statusObservation_ = fnd::ObserverToken();
+    if (acceptAllCertificates_ && contactedServerOverHttps())
+        appWarnings_ |= EASTestWarningCertificateNotChecked;
+    if (testResult_)
+        testResult_->appWarnings = appWarnings_;
     const EASTestResultPtr result = testResult_;
     const ResultBlock block = viaFailureBlock ? testFailureBlock_ : testCompletionBlock_;
     if (block)

@@ -81,6 +81,8 @@ public:
     const QStringList& servers() const { return servers_; }
     // Kept in memory only; an empty list is ignored.
     void setServers(const QStringList& list);
+    // The warning bits of the current test; the result record gets them when the test ends. A test
+    // that used HTTPS with acceptAllCertificates on ends with EASTestWarningCertificateNotChecked.
     quint64 appWarnings() const { return appWarnings_; }
     void setAppWarnings(quint64 value) { appWarnings_ = value; }
     const EASTestResultPtr& testResult() const { return testResult_; }
@@ -163,6 +165,9 @@ private:
     void startAttempt(const QString& address);
     void provisionStatusChanged(const AutoDiscoverProvisionController* controller, quint64 status);
     void endTest(bool viaFailureBlock);
+    // Whether the test got as far as a server over HTTPS: autodiscovery (always HTTPS first) or the
+    // ActiveSync commands of an https address.
+    bool contactedServerOverHttps() const;
     void presentEmailDisambiguation();
     void sendTestEmailAndSetRandomSubjectLineProperty();
     void sendProbeFolderSync();

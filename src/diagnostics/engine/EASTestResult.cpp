@@ -5,6 +5,7 @@
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
+#include "platform/foundation/Bundle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,7 +156,8 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
         return u"The request timed out"_s;
     case 16:
     case 17:
-        return u"Provisioning failed due to an untrusted SSL certificate."_s;
+        return u"Provisioning failed due to an untrusted SSL certificate. "_s +
+               fnd::Bundle::mainBundle().localizedString(u"EASTestTrustServerCertificate"_s);
     case 18:
         return u"Provisioning failed as access was denied to this device."_s;
     case 20:
@@ -276,7 +278,7 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
         list << u"Ensure that user mailbox exists and is enabled on ActiveSync server."_s
              << u"Ensure that ActiveSync service is enabled for user's mailbox."_s
              << u"On Active Directory, ensure that <b>Include inheritable permissions from this parent's "
-                u"object</b> is selected under <b>User Properties<b>."_s;
+                u"object</b> is selected under <b>User Properties</b>."_s;
         break;
     case 24:
         list << u"Ensure that the server is configured as an ActiveSync server."_s
@@ -292,7 +294,7 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
                 << u"For basic authentication, ensure that ActiveSync service is enabled for user's mailbox."_s
                 << u"For basic authentication, on Active Directory server, ensure that <b>Include "
                    u"inheritable "
-                   u"permissions from this parent's object<b> is selected under <b>User Properties</b>."_s
+                   u"permissions from this parent's object</b> is selected under <b>User Properties</b>."_s
                 << u"For Lotus server setup with basic authentication, ensure that device is not blocked in "
                    u"Device Settings."_s;
         } else {
@@ -301,7 +303,7 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
                  << u"Ensure that user mailbox has full access permission."_s
                  << u"Ensure that ActiveSync service is enabled for user's mailbox."_s
                  << u"On Active Directory server, ensure that <b>Include inheritable permissions from this "
-                    u"parent's object<b> is selected under <b>User Properties</b>."_s
+                    u"parent's object</b> is selected under <b>User Properties</b>."_s
                  << u"For Lotus server, ensure that device is not blocked in <b>Device Settings</b>."_s;
         }
         break;
@@ -481,6 +483,8 @@ QStringList EASTestResult::warningsFromWarningsFlag(quint64 bits) {
         list << u"Preferred VPN Mode ZUL policy not set to \"Full VPN\""_s;
     if (bits & EASTestWarningActiveSync16Unknown)
         list << u"Could not fetch ActiveSync 16 support details, hence assuming AS16 not supported."_s;
+    if (bits & EASTestWarningCertificateNotChecked)
+        list << fnd::Bundle::mainBundle().localizedString(u"EASTestWarningCertificateNotChecked"_s);
     return list;
 }
 
@@ -508,6 +512,11 @@ QStringList EASTestResult::warningRecommendationsForFlag(quint64 bits) {
     }
     if (bits & EASTestWarningActiveSync16Unknown)
         list << u"Could not fetch ActiveSync 16 support details, hence assuming AS16 not supported."_s;
+    if (bits & EASTestWarningCertificateNotChecked) {
+        const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+        list << bundle.localizedString(u"EASTestCertificateNotCheckedRecommendation"_s) + u' ' +
+                    bundle.localizedString(u"EASTestTrustServerCertificate"_s);
+    }
     return list;
 }
 

@@ -7,6 +7,8 @@
 // read it there. Texts that depend on the management policies and on the gateway configuration read
 // them when the text is built. Messages and recommendations are HTML fragments of fixed text
 // (recommendations may hold <b> and links); values that come from outside are never part of them.
+// The texts about certificates (the untrusted-certificate message's pointer, the warning that a
+// certificate was not checked and its recommendation) come from the string table.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -56,6 +58,9 @@ enum EASTestWarning : quint64 {
     EASTestWarningClientCertFailed = 2,
     EASTestWarningPreferredVpnMode = 4,
     EASTestWarningActiveSync16Unknown = 8,
+    // "Accept all certificates" was on while the test used HTTPS: the server's certificate was
+    // never checked, whatever it is.
+    EASTestWarningCertificateNotChecked = 16,
 };
 
 // The set-up statuses the diagnostics tool adds to the set-up controller's (34 to 66).
@@ -145,9 +150,11 @@ public:
     QStringList warnings() const;
     QStringList warningRecommendations() const;
 
+    // Statuses 16 and 17 (an untrusted certificate): the message followed by where a server's own
+    // certificate goes to be trusted.
     static std::optional<QString> errorMessageForProvisionStatus(quint64 status);
     static QStringList recommendationForProvisionStatus(quint64 status);
-    // Bits 2, 1, 4, 8, in that order.
+    // Bits 2, 1, 4, 8, 16, in that order.
     static QStringList warningsFromWarningsFlag(quint64 bits);
     static QStringList warningRecommendationsForFlag(quint64 bits);
     // <a href="target">text</a>; both are the tool's own fixed texts.

@@ -55,16 +55,31 @@ QString listLines(const QStringList& items, bool escapeItems) {
     return text;
 }
 
-// An autodiscover step is the set-up's text in a red or green font element; the text inside is
-// escaped again here (it may quote URLs and server replies), the colour markup stays.
+// An autodiscover step is HTML the set-up made: fixed text with <b> and <i> around the values,
+// perhaps inside a red or green font element, every value already escaped where it was put in. The
+// step goes in as it is made, those tags and character references kept; any other "<", ">", "&"
+// or quote is escaped, so that text which reached a step unescaped still shows as text.
 QString safeStepHtml(const QString& step) {
-    static const QRegularExpression coloured(QStringLiteral("^<font color=\"(red|green)\">(.*)</font>$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = coloured.match(step);
-    if (match.hasMatch())
-        return QStringLiteral("<font color=\"%1\">%2</font>")
-            .arg(match.captured(1), EASTestResultManager::escaped(match.captured(2)));
-    return EASTestResultManager::escaped(step);
+    static const QRegularExpression kept(QStringLiteral(
+        "</?[bi]>|<font color=\"(?:red|green)\">|</font>|&(?:[A-Za-z]+|#[0-9]+|#[xX][0-9A-Fa-f]+);"));
+    QString html;
+    html.reserve(step.size());
+    qsizetype at = 0;
+    while (at < step.size()) {
+        const QChar c = step[at];
+        if (c == u'<' || c == u'&') {
+            const QRegularExpressionMatch match = kept.match(step, at, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasMatch()) {
+                html += match.captured();
+                at += match.capturedLength();
+                continue;
+            }
+        }
+        html += EASTestResultManager::escaped(QString(c));
+        ++at;
+    }
+    return html;
 }
 
 } // namespace
@@ -149,9 +164,9 @@ QString EASTestResultManager::recommendationsFromTestResult(const EASTestResult&
     const QStringList recommendations = result.recommendations();
     if (recommendations.isEmpty())
         return {};
-    QString html = QStringLiteral("<p>") + u"<b> Recommendations: </b></br>";
+    QString html = QStringLiteral("<p>") + u"<b> Recommendations: </b><br/>";
     for (qsizetype i = 0; i < recommendations.size(); ++i)
-        html += QStringLiteral("%1. %2</br>").arg(i + 1).arg(recommendations[i]);
+        html += QStringLiteral("%1. %2<br/>").arg(i + 1).arg(recommendations[i]);
     return html + u"</p>";
 }
 
@@ -201,7 +216,7 @@ QString EASTestResultManager::stepsPerformed(const EASTestResult& result, bool f
     const bool email = result.isInputEmailAddress();
     const bool autodiscoverFailed = email && result.isErrorInAutoDiscovery();
     qint64 counter = 1;
-    QString html = QStringLiteral("<p><b> %1: </b></br>")
+    QString html = QStringLiteral("<p><b> %1: </b><br/>")
                        .arg(failed ? QStringLiteral("Test Summary") : QStringLiteral("Steps Performed"));
     if (failed)
         html += cssAndPrelimHtml();
@@ -283,16 +298,16 @@ QString EASTestResultManager::stepsPerformed(const EASTestResult& result, bool f
 QString EASTestResultManager::triedServersList(const EASTestResult& result) {
     if (result.autodiscoveryTriedServers.isEmpty())
         return {};
-    QString html = QStringLiteral("<b>Probed and Tried servers for Autodiscovery:</b></br>");
+    QString html = QStringLiteral("<b>Probed and Tried servers for Autodiscovery:</b><br/>");
     for (qsizetype i = 0; i < result.autodiscoveryTriedServers.size(); ++i)
-        html += QStringLiteral("%1. %2 </br>").arg(i + 1).arg(escaped(result.autodiscoveryTriedServers[i]));
-    return html + u"</br>";
+        html += QStringLiteral("%1. %2 <br/>").arg(i + 1).arg(escaped(result.autodiscoveryTriedServers[i]));
+    return html + u"<br/>";
 }
 
 QString EASTestResultManager::autodiscoverDetailsFromTestResult(const EASTestResult& result) {
     if (result.autoDiscoverSteps.isEmpty())
         return {};
-    QString html = QStringLiteral("<p>") + u"<b>Autodiscovery details:</b></br>" + cssAndPrelimHtml();
+    QString html = QStringLiteral("<p>") + u"<b>Autodiscovery details:</b><br/>" + cssAndPrelimHtml();
     html += addTableRowWithKey(QStringLiteral("Server URL"),
                                result.autoDiscoveryReturnedUrl
                                    ? escaped(result.autoDiscoveryReturnedUrl->absoluteString())
@@ -305,7 +320,7 @@ QString EASTestResultManager::autodiscoverDetailsFromTestResult(const EASTestRes
                                    false);
     html += u"</table>";
     if (result.autoDiscoveryError) {
-        html += QStringLiteral("<b>Steps Performed during Autodiscovery:</b></br>") + cssAndPrelimHtml();
+        html += QStringLiteral("<b>Steps Performed during Autodiscovery:</b><br/>") + cssAndPrelimHtml();
         for (qsizetype i = 0; i < result.autoDiscoverSteps.size(); ++i)
             html +=
                 addTableRowWithKey(QString::number(i + 1), safeStepHtml(result.autoDiscoverSteps[i]), false);
@@ -325,7 +340,7 @@ QString EASTestResultManager::reportMetaData(const fnd::IndexPath& indexPath, co
         auto lines = [](const QStringList& addresses) {
             QString text;
             for (const QString& address : addresses)
-                text += escaped(address) + u"</br>";
+                text += escaped(address) + u"<br/>";
             return text;
         };
         if (!primary.isEmpty())
@@ -364,7 +379,7 @@ QString EASTestResultManager::reportMetaData(const fnd::IndexPath& indexPath, co
     if (result.policyDoc) {
         const PolicyEASProvisionDoc& policy = *result.policyDoc;
         const qint64 maxSize = policy.maxAttachmentSize.value_or(0);
-        QString policies = QStringLiteral("<p><b>Few ActiveSync policies:</b></br>") + cssAndPrelimHtml();
+        QString policies = QStringLiteral("<p><b>Few ActiveSync policies:</b><br/>") + cssAndPrelimHtml();
         policies += addTableRowWithKey(
             QStringLiteral("AttachmentsEnabled"),
             policy.attachmentsEnabled.value_or(false) ? QStringLiteral("YES") : QStringLiteral("NO"), false);
@@ -377,12 +392,12 @@ QString EASTestResultManager::reportMetaData(const fnd::IndexPath& indexPath, co
             QStringLiteral("AllowHTMLEmail"),
             policy.allowHTMLEmail.value_or(false) ? QStringLiteral("YES") : QStringLiteral("NO"), true);
         policies += u"<br /><b>Note:</b> Complete list of policies can be obtained from attached logs.</p>";
-        configuration += QStringLiteral("<p>") + policies + u"</br>" + u"</p>";
+        configuration += QStringLiteral("<p>") + policies + u"<br/>" + u"</p>";
     }
 
     QString html;
     if (!configuration.isEmpty())
-        html += QStringLiteral("<p><b> CONFIGURATION DETAILS: </b></br>%1</p>").arg(configuration);
+        html += QStringLiteral("<p><b> CONFIGURATION DETAILS: </b><br/>%1</p>").arg(configuration);
     if (result.isInputEmailAddress()) {
         if (!result.autoDiscoverSteps.isEmpty())
             html += QStringLiteral(
@@ -393,7 +408,7 @@ QString EASTestResultManager::reportMetaData(const fnd::IndexPath& indexPath, co
         html += triedServersList(result);
     }
     if (result.tenantIdRetrievalError) {
-        html += QStringLiteral("<p>") + u"<b>Tenant ID Retrieval details:</b></br>" + cssAndPrelimHtml();
+        html += QStringLiteral("<p>") + u"<b>Tenant ID Retrieval details:</b><br/>" + cssAndPrelimHtml();
         html += addTableRowWithKey(QStringLiteral("Tenant ID Source"),
                                    result.retrieveTenantIdCompletionStatus == kTenantIdFromLocalPolicy
                                        ? QStringLiteral("ZUL Policy(Local)")
@@ -424,6 +439,14 @@ EASTestResultManager::formattedReportForSuccessServerAtIndexPath(const fnd::Inde
     const EASTestResult& result = *found->second;
     return reportHeading(indexPath, result, false) + stepsPerformed(result, false) +
            reportMetaData(indexPath, result, true) + u"</p>";
+}
+
+EASTestResultPtr EASTestResultManager::resultForIndexPath(const fnd::IndexPath& indexPath) const {
+    if (const auto found = failed_.find(indexPath); found != failed_.end())
+        return found->second;
+    if (const auto found = passed_.find(indexPath); found != passed_.end())
+        return found->second;
+    return nullptr;
 }
 
 QString EASTestResultManager::diagnosticReportForIndexPath(const fnd::IndexPath& indexPath) const {

@@ -4,9 +4,12 @@
 //
 // Reports are HTML fragments of the tool's own fixed markup; every value that comes from outside
 // (typed addresses and user names, server replies, error texts, URLs, SMTP addresses, policy values)
-// is HTML-escaped before it is put in. The result record's recommendations are fixed markup of the
-// tool and go in as they are. Report files are named by row ("Server2_failed.html"), never from
-// typed text. Nothing is cached: each request rebuilds its text from the results.
+// is HTML-escaped once, where it is put in. The result record's recommendations are fixed markup of
+// the tool and go in as they are; the autodiscover steps are markup the set-up made with its values
+// escaped, and keep their <b>, <i> and colour elements (anything else in them is escaped). Lines
+// end in <br/>, which every HTML reader and the tool's rich-text view take as a line break. Report files are
+// named by row ("Server2_failed.html"), never from typed text. Nothing is cached: each request rebuilds its
+// text from the results.
 //
 // The manager only reads results that no longer change once the run has ended, so its text
 // builders may run on any thread. Bundles are made one at a time (the report folders in the log
@@ -55,6 +58,8 @@ public:
 
     // The row's full report: the failed one when it failed, else the passed one, else empty.
     QString diagnosticReportForIndexPath(const fnd::IndexPath& indexPath) const;
+    // The result that report is about (null when the row has none).
+    EASTestResultPtr resultForIndexPath(const fnd::IndexPath& indexPath) const;
     QString formattedReportForFailedServerAtIndexPath(const fnd::IndexPath& indexPath) const;
     QString formattedReportForSuccessServerAtIndexPath(const fnd::IndexPath& indexPath) const;
     // The body of the results mail: the one report when there is one result in all, else the summary.

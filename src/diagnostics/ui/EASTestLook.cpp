@@ -42,6 +42,9 @@ QColor accountSettingsTextFieldPlaceHolderTextColor() {
 QColor settingsCellTextLabelTextColor() {
     return UIColorFromRGB(0x999999);
 }
+QColor easTestWarningColor() {
+    return UIColorFromRGB(0xB35C00);
+}
 
 ui::Font helveticaNeue13_5() {
     return ui::Font::fontWithName(QStringLiteral("HelveticaNeue"), 13.5);

@@ -32,6 +32,8 @@ QColor settingsBG();
 QColor accountSettingsTextFieldPlaceHolderTextColor();
 // #999999.
 QColor settingsCellTextLabelTextColor();
+// #B35C00, opaque: warnings on the report list (readable on white).
+QColor easTestWarningColor();
 // Each byte of 0xRRGGBB divided by 255; opaque, or with the given alpha.
 QColor UIColorFromRGB(quint64 rgb);
 QColor UIColorFromRGB(quint64 rgb, double alpha);

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double kSendButtonHeight = 60;
+// A report row with warnings: its text over two lines of warnings.
+constexpr double kWarningRowHeight = 68;
 
 // The send button of the two mailing screens: white title and the send image on the accent colour.
 std::shared_ptr<ui::Button> makeSendButton(const QString& title, const QString& identifier,
@@ -489,11 +491,31 @@ QString EASTestDiagnosticReportViewController::titleForHeaderInSection(ui::Table
     return EASTestExt::localized(QStringLiteral("SERVERS"));
 }
 
+QString EASTestDiagnosticReportViewController::warningTextForRow(qsizetype row) const {
+    const EASTestResultPtr result = resultManager_->resultForIndexPath(fnd::IndexPath{0, row});
+    return result ? result->warnings().join(u' ') : QString();
+}
+
+std::optional<double>
+EASTestDiagnosticReportViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                               const ui::IndexPath& indexPath) {
+    if (warningTextForRow(indexPath.row).isEmpty())
+        return std::nullopt;
+    return kWarningRowHeight;
+}
+
 std::shared_ptr<ui::TableViewCell>
 EASTestDiagnosticReportViewController::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+    const QString warning = warningTextForRow(indexPath.row);
+    auto cell = std::make_shared<ui::TableViewCell>(warning.isEmpty() ? ui::TableViewCellStyle::Default
+                                                                      : ui::TableViewCellStyle::Subtitle);
     cell->textLabel()->setText(servers_.value(indexPath.row));
     cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+    if (!warning.isEmpty()) {
+        cell->detailTextLabel()->setText(warning);
+        cell->detailTextLabel()->setNumberOfLines(2);
+        cell->detailTextLabel()->setTextColor(EASTestExt::easTestWarningColor());
+    }
     const bool failed = resultManager_->failedServers().count(fnd::IndexPath{0, indexPath.row}) > 0;
     cell->imageView()->setImage(failed ? EASTestExt::errorImage() : EASTestExt::checkmarkImage());
     cell->setAccessoryView(std::make_shared<ui::ImageView>(EASTestExt::discloseImage()));

@@ -2,7 +2,8 @@
 // - ZULErrorViewController: pushed when a management-policy check fails; a page with the test's
 //   basic facts, the table of policy checks and the recommendations, and "Mail report", which mails
 //   that page with the zipped logs.
-// - EASTestDiagnosticReportViewController: after a run, the tested rows marked passed or failed;
+// - EASTestDiagnosticReportViewController: after a run, the tested rows marked passed or failed,
+//   a row with warnings showing them under its text (two lines at most, in the warning colour);
 //   a row opens its report; "Send Logs" mails the results (the summary, or the one report, as HTML
 //   body) with the zipped log bundle "Logs.zip" through the mail composer. When the desktop cannot
 //   take the mail (or has no mail client), the user is told so and offered to save the bundle
@@ -158,6 +159,12 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // Taller for a row with warnings.
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& indexPath) override;
+
+    // The warnings of the row's report, as its row shows them (empty: none).
+    QString warningTextForRow(qsizetype row) const;
 
 private:
     std::shared_ptr<EASTestResultManager> resultManager_;

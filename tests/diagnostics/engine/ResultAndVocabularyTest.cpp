@@ -9,6 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/Keychain.h"
 
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace result_and_vocabulary_test {
@@ -86,6 +87,49 @@ TEST(EASTestResultTexts, MessagesRecommendationsAndWarningsFollowTheirTables) {
     EXPECT_EQ(EASTestResult::warningRecommendationsForFlag(8 | 1).size(), 2);
     EXPECT_EQ(EASTestResult::generateHyperlinkForString(u"Tovrin Support"_s, QString()),
               u"<a href=\"\">Tovrin Support</a>"_s);
+}
+
+TEST(EASTestResultTexts, CertificateTextsSayWhereAServerCertificateGoes) {
+    mgmttest::ManagementBundle bundle;
+    // The untrusted-certificate message keeps its sentence and says where the certificate goes.
+    for (const quint64 status : {16u, 17u}) {
+        const QString message = EASTestResult::errorMessageForProvisionStatus(status).value_or(QString());
+        EXPECT_TRUE(message.startsWith(u"Provisioning failed due to an untrusted SSL certificate. "_s))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(u"/usr/local/share/ca-certificates/"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"update-ca-certificates"_s));
+        EXPECT_TRUE(message.contains(u"docs/CERTIFICATES.md"_s));
+    }
+    // A certificate left unchecked is a warning of its own, last, with the same pointer.
+    EXPECT_EQ(
+        EASTestResult::warningsFromWarningsFlag(EASTestWarningCertificateNotChecked | 8),
+        (QStringList{u"Could not fetch ActiveSync 16 support details, hence assuming AS16 not supported."_s,
+                     u"The server's certificate was not checked: Accept all certificates is on."_s}));
+    const QStringList advice =
+        EASTestResult::warningRecommendationsForFlag(EASTestWarningCertificateNotChecked);
+    ASSERT_EQ(advice.size(), 1);
+    EXPECT_TRUE(advice[0].startsWith(u"To have the certificate checked, turn Accept all certificates off"_s));
+    EXPECT_TRUE(advice[0].contains(u"/usr/local/share/ca-certificates/"_s));
+}
+
+TEST(EASTestResultTexts, EveryRecommendationClosesTheElementsItOpens) {
+    // Recommendations are markup: an element left open runs on into the rest of the report.
+    mgmttest::ManagementBundle bundle;
+    const QRegularExpression tag(u"<(/?)(b|a)\\b[^>]*>"_s);
+    auto balanced = [&](const QString& text) {
+        int open = 0;
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
+            open += it.next().captured(1).isEmpty() ? 1 : -1;
+            if (open < 0)
+                return false;
+        }
+        return open == 0;
+    };
+    for (quint64 status = 0; status <= 70; ++status)
+        for (const QString& text : EASTestResult::recommendationForProvisionStatus(status))
+            EXPECT_TRUE(balanced(text)) << status << ": " << text.toStdString();
+    for (const QString& text : EASTestResult::warningRecommendationsForFlag(1 | 2 | 4 | 8 | 16))
+        EXPECT_TRUE(balanced(text)) << text.toStdString();
 }
 
 TEST(EASTestExtHelpers, ErrorsAndMasking) {

@@ -58,6 +58,14 @@ inline QStringList rowTexts(const QJsonObject& outline) {
     return rows;
 }
 
+// The text of each <b> element of an outline, in order.
+inline QStringList boldTexts(const QJsonObject& outline) {
+    QStringList texts;
+    for (const auto& text : outline.value(QStringLiteral("bold")).toArray())
+        texts << text.toString();
+    return texts;
+}
+
 // Every start tag of these kinds has its end tag.
 inline void expectBalanced(const QJsonObject& outline,
                            const QStringList& tags = {QStringLiteral("table"), QStringLiteral("tr"),

@@ -1,14 +1,17 @@
 // The HTML reports, the mail body and the log bundle, read back with python3's html.parser and
 // zipfile: the structure of passed and failed reports, every outside value escaped, report files
 // named by row, "Basic Auth" only after a failed client-certificate attempt, the warning lists, the
-// summary with a row that passed and later failed, and the bundle's folders and CSV logs.
+// summary with a row that passed and later failed, the bundle's folders and CSV logs, autodiscover
+// steps whose own markup stays markup around values escaped once, and lines broken with <br/> only.
 #include "ReportTools.h"
 #include "TestSupport.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/engine/ServerCapabilities.h"
+#include "activesync/setup/DiagnosticsServices.h"
 #include "diagnostics/reports/EASTestResultManager.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -86,9 +89,9 @@ TEST(ResultManager, EveryOutsideValueIsEscapedAndFilesAreNamedByRow) {
         u"found in the file Server2_autodiscovery.html present in the Folder \"FailureReports\""));
     EXPECT_TRUE(text.contains(u"1. https://evil.test/<iframe>"));
     // The recommendations stay markup of the tool's own.
-    EXPECT_TRUE(report.contains(u"<b> Recommendations: </b></br>1. Ensure that server is configured"));
+    EXPECT_TRUE(report.contains(u"<b> Recommendations: </b><br/>1. Ensure that server is configured"));
 
-    // The autodiscover file: the step's colour stays, its text is escaped.
+    // The autodiscover file: the step's colour stays, markup that is not the set-up's is escaped.
     const auto files = manager.autoDiscoveryFilesForFailureServers();
     ASSERT_EQ(files.keys(), QStringList{u"Server2_autodiscovery.html"_qs});
     const QJsonObject details = outline(files.first());
@@ -105,6 +108,63 @@ TEST(ResultManager, EveryOutsideValueIsEscapedAndFilesAreNamedByRow) {
     EXPECT_EQ(manager.allReportFiles().keys(), QStringList{u"Server2_failed.html"_qs});
     EXPECT_EQ(manager.reportFilesForFailedServersWithSuffix(false).keys(), QStringList{u"Server2.html"_qs});
     EXPECT_EQ(manager.failedServerCount(), 1);
+}
+
+TEST(ResultManager, AutodiscoverStepsKeepTheirMarkupAndValuesAreEscapedOnce) {
+    // Steps as the set-up makes them: fixed text with <b> and <i> around values escaped as they are
+    // put in, some inside a colour element.
+    const QStringList addresses = {u"alice@example.test"_qs, u"<script>alert(3)</script>@evil.test"_qs,
+                                   u"a&b@example.test"_qs};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        auto result = failedAt(address, EASTestStageAutodiscovery, 30);
+        result->autoDiscoveryError = fnd::Error(u"test"_qs, 1);
+        result->autoDiscoverSteps = {
+            fnd::format(u"Beginning Autodiscovery on entered Email Address <b>%@</b>",
+                        address.toHtmlEscaped()),
+            AutoDiscoverySteps::errorStep(
+                fnd::format(u"Autodiscovery operation to Server <i>%@</i> for <b>%@</b> was cancelled.",
+                            u"https://example.test/?a=1&b=2"_qs.toHtmlEscaped(), address.toHtmlEscaped()))};
+        EASTestResultManager manager({address, QString()}, {}, {{row(0), result}});
+        const QString file =
+            manager.autoDiscoveryFilesForFailureServers().value(u"Server1_autodiscovery.html"_qs);
+        const QJsonObject parsed = outline(file);
+        report_tools::expectBalanced(parsed, {u"table"_qs, u"tr"_qs, u"td"_qs, u"b"_qs, u"i"_qs, u"font"_qs});
+        EXPECT_FALSE(parsed.value(QStringLiteral("starts")).toObject().contains(QStringLiteral("script")));
+        // The address is the text of its own <b> element, exactly as typed.
+        const QStringList bold = report_tools::boldTexts(parsed);
+        EXPECT_EQ(bold.count(address), 2) << bold.join(u'\n').toStdString();
+        const QStringList rows = rowTexts(parsed);
+        EXPECT_TRUE(rows.contains(u"1|Beginning Autodiscovery on entered Email Address "_qs + address))
+            << rows.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            rows.contains(u"2|Autodiscovery operation to Server https://example.test/?a=1&b=2 for "_qs +
+                          address + u" was cancelled."_qs));
+        EXPECT_FALSE(file.contains(u"&amp;amp;"_qs) || file.contains(u"&amp;lt;"_qs) ||
+                     file.contains(u"&lt;b&gt;"_qs))
+            << file.toStdString();
+    }
+}
+
+TEST(ResultManager, LinesBreakWithBrElementsOnly) {
+    // "</br>" is no line break to the rich-text view the reports are shown in (nor to an HTML
+    // parser: it is an end tag without a start): every line of every report ends in <br/>.
+    auto failed = failedAt(u"alice@example.test"_qs, EASTestStageProvision, 16);
+    failed->autoDiscoverSteps = {u"step"_qs};
+    failed->autodiscoveryTriedServers = {u"https://a.example.test"_qs};
+    failed->autoDiscoveryError = fnd::Error(u"test"_qs, 1);
+    failed->emailAddress = UserEmailAddress{{u"alice@example.test"_qs}, {u"al@example.test"_qs}};
+    failed->policyDoc = std::make_shared<PolicyEASProvisionDoc>();
+    failed->tenantIdRetrievalError = fnd::Error(u"test"_qs, 2);
+    EASTestResultManager manager({u"alice@example.test"_qs, QString()}, {}, {{row(0), failed}});
+    for (const QString& html :
+         {manager.diagnosticReportForIndexPath(row(0)), manager.autoDiscoveryFilesForFailureServers().first(),
+          manager.composeMailForExchangeResults()}) {
+        const QJsonObject parsed = outline(html);
+        EXPECT_FALSE(parsed.value(QStringLiteral("ends")).toObject().contains(QStringLiteral("br")))
+            << html.toStdString();
+        EXPECT_GT(parsed.value(QStringLiteral("starts")).toObject().value(QStringLiteral("br")).toInt(), 0);
+    }
 }
 
 TEST(ResultManager, FailedReportStepsFollowTheStageReached) {
@@ -171,6 +231,8 @@ TEST(ResultManager, WarningsAndBasicAuthOnlyAfterAFailedClientCertificate) {
         {EASTestWarningClientCertFailed, true, u"Warning"_qs, u"Client Cert Authentication Failed."_qs},
         {EASTestWarningClientCertFailed | EASTestWarningTestMailNotFound, true, u"Warnings"_qs,
          u"1. Client Cert Authentication Failed. 2. Failed to check receipt of test email"_qs},
+        {EASTestWarningCertificateNotChecked, false, u"Warning"_qs,
+         u"The server's certificate was not checked: Accept all certificates is on."_qs},
     };
     for (const Case& c : cases) {
         EASTestResultManager manager({u"mail.example.test"_qs, QString()},

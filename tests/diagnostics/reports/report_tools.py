@@ -2,7 +2,8 @@
 
   report_tools.py html FILE  the HTML as python's html.parser sees it: the start and end tags
                              counted per name, the attribute names used, the rows of every table
-                             (the text of each cell) and the whole text
+                             (the text of each cell), the text of each <b> element and the whole
+                             text
   report_tools.py mail FILE  an RFC 822 file read with python's email package: subject, the HTML
                              body, the attachments (name, type, size) with the zip listing
   report_tools.py zip FILE   the names in a zip archive and the text of its .html members
@@ -26,10 +27,16 @@ class Outline(HTMLParser):
         self.row = None
         self.cell = None
         self.text = []
+        self.bold = []
+        self.bold_depth = 0
 
     def handle_starttag(self, tag, attrs):
         self.starts[tag] = self.starts.get(tag, 0) + 1
         self.attributes.extend(name for name, _ in attrs)
+        if tag == "b":
+            if self.bold_depth == 0:
+                self.bold.append([])
+            self.bold_depth += 1
         if tag == "tr":
             self.row = []
             self.rows.append(self.row)
@@ -37,8 +44,14 @@ class Outline(HTMLParser):
             self.cell = []
             self.row.append(self.cell)
 
+    def handle_startendtag(self, tag, attrs):
+        # "<br/>": a start tag alone (no end tag is counted for it).
+        self.handle_starttag(tag, attrs)
+
     def handle_endtag(self, tag):
         self.ends[tag] = self.ends.get(tag, 0) + 1
+        if tag == "b" and self.bold_depth > 0:
+            self.bold_depth -= 1
         if tag == "td":
             self.cell = None
         elif tag == "tr":
@@ -46,6 +59,8 @@ class Outline(HTMLParser):
 
     def handle_data(self, data):
         self.text.append(data)
+        if self.bold_depth > 0:
+            self.bold[-1].append(data)
         if self.cell is not None:
             self.cell.append(data)
 
@@ -59,6 +74,7 @@ def outline(text):
         "ends": parser.ends,
         "attributes": sorted(set(parser.attributes)),
         "rows": [[" ".join("".join(cell).split()) for cell in row] for row in parser.rows],
+        "bold": [" ".join("".join(texts).split()) for texts in parser.bold],
         "text": " ".join("".join(parser.text).split()),
     }
 

@@ -2,12 +2,15 @@
 // (passed and failed rows, a row that passed and later failed), a report opened and closed again,
 // "Send Logs" through the mail-composer stand-in (the .eml read with python3's email and zipfile),
 // the no-mail-account alert, Cancel, the management failure page with its "Mail report" and a
-// tapped link. "Send Logs" to the desktop through stand-in xdg-email programs: the typed recipient
-// and the bundle handed over; a desktop that cannot take the mail (xdg-email failing, missing) told
-// to the user, the bundle saved through the save panel (read back with python3's zipfile) and no
-// attachment copies left behind. Screenshots: "diagnostics-report-list.png",
-// "diagnostics-report-detail.png", "diagnostics-management-failure.png", "diagnostics-link-alert.png",
-// "diagnostics-no-mail-alert.png", "diagnostics-mail-not-sent-alert-{phone,pad}.png",
+// tapped link; a row with a warning showing it (phone, right to left, tablet) and a report whose
+// numbered advice the rich-text view shows line by line. "Send Logs" to the desktop through stand-in
+// xdg-email programs: the typed recipient and the bundle handed over; a desktop that cannot take the
+// mail (xdg-email failing, missing) told to the user, the bundle saved through the save panel (read
+// back with python3's zipfile) and no attachment copies left behind. Screenshots:
+// "diagnostics-report-list.png", "diagnostics-report-detail.png", "diagnostics-management-failure.png",
+// "diagnostics-link-alert.png", "diagnostics-no-mail-alert.png",
+// "diagnostics-report-list-warning{,-rtl,-tablet}.png", "diagnostics-report-warning-detail.png",
+// "diagnostics-report-recommendations.png", "diagnostics-mail-not-sent-alert-{phone,pad}.png",
 // "diagnostics-mail-composer-{phone,pad}.png", "diagnostics-logs-saved-alert.png".
 #include "../reports/ReportTools.h"
 #include "DiagnosticsScreen.h"
@@ -17,9 +20,11 @@
 #include "logging/TvnLog.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlOpener.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FileSavePanel.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/TextField.h"
 
@@ -199,6 +204,101 @@ TEST_F(ReportScreens, ListOpensReportsAndBackReturnsToTheList) {
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
     EXPECT_EQ(navigation->presentedViewController(), reportNavigation_.get()); // still over the main screen
+}
+
+TEST_F(ReportScreens, ARowWithAWarningShowsItUnderItsText) {
+    const QString notChecked = u"The server's certificate was not checked: Accept all certificates is on."_qs;
+    auto accepted = result(u"https://mail.example.test"_qs, 19, 1, true);
+    accepted->appWarnings = EASTestWarningCertificateNotChecked;
+    EASTestResultManager::ResultMap passed{
+        {fnd::IndexPath{0, 0}, accepted},
+        {fnd::IndexPath{0, 1}, result(u"http://plain.example.test"_qs, 19, 1, true)}};
+    EASTestResultManager::ResultMap failed{
+        {fnd::IndexPath{0, 2}, result(u"https://self-signed.example.test"_qs, 10, 16, false)}};
+    auto report = std::make_shared<EASTestDiagnosticReportViewController>(
+        QStringList{u"https://mail.example.test"_qs, u"http://plain.example.test"_qs,
+                    u"https://self-signed.example.test"_qs, QString()},
+        passed, failed, [] {});
+    reportNavigation_ = std::make_shared<NavigationController>(report);
+    navigation->presentViewController(reportNavigation_, false);
+    window->layoutIfNeeded();
+    TableView& table = *report->reportsTableView();
+
+    const auto restoreDirection = qScopeGuard([] {
+        Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+    });
+    // The warning under the row's text, in the warning colour, whole (two lines at most); other rows
+    // as before.
+    const auto shots = {std::pair{LayoutDirection::LeftToRight, u"diagnostics-report-list-warning"_qs},
+                        std::pair{LayoutDirection::RightToLeft, u"diagnostics-report-list-warning-rtl"_qs}};
+    for (const auto& [direction, name] : shots) {
+        Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
+        table.reloadData();
+        window->layoutIfNeeded();
+        TableViewCell* warned = table.cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(warned, nullptr);
+        ASSERT_NE(warned->detailTextLabel(), nullptr);
+        EXPECT_EQ(warned->detailTextLabel()->text(), notChecked);
+        EXPECT_EQ(warned->detailTextLabel()->textColor(), EASTestExt::easTestWarningColor());
+        const QRectF label = warned->detailTextLabel()->frame();
+        EXPECT_LE(label.bottom(), warned->contentView()->bounds().height());
+        EXPECT_FALSE(warned->detailTextLabel()->isTruncated());
+        EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->detailTextLabel(), nullptr);
+        EXPECT_EQ(table.cellForRowAtIndexPath({0, 2})->imageView()->image(), EASTestExt::errorImage());
+        saveScreenshot(name);
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+    Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
+    window->setFrame(QRectF(0, 0, 768, 1024));
+    table.reloadData();
+    saveScreenshot(u"diagnostics-report-list-warning-tablet"_qs);
+    Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    window->setFrame(QRectF(0, 0, 375, 667));
+    table.reloadData();
+    window->layoutIfNeeded();
+
+    // The passed row's report says it too.
+    uitest::tap(*table.cellForRowAtIndexPath({0, 0}));
+    EASTestReportDetailViewController* detail = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation_->topViewController());
+        return detail && detail->detailsWebView()->plainText().contains(u"PASSED");
+    }));
+    EXPECT_TRUE(detail->detailsWebView()->plainText().contains(notChecked));
+    saveScreenshot(u"diagnostics-report-warning-detail"_qs);
+    uitest::tap(*detail->backButtonItem()->customView());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return reportNavigation_->topViewController() == report.get(); }));
+}
+
+TEST_F(ReportScreens, AReportShowsEachPieceOfAdviceOnALineOfItsOwn) {
+    // The failed row's report, in the rich-text view: each numbered recommendation on a line of its
+    // own (the view takes "</br>" for nothing and would run them together).
+    EASTestResultManager::ResultMap failed{
+        {fnd::IndexPath{0, 0}, result(u"https://self-signed.example.test"_qs, 10, 16, false)}};
+    auto report = std::make_shared<EASTestDiagnosticReportViewController>(
+        QStringList{u"https://self-signed.example.test"_qs, QString()}, EASTestResultManager::ResultMap{},
+        failed, [] {});
+    reportNavigation_ = std::make_shared<NavigationController>(report);
+    navigation->presentViewController(reportNavigation_, false);
+    window->layoutIfNeeded();
+    TableView& table = *report->reportsTableView();
+    EASTestReportDetailViewController* detail = nullptr;
+    uitest::tap(*table.cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation_->topViewController());
+        return detail && detail->detailsWebView()->plainText().contains(u"Recommendations");
+    }));
+    QStringList lines;
+    for (const QString& line : detail->detailsWebView()->plainText().split(u'\n'))
+        lines << line.simplified();
+    const QStringList advice = EASTestResult::recommendationForProvisionStatus(16);
+    ASSERT_EQ(advice.size(), 3);
+    for (qsizetype i = 0; i < advice.size(); ++i)
+        EXPECT_TRUE(lines.contains(u"%1. %2"_qs.arg(i + 1).arg(advice[i])))
+            << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"Recommendations:"_qs)) << lines.join(u'\n').toStdString();
+    saveScreenshot(u"diagnostics-report-recommendations"_qs);
 }
 
 TEST_F(ReportScreens, SendLogsMailsTheSummaryWithTheLogBundle) {

@@ -1,14 +1,19 @@
 // Server tests of the diagnostics tool against the real ActiveSync server (SOGo on loopback): over
-// http, over https with the accept-all switch off (the untrusted certificate ends the test) and on,
-// from an e-mail address through the autodiscover stand-in, with a wrong password, against a host
-// that does not answer, and with each client identity (the User-Agent and device type the peer
-// logged). Without push registration a good server passes at stage 19.
+// http, over https with the accept-all switch off (the untrusted certificate ends the test, its
+// message saying where a certificate goes to be trusted) and on (the test passes with the warning
+// that the certificate was not checked, in the record and in its report), from an e-mail address
+// through the autodiscover stand-in (passing, and failing with its report in the log bundle), with
+// a wrong password, against a host that does not answer, and with each client identity (the
+// User-Agent and device type the peer logged). Without push registration a good server passes at
+// stage 19.
+#include "../reports/ReportTools.h"
 #include "AutodiscoverPeers.h"
 #include "DiagnosticsTestSupport.h"
 #include "SogoPeer.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "diagnostics/engine/TestMailServices.h"
+#include "diagnostics/reports/EASTestResultManager.h"
 #include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/Bundle.h"
@@ -89,20 +94,92 @@ TEST_F(DiagnosticsSogo, AGoodServerOverHttpPassesAtStage19) {
 }
 
 TEST_F(DiagnosticsSogo, HttpsWithTheAcceptAllSwitchOffAndOn) {
+    const fnd::IndexPath first{0, 0};
+    const QString notChecked = u"The server's certificate was not checked: Accept all certificates is on."_s;
     manager->setAcceptAllCertificates(false);
     const auto refused = runTest(httpsAddress(), true, 120);
     ASSERT_TRUE(refused->result);
     EXPECT_FALSE(refused->result->isTestSuccessful());
     EXPECT_EQ(refused->result->provisionStatus, 16u);
-    EXPECT_EQ(refused->result->errorDescription(),
-              u"Provisioning failed due to an untrusted SSL certificate."_s);
+    // The message as it stands, then where the server's own certificate goes to be trusted.
+    const QString message = refused->result->errorDescription();
+    EXPECT_TRUE(message.startsWith(u"Provisioning failed due to an untrusted SSL certificate. "_s))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(u"/usr/local/share/ca-certificates/"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"docs/CERTIFICATES.md"_s));
     EXPECT_TRUE(refused->result->isErrorInActiveSyncConfiguration());
     EXPECT_EQ(refused->result->recommendations().first(),
               u"Ensure that certificate is issued by a trusted CA."_s);
+    EXPECT_EQ(refused->result->appWarnings & EASTestWarningCertificateNotChecked, 0u);
+    const QStringList refusedRows = report_tools::rowTexts(report_tools::outline(
+        EASTestResultManager({httpsAddress(), QString()}, {}, {{first, refused->result}})
+            .diagnosticReportForIndexPath(first)));
+    EXPECT_TRUE(refusedRows.contains(u"Reported error|"_s + message))
+        << refusedRows.join(u'\n').toStdString();
+    EXPECT_FALSE(refusedRows.join(u'\n').contains(notChecked));
 
+    // Accepted: the test passes, and the record and its report say that nothing was checked.
     manager->setAcceptAllCertificates(true);
     const auto accepted = runTest(httpsAddress(), true, 120);
     expectPassedWithoutPush(*accepted);
+    EXPECT_NE(manager->appWarnings() & EASTestWarningCertificateNotChecked, 0u);
+    EXPECT_NE(accepted->result->appWarnings & EASTestWarningCertificateNotChecked, 0u);
+    EXPECT_TRUE(accepted->result->warnings().contains(notChecked));
+    const QJsonObject report = report_tools::outline(
+        EASTestResultManager({httpsAddress(), QString()}, {{first, accepted->result}}, {})
+            .diagnosticReportForIndexPath(first));
+    report_tools::expectBalanced(report);
+    const QStringList rows = report_tools::rowTexts(report);
+    EXPECT_TRUE(rows.contains(u"Test Result|PASSED"_s));
+    EXPECT_TRUE(rows.contains(u"Warning|"_s + notChecked)) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(report.value(u"text"_s).toString().contains(
+        u"To have the certificate checked, turn Accept all certificates off"_s));
+
+    // Over http there is no certificate to check: the switch adds no warning.
+    const auto plain = runTest(httpAddress(), true, 120);
+    expectPassedWithoutPush(*plain);
+    EXPECT_EQ(plain->result->appWarnings & EASTestWarningCertificateNotChecked, 0u);
+}
+
+TEST_F(DiagnosticsSogo, AFailedAutodiscoveryShowsItsStepsAsMarkupInTheLogBundle) {
+    // SOGo answers no autodiscover: the scripted stand-in refuses every request with 401, and the
+    // test ends at the autodiscovery. Its steps file in the bundle shows the address in bold, not
+    // the tags as text.
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.reset();
+    stub.install({sogo::kCertificatePath});
+    autodiscoverpeers::Dnsmasq::shared().install();
+    autodiscoverpeers::StubReply refusal;
+    refusal.status = 401;
+    refusal.sticky = true;
+    stub.enqueue(refusal);
+
+    const auto outcome = runTest(sogo::kAddress, true, 120);
+    ASSERT_TRUE(outcome->result);
+    EXPECT_FALSE(outcome->result->isTestSuccessful());
+    EXPECT_TRUE(outcome->result->isErrorInAutoDiscovery());
+    ASSERT_FALSE(outcome->result->autoDiscoverSteps.isEmpty());
+
+    const fnd::IndexPath first{0, 0};
+    const EASTestResultManager reports({sogo::kAddress, QString()}, {}, {{first, outcome->result}});
+    const std::optional<QByteArray> zip = reports.attachmentData();
+    ASSERT_TRUE(zip);
+    const QString file = report_tools::zipListing(*zip)
+                             .value(u"html"_s)
+                             .toObject()
+                             .value(u"FailureReports/Server1_autodiscovery.html"_s)
+                             .toString();
+    ASSERT_FALSE(file.isEmpty());
+    const QJsonObject parsed = report_tools::outline(file);
+    report_tools::expectBalanced(parsed, {u"table"_s, u"tr"_s, u"td"_s, u"b"_s, u"font"_s});
+    EXPECT_TRUE(report_tools::boldTexts(parsed).contains(sogo::kAddress))
+        << report_tools::boldTexts(parsed).join(u'\n').toStdString();
+    EXPECT_TRUE(report_tools::rowTexts(parsed).contains(
+        u"1|Beginning Autodiscovery on entered Email Address "_s + sogo::kAddress))
+        << report_tools::rowTexts(parsed).join(u'\n').toStdString();
+    const QString text = parsed.value(u"text"_s).toString();
+    EXPECT_FALSE(text.contains(u"<b>"_s) || text.contains(u"&lt;"_s) || text.contains(u"&amp;"_s))
+        << text.toStdString();
 }
 
 TEST_F(DiagnosticsSogo, FromAnEmailAddressThroughTheAutodiscoverStandIn) {

@@ -1,7 +1,9 @@
 // The diagnostics tool run as a user runs it, against the real ActiveSync server (SOGo on loopback):
 // the application's start-up builds the window, QTest key events type the server address and the
 // credentials into the main screen, a real click taps "Diagnose" (found by its object name), the
-// test runs through the engine and the report screen appears with the server passed. With push on,
+// test runs through the engine and the report screen appears with the server passed. Over https with
+// "Accept all certificates" tapped on, the self-signed server passes and its report row and report
+// say that the certificate was not checked. With push on,
 // the overlay shows the push steps (screenshot at the listener registration) and the report the push
 // checks, passed or failed at the EWS subscription; a real tap opens the row's report.
 #include "../screens/DiagnosticsScreen.h"
@@ -19,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "push/PushDiagnostics.h"
 #include "ui/toolkit/SettingsCells.h"
@@ -68,9 +71,15 @@ protected:
         return image;
     }
 
-    // Launches the tool, types the server's address and the credentials with key events and clicks
-    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
-    void launchTypeAndDiagnose(const QString& screenshot) {
+    static QString httpAddress() {
+        return u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+    }
+
+    // Launches the tool, types the server's address and the credentials with key events, taps
+    // "Accept all certificates" on when asked and clicks "Diagnose"; `screenshot` names the picture
+    // of the filled-in screen.
+    void launchTypeAndDiagnose(const QString& screenshot, const QString& address = httpAddress(),
+                               bool acceptAll = false) {
         delegate = std::make_shared<AppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
@@ -78,8 +87,6 @@ protected:
         screen = delegate->testViewController();
         window->layoutIfNeeded();
 
-        const QString address =
-            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
         ui::TextField* input = screen->serverTextFieldAtRow(0);
         ASSERT_NE(input, nullptr);
         typeInto(*input, address);
@@ -97,6 +104,11 @@ protected:
         // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
         // shows the failed probe, and the run tests it all the same.
         EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
+        if (acceptAll) {
+            window->layoutIfNeeded();
+            uitest::tap(screen->acceptAllCertificateSwitch());
+            ASSERT_TRUE(screen->acceptAllCertificateSwitch().isOn());
+        }
         saveScreenshot(screenshot);
 
         window->layoutIfNeeded();
@@ -141,6 +153,37 @@ TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
     EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
     EXPECT_TRUE(screen->serverTestsFailed().empty());
     saveScreenshot(u"diagnostics-user-report"_s);
+}
+
+TEST_F(ToolAsAUser, ASelfSignedServerPassesWithAcceptAllAndSaysItWasNotChecked) {
+    const QString address =
+        u"https://127.0.0.1:"_s + QString::number(sogo::kHttpsPort) + u"/Microsoft-Server-ActiveSync"_s;
+    const QString notChecked = u"The server's certificate was not checked: Accept all certificates is on."_s;
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-user-accept-all-typed"_s, address, true));
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_TRUE(screen->serverTestsFailed().empty());
+    EXPECT_NE(passed.begin()->second->appWarnings & EASTestWarningCertificateNotChecked, 0u);
+
+    // The row says it under the address; its report says it too.
+    auto* list = dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation->topViewController());
+    ASSERT_NE(list, nullptr);
+    delegate->window()->layoutIfNeeded();
+    ui::TableViewCell* row = list->reportsTableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->detailTextLabel(), nullptr);
+    EXPECT_EQ(row->detailTextLabel()->text(), notChecked);
+    saveScreenshot(u"diagnostics-user-accept-all-report"_s);
+    uitest::tap(*row);
+    EASTestReportDetailViewController* detail = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation->topViewController());
+        return detail && detail->detailsWebView()->plainText().contains(u"PASSED"_s);
+    }));
+    EXPECT_TRUE(detail->detailsWebView()->plainText().contains(notChecked));
+    saveScreenshot(u"diagnostics-user-accept-all-report-detail"_s);
 }
 
 // With push on (the fake management library, each case in a process of its own): the listener and
