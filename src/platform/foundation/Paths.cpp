@@ -64,6 +64,12 @@ Status Paths::checkDataRoot() {
     return Status::success();
 }
 
+void Paths::makeFoldersPrivate() {
+    for (const QString& folder :
+         {dataRoot(), documentsDirectory(), libraryDirectory(), cachesDirectory(), temporaryDirectory()})
+        (void)FileManager::makePrivate(folder);
+}
+
 QString Paths::documentsDirectory() {
     return ensureDirectory(join(dataRoot(), QStringLiteral("Documents")));
 }
