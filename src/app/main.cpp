@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +129,10 @@ void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceC
 } // namespace
 
 int main(int argc, char** argv) {
+    // The application keeps mail and accounts: whatever it or a library under it (SQLite, minizip,
+    // Qt) makes is owner-only. The layers that write the files make them private themselves; this is
+    // the backstop for any other. Programs it starts inherit it.
+    ::umask(077);
     fnd::ProcessHeap::configureForApplication();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
@@ -142,6 +147,8 @@ int main(int argc, char** argv) {
                      qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
         return kExitUnusableDataRoot;
     }
+    // Folders an earlier version left open to others are mended.
+    fnd::Paths::makeFoldersPrivate();
 
     // A crash from here on leaves a record that the crash reporter turns into a report at the next
     // start.
