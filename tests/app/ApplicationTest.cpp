@@ -140,4 +140,21 @@ TEST(Application, EverythingItKeepsIsOwnerOnly) {
     EXPECT_EQ(testsupport::permissionsOf(home.dataRoot()), 0700);
 }
 
+// Without a display and with no platform chosen, Qt would abort while making the application object:
+// it says in one line what it needs and ends with its own status, before writing anything.
+TEST(Application, WithoutADisplaySaysWhatItNeedsAndEndsWithItsStatus) {
+    const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
+    const auto run = testsupport::runProgram(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
+        {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
+    const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
+    EXPECT_TRUE(lines.first().contains(u"needs a display"_s)) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(u"QT_QPA_PLATFORM=offscreen"_s)) << lines.first().toStdString();
+    EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root));
+}
+
 } // namespace application_test
