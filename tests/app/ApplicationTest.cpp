@@ -110,16 +110,18 @@ private:
     QTemporaryDir home_;
 };
 
-// Its data is the user's mail and accounts: what it writes at start and through a run (the store,
-// the logs, the settings) is owner-only, files 0600 and folders 0700, whatever the umask; log folders
-// an earlier version left at 0755 are mended when it opens them.
+// Its data is the user's mail and accounts: what it writes from its start to its end (the logs, the
+// settings, the crash record) is owner-only, files 0600 and folders 0700, whatever the umask; folders
+// an earlier version left at 0755 are mended.
 TEST(Application, EverythingItKeepsIsOwnerOnly) {
     const testsupport::ScopedUmask umask(022);
     const TemporaryHome home;
-    const QString logs = fnd::Paths::join(home.dataRoot(), u"Documents/TovrinLogs/Diagnostics"_s);
-    ASSERT_TRUE(QDir().mkpath(logs));
-    for (const QString& folder : {QFileInfo(logs).path(), logs})
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    // Folders as an earlier version left them: the data root, the logs and the settings at 0755.
+    ASSERT_TRUE(QDir().mkpath(fnd::Paths::join(home.dataRoot(), u"Documents/TovrinLogs/Diagnostics"_s)));
+    for (const QString& folder :
+         {u""_s, u"Documents"_s, u"Documents/TovrinLogs"_s, u"Documents/TovrinLogs/Diagnostics"_s,
+          u"Library"_s, u"Library/Preferences"_s})
+        ASSERT_EQ(::chmod(QFile::encodeName(fnd::Paths::join(home.dataRoot(), folder)).constData(), 0755), 0);
 
     testsupport::PeerProcess app(u"vesquor"_s, {QStringLiteral(VESQUOR_APPLICATION_PATH)},
                                  QDir(testsupport::dataRoot()).filePath(u"app-output.log"_s),

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -68,6 +69,11 @@ void Paths::makeFoldersPrivate() {
     for (const QString& folder :
          {dataRoot(), documentsDirectory(), libraryDirectory(), cachesDirectory(), temporaryDirectory()})
         (void)FileManager::makePrivate(folder);
+    // Every folder below, never through a link (a 0700 folder keeps what it holds from others).
+    QDirIterator below(dataRoot(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        (void)FileManager::makePrivate(below.next());
 }
 
 QString Paths::documentsDirectory() {
