@@ -66,11 +66,10 @@ Status Paths::checkDataRoot() {
 }
 
 void Paths::makeFoldersPrivate() {
-    for (const QString& folder :
-         {dataRoot(), documentsDirectory(), libraryDirectory(), cachesDirectory(), temporaryDirectory()})
-        (void)FileManager::makePrivate(folder);
-    // Every folder below, never through a link (a 0700 folder keeps what it holds from others).
-    QDirIterator below(dataRoot(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+    const QString root = dataRoot();
+    (void)FileManager::makePrivate(root);
+    // Folders only, never through a link: a 0700 folder keeps what it holds from others.
+    QDirIterator below(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                        QDirIterator::Subdirectories);
     while (below.hasNext())
         (void)FileManager::makePrivate(below.next());

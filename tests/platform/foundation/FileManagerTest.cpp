@@ -485,6 +485,33 @@ TEST(Paths, DataRootComesFromTheEnvironmentAndFoldersAreMadeOwnerOnly) {
     EXPECT_TRUE(QFileInfo(Paths::join(base, u"home/.local/share/Vesquor"_s)).isDir());
 }
 
+// At start every folder of the data root is made owner-only; files are left to the code that writes
+// them, and a link to a folder outside is not followed.
+TEST(Paths, MakeFoldersPrivateMendsEveryFolderOfTheDataRoot) {
+    ScopedEnvironment environment({"VESQUOR_DATA_ROOT"});
+    QTemporaryDir scratch(Paths::join(testsupport::dataRoot(), u"private-XXXXXX"_s));
+    const QString root = Paths::join(scratch.path(), u"root"_s);
+    const QString outside = Paths::join(scratch.path(), u"outside"_s);
+    ASSERT_TRUE(QDir().mkpath(Paths::join(root, u"Documents/TovrinLogs/Diagnostics"_s)));
+    ASSERT_TRUE(QDir().mkpath(Paths::join(root, u".hidden"_s)));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(FileManager::writeData(Paths::join(root, u"Documents/kept.txt"_s), "kept"));
+    makeSymlink(outside, Paths::join(root, u"Documents/link"_s));
+    const QStringList folders = {u""_s, u"Documents"_s, u"Documents/TovrinLogs"_s,
+                                 u"Documents/TovrinLogs/Diagnostics"_s, u".hidden"_s};
+    for (const QString& folder : folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(Paths::join(root, folder)).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Paths::join(root, u"Documents/kept.txt"_s)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+
+    qputenv("VESQUOR_DATA_ROOT", QFile::encodeName(root));
+    Paths::makeFoldersPrivate();
+    for (const QString& folder : folders)
+        EXPECT_EQ(modeOf(Paths::join(root, folder)), 0700u) << folder.toStdString();
+    EXPECT_EQ(modeOf(Paths::join(root, u"Documents/kept.txt"_s)), 0644u);
+    EXPECT_EQ(modeOf(outside), 0755u);
+}
+
 TEST(Paths, JoinPutsExactlyOneSeparator) {
     struct Case {
         QString directory, name, joined;
