@@ -22,7 +22,9 @@
 #include <QtWidgets/QApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -45,8 +47,24 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace {
+// No display to show the window on, and no platform chosen (sysexits' "service unavailable").
+constexpr int kExitNoDisplay = 69;
 // The data folder cannot hold the application's files (sysexits' "cannot create").
 constexpr int kExitUnusableDataRoot = 73;
+
+// Whether Qt will find a display. Without one it ends the process with an abort while making the
+// application object, so this is asked first: a platform chosen by the user (QT_QPA_PLATFORM, or the
+// "-platform" argument) is taken as is; otherwise Qt picks X11, which needs DISPLAY, or Wayland, which
+// needs WAYLAND_DISPLAY.
+bool displayAvailable(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 // A request to end (SIGTERM, SIGINT) reaches the main loop through a socket pair, so that the
 // application ends as if its window were closed: the log is flushed and the exit code is 0.
@@ -128,6 +146,16 @@ void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceC
 } // namespace
 
 int main(int argc, char** argv) {
+    // The application keeps mail and accounts: whatever it or a library under it (SQLite, minizip,
+    // Qt) makes is owner-only. The layers that write the files make them private themselves; this is
+    // the backstop for any other. Programs it starts inherit it.
+    ::umask(077);
+    if (!displayAvailable(argc, argv)) {
+        std::fprintf(stderr, "Vesquor cannot start: it needs a display. Set DISPLAY or WAYLAND_DISPLAY, "
+                             "or choose a platform with QT_QPA_PLATFORM (for example "
+                             "QT_QPA_PLATFORM=offscreen), or run it under a virtual display (xvfb-run).\n");
+        return kExitNoDisplay;
+    }
     fnd::ProcessHeap::configureForApplication();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
@@ -142,6 +170,8 @@ int main(int argc, char** argv) {
                      qPrintable(fnd::Paths::dataRoot()), qPrintable(usable.error().localizedDescription()));
         return kExitUnusableDataRoot;
     }
+    // Folders an earlier version left open to others are mended.
+    fnd::Paths::makeFoldersPrivate();
 
     // A crash from here on leaves a record that the crash reporter turns into a report at the next
     // start.

@@ -59,6 +59,9 @@ TvnLogFileManager::TvnLogFileManager(const QString& loggerName, qint64 loggerTyp
     , loggerType_(loggerType)
     , appName_(appName)
     , clock_(clock ? std::move(clock) : Clock(&fnd::Date::now)) {
+    // The logs folder holding this logger's folder is owner-only too: mended when an earlier version
+    // left it open to others (the logger's own folder is mended when it is opened).
+    (void)fnd::FileManager::makePrivate(QFileInfo(logsDirectoryPath_).path());
     logfw::consoleLog(
         fnd::format(u"TVNLogger : Initialising TvnLogFileManager %@ with properties loggerName = %@ , "
                     u"loggerDirectoryPath = %@, loggerType = %d, appName = %@",

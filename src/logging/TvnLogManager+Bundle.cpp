@@ -159,8 +159,11 @@ std::optional<QString> TvnLogManager::logsDirectoryAtDirectoryPath(const QString
                                                                    bool createIfDoesNotExist) {
     const QString path = fnd::Paths::join(baseFolder(folder), kTvnLogsFolderName);
     bool isDirectory = false;
-    if (fnd::FileManager::fileExists(path, &isDirectory) && isDirectory)
+    if (fnd::FileManager::fileExists(path, &isDirectory) && isDirectory) {
+        // Owner-only, mended when an earlier version left it open to others.
+        (void)fnd::FileManager::makePrivate(path);
         return path;
+    }
     if (!createIfDoesNotExist)
         return std::nullopt;
     if (auto made = fnd::FileManager::createDirectory(path, true); !made) {

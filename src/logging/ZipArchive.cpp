@@ -9,7 +9,6 @@
 #include <QtCore/QFile>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 #include <zip.h>
@@ -50,7 +49,7 @@ fnd::Result<std::unique_ptr<ZipArchive>> ZipArchive::createAtPath(const QString&
     zipFile handle = zipOpen64(native.constData(), APPEND_STATUS_CREATE);
     if (!handle)
         return zipError(1, QStringLiteral("Cannot create the zip file."), path);
-    ::chmod(native.constData(), 0600);
+    (void)fnd::FileManager::makePrivate(path);
     return std::unique_ptr<ZipArchive>(new ZipArchive(handle, path));
 }
 

@@ -78,6 +78,8 @@ QString createMailAttachmentWithBaseName(const QString& baseName, const QString&
                 moved.error().description());
         return {};
     }
+    // A file moved in keeps its mode: made owner-only like every attachment written here.
+    (void)fnd::FileManager::makePrivate(path);
     if (protection) {
         const auto protectedFile = fnd::FileManager::setProtection(path, *protection);
         if (!protectedFile) {

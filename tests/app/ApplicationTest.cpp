@@ -1,11 +1,17 @@
 // The application binary as a user starts it.
+#include "FileModes.h"
 #include "PeerProcess.h"
 #include "TestSupport.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -80,6 +86,77 @@ TEST(Application, RefusesADataFolderItCannotUse) {
         EXPECT_TRUE(errors.contains(c.reason) || errors.contains(u"Read-only"_s)) << errors.toStdString();
         EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
     }
+}
+
+// A home of its own, nothing of the test's environment saying where its data goes: the application
+// makes its data folder there (.local/share/Vesquor). The client-certificate probe points at a loopback
+// port that refuses it.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        const QString preferences = fnd::Paths::join(dataRoot(), u"Library/Preferences"_s);
+        EXPECT_TRUE(fnd::FileManager::createDirectory(preferences));
+        EXPECT_TRUE(fnd::PropertyList::writeToFile(
+            QVariantMap{{u"VesquorClientCertProbeAddress"_s, u"127.0.0.1:9"_s}},
+            fnd::Paths::join(preferences, u"com.tovrin.vesquor.plist"_s)));
+    }
+    QString dataRoot() const { return fnd::Paths::join(home_.path(), u".local/share/Vesquor"_s); }
+    QStringList environment() const {
+        return {u"HOME="_s + home_.path(), u"VESQUOR_DATA_ROOT"_s, u"XDG_DATA_HOME"_s,
+                u"QT_QPA_PLATFORM=offscreen"_s};
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+// Its data is the user's mail and accounts: what it writes from its start to its end (the logs, the
+// settings, the crash record) is owner-only, files 0600 and folders 0700, whatever the umask; folders
+// an earlier version left at 0755 are mended.
+TEST(Application, EverythingItKeepsIsOwnerOnly) {
+    const testsupport::ScopedUmask umask(022);
+    const TemporaryHome home;
+    // Folders as an earlier version left them: the data root, the logs and the settings at 0755.
+    ASSERT_TRUE(QDir().mkpath(fnd::Paths::join(home.dataRoot(), u"Documents/TovrinLogs/Diagnostics"_s)));
+    for (const QString& folder :
+         {u""_s, u"Documents"_s, u"Documents/TovrinLogs"_s, u"Documents/TovrinLogs/Diagnostics"_s,
+          u"Library"_s, u"Library/Preferences"_s})
+        ASSERT_EQ(::chmod(QFile::encodeName(fnd::Paths::join(home.dataRoot(), folder)).constData(), 0755), 0);
+
+    testsupport::PeerProcess app(u"vesquor"_s, {QStringLiteral(VESQUOR_APPLICATION_PATH)},
+                                 QDir(testsupport::dataRoot()).filePath(u"app-output.log"_s),
+                                 testsupport::PeerProcess::Mode::Child, home.environment());
+    const QString documents = fnd::Paths::join(home.dataRoot(), u"Documents"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return logsContain(documents, u"Diagnostics window shown"_s) || !app.running(); }, 60));
+    ASSERT_TRUE(app.running()) << "it ended by itself";
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_EQ(app.waitForExit(30), 0);
+
+    const auto items = testsupport::itemModesBelow(home.dataRoot());
+    QStringList table;
+    for (const auto& item : items)
+        table << QStringLiteral("%1 %2").arg(item.path).arg(item.permissions, 4, 8, QLatin1Char('0'));
+    EXPECT_GT(items.size(), 5u) << table.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::itemsNotPrivate(items), QStringList()) << table.join(u'\n').toStdString();
+    EXPECT_EQ(testsupport::permissionsOf(home.dataRoot()), 0700);
+}
+
+// Without a display and with no platform chosen, Qt would abort while making the application object:
+// it says in one line what it needs and ends with its own status, before writing anything.
+TEST(Application, WithoutADisplaySaysWhatItNeedsAndEndsWithItsStatus) {
+    const QString root = QDir(testsupport::dataRoot()).filePath(u"no-display"_s);
+    const auto run = testsupport::runProgram(
+        {QStringLiteral(VESQUOR_APPLICATION_PATH)}, 60,
+        {u"VESQUOR_DATA_ROOT="_s + root, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 69); // -1 when a signal (an abort) ended it
+    const QStringList lines = QString::fromLocal8Bit(run->errors).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << run->errors.toStdString();
+    EXPECT_TRUE(lines.first().contains(u"needs a display"_s)) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(u"QT_QPA_PLATFORM=offscreen"_s)) << lines.first().toStdString();
+    EXPECT_TRUE(run->output.isEmpty()) << run->output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root));
 }
 
 } // namespace application_test

@@ -1,4 +1,5 @@
 // The support information, the application-information file and the zipped log bundle.
+#include "FileModes.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "logging/TvnLog.h"
@@ -136,6 +137,54 @@ TEST(LogBundle, ZipHoldsEveryPlainFileOfTheLogFolderAndReadsBack) {
     const QStringList leftovers = QDir(fnd::Paths::documentsDirectory())
                                       .entryList(QStringList{QStringLiteral("TovrinLogs.*")}, QDir::Dirs);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+}
+
+// The logs name the user's servers and accounts: the log folders, the log files, the support files
+// and the zipped bundle are owner-only, whatever the umask.
+TEST(LogBundle, TheLogFoldersFilesAndBundleAreOwnerOnly) {
+    const testsupport::ScopedUmask umask(022);
+    TVN_LOG(TVNLOG_INFO, u"a line for the bundle");
+    TVNLOG_flush();
+    fnd::Error error;
+    ASSERT_TRUE(TvnLogManager::writeConfigInfoToSupportBundle(QStringLiteral("a"),
+                                                              QStringLiteral("TvnLog_cfg.txt"), &error));
+    ASSERT_TRUE(TVNLOG_compressLogs());
+
+    const auto items = testsupport::itemModesBelow(fnd::Paths::documentsDirectory());
+    QStringList paths;
+    for (const auto& item : items)
+        paths << item.path;
+    for (const QString& expected :
+         {QStringLiteral("TovrinLogs"), QStringLiteral("TovrinLogs/Diagnostics"),
+          QStringLiteral("TovrinLogs/TvnLog_cfg.txt"), QStringLiteral("TovrinLogs.zip")})
+        EXPECT_TRUE(paths.contains(expected)) << expected.toStdString();
+    EXPECT_EQ(QDir(*TvnLogManager::diagnosticsLogsDirectory()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(testsupport::itemsNotPrivate(items), QStringList()) << paths.join(u' ').toStdString();
+}
+
+// Log folders and a log file an earlier version left open to others are made owner-only when the
+// logger opens them; the file goes on with its lines.
+TEST(LogBundle, LogFoldersAndFilesLeftOpenToOthersAreMendedWhenOpened) {
+    const testsupport::ScopedUmask umask(022);
+    const QString root = fnd::Paths::documentsDirectory() + QStringLiteral("/TovrinLogs");
+    const QString folder = root + QStringLiteral("/Diagnostics");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString earlier = folder + QStringLiteral("/TvnLog_Vesquor_2026-01-01-00-00-00+0000.csv");
+    ASSERT_TRUE(fnd::FileManager::writeData(earlier, "header\nan earlier line\n", fnd::FileProtection::None));
+    for (const auto& [path, mode] :
+         {std::pair{root, 0755}, std::pair{folder, 0755}, std::pair{earlier, 0644}})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+
+    TVN_LOG(TVNLOG_INFO, u"a line after the mending");
+    TVNLOG_flush();
+
+    EXPECT_EQ(testsupport::permissionsOf(root), 0700);
+    EXPECT_EQ(testsupport::permissionsOf(folder), 0700);
+    EXPECT_EQ(testsupport::permissionsOf(earlier), 0600);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    const QString text = QString::fromUtf8(fnd::FileManager::readData(earlier).valueOr(QByteArray()));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("header\nan earlier line\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a line after the mending"))) << text.toStdString();
 }
 
 TEST(LogBundle, NoLogFolderAndNoSupportInformationGivesNothing) {

@@ -1,6 +1,7 @@
 // The store stack: lazy building, refused stores, worker contexts and the merge of their saves into
 // the main context, on real store files.
 #include "../management/ManagementTestSupport.h"
+#include "FileModes.h"
 #include "StoreTestSupport.h"
 #include "mail/MessageItem.h"
 #include "mail/MessageItemSearchResult.h"
@@ -16,6 +17,7 @@
 namespace store_stack_tests {
 
 using namespace localstoretest;
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -32,6 +34,50 @@ void runOnWorkerThread(const std::function<void()>& work) {
 }
 
 } // namespace
+
+// The store holds mail and accounts: the store file and the side files SQLite writes beside it are
+// owner-only from the start.
+TEST_F(LocalStoreTest, TheStoreFileAndItsSideFilesAreOwnerOnly) {
+    const testsupport::ScopedUmask umask(022);
+    ASSERT_TRUE(makeAccount(mainContext()));
+    ASSERT_TRUE(mainContext()->save());
+    const QString wal = storePath() + u"-wal"_s;
+    const QString shm = storePath() + u"-shm"_s;
+    for (const QString& path : {storePath(), wal, shm}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(testsupport::permissionsOf(path), 0600);
+    }
+}
+
+// A store an earlier version left readable by others (a 0644 file with the last saves still in its
+// WAL, as after a crash) is made owner-only when the store is opened, and keeps what it holds.
+TEST_F(LocalStoreTest, AStoreLeftReadableByOthersIsMendedOnOpenAndKeepsItsRows) {
+    const testsupport::ScopedUmask umask(022);
+    const auto saved = makeAccount(mainContext());
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(mainContext()->save());
+    const QString accountId = saved->accountId();
+    // A copy of the open store, WAL included, as an earlier version left it.
+    QTemporaryDir earlier;
+    ASSERT_TRUE(earlier.isValid());
+    const QString copied = QDir(earlier.path()).filePath(u"Brastel.sqlite"_s);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        ASSERT_TRUE(QFile::copy(storePath() + suffix, copied + suffix));
+        ASSERT_EQ(::chmod(QFile::encodeName(copied + suffix).constData(), 0644), 0);
+    }
+    ASSERT_GT(QFileInfo(copied + u"-wal"_s).size(), 0);
+
+    const auto reopened = std::make_shared<StoreStack>(earlier.path());
+    const auto context = reopened->managedObjectContext();
+    ASSERT_TRUE(context);
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->accountId(), accountId);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        SCOPED_TRACE(QString(copied + suffix).toStdString());
+        EXPECT_EQ(testsupport::permissionsOf(copied + suffix), 0600);
+    }
+}
 
 TEST_F(LocalStoreTest, CreateContextBuildsTheCoordinatorOnFirstUse) {
     EXPECT_FALSE(stack_->havePersistentStoreCoordinator());

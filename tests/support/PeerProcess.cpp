@@ -72,20 +72,25 @@ QString logTail(const QString& path) {
     return text.isEmpty() ? QStringLiteral("(it printed nothing)") : text;
 }
 
-// This process's environment with `extra` ("NAME=value") set, replacing what it had of those names.
+// This process's environment with `extra` ("NAME=value") set, replacing what it had of those names;
+// an entry without "=" ("NAME") removes that name.
 std::vector<QByteArray> environmentWith(const QStringList& extra) {
     std::vector<QByteArray> result;
     for (char** entry = environ; *entry; ++entry) {
         const QByteArray variable(*entry);
         const QByteArray name = variable.left(variable.indexOf('=') + 1); // with its "="
-        const bool replaced = !name.isEmpty() &&
-                              std::any_of(extra.begin(), extra.end(),
-                                          [&](const QString& e) { return e.toLocal8Bit().startsWith(name); });
+        const bool replaced =
+            !name.isEmpty() && std::any_of(extra.begin(), extra.end(), [&](const QString& e) {
+                const QByteArray bytes = e.toLocal8Bit();
+                return bytes.startsWith(name) || bytes + '=' == name;
+            });
         if (!replaced)
             result.push_back(variable);
     }
-    for (const QString& entry : extra)
-        result.push_back(entry.toLocal8Bit());
+    for (const QString& entry : extra) {
+        if (entry.contains(u'='))
+            result.push_back(entry.toLocal8Bit());
+    }
     return result;
 }
 

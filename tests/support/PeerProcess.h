@@ -42,8 +42,9 @@ struct ProgramResult {
 
 // Runs `arguments` (the program is looked up on PATH) to its end with posix_spawn, never fork (a
 // fork of a many-threaded process is what thread checkers cannot follow), with `environment`
-// ("NAME=value") set in this process's (replacing what it has of those names). Nothing when it cannot start
-// or is still running after loadScaledTimeout(seconds) (it is killed then).
+// ("NAME=value") set in this process's (replacing what it has of those names; "NAME" alone removes
+// it). Nothing when it cannot start or is still running after loadScaledTimeout(seconds) (it is killed
+// then).
 std::optional<ProgramResult> runProgram(const QStringList& arguments, double seconds = 60,
                                         const QStringList& environment = {});
 
@@ -59,8 +60,8 @@ public:
     };
 
     // Starts `arguments` (the program is looked up on PATH) with its standard output and error
-    // appended to `logPath`, and `environment` ("NAME=value") set in this process's; a Child's
-    // standard input is a pipe this object holds open. With an empty `logPath` a Child's standard
+    // appended to `logPath`, and `environment` ("NAME=value", or "NAME" to remove it) set in this process's;
+    // a Child's standard input is a pipe this object holds open. With an empty `logPath` a Child's standard
     // output is a pipe read by readLine() and its standard error is this process's. Throws
     // PeerError when the program cannot be started.
     PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode = Mode::Child,

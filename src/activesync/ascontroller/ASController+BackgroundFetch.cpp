@@ -6,6 +6,7 @@
 #include "logging/TvnLogFileManager.h"
 #include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -36,7 +37,7 @@ QString ASController::backgroundFetchLogFilePath() {
 
 std::shared_ptr<QFile> ASController::createOrOpenBackgroundFetchLogFile() {
     const QString path = backgroundFetchLogFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    (void)fnd::FileManager::createDirectory(QFileInfo(path).absolutePath());
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
         TVN_LOG(TVNLOG_ERROR,
@@ -46,7 +47,7 @@ std::shared_ptr<QFile> ASController::createOrOpenBackgroundFetchLogFile() {
                 file->errorString());
         return nullptr;
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    (void)fnd::FileManager::makePrivate(path);
     DataProtectionManager::assertValidDataProtectionOnFileWithPath(path, FileCategoryBackgroundSyncLogFile);
     if (file->size() > kBackgroundFetchLogLimit) {
         TVN_LOG(TVNLOG_INFO, u"Reopening background fetch log file for write instead of append");

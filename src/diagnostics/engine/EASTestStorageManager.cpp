@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/Keychain.h"
@@ -50,7 +51,7 @@ void EASTestStorageManager::writeArrayForKey(const QStringList& list, const QStr
         dictionary.insert(key, u"nil"_s);
     else
         dictionary.insert(key, list);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    (void)fnd::FileManager::createDirectory(QFileInfo(path).absolutePath());
     const auto written = fnd::PropertyList::writeToFile(dictionary, path);
     if (!written.ok())
         TVN_LOG(TVNLOG_ERROR, u"Writing the diagnostics settings file failed: %@", written.error());

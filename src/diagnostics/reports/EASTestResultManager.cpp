@@ -7,6 +7,7 @@
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "management/bridge/ZulManager.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "util/StringUtils.h"
 
@@ -566,18 +567,17 @@ bool EASTestResultManager::addtoLogsHtmlReport(const QString& text, const QStrin
     QString folder = *logs;
     if (!subDirectory.isEmpty()) {
         folder = QDir(*logs).filePath(subDirectory);
-        if (!QDir().mkpath(folder)) {
+        if (!fnd::FileManager::createDirectory(folder)) {
             TVN_LOG(2, u"Directory %@ creating failed", folder);
             return false;
         }
     }
-    QFile file(QDir(folder).filePath(fileName));
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    // Reports name the user's servers and accounts: owner-only, like the logs beside them.
+    if (!fnd::FileManager::writeData(QDir(folder).filePath(fileName), text.toUtf8(),
+                                     fnd::FileProtection::None)) {
         TVN_LOG(2, u"Report %@ not written to the Logs Folder", fileName);
         return false;
     }
-    file.close();
     if (subDirectory.isEmpty())
         TVN_LOG(5, u"Successfully Added %@ to Logs Folder", fileName);
     else

@@ -1,5 +1,7 @@
 #include "logging/framework/LogFramework.h"
 
+#include "platform/foundation/FileManager.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <algorithm>
@@ -290,7 +292,12 @@ LogFileManager::LogFileManager(QString logsDirectory)
     : logsDirectory_(std::move(logsDirectory)) {}
 
 QString LogFileManager::logsDirectory() const {
-    if (!QDir(logsDirectory_).exists() && !QDir().mkpath(logsDirectory_))
+    // Owner-only, like every folder of the application's data: made 0700, or mended when an earlier
+    // version left it open to others.
+    bool isDirectory = false;
+    if (fnd::FileManager::fileExists(logsDirectory_, &isDirectory) && isDirectory)
+        (void)fnd::FileManager::makePrivate(logsDirectory_);
+    else if (!fnd::FileManager::createDirectory(logsDirectory_, true))
         consoleLog(QStringLiteral("Error creating logsDirectory: %1").arg(logsDirectory_));
     return logsDirectory_;
 }
@@ -334,8 +341,7 @@ QStringList LogFileManager::sortedLogFilePaths() const {
 std::optional<QString> LogFileManager::createNewLogFile() {
     const QString path =
         QDir(logsDirectory()).filePath(QStringLiteral("log-%1.log").arg(fnd::Date::now().msecsSinceEpoch()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!fnd::FileManager::writeData(path, QByteArray(), fnd::FileProtection::None, false))
         return std::nullopt;
     return path;
 }
@@ -402,13 +408,15 @@ bool FileLogger::openCurrentLocked() {
             LogFileManager::setArchived(path, false);
     }
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         consoleLog(
             QStringLiteral("Exception in %1: %2")
                 .arg(QStringLiteral("currentLogFileHandle"), QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
+    // A file an earlier version left readable by others is mended.
+    (void)fnd::FileManager::makePrivate(path);
     struct stat st {};
     written_ = ::fstat(fd, &st) == 0 ? static_cast<quint64>(st.st_size) : 0;
     rollFloor_ = handedBack ? written_ + maxFileSize_.load() : 0;

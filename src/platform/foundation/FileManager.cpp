@@ -581,6 +581,20 @@ Result<FileAttributes> FileManager::attributesOfItem(const QString& path) {
     return attributes;
 }
 
+Status FileManager::makePrivate(const QString& path) {
+    const QByteArray native = encode(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return errnoError(errno, path);
+    if (S_ISLNK(info.st_mode))
+        return errnoError(ELOOP, path);
+    const mode_t current = info.st_mode & 07777;
+    const mode_t wanted = current & ~static_cast<mode_t>(077);
+    if (wanted != current && ::chmod(native.constData(), wanted) != 0)
+        return errnoError(errno, path);
+    return {};
+}
+
 Status FileManager::setProtection(const QString& path, FileProtection protection) {
     switch (storeProtectionAttribute(-1, path, protection)) {
     case AttributeResult::Stored:

@@ -7,7 +7,9 @@
 //   moveItem keep up to date. Protection always describes the item a path resolves to (symbolic
 //   links are followed).
 // - Permissions: files written here are 0600 and folders made here 0700, whatever they were before
-//   and whatever the umask says.
+//   and whatever the umask says. Files other code (SQLite, the log writer, the zip writer) makes in
+//   the application's folders are made private by makePrivate, which also mends items left readable
+//   by others by an earlier version.
 // - Atomic writes (the default) go to a temporary file in the target's folder, are flushed to disk
 //   and then renamed over the target: readers see the old or the new content, never a mix, and on any
 //   failure the old file is untouched and no temporary file is left behind.
@@ -85,6 +87,11 @@ public:
     static Result<QStringList> subpathsOfDirectory(const QString& path);
     // Attributes of the item itself (a symbolic link is not followed, except for its protection).
     static Result<FileAttributes> attributesOfItem(const QString& path);
+
+    // Takes every permission of the group and others away from the item at `path` (a 0644 file
+    // becomes 0600, a 0755 folder 0700); the owner's bits are kept. Nothing is changed when it has none
+    // to take. A symbolic link is refused (ELOOP), never followed; a missing item is ENOENT.
+    static Status makePrivate(const QString& path);
 
     static Status setProtection(const QString& path, FileProtection protection);
     // The recorded class, or nullopt when the item has none (or does not exist).

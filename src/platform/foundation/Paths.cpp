@@ -3,6 +3,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <cerrno>
 #include <cstdlib>
@@ -62,6 +63,16 @@ Status Paths::checkDataRoot() {
     ::close(fd);
     ::unlink(probe.constData());
     return Status::success();
+}
+
+void Paths::makeFoldersPrivate() {
+    const QString root = dataRoot();
+    (void)FileManager::makePrivate(root);
+    // Folders only, never through a link: a 0700 folder keeps what it holds from others.
+    QDirIterator below(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        (void)FileManager::makePrivate(below.next());
 }
 
 QString Paths::documentsDirectory() {

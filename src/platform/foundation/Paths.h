@@ -19,6 +19,9 @@ public:
     // Whether the data root can hold the application's files: it is (or could be made) a folder in
     // which a file can be created. The error names the folder and what is wrong.
     static Status checkDataRoot();
+    // Makes the data root and every folder in it owner-only (0700), mending those an earlier version
+    // left open to others; the application does so at start.
+    static void makeFoldersPrivate();
     static QString documentsDirectory();
     static QString libraryDirectory();
     static QString cachesDirectory();

@@ -38,6 +38,18 @@ bool validPragma(const QString& name, const QString& value) {
     return nameRe.match(name).hasMatch() && valueRe.match(value).hasMatch();
 }
 
+// The store file and the side files SQLite keeps beside it.
+QStringList storeFiles(const QString& path) {
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+            path + QStringLiteral("-journal")};
+}
+
+// Best effort: a file system that keeps no modes still holds a usable store.
+void makeStoreFilesPrivate(const QString& path) {
+    for (const QString& file : storeFiles(path))
+        (void)fnd::FileManager::makePrivate(file);
+}
+
 } // namespace
 
 std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::create(ManagedObjectModelPtr model) {
@@ -70,6 +82,10 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
     auto connection = detail::Connection::open(path, true, options.busyTimeoutMilliseconds, {});
     if (!connection)
         return connection.error();
+    // The store holds mail and accounts: owner-only. SQLite makes a new file 0644 and its journal, WAL
+    // and shared-memory files with the file's mode, so the file is made private before anything is
+    // written, and side files an earlier version left readable by others are mended.
+    makeStoreFilesPrivate(path);
     // A new file takes 16 KB pages: a message with its body fills a 4 KB page or more, so a save of a
     // reply's worth of messages wrote four times as many pages (each a WAL frame, then a checkpoint
     // copy). A file that exists keeps the page size it was made with (SQLite ignores the setting).
@@ -90,8 +106,7 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
     if (!identifier)
         return identifier.error();
     if (options.fileProtection) {
-        for (const QString& file :
-             QStringList{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        for (const QString& file : storeFiles(path)) {
             if (QFileInfo::exists(file))
                 (void)fnd::FileManager::setProtection(file, *options.fileProtection);
         }

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "FileModes.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 #include "platform/foundation/Paths.h"
@@ -32,16 +33,7 @@ void makeSymlink(const QString& target, const QString& link) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
 }
 
-// Sets the process umask for the life of the object.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask)
-        : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using testsupport::ScopedUmask;
 
 // A scratch folder under the test's data root; the parameter says whether the file system is
 // treated as refusing extended attributes (protection then lives in the process-wide table).
@@ -383,6 +375,41 @@ TEST_P(FileManagerTest, AttributesDescribeTheItemItself) {
     expectPosixError(FileManager::attributesOfItem(path(u"none"_s)).error(), ENOENT, path(u"none"_s));
 }
 
+// makePrivate takes the group's and others' bits away and keeps the owner's; it never follows a link.
+TEST_P(FileManagerTest, MakePrivateTakesAwayWhatOthersMayDo) {
+    struct Case {
+        QString name;
+        bool folder;
+        mode_t before;
+        unsigned after;
+    };
+    const Case cases[] = {
+        {u"file-0644"_s, false, 0644, 0600},   {u"file-0666"_s, false, 0666, 0600},
+        {u"file-0600"_s, false, 0600, 0600},   {u"file-0400"_s, false, 0400, 0400},
+        {u"file-4755"_s, false, 04755, 04700}, {u"folder-0755"_s, true, 0755, 0700},
+        {u"folder-0777"_s, true, 0777, 0700},  {u"folder-0700"_s, true, 0700, 0700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.folder)
+            ASSERT_TRUE(FileManager::createDirectory(path(c.name)).ok());
+        else
+            write(c.name, "kept");
+        ASSERT_EQ(::chmod(QFile::encodeName(path(c.name)).constData(), c.before), 0);
+        EXPECT_TRUE(FileManager::makePrivate(path(c.name)).ok());
+        EXPECT_EQ(modeOf(path(c.name)), c.after);
+        if (!c.folder)
+            EXPECT_EQ(read(c.name), QByteArray("kept"));
+    }
+    // A link is refused and its target left as it was.
+    write(u"target"_s, "t");
+    ASSERT_EQ(::chmod(QFile::encodeName(path(u"target"_s)).constData(), 0644), 0);
+    makeSymlink(path(u"target"_s), path(u"link"_s));
+    expectPosixError(FileManager::makePrivate(path(u"link"_s)).error(), ELOOP, path(u"link"_s));
+    EXPECT_EQ(modeOf(path(u"target"_s)), 0644u);
+    expectPosixError(FileManager::makePrivate(path(u"none"_s)).error(), ENOENT, path(u"none"_s));
+}
+
 TEST(FileManager, FileExistsFollowsLinks) {
     QTemporaryDir dir(Paths::join(testsupport::dataRoot(), u"fe-XXXXXX"_s));
     bool isDirectory = true;
@@ -438,6 +465,33 @@ TEST(Paths, DataRootComesFromTheEnvironmentAndFoldersAreMadeOwnerOnly) {
     qputenv("XDG_DATA_HOME", "relative/ignored");
     EXPECT_EQ(Paths::dataRoot(), Paths::join(base, u"home/.local/share/Vesquor"_s));
     EXPECT_TRUE(QFileInfo(Paths::join(base, u"home/.local/share/Vesquor"_s)).isDir());
+}
+
+// At start every folder of the data root is made owner-only; files are left to the code that writes
+// them, and a link to a folder outside is not followed.
+TEST(Paths, MakeFoldersPrivateMendsEveryFolderOfTheDataRoot) {
+    ScopedEnvironment environment({"VESQUOR_DATA_ROOT"});
+    QTemporaryDir scratch(Paths::join(testsupport::dataRoot(), u"private-XXXXXX"_s));
+    const QString root = Paths::join(scratch.path(), u"root"_s);
+    const QString outside = Paths::join(scratch.path(), u"outside"_s);
+    ASSERT_TRUE(QDir().mkpath(Paths::join(root, u"Documents/TovrinLogs/Diagnostics"_s)));
+    ASSERT_TRUE(QDir().mkpath(Paths::join(root, u".hidden"_s)));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(FileManager::writeData(Paths::join(root, u"Documents/kept.txt"_s), "kept"));
+    makeSymlink(outside, Paths::join(root, u"Documents/link"_s));
+    const QStringList folders = {u""_s, u"Documents"_s, u"Documents/TovrinLogs"_s,
+                                 u"Documents/TovrinLogs/Diagnostics"_s, u".hidden"_s};
+    for (const QString& folder : folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(Paths::join(root, folder)).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Paths::join(root, u"Documents/kept.txt"_s)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+
+    qputenv("VESQUOR_DATA_ROOT", QFile::encodeName(root));
+    Paths::makeFoldersPrivate();
+    for (const QString& folder : folders)
+        EXPECT_EQ(modeOf(Paths::join(root, folder)), 0700u) << folder.toStdString();
+    EXPECT_EQ(modeOf(Paths::join(root, u"Documents/kept.txt"_s)), 0644u);
+    EXPECT_EQ(modeOf(outside), 0755u);
 }
 
 TEST(Paths, JoinPutsExactlyOneSeparator) {
