@@ -9,6 +9,8 @@
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
+#include "SqliteQuery.h"
+#include "activesync/ascontroller/ASController.h"
 #include "activesync/services/SendMailService.h"
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
@@ -16,6 +18,7 @@
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -23,6 +26,7 @@
 #include "push/PushDiagnostics.h"
 #include "ui/toolkit/SettingsCells.h"
 
+#include <QtCore/QDirIterator>
 #include <QtWidgets/QLineEdit>
 
 namespace tool_as_a_user_test {
@@ -40,13 +44,7 @@ protected:
             u"127.0.0.1:9"_s, QString::fromUtf16(AppDelegate::kClientCertProbeAddressKey));
     }
     void TearDown() override {
-        if (delegate && delegate->window())
-            if (auto root = delegate->window()->rootViewController())
-                root->dismissViewControllerAnimated(false);
-        EASProgressOverlay::dismissGlobalHud();
-        QCoreApplication::sendPostedEvents();
-        delegate.reset();
-        QCoreApplication::sendPostedEvents();
+        quit();
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
         AppSingleton::sharedSingleton().resetForTesting();
@@ -68,18 +66,37 @@ protected:
         return image;
     }
 
-    // Launches the tool, types the server's address and the credentials with key events and clicks
-    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
-    void launchTypeAndDiagnose(const QString& screenshot) {
+    // Starts the application as a launch does and waits for the main screen's window.
+    void launch() {
         delegate = std::make_shared<AppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
-        auto window = delegate->window();
         screen = delegate->testViewController();
-        window->layoutIfNeeded();
+        delegate->window()->layoutIfNeeded();
+    }
+    // Ends the application as quitting does: its screens and the overlay go; the store, the keychain
+    // and the files stay for the next launch.
+    void quit() {
+        if (delegate && delegate->window())
+            if (auto root = delegate->window()->rootViewController())
+                root->dismissViewControllerAnimated(false);
+        EASProgressOverlay::dismissGlobalHud();
+        QCoreApplication::sendPostedEvents();
+        screen.reset();
+        delegate.reset();
+        QCoreApplication::sendPostedEvents();
+    }
 
-        const QString address =
-            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+    static QString serverAddress() {
+        return u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+    }
+
+    // Launches the tool, types the server's address and the credentials with key events and clicks
+    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
+    void launchTypeAndDiagnose(const QString& screenshot) {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        auto window = delegate->window();
+        const QString address = serverAddress();
         ui::TextField* input = screen->serverTextFieldAtRow(0);
         ASSERT_NE(input, nullptr);
         typeInto(*input, address);
@@ -98,7 +115,12 @@ protected:
         // shows the failed probe, and the run tests it all the same.
         EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
         saveScreenshot(screenshot);
+        ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    }
 
+    // A real click on "Diagnose" (found by its object name), which must be enabled.
+    void clickDiagnose() {
+        auto window = delegate->window();
         window->layoutIfNeeded();
         auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
         ASSERT_NE(diagnose, nullptr);
@@ -121,6 +143,47 @@ protected:
         return dynamic_cast<ui::NavigationController*>(presented);
     }
 
+    // Closes the report with a real tap on its cancel button and waits for the main screen.
+    void closeTheReport(ui::NavigationController& reportNavigation) {
+        auto* list =
+            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
+        ASSERT_NE(list, nullptr);
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(*list->cancelButtonItem()->customView());
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen->navigationController()->presentedViewController() == nullptr; }, 60));
+    }
+
+    // The field's text replaced as a user does it: a tap, select all, the new text typed.
+    void replaceText(ui::TextField& field, const QString& text) {
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(field);
+        ASSERT_TRUE(field.isFirstResponder());
+        QTest::keyClick(field.editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field.editor(), text);
+        ASSERT_EQ(field.text(), text);
+    }
+
+    // The store file's accounts (read by python3's sqlite3), one column per row.
+    QStringList accountColumn(const QString& column) {
+        const auto rows = testsupport::querySqliteFile(
+            storePath(), u"SELECT "_s + column + u" FROM ExchangeAccount ORDER BY "_s + column);
+        EXPECT_TRUE(rows);
+        QStringList values;
+        for (const QStringList& row : rows.value_or(std::vector<QStringList>()))
+            values << row.value(0);
+        return values;
+    }
+    qint64 folderCount() {
+        const auto rows = testsupport::querySqliteFile(storePath(), u"SELECT COUNT(*) FROM Folder"_s);
+        return rows && !rows->empty() ? rows->front().value(0).toLongLong() : -1;
+    }
+    static QString storedPassword(const QString& accountId) {
+        fnd::Error error;
+        return SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(accountId,
+                                                                                            &error);
+    }
+
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<EASTestMainViewController> screen;
@@ -141,6 +204,114 @@ TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
     EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
     EXPECT_TRUE(screen->serverTestsFailed().empty());
     saveScreenshot(u"diagnostics-user-report"_s);
+}
+
+// After Diagnose and a restart the user name and domain come back from the keychain item; the
+// password does not, and no file under the data root holds it in the clear (nor the basic
+// credentials the requests carried). Typing the server and the password again is all the next run
+// needs; its account replaces the first run's.
+TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-typed"_s));
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
+    const QStringList firstAccount = accountColumn(u"accountId"_s);
+    ASSERT_EQ(firstAccount.size(), 1);
+
+    quit();
+    AppSingleton::sharedSingleton().resetForTesting();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_EQ(screen->usernameCell().textField()->text(), sogo::kUser);
+    EXPECT_EQ(screen->domainCell().textField()->text(), u"EXAMPLE"_s);
+    EXPECT_TRUE(screen->passwordCell().textField()->text().isEmpty());
+    saveScreenshot(u"diagnostics-kept-restarted"_s);
+
+    const QByteArray secrets[] = {
+        sogo::kPassword.toUtf8(),
+        QByteArray(reinterpret_cast<const char*>(sogo::kPassword.utf16()), sogo::kPassword.size() * 2),
+        (sogo::kUser + u":"_s + sogo::kPassword).toUtf8().toBase64(),
+        (u"EXAMPLE\\"_s + sogo::kUser + u":"_s + sogo::kPassword).toUtf8().toBase64(),
+    };
+    // The data root, and the store's folder (which this fixture keeps apart).
+    QStringList files;
+    for (const QString& root : {testsupport::dataRoot(), QFileInfo(storePath()).absolutePath()}) {
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            files << QFileInfo(path).fileName();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray content = file.readAll();
+            for (const QByteArray& secret : secrets)
+                EXPECT_FALSE(content.contains(secret))
+                    << path.toStdString() << " holds " << secret.toStdString();
+        }
+    }
+    // The search covered the keychain, the store and the logs.
+    EXPECT_TRUE(files.contains(u"keychain.db"_s)) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.contains(QFileInfo(storePath()).fileName())) << files.join(u' ').toStdString();
+    EXPECT_FALSE(files.filter(u"TvnLog_"_s).isEmpty()) << files.join(u' ').toStdString();
+
+    // Only the server and the password are typed again.
+    ui::TextField* input = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(input, nullptr);
+    typeInto(*input, serverAddress());
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    typeInto(*screen->passwordCell().textField(), sogo::kPassword);
+    QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForTheReport(), nullptr);
+    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
+    const QStringList secondAccount = accountColumn(u"accountId"_s);
+    ASSERT_EQ(secondAccount.size(), 1);
+    EXPECT_NE(secondAccount, firstAccount) << "the new run's account replaced the first";
+}
+
+// Every passed run for one server and user leaves exactly one account: the run's fresh account
+// replaces the earlier one, whose folders, engine registration and password go with it. Another
+// user of the same server gets an account of their own.
+TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-first-run"_s));
+    QStringList replaced;
+    qint64 folders = -1;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 1)
+            ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+        auto* reportNavigation = waitForTheReport();
+        ASSERT_NE(reportNavigation, nullptr);
+        const auto passed = screen->serverTestsPassed();
+        ASSERT_EQ(passed.size(), 1u);
+        EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
+        const QStringList accounts = accountColumn(u"accountId"_s);
+        ASSERT_EQ(accounts.size(), 1) << accounts.join(u' ').toStdString();
+        const QString current = accounts.front();
+        ASSERT_FALSE(replaced.contains(current));
+        // The folders of one FolderSync, not one set per run.
+        if (run == 1)
+            folders = folderCount();
+        EXPECT_GT(folders, 0);
+        EXPECT_EQ(folderCount(), folders);
+        EXPECT_TRUE(ASController::sharedInstance().engineInstanceForAccountId(current));
+        EXPECT_EQ(storedPassword(current), sogo::kPassword);
+        for (const QString& earlier : replaced) {
+            EXPECT_FALSE(ASController::sharedInstance().accountWithId(earlier)) << "its engine is withdrawn";
+            EXPECT_TRUE(storedPassword(earlier).isEmpty()) << "its password is removed";
+        }
+        replaced << current;
+        ASSERT_NO_FATAL_FAILURE(closeTheReport(*reportNavigation));
+    }
+
+    // Another user of the same server: a second account beside the first.
+    ASSERT_NO_FATAL_FAILURE(replaceText(*screen->usernameCell().textField(), sogo::kSecondUser));
+    ASSERT_NO_FATAL_FAILURE(replaceText(*screen->passwordCell().textField(), sogo::kSecondPassword));
+    QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForTheReport(), nullptr);
+    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
+    EXPECT_EQ(accountColumn(u"exchangeUsername"_s), (QStringList{sogo::kUser, sogo::kSecondUser}));
+    EXPECT_TRUE(accountColumn(u"accountId"_s).contains(replaced.back())) << "alice's account stays";
 }
 
 // With push on (the fake management library, each case in a process of its own): the listener and
