@@ -164,6 +164,24 @@ protected:
         ASSERT_EQ(field.text(), text);
     }
 
+    // Waits for the report of a run whose one server passed at `stage`; null when it did not.
+    ui::NavigationController* waitForThePassedReport(qint64 stage) {
+        auto* reportNavigation = waitForTheReport();
+        const auto passed = screen->serverTestsPassed();
+        EXPECT_EQ(passed.size(), 1u);
+        if (!reportNavigation || passed.size() != 1)
+            return nullptr;
+        EXPECT_EQ(passed.begin()->second->currentStage, stage);
+        return reportNavigation;
+    }
+
+    // The id of the store's one account; empty (a failure) when it holds none or several.
+    QString theOneAccount() {
+        const QStringList accounts = accountColumn(u"accountId"_s);
+        EXPECT_EQ(accounts.size(), 1) << accounts.join(u' ').toStdString();
+        return accounts.size() == 1 ? accounts.front() : QString();
+    }
+
     // The store file's accounts (read by python3's sqlite3), one column per row.
     QStringList accountColumn(const QString& column) {
         const auto rows = testsupport::querySqliteFile(
@@ -212,11 +230,9 @@ TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
 // needs; its account replaces the first run's.
 TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
     ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-typed"_s));
-    auto* reportNavigation = waitForTheReport();
-    ASSERT_NE(reportNavigation, nullptr);
-    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
-    const QStringList firstAccount = accountColumn(u"accountId"_s);
-    ASSERT_EQ(firstAccount.size(), 1);
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    const QString firstAccount = theOneAccount();
+    ASSERT_FALSE(firstAccount.isEmpty());
 
     quit();
     AppSingleton::sharedSingleton().resetForTesting();
@@ -261,10 +277,9 @@ TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
     QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
     ASSERT_NO_FATAL_FAILURE(clickDiagnose());
-    ASSERT_NE(waitForTheReport(), nullptr);
-    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
-    const QStringList secondAccount = accountColumn(u"accountId"_s);
-    ASSERT_EQ(secondAccount.size(), 1);
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    const QString secondAccount = theOneAccount();
+    ASSERT_FALSE(secondAccount.isEmpty());
     EXPECT_NE(secondAccount, firstAccount) << "the new run's account replaced the first";
 }
 
@@ -279,14 +294,10 @@ TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
         SCOPED_TRACE(run);
         if (run > 1)
             ASSERT_NO_FATAL_FAILURE(clickDiagnose());
-        auto* reportNavigation = waitForTheReport();
+        auto* reportNavigation = waitForThePassedReport(EASTestStageCompletedWithoutPush);
         ASSERT_NE(reportNavigation, nullptr);
-        const auto passed = screen->serverTestsPassed();
-        ASSERT_EQ(passed.size(), 1u);
-        EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
-        const QStringList accounts = accountColumn(u"accountId"_s);
-        ASSERT_EQ(accounts.size(), 1) << accounts.join(u' ').toStdString();
-        const QString current = accounts.front();
+        const QString current = theOneAccount();
+        ASSERT_FALSE(current.isEmpty());
         ASSERT_FALSE(replaced.contains(current));
         // The folders of one FolderSync, not one set per run.
         if (run == 1)
@@ -308,8 +319,7 @@ TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
     ASSERT_NO_FATAL_FAILURE(replaceText(*screen->passwordCell().textField(), sogo::kSecondPassword));
     QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
     ASSERT_NO_FATAL_FAILURE(clickDiagnose());
-    ASSERT_NE(waitForTheReport(), nullptr);
-    ASSERT_EQ(screen->serverTestsPassed().size(), 1u);
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
     EXPECT_EQ(accountColumn(u"exchangeUsername"_s), (QStringList{sogo::kUser, sogo::kSecondUser}));
     EXPECT_TRUE(accountColumn(u"accountId"_s).contains(replaced.back())) << "alice's account stays";
 }
@@ -399,6 +409,29 @@ TEST_F(ToolAsAUserWithPush, TheOverlayShowsThePushStepsAndTheReportThePassedPush
     auto* detail = openReport(*reportNavigation, u"Push Mail Configuration Check"_s);
     ASSERT_NE(detail, nullptr);
     saveScreenshot(u"diagnostics-push-report-detail"_s);
+}
+
+// A second run with push on replaces the first run's account before its push steps; the test mail
+// goes out through the new account and its probe sync finds it.
+TEST_F(ToolAsAUserWithPush, ASecondRunReplacesTheAccountAndFindsItsTestMail) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-push-kept-typed"_s));
+    QString first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2)
+            ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+        auto* reportNavigation = waitForThePassedReport(EASTestStageTestMail);
+        ASSERT_NE(reportNavigation, nullptr);
+        EXPECT_FALSE(screen->serverTestsPassed().begin()->second->appWarnings &
+                     EASTestWarningTestMailNotFound);
+        const QString account = theOneAccount();
+        ASSERT_FALSE(account.isEmpty());
+        if (run == 1)
+            first = account;
+        else
+            EXPECT_NE(account, first);
+        ASSERT_NO_FATAL_FAILURE(closeTheReport(*reportNavigation));
+    }
 }
 
 TEST_F(ToolAsAUserWithPush, AFailedEwsSubscriptionIsReportedAtItsStep) {
