@@ -3,7 +3,10 @@
 // credentials into the main screen, a real click taps "Diagnose" (found by its object name), the
 // test runs through the engine and the report screen appears with the server passed. With push on,
 // the overlay shows the push steps (screenshot at the listener registration) and the report the push
-// checks, passed or failed at the EWS subscription; a real tap opens the row's report.
+// checks, passed or failed at the EWS subscription; a real tap opens the row's report. After a
+// restart the user name and domain come back (the password never, nor is it anywhere on disk in the
+// clear); repeated runs for one server and user keep one account in the store, another user gets
+// a second one, and with push on the second run's test mail is found through its new account.
 #include "../screens/DiagnosticsScreen.h"
 #include "ManagementTestSupport.h"
 #include "PushTestSupport.h"
@@ -281,6 +284,17 @@ TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
     const QString secondAccount = theOneAccount();
     ASSERT_FALSE(secondAccount.isEmpty());
     EXPECT_NE(secondAccount, firstAccount) << "the new run's account replaced the first";
+
+    // A restart on a tablet: the screen in its form sheet shows them as well.
+    quit();
+    ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Screen::mainScreen().setBounds(QSizeF(768, 1024));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isVisible(); }));
+    EXPECT_EQ(screen->usernameCell().textField()->text(), sogo::kUser);
+    EXPECT_EQ(screen->domainCell().textField()->text(), u"EXAMPLE"_s);
+    EXPECT_TRUE(screen->passwordCell().textField()->text().isEmpty());
+    saveScreenshot(u"diagnostics-kept-restarted-tablet"_s);
 }
 
 // Every passed run for one server and user leaves exactly one account: the run's fresh account
