@@ -116,6 +116,16 @@ protected:
     std::optional<std::vector<QStringList>> query(const QString& sql) {
         return testsupport::querySqliteFile(storePath(), sql);
     }
+
+    // Runs a statement of the test's own (a trigger beside the store's tables) on the store file.
+    void executeOnTheStoreFile(const char* sql) {
+        ASSERT_TRUE(stack()->managedObjectContext());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
+        const int executed = sqlite3_exec(database, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+        ASSERT_EQ(executed, SQLITE_OK) << sql;
+    }
 };
 
 using Statuses = std::vector<quint64>;
@@ -499,14 +509,9 @@ TEST_F(SetupAgainstStub, AnEarlierAccountThatCannotBeRemovedStaysWhole) {
     auto first = controller();
     ASSERT_EQ(run(first), (Statuses{5, 6, 8, 9, 10, 11, 1}));
     const QString firstId = first->accountId();
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(database,
-                           "CREATE TRIGGER keep_accounts BEFORE DELETE ON ExchangeAccount "
-                           "BEGIN SELECT RAISE(ABORT, 'accounts kept'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(database);
+    ASSERT_NO_FATAL_FAILURE(
+        executeOnTheStoreFile("CREATE TRIGGER keep_accounts BEFORE DELETE ON ExchangeAccount "
+                              "BEGIN SELECT RAISE(ABORT, 'accounts kept'); END;"));
 
     enqueueACompleteSetUp();
     auto second = controller();
@@ -524,21 +529,11 @@ TEST_F(SetupAgainstStub, AnEarlierAccountThatCannotBeRemovedStaysWhole) {
 }
 
 TEST_F(SetupAgainstStub, AFailedSaveLeavesNothingBehind) {
-    // The store refuses new accounts (a trigger of its own in the file, beside the store's tables).
-    ASSERT_TRUE(stack()->managedObjectContext());
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(database,
-                           "CREATE TRIGGER refuse_accounts BEFORE INSERT ON ExchangeAccount "
-                           "BEGIN SELECT RAISE(ABORT, 'accounts refused'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(database);
-
-    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_setup/provision-full-policy.xml"_s));
-    easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key.xml"_s));
-    easstub::enqueue(settings());
-    easstub::enqueue(folderSync());
+    // The store refuses new accounts.
+    ASSERT_NO_FATAL_FAILURE(
+        executeOnTheStoreFile("CREATE TRIGGER refuse_accounts BEFORE INSERT ON ExchangeAccount "
+                              "BEGIN SELECT RAISE(ABORT, 'accounts refused'); END;"));
+    enqueueACompleteSetUp();
     auto made = controller();
     EXPECT_EQ(run(made), (Statuses{5, 6, 8, 9, 10, 11, 15}));
     EXPECT_FALSE(made->currentExchangeAccount());
