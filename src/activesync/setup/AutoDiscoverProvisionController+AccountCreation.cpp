@@ -237,14 +237,14 @@ void logSecretRemovalFailure(bool removed, const fnd::Error& error, const QStrin
 
 } // namespace
 
-QStringList AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
+void AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
     const std::shared_ptr<TKExchangeAccount>& account) {
     const auto context = account ? account->managedObjectContext() : nullptr;
     if (!context)
-        return {};
+        return;
     const auto accounts = TKExchangeAccount::allAccountsInManagedObjectContext(context);
     if (!accounts)
-        return {};
+        return;
     QStringList replaced;
     for (const auto& earlier : *accounts) {
         if (!earlier || earlier->accountId() == account->accountId() ||
@@ -254,7 +254,7 @@ QStringList AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
         context->deleteObject(earlier);
     }
     if (replaced.isEmpty())
-        return {};
+        return;
     const fnd::Status saved = context->save();
     if (!saved) {
         TVN_LOG(
@@ -263,7 +263,7 @@ QStringList AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
             u"the new account",
             replaced.join(u", "_s), saved.error().domain(), saved.error().code());
         context->rollback();
-        return {};
+        return;
     }
     ASController& controller = ASController::sharedInstance();
     for (const QString& accountId : replaced) {
@@ -291,7 +291,6 @@ QStringList AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
         TVN_LOG(TVNLOG_INFO, u"The new account %@ replaces the account %@ of the same server and user",
                 account->accountId(), accountId);
     }
-    return replaced;
 }
 
 void AutoDiscoverProvisionController::performPostFTUAnalyticsForAccount(
