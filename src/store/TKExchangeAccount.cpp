@@ -155,6 +155,15 @@ void TKExchangeAccount::awakeFromInsert() {
     setPrimitiveCalendarWorkWeekStartsOnDayValue(2);
 }
 
+bool TKExchangeAccount::isSameServerAndUserAs(const TKExchangeAccount& other) const {
+    const auto same = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    return same(hostName(), other.hostName()) && same(easTransport(), other.easTransport()) &&
+           hostPortValue() == other.hostPortValue() && same(hostPath(), other.hostPath()) &&
+           same(exchangeUsername(), other.exchangeUsername()) && same(domain(), other.domain());
+}
+
 ActiveSyncServerType TKExchangeAccount::activeSyncServerType() const {
     const QString type = serverType();
     if (type.isEmpty())

@@ -59,6 +59,12 @@ public:
 
     void awakeFromInsert() override;
 
+    // Whether `other` is an account of the same server and the same user: host name, transport and
+    // path equal ignoring case and the same port; user name and domain equal ignoring case (an empty
+    // one, as a client-certificate set-up leaves it, matches only an empty one). A new set-up of such
+    // an account replaces the earlier one.
+    bool isSameServerAndUserAs(const TKExchangeAccount& other) const;
+
     // 1 when serverType contains "Lotus" in any letter case, else 0; isLotusNotesServer is the
     // exact-case test.
     ActiveSyncServerType activeSyncServerType() const;

@@ -3,7 +3,8 @@
 // application lists, lowered sync filters, the policy log file), the other policy outcomes, 449 and
 // 403 answered by one more Provision, 451 redirects, the ActiveSync statuses of a command's answer,
 // OPTIONS without a version the engine speaks, the address choice, the caller's device in the
-// Provision body, and a failed save that leaves nothing behind.
+// Provision body, a second set-up replacing the first account (the server's policy log among what
+// goes; a store that refuses the removal keeps both), and a failed save that leaves nothing behind.
 #include "AutodiscoverPeers.h"
 #include "EasStub.h"
 #include "LogCapture.h"
@@ -114,6 +115,16 @@ protected:
 
     std::optional<std::vector<QStringList>> query(const QString& sql) {
         return testsupport::querySqliteFile(storePath(), sql);
+    }
+
+    // Runs a statement of the test's own (a trigger beside the store's tables) on the store file.
+    void executeOnTheStoreFile(const char* sql) {
+        ASSERT_TRUE(stack()->managedObjectContext());
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
+        const int executed = sqlite3_exec(database, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+        ASSERT_EQ(executed, SQLITE_OK) << sql;
     }
 };
 
@@ -435,22 +446,94 @@ TEST_F(SetupAgainstStub, SeveralPrimaryAddressesWaitForTheCallersChoice) {
                   {u"a@example.test"_s}, {u"alice.smith@example.test"_s}, {u"alice@example.test"_s}}));
 }
 
-TEST_F(SetupAgainstStub, AFailedSaveLeavesNothingBehind) {
-    // The store refuses new accounts (a trigger of its own in the file, beside the store's tables).
-    ASSERT_TRUE(stack()->managedObjectContext());
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &database), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(database,
-                           "CREATE TRIGGER refuse_accounts BEFORE INSERT ON ExchangeAccount "
-                           "BEGIN SELECT RAISE(ABORT, 'accounts refused'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(database);
-
+// The answers of one complete set-up with the full device policy.
+void enqueueACompleteSetUp() {
     easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_setup/provision-full-policy.xml"_s));
     easstub::enqueue(easstub::wbxmlReply(u"Provision"_s, u"activesync_engine/provision-final-key.xml"_s));
     easstub::enqueue(settings());
     easstub::enqueue(folderSync());
+}
+
+QString accountLogFolder(const QString& accountId) {
+    return fnd::Paths::join(TvnLogFileManager::rootLogsDirectory(), accountId);
+}
+
+// A second set-up of the same server and user replaces the first account: its rows (folders,
+// policies, addresses), its engine registration, its password and S/MIME items and its log folder go;
+// the store holds what one set-up made.
+TEST_F(SetupAgainstStub, ASecondSetUpOfTheSameServerAndUserReplacesTheFirstAccount) {
+    enqueueACompleteSetUp();
+    auto first = controller();
+    ASSERT_EQ(run(first), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const QString firstId = first->accountId();
+    ASSERT_TRUE(
+        SecureCredentialManager::setSMIMESigningCertificateDataForAccountId(firstId, "signing", nullptr));
+    ASSERT_TRUE(fnd::FileManager::fileExists(accountLogFolder(firstId)));
+    const QStringList tables{u"ExchangeAccount"_s, u"Folder"_s, u"ActiveSyncPolicies"_s,
+                             u"ManagedObjectSMTPAddress"_s, u"UnapprovedInRomApplicationListEntry"_s};
+    std::vector<QString> counts;
+    for (const QString& table : tables)
+        counts.push_back(
+            query(u"SELECT COUNT(*) FROM "_s + table).value_or(std::vector<QStringList>{{}}).at(0).value(0));
+
+    enqueueACompleteSetUp();
+    auto second = controller();
+    ASSERT_EQ(run(second), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const QString secondId = second->accountId();
+    ASSERT_NE(secondId, firstId);
+    EXPECT_EQ(query(u"SELECT accountId FROM ExchangeAccount"_s), (std::vector<QStringList>{{secondId}}));
+    for (size_t i = 0; i < tables.size(); ++i)
+        EXPECT_EQ(query(u"SELECT COUNT(*) FROM "_s + tables[i])
+                      .value_or(std::vector<QStringList>{{}})
+                      .at(0)
+                      .value(0),
+                  counts[i])
+            << tables[i].toStdString();
+    EXPECT_FALSE(ASController::sharedInstance().accountWithId(firstId));
+    EXPECT_EQ(ASController::sharedInstance().engineInstanceForAccountId(secondId),
+              second->activeSyncEngine());
+    EXPECT_TRUE(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(firstId, nullptr)
+                    .isEmpty());
+    EXPECT_EQ(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(secondId, nullptr),
+              u"secret"_s);
+    EXPECT_FALSE(SecureCredentialManager::smimeSigningCertificateDataForAccountId(firstId, nullptr));
+    EXPECT_FALSE(fnd::FileManager::fileExists(accountLogFolder(firstId)));
+    EXPECT_TRUE(fnd::FileManager::fileExists(accountLogFolder(secondId)));
+    EXPECT_EQ(TKUserManager::sharedInstance().loggedOnAccountId(), secondId);
+}
+
+// When the earlier account cannot be removed (the store refuses the deletion), the new account is
+// kept and the earlier one stays whole beside it: rows, registration, password and log folder.
+TEST_F(SetupAgainstStub, AnEarlierAccountThatCannotBeRemovedStaysWhole) {
+    enqueueACompleteSetUp();
+    auto first = controller();
+    ASSERT_EQ(run(first), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const QString firstId = first->accountId();
+    ASSERT_NO_FATAL_FAILURE(
+        executeOnTheStoreFile("CREATE TRIGGER keep_accounts BEFORE DELETE ON ExchangeAccount "
+                              "BEGIN SELECT RAISE(ABORT, 'accounts kept'); END;"));
+
+    enqueueACompleteSetUp();
+    auto second = controller();
+    ASSERT_EQ(run(second), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const auto accounts = query(u"SELECT COUNT(*) FROM ExchangeAccount"_s);
+    ASSERT_TRUE(accounts);
+    EXPECT_EQ(accounts->at(0).at(0), u"2"_s);
+    EXPECT_TRUE(TKExchangeAccount::findWithAccountId(firstId, stack()->managedObjectContext()));
+    EXPECT_EQ(ASController::sharedInstance().engineInstanceForAccountId(firstId), first->activeSyncEngine());
+    EXPECT_EQ(SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(firstId, nullptr),
+              u"secret"_s);
+    EXPECT_TRUE(fnd::FileManager::fileExists(accountLogFolder(firstId)));
+    EXPECT_FALSE(stack()->managedObjectContext()->hasChanges());
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"Removing the replaced accounts"_s).empty());
+}
+
+TEST_F(SetupAgainstStub, AFailedSaveLeavesNothingBehind) {
+    // The store refuses new accounts.
+    ASSERT_NO_FATAL_FAILURE(
+        executeOnTheStoreFile("CREATE TRIGGER refuse_accounts BEFORE INSERT ON ExchangeAccount "
+                              "BEGIN SELECT RAISE(ABORT, 'accounts refused'); END;"));
+    enqueueACompleteSetUp();
     auto made = controller();
     EXPECT_EQ(run(made), (Statuses{5, 6, 8, 9, 10, 11, 15}));
     EXPECT_FALSE(made->currentExchangeAccount());

@@ -144,6 +144,49 @@ TEST_F(LocalStoreTest, AccountLookups) {
               older->objectID());
 }
 
+// A new set-up replaces an earlier account only when server and user are the same: the endpoint
+// (host, transport, port, path) and the user (name, domain), letter case aside.
+TEST_F(LocalStoreTest, SameServerAndUserComparesTheEndpointAndTheUser) {
+    struct Case {
+        const char* host;
+        const char* transport;
+        qint32 port;
+        const char* path;
+        const char* user;
+        const char* domain;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"mail.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "jdoe", "CORP", true},
+        {"MAIL.Example.com", "HTTPS", 443, "/microsoft-server-activesync", "JDoe", "corp", true},
+        {"mail2.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "jdoe", "CORP", false},
+        {"mail.example.com", "http", 443, "/Microsoft-Server-ActiveSync", "jdoe", "CORP", false},
+        {"mail.example.com", "https", 8443, "/Microsoft-Server-ActiveSync", "jdoe", "CORP", false},
+        {"mail.example.com", "https", 443, "/SOGo/Microsoft-Server-ActiveSync", "jdoe", "CORP", false},
+        {"mail.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "bob", "CORP", false},
+        {"mail.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "jdoe", "OTHER", false},
+        {"mail.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "jdoe", "", false},
+        {"mail.example.com", "https", 443, "/Microsoft-Server-ActiveSync", "", "", false},
+    };
+    const auto main = mainContext();
+    const auto make = [&](const Case& c) {
+        auto account = TKExchangeAccount::createAccountWithHostname(
+            QString::fromUtf8(c.host), QString::fromUtf8(c.transport), c.port, QString::fromUtf8(c.user),
+            QString::fromUtf8(c.domain), QString(), false, QString(), main);
+        account->setHostPath(QString::fromUtf8(c.path));
+        return account;
+    };
+    const auto base = make(cases.front());
+    for (const Case& c : cases) {
+        const auto other = make(c);
+        EXPECT_EQ(base->isSameServerAndUserAs(*other), c.same)
+            << c.host << " " << c.port << " " << c.path << " " << c.user << " " << c.domain;
+        EXPECT_EQ(other->isSameServerAndUserAs(*base), c.same) << "both ways";
+    }
+    // Two client-certificate set-ups (no user name, no domain) of one server are the same.
+    EXPECT_TRUE(make(cases.back())->isSameServerAndUserAs(*make(cases.back())));
+}
+
 TEST_F(LocalStoreTest, ServerTypes) {
     const ServerTypeCase cases[] = {{"Microsoft-IIS/10.0", 0, false},
                                     {"Lotus-Domino", 1, true},

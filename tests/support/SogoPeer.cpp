@@ -64,6 +64,8 @@ namespace sogo {
 const QString kUser = u"alice"_s;
 const QString kPassword = u"alice-secret-1"_s;
 const QString kAddress = u"alice@example.test"_s;
+const QString kSecondUser = u"bob"_s;
+const QString kSecondPassword = u"bob-secret-2"_s;
 const quint64 kHttpPort = 20080;
 const quint64 kHttpsPort = 20443;
 const QString kCertificatePath = u"/etc/sogo-peer/tls/cert.pem"_s;

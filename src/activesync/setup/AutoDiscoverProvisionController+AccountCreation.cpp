@@ -3,6 +3,11 @@
 // account is written into the main context with its addresses, policies, rights-management
 // templates and folders, its engine is registered with ASController, and the context is saved. A
 // failed save takes all of it back (context, registration, stored password) and ends with 15.
+//
+// A saved account replaces an earlier one of the same server and user (a repeated diagnostics run):
+// the set-up has just made a fresh partnership (Provision, FolderSync from key 0), so the earlier
+// account's folder and item sync keys no longer hold, and keeping both would leave two accounts and
+// two engines for one mailbox.
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/commands/ProvisionParser.h"
@@ -10,9 +15,13 @@
 #include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/setup/AutoDiscoverProvisionController.h"
 #include "logging/TvnLog.h"
+#include "logging/TvnLogFileManager.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/credentials/SecureCredentialManager.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
+#include "platform/security/Keychain.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/ActiveSyncPolicies.h"
 #include "store/Folder.h"
@@ -201,6 +210,7 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
     }
     showProgress(u"Validating Active Sync : Completed Active Sync"_s);
     if (saved) {
+        removeAccountsReplacedByAccount(account);
         TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
         TKUserManager::sharedInstance().setLoggedOnUsername(account->zulUserName());
         performPostFTUAnalyticsForAccount(account);
@@ -210,6 +220,77 @@ void AutoDiscoverProvisionController::moveToFinalAccountCreationWithPrimarySMTPA
         setProvisionStatus(ProvisionStatusFailedGeneric);
     }
     TVN_LOG(TVNLOG_INFO, u"Provisioning is complete");
+}
+
+namespace {
+
+// A secret of a removed account that could not be removed; one that was never there is no failure.
+void logSecretRemovalFailure(bool removed, const fnd::Error& error, const QString& what,
+                             const QString& accountId) {
+    if (removed || (error.domain() == QStringView(sec::kKeychainErrorDomain) &&
+                    error.code() == sec::kErrSecItemNotFound))
+        return;
+    TVN_LOG(TVNLOG_WARNING,
+            u"Failed to remove the %@ of the replaced account %@: error.domain=%@, error.code=%ld", what,
+            accountId, error.domain(), error.code());
+}
+
+} // namespace
+
+void AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
+    const std::shared_ptr<TKExchangeAccount>& account) {
+    const auto context = account ? account->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    const auto accounts = TKExchangeAccount::allAccountsInManagedObjectContext(context);
+    if (!accounts)
+        return;
+    QStringList replaced;
+    for (const auto& earlier : *accounts) {
+        if (!earlier || earlier->accountId() == account->accountId() ||
+            !earlier->isSameServerAndUserAs(*account))
+            continue;
+        replaced << earlier->accountId();
+        context->deleteObject(earlier);
+    }
+    if (replaced.isEmpty())
+        return;
+    const fnd::Status saved = context->save();
+    if (!saved) {
+        TVN_LOG(
+            TVNLOG_ERROR,
+            u"Removing the replaced accounts %@ failed (error.domain=%@, error.code=%ld); they stay beside "
+            u"the new account",
+            replaced.join(u", "_s), saved.error().domain(), saved.error().code());
+        context->rollback();
+        return;
+    }
+    ASController& controller = ASController::sharedInstance();
+    for (const QString& accountId : replaced) {
+        controller.withdrawEngineInstanceForAccountId(accountId,
+                                                      controller.engineInstanceForAccountId(accountId));
+        fnd::Error error;
+        logSecretRemovalFailure(
+            SecureCredentialManager::removePasswordForExchangeAccountFromAppVaultWithAccountId(accountId,
+                                                                                               &error),
+            error, u"password"_s, accountId);
+        error = fnd::Error();
+        logSecretRemovalFailure(
+            SecureCredentialManager::removeSMIMESigningCertificateDataForAccountId(accountId, &error), error,
+            u"signing certificate"_s, accountId);
+        error = fnd::Error();
+        logSecretRemovalFailure(
+            SecureCredentialManager::removeSMIMEEncryptionCertificateDataWithAccountId(accountId, &error),
+            error, u"encryption certificate"_s, accountId);
+        const QString logs = fnd::Paths::join(TvnLogFileManager::rootLogsDirectory(), accountId);
+        if (fnd::FileManager::fileExists(logs)) {
+            if (const auto removed = fnd::FileManager::removeItem(logs); !removed)
+                TVN_LOG(TVNLOG_WARNING, u"Failed to remove the log folder of the replaced account %@: %@",
+                        accountId, removed.error().description());
+        }
+        TVN_LOG(TVNLOG_INFO, u"The new account %@ replaces the account %@ of the same server and user",
+                account->accountId(), accountId);
+    }
 }
 
 void AutoDiscoverProvisionController::performPostFTUAnalyticsForAccount(

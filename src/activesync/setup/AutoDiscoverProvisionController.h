@@ -161,6 +161,11 @@ public:
                                                        const SettingsUserInformation* information);
     void moveToFinalAccountCreationWithPrimarySMTPAddress(const QString& primarySMTPAddress);
     void performPostFTUAnalyticsForAccount(const std::shared_ptr<TKExchangeAccount>& account);
+    // Removes the accounts that the saved `account` replaces (TKExchangeAccount::isSameServerAndUserAs):
+    // their rows with everything they hold (the model's cascades), then, once that is saved, their
+    // engine registrations, secrets and log folders. Run after the new account was saved, so that a
+    // failure here leaves the earlier account whole beside the new one (logged).
+    static void removeAccountsReplacedByAccount(const std::shared_ptr<TKExchangeAccount>& account);
 
     // ---- Inputs ----
     const QString& autoDiscoveryEmailAddress() const { return autoDiscoveryEmailAddress_; }

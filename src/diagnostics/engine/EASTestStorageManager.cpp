@@ -130,6 +130,10 @@ std::optional<QVariantMap> EASTestStorageManager::credentials() {
                        {QString::fromUtf16(kEASTestDomain), parts.at(0)}};
 }
 
+QString EASTestStorageManager::credentialPreferringPolicy(const QString& stored, const QString& policyValue) {
+    return policyValue.trimmed().isEmpty() ? stored : policyValue;
+}
+
 QString EASTestSettings::defaultOS() {
     return u"iOS"_s;
 }

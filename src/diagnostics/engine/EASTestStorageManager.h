@@ -51,6 +51,11 @@ public:
     // {"EASTestUsername": ..., "EASTestDomain": ...}, or nothing when the item was never written or
     // its account does not split into exactly two parts at "||".
     static std::optional<QVariantMap> credentials();
+    // The user name or domain the tool starts with, beside the management policy that may set it
+    // (the managed logon name, the "MailDomain" policy): the policy's value when it is set, else the
+    // value loaded from the keychain item. A blank policy value counts as not set, so an unmanaged
+    // install keeps what was typed before the restart.
+    static QString credentialPreferringPolicy(const QString& stored, const QString& policyValue);
 };
 
 struct EASTestSettings {

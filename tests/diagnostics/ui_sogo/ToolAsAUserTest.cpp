@@ -5,12 +5,17 @@
 // "Accept all certificates" tapped on, the self-signed server passes and its report row and report
 // say that the certificate was not checked. With push on,
 // the overlay shows the push steps (screenshot at the listener registration) and the report the push
-// checks, passed or failed at the EWS subscription; a real tap opens the row's report.
+// checks, passed or failed at the EWS subscription; a real tap opens the row's report. After a
+// restart the user name and domain come back (the password never, nor is it anywhere on disk in the
+// clear); repeated runs for one server and user keep one account in the store, another user gets
+// a second one, and with push on the second run's test mail is found through its new account.
 #include "../screens/DiagnosticsScreen.h"
 #include "ManagementTestSupport.h"
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
+#include "SqliteQuery.h"
+#include "activesync/ascontroller/ASController.h"
 #include "activesync/services/SendMailService.h"
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
@@ -18,6 +23,7 @@
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -26,6 +32,7 @@
 #include "push/PushDiagnostics.h"
 #include "ui/toolkit/SettingsCells.h"
 
+#include <QtCore/QDirIterator>
 #include <QtWidgets/QLineEdit>
 
 namespace tool_as_a_user_test {
@@ -43,13 +50,7 @@ protected:
             u"127.0.0.1:9"_s, QString::fromUtf16(AppDelegate::kClientCertProbeAddressKey));
     }
     void TearDown() override {
-        if (delegate && delegate->window())
-            if (auto root = delegate->window()->rootViewController())
-                root->dismissViewControllerAnimated(false);
-        EASProgressOverlay::dismissGlobalHud();
-        QCoreApplication::sendPostedEvents();
-        delegate.reset();
-        QCoreApplication::sendPostedEvents();
+        quit();
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
         AppSingleton::sharedSingleton().resetForTesting();
@@ -71,22 +72,38 @@ protected:
         return image;
     }
 
-    static QString httpAddress() {
+    // Starts the application as a launch does and waits for the main screen's window.
+    void launch() {
+        delegate = std::make_shared<AppDelegate>();
+        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
+        screen = delegate->testViewController();
+        delegate->window()->layoutIfNeeded();
+    }
+    // Ends the application as quitting does: its screens and the overlay go; the store, the keychain
+    // and the files stay for the next launch.
+    void quit() {
+        if (delegate && delegate->window())
+            if (auto root = delegate->window()->rootViewController())
+                root->dismissViewControllerAnimated(false);
+        EASProgressOverlay::dismissGlobalHud();
+        QCoreApplication::sendPostedEvents();
+        screen.reset();
+        delegate.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    static QString serverAddress() {
         return u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
     }
 
     // Launches the tool, types the server's address and the credentials with key events, taps
     // "Accept all certificates" on when asked and clicks "Diagnose"; `screenshot` names the picture
     // of the filled-in screen.
-    void launchTypeAndDiagnose(const QString& screenshot, const QString& address = httpAddress(),
+    void launchTypeAndDiagnose(const QString& screenshot, const QString& address = serverAddress(),
                                bool acceptAll = false) {
-        delegate = std::make_shared<AppDelegate>();
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
+        ASSERT_NO_FATAL_FAILURE(launch());
         auto window = delegate->window();
-        screen = delegate->testViewController();
-        window->layoutIfNeeded();
-
         ui::TextField* input = screen->serverTextFieldAtRow(0);
         ASSERT_NE(input, nullptr);
         typeInto(*input, address);
@@ -110,7 +127,12 @@ protected:
             ASSERT_TRUE(screen->acceptAllCertificateSwitch().isOn());
         }
         saveScreenshot(screenshot);
+        ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    }
 
+    // A real click on "Diagnose" (found by its object name), which must be enabled.
+    void clickDiagnose() {
+        auto window = delegate->window();
         window->layoutIfNeeded();
         auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
         ASSERT_NE(diagnose, nullptr);
@@ -131,6 +153,65 @@ protected:
             240));
         EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }, 10));
         return dynamic_cast<ui::NavigationController*>(presented);
+    }
+
+    // Closes the report with a real tap on its cancel button and waits for the main screen.
+    void closeTheReport(ui::NavigationController& reportNavigation) {
+        auto* list =
+            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
+        ASSERT_NE(list, nullptr);
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(*list->cancelButtonItem()->customView());
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen->navigationController()->presentedViewController() == nullptr; }, 60));
+    }
+
+    // The field's text replaced as a user does it: a tap, select all, the new text typed.
+    void replaceText(ui::TextField& field, const QString& text) {
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(field);
+        ASSERT_TRUE(field.isFirstResponder());
+        QTest::keyClick(field.editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field.editor(), text);
+        ASSERT_EQ(field.text(), text);
+    }
+
+    // Waits for the report of a run whose one server passed at `stage`; null when it did not.
+    ui::NavigationController* waitForThePassedReport(qint64 stage) {
+        auto* reportNavigation = waitForTheReport();
+        const auto passed = screen->serverTestsPassed();
+        EXPECT_EQ(passed.size(), 1u);
+        if (!reportNavigation || passed.size() != 1)
+            return nullptr;
+        EXPECT_EQ(passed.begin()->second->currentStage, stage);
+        return reportNavigation;
+    }
+
+    // The id of the store's one account; empty (a failure) when it holds none or several.
+    QString theOneAccount() {
+        const QStringList accounts = accountColumn(u"accountId"_s);
+        EXPECT_EQ(accounts.size(), 1) << accounts.join(u' ').toStdString();
+        return accounts.size() == 1 ? accounts.front() : QString();
+    }
+
+    // The store file's accounts (read by python3's sqlite3), one column per row.
+    QStringList accountColumn(const QString& column) {
+        const auto rows = testsupport::querySqliteFile(
+            storePath(), u"SELECT "_s + column + u" FROM ExchangeAccount ORDER BY "_s + column);
+        EXPECT_TRUE(rows);
+        QStringList values;
+        for (const QStringList& row : rows.value_or(std::vector<QStringList>()))
+            values << row.value(0);
+        return values;
+    }
+    qint64 folderCount() {
+        const auto rows = testsupport::querySqliteFile(storePath(), u"SELECT COUNT(*) FROM Folder"_s);
+        return rows && !rows->empty() ? rows->front().value(0).toLongLong() : -1;
+    }
+    static QString storedPassword(const QString& accountId) {
+        fnd::Error error;
+        return SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(accountId,
+                                                                                            &error);
     }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
@@ -184,6 +265,117 @@ TEST_F(ToolAsAUser, ASelfSignedServerPassesWithAcceptAllAndSaysItWasNotChecked) 
     }));
     EXPECT_TRUE(detail->detailsWebView()->plainText().contains(notChecked));
     saveScreenshot(u"diagnostics-user-accept-all-report-detail"_s);
+}
+
+// After Diagnose and a restart the user name and domain come back from the keychain item; the
+// password does not, and no file under the data root holds it in the clear (nor the basic
+// credentials the requests carried). Typing the server and the password again is all the next run
+// needs; its account replaces the first run's.
+TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-typed"_s));
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    const QString firstAccount = theOneAccount();
+    ASSERT_FALSE(firstAccount.isEmpty());
+
+    quit();
+    AppSingleton::sharedSingleton().resetForTesting();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_EQ(screen->usernameCell().textField()->text(), sogo::kUser);
+    EXPECT_EQ(screen->domainCell().textField()->text(), u"EXAMPLE"_s);
+    EXPECT_TRUE(screen->passwordCell().textField()->text().isEmpty());
+    saveScreenshot(u"diagnostics-kept-restarted"_s);
+
+    const QByteArray secrets[] = {
+        sogo::kPassword.toUtf8(),
+        QByteArray(reinterpret_cast<const char*>(sogo::kPassword.utf16()), sogo::kPassword.size() * 2),
+        (sogo::kUser + u":"_s + sogo::kPassword).toUtf8().toBase64(),
+        (u"EXAMPLE\\"_s + sogo::kUser + u":"_s + sogo::kPassword).toUtf8().toBase64(),
+    };
+    // The data root, and the store's folder (which this fixture keeps apart).
+    QStringList files;
+    for (const QString& root : {testsupport::dataRoot(), QFileInfo(storePath()).absolutePath()}) {
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            files << QFileInfo(path).fileName();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray content = file.readAll();
+            for (const QByteArray& secret : secrets)
+                EXPECT_FALSE(content.contains(secret))
+                    << path.toStdString() << " holds " << secret.toStdString();
+        }
+    }
+    // The search covered the keychain, the store and the logs.
+    EXPECT_TRUE(files.contains(u"keychain.db"_s)) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.contains(QFileInfo(storePath()).fileName())) << files.join(u' ').toStdString();
+    EXPECT_FALSE(files.filter(u"TvnLog_"_s).isEmpty()) << files.join(u' ').toStdString();
+
+    // Only the server and the password are typed again.
+    ui::TextField* input = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(input, nullptr);
+    typeInto(*input, serverAddress());
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    typeInto(*screen->passwordCell().textField(), sogo::kPassword);
+    QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    const QString secondAccount = theOneAccount();
+    ASSERT_FALSE(secondAccount.isEmpty());
+    EXPECT_NE(secondAccount, firstAccount) << "the new run's account replaced the first";
+
+    // A restart on a tablet: the screen in its form sheet shows them as well.
+    quit();
+    ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Screen::mainScreen().setBounds(QSizeF(768, 1024));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isVisible(); }));
+    EXPECT_EQ(screen->usernameCell().textField()->text(), sogo::kUser);
+    EXPECT_EQ(screen->domainCell().textField()->text(), u"EXAMPLE"_s);
+    EXPECT_TRUE(screen->passwordCell().textField()->text().isEmpty());
+    saveScreenshot(u"diagnostics-kept-restarted-tablet"_s);
+}
+
+// Every passed run for one server and user leaves exactly one account: the run's fresh account
+// replaces the earlier one, whose folders, engine registration and password go with it. Another
+// user of the same server gets an account of their own.
+TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-first-run"_s));
+    QStringList replaced;
+    qint64 folders = -1;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 1)
+            ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+        auto* reportNavigation = waitForThePassedReport(EASTestStageCompletedWithoutPush);
+        ASSERT_NE(reportNavigation, nullptr);
+        const QString current = theOneAccount();
+        ASSERT_FALSE(current.isEmpty());
+        ASSERT_FALSE(replaced.contains(current));
+        // The folders of one FolderSync, not one set per run.
+        if (run == 1)
+            folders = folderCount();
+        EXPECT_GT(folders, 0);
+        EXPECT_EQ(folderCount(), folders);
+        EXPECT_TRUE(ASController::sharedInstance().engineInstanceForAccountId(current));
+        EXPECT_EQ(storedPassword(current), sogo::kPassword);
+        for (const QString& earlier : replaced) {
+            EXPECT_FALSE(ASController::sharedInstance().accountWithId(earlier)) << "its engine is withdrawn";
+            EXPECT_TRUE(storedPassword(earlier).isEmpty()) << "its password is removed";
+        }
+        replaced << current;
+        ASSERT_NO_FATAL_FAILURE(closeTheReport(*reportNavigation));
+    }
+
+    // Another user of the same server: a second account beside the first.
+    ASSERT_NO_FATAL_FAILURE(replaceText(*screen->usernameCell().textField(), sogo::kSecondUser));
+    ASSERT_NO_FATAL_FAILURE(replaceText(*screen->passwordCell().textField(), sogo::kSecondPassword));
+    QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    ASSERT_NE(waitForThePassedReport(EASTestStageCompletedWithoutPush), nullptr);
+    EXPECT_EQ(accountColumn(u"exchangeUsername"_s), (QStringList{sogo::kUser, sogo::kSecondUser}));
+    EXPECT_TRUE(accountColumn(u"accountId"_s).contains(replaced.back())) << "alice's account stays";
 }
 
 // With push on (the fake management library, each case in a process of its own): the listener and
@@ -271,6 +463,29 @@ TEST_F(ToolAsAUserWithPush, TheOverlayShowsThePushStepsAndTheReportThePassedPush
     auto* detail = openReport(*reportNavigation, u"Push Mail Configuration Check"_s);
     ASSERT_NE(detail, nullptr);
     saveScreenshot(u"diagnostics-push-report-detail"_s);
+}
+
+// A second run with push on replaces the first run's account before its push steps; the test mail
+// goes out through the new account and its probe sync finds it.
+TEST_F(ToolAsAUserWithPush, ASecondRunReplacesTheAccountAndFindsItsTestMail) {
+    ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-push-kept-typed"_s));
+    QString first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2)
+            ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+        auto* reportNavigation = waitForThePassedReport(EASTestStageTestMail);
+        ASSERT_NE(reportNavigation, nullptr);
+        EXPECT_FALSE(screen->serverTestsPassed().begin()->second->appWarnings &
+                     EASTestWarningTestMailNotFound);
+        const QString account = theOneAccount();
+        ASSERT_FALSE(account.isEmpty());
+        if (run == 1)
+            first = account;
+        else
+            EXPECT_NE(account, first);
+        ASSERT_NO_FATAL_FAILURE(closeTheReport(*reportNavigation));
+    }
 }
 
 TEST_F(ToolAsAUserWithPush, AFailedEwsSubscriptionIsReportedAtItsStep) {

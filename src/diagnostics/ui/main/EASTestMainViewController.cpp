@@ -37,11 +37,14 @@ EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriv
     : ui::TableViewController(ui::TableViewStyle::Grouped)
     , testManager_(std::move(testManager)) {
     testManager_->setComputedUserAgent(testManager_->userAgentString());
-    // The managed logon name and mail domain replace whatever the keychain held.
+    // The managed logon name and mail domain, where set, replace what the driver loaded from the
+    // keychain; unset (an unmanaged install) they leave it.
     const fnd::Result<QString> userName = ZulManager::currentLoggedInUserNameWithError();
-    testManager_->setUsername(userName ? *userName : QString());
+    testManager_->setUsername(EASTestStorageManager::credentialPreferringPolicy(
+        testManager_->username(), userName ? *userName : QString()));
     initialUserName_ = testManager_->username();
-    testManager_->setDomain(ZulManager::exchangeDomain());
+    testManager_->setDomain(EASTestStorageManager::credentialPreferringPolicy(testManager_->domain(),
+                                                                              ZulManager::exchangeDomain()));
     initialDomain_ = testManager_->domain();
     rows_.clear();
     initialServerList_ = QStringList{QString::fromUtf16(kEmptyCellMarker)};
