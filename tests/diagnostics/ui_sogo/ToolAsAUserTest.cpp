@@ -5,6 +5,7 @@
 // the overlay shows the push steps (screenshot at the listener registration) and the report the push
 // checks, passed or failed at the EWS subscription; a real tap opens the row's report.
 #include "../screens/DiagnosticsScreen.h"
+#include "LogCapture.h"
 #include "ManagementTestSupport.h"
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
@@ -13,10 +14,12 @@
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/reports/EASTestResultManager.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpReadStream.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -56,7 +59,7 @@ protected:
         delegate->window()->layoutIfNeeded();
         uitest::tap(field);
         ASSERT_TRUE(field.isFirstResponder());
-        QTest::keyClicks(field.editor(), text);
+        uitest::typeText(field.editor(), text);
     }
     QImage saveScreenshot(const QString& name) {
         auto window = delegate->window();
@@ -68,9 +71,9 @@ protected:
         return image;
     }
 
-    // Launches the tool, types the server's address and the credentials with key events and clicks
-    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
-    void launchTypeAndDiagnose(const QString& screenshot) {
+    // Launches the tool and types the addresses into the server rows with key events, each followed
+    // by return, and the credentials.
+    void launchAndType(const QStringList& addresses) {
         delegate = std::make_shared<AppDelegate>();
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->window() != nullptr; }, 60));
@@ -78,13 +81,14 @@ protected:
         screen = delegate->testViewController();
         window->layoutIfNeeded();
 
-        const QString address =
-            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
-        ui::TextField* input = screen->serverTextFieldAtRow(0);
-        ASSERT_NE(input, nullptr);
-        typeInto(*input, address);
-        QTest::keyClick(input->editor(), Qt::Key_Return);
-        ASSERT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_s}));
+        for (const QString& address : addresses) {
+            ui::TextField* input = screen->serverTextFieldAtRow(screen->serverCount());
+            ASSERT_NE(input, nullptr);
+            ASSERT_NO_FATAL_FAILURE(typeInto(*input, address));
+            QTest::keyClick(input->editor(), Qt::Key_Return);
+            window->layoutIfNeeded();
+        }
+        ASSERT_EQ(screen->servers(), addresses + QStringList{u"##EMPTY_CELL##"_s});
         typeInto(*screen->usernameCell().textField(), sogo::kUser);
         QTest::keyClick(screen->usernameCell().textField()->editor(), Qt::Key_Return);
         ASSERT_TRUE(screen->domainCell().textField()->isFirstResponder()) << "return moves to the domain";
@@ -94,11 +98,11 @@ protected:
         QTest::keyClicks(screen->passwordCell().textField()->editor(), sogo::kPassword);
         QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
-        // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
-        // shows the failed probe, and the run tests it all the same.
-        EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
-        saveScreenshot(screenshot);
+    }
 
+    // A real click on "Diagnose" (found by its object name).
+    void clickDiagnose() {
+        auto window = delegate->window();
         window->layoutIfNeeded();
         auto* diagnose = window->findChild<ui::View*>(u"Diagnose"_s);
         ASSERT_NE(diagnose, nullptr);
@@ -106,6 +110,19 @@ protected:
         const QPointF at = diagnose->convertPointToView(diagnose->bounds().center(), nullptr);
         QWidget* target = uitest::widgetAt(*window, at);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window.get(), at.toPoint()));
+    }
+
+    // Launches the tool, types the server's address and the credentials with key events and clicks
+    // "Diagnose"; `screenshot` names the picture of the filled-in screen.
+    void launchTypeAndDiagnose(const QString& screenshot) {
+        const QString address =
+            u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
+        ASSERT_NO_FATAL_FAILURE(launchAndType({address}));
+        // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
+        // shows the failed probe, and the run tests it all the same.
+        EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
+        saveScreenshot(screenshot);
+        clickDiagnose();
     }
 
     // Waits until the run ended and its report screen is presented over the main screen.
@@ -119,6 +136,26 @@ protected:
             240));
         EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }, 10));
         return dynamic_cast<ui::NavigationController*>(presented);
+    }
+
+    // Opens a report row with a real tap and waits for its page to hold `text`.
+    EASTestReportDetailViewController* openReport(ui::NavigationController& reportNavigation,
+                                                  const QString& text, qsizetype row = 0) {
+        auto* list =
+            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(*list->reportsTableView()->cellForRowAtIndexPath({0, row}));
+        EASTestReportDetailViewController* detail = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation.topViewController());
+            return detail && detail->detailsWebView()->plainText().contains(text);
+        }));
+        if (detail)
+            delegate->window()->layoutIfNeeded();
+        return detail;
     }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
@@ -141,6 +178,73 @@ TEST_F(ToolAsAUser, TypesTheServerAndCredentialsTapsDiagnoseAndSeesTheReport) {
     EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
     EXPECT_TRUE(screen->serverTestsFailed().empty());
     saveScreenshot(u"diagnostics-user-report"_s);
+}
+
+// "127.0.0.1:<plain port>" typed without a scheme: the row's probe finds https refused and http
+// answering, and the run tests the address over http (the real server passes it). The same port
+// typed with "https://" fails, and the result, its report and the log say that the port does not
+// speak TLS: never that a certificate is untrusted.
+TEST_F(ToolAsAUser, AnAddressWithoutASchemeIsTestedWithTheSchemeItsProbeFound) {
+    const QString hostPort = u"127.0.0.1:"_s + QString::number(sogo::kHttpPort);
+    ASSERT_NO_FATAL_FAILURE(launchAndType({hostPort, u"https://"_s + hostPort}));
+    EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Answered);
+    EXPECT_EQ(screen->probeStateAtRow(1), EASTestMainViewController::ProbeState::Failed);
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    saveScreenshot(u"diagnostics-user-plain-port-report"_s);
+
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed.begin()->first, 0);
+    EXPECT_EQ(passed.begin()->second->inputEmailOrServerAddress, u"http://"_s + hostPort);
+    EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
+
+    const auto failed = screen->serverTestsFailed();
+    ASSERT_EQ(failed.size(), 1u);
+    const auto& result = failed.begin()->second;
+    EXPECT_EQ(result->provisionStatus, quint64(ProvisionStatusFailedServerNotSpeakingTls));
+    const QString message = u"The server at "_s + hostPort + u" does not speak TLS (HTTPS); try http://."_s;
+    EXPECT_EQ(result->errorDescription(), message);
+    const EASTestResultManager reports(screen->servers(), {}, {{fnd::IndexPath{0, 1}, result}});
+    const QString report = reports.formattedReportForFailedServerAtIndexPath(fnd::IndexPath{0, 1});
+    EXPECT_TRUE(report.contains(message)) << report.toStdString();
+    EXPECT_FALSE(report.contains(u"untrusted"_s, Qt::CaseInsensitive));
+    EXPECT_FALSE(testsupport::loggedLinesContaining(message).empty());
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"does not speak TLS on the port of request"_s).empty());
+    EXPECT_TRUE(testsupport::loggedLinesContaining(u"determined to be an untrusted SSL error"_s).empty());
+
+    // The failed row's report page, opened with a real tap, says so too.
+    auto* detail = openReport(*reportNavigation, message, 1);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->detailsWebView()->plainText().contains(u"untrusted"_s, Qt::CaseInsensitive));
+    saveScreenshot(u"diagnostics-user-plain-port-report-detail"_s);
+}
+
+// An international name is converted to ASCII (IDNA) before the probe and the test connect. The
+// real server has no international name: the HTTP layer's connect-to map sends only the ASCII name
+// "mail.xn--bcher-kva.example" to it, so the row answers and the test passes only when that form
+// reached the network (the name as typed matches no entry and resolves nowhere).
+TEST_F(ToolAsAUser, AnInternationalNameReachesTheServerInAscii) {
+    const QString port = QString::number(sogo::kHttpPort);
+    const QStringList previousMap = net::HttpReadStream::connectToMap();
+    net::HttpReadStream::setConnectToMap({u"mail.xn--bcher-kva.example:"_s + port + u":127.0.0.1:"_s + port});
+    const QString typed = u"mail.bücher.example:"_s + port;
+    launchAndType({typed});
+    const bool typedAll = !HasFatalFailure();
+    if (typedAll) {
+        EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Answered);
+        saveScreenshot(u"diagnostics-user-idn-typed"_s);
+        clickDiagnose();
+        EXPECT_NE(waitForTheReport(), nullptr);
+    }
+    net::HttpReadStream::setConnectToMap(previousMap);
+    ASSERT_TRUE(typedAll);
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u) << "failed: " << screen->serverTestsFailed().size();
+    EXPECT_EQ(passed.begin()->second->inputEmailOrServerAddress,
+              u"http://mail.xn--bcher-kva.example:"_s + port);
+    EXPECT_EQ(screen->servers().first(), typed) << "the row shows what was typed";
 }
 
 // With push on (the fake management library, each case in a process of its own): the listener and
@@ -184,26 +288,6 @@ protected:
                     return label->text().simplified();
         }
         return {};
-    }
-
-    // Opens the one report row with a real tap and waits for its page to hold `text`.
-    EASTestReportDetailViewController* openReport(ui::NavigationController& reportNavigation,
-                                                  const QString& text) {
-        auto* list =
-            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
-        EXPECT_NE(list, nullptr);
-        if (!list)
-            return nullptr;
-        delegate->window()->layoutIfNeeded();
-        uitest::tap(*list->reportsTableView()->cellForRowAtIndexPath({0, 0}));
-        EASTestReportDetailViewController* detail = nullptr;
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation.topViewController());
-            return detail && detail->detailsWebView()->plainText().contains(text);
-        }));
-        if (detail)
-            delegate->window()->layoutIfNeeded();
-        return detail;
     }
 
     mgmttest::ManagementBundle bundle;
