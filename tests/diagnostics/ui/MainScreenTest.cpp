@@ -394,6 +394,27 @@ TEST_F(MainScreen, TextsThatCannotBeAddressesAreRefusedWithTheProblemNamed) {
     saveScreenshot(u"diagnostics-main-international-rows-rtl"_qs);
     ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
     table().reloadData();
+
+    // The refusal on a tablet-sized window with the largest text.
+    ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge));
+    window->setFrame(QRectF(0, 0, 768, 1024));
+    table().reloadData();
+    ui::TextField* tabletInput = screen->serverTextFieldAtRow(screen->serverCount());
+    ASSERT_NE(tabletInput, nullptr);
+    type(*tabletInput, u"почта.пример.рф:0"_qs);
+    QTest::keyClick(tabletInput->editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<ui::AlertController*>(navigation->presentedViewController()) != nullptr;
+    }));
+    saveScreenshot(u"diagnostics-main-invalid-address-tablet-largest-text"_qs);
+    EXPECT_TRUE(takeAlert().contains(u"the port must be a number from 1 to 65535."_qs));
+    QTest::keyClick(tabletInput->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(tabletInput->editor(), Qt::Key_Backspace);
+    ui::Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(ui::kContentSizeCategoryLarge));
+    window->setFrame(QRectF(0, 0, 375, 812));
     window->layoutIfNeeded();
     uitest::tap(*diagnose);
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
