@@ -39,8 +39,10 @@ TEST(ProvisionStatus, NamesAndFailureFlags) {
               u"ProvisionStatusEmailDisambiguationRequired"_s);
     for (quint64 status = 34; status <= 66; ++status)
         EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(status), u"Unknown"_s) << status;
-    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                           22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+    EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(68),
+              u"ProvisionStatusFailedServerNotSpeakingTls"_s);
+    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22,
+                                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 68};
     for (quint64 status = 0; status <= 80; ++status) {
         const bool expected = std::find(failures.begin(), failures.end(), status) != failures.end();
         EXPECT_EQ(AutoDiscoverProvisionController::isFailureProvisionStatus(status), expected) << status;
@@ -115,6 +117,7 @@ TEST(ProvisionFailureMaps, NetworkLibraryErrors) {
         {requestError(2), 14},
         {requestError(1, tls(1)), 16},
         {requestError(1, tls(2)), 17},
+        {requestError(1, tls(3)), 68},
         {requestError(1, hostNotFound), 30},
         {requestError(1, platformHostNotFound), 30},
         {requestError(1, refused), 13},

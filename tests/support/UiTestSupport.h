@@ -43,6 +43,18 @@ inline void tap(ui::View& view) {
     tapAt(*window, view.convertPointToView(view.bounds().center(), nullptr));
 }
 
+// Types the text into the widget, a key click per character. QTest::keyClicks takes ASCII only;
+// other characters (any script) come as key events carrying their text, as an input method sends
+// them.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // A drag from one window point to another in `steps` moves.
 inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int steps = 8) {
     QWidget* target = widgetAt(window, from);

@@ -279,6 +279,10 @@ bool isSSLNegotiationFailedError(const fnd::Error& error) {
     return hasUnderlying(error, TovrinExpandedNetworkErrorSSLNegotiationFailed);
 }
 
+bool isPeerNotSpeakingTlsError(const fnd::Error& error) {
+    return hasUnderlying(error, TovrinExpandedNetworkErrorPeerNotSpeakingTls);
+}
+
 std::shared_ptr<ServerNameParser> serverNameParserFromRedirectError(const fnd::Error& error) {
     const QVariant value = error.userInfo().value(QString::fromUtf16(kServerNameParserKey));
     if (!value.canConvert<std::shared_ptr<ServerNameParser>>())

@@ -76,6 +76,8 @@ bool isAuthFailedError(const fnd::Error& error);
 bool isNetworkStackNetworkError(const fnd::Error& error);
 bool isUntrustedCertificateError(const fnd::Error& error);
 bool isSSLNegotiationFailedError(const fnd::Error& error);
+// A connection failure whose handshake met a peer not speaking TLS (a plain-HTTP port).
+bool isPeerNotSpeakingTlsError(const fnd::Error& error);
 
 // The parser a 451 redirect error carries; none for any other error.
 std::shared_ptr<ServerNameParser> serverNameParserFromRedirectError(const fnd::Error& error);

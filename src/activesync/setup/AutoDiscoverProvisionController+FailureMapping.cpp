@@ -78,6 +78,8 @@ quint64 AutoDiscoverProvisionController::provisionStatusForNetworkLibraryError(c
     case HQRequestTimedOutErrorType:
         return ProvisionStatusFailedNetworkTimeout;
     case HQConnectionFailureErrorType:
+        if (ErrorEasErrors::isPeerNotSpeakingTlsError(error))
+            return ProvisionStatusFailedServerNotSpeakingTls;
         if (ErrorEasErrors::isUntrustedCertificateError(error))
             return ProvisionStatusFailedUntrustedCertificateError;
         if (ErrorEasErrors::isSSLNegotiationFailedError(error))

@@ -85,6 +85,9 @@ enum ProvisionStatus : quint64 {
     // The set-up's own "feature-flag refresh failed" step (not a failure; no name).
     ProvisionStatusFeatureFlagRefreshFailed = 66,
     ProvisionStatusEmailDisambiguationRequired = 67,
+    // The server's port answered the TLS handshake with something else (plain HTTP): no certificate
+    // was seen.
+    ProvisionStatusFailedServerNotSpeakingTls = 68,
 };
 
 class AutoDiscoverProvisionController : public fnd::KeyValueObserving,

@@ -4,6 +4,7 @@
 #include "logging/TvnLog.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/net/HttpReadStream.h"
 #include "util/StringURLDecoding.h"
 
 #include <QtCore/QRegularExpression>
@@ -62,11 +63,22 @@ struct ProbePhase {
     bool take() { return !completed.exchange(true); }
 };
 
-void runHttpPhase(const QString& value, ConnectionCheck::Block success, ConnectionCheck::Block failure,
-                  bool secure, bool strict);
+using ConnectionCheck::SchemeBlock;
 
-void phaseFailed(const QString& value, const ConnectionCheck::Block& success,
-                 const ConnectionCheck::Block& failure, bool secure, bool strict, int responseCode) {
+void runHttpPhase(const QString& value, SchemeBlock success, ConnectionCheck::Block failure, bool secure,
+                  bool strict);
+
+// The TCP phase, reporting no scheme (the loose probe's last resort) or the HTTP phase's.
+void runTcpPhase(const QString& value, const SchemeBlock& success, const ConnectionCheck::Block& failure,
+                 const QString& scheme) {
+    ConnectionCheck::performTelnetTestWithFailureBlock(value, failure, [success, scheme] {
+        if (success)
+            success(scheme);
+    });
+}
+
+void phaseFailed(const QString& value, const SchemeBlock& success, const ConnectionCheck::Block& failure,
+                 bool secure, bool strict, int responseCode) {
     TVN_LOG(
         TVNLOG_ERROR,
         u"Validation of %@ failed for http connectivity, isStrict : %d, https used : %d, response code : %d",
@@ -74,14 +86,15 @@ void phaseFailed(const QString& value, const ConnectionCheck::Block& success,
     if (secure) {
         runHttpPhase(value, success, failure, false, strict);
     } else if (!strict) {
-        ConnectionCheck::performTelnetTestWithFailureBlock(value, failure, success);
+        runTcpPhase(value, success, failure, QString());
     } else if (failure) {
         failure();
     }
 }
 
-void runHttpPhase(const QString& value, ConnectionCheck::Block success, ConnectionCheck::Block failure,
-                  bool secure, bool strict) {
+void runHttpPhase(const QString& value, SchemeBlock success, ConnectionCheck::Block failure, bool secure,
+                  bool strict) {
+    const QString scheme = secure ? u"https"_s : u"http"_s;
     const auto url = ConnectionCheck::validInputUrlWithHttps(value, secure);
     auto request = HQHTTPRequest::requestWithURL(url);
     if (!request) {
@@ -112,12 +125,12 @@ void runHttpPhase(const QString& value, ConnectionCheck::Block success, Connecti
         if (strict) {
             TVN_LOG(TVNLOG_DETAIL, u"Validation of %@ success for http strict connectivity, https phase : %d",
                     value, secure);
-            ConnectionCheck::performTelnetTestWithFailureBlock(value, failure, success);
+            runTcpPhase(value, success, failure, scheme);
         } else {
             TVN_LOG(TVNLOG_DETAIL, u"Validation of %@ success for http loose connectivity, https phase : %d",
                     value, secure);
             if (success)
-                success();
+                success(scheme);
         }
     });
     request->setFailedBlock([=] {
@@ -261,6 +274,19 @@ bool ZULPolicyValidator::presentInBackgroundNetworkServices(const QString& value
 void ZULPolicyValidator::validateZulPolicyWithOptions(const QString& value, quint64 options,
                                                       const QString& benchmark, Block success,
                                                       Block failure) {
+    validateZulPolicyReportingScheme(
+        value, options, benchmark,
+        [success = std::move(success)](const QString&) {
+            if (success)
+                success();
+        },
+        std::move(failure));
+}
+
+void ZULPolicyValidator::validateZulPolicyReportingScheme(const QString& value, quint64 options,
+                                                          const QString& benchmark,
+                                                          ConnectionCheck::SchemeBlock success,
+                                                          Block failure) {
     struct Check {
         quint64 bit;
         std::function<bool()> passes;
@@ -294,16 +320,16 @@ void ZULPolicyValidator::validateZulPolicyWithOptions(const QString& value, quin
             return;
         }
     }
-    if (options & ZulPolicyValidationStrictConnectivity) {
-        ConnectionCheck::checkConnectivityWithSuccessBlock(value, std::move(success), std::move(failure),
-                                                           false);
-    } else if (options & ZulPolicyValidationLooseConnectivity) {
-        ConnectionCheck::checkConnectivityWithSuccessBlock(value, std::move(success), std::move(failure),
-                                                           true);
+    if (options & (ZulPolicyValidationStrictConnectivity | ZulPolicyValidationLooseConnectivity)) {
+        const bool loose = !(options & ZulPolicyValidationStrictConnectivity);
+        TVN_LOG(TVNLOG_DETAIL,
+                u"Validation of %@ sstarted for connectivity, will perform %@ connectivity check.", value,
+                loose ? u"loose"_s : u"strict"_s);
+        runHttpPhase(value, std::move(success), std::move(failure), true, !loose);
     } else {
         TVN_LOG(TVNLOG_DETAIL, u"Validation of %@ succes for required services.", value);
         if (success)
-            success();
+            success(QString());
     }
 }
 
@@ -323,11 +349,25 @@ void ConnectionCheck::validateLooseConnectivityWithFailureBlock(const QString& v
         std::move(success), std::move(failure));
 }
 
+void ConnectionCheck::validateStrictConnectivityReportingScheme(const QString& value, Block failure,
+                                                                SchemeBlock success, quint64 initialOptions) {
+    ZULPolicyValidator::validateZulPolicyReportingScheme(
+        value, initialOptions | ZULPolicyValidator::ZulPolicyValidationStrictConnectivity, QString(),
+        std::move(success), std::move(failure));
+}
+
 void ConnectionCheck::checkConnectivityWithSuccessBlock(const QString& value, Block success, Block failure,
                                                         bool loose) {
-    TVN_LOG(TVNLOG_DETAIL, u"Validation of %@ sstarted for connectivity, will perform %@ connectivity check.",
-            value, loose ? u"loose"_s : u"strict"_s);
-    runHttpPhase(value, std::move(success), std::move(failure), true, !loose);
+    ZULPolicyValidator::validateZulPolicyReportingScheme(
+        value,
+        loose ? ZULPolicyValidator::ZulPolicyValidationLooseConnectivity
+              : ZULPolicyValidator::ZulPolicyValidationStrictConnectivity,
+        QString(),
+        [success = std::move(success)](const QString&) {
+            if (success)
+                success();
+        },
+        std::move(failure));
 }
 
 std::optional<fnd::Url> ConnectionCheck::validInputUrlWithHttps(const QString& value, bool secure) {
@@ -402,12 +442,15 @@ bool TelnetClient::telnetToServerWithURLString(const QString& urlString) {
     QString host = curURL_;
     if (host.startsWith(u'[') && host.endsWith(u']'))
         host = host.mid(1, host.size() - 2);
+    // Where the HTTP layer would connect for this host and port (its connect-to map).
+    const auto [targetHost, targetPort] = net::HttpReadStream::connectTarget(host, curPort_);
+    host = targetHost;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* addresses = nullptr;
-    const QByteArray port = QByteArray::number(curPort_);
+    const QByteArray port = QByteArray::number(targetPort);
     const int resolved = ::getaddrinfo(host.toUtf8().constData(), port.constData(), &hints, &addresses);
     QString reason;
     bool reachable = false;

@@ -56,6 +56,12 @@ bool isValidFQDNWithProtocolAndOptionalPort(const QString& text);
 bool isValidDomainName(const QString& text);
 } // namespace URLFormatParser
 
+namespace ConnectionCheck {
+// Called with the scheme ("https" or "http") whose phase answered; empty when only the TCP phase or
+// no probe at all decided.
+using SchemeBlock = std::function<void(const QString& scheme)>;
+} // namespace ConnectionCheck
+
 namespace ZULPolicyValidator {
 
 enum Option : quint64 {
@@ -81,6 +87,9 @@ void validateZulPolicyWithOptions(const QString& value, quint64 options, const Q
 // The text's host is listed (exact host match) in "Background Network Services" with a port or an
 // "https://" scheme.
 bool presentInBackgroundNetworkServices(const QString& value);
+// The same, telling `success` which scheme the probe succeeded with.
+void validateZulPolicyReportingScheme(const QString& value, quint64 options, const QString& benchmark,
+                                      ConnectionCheck::SchemeBlock success, Block failure);
 
 } // namespace ZULPolicyValidator
 
@@ -93,6 +102,9 @@ void validateStrictConnectivityWithFailureBlock(const QString& value, Block fail
                                                 quint64 initialOptions = 0x4);
 void validateLooseConnectivityWithFailureBlock(const QString& value, Block failure, Block success,
                                                quint64 initialOptions = 0x4);
+// The strict check, telling `success` the scheme whose HTTP phase answered.
+void validateStrictConnectivityReportingScheme(const QString& value, Block failure, SchemeBlock success,
+                                               quint64 initialOptions = 0x4);
 // The probe itself, starting with the HTTPS phase. Strict: the HTTPS or HTTP phase answers 200 and
 // then the TCP phase succeeds. Loose: any phase succeeds.
 void checkConnectivityWithSuccessBlock(const QString& value, Block success, Block failure, bool loose);
@@ -100,7 +112,8 @@ void checkConnectivityWithSuccessBlock(const QString& value, Block success, Bloc
 // or 80 when it has none.
 std::optional<fnd::Url> validInputUrlWithHttps(const QString& value, bool secure);
 QString validInputUrlStringWithHttps(const QString& value, bool secure);
-// The TCP phase (on a background queue when called on the main thread).
+// The TCP phase (on a background queue when called on the main thread). It connects where the HTTP
+// layer would: to the target its connect-to map names for the host and port.
 void performTelnetTestWithFailureBlock(const QString& value, Block failure, Block success);
 
 // Seconds after which a phase that has not ended counts as failed (80); the HTTP time-out (30).

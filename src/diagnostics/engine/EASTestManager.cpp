@@ -10,6 +10,7 @@
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
+#include "diagnostics/engine/ServerAddressValidator.h"
 #include "diagnostics/engine/TestMailServices.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "ews_activesync_shared/UserAgent.h"
@@ -201,7 +202,8 @@ void EASTestManager::testServer(const QString& input, ResultBlock onCompletion, 
     testFailureBlock_ = std::move(onZulFailure);
     useCredentials_ = useCredentials;
     testEnded_ = false;
-    startAttempt(input);
+    // The set-up connects to the address's ASCII form (international names through IDNA).
+    startAttempt(ServerTestAddresses::networkForm(input));
 }
 
 void EASTestManager::startAttempt(const QString& address) {
@@ -309,6 +311,16 @@ void EASTestManager::provisionStatusChanged(const AutoDiscoverProvisionControlle
     case 62:
         repeatAuthWithBasicCredentials();
         return;
+    case ProvisionStatusFailedServerNotSpeakingTls: {
+        // A plain port answered the handshake: the result names it, never a certificate.
+        const auto parser =
+            ServerNameParser::initWithServerNameString(provisionController_->activeSyncHostUrlString());
+        if (parser)
+            testResult_->serverNotSpeakingTls = u"%1:%2"_s.arg(parser->hostname()).arg(parser->port());
+        TVN_LOG(TVNLOG_ERROR, u"%@", testResult_->errorDescription());
+        endTest(false);
+        return;
+    }
     case 12:
     case 13:
     case 14:

@@ -1,5 +1,6 @@
 #include "diagnostics/engine/EASTestResult.h"
 
+#include "activesync/setup/AutoDiscoverProvisionController.h"
 #include "diagnostics/engine/BQConfiguration.h"
 #include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/PushRegistrationSwitch.h"
@@ -110,7 +111,15 @@ bool EASTestResult::isClientCertAuth() {
     return EASPolicies::isClientCertAuthentication();
 }
 
+bool EASTestResult::isActiveSyncValidationPassed() const {
+    return testSuccessful || currentStage >= EASTestStagePushTenantId;
+}
+
 QString EASTestResult::errorDescription() const {
+    if (provisionStatus == ProvisionStatusFailedServerNotSpeakingTls && !serverNotSpeakingTls.isEmpty())
+        return fnd::Bundle::mainBundle()
+            .localizedString(u"EASTestServerNotSpeakingTls"_s, {})
+            .arg(serverNotSpeakingTls);
     QString text = errorMessageForProvisionStatus(provisionStatus)
                        .value_or(u"Account set-up ended with status %1."_s.arg(provisionStatus));
     if (isErrorInPushMailConfiguration()) {
@@ -217,6 +226,8 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
         return u"Timeout while trying to retrieve the APNs token."_s;
     case 64:
         return u"Unable to register with the Tovrin listener service."_s;
+    case ProvisionStatusFailedServerNotSpeakingTls:
+        return fnd::Bundle::mainBundle().localizedString(u"EASTestPortNotSpeakingTls"_s, {});
     default:
         return std::nullopt;
     }
@@ -272,6 +283,11 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
         list << u"Ensure that certificate is issued by a trusted CA."_s
              << u"Ensure that certificate has a valid host name and is not expired."_s
              << u"Ensure that correct certificate is bound with HTTPS in IIS on Exchange server."_s;
+        break;
+    case ProvisionStatusFailedServerNotSpeakingTls:
+        list << u"Test the address with http:// in front when the server offers ActiveSync over plain HTTP "
+                u"on this port."_s
+             << u"Otherwise name the server's HTTPS port (443 unless configured otherwise)."_s;
         break;
     case 20:
     case 21:

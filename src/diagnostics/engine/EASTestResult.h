@@ -6,9 +6,11 @@
 // The record is plain data. The test manager fills it on the main thread; the screens and reports
 // read it there. Texts that depend on the management policies and on the gateway configuration read
 // them when the text is built. Messages and recommendations are HTML fragments of fixed text
-// (recommendations may hold <b> and links); values that come from outside are never part of them.
-// The texts about certificates (the untrusted-certificate message's pointer, the warning that a
-// certificate was not checked and its recommendation) come from the string table.
+// (recommendations may hold <b> and links); values that come from outside are never part of them, but
+// for the host and port named in the message of a port that does not speak TLS (plain text, escaped
+// by whoever puts it into markup). The texts about certificates (the untrusted-certificate message's
+// pointer, the warning that a certificate was not checked and its recommendation) come from the
+// string table.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -125,6 +127,8 @@ public:
     std::optional<fnd::Url> autoDiscoveryReturnedUrl;
     quint64 retrieveTenantIdCompletionStatus = 0;
     std::optional<fnd::Error> tenantIdRetrievalError;
+    // "host:port" of the server whose port answered the TLS handshake with no TLS (status 68).
+    QString serverNotSpeakingTls;
 
     bool isInputEmailAddress() const { return inputIsEmailAddress; }
     bool isTestSuccessful() const { return testSuccessful; }
@@ -140,6 +144,9 @@ public:
     bool isErrorInPushEWSHostnameValidation() const;
     bool isErrorInActiveSyncConfiguration() const;
     bool isErrorInPushMailConfiguration() const;
+    // The ActiveSync validation (OPTIONS to FolderSync) ran to its end: the test passed or went on
+    // past FolderSync.
+    bool isActiveSyncValidationPassed() const;
     static bool isClientCertAuth();
 
     // The message of the status; in a push failure followed by "<br /> " and the error's

@@ -261,9 +261,11 @@ QString EASTestResultManager::stepsPerformed(const EASTestResult& result, bool f
         html += addTableRowWithKey(QStringLiteral("FolderSync "),
                                    negotiated ? failedText() : notPerformedText(), false);
     } else {
-        html +=
-            addTableRowWithKey(QStringLiteral("ActiveSync Validation "),
-                               autodiscoverFailed || bgnFailed ? notPerformedText() : successText(), false);
+        html += addTableRowWithKey(QStringLiteral("ActiveSync Validation "),
+                                   autodiscoverFailed || bgnFailed         ? notPerformedText()
+                                   : result.isActiveSyncValidationPassed() ? successText()
+                                                                           : failedText(),
+                                   false);
     }
     bool tableClosed = false;
     if (managed && ZulManager::isPushNotificationEnabled()) {
@@ -283,10 +285,12 @@ QString EASTestResultManager::stepsPerformed(const EASTestResult& result, bool f
             }
             tableClosed = true;
         } else {
-            html += addTableRowWithKey(
-                QStringLiteral("Push Mail Configuration Check "),
-                autodiscoverFailed || bgnFailed || activeSyncFailed ? notPerformedText() : successText(),
-                true);
+            html += addTableRowWithKey(QStringLiteral("Push Mail Configuration Check "),
+                                       autodiscoverFailed || bgnFailed || activeSyncFailed ||
+                                               !result.isActiveSyncValidationPassed()
+                                           ? notPerformedText()
+                                           : successText(),
+                                       true);
             tableClosed = true;
         }
     }

@@ -58,6 +58,17 @@ void HQHTTPRequest::handleStreamError() {
             u"A connection failure occurred"_s);
         reported = fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain),
                               TovrinExpandedNetworkErrorUntrustedCertificate);
+    } else if (isPeerNotSpeakingTlsError(underlying)) {
+        // A plain-HTTP port (or another protocol) answered the handshake: no certificate was seen.
+        HQ_LOG(TVNLOG_ERROR,
+               u"The server does not speak TLS on the port of request %@ (errorDomain=%@, errorCode=%ld, "
+               u"description=%@); this is no certificate problem: try http://",
+               hqDescribe(this), underlying.domain(), static_cast<long>(underlying.code()),
+               underlying.localizedDescription());
+        reason = fnd::format(u"%@: the server does not speak TLS (HTTPS) on this port",
+                             u"A connection failure occurred"_s);
+        reported = fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain),
+                              TovrinExpandedNetworkErrorPeerNotSpeakingTls);
     } else if (isSSLNegotiationError(underlying)) {
         if (connectionSecurityLevel() == ConnectionSecurityLevelTLSv10)
             HQ_LOG(TVNLOG_ERROR, u"SSL negotation failed with connection security level policy set to "

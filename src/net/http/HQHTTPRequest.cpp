@@ -685,6 +685,11 @@ bool HQHTTPRequest::isUntrustedSslError(const fnd::Error& error) {
     }
 }
 
+bool HQHTTPRequest::isPeerNotSpeakingTlsError(const fnd::Error& error) {
+    return error.domain() == QStringView(net::kOSStatusErrorDomain) &&
+           error.code() == net::kStatusPeerNotSpeakingTls;
+}
+
 bool HQHTTPRequest::isSSLNegotiationError(const fnd::Error& error) {
     return error.domain() == QStringView(net::kOSStatusErrorDomain) && error.code() == -9801;
 }

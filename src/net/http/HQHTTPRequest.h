@@ -15,7 +15,8 @@
 //
 // Failures are errors of NetworkRequestErrorDomain ("HQHTTPRequestErrorDomain", codes below); a TLS
 // failure (code 1) carries an underlying error of TovrinExpandedNetworkErrorDomain: 1 untrusted
-// certificate, 2 negotiation failed.
+// certificate, 2 negotiation failed, 3 the peer does not speak TLS (a plain-HTTP port; never a
+// certificate problem).
 #pragma once
 
 #include "net/http/HQHTTPRequestDelegate.h"
@@ -77,6 +78,7 @@ enum HQNetworkErrorType {
 enum TovrinExpandedNetworkErrorType {
     TovrinExpandedNetworkErrorUntrustedCertificate = 1,
     TovrinExpandedNetworkErrorSSLNegotiationFailed = 2,
+    TovrinExpandedNetworkErrorPeerNotSpeakingTls = 3,
 };
 
 // Connection security levels of the management policy. Whatever the level, no protocol older than
@@ -255,6 +257,8 @@ public:
                                                                 const QString& contentType);
     static bool isUntrustedSslError(const fnd::Error& error);
     static bool isSSLNegotiationError(const fnd::Error& error);
+    // The handshake met a peer that does not speak TLS (net::kStatusPeerNotSpeakingTls).
+    static bool isPeerNotSpeakingTlsError(const fnd::Error& error);
     static fnd::Error sharedError(int code);
 
     // Settings and status ---------------------------------------------------------------------------------

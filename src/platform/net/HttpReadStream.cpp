@@ -2,6 +2,7 @@
 
 #include "platform/net/CurlGlobal.h"
 
+#include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,16 @@ qint64 statusForVerifyResult(long verifyResult) {
     }
 }
 
+// The handshake's first record was no TLS record: the peer speaks something else (plain HTTP).
+bool isPeerNotSpeakingTls(const QString& detail) {
+    static const char16_t* const kReasons[] = {u"wrong version number", u"packet length too long",
+                                               u"unknown protocol"};
+    for (const char16_t* reason : kReasons)
+        if (detail.contains(QStringView(reason), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 fnd::Error streamError(CURL* easy, CURLcode code, const char* errorBuffer, bool https) {
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     if (detail.isEmpty())
@@ -70,6 +81,8 @@ fnd::Error streamError(CURL* easy, CURLcode code, const char* errorBuffer, bool 
     case CURLE_SEND_ERROR:
         return {posixDomain, osErrno ? osErrno : EPIPE, info};
     case CURLE_RECV_ERROR:
+        if (https && isPeerNotSpeakingTls(detail))
+            return {osDomain, kStatusPeerNotSpeakingTls, info};
         if (https && osErrno == 0 && (detail.contains(u"SSL"_s) || detail.contains(u"alert"_s)))
             return {osDomain, -9806, info}; // the peer ended the TLS session
         if (osErrno == 0 || osErrno == ECONNRESET)
@@ -85,6 +98,8 @@ fnd::Error streamError(CURL* easy, CURLcode code, const char* errorBuffer, bool 
         return {osDomain, statusForVerifyResult(verifyResult), info};
     }
     case CURLE_SSL_CONNECT_ERROR:
+        if (isPeerNotSpeakingTls(detail))
+            return {osDomain, kStatusPeerNotSpeakingTls, info};
         return {osDomain, -9801, info}; // negotiation failed
     case CURLE_SSL_CIPHER:
         return {osDomain, -9818, info}; // bad cipher suite
@@ -255,6 +270,30 @@ void HttpReadStream::setConnectToMap(const QStringList& entries) {
 QStringList HttpReadStream::connectToMap() {
     std::lock_guard lock(caMutex());
     return connectToEntries();
+}
+
+std::pair<QString, int> HttpReadStream::connectTarget(const QString& host, int port) {
+    // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"; an IPv6 host is written in brackets.
+    static const QRegularExpression entryPattern(
+        u"^(\\[[^\\]]*\\]|[^:]*):([0-9]*):(\\[[^\\]]*\\]|[^:]*):([0-9]*)$"_s);
+    const auto unbracketed = [](const QString& text) {
+        return text.startsWith(u'[') && text.endsWith(u']') ? text.mid(1, text.size() - 2) : text;
+    };
+    for (const QString& entry : connectToMap()) {
+        const QRegularExpressionMatch match = entryPattern.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const QString entryHost = unbracketed(match.captured(1));
+        const QString entryPort = match.captured(2);
+        if (!entryHost.isEmpty() && entryHost.compare(unbracketed(host), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!entryPort.isEmpty() && entryPort.toInt() != port)
+            continue;
+        const QString targetHost = unbracketed(match.captured(3));
+        const QString targetPort = match.captured(4);
+        return {targetHost.isEmpty() ? host : targetHost, targetPort.isEmpty() ? port : targetPort.toInt()};
+    }
+    return {host, port};
 }
 
 std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,

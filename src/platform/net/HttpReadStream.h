@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace net {
@@ -48,6 +49,10 @@ inline constexpr auto kOSStatusErrorDomain = u"NSOSStatusErrorDomain";
 // User-info keys: libcurl's result code and, for certificate failures, OpenSSL's verify result.
 inline constexpr auto kCurlResultKey = u"curlResult";
 inline constexpr auto kSslVerifyResultKey = u"sslVerifyResult";
+// The status (kOSStatusErrorDomain) of a TLS handshake that met a peer not speaking TLS at all, such
+// as a plain-HTTP port: OpenSSL's "wrong version number", "packet length too long" or "unknown
+// protocol" on the first record.
+inline constexpr qint64 kStatusPeerNotSpeakingTls = -9800;
 
 // The body of a request, read by the transport and rewound for authentication legs.
 class BodySource {
@@ -180,6 +185,9 @@ public:
     // connection goes elsewhere. Empty: every name is resolved as usual.
     static void setConnectToMap(const QStringList& entries);
     static QStringList connectToMap();
+    // Where a connection to `host` and `port` really goes under that map (the first entry that
+    // matches): the host and port to connect to; the pair itself when no entry matches.
+    static std::pair<QString, int> connectTarget(const QString& host, int port);
 
     // RunLoopSource
     const QString& runLoopMode() const override { return mode_; }

@@ -46,6 +46,50 @@ TEST(EASTestResultStages, EachStageTestAnswersForItsStagesOnly) {
     EXPECT_EQ(EASTestResult(u"x"_s).appWarnings, 0u);
 }
 
+// A TLS handshake with a plain-HTTP port (status 68) is never called a certificate problem: the
+// message names the server's host and port and says it does not speak TLS.
+TEST(EASTestResultTexts, APortThatDoesNotSpeakTlsIsNoCertificateProblem) {
+    mgmttest::ManagementBundle bundle;
+    EASTestResult result(u"127.0.0.1:20080"_s);
+    result.provisionStatus = 68;
+    result.currentStage = EASTestStageOptions;
+    result.serverNotSpeakingTls = u"127.0.0.1:20080"_s;
+    EXPECT_EQ(result.errorDescription(),
+              u"The server at 127.0.0.1:20080 does not speak TLS (HTTPS); try http://."_s);
+    EXPECT_EQ(EASTestResult::errorMessageForProvisionStatus(68),
+              u"The server does not speak TLS (HTTPS) on this port; try http://."_s);
+    const QString recommendations = EASTestResult::recommendationForProvisionStatus(68).join(u' ');
+    EXPECT_TRUE(recommendations.contains(u"http://"_s));
+    EXPECT_FALSE(recommendations.contains(u"certificate"_s));
+    EXPECT_FALSE(result.errorDescription().contains(u"certificate"_s));
+}
+
+// The ActiveSync validation passed only when the test passed or went on past FolderSync.
+TEST(EASTestResultStages, ActiveSyncValidationPassedOnlyPastFolderSync) {
+    mgmttest::ManagementBundle bundle;
+    struct Case {
+        qint64 stage;
+        bool successful;
+        bool passed;
+    };
+    const Case cases[] = {
+        {EASTestStageNone, false, false},
+        {EASTestStageAutodiscovery, false, false},
+        {EASTestStageOptions, false, false},
+        {EASTestStageFolderSync, false, false},
+        {EASTestStagePushTenantId, false, true},
+        {EASTestStageTestMail, false, true},
+        {EASTestStageCompletedWithoutPush, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        EASTestResult result(u"mail.example.test"_s);
+        result.currentStage = c.stage;
+        result.testSuccessful = c.successful;
+        EXPECT_EQ(result.isActiveSyncValidationPassed(), c.passed);
+    }
+}
+
 TEST(EASTestResultTexts, MessagesRecommendationsAndWarningsFollowTheirTables) {
     mgmttest::ManagementBundle bundle;
     EXPECT_EQ(EASTestResult::errorMessageForProvisionStatus(19), u"Authentication failed."_s);

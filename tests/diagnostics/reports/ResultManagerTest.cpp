@@ -189,6 +189,12 @@ TEST(ResultManager, FailedReportStepsFollowTheStageReached) {
          EASTestStageSettings,
          3,
          {u"ActiveSync protocol Negotiation|"_qs + ok, u"FolderSync|"_qs + failed}},
+        // A server the set-up could not even start on (no stage reached): the validation failed.
+        {u"mail.example.test"_qs, EASTestStageNone, 30, {u"ActiveSync Validation|"_qs + failed}},
+        {u"127.0.0.1:20080"_qs,
+         EASTestStageOptions,
+         68,
+         {u"ActiveSync protocol Negotiation|"_qs + failed, u"FolderSync|"_qs + np}},
         {u"alice@example.test"_qs,
          EASTestStageAutodiscovery,
          30,

@@ -66,7 +66,7 @@ struct MainScreen : ::testing::Test {
     void type(ui::TextField& field, const QString& text) {
         window->layoutIfNeeded();
         uitest::tap(field);
-        QTest::keyClicks(field.editor(), text);
+        uitest::typeText(field.editor(), text);
     }
     void typeCredentials() {
         type(credential(0), QStringLiteral("alice"));
@@ -317,6 +317,110 @@ TEST_F(MainScreen, ARowDeletedWhilePendingIsNeitherProbedNorTested) {
     EXPECT_EQ(screen->semaphoreValue(), 0) << "no probe for the deleted row";
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
     EXPECT_EQ(driver->tested(), QStringList{u"a.example.test"_qs});
+}
+
+// A text that cannot be an address is refused when its row is committed: an alert names the
+// problem, the text stays in the field for correction and nothing is added or probed; leaving the
+// field does not repeat the alert, Diagnose does (and does not run). Corrected texts are added, and
+// international names reach the driver in their ASCII (IDNA) form, also an e-mail address's domain.
+TEST_F(MainScreen, TextsThatCannotBeAddressesAreRefusedWithTheProblemNamed) {
+    typeCredentials();
+    struct Case {
+        QString typed;
+        QString named;
+    };
+    const Case cases[] = {
+        {u"htp:/x y"_qs, u"it contains spaces."_qs},
+        {u"htp:/x"_qs, u"only http:// and https:// addresses can be tested."_qs},
+        {u"mail.exa$mple.test"_qs, u"the character \"$\" cannot be part of it."_qs},
+        {u"mail.example.test:99999"_qs, u"the port must be a number from 1 to 65535."_qs},
+        {u"alice@localhost"_qs, u"\"localhost\" is not a valid mail domain."_qs},
+    };
+    ui::TextField* input = screen->serverTextFieldAtRow(0);
+    ASSERT_NE(input, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(*input, c.typed);
+        QTest::keyClick(input->editor(), Qt::Key_Return);
+        window->layoutIfNeeded();
+        if (c.typed == cases[0].typed) {
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                return dynamic_cast<ui::AlertController*>(navigation->presentedViewController()) != nullptr;
+            }));
+            saveScreenshot(u"diagnostics-main-invalid-address"_qs);
+        }
+        EXPECT_EQ(takeAlert(), u"Invalid Server Address|\""_qs + c.typed +
+                                   u"\" cannot be a server or e-mail address: "_qs + c.named +
+                                   u" Correct it and try again."_qs);
+        EXPECT_EQ(screen->servers(), QStringList{u"##EMPTY_CELL##"_qs}) << "nothing was added";
+        EXPECT_EQ(screen->semaphoreValue(), 0) << "nothing is probed";
+        EXPECT_EQ(input->text(), c.typed) << "the text stays for correction";
+        // Select all and delete, as a user corrects the field.
+        QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(input->editor(), Qt::Key_Backspace);
+    }
+
+    // Leaving the field commits it again, without a second alert for the same text; Diagnose
+    // names the problem again and does not run.
+    type(*input, u"https:/mail.example.test"_qs);
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    EXPECT_TRUE(takeAlert().contains(u"the scheme must be followed by"_qs));
+    type(*input, QString());
+    uitest::tap(credential(0));
+    EXPECT_TRUE(takeAlert().isEmpty());
+    EXPECT_EQ(input->text(), u"https:/mail.example.test"_qs);
+    type(*input, QString());
+    window->layoutIfNeeded();
+    auto* diagnose =
+        window->findChild<ui::View*>(QString::fromUtf16(EASTestMainViewController::kDiagnoseIdentifier));
+    ASSERT_NE(diagnose, nullptr);
+    uitest::tap(*diagnose);
+    EXPECT_TRUE(takeAlert().contains(u"the scheme must be followed by"_qs));
+    EXPECT_TRUE(driver->tested().isEmpty());
+
+    // Corrected: international names are added as typed and tested in ASCII.
+    type(*input, QString());
+    QTest::keyClick(input->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input->editor(), Qt::Key_Backspace);
+    addServer(u"mail.bücher.invalid"_qs);
+    addServer(u"jörg@почта.рф"_qs);
+    ASSERT_EQ(screen->servers(),
+              (QStringList{u"mail.bücher.invalid"_qs, u"jörg@почта.рф"_qs, u"##EMPTY_CELL##"_qs}));
+    EXPECT_TRUE(takeAlert().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    saveScreenshot(u"diagnostics-main-international-rows"_qs);
+    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::RightToLeft);
+    table().reloadData();
+    saveScreenshot(u"diagnostics-main-international-rows-rtl"_qs);
+    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
+    table().reloadData();
+
+    // The refusal on a tablet-sized window with the largest text.
+    ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+    ui::Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge));
+    window->setFrame(QRectF(0, 0, 768, 1024));
+    table().reloadData();
+    ui::TextField* tabletInput = screen->serverTextFieldAtRow(screen->serverCount());
+    ASSERT_NE(tabletInput, nullptr);
+    type(*tabletInput, u"почта.пример.рф:0"_qs);
+    QTest::keyClick(tabletInput->editor(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<ui::AlertController*>(navigation->presentedViewController()) != nullptr;
+    }));
+    saveScreenshot(u"diagnostics-main-invalid-address-tablet-largest-text"_qs);
+    EXPECT_TRUE(takeAlert().contains(u"the port must be a number from 1 to 65535."_qs));
+    QTest::keyClick(tabletInput->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(tabletInput->editor(), Qt::Key_Backspace);
+    ui::Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(ui::kContentSizeCategoryLarge));
+    window->setFrame(QRectF(0, 0, 375, 812));
+    window->layoutIfNeeded();
+    uitest::tap(*diagnose);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested(),
+              (QStringList{u"mail.xn--bcher-kva.invalid"_qs, u"jörg@xn--80a1acny.xn--p1ai"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
 // A failed management check ends the run: the remaining rows are not tested, the failure screen is

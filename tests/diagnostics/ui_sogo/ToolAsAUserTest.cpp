@@ -9,7 +9,11 @@
 // restart the user name and domain come back (the password never, nor is it anywhere on disk in the
 // clear); repeated runs for one server and user keep one account in the store, another user gets
 // a second one, and with push on the second run's test mail is found through its new account.
+// An address typed without a scheme is tested with the scheme its probe found, a plain-HTTP port
+// typed with https:// is reported as not speaking TLS, and an international name reaches the server
+// in its ASCII form.
 #include "../screens/DiagnosticsScreen.h"
+#include "LogCapture.h"
 #include "ManagementTestSupport.h"
 #include "PushTestSupport.h"
 #include "SetupTestSupport.h"
@@ -20,11 +24,13 @@
 #include "app/shell/AppDelegate.h"
 #include "diagnostics/engine/AppSingleton.h"
 #include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/reports/EASTestResultManager.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpReadStream.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
@@ -60,7 +66,7 @@ protected:
         delegate->window()->layoutIfNeeded();
         uitest::tap(field);
         ASSERT_TRUE(field.isFirstResponder());
-        QTest::keyClicks(field.editor(), text);
+        uitest::typeText(field.editor(), text);
     }
     QImage saveScreenshot(const QString& name) {
         auto window = delegate->window();
@@ -97,18 +103,19 @@ protected:
         return u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + u"/Microsoft-Server-ActiveSync"_s;
     }
 
-    // Launches the tool, types the server's address and the credentials with key events, taps
-    // "Accept all certificates" on when asked and clicks "Diagnose"; `screenshot` names the picture
-    // of the filled-in screen.
-    void launchTypeAndDiagnose(const QString& screenshot, const QString& address = serverAddress(),
-                               bool acceptAll = false) {
+    // Launches the tool and types the addresses into the server rows with key events, each followed
+    // by return, and the credentials.
+    void launchAndType(const QStringList& addresses) {
         ASSERT_NO_FATAL_FAILURE(launch());
         auto window = delegate->window();
-        ui::TextField* input = screen->serverTextFieldAtRow(0);
-        ASSERT_NE(input, nullptr);
-        typeInto(*input, address);
-        QTest::keyClick(input->editor(), Qt::Key_Return);
-        ASSERT_EQ(screen->servers(), (QStringList{address, u"##EMPTY_CELL##"_s}));
+        for (const QString& address : addresses) {
+            ui::TextField* input = screen->serverTextFieldAtRow(screen->serverCount());
+            ASSERT_NE(input, nullptr);
+            ASSERT_NO_FATAL_FAILURE(typeInto(*input, address));
+            QTest::keyClick(input->editor(), Qt::Key_Return);
+            window->layoutIfNeeded();
+        }
+        ASSERT_EQ(screen->servers(), addresses + QStringList{u"##EMPTY_CELL##"_s});
         typeInto(*screen->usernameCell().textField(), sogo::kUser);
         QTest::keyClick(screen->usernameCell().textField()->editor(), Qt::Key_Return);
         ASSERT_TRUE(screen->domainCell().textField()->isFirstResponder()) << "return moves to the domain";
@@ -118,11 +125,19 @@ protected:
         QTest::keyClicks(screen->passwordCell().textField()->editor(), sogo::kPassword);
         QTest::keyClick(screen->passwordCell().textField()->editor(), Qt::Key_Return);
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    }
+
+    // Launches the tool, types the server's address and the credentials with key events, taps
+    // "Accept all certificates" on when asked and clicks "Diagnose"; `screenshot` names the picture
+    // of the filled-in screen.
+    void launchTypeAndDiagnose(const QString& screenshot, const QString& address = serverAddress(),
+                               bool acceptAll = false) {
+        ASSERT_NO_FATAL_FAILURE(launchAndType({address}));
         // The probe's plain GET of the ActiveSync path is refused without credentials (403): the row
         // shows the failed probe, and the run tests it all the same.
         EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Failed);
         if (acceptAll) {
-            window->layoutIfNeeded();
+            delegate->window()->layoutIfNeeded();
             uitest::tap(screen->acceptAllCertificateSwitch());
             ASSERT_TRUE(screen->acceptAllCertificateSwitch().isOn());
         }
@@ -153,6 +168,26 @@ protected:
             240));
         EXPECT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }, 10));
         return dynamic_cast<ui::NavigationController*>(presented);
+    }
+
+    // Opens a report row with a real tap and waits for its page to hold `text`.
+    EASTestReportDetailViewController* openReport(ui::NavigationController& reportNavigation,
+                                                  const QString& text, qsizetype row = 0) {
+        auto* list =
+            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
+        delegate->window()->layoutIfNeeded();
+        uitest::tap(*list->reportsTableView()->cellForRowAtIndexPath({0, row}));
+        EASTestReportDetailViewController* detail = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation.topViewController());
+            return detail && detail->detailsWebView()->plainText().contains(text);
+        }));
+        if (detail)
+            delegate->window()->layoutIfNeeded();
+        return detail;
     }
 
     // Closes the report with a real tap on its cancel button and waits for the main screen.
@@ -378,6 +413,73 @@ TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
     EXPECT_TRUE(accountColumn(u"accountId"_s).contains(replaced.back())) << "alice's account stays";
 }
 
+// "127.0.0.1:<plain port>" typed without a scheme: the row's probe finds https refused and http
+// answering, and the run tests the address over http (the real server passes it). The same port
+// typed with "https://" fails, and the result, its report and the log say that the port does not
+// speak TLS: never that a certificate is untrusted.
+TEST_F(ToolAsAUser, AnAddressWithoutASchemeIsTestedWithTheSchemeItsProbeFound) {
+    const QString hostPort = u"127.0.0.1:"_s + QString::number(sogo::kHttpPort);
+    ASSERT_NO_FATAL_FAILURE(launchAndType({hostPort, u"https://"_s + hostPort}));
+    EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Answered);
+    EXPECT_EQ(screen->probeStateAtRow(1), EASTestMainViewController::ProbeState::Failed);
+    ASSERT_NO_FATAL_FAILURE(clickDiagnose());
+    auto* reportNavigation = waitForTheReport();
+    ASSERT_NE(reportNavigation, nullptr);
+    saveScreenshot(u"diagnostics-user-plain-port-report"_s);
+
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed.begin()->first, 0);
+    EXPECT_EQ(passed.begin()->second->inputEmailOrServerAddress, u"http://"_s + hostPort);
+    EXPECT_EQ(passed.begin()->second->currentStage, EASTestStageCompletedWithoutPush);
+
+    const auto failed = screen->serverTestsFailed();
+    ASSERT_EQ(failed.size(), 1u);
+    const auto& result = failed.begin()->second;
+    EXPECT_EQ(result->provisionStatus, quint64(ProvisionStatusFailedServerNotSpeakingTls));
+    const QString message = u"The server at "_s + hostPort + u" does not speak TLS (HTTPS); try http://."_s;
+    EXPECT_EQ(result->errorDescription(), message);
+    const EASTestResultManager reports(screen->servers(), {}, {{fnd::IndexPath{0, 1}, result}});
+    const QString report = reports.formattedReportForFailedServerAtIndexPath(fnd::IndexPath{0, 1});
+    EXPECT_TRUE(report.contains(message)) << report.toStdString();
+    EXPECT_FALSE(report.contains(u"untrusted"_s, Qt::CaseInsensitive));
+    EXPECT_FALSE(testsupport::loggedLinesContaining(message).empty());
+    EXPECT_FALSE(testsupport::loggedLinesContaining(u"does not speak TLS on the port of request"_s).empty());
+    EXPECT_TRUE(testsupport::loggedLinesContaining(u"determined to be an untrusted SSL error"_s).empty());
+
+    // The failed row's report page, opened with a real tap, says so too.
+    auto* detail = openReport(*reportNavigation, message, 1);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->detailsWebView()->plainText().contains(u"untrusted"_s, Qt::CaseInsensitive));
+    saveScreenshot(u"diagnostics-user-plain-port-report-detail"_s);
+}
+
+// An international name is converted to ASCII (IDNA) before the probe and the test connect. The
+// real server has no international name: the HTTP layer's connect-to map sends only the ASCII name
+// "mail.xn--bcher-kva.example" to it, so the row answers and the test passes only when that form
+// reached the network (the name as typed matches no entry and resolves nowhere).
+TEST_F(ToolAsAUser, AnInternationalNameReachesTheServerInAscii) {
+    const QString port = QString::number(sogo::kHttpPort);
+    const QStringList previousMap = net::HttpReadStream::connectToMap();
+    net::HttpReadStream::setConnectToMap({u"mail.xn--bcher-kva.example:"_s + port + u":127.0.0.1:"_s + port});
+    const QString typed = u"mail.bücher.example:"_s + port;
+    launchAndType({typed});
+    const bool typedAll = !HasFatalFailure();
+    if (typedAll) {
+        EXPECT_EQ(screen->probeStateAtRow(0), EASTestMainViewController::ProbeState::Answered);
+        saveScreenshot(u"diagnostics-user-idn-typed"_s);
+        clickDiagnose();
+        EXPECT_NE(waitForTheReport(), nullptr);
+    }
+    net::HttpReadStream::setConnectToMap(previousMap);
+    ASSERT_TRUE(typedAll);
+    const auto passed = screen->serverTestsPassed();
+    ASSERT_EQ(passed.size(), 1u) << "failed: " << screen->serverTestsFailed().size();
+    EXPECT_EQ(passed.begin()->second->inputEmailOrServerAddress,
+              u"http://mail.xn--bcher-kva.example:"_s + port);
+    EXPECT_EQ(screen->servers().first(), typed) << "the row shows what was typed";
+}
+
 // With push on (the fake management library, each case in a process of its own): the listener and
 // EWS stand-ins of the push tests answer the push steps and the token source gives the token.
 class ToolAsAUserWithPush : public ToolAsAUser {
@@ -419,26 +521,6 @@ protected:
                     return label->text().simplified();
         }
         return {};
-    }
-
-    // Opens the one report row with a real tap and waits for its page to hold `text`.
-    EASTestReportDetailViewController* openReport(ui::NavigationController& reportNavigation,
-                                                  const QString& text) {
-        auto* list =
-            dynamic_cast<EASTestDiagnosticReportViewController*>(reportNavigation.topViewController());
-        EXPECT_NE(list, nullptr);
-        if (!list)
-            return nullptr;
-        delegate->window()->layoutIfNeeded();
-        uitest::tap(*list->reportsTableView()->cellForRowAtIndexPath({0, 0}));
-        EASTestReportDetailViewController* detail = nullptr;
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            detail = dynamic_cast<EASTestReportDetailViewController*>(reportNavigation.topViewController());
-            return detail && detail->detailsWebView()->plainText().contains(text);
-        }));
-        if (detail)
-            delegate->window()->layoutIfNeeded();
-        return detail;
     }
 
     mgmttest::ManagementBundle bundle;

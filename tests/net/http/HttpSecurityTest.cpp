@@ -157,6 +157,27 @@ TEST_F(HttpTest, UntrustedCertificatesAreClassified) {
     }
 }
 
+// "https://" to nginx's plain-HTTP port: OpenSSL reads an HTTP reply as its first record ("wrong
+// version number"). That is no certificate problem: the error says the port does not speak TLS.
+TEST_F(HttpTest, AHandshakeWithAPlainHttpPortIsNoCertificateProblem) {
+    const auto ports = peers::nginx();
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        auto request = HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/"_s.arg(ports.http)));
+        request->changeSettings(
+            [&](HQHTTPRequestSettings& settings) { settings.validatesSecureCertificate = checked; });
+        request->startSynchronous();
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), HQConnectionFailureErrorType);
+        EXPECT_TRUE(request->error()->localizedDescription().contains(u"does not speak TLS"_s))
+            << request->error()->localizedDescription().toStdString();
+        EXPECT_FALSE(request->error()->localizedDescription().contains(u"SSL problem"_s));
+        ASSERT_TRUE(underlying(request));
+        EXPECT_EQ(underlying(request)->domain(), QString::fromUtf16(TovrinExpandedNetworkErrorDomain));
+        EXPECT_EQ(underlying(request)->code(), TovrinExpandedNetworkErrorPeerNotSpeakingTls);
+    }
+}
+
 TEST_F(HttpTest, OldTlsVersionsAreNeverNegotiated) {
     const int tls11 = peers::tlsServer(u"tls11"_s, {u"-tls1_1"_s, u"-cipher"_s, u"DEFAULT:@SECLEVEL=0"_s});
     auto request = HQHTTPRequest::requestWithURL(makeUrl(u"https://127.0.0.1:%1/"_s.arg(tls11)));

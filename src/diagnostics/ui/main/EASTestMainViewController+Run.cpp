@@ -39,14 +39,21 @@ void EASTestMainViewController::probeRow(quint64 id, std::function<void()> next)
         return;
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
     auto ticket = std::make_shared<ProbeTicket>(ProbeTicket{id, resetGeneration_});
+    const QString probed = ServerTestAddresses::networkForm(row->address);
     // One outcome per probe, whichever path reports first.
     auto reported = std::make_shared<bool>(false);
-    const auto outcome = [weakSelf, ticket, reported, next](bool answered) {
-        fnd::dispatchMainAsyncSafe([weakSelf, ticket, reported, next, answered] {
+    const auto outcome = [weakSelf, ticket, reported, next, probed](bool answered, const QString& scheme) {
+        fnd::dispatchMainAsyncSafe([weakSelf, ticket, reported, next, answered, probed, scheme] {
             auto self = weakSelf.lock();
             if (!self || *reported)
                 return;
             *reported = true;
+            if (ticket->resetGeneration == self->resetGeneration_) {
+                if (answered)
+                    self->testAddresses_.probeSucceeded(ticket->rowId, probed, scheme);
+                else
+                    self->testAddresses_.forget(ticket->rowId);
+            }
             self->releaseSemaphore(*ticket, answered);
             if (next)
                 next();
@@ -58,14 +65,16 @@ void EASTestMainViewController::probeRow(quint64 id, std::function<void()> next)
             if (auto self = weakSelf.lock())
                 self->acquireSemaphore(id, ticket);
         },
-        [outcome] { outcome(true); }, [outcome] { outcome(false); });
+        [outcome](const QString& scheme) { outcome(true, scheme); },
+        [outcome] { outcome(false, QString()); });
 }
 
 void EASTestMainViewController::checkConnectivityOfServer(const QString& address,
                                                           std::function<void()> initialisation,
-                                                          std::function<void()> success,
+                                                          std::function<void(const QString&)> success,
                                                           std::function<void()> failure) {
-    const QString trimmed = address.trimmed();
+    // The network sees the address's ASCII form (international names through IDNA).
+    const QString trimmed = ServerTestAddresses::networkForm(address);
     if (trimmed.isEmpty() || trimmed.compare(QString::fromUtf16(kEmptyCellMarker), Qt::CaseInsensitive) == 0)
         return;
     EASTestAlerts::checkReachabilityOnViewController(
@@ -73,7 +82,7 @@ void EASTestMainViewController::checkConnectivityOfServer(const QString& address
                failure = std::move(failure)] {
             initialisation();
             if (isEmailAddress(trimmed))
-                success();
+                success(QString());
             else
                 probeAddress(trimmed, failure, success);
         });
@@ -102,7 +111,7 @@ void EASTestMainViewController::releaseSemaphore(const ProbeTicket& ticket, bool
 // ---- Diagnose ----
 
 void EASTestMainViewController::onTriggeringAllServerTest() {
-    if (isActiveTextFieldHasDuplicateEntry())
+    if (isActiveTextFieldHasDuplicateEntry() || isActiveTextFieldHoldingInvalidAddress())
         return;
     if (auto active = activeTextField_.lock())
         active->resignFirstResponder();
@@ -201,7 +210,7 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
     testManager_->setCallerViewController(sharedAs<EASTestMainViewController>());
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
     testManager_->testServer(
-        row->address,
+        testAddresses_.addressForTest(id, row->address),
         [weakSelf, id, iterationsPending](std::shared_ptr<EASTestResult> result) {
             fnd::dispatchMainAsyncSafe([weakSelf, id, iterationsPending, result] {
                 auto self = weakSelf.lock();

@@ -5,9 +5,9 @@
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
 void EASTestMainViewController::probeAddress(const QString& address, std::function<void()> failure,
-                                             std::function<void()> success) {
-    ConnectionCheck::validateStrictConnectivityWithFailureBlock(address, std::move(failure),
-                                                                std::move(success));
+                                             std::function<void(const QString& scheme)> success) {
+    ConnectionCheck::validateStrictConnectivityReportingScheme(address, std::move(failure),
+                                                               std::move(success));
 }
 
 std::shared_ptr<ui::ViewController>

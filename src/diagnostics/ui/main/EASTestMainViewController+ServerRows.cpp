@@ -398,6 +398,12 @@ void EASTestMainViewController::processTextField(ui::TextField& field, bool retu
             deleteRowWithId(*fieldRowId);
         return;
     }
+    if (const ServerAddressValidator::Verdict verdict = ServerAddressValidator::check(text);
+        !verdict.isValid()) {
+        refuseInvalidAddress(text, verdict, returnKeyTapped);
+        return;
+    }
+    lastRefusedText_.clear();
     const qsizetype duplicate = EASTestExt::tvnIndexOfCaseInsensitiveString(servers(), text);
     const bool found = duplicate != EASTestExt::kNotFound;
 
@@ -493,6 +499,32 @@ bool EASTestMainViewController::isActiveTextFieldHasDuplicateEntry() {
     return true;
 }
 
+bool EASTestMainViewController::isActiveTextFieldHoldingInvalidAddress() {
+    auto active = activeTextField_.lock();
+    if (!active)
+        return false;
+    const std::optional<ui::IndexPath> path = indexPathOfField(*active);
+    const QString text = active->text().trimmed();
+    if (!path || path->section != ServerSection || text.isEmpty())
+        return false;
+    const ServerAddressValidator::Verdict verdict = ServerAddressValidator::check(text);
+    if (verdict.isValid())
+        return false;
+    refuseInvalidAddress(text, verdict, true);
+    return true;
+}
+
+void EASTestMainViewController::refuseInvalidAddress(const QString& text,
+                                                     const ServerAddressValidator::Verdict& verdict,
+                                                     bool alertAgain) {
+    if (!alertAgain && text == lastRefusedText_)
+        return;
+    lastRefusedText_ = text;
+    showAlert(QStringLiteral("EASTestInvalidServerAddressTitle"),
+              rowsLocalized(u"EASTestInvalidServerAddress")
+                  .arg(text, ServerAddressValidator::problemDescription(verdict)));
+}
+
 void EASTestMainViewController::handleDuplicationWithOldLocation(qsizetype position) {
     showAlert(QStringLiteral("Duplicate Server address"),
               rowsLocalized(u"Added Server addressess already present in row %d.")
@@ -512,6 +544,7 @@ void EASTestMainViewController::deleteRowWithId(quint64 id) {
     const qsizetype tableRow = tableRowForIndex(index);
     rows_.erase(rows_.begin() + index);
     removeFromAuxiliaryLists(id);
+    testAddresses_.forget(id);
     passed_.erase(id);
     failed_.erase(id);
     if (index < qsizetype(serverListChanges_.size()))

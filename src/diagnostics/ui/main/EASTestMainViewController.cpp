@@ -511,6 +511,7 @@ void EASTestMainViewController::onToggilingCertSwitch() {
 void EASTestMainViewController::onReset() {
     passed_.clear();
     failed_.clear();
+    testAddresses_.clear();
     rows_.clear();
     for (qsizetype i = 0; i + 1 < initialServerList_.size(); ++i)
         rows_.push_back(ServerRow{nextRowId_++, initialServerList_.at(i), ProbeState::NeverProbed});

@@ -11,7 +11,12 @@
 // - The last row is the input row ("Add New Server"); return (or leaving the field, scrolling,
 //   selecting another row) commits what was typed: a new row above a fresh input row, an edit, or a
 //   deletion when emptied. An address another row already holds (any letter case) is refused with
-//   an alert naming that row.
+//   an alert naming that row; so is a text that cannot be an address (ServerAddressValidator), with
+//   an alert naming the problem, the text left in the field for correction (the alert comes again
+//   for the same text only on return or Diagnose).
+// - Probes and tests use the address's ASCII form (international names through IDNA). The scheme a
+//   row's probe succeeded with is kept for the row (ServerTestAddresses), and the run tests an
+//   address typed without a scheme with it.
 // - Each row shows its connectivity probe: grey with a spinner while it runs, a check mark when the
 //   address answered, an information button when it did not. The button opens an information row
 //   with recommendations below the row; at most one is open.
@@ -32,6 +37,7 @@
 // Main thread only; probe and test completions arriving elsewhere do their work on the main queue.
 #pragma once
 
+#include "diagnostics/engine/ServerAddressValidator.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 
@@ -194,6 +200,11 @@ private:
     void handleChangedIndices();
     void moveCursorToNextRowFromIndexPath(const ui::IndexPath& indexPath);
     bool isActiveTextFieldHasDuplicateEntry();
+    bool isActiveTextFieldHoldingInvalidAddress();
+    // Refuses a text that cannot be an address: the alert (unless this text was refused last and
+    // `alertAgain` is NO); the text stays in the field.
+    void refuseInvalidAddress(const QString& text, const ServerAddressValidator::Verdict& verdict,
+                              bool alertAgain);
     void handleDuplicationWithOldLocation(qsizetype position);
     void deleteRowWithId(quint64 id);
     void closeInfoRow();
@@ -205,7 +216,8 @@ private:
 
     // ---- probes and the run (Run) ----
     void checkConnectivityOfServer(const QString& address, std::function<void()> initialisation,
-                                   std::function<void()> success, std::function<void()> failure);
+                                   std::function<void(const QString& scheme)> success,
+                                   std::function<void()> failure);
     void probeRow(quint64 id, std::function<void()> next);
     void acquireSemaphore(quint64 id, const std::shared_ptr<ProbeTicket>& ticket);
     void releaseSemaphore(const ProbeTicket& ticket, bool answered);
@@ -221,8 +233,9 @@ private:
 
     // ---- the screens it opens (Screens) ----
     // The address probe of a row (strict connectivity): exactly one of the blocks runs, on any thread.
+    // `success` learns the scheme whose HTTP phase answered (empty when none did).
     static void probeAddress(const QString& address, std::function<void()> failure,
-                             std::function<void()> success);
+                             std::function<void(const QString& scheme)> success);
     std::shared_ptr<ui::ViewController> makeClientOSSelectionScreen(const EASTestSettings& settings);
     std::shared_ptr<ui::ViewController> makeRepeatCountScreen();
     std::shared_ptr<ui::ViewController> makeReportScreen(std::function<void()> completion);
@@ -252,6 +265,10 @@ private:
     quint64 nextRowId_ = 1;
     // Rows edited and not yet probed to the end, in the order of their edits.
     std::vector<quint64> pending_;
+    // The scheme each row's probe succeeded with, and the address a row's test uses.
+    ServerTestAddresses testAddresses_;
+    // The last text refused as no address (its alert is not repeated on every commit).
+    QString lastRefusedText_;
     std::map<quint64, ResultPtr> passed_;
     std::map<quint64, ResultPtr> failed_;
     std::optional<quint64> currentServerUnderTest_;
