@@ -3,7 +3,9 @@
 //
 // Reported, not asserted: for each input (the real messages of python3's test suite, a message of
 // 500 parts, a message with a 20 MB base64 attachment) the time of our reader and of GMime, and
-// their ratio; then the ratio over all inputs.
+// their ratio; then the ratio over all inputs. Then the reading of a Subject of 40,000 encoded-words
+// against one of 10,000: a ratio near 4 shows time linear in the header's length (16 would be
+// quadratic).
 #include "BenchmarkSupport.h"
 #include "GMimeReader.h"
 #include "logging/TvnLog.h"
@@ -124,7 +126,25 @@ void BM_GMime(benchmark::State& state) {
     state.SetLabel(input.name);
 }
 
+// A message whose Subject is `words` Q-encoded words, folded five to a line.
+QByteArray encodedWordsSubject(int words) {
+    QByteArray message = "Subject:";
+    for (int i = 0; i < words; ++i)
+        message += (i % 5 == 4 ? "\r\n " : " ") + QByteArray("=?utf-8?q?caf=C3=A9?=");
+    return message + "\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+}
+
+void BM_EncodedWords(benchmark::State& state) {
+    const QByteArray message = encodedWordsSubject(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        RFC822Parser parser(message);
+        benchmark::DoNotOptimize(parser.subject().size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * message.size());
+}
+
 BENCHMARK(BM_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodedWords)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GMime)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -151,5 +171,13 @@ int main(int argc, char** argv) {
     if (oursTotal > 0)
         std::printf("  %-24s            ours %8.2f ms  GMime %8.2f ms  ratio %.2f\n", "all inputs", oursTotal,
                     gmimeTotal, gmimeTotal / oursTotal);
+
+    const double fewWords = perIteration["BM_EncodedWords/10000"];
+    const double manyWords = perIteration["BM_EncodedWords/40000"];
+    if (fewWords > 0 && manyWords > 0)
+        std::printf(
+            "\nA Subject of 40,000 encoded-words beside one of 10,000: %.2f ms against %.2f ms, ratio "
+            "%.2f (about 4 when linear, 16 when quadratic)\n",
+            manyWords, fewWords, manyWords / fewWords);
     return 0;
 }

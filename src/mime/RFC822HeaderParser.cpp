@@ -32,6 +32,26 @@ bool isAtomByte(unsigned char c) {
     return c > 0x20 && c != 0x7F && !isRfc822Special(c);
 }
 
+// The first "?B?" or "?Q?" (either case) at or after `from`, or -1.
+qsizetype encodingMarkerIndex(QStringView text, qsizetype from) {
+    for (qsizetype at = text.indexOf(u'?', from); at >= 0 && at + 2 < text.size();
+         at = text.indexOf(u'?', at + 1)) {
+        const QChar method = text.at(at + 1);
+        if ((method == u'B' || method == u'b' || method == u'Q' || method == u'q') && text.at(at + 2) == u'?')
+            return at;
+    }
+    return -1;
+}
+
+// Only spaces and tabs (true for an empty run).
+bool isBlankRun(QStringView text) {
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
 QString utf8TextOrNull(QByteArrayView bytes) {
     auto text = RFC822StringBuffer::decodeText(bytes, fnd::kUTF8StringEncoding);
     if (!text)
@@ -240,46 +260,43 @@ QString RFC822HeaderParser::parseUnstructuredText() {
     const auto length = static_cast<quint64>(content_.size());
     if (nextItemOffset_ >= length)
         return {};
-    QString text = content_.mid(static_cast<qsizetype>(nextItemOffset_));
+    QStringView text = QStringView(content_).mid(static_cast<qsizetype>(nextItemOffset_));
     if (text.startsWith(u' '))
-        text.remove(0, 1);
-    TVN_LOG(TVNLOG_DETAIL, u"Parsed unstructured text %@", text);
+        text = text.mid(1);
+    TVN_LOG(TVNLOG_DETAIL, u"Parsed unstructured text %@", text.toString());
     nextItemOffset_ = length;
 
-    qsizetype searchPosition = 0;
-    // Where the text decoded from the previous encoded-word ends; -1 before the first one.
-    qsizetype previousWordEnd = -1;
-    while (searchPosition + 7 < text.size()) {
-        TVN_LOG(TVNLOG_DETAIL, u"Looking for start of encoded-word");
-        const qsizetype limit = text.size() - 5;
-        const qsizetype start = text.indexOf(u"=?", searchPosition, Qt::CaseInsensitive);
-        if (start < 0 || start + 2 > limit) {
+    // One pass: the text between encoded-words is copied as it stands, each encoded-word replaced by
+    // its decoded text. Every search below starts where the one before it stopped and ends at the
+    // word it looks for, so each unit is looked at a bounded number of times; a search that runs to
+    // the end without finding what it wants ends the decoding, so it happens at most once.
+    const qsizetype size = text.size();
+    QString decodedText;
+    decodedText.reserve(size);
+    qsizetype position = 0; // the first unit neither copied nor decoded yet
+    bool afterEncodedWord = false;
+    quint64 decodedWords = 0;
+    bool charsetLookedUp = false;
+    QStringView previousCharset;
+    fnd::StringEncoding previousEncoding = fnd::kInvalidStringEncoding;
+    while (position + 7 < size) {
+        const qsizetype start = text.indexOf(u"=?", position);
+        if (start < 0 || start + 2 > size - 5) {
             TVN_LOG(TVNLOG_DETAIL, u"No encoded-word in this string");
             break;
         }
-        const qsizetype markerLimit = text.size() - 2;
-        qsizetype b = text.indexOf(u"?B?", start + 2, Qt::CaseInsensitive);
-        qsizetype q = text.indexOf(u"?Q?", start + 2, Qt::CaseInsensitive);
-        if (b >= 0 && b + 3 > markerLimit)
-            b = -1;
-        if (q >= 0 && q + 3 > markerLimit)
-            q = -1;
-        if (b < 0 && q < 0) {
+        const qsizetype marker = encodingMarkerIndex(text, start + 2);
+        if (marker < 0 || marker + 3 > size - 2) {
             TVN_LOG(TVNLOG_WARNING, u"Missing encoding method, might be coincidence");
             break;
         }
-        const bool encodingQ = b < 0 || (q >= 0 && q < b);
-        const qsizetype marker = encodingQ ? q : b;
-        if (encodingQ)
-            TVN_LOG(TVNLOG_DETAIL, u"Found marker for quoted-like encoding - encodingQ: %d", 1);
-        else
-            TVN_LOG(TVNLOG_DETAIL, u"Found marker for base-64 encoding");
+        const bool encodingQ = text.at(marker + 1) == u'Q' || text.at(marker + 1) == u'q';
         const qsizetype finish = text.indexOf(u"?=", marker + 3);
         if (finish < 0) {
             TVN_LOG(TVNLOG_WARNING, u"Missing end of encoded-word, might be coincidence");
             break;
         }
-        QString charset = text.mid(start + 2, marker - start - 2);
+        QStringView charset = text.mid(start + 2, marker - start - 2);
         if (charset.contains(u'?')) {
             TVN_LOG(TVNLOG_WARNING, u"Question mark inside encoding string");
             break;
@@ -288,12 +305,18 @@ QString RFC822HeaderParser::parseUnstructuredText() {
         const qsizetype star = charset.indexOf(u'*');
         if (star >= 0)
             charset.truncate(star);
-        const fnd::StringEncoding encoding = RFC822Parser::encodingFromCharset(charset);
+        // Neighbouring words nearly always share their charset: it is looked up once for a run.
+        if (!charsetLookedUp || charset != previousCharset) {
+            previousEncoding = RFC822Parser::encodingFromCharset(charset.toString());
+            previousCharset = charset;
+            charsetLookedUp = true;
+        }
+        const fnd::StringEncoding encoding = previousEncoding;
         if (encoding == fnd::kInvalidStringEncoding) {
             TVN_LOG(TVNLOG_WARNING, u"Encoded-word encoding not recognised");
             break;
         }
-        const QString encoded = text.mid(marker + 3, finish - marker - 3);
+        const QStringView encoded = text.mid(marker + 3, finish - marker - 3);
         if (encoded.contains(u'?')) {
             TVN_LOG(TVNLOG_WARNING, u"Question mark inside encoded data");
             break;
@@ -309,21 +332,17 @@ QString RFC822HeaderParser::parseUnstructuredText() {
             break;
         }
         // Only spaces and tabs between this word and the one decoded just before: they go with it.
-        qsizetype replaceFrom = start;
-        if (previousWordEnd >= 0 && previousWordEnd <= start) {
-            bool onlyBlanks = true;
-            for (qsizetype i = previousWordEnd; i < start; ++i) {
-                if (text.at(i) != u' ' && text.at(i) != u'\t') {
-                    onlyBlanks = false;
-                    break;
-                }
-            }
-            if (onlyBlanks)
-                replaceFrom = previousWordEnd;
-        }
-        text.replace(replaceFrom, finish + 2 - replaceFrom, *decoded);
-        searchPosition = replaceFrom + decoded->size();
-        previousWordEnd = searchPosition;
+        const QStringView between = text.mid(position, start - position);
+        if (!afterEncodedWord || !isBlankRun(between))
+            decodedText += between;
+        decodedText += *decoded;
+        position = finish + 2;
+        afterEncodedWord = true;
+        ++decodedWords;
     }
-    return text;
+    decodedText += text.mid(position);
+    if (decodedText.isNull())
+        decodedText = QStringLiteral("");
+    TVN_LOG(TVNLOG_DETAIL, u"Decoded %lu encoded-words", decodedWords);
+    return decodedText;
 }

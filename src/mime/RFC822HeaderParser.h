@@ -46,7 +46,8 @@ public:
     QString parseBracketedItem();
     // The content from the offset (one leading space skipped) with its encoded-words decoded; null
     // at the end. The offset moves to the end. Decoding stops, keeping what was decoded, at the
-    // first encoded-word it cannot read.
+    // first encoded-word it cannot read. Takes time linear in the content's length, however many
+    // encoded-words it holds.
     QString parseUnstructuredText();
 
 private:

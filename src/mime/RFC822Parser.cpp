@@ -114,6 +114,23 @@ private:
     std::map<int, Piece> pieces_;
 };
 
+// Where an over-long header's content (more than RFC822Parser::kMaximumHeaderLength bytes) is cut:
+// at its last space or tab within the line length limit before the maximum, so that no encoded-word
+// or address is split, else at the start of the UTF-8 sequence the maximum falls in, so that the
+// content stays UTF-8.
+qsizetype headerCutPosition(QByteArrayView content) {
+    constexpr qsizetype kSpaceSearch = 998; // the longest line RFC 5322 allows
+    const qsizetype limit = RFC822Parser::kMaximumHeaderLength;
+    for (qsizetype at = limit; at > 0 && at >= limit - kSpaceSearch; --at) {
+        if (content[at] == ' ' || content[at] == '\t')
+            return at;
+    }
+    qsizetype at = limit;
+    while (at > 0 && (static_cast<unsigned char>(content[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
 // A parameter value that may hold RFC 2047 encoded-words, decoded as unstructured text.
 QString decodedParameterValue(const QString& value) {
     RFC822HeaderParser parser(QStringLiteral("filename"), value);
@@ -202,14 +219,21 @@ void RFC822Parser::parseHeaders() {
         }
         if (!isHeader)
             continue;
+        // Unfolded, and gathered only to one byte past the limit: that byte tells whether the cut
+        // falls on a space.
         QByteArray content;
-        content.reserve(lineEnd - i);
-        for (qsizetype k = i + 1; k < lineEnd; ++k) {
+        content.reserve(qMin(lineEnd - i, kMaximumHeaderLength + 1));
+        for (qsizetype k = i + 1; k < lineEnd && content.size() <= kMaximumHeaderLength; ++k) {
             if (data[k] == '\r' && k + 1 < lineEnd && data[k + 1] == '\n') {
                 ++k;
                 continue;
             }
             content.append(data[k]);
+        }
+        if (content.size() > kMaximumHeaderLength) {
+            content.truncate(headerCutPosition(content));
+            TVN_LOG(TVNLOG_WARNING, u"Header %@ longer than %lu bytes, cut to %lu bytes", utf8OrNull(name),
+                    static_cast<quint64>(kMaximumHeaderLength), static_cast<quint64>(content.size()));
         }
         const QString nameText = utf8OrNull(name);
         const QString contentText = utf8OrNull(content);

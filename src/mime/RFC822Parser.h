@@ -4,8 +4,9 @@
 // lower case, duplicates kept, in order), and examines the MIME headers (type, charset, boundary,
 // content id, transfer encoding, disposition and file names) and the address and subject headers;
 // only the first header of each name counts. Header lines end in CR LF; bare LF and CR are ordinary
-// bytes. Header contents are UTF-8; a header whose content is not is dropped. Nothing is rejected as
-// a whole: a missing or malformed header leaves its values unset or at their defaults, and is logged.
+// bytes. Header contents are UTF-8; a header whose content is not is dropped, and one longer than
+// kMaximumHeaderLength is cut to it. Nothing is rejected as a whole: a missing or malformed header
+// leaves its values unset or at their defaults, and is logged.
 //
 // A parser then serves the body, the n-th part of a multipart body (the parts are found once, on the
 // first request), header values by name, and the extraction of the body text or HTML and the decoded
@@ -42,6 +43,11 @@ class RFC822Parser {
 public:
     // Multipart bodies nested deeper than this give nothing (logged) when extracted.
     static constexpr int kMaximumNestingDepth = 32;
+    // The longest header content kept, in bytes after unfolding (1 MiB). A longer header is cut to
+    // this length (at a space where one lies close before it), not dropped, so that the message still
+    // reads and shows; the cut is logged. No real mail needs more, and it bounds the work that a
+    // hostile header (a Subject of millions of encoded-words, a To of endless addresses) can cause.
+    static constexpr qsizetype kMaximumHeaderLength = 1024 * 1024;
 
     explicit RFC822Parser(QByteArray mime, std::shared_ptr<SMIME> smimeEngine = nullptr);
     // The message text in its UTF-8 form.

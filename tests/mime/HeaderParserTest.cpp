@@ -129,6 +129,11 @@ TEST(HeaderParser, UnstructuredText) {
         {u"=?iso-8859-1?q?p=F6stal?="_s, u"p\u00F6stal"_s},
         {u"=?koi8-r?B?8NLJ18XU?="_s, u"\u041F\u0440\u0438\u0432\u0435\u0442"_s},
         {u"=?utf-8*en?Q?lang?="_s, u"lang"_s},
+        {u"a =?utf-8?q?b?= c =?utf-8?q?d?=  \t=?utf-8?q?e?="_s, u"a b c de"_s},
+        // Decoded text is not read again, even when it looks like an encoded-word.
+        {u"=?utf-8?q?=3D=3Futf-8=3Fq=3Fz=3F=3D?= =?utf-8?q?y?="_s, u"=?utf-8?q?z?=y"_s},
+        // Base64 text may hold blanks; the word ends at its "?=", not at the first blank.
+        {u"=?utf-8?B?SGVs bG8=?= x"_s, u"Hello x"_s},
         {u" Hello World"_s, u"Hello World"_s},
         {u"plain text ?= no word"_s, u"plain text ?= no word"_s},
     };

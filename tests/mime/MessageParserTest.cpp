@@ -34,6 +34,45 @@ bool logged(const QString& fragment) {
     return !testsupport::loggedLinesContaining(fragment).empty();
 }
 
+// A piece of a long header: as written, as read, and whether it is an encoded-word.
+struct Token {
+    QByteArray written;
+    QString read;
+    bool encodedWord;
+};
+
+struct LongHeader {
+    QByteArray header; // the header line, folded before every fifth token, CR LF at the end
+    QString expected;  // what the header reads as
+};
+
+// `count` rounds of the tokens, each behind one space. It reads as the tokens' texts, with the blanks
+// between two encoded-words dropped; of a header longer than the limit, only the tokens that end
+// within the limit count.
+LongHeader longHeader(const char* name, const std::vector<Token>& tokens, int count) {
+    LongHeader result;
+    result.header = QByteArray(name) + ':';
+    qsizetype contentSize = 0;
+    bool first = true;
+    bool previousWasEncodedWord = false;
+    int written = 0;
+    for (int round = 0; round < count; ++round) {
+        for (const Token& token : tokens) {
+            result.header += (++written % 5 == 0 ? "\r\n " : " ") + token.written;
+            contentSize += 1 + token.written.size();
+            if (contentSize > RFC822Parser::kMaximumHeaderLength)
+                continue;
+            if (!first && !(previousWasEncodedWord && token.encodedWord))
+                result.expected += u' ';
+            result.expected += token.read;
+            first = false;
+            previousWasEncodedWord = token.encodedWord;
+        }
+    }
+    result.header += "\r\n";
+    return result;
+}
+
 } // namespace
 
 TEST(MessageParser, HeadersAreUnfoldedLowerCasedAndKeptInOrder) {
@@ -172,6 +211,57 @@ TEST(MessageParser, ContentIdTransferEncodingAndDisposition) {
         EXPECT_EQ(parser.contentDisposition(), c.disposition) << c.headers;
         EXPECT_EQ(parser.contentDispositionFilename(), c.filename) << c.headers;
     }
+}
+
+// Hundreds of thousands of encoded-words in one header are decoded in one pass: a reading that
+// searched the rest of the header for each word would run far past the test's time-out here.
+TEST(MessageParser, HeadersOfVeryManyEncodedWordsAreDecoded) {
+    // A quoted file name of 70,000 words, just within the limit.
+    QByteArray fileNameWords = "=?utf-8?q?a?=";
+    for (int i = 1; i < 70'000; ++i)
+        fileNameWords += (i % 5 == 0 ? "\r\n " : " ") + QByteArray("=?utf-8?q?a?=");
+    struct Case {
+        LongHeader header;
+        QString (*read)(const RFC822Parser&);
+    };
+    const Case cases[] = {
+        // 2.8 MB of Q words, 3.4 MB of B words, 2.9 MB of addresses with encoded names: all longer
+        // than the limit.
+        {longHeader("Subject", {{"=?utf-8?q?a?=", u"a"_s, true}}, 200'000),
+         [](const RFC822Parser& p) { return p.subject(); }},
+        {longHeader("Subject", {{"=?utf-8?B?w6k=?=", u"\u00E9"_s, true}}, 200'000),
+         [](const RFC822Parser& p) { return p.subject(); }},
+        {longHeader("To",
+                    {{"=?utf-8?q?Ren=C3=A9?=", u"Ren\u00E9"_s, true},
+                     {"<rene@example.com>,", u"<rene@example.com>,"_s, false}},
+                    70'000),
+         [](const RFC822Parser& p) { return p.to(); }},
+        {{"Content-Disposition: attachment; filename=\"" + fileNameWords + "\"\r\n", QString(70'000, u'a')},
+         [](const RFC822Parser& p) { return p.contentDispositionFilename(); }},
+    };
+    for (const auto& c : cases) {
+        RFC822Parser parser(c.header.header + "Content-Type: text/plain\r\n\r\nbody\r\n");
+        const QString read = c.read(parser);
+        EXPECT_EQ(read.size(), c.header.expected.size()) << c.header.header.left(40).toStdString();
+        EXPECT_TRUE(read == c.header.expected) << c.header.header.left(40).toStdString();
+        EXPECT_EQ(parser.contentType(), u"text/plain"_s);
+        EXPECT_EQ(parser.body(), u"body\r\n"_s);
+    }
+}
+
+// A header longer than the limit is cut to it, not dropped, and the message reads on; without a
+// space near the limit the cut falls between two characters, so the header stays UTF-8.
+TEST(MessageParser, AHeaderLongerThanTheLimitIsCut) {
+    QByteArray accents;
+    for (int i = 0; i < 1'000'000; ++i)
+        accents += "\xC3\xA9";
+    RFC822Parser parser("Subject: " + accents + "\r\nTo: a@example.com\r\n\r\nbody\r\n");
+    // The content's leading space, then two bytes a character.
+    EXPECT_TRUE(parser.subject() == QString((RFC822Parser::kMaximumHeaderLength - 1) / 2, u'\u00E9'));
+    EXPECT_EQ(parser.subject().size(), (RFC822Parser::kMaximumHeaderLength - 1) / 2);
+    EXPECT_EQ(parser.to(), u"a@example.com"_s);
+    EXPECT_EQ(parser.body(), u"body\r\n"_s);
+    EXPECT_TRUE(logged(u"Header subject longer than 1048576 bytes, cut to 1048575 bytes"_s));
 }
 
 TEST(MessageParser, BodyPartsAreFoundOnce) {
