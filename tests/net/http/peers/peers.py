@@ -111,12 +111,15 @@ def enterable_by_others(path):
         path = parent
 
 
+FOLDER_PREFIX = "vesquor-http-peers-"
+
+
 def peers_up(anchor):
     """Makes a new peers' folder that the workers' users can enter, named in "<anchor>/state"."""
     parent = tempfile.gettempdir()
     if not enterable_by_others(parent):  # TMPDIR in a private folder
         parent = "/tmp"
-    directory = tempfile.mkdtemp(prefix="vesquor-http-peers-", dir=parent)
+    directory = tempfile.mkdtemp(prefix=FOLDER_PREFIX, dir=parent)
     os.chmod(directory, 0o711)
     os.makedirs(anchor, exist_ok=True)
     tmp = os.path.join(anchor, "state.tmp")
@@ -144,7 +147,8 @@ def shared_up(anchor):
 
 def shared_down(anchor):
     directory = anchored_folder(anchor)
-    if directory and os.path.isdir(directory):
+    # Only a folder "up" made: the anchor's file names what is removed.
+    if os.path.basename(directory).startswith(FOLDER_PREFIX) and os.path.isdir(directory):
         stop_peers(directory)
         shutil.rmtree(directory, ignore_errors=True)
     try:
