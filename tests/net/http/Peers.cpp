@@ -4,12 +4,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <csignal>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,12 +15,8 @@ namespace peers {
 
 namespace {
 
-QString script() {
-    return QStringLiteral(VESQUOR_HTTP_PEERS_SCRIPT);
-}
-
-// The folder the ctest fixture prepares ("peers.py shared-up"); its "shared" file marks it as live.
-QString sharedFolder() {
+// The anchor folder the ctest fixture prepares ("peers.py shared-up").
+QString sharedAnchor() {
     return QStringLiteral(VESQUOR_HTTP_PEERS_SHARED_DIR);
 }
 
@@ -53,21 +46,10 @@ QString fileText(const QString& path) {
     return testsupport::readTrimmed(path).value_or(QString());
 }
 
-// Peers live in the shared folder when the ctest fixture set it up (they outlive this process and
-// are stopped by the fixture's clean-up), otherwise in a private folder and die with this process.
-struct Registry {
-    std::mutex mutex;
-    bool shared = QFile::exists(sharedFolder() + QStringLiteral("/shared"));
-    QTemporaryDir privateDirectory;
-    std::vector<std::unique_ptr<testsupport::PeerProcess>> processes;
-    std::map<QString, QString> ports;
-    std::map<QString, std::string> failures;
-    QString directory() const { return shared ? sharedFolder() : privateDirectory.path(); }
-};
-
-Registry& registry() {
-    static Registry instance;
-    return instance;
+// The folder named in "<anchor>/state" when it is one of shared peers (it has a "shared" file).
+QString sharedFolderOf(const QString& anchor) {
+    const QString folder = fileText(anchor + QStringLiteral("/state"));
+    return !folder.isEmpty() && QFile::exists(folder + QStringLiteral("/shared")) ? folder : QString();
 }
 
 // Whether the shared peer `name` is up: its port file is there and the process in its pid file lives.
@@ -77,77 +59,106 @@ bool sharedPeerAlive(const QString& directory, const QString& name) {
     return !port.isEmpty() && pid > 0 && ::kill(pid, 0) == 0;
 }
 
+} // namespace
+
+QString script() {
+    return QStringLiteral(VESQUOR_HTTP_PEERS_SCRIPT);
+}
+
+PeerSet::PeerSet(const QString& anchor) {
+    QString folder = anchor;
+    if (folder.isEmpty()) {
+        privateAnchor_.emplace();
+        folder = privateAnchor_->path();
+    }
+    directory_ = sharedFolderOf(folder);
+    shared_ = !directory_.isEmpty();
+    if (shared_)
+        return;
+    const auto made =
+        testsupport::runProgram({QStringLiteral("python3"), script(), QStringLiteral("private-up"), folder});
+    directory_ = fileText(folder + QStringLiteral("/state"));
+    if (!made || made->exitCode != 0 || directory_.isEmpty())
+        setUpError_ = "the HTTP peers' folder could not be made (peers.py private-up " +
+                      folder.toStdString() +
+                      "): " + (made ? made->errors.toStdString() : std::string("python3 did not run"));
+}
+
+PeerSet::~PeerSet() {
+    processes_.clear(); // stops a private set's peers
+    if (!shared_ && !directory_.isEmpty())
+        QDir(directory_).removeRecursively();
+}
+
+QString PeerSet::stateDirectory() const {
+    return directory_;
+}
+
 // The port text of the peer `name` of `kind`, started if it is not running. A shared peer runs in a
 // session of its own so that it outlives this process, with its output in "<folder>/<name>.log": it
-// must not hold on to ctest's pipes, or ctest would wait for it. Throws PeerError (in every test
-// that asks again) when it does not come up.
-QString start(const QString& kind, const QStringList& extra = {}) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
+// must not hold on to ctest's pipes, or ctest would wait for it.
+QString PeerSet::start(const QString& kind, const QStringList& extra) {
+    std::lock_guard lock(mutex_);
+    if (!setUpError_.empty())
+        throw testsupport::PeerError(setUpError_);
     const QString name = extra.isEmpty() ? kind : extra.first();
-    if (auto it = r.ports.find(name); it != r.ports.end())
+    if (auto it = ports_.find(name); it != ports_.end())
         return it->second;
-    if (auto it = r.failures.find(name); it != r.failures.end())
+    if (auto it = failures_.find(name); it != failures_.end())
         throw testsupport::PeerError(it->second);
-    const QString directory = r.directory();
-    const QString portPath = directory + u'/' + name + QStringLiteral(".port");
-    const QString logPath = directory + u'/' + name + QStringLiteral(".log");
-    const QStringList arguments = QStringList{QStringLiteral("python3"), script(), kind, directory} + extra;
+    const QString portPath = directory_ + u'/' + name + QStringLiteral(".port");
+    const QString logPath = directory_ + u'/' + name + QStringLiteral(".log");
+    const QStringList arguments = QStringList{QStringLiteral("python3"), script(), kind, directory_} + extra;
     try {
         std::optional<FolderLock> folderLock;
         testsupport::PeerProcess* process = nullptr;
-        if (r.shared) {
-            folderLock.emplace(directory, name);
-            if (!sharedPeerAlive(directory, name)) {
+        if (shared_) {
+            folderLock.emplace(directory_, name);
+            if (!sharedPeerAlive(directory_, name)) {
                 QFile::remove(portPath);
-                r.processes.push_back(std::make_unique<testsupport::PeerProcess>(
+                processes_.push_back(std::make_unique<testsupport::PeerProcess>(
                     name, arguments, logPath, testsupport::PeerProcess::Mode::Detached));
-                process = r.processes.back().get();
+                process = processes_.back().get();
             }
         } else {
-            r.processes.push_back(std::make_unique<testsupport::PeerProcess>(name, arguments, logPath));
-            process = r.processes.back().get();
+            processes_.push_back(std::make_unique<testsupport::PeerProcess>(name, arguments, logPath));
+            process = processes_.back().get();
         }
         const auto ready = [&] { return testsupport::readTrimmed(portPath); };
         const QString text = process ? process->waitUntilReady(ready) : fileText(portPath);
-        r.ports[name] = text;
+        ports_[name] = text;
         return text;
     } catch (const testsupport::PeerError& error) {
-        r.failures[name] = error.what();
+        failures_[name] = error.what();
         throw;
     }
 }
-} // namespace
 
-QString stateDirectory() {
-    return registry().directory();
-}
-
-QString certificatesDirectory() {
-    Registry& r = registry();
-    const QString directory = r.directory();
+QString PeerSet::certificatesDirectory() {
+    if (!setUpError_.empty())
+        throw testsupport::PeerError(setUpError_);
     std::optional<FolderLock> folderLock;
-    if (r.shared)
-        folderLock.emplace(directory, QStringLiteral("certs"));
-    if (!QFile::exists(directory + QStringLiteral("/done"))) {
+    if (shared_)
+        folderLock.emplace(directory_, QStringLiteral("certs"));
+    if (!QFile::exists(directory_ + QStringLiteral("/done"))) {
         testsupport::PeerProcess maker(
             QStringLiteral("test certificates"),
-            {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory},
-            directory + QStringLiteral("/certs.log"));
+            {QStringLiteral("python3"), script(), QStringLiteral("certs"), directory_},
+            directory_ + QStringLiteral("/certs.log"));
         maker.waitUntilReady([&]() -> std::optional<QString> {
-            if (QFile::exists(directory + QStringLiteral("/done")))
+            if (QFile::exists(directory_ + QStringLiteral("/done")))
                 return QStringLiteral("done");
             return std::nullopt;
         });
     }
-    return directory;
+    return directory_;
 }
 
-int httpPort() {
+int PeerSet::httpPort() {
     return start(QStringLiteral("http")).toInt();
 }
 
-NginxPorts nginx() {
+NginxPorts PeerSet::nginx() {
     const QStringList parts = start(QStringLiteral("nginx")).split(u' ');
     NginxPorts ports;
     if (parts.size() == 4) {
@@ -159,21 +170,58 @@ NginxPorts nginx() {
     return ports;
 }
 
-int squidPort() {
+int PeerSet::squidPort() {
     return start(QStringLiteral("squid")).toInt();
 }
 
-int squidPort(const QString& scheme) {
+int PeerSet::squidPort(const QString& scheme) {
     return start(QStringLiteral("squid"), {QStringLiteral("squid-") + scheme, scheme}).toInt();
 }
 
-int socksPort() {
+int PeerSet::socksPort() {
     return start(QStringLiteral("socks")).toInt();
 }
 
-int tlsServer(const QString& name, const QStringList& arguments) {
+int PeerSet::tlsServer(const QString& name, const QStringList& arguments) {
     certificatesDirectory();
     return start(QStringLiteral("tls"), QStringList{name} + arguments).toInt();
+}
+
+PeerSet& processPeers() {
+    static PeerSet instance(sharedFolderOf(sharedAnchor()).isEmpty() ? QString() : sharedAnchor());
+    return instance;
+}
+
+QString stateDirectory() {
+    return processPeers().stateDirectory();
+}
+
+QString certificatesDirectory() {
+    return processPeers().certificatesDirectory();
+}
+
+int httpPort() {
+    return processPeers().httpPort();
+}
+
+NginxPorts nginx() {
+    return processPeers().nginx();
+}
+
+int squidPort() {
+    return processPeers().squidPort();
+}
+
+int squidPort(const QString& scheme) {
+    return processPeers().squidPort(scheme);
+}
+
+int socksPort() {
+    return processPeers().socksPort();
+}
+
+int tlsServer(const QString& name, const QStringList& arguments) {
+    return processPeers().tlsServer(name, arguments);
 }
 
 } // namespace peers

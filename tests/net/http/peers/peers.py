@@ -11,15 +11,26 @@
     peers.py socks <dir>            microsocks (SOCKS 5, no authentication), whose outgoing
                                     connections come from 127.0.0.2
     peers.py tls <dir> <name> args  openssl s_server with extra arguments
-    peers.py shared-up <dir>        prepares <dir> for peers shared by the test processes of one run
-                                    (stops what an earlier run left, makes the certificates)
-    peers.py shared-down <dir>      stops the shared peers of <dir>
+    peers.py private-up <anchor>    makes a peers' folder (see below) and writes its path to
+                                    "<anchor>/state"
+    peers.py shared-up <anchor>     the same for peers shared by the test processes of one run (stops
+                                    and removes what an earlier run left, makes the certificates)
+    peers.py shared-down <anchor>   stops the peers of the folder named in "<anchor>/state" and
+                                    removes that folder
 
 Each peer writes "<dir>/<name>.pid" and, once it accepts connections, "<dir>/<name>.port" (nginx:
 "http https expired"), and runs in the foreground until it is killed. In a shared folder (one with a
 "shared" file) a peer also stops by itself when that file goes or changes, and after two hours.
+
+Started by root, nginx's workers run as www-data and squid as proxy (squid refuses to run as root):
+they must reach the document root and the password files. The tests' own folders may lie where no
+other user can enter (a clone in root's home, mode 0700), so the peers never run in them: "up" makes
+their folder in the system's temporary folder, mode 0711 (entered by anyone, listed by its owner
+only), with the files the workers read 0644 and the private keys 0600 (only programs run by the
+folder's owner read them: nginx's master process, openssl). The anchor, in the tests' folders, only
+names it.
 """
-import base64, datetime, gzip, hashlib, hmac, json, os, socket, struct, subprocess, sys, threading, time
+import base64, datetime, gzip, hashlib, hmac, json, os, shutil, socket, stat, struct, subprocess, sys, tempfile, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlparse, parse_qs
 
@@ -88,14 +99,65 @@ def write_pid(directory, name):
         f.write(str(os.getpid()))
 
 
-def shared_up(directory):
-    shared_down(directory)
+def enterable_by_others(path):
+    """Whether users other than the owner can reach files below `path` (each folder on the way has o+x)."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
+FOLDER_PREFIX = "vesquor-http-peers-"
+
+
+def peers_up(anchor):
+    """Makes a new peers' folder that the workers' users can enter, named in "<anchor>/state"."""
+    parent = tempfile.gettempdir()
+    if not enterable_by_others(parent):  # TMPDIR in a private folder
+        parent = "/tmp"
+    directory = tempfile.mkdtemp(prefix=FOLDER_PREFIX, dir=parent)
+    os.chmod(directory, 0o711)
+    os.makedirs(anchor, exist_ok=True)
+    tmp = os.path.join(anchor, "state.tmp")
+    with open(tmp, "w") as f:
+        f.write(directory)
+    os.rename(tmp, os.path.join(anchor, "state"))
+    return directory
+
+
+def anchored_folder(anchor):
+    try:
+        with open(os.path.join(anchor, "state")) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def shared_up(anchor):
+    shared_down(anchor)
+    directory = peers_up(anchor)
     with open(os.path.join(directory, "shared"), "w") as f:
         f.write("%d-%f" % (os.getpid(), time.time()))
     make_certs(directory)
 
 
-def shared_down(directory):
+def shared_down(anchor):
+    directory = anchored_folder(anchor)
+    # Only a folder "up" made: the anchor's file names what is removed.
+    if os.path.basename(directory).startswith(FOLDER_PREFIX) and os.path.isdir(directory):
+        stop_peers(directory)
+        shutil.rmtree(directory, ignore_errors=True)
+    try:
+        os.remove(os.path.join(anchor, "state"))
+    except FileNotFoundError:
+        pass
+
+
+def stop_peers(directory):
     marker = os.path.join(directory, "shared")
     if os.path.exists(marker):
         os.remove(marker)
@@ -122,12 +184,17 @@ def shared_down(directory):
             pass
     end = time.time() + 10
     for pid in pids:
-        while time.time() < end:
-            try:
-                os.kill(pid, 0)
-            except OSError:
-                break
+        while time.time() < end and running(pid):
             time.sleep(0.05)
+
+
+def running(pid):
+    """Whether `pid` runs: not a zombie, which its parent (a test process) has not reaped yet."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def write_port(directory, kind, text):
@@ -179,11 +246,14 @@ def make_certs(directory):
             b = b.add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.CLIENT_AUTH]), critical=False)
         return b.sign(issuer_key, hashes.SHA256())
 
+    def private(fname):  # read by the folder's owner only
+        return os.fdopen(os.open(os.path.join(directory, fname), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb")
+
     def save(fname, c, k=None):
         with open(os.path.join(directory, fname + ".crt"), "wb") as f:
             f.write(c.public_bytes(serialization.Encoding.PEM))
         if k is not None:
-            with open(os.path.join(directory, fname + ".key"), "wb") as f:
+            with private(fname + ".key") as f:
                 f.write(k.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
                                         serialization.NoEncryption()))
 
@@ -202,7 +272,7 @@ def make_certs(directory):
     ck = key()
     client = cert(ck, "Vesquor Test Client", ca_key, ca.subject, now - day, now + 30 * day, client=True)
     save("client", client, ck)
-    with open(os.path.join(directory, "client.p12"), "wb") as f:
+    with private("client.p12") as f:
         f.write(pkcs12.serialize_key_and_certificates(
             b"client", ck, client, [ca], serialization.BestAvailableEncryption(b"secret")))
     open(os.path.join(directory, "done"), "w").close()
@@ -545,15 +615,17 @@ def run_tls(directory, name, args):
 
 if __name__ == "__main__":
     kind, directory = sys.argv[1], sys.argv[2]
-    os.makedirs(directory, exist_ok=True)
-    # nginx workers and squid run as unprivileged users when started by root.
-    os.chmod(directory, 0o755)
+    os.umask(0o022)  # the workers read what the peers write (but the private keys)
+    if kind not in ("private-up", "shared-up", "shared-down"):
+        os.makedirs(directory, exist_ok=True)
     SHARED_DIR[0] = directory
     if kind in ("tls", "squid") and len(sys.argv) > 3:
         write_pid(directory, sys.argv[3])
     elif kind in ("http", "nginx", "squid", "socks"):
         write_pid(directory, kind)
-    if kind == "shared-up":
+    if kind == "private-up":
+        peers_up(directory)
+    elif kind == "shared-up":
         shared_up(directory)
     elif kind == "shared-down":
         shared_down(directory)
