@@ -156,9 +156,9 @@ std::optional<CodeUnits> codeUnitsOf(QByteArrayView bytes, QString* detected) {
         break;
     case XML_CHAR_ENCODING_UCS4LE:
     case XML_CHAR_ENCODING_UCS4BE:
+        // Told by the first "<" only (libxml2 takes a UCS-4 byte order mark for UTF-16's).
         units.width = 4;
         units.bigEndian = data[0] == 0x00;
-        skip = (data[0] == 0xFF || data[2] == 0xFE) ? 4 : 0;
         break;
     case XML_CHAR_ENCODING_EBCDIC:
         *detected = QStringLiteral("EBCDIC");
