@@ -126,7 +126,7 @@ void BM_Ours(benchmark::State& state) {
     qsizetype cards = 0;
     for (auto _ : state) {
         const auto read = VCardParser::parseVCard(file, fnd::kWindowsCP1252StringEncoding);
-        cards = read.size();
+        cards = read ? read->size() : -1;
         benchmark::DoNotOptimize(cards);
     }
     gCardsPerRun["ours"] = static_cast<double>(cards);

@@ -168,6 +168,9 @@ fnd::StringEncoding fallbackCodePage() {
 
 fnd::Result<QList<std::shared_ptr<VCardParser>>> readCardsFromFile(const QString& path,
                                                                    fnd::StringEncoding* usedEncoding) {
+    // A file over the reader's bound is refused before it is read.
+    if (const QFileInfo info(path); info.isFile() && info.size() > VCardParser::kMaxInputBytes)
+        return VCardParser::inputTooLargeError(info.size());
     auto bytes = fnd::FileManager::readData(path);
     if (!bytes)
         return bytes.error();

@@ -32,7 +32,8 @@ fileAttachmentInManagedObjectContext(const ManagedObjectContact& contact,
 // The cards of a .vcf file. UTF-8 files are read as they are; otherwise each value is decoded by its
 // CHARSET, and values without one by the code page of the device language (Windows-1252 for the
 // languages whose code page is DOS Latin 1). The encoding used in `usedEncoding` (0 for the
-// per-value way).
+// per-value way). A file over the vCard reader's bounds is an error of kVCardErrorDomain (one
+// larger than VCardParser::kMaxInputBytes is not read at all).
 fnd::Result<QList<std::shared_ptr<VCardParser>>>
 readCardsFromFile(const QString& path, fnd::StringEncoding* usedEncoding = nullptr);
 // The file as text: UTF-8, or else the whole file in the language's code page.

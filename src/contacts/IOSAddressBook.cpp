@@ -681,8 +681,14 @@ std::optional<QString> IOSAddressBook::defaultSource() {
     return folder;
 }
 
-std::optional<qint32> IOSAddressBook::addContactWithVCard(const QByteArray& vCardData) {
-    const auto cards = VCardParser::parseVCard(vCardData, ContactVCard::fallbackCodePage());
+std::optional<qint32> IOSAddressBook::addContactWithVCard(const QByteArray& vCardData, fnd::Error* error) {
+    const auto read = VCardParser::parseVCard(vCardData, ContactVCard::fallbackCodePage());
+    if (!read) {
+        TVN_LOG(TVNLOG_ERROR, u"Contacts not imported, error description = %@", read.error().description());
+        fnd::setError(error, read.error());
+        return std::nullopt;
+    }
+    const auto& cards = *read;
     if (cards.isEmpty())
         return std::nullopt;
     const auto source = defaultSource();
@@ -696,10 +702,10 @@ std::optional<qint32> IOSAddressBook::addContactWithVCard(const QByteArray& vCar
         addRecordToCollection(record, *source);
         last = record.recordId;
     }
-    QString error;
-    if (!save(&error)) {
+    QString failure;
+    if (!save(&failure)) {
         TVN_LOG(TVNLOG_ERROR, u"Contact not saved, error description = %@",
-                error.isEmpty() ? u"nil"_s : error);
+                failure.isEmpty() ? u"nil"_s : failure);
         return std::nullopt;
     }
     return last;

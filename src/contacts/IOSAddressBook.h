@@ -68,8 +68,10 @@ public:
     // ---- Import ----
     // The people of the vCard data (every card; 2.1, 3.0 or 4.0) as new records in the default
     // collection, outside the group, saved together; the record id of the last one. Nothing when the
-    // data holds no card, there is no default collection, or adding or saving fails (logged).
-    std::optional<qint32> addContactWithVCard(const QByteArray& vCardData);
+    // data holds no card, there is no default collection, or adding or saving fails (logged). Data
+    // over the vCard reader's bounds is refused before anything is written, its error (of
+    // kVCardErrorDomain) logged and put in `error`.
+    std::optional<qint32> addContactWithVCard(const QByteArray& vCardData, fnd::Error* error = nullptr);
     // The default collection, the folder "default" under the root (made on first use, shown as
     // "Contacts"); nothing when it cannot be made.
     std::optional<QString> defaultSource();

@@ -639,8 +639,18 @@ std::shared_ptr<VCardParser> readCard(Bytes data, qsizetype* bytesUsed,
 
 } // namespace
 
-QList<std::shared_ptr<VCardParser>>
+fnd::Error VCardParser::inputTooLargeError(qint64 size) {
+    return fnd::Error::withDescription(
+        QString::fromUtf16(kVCardErrorDomain), VCardErrorTooLarge,
+        QStringLiteral("The vCard text is %1 bytes long, more than the limit of %2")
+            .arg(size)
+            .arg(kMaxInputBytes));
+}
+
+fnd::Result<QList<std::shared_ptr<VCardParser>>>
 VCardParser::parseVCard(const QByteArray& data, std::optional<fnd::StringEncoding> fallbackEncoding) {
+    if (data.size() > kMaxInputBytes)
+        return inputTooLargeError(data.size());
     QList<std::shared_ptr<VCardParser>> cards;
     std::string unfolded;
     qsizetype offset = 0;
@@ -648,8 +658,14 @@ VCardParser::parseVCard(const QByteArray& data, std::optional<fnd::StringEncodin
         qsizetype used = 0;
         const Bytes rest(data.constData() + offset, static_cast<size_t>(data.size() - offset));
         auto card = readCard(rest, &used, fallbackEncoding, unfolded);
-        if (card)
+        if (card) {
+            if (cards.size() == kMaxCards) {
+                return fnd::Error::withDescription(
+                    QString::fromUtf16(kVCardErrorDomain), VCardErrorTooManyCards,
+                    QStringLiteral("The vCard text holds more than %1 cards").arg(kMaxCards));
+            }
             cards << card;
+        }
         if (used <= 0)
             break;
         offset += used;
@@ -657,7 +673,7 @@ VCardParser::parseVCard(const QByteArray& data, std::optional<fnd::StringEncodin
     return cards;
 }
 
-QList<std::shared_ptr<VCardParser>> VCardParser::parseVCardString(const QString& text) {
+fnd::Result<QList<std::shared_ptr<VCardParser>>> VCardParser::parseVCardString(const QString& text) {
     return parseVCard(text.toUtf8());
 }
 

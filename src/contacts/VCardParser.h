@@ -17,8 +17,12 @@
 // - a PHOTO is base64 (ENCODING=B or BASE64) or a "data:" URI; a photo given by any other URL is
 //   not kept.
 // Which field each property fills (slots of EMAIL, TEL and X-MS-IMADDRESS, type flags of TEL and
-// ADR) is in VCardParser.cpp. Bad input never fails: text before the first BEGIN:VCARD ends the
-// reading (logged), unusable values are left out.
+// ADR) is in VCardParser.cpp. Bad input within the bounds never fails: text before the first
+// BEGIN:VCARD ends the reading (logged), unusable values are left out.
+//
+// Reading every card of a text is bounded: text longer than kMaxInputBytes (16 MB) or holding more
+// than kMaxCards cards (10,000, more than people keep in an address book) is refused as a whole,
+// with an error of kVCardErrorDomain naming the limit, and no card of it is given.
 //
 // Cards are independent values; any thread may read.
 #pragma once
@@ -26,6 +30,7 @@
 #include "contacts/ContactAddress.h"
 #include "platform/foundation/CharsetConverter.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Error.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -38,17 +43,32 @@
 #include <optional>
 #include <string_view>
 
+inline constexpr auto kVCardErrorDomain = u"VesquorVCardErrorDomain";
+
+enum VCardErrorCode : qint64 {
+    VCardErrorTooLarge = 1,    // the text is longer than VCardParser::kMaxInputBytes
+    VCardErrorTooManyCards = 2 // the text holds more than VCardParser::kMaxCards cards
+};
+
 class VCardParser : public ContactAddressSourceProtocol {
 public:
+    // The bounds of reading every card of a text.
+    static constexpr qsizetype kMaxInputBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxCards = 10000;
+
     // The type flags of a TEL or ADR line.
     enum TypeFlag : int { Home = 1, Work = 2, Cell = 4, Pager = 8, Car = 16, Fax = 32 };
 
-    // Every card in the data, in order. `fallbackEncoding`: the encoding of values without CHARSET
-    // whose bytes are not UTF-8 (none: such values are left out).
-    static QList<std::shared_ptr<VCardParser>>
+    // Every card in the data, in order; an error for data over the bounds. `fallbackEncoding`: the
+    // encoding of values without CHARSET whose bytes are not UTF-8 (none: such values are left out).
+    [[nodiscard]] static fnd::Result<QList<std::shared_ptr<VCardParser>>>
     parseVCard(const QByteArray& data, std::optional<fnd::StringEncoding> fallbackEncoding = std::nullopt);
-    static QList<std::shared_ptr<VCardParser>> parseVCardString(const QString& text);
+    [[nodiscard]] static fnd::Result<QList<std::shared_ptr<VCardParser>>>
+    parseVCardString(const QString& text);
+    // The error for a text of `size` bytes, more than kMaxInputBytes.
+    static fnd::Error inputTooLargeError(qint64 size);
     // One card from the start of the data; the bytes used (through the END line) in `bytesUsed`.
+    // Only that card is read, so no bound applies.
     static std::shared_ptr<VCardParser>
     parseVCard(const QByteArray& data, qsizetype* bytesUsed,
                std::optional<fnd::StringEncoding> fallbackEncoding = std::nullopt);

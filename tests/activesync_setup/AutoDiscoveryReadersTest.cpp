@@ -101,6 +101,9 @@ TEST(AutoDiscoveryRequestDocuments, AddressesAreTextWhateverTheyHold) {
 }
 
 TEST(AutoDiscoverQueryReplies, Outcomes) {
+    QString manyAttributes;
+    for (int i = 0; i < 257; ++i)
+        manyAttributes += u" a%1=\"x\""_s.arg(i);
     struct Case {
         const char* name;
         QByteArray reply;
@@ -146,6 +149,13 @@ TEST(AutoDiscoverQueryReplies, Outcomes) {
          {},
          {}},
         {"OtherRoot", "<html><body>hello</body></html>", true, std::nullopt, {}, {}},
+        // More attributes on one element than the XML reader takes.
+        {"ManyAttributes",
+         mobileSyncReply(u"<User"_s + manyAttributes + u"/>"_s),
+         false,
+         std::nullopt,
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

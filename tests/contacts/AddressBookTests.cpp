@@ -5,6 +5,7 @@
 #include "PeerProcess.h"
 #include "contacts/ExportableContactFieldManager.h"
 #include "contacts/IOSAddressBook.h"
+#include "contacts/VCardParser.h"
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QBuffer>
@@ -347,6 +348,49 @@ print(json.dumps(rows))
     ASSERT_TRUE(fnd::FileManager::writeData(root_.filePath(u"plain-file"_s), "x"));
     IOSAddressBook::setRootPath(root_.filePath(u"plain-file"_s));
     EXPECT_FALSE(IOSAddressBook().addContactWithVCard(data));
+}
+
+// An import over the vCard reader's bounds adds no one and leaves the people already imported as
+// they were; the error names the limit.
+TEST_F(AddressBookTest, AVCardImportOverTheBoundsChangesNothing) {
+    const QByteArray tiny = "BEGIN:VCARD\r\nFN:Someone\r\nEND:VCARD\r\n";
+    IOSAddressBook book;
+    ASSERT_TRUE(book.addContactWithVCard(tiny + tiny));
+    const QDir collection(root_.filePath(u"default"_s));
+    const auto contents = [&collection] {
+        QMap<QString, QByteArray> files;
+        for (const QString& file : collection.entryList(QDir::Files, QDir::Name))
+            files.insert(file, fnd::FileManager::readData(collection.filePath(file)).value());
+        return files;
+    };
+    const auto before = contents();
+    ASSERT_EQ(before.size(), 3); // two people and the collection's name
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+        qint64 code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"too many cards", tiny.repeated(VCardParser::kMaxCards + 1), VCardErrorTooManyCards,
+         u"The vCard text holds more than 10000 cards"_s},
+        {"too large", tiny + QByteArray(VCardParser::kMaxInputBytes, '\n'), VCardErrorTooLarge,
+         u"The vCard text is %1 bytes long, more than the limit of 16777216"_s.arg(
+             tiny.size() + VCardParser::kMaxInputBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fnd::Error error;
+        EXPECT_FALSE(IOSAddressBook().addContactWithVCard(c.data, &error));
+        EXPECT_EQ(error.domain(), QString::fromUtf16(kVCardErrorDomain));
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.localizedDescription(), c.message);
+        EXPECT_EQ(contents(), before);
+    }
+    // The next import goes on as before.
+    EXPECT_TRUE(book.addContactWithVCard(tiny));
+    EXPECT_EQ(contents().size(), 4);
 }
 
 } // namespace address_book_tests

@@ -11,6 +11,7 @@
 #include "mail/FileManagerAttachments.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Paths.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -27,8 +28,11 @@ namespace {
 
 std::shared_ptr<VCardParser> one(const QByteArray& text) {
     const auto cards = VCardParser::parseVCard(text);
-    EXPECT_EQ(cards.size(), 1);
-    return cards.isEmpty() ? std::make_shared<VCardParser>() : cards.first();
+    EXPECT_TRUE(cards);
+    if (!cards)
+        return std::make_shared<VCardParser>();
+    EXPECT_EQ(cards->size(), 1);
+    return cards->isEmpty() ? std::make_shared<VCardParser>() : cards->first();
 }
 
 QByteArray card(const QStringList& lines, const QString& version = u"2.1"_s) {
@@ -67,9 +71,10 @@ TEST(VCardReader, ReadsTheGrammarOfEveryVersion) {
 
     // Two cards in a row; trailing line breaks add none.
     const auto two = VCardParser::parseVCard(card({u"FN:One"_s}) + card({u"FN:Two"_s}) + "\r\n\r\n");
-    ASSERT_EQ(two.size(), 2);
-    EXPECT_EQ(two[1]->displayName(), u"Two"_s);
-    EXPECT_TRUE(VCardParser::parseVCard("garbage\r\nBEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n").isEmpty());
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->size(), 2);
+    EXPECT_EQ(two->at(1)->displayName(), u"Two"_s);
+    EXPECT_TRUE(VCardParser::parseVCard("garbage\r\nBEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n")->isEmpty());
 
     const auto grouped = one(card({u"item1.tel;type=cell:+1 555"_s, u"NOTE:"_s, u"TITLE:Boss"_s}));
     EXPECT_EQ(grouped->stringField(u"mobilePhoneNumber"_s), u"+1 555"_s);
@@ -207,16 +212,75 @@ TEST(VCardReader, DecodesBase64WhateverItsFoldingAndWhiteSpace) {
     EXPECT_EQ(text->notes(), u"Hello world"_s);
 }
 
+// Input over the bounds is refused as a whole, with the limit in the error; input at the bounds is
+// read. The sizes are made of tiny cards and of blank lines, which the reader skips.
+TEST(VCardReader, InputSizeAndCardCountAreBounded) {
+    const QByteArray tiny = "BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n";
+    const auto cards = [&tiny](int count) { return tiny.repeated(count); };
+    const auto padded = [](const QByteArray& text, qsizetype size) {
+        return QByteArray(text + QByteArray(size - text.size(), '\n'));
+    };
+    const QString tooMany = u"The vCard text holds more than 10000 cards"_s;
+    const auto tooLarge = [](qsizetype size) {
+        return u"The vCard text is %1 bytes long, more than the limit of 16777216"_s.arg(size);
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::optional<qsizetype> cards; // nothing: refused
+        std::optional<qint64> code;
+        QString message;
+    };
+    const qsizetype limit = VCardParser::kMaxInputBytes;
+    ASSERT_EQ(limit, 16 * 1024 * 1024);
+    ASSERT_EQ(VCardParser::kMaxCards, 10000);
+    const Case cases[] = {
+        {"as many cards as the limit", cards(10000), 10000, std::nullopt, {}},
+        {"one card over the limit", cards(10001), std::nullopt, VCardErrorTooManyCards, tooMany},
+        {"garbage between cards does not count",
+         cards(10000) + "garbage\r\n" + tiny,
+         10000,
+         std::nullopt,
+         {}},
+        {"exactly the size limit", padded(cards(2), limit), 2, std::nullopt, {}},
+        {"one byte over the size limit", padded(cards(2), limit + 1), std::nullopt, VCardErrorTooLarge,
+         tooLarge(limit + 1)},
+        // About a million tiny cards: refused before any is read.
+        {"30 MB of tiny cards", cards(30 * 1024 * 1024 / tiny.size()), std::nullopt, VCardErrorTooLarge,
+         tooLarge(30 * 1024 * 1024 / tiny.size() * tiny.size())},
+        {"16 MB of tiny cards", cards(limit / tiny.size()), std::nullopt, VCardErrorTooManyCards, tooMany},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = VCardParser::parseVCard(c.text, fnd::kWindowsCP1252StringEncoding);
+        if (c.cards) {
+            ASSERT_TRUE(read) << read.error().description().toStdString();
+            EXPECT_EQ(read->size(), *c.cards);
+            EXPECT_EQ(read->last()->displayName(), u"x"_s);
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().domain(), QString::fromUtf16(kVCardErrorDomain));
+        EXPECT_EQ(read.error().code(), *c.code);
+        EXPECT_EQ(read.error().localizedDescription(), c.message);
+    }
+    // The text form is bounded as well (by its UTF-8 bytes).
+    const auto text = VCardParser::parseVCardString(QString::fromUtf8(cards(10001)));
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().code(), VCardErrorTooManyCards);
+}
+
 TEST(VCardReader, DecodesEachValueByItsCharset) {
     const auto cards = VCardParser::parseVCard(
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Fran=E7ois\r\n"
         "ORG;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:=80 "
         "S=E0rl\r\nTITLE;CHARSET=utf-8:Gr\xC3\xBC\xC3\x9F"
         "e\r\nEND:VCARD\r\n");
-    ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(cards[0]->displayName(), u"François"_s);
-    EXPECT_EQ(cards[0]->stringField(u"companyName"_s), u"€ Sàrl"_s);
-    EXPECT_EQ(cards[0]->stringField(u"jobTitle"_s), u"Grüße"_s);
+    ASSERT_TRUE(cards);
+    ASSERT_EQ(cards->size(), 1);
+    EXPECT_EQ(cards->at(0)->displayName(), u"François"_s);
+    EXPECT_EQ(cards->at(0)->stringField(u"companyName"_s), u"€ Sàrl"_s);
+    EXPECT_EQ(cards->at(0)->stringField(u"jobTitle"_s), u"Grüße"_s);
 }
 
 TEST(VCardReader, ReadsCardsInTheShapesRealProducersWrite) {
@@ -292,6 +356,26 @@ TEST(VCardReader, ReadsCardsInTheShapesRealProducersWrite) {
     EXPECT_EQ(m.stringField(u"businessPhoneNumber"_s), u"+1-202-555-0100"_s);
 
     EXPECT_FALSE(ContactVCard::readCardsFromFile(u"/nonexistent/x.vcf"_s));
+}
+
+// A file over the bounds is an error naming the limit; one over the size limit is not read.
+TEST_F(VCardTest, FilesOverTheBoundsAreRefused) {
+    const QByteArray tiny = "BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n";
+    const QString many = fnd::Paths::dataRoot() + u"/many.vcf"_s;
+    ASSERT_TRUE(fnd::FileManager::writeData(many, tiny.repeated(VCardParser::kMaxCards + 1)));
+    const auto tooMany = ContactVCard::readCardsFromFile(many);
+    ASSERT_FALSE(tooMany);
+    EXPECT_EQ(tooMany.error().code(), VCardErrorTooManyCards);
+    EXPECT_EQ(tooMany.error().localizedDescription(), u"The vCard text holds more than 10000 cards"_s);
+
+    const QString large = fnd::Paths::dataRoot() + u"/large.vcf"_s;
+    ASSERT_TRUE(fnd::FileManager::writeData(large, tiny + QByteArray(VCardParser::kMaxInputBytes, '\n')));
+    const auto tooLarge = ContactVCard::readCardsFromFile(large);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().code(), VCardErrorTooLarge);
+    EXPECT_EQ(tooLarge.error().localizedDescription(),
+              u"The vCard text is %1 bytes long, more than the limit of 16777216"_s.arg(
+                  tiny.size() + VCardParser::kMaxInputBytes));
 }
 
 TEST_F(VCardTest, WritesVersion21Lines) {

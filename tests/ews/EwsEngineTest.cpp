@@ -9,6 +9,7 @@
 #include "ews/requests/EWSGetFolderRequest.h"
 #include "ews/requests/EWSSubscribeRequest.h"
 #include "ews_activesync_shared/UserAgent.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,18 @@ TEST(EWSEngine, ReplyFieldsAndOutcomes) {
     fnd::Error error;
     EXPECT_FALSE(hostile.parse(&error));
     EXPECT_EQ(error.domain(), QStringLiteral("VesquorXmlErrorDomain"));
+
+    // A reply whose folder id carries more attributes than the reader takes fails, naming the limit.
+    QString crowdedAttributes;
+    for (int i = 0; i < 300; ++i)
+        crowdedAttributes += QStringLiteral(" A%1=\"x\"").arg(i);
+    EWSGetFolderResponse crowded(
+        testsupport::readFixture(QStringLiteral("ews/getfolder-success.xml"))
+            .replace(u"<t:FolderId "_s, u"<t:FolderId"_s + crowdedAttributes + u' '));
+    fnd::Error limitError;
+    EXPECT_FALSE(crowded.parse(&limitError));
+    EXPECT_EQ(limitError.code(), xml::XmlErrorTooManyAttributes);
+    EXPECT_EQ(limitError.localizedDescription(), u"An XML element has more than 256 attributes (line 13)"_s);
 }
 
 TEST(EWSEngine, CredentialsAnswerTheServersChallenge) {

@@ -1,5 +1,6 @@
 #include "platform/xml/XmlDocument.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -106,6 +107,237 @@ int levelsOf(xmlNodePtr root, int limit) {
             return deepest;
         current = current->next;
     }
+}
+
+// ---- Bounding attributes before libxml2 reads them ----
+
+// The input as a run of code units of one width (1 for UTF-8 and ASCII-based encodings, 2 for
+// UTF-16, 4 for UCS-4), from its first character (after any byte order mark).
+struct CodeUnits {
+    const unsigned char* data = nullptr;
+    qsizetype count = 0;
+    int width = 1;
+    bool bigEndian = false;
+
+    char32_t at(qsizetype i) const {
+        const unsigned char* p = data + i * width;
+        if (width == 1)
+            return p[0];
+        if (width == 2)
+            return bigEndian ? char32_t(p[0]) << 8 | p[1] : char32_t(p[1]) << 8 | p[0];
+        return bigEndian ? char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3]
+                         : char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0];
+    }
+    // Whether the ASCII text `text` stands at unit i.
+    bool matchesAt(qsizetype i, const char* text) const {
+        for (; *text; ++text, ++i) {
+            if (i >= count || at(i) != char32_t(static_cast<unsigned char>(*text)))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The code units of the input, told from its first bytes the way libxml2 tells them; nothing for an
+// encoding whose units are not ASCII-based (EBCDIC, unusual UCS-4 byte orders).
+std::optional<CodeUnits> codeUnitsOf(QByteArrayView bytes, QString* detected) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    CodeUnits units;
+    qsizetype skip = 0;
+    switch (bytes.size() >= 4 ? xmlDetectCharEncoding(data, 4) : XML_CHAR_ENCODING_NONE) {
+    case XML_CHAR_ENCODING_UTF8:
+        skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        break;
+    case XML_CHAR_ENCODING_UTF16LE:
+    case XML_CHAR_ENCODING_UTF16BE:
+        units.width = 2;
+        units.bigEndian = data[0] == 0xFE || data[0] == 0x00;
+        skip = (data[0] == 0xFF || data[0] == 0xFE) ? 2 : 0;
+        break;
+    case XML_CHAR_ENCODING_UCS4LE:
+    case XML_CHAR_ENCODING_UCS4BE:
+        // Told by the first "<" only (libxml2 takes a UCS-4 byte order mark for UTF-16's).
+        units.width = 4;
+        units.bigEndian = data[0] == 0x00;
+        break;
+    case XML_CHAR_ENCODING_EBCDIC:
+        *detected = QStringLiteral("EBCDIC");
+        return std::nullopt;
+    case XML_CHAR_ENCODING_UCS4_2143:
+    case XML_CHAR_ENCODING_UCS4_3412:
+        *detected = QStringLiteral("UCS-4 (unusual byte order)");
+        return std::nullopt;
+    default:
+        break;
+    }
+    units.data = data + skip;
+    units.count = (bytes.size() - skip) / units.width;
+    return units;
+}
+
+// The encoding the XML declaration names, when there is a declaration that names one.
+QString declaredEncoding(const CodeUnits& units) {
+    if (!units.matchesAt(0, "<?xml"))
+        return {};
+    const auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (qsizetype i = 5; i < units.count && i < 512; ++i) {
+        if (units.matchesAt(i, "?>"))
+            return {};
+        if (!units.matchesAt(i, "encoding"))
+            continue;
+        qsizetype j = i + 8;
+        while (j < units.count && isSpace(units.at(j)))
+            ++j;
+        if (j >= units.count || units.at(j) != '=')
+            return {};
+        ++j;
+        while (j < units.count && isSpace(units.at(j)))
+            ++j;
+        if (j >= units.count || (units.at(j) != '"' && units.at(j) != '\''))
+            return {};
+        const char32_t quote = units.at(j++);
+        QString name;
+        for (; j < units.count && units.at(j) != quote && name.size() < 64; ++j) {
+            const char32_t c = units.at(j);
+            if (c > 0x7E)
+                break;
+            name += QChar(static_cast<char16_t>(c));
+        }
+        return name;
+    }
+    return {};
+}
+
+// Whether an input of that unit width may name that encoding: ones whose characters below 0x80
+// are ASCII and never stand inside another character (UTF-8, ASCII, the ISO 8859 and Windows code
+// pages, KOI8) for single bytes, the UTF-16 names for two-byte units, the UCS-4 names for four.
+bool encodingIsFollowed(const QString& declared, int width) {
+    if (declared.isEmpty())
+        return true;
+    const QString name = declared.toUpper();
+    const auto startsWithAny = [&name](std::initializer_list<const char*> prefixes) {
+        for (const char* prefix : prefixes) {
+            if (name.startsWith(QLatin1String(prefix)))
+                return true;
+        }
+        return false;
+    };
+    const bool utf16 = startsWithAny({"UTF-16", "UTF16", "UCS-2", "UCS2", "ISO-10646-UCS-2"});
+    if (width == 2)
+        return utf16;
+    if (width == 4)
+        return startsWithAny({"UCS-4", "UCS4", "ISO-10646-UCS-4", "UTF-32", "UTF32"});
+    // libxml2 reads single bytes on when a document of them is labelled UTF-16 (and reports it).
+    return utf16 || name == u"UTF-8" || name == u"UTF8" || name == u"US-ASCII" || name == u"ASCII" ||
+           startsWithAny({"ISO-8859-", "ISO8859-", "ISO_8859-", "LATIN", "WINDOWS-125", "CP125", "KOI8-"});
+}
+
+// Counts the attributes of every start tag in one linear pass, before libxml2 reads the input.
+// Attribute values cannot hold "<", so every "<" outside a comment, CDATA section or processing
+// instruction starts the count afresh: a scan misled by malformed text cannot carry its mistake
+// into the next tag. An attribute is counted at its "=" outside a quoted value.
+std::optional<fnd::Error> checkAttributes(QByteArrayView bytes, const ParseLimits& limits) {
+    const auto refuseEncoding = [](const QString& encoding) {
+        return makeError(
+            XmlErrorUnsupportedEncoding,
+            QStringLiteral("The XML text is in the encoding \"%1\", which is not read").arg(encoding));
+    };
+    QString detected;
+    const auto found = codeUnitsOf(bytes, &detected);
+    if (!found)
+        return refuseEncoding(detected);
+    if (const QString declared = declaredEncoding(*found); !encodingIsFollowed(declared, found->width))
+        return refuseEncoding(declared);
+    const CodeUnits& units = *found;
+    enum class State { Text, Name, Tag, Value, Comment, CData, Instruction };
+    State state = State::Text;
+    char32_t quote = 0;
+    int attributes = 0;
+    qsizetype attributesStart = 0;
+    int line = 1;
+    const qsizetype maxUnits = limits.maxAttributeBytesPerElement / units.width;
+    for (qsizetype i = 0; i < units.count; ++i) {
+        const char32_t c = units.at(i);
+        if (c == '\n')
+            ++line;
+        switch (state) {
+        case State::Comment:
+            if (c == '-' && units.matchesAt(i, "-->")) {
+                state = State::Text;
+                i += 2;
+            }
+            continue;
+        case State::CData:
+            if (c == ']' && units.matchesAt(i, "]]>")) {
+                state = State::Text;
+                i += 2;
+            }
+            continue;
+        case State::Instruction:
+            if (c == '?' && units.matchesAt(i, "?>")) {
+                state = State::Text;
+                ++i;
+            }
+            continue;
+        default:
+            break;
+        }
+        if (c == '<') {
+            if (units.matchesAt(i, "<!--")) {
+                state = State::Comment;
+                i += 3;
+            } else if (units.matchesAt(i, "<![CDATA[")) {
+                state = State::CData;
+                i += 8;
+            } else if (units.matchesAt(i, "<?")) {
+                state = State::Instruction;
+                ++i;
+            } else if (i + 1 < units.count && units.at(i + 1) != '/' && units.at(i + 1) != '!') {
+                state = State::Name;
+                attributes = 0;
+            } else {
+                state = State::Text;
+            }
+            continue;
+        }
+        switch (state) {
+        case State::Name:
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                state = State::Tag;
+                attributesStart = i;
+            } else if (c == '>') {
+                state = State::Text;
+            }
+            break;
+        case State::Tag:
+            if (c == '>') {
+                state = State::Text;
+            } else if (c == '"' || c == '\'') {
+                state = State::Value;
+                quote = c;
+            } else if (c == '=' && ++attributes > limits.maxAttributesPerElement) {
+                return makeError(XmlErrorTooManyAttributes,
+                                 QStringLiteral("An XML element has more than %1 attributes (line %2)")
+                                     .arg(limits.maxAttributesPerElement)
+                                     .arg(line));
+            }
+            break;
+        case State::Value:
+            if (c == quote)
+                state = State::Tag;
+            break;
+        default:
+            break;
+        }
+        if ((state == State::Tag || state == State::Value) && i - attributesStart >= maxUnits) {
+            return makeError(
+                XmlErrorAttributesTooLarge,
+                QStringLiteral("The attributes of an XML element take more than %1 bytes (line %2)")
+                    .arg(limits.maxAttributeBytesPerElement)
+                    .arg(line));
+        }
+    }
+    return std::nullopt;
 }
 
 bool matches(xmlNodePtr node, const QString& localName, const QString& namespaceUri) {
@@ -322,6 +554,8 @@ fnd::Result<Document> Document::parse(QByteArrayView bytes, const ParseLimits& l
     }
     if (bytes.isEmpty())
         return makeError(XmlErrorMalformed, QStringLiteral("The XML text is empty"));
+    if (auto refused = checkAttributes(bytes, limits))
+        return *std::move(refused);
 
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlNewParserCtxt());
     if (!context)

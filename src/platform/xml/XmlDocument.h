@@ -3,8 +3,14 @@
 //
 // Reading is strict and offline: the network is off, a document type declaration (DTD) of any kind
 // is refused before anything in it is read (so no entity, internal or external, is ever declared
-// or expanded), input size and element depth are bounded. Failures are errors of kXmlErrorDomain
-// with a description naming the problem (and the line, for syntax errors).
+// or expanded), input size and element depth are bounded, and so are the attributes of each element
+// (their number and their bytes). Attributes are counted by a linear scan of the input before
+// libxml2 reads it, since libxml2 checks an element's attributes for duplicates pairwise while it
+// reads the start tag (100,000 attributes on one element take it many seconds). That scan follows
+// the text in the code units the input starts with (UTF-8 and ASCII-based encodings, UTF-16,
+// UCS-4), so input in an encoding whose bytes could hide the markup from it (EBCDIC, ISO-2022, the
+// double-byte Asian encodings) is refused. Failures are errors of kXmlErrorDomain with a description
+// naming the problem (the limit, for input over one; the line, for syntax errors).
 //
 //   auto doc = xml::Document::parse(bytes);
 //   if (!doc) ... doc.error() ...
@@ -37,17 +43,25 @@ namespace xml {
 inline constexpr auto kXmlErrorDomain = u"VesquorXmlErrorDomain";
 
 enum XmlErrorCode : qint64 {
-    XmlErrorTooLarge = 1,        // the input is longer than the limit
-    XmlErrorMalformed = 2,       // not well-formed (or empty)
-    XmlErrorDtdRefused = 3,      // a document type declaration was present
-    XmlErrorTooDeep = 4,         // elements nested deeper than the limit
-    XmlErrorInvalidXPath = 5,    // an XPath expression that does not compile or evaluate
-    XmlErrorInvalidCharacter = 6 // a value holding characters XML 1.0 cannot carry
+    XmlErrorTooLarge = 1,           // the input is longer than the limit
+    XmlErrorMalformed = 2,          // not well-formed (or empty)
+    XmlErrorDtdRefused = 3,         // a document type declaration was present
+    XmlErrorTooDeep = 4,            // elements nested deeper than the limit
+    XmlErrorInvalidXPath = 5,       // an XPath expression that does not compile or evaluate
+    XmlErrorInvalidCharacter = 6,   // a value holding characters XML 1.0 cannot carry
+    XmlErrorTooManyAttributes = 7,  // an element with more attributes than the limit
+    XmlErrorAttributesTooLarge = 8, // an element whose attributes take more bytes than the limit
+    XmlErrorUnsupportedEncoding = 9 // input in an encoding the reader does not follow
 };
 
+// The bounds of reading; the defaults are those of every reply reader (see docs/ARCHITECTURE.md).
 struct ParseLimits {
     qsizetype maxBytes = 16 * 1024 * 1024;
     int maxDepth = 256;
+    // Attributes of one element, namespace declarations included.
+    int maxAttributesPerElement = 256;
+    // Bytes of one element's start tag after its name (its attributes with their values).
+    qsizetype maxAttributeBytesPerElement = 1024 * 1024;
 };
 
 // Prefix -> namespace URI, for XPath evaluation.

@@ -11,6 +11,7 @@
 namespace xml_document_test {
 
 using xml::Document;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString kM = QStringLiteral("http://schemas.microsoft.com/exchange/services/2006/messages");
@@ -28,6 +29,24 @@ QByteArray nested(int depth) {
     for (int i = 0; i < depth; ++i)
         text += "</a>";
     return text;
+}
+// A start tag's attributes: ` a0="v" a1="v" ...`.
+QByteArray attributes(int count, const QByteArray& value = "v") {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + value + '"';
+    return text;
+}
+
+// The text in UTF-16 with a byte order mark, little or big endian.
+QByteArray utf16(const QByteArray& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : QString::fromUtf8(text)) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
 }
 } // namespace
 
@@ -126,6 +145,124 @@ TEST(XmlDocument, SizeAndDepthAreBounded) {
 
     // Far deeper than the default limit: refused by the parser itself, without recursion.
     EXPECT_FALSE(Document::parse(nested(100000)));
+}
+
+TEST(XmlDocument, AttributesPerElementAreBoundedBeforeLibxml2ReadsThem) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<qint64> code; // nothing: read
+    };
+    const QByteArray declarations = [] {
+        QByteArray text;
+        for (int i = 0; i < 200; ++i)
+            text += " xmlns:p" + QByteArray::number(i) + "=\"urn:" + QByteArray::number(i) + '"';
+        return text;
+    }();
+    // Markup inside comments, CDATA and processing instructions is text: its "attributes" do not count.
+    const QByteArray hidden = "<b" + attributes(300) + "/>";
+    QByteArray manyElements = "<r>";
+    for (int i = 0; i < 100; ++i)
+        manyElements += "<e" + attributes(256) + "/>";
+    manyElements += "</r>";
+    const Case cases[] = {
+        {"at the limit", "<a" + attributes(256) + "/>", std::nullopt},
+        {"one over the limit", "<a" + attributes(257) + "/>", xml::XmlErrorTooManyAttributes},
+        {"over the limit on an inner element", "<r><s/><a" + attributes(257) + "></a></r>",
+         xml::XmlErrorTooManyAttributes},
+        {"namespace declarations count", "<a" + declarations + attributes(57) + "/>",
+         xml::XmlErrorTooManyAttributes},
+        {"the limit is per element", manyElements, std::nullopt},
+        {"100,000 attributes", "<a" + attributes(100000) + "/>", xml::XmlErrorTooManyAttributes},
+        {"\"=\" and \">\" inside values", "<a x=\"" + QByteArray(1000, '=') + "\" y='>\"=' z=\"'='\"/>",
+         std::nullopt},
+        {"markup in comments, CDATA and instructions",
+         "<?pi " + hidden + "?><r><!-- " + hidden + " --><![CDATA[" + hidden + "]]><?pi " + hidden + "?></r>",
+         std::nullopt},
+        // A "<" where a value should end starts the count afresh, and libxml2 refuses the text.
+        {"unclosed value", "<r><a x=\"<b" + attributes(200) + "/>" + "<c" + attributes(200) + "/></r>",
+         xml::XmlErrorMalformed},
+        {"UTF-16 little endian at the limit", utf16("<a" + attributes(256) + "/>", false), std::nullopt},
+        {"UTF-16 big endian over the limit", utf16("<a" + attributes(257) + "/>", true),
+         xml::XmlErrorTooManyAttributes},
+        {"UTF-16 without a byte order mark",
+         utf16("<?xml version=\"1.0\"?><a" + attributes(257) + "/>", false).mid(2),
+         xml::XmlErrorTooManyAttributes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Document::parse(c.bytes);
+        if (!c.code) {
+            EXPECT_TRUE(doc) << doc.error().description().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().code(), *c.code) << doc.error().description().toStdString();
+        if (*c.code == xml::XmlErrorTooManyAttributes) {
+            EXPECT_TRUE(doc.error().localizedDescription().startsWith(
+                QStringLiteral("An XML element has more than 256 attributes (line ")))
+                << doc.error().localizedDescription().toStdString();
+        }
+    }
+}
+
+TEST(XmlDocument, AttributeBytesAndTheLimitsThemselvesAreSettings) {
+    xml::ParseLimits limits;
+    limits.maxAttributesPerElement = 3;
+    limits.maxAttributeBytesPerElement = 64;
+    // The bytes after the name, up to the ">": ` x="` (4), the value, `"/` (2).
+    const auto tag = [](int valueLength) {
+        return QByteArray("<a x=\"" + QByteArray(valueLength, 'v') + "\"/>");
+    };
+    EXPECT_TRUE(Document::parse(tag(58), limits));
+    auto large = Document::parse(tag(59), limits);
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().code(), xml::XmlErrorAttributesTooLarge);
+    EXPECT_EQ(large.error().localizedDescription(),
+              QStringLiteral("The attributes of an XML element take more than 64 bytes (line 1)"));
+    // Far over the default: one megabyte of attributes.
+    auto huge = Document::parse(QByteArray("<r>\n<a x=\"" + QByteArray(1024 * 1024, 'v') + "\"/></r>"));
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().localizedDescription(),
+              QStringLiteral("The attributes of an XML element take more than 1048576 bytes (line 2)"));
+
+    EXPECT_TRUE(Document::parse(QByteArray("<a" + attributes(3) + "/>"), limits));
+    auto many = Document::parse(QByteArray("<r>\n\n<a" + attributes(4) + "/></r>"), limits);
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error().localizedDescription(),
+              QStringLiteral("An XML element has more than 3 attributes (line 3)"));
+}
+
+TEST(XmlDocument, EncodingsTheAttributeScanCannotFollowAreRefused) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString encoding; // empty: read
+    };
+    const Case cases[] = {
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a x=\"caf\xC3\xA9\"/>", {}},
+        {"Latin-1 declared", "<?xml version='1.0' encoding = 'ISO-8859-1'?><a x=\"caf\xE9\"/>", {}},
+        {"Windows code page", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a x=\"\x80\"/>", {}},
+        {"ISO-2022-JP", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><a/>", u"ISO-2022-JP"_s},
+        {"Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>", u"Shift_JIS"_s},
+        {"UTF-16 text labelled UCS-4", utf16("<?xml version=\"1.0\" encoding=\"UCS-4\"?><a/>", false),
+         u"UCS-4"_s},
+        {"EBCDIC", QByteArray("\x4C\x6F\xA7\x94\x93\x40\x6F\x6E", 8), u"EBCDIC"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Document::parse(c.bytes);
+        if (c.encoding.isEmpty()) {
+            ASSERT_TRUE(doc) << doc.error().description().toStdString();
+            EXPECT_EQ(doc->root().attribute(u"x"_s)->size(), c.bytes.contains("caf") ? 4 : 1);
+            continue;
+        }
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().code(), xml::XmlErrorUnsupportedEncoding);
+        EXPECT_EQ(
+            doc.error().localizedDescription(),
+            QStringLiteral("The XML text is in the encoding \"%1\", which is not read").arg(c.encoding));
+    }
 }
 
 TEST(XmlDocument, BuiltValuesAreEscapedAndReadBackUnchanged) {
