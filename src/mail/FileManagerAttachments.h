@@ -3,8 +3,9 @@
 // Documents/"mailattachmentsunobfuscated", that other applications are handed.
 //
 // Names that come from outside (a sender's file name, a display name) are made one safe file name
-// first (fnd::safeFileName: no control or bidirectional characters, no path separators, at
-// most 255 UTF-8 bytes). Every file is created with the protection class given.
+// first (fnd::safeFileName: no control or bidirectional characters, no path separators, at most 255
+// UTF-8 bytes); a base name with nothing usable left gets a new UUID. Every file is created with the
+// protection class given.
 #pragma once
 
 #include "platform/foundation/FileManager.h"
@@ -33,8 +34,8 @@ QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* a
 QString createMailAttachmentWithBaseName(const QString& baseName, const QString& sourceFilePath,
                                          std::optional<fnd::FileProtection> protection,
                                          QString* absolutePath);
-// An empty protected file under an obfuscated name (a new UUID with the display name's extension
-// when it has one of at most fnd::kMaxFileNameExtensionLength units),
+// An empty protected file under an obfuscated name (StringUtils::obfuscatedFileName: a new UUID with
+// the display name's extension when it has one of at most fnd::kMaxFileNameExtensionLength units),
 // opened for writing; null when it cannot be created or opened (a new file that cannot be opened is
 // removed again).
 std::unique_ptr<QFile>
