@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the MIME reader: the first byte picks what reads the rest.
 //   0: a whole message: headers, MIME headers, body parts, and the extraction of text, HTML and
-//      attachments (every part, nested ones included);
+//      attachments (every part, nested ones included), whose names are made file names;
 //   1: the three decoders (quoted-printable, Q, base64) and the text conversions;
 //   2: the header parser's readings (items, parameters, bracketed items, unstructured text);
 //   3: header dates.
@@ -10,6 +10,7 @@
 #include "mime/RFC822HeaderParser.h"
 #include "mime/RFC822Parser.h"
 #include "mime/RFC822StringBuffer.h"
+#include "platform/foundation/SafeFileName.h"
 
 #include <QtCore/QByteArray>
 #include <cstdint>
@@ -24,6 +25,12 @@ void readMessage(const QByteArray& data) {
     QString html;
     QList<MimeAttachment> attachments;
     parser.extractHtml(&html, &attachments);
+    for (const MimeAttachment& attachment : attachments) {
+        const QString name = fnd::safeFileName(attachment.fileName);
+        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
+            name.toUtf8().size() > fnd::kMaxFileNameBytes)
+            __builtin_trap();
+    }
     for (quint64 i = 0; i < 4; ++i)
         (void)parser.bodyPart(i);
 }

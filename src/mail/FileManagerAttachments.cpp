@@ -4,10 +4,9 @@
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SafeFileName.h"
 #include "util/FileManagerUtils.h"
 #include "util/StringUtils.h"
-
-using namespace Qt::StringLiterals;
 
 namespace FileManagerAttachments {
 
@@ -32,23 +31,13 @@ bool ensureDirectory(const QString& path, std::optional<fnd::FileProtection> pro
 
 } // namespace
 
-QString safeFileNameComponent(const QString& name) {
-    QString component = name.mid(name.lastIndexOf(u'/') + 1);
-    component.remove(QChar(0));
-    if (component == u"." || component == u"..")
-        return u""_s;
-    return component;
-}
-
 QString absolutePathForRelativePath(const QString& relativePath) {
     return FileManagerUtils::absoluteFilePathForDocumentsRelativeFilePath(relativePath).value_or(QString());
 }
 
 QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* absolutePath,
                                              std::optional<fnd::FileProtection> protection) {
-    QString name = safeFileNameComponent(baseName);
-    if (name.isEmpty())
-        name = fnd::createUuidString();
+    const QString name = fnd::safeFileName(baseName, fnd::createUuidString());
     if (!ensureDirectory(attachmentsDirectory(), protection))
         return {};
     const QString path = fnd::Paths::join(attachmentsDirectory(), name);
@@ -66,9 +55,7 @@ QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* a
 QString createMailAttachmentWithBaseName(const QString& baseName, const QString& sourceFilePath,
                                          std::optional<fnd::FileProtection> protection,
                                          QString* absolutePath) {
-    QString name = safeFileNameComponent(baseName);
-    if (name.isEmpty())
-        name = fnd::createUuidString();
+    const QString name = fnd::safeFileName(baseName, fnd::createUuidString());
     if (!ensureDirectory(attachmentsDirectory(), protection))
         return {};
     const QString path = fnd::Paths::join(attachmentsDirectory(), name);
@@ -97,7 +84,7 @@ std::unique_ptr<QFile>
 fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
                                                     std::optional<fnd::FileProtection> protection,
                                                     QString* relativePath, QString* absolutePath) {
-    const QString name = StringUtils::obfuscatedFileName(safeFileNameComponent(displayName));
+    const QString name = StringUtils::obfuscatedFileName(displayName);
     QString path;
     const QString relative = createMailAttachmentFileWithBaseName(name, &path, protection);
     if (relative.isNull())
@@ -120,7 +107,7 @@ fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
 std::optional<fnd::Url>
 copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
                                                       std::optional<fnd::FileProtection> protection) {
-    const QString name = safeFileNameComponent(fileName);
+    const QString name = fnd::safeFileName(fileName, QString());
     if (name.isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"No usable file name to copy the attachment under");
         return std::nullopt;

@@ -2,9 +2,10 @@
 // that do not reveal the attachments'), and the folder of plain copies under their display names,
 // Documents/"mailattachmentsunobfuscated", that other applications are handed.
 //
-// Names that come from outside (a sender's file name, a display name) are reduced to one safe path
-// component first: the part after the last "/", without NUL characters; "", "." and ".." are not
-// names. Every file is created with the protection class given.
+// Names that come from outside (a sender's file name, a display name) are made one safe file name
+// first (fnd::safeFileName: no control or bidirectional characters, no path separators, at most 255
+// UTF-8 bytes); a base name with nothing usable left gets a new UUID. Every file is created with the
+// protection class given.
 #pragma once
 
 #include "platform/foundation/FileManager.h"
@@ -20,8 +21,6 @@ namespace FileManagerAttachments {
 inline const QString kMailAttachmentsDirectory = QStringLiteral("mailattachments");
 inline const QString kUnobfuscatedAttachmentsDirectory = QStringLiteral("mailattachmentsunobfuscated");
 
-// The one safe file-name component of `name`, or "" when nothing usable is left.
-QString safeFileNameComponent(const QString& name);
 // The absolute path of a Documents-relative path; "" for an empty path or one that leaves Documents.
 QString absolutePathForRelativePath(const QString& relativePath);
 
@@ -35,15 +34,17 @@ QString createMailAttachmentFileWithBaseName(const QString& baseName, QString* a
 QString createMailAttachmentWithBaseName(const QString& baseName, const QString& sourceFilePath,
                                          std::optional<fnd::FileProtection> protection,
                                          QString* absolutePath);
-// An empty protected file under an obfuscated name (a new UUID with the display name's extension),
+// An empty protected file under an obfuscated name (StringUtils::obfuscatedFileName: a new UUID with
+// the display name's extension when it has one of at most fnd::kMaxFileNameExtensionLength units),
 // opened for writing; null when it cannot be created or opened (a new file that cannot be opened is
 // removed again).
 std::unique_ptr<QFile>
 fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
                                                     std::optional<fnd::FileProtection> protection,
                                                     QString* relativePath, QString* absolutePath);
-// A plain copy of the file under its display name in the folder of plain copies; nothing (logged)
-// when the copy fails, also when a file of that name is already there.
+// A plain copy of the file under its display name, made safe, in the folder of plain copies; nothing
+// (logged) when no usable name is left or the copy fails, also when a file of that name is already
+// there.
 std::optional<fnd::Url>
 copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
                                                       std::optional<fnd::FileProtection> protection);

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/RegularExpression.h"
+#include "platform/foundation/SafeFileName.h"
 #include "platform/foundation/Transliterator.h"
 #include "platform/foundation/Url.h"
 #include "util/CharacterSetEmail.h"
@@ -468,10 +469,10 @@ qint64 getFileSize(const QString& path) {
 }
 
 QString obfuscatedFileName(const QString& text) {
-    QString name = text;
-    if (isDecimalNumber(detail::pathExtension(name)))
+    QString name = fnd::safeFileName(text, QString());
+    if (isDecimalNumber(fnd::fileNameExtension(name)))
         name = removeLastDottedElement(name);
-    const QString extension = detail::pathExtension(name);
+    const QString extension = fnd::fileNameExtension(name);
     const QString uuid = fnd::createUuidString();
     return extension.isEmpty() ? uuid : fnd::format(u"%@.%@", uuid, extension);
 }

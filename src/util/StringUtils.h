@@ -135,8 +135,10 @@ QString convertToPinyinSearchName(const QString& text);
 std::optional<QString> getMimeType(const QString& extension);
 // The size in bytes of the file at the path; 0 when it cannot be read.
 qint64 getFileSize(const QString& path);
-// A fresh file name that does not reveal this one: a new upper-case UUID with the path extension of
-// `text` (after dropping a numeric last extension, so "report.pdf.1" ends in ".pdf").
+// A fresh file name that does not reveal this one: a new upper-case UUID with the extension of `text`
+// made safe (fnd::fileNameExtension, after dropping a numeric last extension, so
+// "report.pdf.1" ends in ".pdf"); an extension over fnd::kMaxFileNameExtensionLength units
+// is dropped, so the name always fits the file system.
 QString obfuscatedFileName(const QString& text);
 
 // ---- HTML fragments ------------------------------------------------------------------------------------

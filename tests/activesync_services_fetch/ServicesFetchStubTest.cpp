@@ -287,6 +287,35 @@ TEST_F(ServicesStub, AttachmentItemStatusesAndHttpFailures) {
     EXPECT_EQ(service->clientThrottlingHandler()->clientThrottlingState(), ClientThrottlingStateNormal);
 }
 
+TEST_F(ServicesStub, AnAttachmentNamedWithAnOverLongExtensionIsDownloadedAndReadBack) {
+    // The stored file is a UUID with the name's extension: a 240-character one would pass the file
+    // system's 255 bytes, so it is left off the stored name.
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    makeService();
+    const QByteArray bytes = patternBytes(9000);
+    const auto id = addAttachment(u"long-extension"_s, bytes.size());
+    const QString displayName = u"notes."_s + QString(240, u'x');
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto row = std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(id));
+        ASSERT_TRUE(row);
+        row->setDisplayName(displayName);
+        ASSERT_TRUE(context->save().ok());
+    }
+    easstub::enqueue(multipartReply(u"1"_s, bytes));
+    const auto recorder = std::make_shared<DownloadRecorder>();
+    const auto operation = download(id, recorder);
+    EXPECT_EQ(operation->completionStatus(), StatusSuccess);
+    const auto stored = attachmentWithId(id);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->downloadDidCompleteSucessfullyValue());
+    EXPECT_EQ(stored->displayName(), displayName);
+    EXPECT_EQ(QFileInfo(stored->absoluteFilePath()).fileName().size(), 36);
+    QFile file(stored->absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sha256(file.readAll()), sha256(bytes));
+}
+
 TEST_F(ServicesStub, StepsQueuedAfterTheOperationFinishedAreIgnored) {
     // The WBXML part says "not found" and the body follows in the same piece: the data step that was
     // already queued behind the failure must not fail the download a second time.

@@ -175,19 +175,17 @@ TEST_F(AttachmentTest, CountsByAccountContentIdAndOfflineState) {
 }
 
 TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {
+    // Names with nothing usable left get a fresh unique name.
     const std::pair<QString, QString> names[] = {
-        {u"../../../etc/passwd"_s, u"passwd"_s},
-        {u"a/b/c.txt"_s, u"c.txt"_s},
+        {u"../../../etc/passwd"_s, u".._.._.._etc_passwd"_s},
+        {u"a/b/c.txt"_s, u"a_b_c.txt"_s},
         {u".."_s, u""_s},
         {u"."_s, u""_s},
-        {u"dir/.."_s, u""_s},
+        {u"dir/.."_s, u"dir_.."_s},
         {u"nul\u0000name.txt"_s, u"nulname.txt"_s},
         {u"plain.txt"_s, u"plain.txt"_s},
         {u""_s, u""_s},
     };
-    for (const auto& [name, safe] : names)
-        EXPECT_EQ(FileManagerAttachments::safeFileNameComponent(name), safe) << name.toStdString();
-
     for (const auto& [name, safe] : names) {
         QString absolute;
         const QString relative =
@@ -205,13 +203,13 @@ TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {
     const auto copy = FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
         fnd::Url::fromFilePath(source), u"../../escape.bin"_s, std::nullopt);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(QFileInfo(copy->path()).fileName(), u"escape.bin"_s);
+    EXPECT_EQ(QFileInfo(copy->path()).fileName(), u".._.._escape.bin"_s);
     EXPECT_EQ(QFileInfo(copy->path()).absolutePath(),
               QFileInfo(fnd::Paths::join(fnd::Paths::documentsDirectory(), u"mailattachmentsunobfuscated"_s))
                   .absoluteFilePath());
     // A second copy under the same name fails.
     EXPECT_FALSE(FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
-        fnd::Url::fromFilePath(source), u"escape.bin"_s, std::nullopt));
+        fnd::Url::fromFilePath(source), u"../../escape.bin"_s, std::nullopt));
     EXPECT_FALSE(FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
         fnd::Url::fromFilePath(source), u".."_s, std::nullopt));
     FileManagerAttachments::deleteUnobfuscatedAttachmentsDirectory();
@@ -223,8 +221,59 @@ TEST_F(AttachmentTest, FileNamesFromOutsideStayInsideTheirFolder) {
     QString movedPath;
     const QString moved = FileManagerAttachments::createMailAttachmentWithBaseName(
         u"../../moved.bin"_s, outside, std::nullopt, &movedPath);
-    EXPECT_EQ(moved, u"mailattachments/moved.bin"_s);
+    EXPECT_EQ(moved, u"mailattachments/.._.._moved.bin"_s);
     EXPECT_FALSE(QFileInfo::exists(outside));
+}
+
+TEST_F(AttachmentTest, LongAndHiddenNamesAreStoredAndHandedToOtherApplicationsUnderSafeNames) {
+    struct Case {
+        const char* label;
+        QString displayName;
+        QString storedExtension; // after the UUID
+        QString copyName;        // "" when only its limits are checked
+    };
+    const Case cases[] = {
+        {"240-character extension", u"notes."_s + QString(240, u'x'), u""_s,
+         u"notes."_s + QString(240, u'x')},
+        {"300-byte CJK name", QString(100, QChar(0x6587)) + u".pdf"_s, u".pdf"_s,
+         QString(83, QChar(0x6587)) + u".pdf"_s},
+        {"right-to-left override", u"report.pdf\u202Etxt.exe"_s, u".exe"_s, u"report.pdftxt.exe"_s},
+        {"override, newline and a long name", u"\u202Einvoice\n"_s + QString(300, u'i') + u".pdf"_s,
+         u".pdf"_s, u""_s},
+    };
+    const QString copies =
+        QFileInfo(fnd::Paths::join(fnd::Paths::documentsDirectory(), u"mailattachmentsunobfuscated"_s))
+            .absoluteFilePath();
+    int n = 0;
+    for (const auto& c : cases) {
+        MimeAttachment mime(QString(), QString(), c.displayName, u"cid-%1"_s.arg(++n),
+                            u"application/octet-stream"_s, false, 2);
+        mime.data = QByteArray(c.label);
+        const auto attachment =
+            FileAttachment::createFromMimeAttachment(mime, false, context_, fnd::FileProtection::Complete);
+        ASSERT_TRUE(attachment) << c.label;
+        ASSERT_TRUE(context_->save()) << c.label;
+        // The row keeps the name as it came; the stored file is a UUID with a short extension.
+        EXPECT_EQ(attachment->displayName(), c.displayName) << c.label;
+        const QString stored = QFileInfo(attachment->absoluteFilePath()).fileName();
+        EXPECT_EQ(stored.size(), 36 + c.storedExtension.size()) << c.label;
+        EXPECT_TRUE(stored.endsWith(c.storedExtension)) << c.label;
+        EXPECT_EQ(attachment->getFileData(), mime.data) << c.label;
+
+        // The copy handed to another application is named after the display name, made safe.
+        const auto copy = FileManagerAttachments::copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(
+            fnd::Url::fromFilePath(attachment->absoluteFilePath()), attachment->displayName(),
+            fnd::FileProtection::Complete);
+        ASSERT_TRUE(copy) << c.label;
+        const QString name = QFileInfo(copy->path()).fileName();
+        if (!c.copyName.isEmpty()) {
+            EXPECT_EQ(name, c.copyName) << c.label;
+        }
+        EXPECT_LE(name.toUtf8().size(), 255) << c.label;
+        EXPECT_FALSE(name.contains(QChar(0x202E)) || name.contains(u'\n')) << c.label;
+        EXPECT_EQ(QFileInfo(copy->path()).absolutePath(), copies) << c.label;
+        EXPECT_EQ(fnd::FileManager::readData(copy->path()).valueOr(QByteArray()), mime.data) << c.label;
+    }
 }
 
 TEST_F(AttachmentTest, OutboxItems) {

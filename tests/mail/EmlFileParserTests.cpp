@@ -9,6 +9,9 @@
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/FileManager.h"
 
+#include <QtCore/QFileInfo>
+#include <map>
+
 namespace eml_file_parser_tests {
 
 using namespace mailtest;
@@ -172,6 +175,40 @@ TEST_F(EmlFileParserTest, AParserReleasedEarlyOrADelegateGoneLeavesNothing) {
     // Stored by the worker context, deleted again from the main context (unsaved).
     EXPECT_EQ(countMessages(), 0);
     EXPECT_EQ(countRows(u"MessageItem"_s), 1);
+}
+
+TEST_F(EmlFileParserTest, AttachmentsWithOverLongOrHiddenNamesAreStoredAndReadBack) {
+    // A 240-character extension (the stored file is a UUID, which the extension would push past
+    // the file system's 255 bytes), and an RFC 2231 name hiding ".exe" behind a right-to-left
+    // override.
+    const QByteArray longName = "notes." + QByteArray(240, 'x');
+    const QByteArray eml =
+        crlf("Subject: names\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+             "Content-Type: text/plain\n\nbody\n--b\nContent-Type: application/octet-stream\n"
+             "Content-Disposition: attachment; filename=\"") +
+        longName +
+        crlf("\"\nContent-Transfer-Encoding: base64\n\nbG9uZyBleHRlbnNpb24=\n--b\n"
+             "Content-Type: application/octet-stream\n"
+             "Content-Disposition: attachment; filename*=UTF-8''report.pdf%E2%80%AEtxt.exe\n"
+             "Content-Transfer-Encoding: base64\n\naGlkZGVuIGV4ZQ==\n--b--\n");
+    const auto outcome = parse(writeEml(eml), fnd::sha256Hex(eml));
+    ASSERT_TRUE(outcome->message) << (outcome->error ? outcome->error->description().toStdString() : "");
+    std::map<QString, std::shared_ptr<FileAttachment>> byName;
+    for (const auto& attachment : outcome->message->fileAttachments())
+        byName[attachment->displayName()] = attachment;
+    ASSERT_EQ(byName.size(), 2u);
+
+    const auto longOne = byName[QString::fromLatin1(longName)];
+    ASSERT_TRUE(longOne);
+    EXPECT_TRUE(longOne->downloadDidCompleteSucessfullyValue());
+    EXPECT_EQ(longOne->getFileData(), QByteArray("long extension"));
+    EXPECT_EQ(QFileInfo(longOne->absoluteFilePath()).fileName().size(), 36);
+
+    // The shown name keeps the override; the stored file's extension is the real one.
+    const auto hidden = byName[u"report.pdf\u202Etxt.exe"_s];
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->getFileData(), QByteArray("hidden exe"));
+    EXPECT_TRUE(hidden->absoluteFilePath().endsWith(u".exe"_s));
 }
 
 TEST_F(EmlFileParserTest, CidReferencesAreMatchedLiterally) {

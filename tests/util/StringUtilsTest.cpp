@@ -323,6 +323,21 @@ TEST(StringUtilsFilesTest, ObfuscatedFileNames) {
     EXPECT_TRUE(photo.endsWith(s(u".JPG")));
     EXPECT_FALSE(photo.contains(s(u"Secret")));
     EXPECT_NE(StringUtils::obfuscatedFileName(s(u"a.txt")), StringUtils::obfuscatedFileName(s(u"a.txt")));
+
+    // The extension kept is a safe one that fits: an over-long one is dropped, controls and path
+    // separators in it do not reach the name.
+    const std::pair<QString, QString> extensions[] = {
+        {s(u"notes.") + QString(240, u'x'), QString()},
+        {s(u"a.") + QString(32, u'e'), s(u".") + QString(32, u'e')},
+        {s(u"report.exe\u202Efdp"), s(u".exefdp")},
+        {s(u"x.p") + QChar(0) + s(u"df"), s(u".pdf")},
+        {s(u"x.a/b"), s(u".a_b")},
+    };
+    for (const auto& [name, extension] : extensions) {
+        const QString obfuscated = StringUtils::obfuscatedFileName(name);
+        EXPECT_TRUE(uuid.match(obfuscated).hasMatch()) << obfuscated.toStdString();
+        EXPECT_EQ(obfuscated.mid(36), extension) << name.toStdString();
+    }
 }
 
 TEST(StringUtilsHtmlTest, StrippingTags) {

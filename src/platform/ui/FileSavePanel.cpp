@@ -1,5 +1,6 @@
 #include "platform/ui/FileSavePanel.h"
 
+#include "platform/foundation/SafeFileName.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -25,7 +26,8 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDirectory(startFolder());
-        dialog->selectFile(suggestedName);
+        // The suggestion may carry an outside name: offered only as one safe file name.
+        dialog->selectFile(fnd::safeFileName(suggestedName, QString()));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {

@@ -22,8 +22,8 @@ public:
     using Done = std::function<void(std::optional<QString> path)>;
 
     virtual ~FileSavePanel() = default;
-    // Asks, over `presenter`'s window, where to save `suggestedName`; `done` runs once on the main
-    // thread when the user has chosen or cancelled.
+    // Asks, over `presenter`'s window, where to save `suggestedName` (offered made safe:
+    // fnd::safeFileName); `done` runs once on the main thread when the user has chosen or cancelled.
     virtual void chooseSavePath(ViewController& presenter, const QString& title, const QString& suggestedName,
                                 Done done) = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/MailComposeViewController.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SafeFileName.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -74,14 +75,12 @@ QByteArray base64Lines(const QByteArray& data) {
     return out;
 }
 
-QString safeFileName(const QString& name) {
-    QString base = oneLine(name);
-    base = base.mid(base.lastIndexOf(u'/') + 1);
-    base = base.mid(base.lastIndexOf(u'\\') + 1);
-    base.remove(u'"');
-    if (base.isEmpty() || base == u"." || base == u"..")
-        base = QStringLiteral("attachment");
-    return base;
+// An attachment's name: one safe file name (it names the copy handed to the mail client) without
+// quotes (it goes into a quoted header parameter).
+QString attachmentFileName(const QString& name) {
+    QString unquoted = name;
+    unquoted.remove(u'"');
+    return fnd::safeFileName(unquoted, QStringLiteral("attachment"));
 }
 
 QString safeMimeType(const QString& type) {
@@ -274,7 +273,7 @@ void MailComposeViewController::setMessageBody(const QString& body, bool isHTML)
 
 void MailComposeViewController::addAttachmentData(const QByteArray& data, const QString& mimeType,
                                                   const QString& fileName) {
-    attachments_.push_back({data, safeMimeType(mimeType), safeFileName(fileName)});
+    attachments_.push_back({data, safeMimeType(mimeType), attachmentFileName(fileName)});
     refreshScreen();
 }
 
@@ -437,7 +436,7 @@ void MailComposeViewController::send() {
     for (const Attachment& a : attachments_) {
         QString name = a.fileName;
         for (int n = 2; used.contains(name); ++n)
-            name = QStringLiteral("%1-%2").arg(n).arg(a.fileName);
+            name = fnd::safeFileName(QStringLiteral("%1-%2").arg(n).arg(a.fileName));
         used.insert(name);
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(a.data) != a.data.size()) {

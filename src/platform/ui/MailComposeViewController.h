@@ -62,6 +62,8 @@ public:
     void setMessageBody(const QString& body, bool isHTML);
     QString messageBody() const { return body_; }
     bool isBodyHTML() const { return html_; }
+    // The file name is kept made safe (fnd::safeFileName, without quotes; "attachment" when
+    // nothing usable is left): it names the attachment in the message and the copy handed over.
     void addAttachmentData(const QByteArray& data, const QString& mimeType, const QString& fileName);
     const std::vector<Attachment>& attachments() const { return attachments_; }
 

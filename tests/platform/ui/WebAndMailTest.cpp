@@ -160,7 +160,7 @@ print('X-Injected' in m)
     EXPECT_EQ(lines[0], u"Vesquor Diagnostic Report - Passed(2) , Failed(1) \u2713"_qs);
     EXPECT_EQ(lines[1], u"multipart/mixed"_qs);
     EXPECT_EQ(lines[2], u"text/html None 49"_qs);
-    EXPECT_EQ(lines[3], u"application/zip Logs.zip 11"_qs);
+    EXPECT_EQ(lines[3], u"application/zip .._Logs.zip 11"_qs);
     EXPECT_EQ(lines[4], u"application/octet-stream server.html 13"_qs);
     EXPECT_EQ(lines[5], u"<html><body><b>Results</b>"_qs);
     EXPECT_EQ(lines[7], u"False"_qs);
@@ -185,6 +185,11 @@ TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
     EXPECT_TRUE(MailComposeViewController::canSendMail());
     auto composer = makeComposer();
     composer->setToRecipients({QStringLiteral("admin@example.com"), QStringLiteral("--attach=/etc/passwd")});
+    // Twice a name over the file system's 255 bytes hiding its extension behind a right-to-left
+    // override: each copy gets a safe name of its own.
+    const QString hiding = u"report.pdf\u202E"_qs + QString(300, u't') + u".exe"_qs;
+    composer->addAttachmentData(QByteArray("first"), QStringLiteral("application/pdf"), hiding);
+    composer->addAttachmentData(QByteArray("second"), QStringLiteral("application/pdf"), hiding);
     composer->send();
     // The outcome is xdg-email's, once it has ended; meanwhile the composer sends nothing more.
     EXPECT_TRUE(composer->isHandingOver());
@@ -202,11 +207,29 @@ TEST_F(MailComposer, HandsTheMessageToXdgEmailWithoutAShell) {
     const qsizetype attach = args.indexOf(u"--attach"_qs);
     ASSERT_GE(attach, 0);
     QFile zip(args[attach + 1]);
-    EXPECT_TRUE(zip.fileName().endsWith(u"/Logs.zip"_qs));
+    EXPECT_TRUE(zip.fileName().endsWith(u"/.._Logs.zip"_qs));
     ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
     EXPECT_EQ(zip.readAll(), QByteArray("PK\x03\x04zipdata", 11));
     // Kept for the mail client in the application's private folder until the next start.
     EXPECT_TRUE(zip.fileName().startsWith(fnd::Paths::temporaryDirectory() + u'/'));
+    QStringList hidingCopies;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == u"--attach"_qs && args[i + 1].contains(u"report.pdf"_qs))
+            hidingCopies << args[i + 1];
+    ASSERT_EQ(hidingCopies.size(), 2);
+    const QString safe = u"report.pdf"_qs + QString(241, u't') + u".exe"_qs;
+    EXPECT_EQ(QFileInfo(hidingCopies[0]).fileName(), safe);
+    EXPECT_EQ(QFileInfo(hidingCopies[1]).fileName(), u"2-report.pdf"_qs + QString(239, u't') + u".exe"_qs);
+    for (const QString& copy : hidingCopies) {
+        EXPECT_LE(QFileInfo(copy).fileName().toUtf8().size(), 255);
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(zip.fileName()).absolutePath());
+    }
+    QFile first(hidingCopies[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first"));
+    QFile second(hidingCopies[1]);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), QByteArray("second"));
     EXPECT_EQ(QFile::permissions(QFileInfo(zip.fileName()).absolutePath()) &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions());
