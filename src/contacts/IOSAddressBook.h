@@ -10,6 +10,7 @@
 #pragma once
 
 #include "contacts/AddressBookRecord.h"
+#include "platform/foundation/Error.h"
 
 #include <QtCore/QString>
 #include <functional>
