@@ -52,6 +52,7 @@ class HttpResponseHead;
 } // namespace net
 class HQHTTPAuthentication;
 class HQDataDecompressor;
+class HQDownloadFile;
 class HQReceiveWindow;
 struct HQConnectionEntry;
 struct HQCredentialEntry;
@@ -72,6 +73,8 @@ enum HQNetworkErrorType {
     HQTooMuchRedirectionErrorType = 9,
     HQUnhandledExceptionError = 10,
     HQCompressionError = 11,
+    // The reply passed the request's maximumResponseBytes or maximumInflationRatio.
+    HQResponseTooLargeErrorType = 12,
 };
 
 enum TovrinExpandedNetworkErrorType {
@@ -342,6 +345,17 @@ private:
     bool willAskDelegateToConfirmRedirect();
     void performRedirect();
     void handleBytesAvailable();
+    // Writes a body piece to the download's files (opened on the first piece); false once the
+    // request has failed for a file error.
+    bool writeToDownloadFiles(const QByteArray& wire, const QByteArray& inflated, bool inflateNow);
+    // The inflated bytes the request still takes of a compressed piece of `wireBytes` (-1: any).
+    qint64 inflationAllowance(qint64 wireBytes) const;
+    // Counts `delivered` body bytes (of `wireBytes` on the wire); false once the request has failed
+    // for passing its bounds.
+    bool withinResponseBounds(qint64 delivered, qint64 wireBytes, bool compressed);
+    // Fails the request, ends its transfer and removes the partial download files.
+    void failAndAbandonDownload(const fnd::Error& error);
+    bool passedMaximumDuration() const;
     void handleStreamComplete();
     void useDataFromCache();
 
@@ -399,8 +413,8 @@ private:
     std::vector<net::HttpCookie> requestCookies_;
     std::vector<net::HttpCookie> responseCookies_;
     QString temporaryUncompressedDataDownloadPath_;
-    std::unique_ptr<QFile> fileDownloadOutputStream_;
-    std::unique_ptr<QFile> inflatedFileDownloadOutputStream_;
+    std::unique_ptr<HQDownloadFile> fileDownloadOutputStream_;
+    std::unique_ptr<HQDownloadFile> inflatedFileDownloadOutputStream_;
     bool complete_ = false;
     bool finished_ = false;
     // When the request started running, for the exchange time observer.
@@ -438,6 +452,11 @@ private:
     std::shared_ptr<net::RunLoop> requestLoop_;
     std::uint64_t statusTimer_ = 0;
     std::unique_ptr<HQDataDecompressor> dataDecompressor_;
+    // What the bounds of the reply count in the current leg: body bytes as delivered (inflated when
+    // compressed) and on the wire; the inflater that only counts a body kept compressed.
+    quint64 boundedDeliveredBytes_ = 0;
+    quint64 boundedWireBytes_ = 0;
+    std::unique_ptr<HQDataDecompressor> boundsCounter_;
     std::shared_ptr<HQReceiveWindow> receiveWindow_;
     // The body waits in the stream until the owner is done with chunks already passed on.
     bool stalledOnReceiveWindow_ = false;
