@@ -13,6 +13,11 @@
 // The class keeps its own logic above the libcurl wire (platform/net): redirects, time-outs, gzip,
 // cookies, authentication decisions and stores, retries, throttling, progress and callbacks.
 //
+// A reply may be held to bounds of its size, its inflation and the exchange's duration (the settings'
+// maximumResponseBytes, maximumInflationRatio, maximumDurationSeconds; docs/HTTP-BOUNDS.md). A body
+// saved to a file goes through files created 0600, every write checked; a failed one fails the
+// request and leaves no partial file.
+//
 // Failures are errors of NetworkRequestErrorDomain ("HQHTTPRequestErrorDomain", codes below); a TLS
 // failure (code 1) carries an underlying error of TovrinExpandedNetworkErrorDomain: 1 untrusted
 // certificate, 2 negotiation failed.
