@@ -47,10 +47,11 @@ struct HQHTTPRequestSettings {
     // The encoding of a text body whose Content-Type names none.
     fnd::StringEncoding defaultResponseEncoding = fnd::kISOLatin1StringEncoding;
 
-    // Bounds of the reply (0: none). A reply that passes one fails the request (HQResponseTooLarge-
-    // ErrorType) and its transfer ends at once; bytes already taken are dropped, a partial download
-    // file removed. The most body bytes, inflated ones counted as they come out of the inflater
-    // (and the wire bytes held to it too, a declared Content-Length above it refused before the body).
+    // Bounds of the reply (0: none; docs/HTTP-BOUNDS.md). A reply that passes one fails the request
+    // (code HQResponseTooLargeErrorType) and its transfer ends at once; bytes already taken are
+    // dropped, a partial download file removed. The most body bytes: inflated ones counted as they
+    // come out of the inflater, wire bytes held to it too (a declared Content-Length above it is
+    // refused before the body).
     qint64 maximumResponseBytes = 0;
     // The most inflated bytes per wire byte of a compressed body, once it has inflated past 1 MiB.
     double maximumInflationRatio = 0;
