@@ -3,7 +3,10 @@
 #include "StubTestSupport.h"
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/EasErrors.h"
+#include "net/http/HQHTTPRequest.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QtEndian>
 #include <mutex>
@@ -228,6 +231,47 @@ TEST_F(AttachmentDownload, LegacyGetAttachmentEncodesTheReferenceAndReportsTheCo
     ASSERT_TRUE(refused.settledOnce());
     ASSERT_TRUE(refused.error);
     EXPECT_TRUE(isActiveSyncInvalidResponseError(*refused.error));
+}
+
+// An attachment streams to its caller under a bound of its own, far above a small command's: a
+// hostile reply (a few kilobytes inflating to 8 MiB, streamed chunk by chunk) is taken whole under
+// the default, and stopped at a 2 MB bound set through the settings, having passed on no more.
+TEST_F(AttachmentDownload, AttachmentsHaveABoundOfTheirOwn) {
+    negotiate(u"12.1"_s);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    const QString ratioKey = QString::fromUtf16(eas_bounds::kInflationRatioLimitKey);
+    const QString limitKey = QString::fromUtf16(eas_bounds::kAttachmentLimitMBKey);
+    defaults.setDoubleForKey(1e9, ratioKey);
+    struct RemoveSettings {
+        QStringList keys;
+        ~RemoveSettings() {
+            for (const auto& key : keys)
+                fnd::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+        }
+    } removeSettings{{ratioKey, limitKey}};
+    constexpr qint64 kInflated = 8 * 1024 * 1024;
+    auto hostile = reply(u"*"_s, 200, {{u"Content-Type"_s, u"application/octet-stream"_s}});
+    hostile.gzipZeros = kInflated;
+
+    easstub::enqueue(hostile);
+    Download whole;
+    fnd::Error error;
+    ASSERT_TRUE(engine->getAttachment(whole.request(u"att"_s), 30, &error));
+    ASSERT_TRUE(whole.settledOnce());
+    EXPECT_EQ(whole.successes, 1);
+    EXPECT_EQ(whole.data.size(), kInflated);
+
+    defaults.setDoubleForKey(2, limitKey);
+    easstub::enqueue(hostile);
+    Download bounded;
+    ASSERT_TRUE(engine->getAttachment(bounded.request(u"att"_s), 30, &error));
+    ASSERT_TRUE(bounded.settledOnce());
+    EXPECT_EQ(bounded.successes, 0);
+    ASSERT_TRUE(bounded.error);
+    EXPECT_EQ(bounded.error->code(), HQResponseTooLargeErrorType);
+    EXPECT_EQ(bounded.error->localizedDescription(),
+              u"The server's reply is larger than the limit of 2 MB for GetAttachment."_s);
+    EXPECT_LE(bounded.data.size(), 2 * 1024 * 1024);
 }
 
 TEST_F(AttachmentDownload, UnannouncedCommandStartsNothing) {

@@ -101,6 +101,10 @@ void enqueue(const Reply& reply) {
         entry.insert(u"close_after"_s, reply.closeAfter);
     if (!reply.bodyFile.isEmpty())
         entry.insert(u"body_file"_s, reply.bodyFile);
+    if (reply.gzipZeros > 0)
+        entry.insert(u"gzip_zeros"_s, reply.gzipZeros);
+    if (reply.trickle > 0)
+        entry.insert(u"trickle"_s, reply.trickle);
     if (!reply.chunks.empty()) {
         QJsonArray chunks;
         for (int size : reply.chunks)

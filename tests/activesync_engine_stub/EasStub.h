@@ -23,6 +23,8 @@ struct Reply {
     bool close = false;     // close the connection without answering
     qint64 closeAfter = -1; // >= 0: send the headers (full length) and this many body bytes, then close
     QString bodyFile;       // non-empty: the body is this file's content, sent in pieces (not kept whole)
+    qint64 gzipZeros = 0; // > 0: the body is this many zero bytes gzip-compressed ("Content-Encoding: gzip")
+    double trickle = 0;   // > 0: the body is sent one byte at a time, this many seconds apart
 };
 
 struct Received {

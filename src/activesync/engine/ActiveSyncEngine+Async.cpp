@@ -10,6 +10,7 @@
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
@@ -82,8 +83,12 @@ ActiveSyncEngine::asyncOperation(const std::shared_ptr<AsyncOperationRequest>& r
     auto httpRequest = buildHttpPostRequestWithCommand(activeSyncCommandName);
     httpRequest->appendPostData(*body);
     httpRequest->addRequestHeader(u"Content-Type"_s, contentType);
-    httpRequest->changeSettings(
-        [&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeoutSeconds; });
+    httpRequest->changeSettings([&](HQHTTPRequestSettings& settings) {
+        settings.timeOutSeconds = timeoutSeconds;
+        // A Ping's duration runs from its own time-out (its heartbeat).
+        if (activeSyncCommandName == u"Ping")
+            eas_bounds::applyBounds(settings, activeSyncCommandName, eas_bounds::CommandKind::Ping);
+    });
 
     const std::weak_ptr<HQHTTPRequest> weakRequest = httpRequest;
     const auto engine = shared_from_this();

@@ -4,6 +4,7 @@
 #include "activesync/commands/ItemOperationsResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/Eas.h"
 #include "activesync/engine/EasErrors.h"
 #include "activesync/engine/EngineSupport.h"
@@ -166,6 +167,8 @@ ActiveSyncEngine::getAttachmentUsingItemOperations(const std::shared_ptr<AsyncGe
     http->changeSettings([&](HQHTTPRequestSettings& settings) {
         settings.timeOutSeconds = timeoutSeconds;
         settings.allowCompressedResponse = compressed;
+        // A file streamed to its caller: the attachment's bounds, not those of ItemOperations.
+        eas_bounds::applyBounds(settings, u"ItemOperations"_s, eas_bounds::CommandKind::Attachment);
     });
     http->appendPostData(body);
 

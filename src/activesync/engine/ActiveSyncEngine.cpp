@@ -1,6 +1,7 @@
 // The engine's configuration, URL and headers.
 #include "activesync/engine/ActiveSyncEngine.h"
 
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/Eas.h"
 #include "ews_activesync_shared/UserAgent.h"
 #include "logging/TvnLog.h"
@@ -199,9 +200,12 @@ HQHTTPRequestPtr ActiveSyncEngine::buildHttpPostRequestWithCommand(const QString
     request->setRequestMethod(u"POST"_s);
     setHeaders(request, ping);
     const bool validates = !acceptAllSslCertificates();
+    // GetAttachment carries its attachment's name after the command.
+    const QString bounded = name.section(u'&', 0, 0);
     request->changeSettings([&](HQHTTPRequestSettings& settings) {
         settings.shouldWaitToInflateCompressedResponses = false;
         settings.validatesSecureCertificate = validates;
+        eas_bounds::applyBounds(settings, bounded, eas_bounds::kindOfCommand(bounded));
     });
     applyTransportPolicy(request);
     return request;
@@ -220,6 +224,7 @@ HQHTTPRequestPtr ActiveSyncEngine::buildHttpOptionsRequestWithTimeoutSeconds(uns
     request->changeSettings([&](HQHTTPRequestSettings& settings) {
         settings.timeOutSeconds = seconds;
         settings.validatesSecureCertificate = validates;
+        eas_bounds::applyBounds(settings, u"OPTIONS"_s, eas_bounds::CommandKind::Small);
     });
     applyTransportPolicy(request);
     return request;

@@ -1,5 +1,6 @@
 #include "net/http/HQDataCompression.h"
 
+#include "net/http/HQDownloadFile.h"
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/StringFormat.h"
 
@@ -30,7 +31,8 @@ HQDataDecompressor::~HQDataDecompressor() {
         inflateEnd(&state_->stream);
 }
 
-fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, qsizetype length) {
+fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, qsizetype length,
+                                                            qint64 outputLimit) {
     if (!state_->initialised)
         return compressionError(true, Z_STREAM_ERROR);
     QByteArray output;
@@ -45,6 +47,8 @@ fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, q
         if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && zs.avail_out != 0))
             return compressionError(true, status);
         output.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+        if (outputLimit >= 0 && output.size() > outputLimit)
+            break;
         if (status == Z_STREAM_END) {
             // A concatenated member may follow.
             if (zs.avail_in > 0 && inflateReset(&zs) != Z_OK)
@@ -58,27 +62,33 @@ fnd::Result<QByteArray> HQDataDecompressor::uncompressBytes(const char* bytes, q
     return output;
 }
 
-fnd::Result<QByteArray> HQDataDecompressor::uncompressData(const QByteArray& data) {
+fnd::Result<QByteArray> HQDataDecompressor::uncompressData(const QByteArray& data, qint64 outputLimit) {
     HQDataDecompressor decompressor;
-    return decompressor.uncompressBytes(data.constData(), data.size());
+    return decompressor.uncompressBytes(data.constData(), data.size(), outputLimit);
 }
 
 fnd::Status HQDataDecompressor::uncompressDataFromFile(const QString& source, const QString& destination) {
     QFile in(source);
-    QFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!in.open(QIODevice::ReadOnly))
         return compressionError(true, Z_ERRNO);
+    auto out = HQDownloadFile::open(destination, false);
+    if (!out)
+        return out.error();
     HQDataDecompressor decompressor;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(262144);
-        if (chunk.isEmpty())
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                return compressionError(true, Z_ERRNO);
             break;
+        }
         auto inflated = decompressor.uncompressBytes(chunk.constData(), chunk.size());
         if (!inflated)
             return inflated.error();
-        out.write(*inflated);
+        if (const fnd::Status written = (*out)->write(inflated->constData(), inflated->size()); !written)
+            return written.error();
     }
-    return fnd::Status::success();
+    return (*out)->close();
 }
 
 fnd::Result<QByteArray> HQDataCompressor::compressData(const QByteArray& data) {

@@ -15,9 +15,13 @@ public:
     HQDataDecompressor(const HQDataDecompressor&) = delete;
     HQDataDecompressor& operator=(const HQDataDecompressor&) = delete;
 
-    // The inflated bytes of one more chunk (concatenated members included).
-    fnd::Result<QByteArray> uncompressBytes(const char* bytes, qsizetype length);
-    static fnd::Result<QByteArray> uncompressData(const QByteArray& data);
+    // The inflated bytes of one more chunk (concatenated members included). With an `outputLimit`
+    // (>= 0) it stops as soon as more than that many bytes came out: the caller sees the excess and
+    // gives up (the inflater cannot go on from there).
+    fnd::Result<QByteArray> uncompressBytes(const char* bytes, qsizetype length, qint64 outputLimit = -1);
+    static fnd::Result<QByteArray> uncompressData(const QByteArray& data, qint64 outputLimit = -1);
+    // Inflates `source` into `destination` (created 0600, every write checked; a file error is of
+    // code HQFileManagementError). Nothing is removed on failure.
     static fnd::Status uncompressDataFromFile(const QString& source, const QString& destination);
 
 private:

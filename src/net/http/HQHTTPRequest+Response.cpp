@@ -1,9 +1,12 @@
 // HQHTTPRequest: reading the response: events, headers, redirects, body bytes and completion.
+#include "net/http/HQDownloadFile.h"
 #include "net/http/HQHTTPRequestInternal.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +21,13 @@ void HQHTTPRequest::handleNetworkEvent(int event) {
             handleStreamComplete();
             break;
         case net::kStreamEventErrorOccurred:
+            if (readStream_ && readStream_->bodyLimitExceeded()) {
+                // The transport refused a body past the bound (declared or received).
+                HQ_LOG(TVNLOG_ERROR, u"[STATUS] Request %@: the reply passed its size bound",
+                       hqDescribe(this));
+                failAndAbandonDownload(hqResponseTooLargeError(settings_, false));
+                break;
+            }
             HQ_LOG(TVNLOG_ERROR,
                    u"Inside handleNetworkEvent::kCFStreamEventErrorOccurred calling handleStreamError");
             handleStreamError();
@@ -314,17 +324,33 @@ void HQHTTPRequest::handleBytesAvailable() {
     QByteArray inflated;
     const bool compressed = isResponseCompressed();
     const bool inflateNow = compressed && !settings_.shouldWaitToInflateCompressedResponses;
+    const bool bounded = settings_.maximumResponseBytes > 0 || settings_.maximumInflationRatio > 0;
+    qint64 delivered = bytesRead;
     if (inflateNow) {
         if (!dataDecompressor_)
             dataDecompressor_ = std::make_unique<HQDataDecompressor>();
-        auto result = dataDecompressor_->uncompressBytes(buffer.constData(), buffer.size());
+        auto result = dataDecompressor_->uncompressBytes(buffer.constData(), buffer.size(),
+                                                         inflationAllowance(bytesRead));
         if (!result) {
-            failWithError(result.error());
-            cancelLoad();
+            failAndAbandonDownload(result.error());
             return;
         }
         inflated = *result;
+        delivered = inflated.size();
+    } else if (compressed && bounded) {
+        // Kept compressed until the owner asks: inflated here only to be counted.
+        if (!boundsCounter_)
+            boundsCounter_ = std::make_unique<HQDataDecompressor>();
+        auto counted =
+            boundsCounter_->uncompressBytes(buffer.constData(), buffer.size(), inflationAllowance(bytesRead));
+        if (!counted) {
+            failAndAbandonDownload(counted.error());
+            return;
+        }
+        delivered = counted->size();
     }
+    if (bounded && !withinResponseBounds(delivered, bytesRead, compressed))
+        return;
     status_.totalBytesRead += static_cast<quint64>(bytesRead);
     lastActivityTime_ = fnd::Date::now();
     incrementBandwidthUsedInLastSecond(static_cast<quint64>(bytesRead));
@@ -335,36 +361,104 @@ void HQHTTPRequest::handleBytesAvailable() {
         return;
     }
     if (!settings_.downloadDestinationPath.isEmpty()) {
-        if (!fileDownloadOutputStream_) {
-            bool append = false;
-            if (settings_.temporaryFileDownloadPath.isEmpty()) {
-                settings_.temporaryFileDownloadPath = hqTemporaryPath();
-            } else if (settings_.allowResumeForFileDownloads && requestHeaders_.contains(u"Range")) {
-                if (hqHeaderValue(responseHeaders_, u"Content-Range")) {
-                    append = true;
-                } else {
-                    incrementDownloadSizeBy(-static_cast<qint64>(status_.partialDownloadSize));
-                    status_.partialDownloadSize = 0;
-                }
-            }
-            fileDownloadOutputStream_ = std::make_unique<QFile>(settings_.temporaryFileDownloadPath);
-            fileDownloadOutputStream_->open(append ? QIODevice::Append
-                                                   : (QIODevice::WriteOnly | QIODevice::Truncate));
-            if (inflateNow) {
-                if (temporaryUncompressedDataDownloadPath_.isEmpty())
-                    temporaryUncompressedDataDownloadPath_ = hqTemporaryPath();
-                inflatedFileDownloadOutputStream_ =
-                    std::make_unique<QFile>(temporaryUncompressedDataDownloadPath_);
-                inflatedFileDownloadOutputStream_->open(
-                    append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate));
-            }
-        }
-        fileDownloadOutputStream_->write(buffer);
-        if (inflateNow && inflatedFileDownloadOutputStream_)
-            inflatedFileDownloadOutputStream_->write(inflated);
+        writeToDownloadFiles(buffer, inflated, inflateNow);
         return;
     }
     rawResponseData_.append(inflateNow ? inflated : buffer);
+}
+
+bool HQHTTPRequest::writeToDownloadFiles(const QByteArray& wire, const QByteArray& inflated,
+                                         bool inflateNow) {
+    if (!fileDownloadOutputStream_) {
+        bool append = false;
+        if (settings_.temporaryFileDownloadPath.isEmpty()) {
+            settings_.temporaryFileDownloadPath = hqTemporaryPath();
+        } else if (settings_.allowResumeForFileDownloads && requestHeaders_.contains(u"Range")) {
+            if (hqHeaderValue(responseHeaders_, u"Content-Range")) {
+                append = true;
+            } else {
+                incrementDownloadSizeBy(-static_cast<qint64>(status_.partialDownloadSize));
+                status_.partialDownloadSize = 0;
+            }
+        }
+        auto opened = HQDownloadFile::open(settings_.temporaryFileDownloadPath, append);
+        if (!opened) {
+            failAndAbandonDownload(opened.error());
+            return false;
+        }
+        fileDownloadOutputStream_ = std::move(*opened);
+        if (inflateNow) {
+            if (temporaryUncompressedDataDownloadPath_.isEmpty())
+                temporaryUncompressedDataDownloadPath_ = hqTemporaryPath();
+            auto inflatedFile = HQDownloadFile::open(temporaryUncompressedDataDownloadPath_, append);
+            if (!inflatedFile) {
+                failAndAbandonDownload(inflatedFile.error());
+                return false;
+            }
+            inflatedFileDownloadOutputStream_ = std::move(*inflatedFile);
+        }
+    }
+    fnd::Status written = fileDownloadOutputStream_->write(wire.constData(), wire.size());
+    if (written && inflateNow && inflatedFileDownloadOutputStream_)
+        written = inflatedFileDownloadOutputStream_->write(inflated.constData(), inflated.size());
+    if (!written) {
+        failAndAbandonDownload(written.error());
+        return false;
+    }
+    return true;
+}
+
+qint64 HQHTTPRequest::inflationAllowance(qint64 wireBytes) const {
+    if (settings_.maximumResponseBytes <= 0 && settings_.maximumInflationRatio <= 0)
+        return -1;
+    const auto delivered = static_cast<qint64>(boundedDeliveredBytes_);
+    qint64 most = std::numeric_limits<qint64>::max();
+    if (settings_.maximumResponseBytes > 0)
+        most = settings_.maximumResponseBytes;
+    if (settings_.maximumInflationRatio > 0) {
+        const double wire = static_cast<double>(boundedWireBytes_ + static_cast<quint64>(wireBytes));
+        const double byRatio =
+            std::max(static_cast<double>(kInflationRatioFloorBytes), settings_.maximumInflationRatio * wire);
+        if (byRatio < static_cast<double>(most))
+            most = static_cast<qint64>(byRatio);
+    }
+    return std::max<qint64>(most - delivered, 0);
+}
+
+bool HQHTTPRequest::withinResponseBounds(qint64 delivered, qint64 wireBytes, bool compressed) {
+    boundedDeliveredBytes_ += static_cast<quint64>(delivered);
+    boundedWireBytes_ += static_cast<quint64>(wireBytes);
+    std::optional<fnd::Error> passed;
+    if (settings_.maximumResponseBytes > 0 &&
+        boundedDeliveredBytes_ > static_cast<quint64>(settings_.maximumResponseBytes))
+        passed = hqResponseTooLargeError(settings_, false);
+    else if (compressed && settings_.maximumInflationRatio > 0 &&
+             boundedDeliveredBytes_ > kInflationRatioFloorBytes &&
+             static_cast<double>(boundedDeliveredBytes_) >
+                 settings_.maximumInflationRatio * static_cast<double>(boundedWireBytes_))
+        passed = hqResponseTooLargeError(settings_, true);
+    if (!passed)
+        return true;
+    HQ_LOG(TVNLOG_ERROR, u"[STATUS] Request %@ stopped after %llu body bytes (%llu on the wire): %@",
+           hqDescribe(this), static_cast<unsigned long long>(boundedDeliveredBytes_),
+           static_cast<unsigned long long>(boundedWireBytes_), passed->localizedDescription());
+    failAndAbandonDownload(*passed);
+    return false;
+}
+
+void HQHTTPRequest::failAndAbandonDownload(const fnd::Error& error) {
+    std::lock_guard lock(cancelledLock_);
+    // Nothing partial stays behind, not even for a resumption: what was written cannot be trusted.
+    fileDownloadOutputStream_.reset();
+    inflatedFileDownloadOutputStream_.reset();
+    if (!settings_.downloadDestinationPath.isEmpty()) {
+        removeTemporaryDownloadFile();
+        removeTemporaryUncompressedDownloadFile();
+    }
+    rawResponseData_ = QByteArray();
+    status_.connectionCanBeReused = false;
+    cancelLoad();
+    failWithError(error);
 }
 
 void HQHTTPRequest::readOnAfterWindowReopened() {
@@ -407,26 +501,36 @@ void HQHTTPRequest::handleStreamComplete() {
             status_.contentLength = status_.totalBytesRead;
         updateProgressIndicators();
         dataDecompressor_.reset();
+        boundsCounter_.reset();
         if (didCreateTemporaryPostDataFile_ && status_.authenticationNeeded == 0) {
             removeTemporaryUploadFile();
             removeTemporaryCompressedUploadFile();
         }
         if (!settings_.temporaryFileDownloadPath.isEmpty()) {
-            if (fileDownloadOutputStream_) {
-                fileDownloadOutputStream_->close();
-                fileDownloadOutputStream_.reset();
+            for (auto* file : {&fileDownloadOutputStream_, &inflatedFileDownloadOutputStream_}) {
+                if (!*file)
+                    continue;
+                const fnd::Status closed = (*file)->close();
+                if (!closed && !fileError)
+                    fileError = closed.error();
+                file->reset();
             }
-            if (inflatedFileDownloadOutputStream_) {
-                inflatedFileDownloadOutputStream_->close();
-                inflatedFileDownloadOutputStream_.reset();
-            }
-            if (!(settings_.shouldRedirect && needsRedirect_ && settings_.allowResumeForFileDownloads)) {
+            if (fileError) {
+                removeTemporaryDownloadFile();
+                removeTemporaryUncompressedDownloadFile();
+            } else if (!(settings_.shouldRedirect && needsRedirect_ &&
+                         settings_.allowResumeForFileDownloads)) {
                 const bool compressed = isResponseCompressed();
                 if (compressed && settings_.shouldWaitToInflateCompressedResponses) {
                     const fnd::Status inflated = HQDataDecompressor::uncompressDataFromFile(
                         settings_.temporaryFileDownloadPath, settings_.downloadDestinationPath);
-                    if (!inflated)
+                    if (!inflated) {
                         fileError = inflated.error();
+                        // No partial file at the destination.
+                        const QString partial = settings_.downloadDestinationPath;
+                        if (QFileInfo(partial).isFile())
+                            QFile::remove(partial);
+                    }
                     removeTemporaryDownloadFile();
                 } else {
                     QString source = settings_.temporaryFileDownloadPath;

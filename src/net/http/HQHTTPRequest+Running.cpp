@@ -1,4 +1,5 @@
 // HQHTTPRequest: threads, running, status checks and time-outs, cancelling, failing and finishing.
+#include "net/http/HQDownloadFile.h"
 #include "net/http/HQHTTPRequestInternal.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/StringFormat.h"
@@ -317,6 +318,11 @@ void HQHTTPRequest::startRequest() {
                                                   u"Unable to create read stream"_s));
         return;
     }
+    boundedDeliveredBytes_ = 0;
+    boundedWireBytes_ = 0;
+    boundsCounter_.reset();
+    if (settings_.maximumResponseBytes > 0)
+        readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
     if (url_->scheme().value_or(QString()).toLower() == u"https") {
         net::TlsSettings tls;
@@ -434,6 +440,15 @@ bool HQHTTPRequest::shouldTimeOut() {
            idle > settings_.timeOutSeconds * 1.5;
 }
 
+bool HQHTTPRequest::passedMaximumDuration() const {
+    std::lock_guard lock(cancelledLock_);
+    if (settings_.maximumDurationSeconds <= 0 || !exchangeStart_)
+        return false;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *exchangeStart_).count();
+    return elapsed > settings_.maximumDurationSeconds;
+}
+
 void HQHTTPRequest::checkRequestStatus() {
     std::unique_lock lock(cancelledLock_);
     if (cancelled_ || complete_) {
@@ -442,6 +457,13 @@ void HQHTTPRequest::checkRequestStatus() {
         return;
     }
     performThrottling();
+    if (passedMaximumDuration()) {
+        const fnd::Error error = hqDurationExceededError(settings_);
+        HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@: %@", hqDescribe(this), error.localizedDescription());
+        lock.unlock();
+        failAndAbandonDownload(error);
+        return;
+    }
     if (shouldTimeOut()) {
         HQ_LOG(TVNLOG_INFO, u"Request should timeout");
         if (status_.retryCount < settings_.numberOfTimesToRetryOnTimeout) {
@@ -602,14 +624,8 @@ void HQHTTPRequest::cancelLoad() {
         if (!complete_)
             rawResponseData_ = QByteArray();
     } else {
-        if (fileDownloadOutputStream_) {
-            fileDownloadOutputStream_->close();
-            fileDownloadOutputStream_.reset();
-        }
-        if (inflatedFileDownloadOutputStream_) {
-            inflatedFileDownloadOutputStream_->close();
-            inflatedFileDownloadOutputStream_.reset();
-        }
+        fileDownloadOutputStream_.reset();
+        inflatedFileDownloadOutputStream_.reset();
         if (!complete_) {
             if (!settings_.allowResumeForFileDownloads)
                 removeTemporaryDownloadFile();
@@ -748,6 +764,12 @@ namespace {
 bool removeTemporary(HQHTTPRequest* request, QString& path) {
     if (path.isEmpty())
         return true;
+    // Only a file the download may have made: never a device or a folder an owner named.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isSymLink()) {
+        path.clear();
+        return true;
+    }
     fnd::Error error;
     const bool removed = HQHTTPRequest::removeFileAtPath(path, &error);
     path.clear();

@@ -72,6 +72,36 @@ QString hqTemporaryPath() {
     return fnd::Paths::join(fnd::Paths::temporaryDirectory(), fnd::createUuidString());
 }
 
+namespace {
+QString limitSubject(const HQHTTPRequestSettings& settings) {
+    return settings.limitSubject.isEmpty() ? u"this request"_s : settings.limitSubject;
+}
+
+// "4", "0.5", "2.25": a setting's number as it was given.
+QString limitNumber(double value) {
+    return QString::number(value, 'g', 10);
+}
+} // namespace
+
+fnd::Error hqResponseTooLargeError(const HQHTTPRequestSettings& settings, bool ratio) {
+    const QString description =
+        ratio
+            ? fnd::format(u"The server's reply inflates to more than %@ times its size on the wire for %@.",
+                          limitNumber(settings.maximumInflationRatio), limitSubject(settings))
+            : fnd::format(u"The server's reply is larger than the limit of %@ MB for %@.",
+                          limitNumber(static_cast<double>(settings.maximumResponseBytes) / (1024.0 * 1024.0)),
+                          limitSubject(settings));
+    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
+                                       HQResponseTooLargeErrorType, description);
+}
+
+fnd::Error hqDurationExceededError(const HQHTTPRequestSettings& settings) {
+    return fnd::Error::withDescription(
+        QString::fromUtf16(NetworkRequestErrorDomain), HQRequestTimedOutErrorType,
+        fnd::format(u"The server took longer than the limit of %@ seconds for %@.",
+                    limitNumber(settings.maximumDurationSeconds), limitSubject(settings)));
+}
+
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name) {
     // Most peers spell the field as asked: one look-up before the case-blind walk.
     if (const auto exact = headers.constFind(name.toString()); exact != headers.cend())
@@ -325,8 +355,9 @@ bool HQHTTPRequest::isResponseCompressed() const {
 std::optional<QByteArray> HQHTTPRequest::responseData() const {
     std::lock_guard lock(cancelledLock_);
     if (isResponseCompressed() && settings_.shouldWaitToInflateCompressedResponses) {
-        auto inflated = HQDataDecompressor::uncompressData(rawResponseData_);
-        if (!inflated)
+        const qint64 limit = settings_.maximumResponseBytes > 0 ? settings_.maximumResponseBytes : -1;
+        auto inflated = HQDataDecompressor::uncompressData(rawResponseData_, limit);
+        if (!inflated || (limit >= 0 && inflated->size() > limit))
             return std::nullopt;
         return *inflated;
     }

@@ -13,6 +13,11 @@
 // The class keeps its own logic above the libcurl wire (platform/net): redirects, time-outs, gzip,
 // cookies, authentication decisions and stores, retries, throttling, progress and callbacks.
 //
+// A reply may be held to bounds of its size, its inflation and the exchange's duration (the settings'
+// maximumResponseBytes, maximumInflationRatio, maximumDurationSeconds; docs/HTTP-BOUNDS.md). A body
+// saved to a file goes through files created 0600, every write checked; a failed one fails the
+// request and leaves no partial file.
+//
 // Failures are errors of NetworkRequestErrorDomain ("HQHTTPRequestErrorDomain", codes below); a TLS
 // failure (code 1) carries an underlying error of TovrinExpandedNetworkErrorDomain: 1 untrusted
 // certificate, 2 negotiation failed, 3 the peer does not speak TLS (a plain-HTTP port; never a
@@ -53,6 +58,7 @@ class HttpResponseHead;
 } // namespace net
 class HQHTTPAuthentication;
 class HQDataDecompressor;
+class HQDownloadFile;
 class HQReceiveWindow;
 struct HQConnectionEntry;
 struct HQCredentialEntry;
@@ -73,6 +79,8 @@ enum HQNetworkErrorType {
     HQTooMuchRedirectionErrorType = 9,
     HQUnhandledExceptionError = 10,
     HQCompressionError = 11,
+    // The reply passed the request's maximumResponseBytes or maximumInflationRatio.
+    HQResponseTooLargeErrorType = 12,
 };
 
 enum TovrinExpandedNetworkErrorType {
@@ -346,6 +354,17 @@ private:
     bool willAskDelegateToConfirmRedirect();
     void performRedirect();
     void handleBytesAvailable();
+    // Writes a body piece to the download's files (opened on the first piece); false once the
+    // request has failed for a file error.
+    bool writeToDownloadFiles(const QByteArray& wire, const QByteArray& inflated, bool inflateNow);
+    // The inflated bytes the request still takes of a compressed piece of `wireBytes` (-1: any).
+    qint64 inflationAllowance(qint64 wireBytes) const;
+    // Counts `delivered` body bytes (of `wireBytes` on the wire); false once the request has failed
+    // for passing its bounds.
+    bool withinResponseBounds(qint64 delivered, qint64 wireBytes, bool compressed);
+    // Fails the request, ends its transfer and removes the partial download files.
+    void failAndAbandonDownload(const fnd::Error& error);
+    bool passedMaximumDuration() const;
     void handleStreamComplete();
     void useDataFromCache();
 
@@ -403,8 +422,8 @@ private:
     std::vector<net::HttpCookie> requestCookies_;
     std::vector<net::HttpCookie> responseCookies_;
     QString temporaryUncompressedDataDownloadPath_;
-    std::unique_ptr<QFile> fileDownloadOutputStream_;
-    std::unique_ptr<QFile> inflatedFileDownloadOutputStream_;
+    std::unique_ptr<HQDownloadFile> fileDownloadOutputStream_;
+    std::unique_ptr<HQDownloadFile> inflatedFileDownloadOutputStream_;
     bool complete_ = false;
     bool finished_ = false;
     // When the request started running, for the exchange time observer.
@@ -442,6 +461,11 @@ private:
     std::shared_ptr<net::RunLoop> requestLoop_;
     std::uint64_t statusTimer_ = 0;
     std::unique_ptr<HQDataDecompressor> dataDecompressor_;
+    // What the bounds of the reply count in the current leg: body bytes as delivered (inflated when
+    // compressed) and on the wire; the inflater that only counts a body kept compressed.
+    quint64 boundedDeliveredBytes_ = 0;
+    quint64 boundedWireBytes_ = 0;
+    std::unique_ptr<HQDataDecompressor> boundsCounter_;
     std::shared_ptr<HQReceiveWindow> receiveWindow_;
     // The body waits in the stream until the owner is done with chunks already passed on.
     bool stalledOnReceiveWindow_ = false;

@@ -103,6 +103,12 @@ QString hqLoggableUrl(const fnd::Url& url);
 QString hqDescribe(const HQHTTPRequest* request);
 // A fresh path in the temporary folder.
 QString hqTemporaryPath();
+// A compressed body is held to the request's maximumInflationRatio once it has inflated past this.
+inline constexpr quint64 kInflationRatioFloorBytes = 1024 * 1024;
+// The failure of a reply past the request's maximumResponseBytes (or, with `ratio`, past its
+// maximumInflationRatio), and of an exchange past its maximumDurationSeconds.
+fnd::Error hqResponseTooLargeError(const HQHTTPRequestSettings& settings, bool ratio);
+fnd::Error hqDurationExceededError(const HQHTTPRequestSettings& settings);
 // A value of a header map, the name compared ignoring case.
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name);
 // Whether the caller is on the main thread; runs `block` there (inline when it is).

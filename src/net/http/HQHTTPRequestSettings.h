@@ -47,6 +47,15 @@ struct HQHTTPRequestSettings {
     // The encoding of a text body whose Content-Type names none.
     fnd::StringEncoding defaultResponseEncoding = fnd::kISOLatin1StringEncoding;
 
+    // Bounds of the reply (0: none; docs/HTTP-BOUNDS.md). A reply that passes one fails the request
+    // (code HQResponseTooLargeErrorType) and its transfer ends at once; bytes already taken are
+    // dropped, a partial download file removed. The most body bytes: inflated ones counted as they
+    // come out of the inflater, wire bytes held to it too (a declared Content-Length above it is
+    // refused before the body).
+    qint64 maximumResponseBytes = 0;
+    // The most inflated bytes per wire byte of a compressed body, once it has inflated past 1 MiB.
+    double maximumInflationRatio = 0;
+
     // Persistence of cookies and credentials ------------------------------------------------------------
     bool useCookiePersistence = true;
     bool useKeychainPersistence = false;
@@ -76,6 +85,12 @@ struct HQHTTPRequestSettings {
     QString loggedURLString;
     bool useHTTPVersionOne = false;
     double timeOutSeconds = 15.0; // a new request starts with the class-wide default
+    // The longest the whole exchange may take from its start, redirects, authentication legs and
+    // retries included, however busy the server keeps it (0: no bound). Passing it fails the request
+    // with HQRequestTimedOutErrorType.
+    double maximumDurationSeconds = 0;
+    // What the bounds' error messages name ("Provision"); empty: "this request".
+    QString limitSubject;
     int numberOfTimesToRetryOnTimeout = 0;
     bool shouldRedirect = true;
     // Keep the method and body on 301 and 302 as RFC 2616 says (303 always becomes a GET).

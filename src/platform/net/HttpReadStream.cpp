@@ -462,6 +462,8 @@ bool HttpReadStream::configure() {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpReadStream::writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // A reused handle keeps the options of its last transfer: the bound is always set.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodyBytes_));
 
     // Method and body.
     const QString method = message_.method();
@@ -603,6 +605,11 @@ size_t HttpReadStream::writeCallback(char* data, size_t size, size_t count, void
     if (self->buffered_ > kBackpressureLimit) {
         self->pausedForBackpressure_ = true;
         return CURL_WRITEFUNC_PAUSE;
+    }
+    if (self->maximumBodyBytes_ > 0 && self->bodyBytesReceived_ + length > self->maximumBodyBytes_) {
+        // Fewer bytes taken than offered: libcurl ends the transfer with a write error.
+        self->bodyLimitExceeded_ = true;
+        return 0;
     }
     self->headAvailable_ = true;
     self->appendBody(data, static_cast<qsizetype>(length));
@@ -763,6 +770,8 @@ void HttpReadStream::transferDone(int result) {
         headAvailable_ = true;
         return;
     }
+    if (code == CURLE_FILESIZE_EXCEEDED)
+        bodyLimitExceeded_ = true;
     const bool https =
         message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);

@@ -142,6 +142,11 @@ public:
     // larger one does not give its handle to the next stream: the handle keeps the buffer.
     void setReceiveBufferSize(int bytes) { receiveBufferSize_ = bytes; }
     const std::shared_ptr<ConnectionGroup>& connectionGroup() const { return group_; }
+    // The most body bytes the transfer takes as they come on the wire (0: no bound). A declared
+    // Content-Length above it ends the transfer before the body; a body that grows past it ends
+    // the transfer at once. Either way the stream fails and bodyLimitExceeded() answers true.
+    void setMaximumBodyBytes(quint64 bytes) { maximumBodyBytes_ = bytes; }
+    bool bodyLimitExceeded() const { return bodyLimitExceeded_; }
 
     void setClient(Client client) { client_ = std::move(client); }
     // Schedules on `loop` in `mode`: events flow and the transfer moves. Unscheduling pauses it.
@@ -217,6 +222,8 @@ private:
     std::shared_ptr<ConnectionGroup> group_;
     bool groupAttached_ = false;
     int receiveBufferSize_ = 0;
+    quint64 maximumBodyBytes_ = 0;
+    bool bodyLimitExceeded_ = false;
     Client client_;
 
     void* easy_ = nullptr;

@@ -16,6 +16,10 @@ Control (plain HTTP on the same port):
                       close_after  n: send the headers (with the full Content-Length) and the first n
                                bytes of the body, then close the connection
                       body_file    a path: the body is that file's content, streamed in 1 MiB pieces
+                      gzip_zeros   n: the body is n zero bytes gzip-compressed, declared
+                               "Content-Encoding: gzip" whatever the client asked (a reply that
+                               inflates a thousandfold)
+                      trickle  seconds: the body is sent one byte at a time, this long between bytes
   GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
   POST /__reset     forgets the queue and the recorded requests
 
@@ -28,6 +32,7 @@ import socketserver
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -125,6 +130,12 @@ class Handler(BaseHTTPRequestHandler):
             self.write_file_reply(reply)
             return
         payload = bytes.fromhex(reply.get("body_hex", ""))
+        if reply.get("gzip_zeros"):
+            payload = gzip_zeros(int(reply["gzip_zeros"]))
+            reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
+        if reply.get("trickle"):
+            self.write_trickle(reply, payload)
+            return
         chunks = reply.get("chunks")
         if reply.get("close_after") is not None:
             self.send_response(int(reply.get("status", 200)))
@@ -162,6 +173,18 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
         self.wfile.flush()
 
+    def write_trickle(self, reply, payload):
+        self.send_response(int(reply.get("status", 200)))
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        self.wfile.flush()
+        for index in range(len(payload)):
+            self.wfile.write(payload[index:index + 1])
+            self.wfile.flush()
+            time.sleep(float(reply["trickle"]))
+
     def write_file_reply(self, reply):
         path = reply["body_file"]
         self.send_response(int(reply.get("status", 200)))
@@ -178,6 +201,23 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
 
     do_GET = do_POST = do_OPTIONS = do_PUT = handle_any
+
+
+zeros_cache = {}
+
+
+def gzip_zeros(count):
+    """count zero bytes as one gzip member, made a mebibyte at a time."""
+    with lock:
+        if count not in zeros_cache:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+            piece, parts, left = bytes(1 << 20), [], count
+            while left > 0:
+                parts.append(packer.compress(piece[:min(left, len(piece))]))
+                left -= len(piece)
+            parts.append(packer.flush())
+            zeros_cache[count] = b"".join(parts)
+        return zeros_cache[count]
 
 
 def main():

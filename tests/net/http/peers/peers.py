@@ -30,7 +30,7 @@ only), with the files the workers read 0644 and the private keys 0600 (only prog
 folder's owner read them: nginx's master process, openssl). The anchor, in the tests' folders, only
 names it.
 """
-import base64, datetime, gzip, hashlib, hmac, json, os, shutil, socket, stat, struct, subprocess, sys, tempfile, threading, time
+import base64, datetime, gzip, hashlib, hmac, json, os, shutil, socket, stat, struct, subprocess, sys, tempfile, threading, time, zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlparse, parse_qs
 
@@ -414,6 +414,34 @@ class Handler(BaseHTTPRequestHandler):
             if q.get("corrupt"):
                 raw = raw[:10] + b"\xff" * 20 + raw[30:]
             return self.send(200, raw, [("Content-Encoding", "gzip")])
+        if path == "/bomb":
+            # A few kilobytes of gzip that inflate to <mib> MiB of zeros.
+            return self.send(200, gzip_zeros(int(q.get("mib", "64"))), [("Content-Encoding", "gzip")])
+        if path == "/declared":
+            # Declares a body of <length> bytes, sends a few of them and closes.
+            self.send_response(200)
+            self.send_header("Content-Length", q.get("length", "10000000000"))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"0123456789ABCDEF")
+            self.close_connection = True
+            return
+        if path == "/trickle":
+            # <bytes> bytes, one every <interval> seconds: never idle long enough for a time-out.
+            count, interval = int(q.get("bytes", "40")), float(q.get("interval", "0.5"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(count))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                for _ in range(count):
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    time.sleep(interval)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
         if path == "/keepalive":
             return self.send(200, b"k", [("Keep-Alive", q.get("value", "timeout=5, max=100"))])
         if path == "/basic":
@@ -479,6 +507,20 @@ class Handler(BaseHTTPRequestHandler):
         if ok:
             return self.send(200, ("ntlm ok " + key).encode())
         return self.send(401, b"", [("WWW-Authenticate", "NTLM")])
+
+
+zeros_cache = {}
+zeros_lock = threading.Lock()
+
+
+def gzip_zeros(mib):
+    """mib MiB of zero bytes as one gzip member, made a mebibyte at a time."""
+    with zeros_lock:
+        if mib not in zeros_cache:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+            piece = bytes(1 << 20)
+            zeros_cache[mib] = b"".join([packer.compress(piece) for _ in range(mib)] + [packer.flush()])
+        return zeros_cache[mib]
 
 
 def run_http(directory):

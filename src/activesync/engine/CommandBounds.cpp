@@ -1,0 +1,77 @@
+#include "activesync/engine/CommandBounds.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <QtCore/QSet>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace eas_bounds {
+
+namespace {
+
+constexpr double kSmallReplyLimitMB = 4;
+constexpr double kLargeReplyLimitMB = 64;
+constexpr double kAttachmentLimitMB = 1024;
+constexpr double kInflationRatioLimit = 100;
+constexpr double kSmallCommandTimeLimitSeconds = 300;
+constexpr double kLargeCommandTimeLimitSeconds = 900;
+constexpr double kPingTimeMarginSeconds = 120;
+constexpr double kAttachmentTimeLimitSeconds = 3600;
+
+double setting(const char16_t* key, double fallback) {
+    const QVariant value = fnd::UserDefaults::standardUserDefaults().objectForKey(QString::fromUtf16(key));
+    if (value.isNull())
+        return fallback;
+    const double number = fnd::UserDefaults::standardUserDefaults().doubleForKey(QString::fromUtf16(key));
+    return std::isfinite(number) && number > 0 ? number : fallback;
+}
+
+} // namespace
+
+CommandKind kindOfCommand(const QString& command) {
+    static const QSet<QString> large{u"Sync"_s,       u"ItemOperations"_s,    u"Search"_s,
+                                     u"Find"_s,       u"ResolveRecipients"_s, u"SendMail"_s,
+                                     u"SmartReply"_s, u"SmartForward"_s};
+    if (command == u"Ping")
+        return CommandKind::Ping;
+    if (command == u"GetAttachment")
+        return CommandKind::Attachment;
+    return large.contains(command) ? CommandKind::Large : CommandKind::Small;
+}
+
+Bounds boundsFor(CommandKind kind, double idleTimeOutSeconds) {
+    Bounds bounds;
+    bounds.inflationRatio = setting(kInflationRatioLimitKey, kInflationRatioLimit);
+    switch (kind) {
+    case CommandKind::Small:
+        bounds.replyLimitMB = setting(kSmallReplyLimitMBKey, kSmallReplyLimitMB);
+        bounds.durationSeconds = setting(kSmallCommandTimeLimitKey, kSmallCommandTimeLimitSeconds);
+        break;
+    case CommandKind::Large:
+        bounds.replyLimitMB = setting(kLargeReplyLimitMBKey, kLargeReplyLimitMB);
+        bounds.durationSeconds = setting(kLargeCommandTimeLimitKey, kLargeCommandTimeLimitSeconds);
+        break;
+    case CommandKind::Ping:
+        bounds.replyLimitMB = setting(kSmallReplyLimitMBKey, kSmallReplyLimitMB);
+        bounds.durationSeconds =
+            std::max(idleTimeOutSeconds, 0.0) + setting(kPingTimeMarginKey, kPingTimeMarginSeconds);
+        break;
+    case CommandKind::Attachment:
+        bounds.replyLimitMB = setting(kAttachmentLimitMBKey, kAttachmentLimitMB);
+        bounds.durationSeconds = setting(kAttachmentTimeLimitKey, kAttachmentTimeLimitSeconds);
+        break;
+    }
+    return bounds;
+}
+
+void applyBounds(HQHTTPRequestSettings& settings, const QString& command, CommandKind kind) {
+    const Bounds bounds = boundsFor(kind, settings.timeOutSeconds);
+    settings.maximumResponseBytes = static_cast<qint64>(std::llround(bounds.replyLimitMB * 1024 * 1024));
+    settings.maximumInflationRatio = bounds.inflationRatio;
+    settings.maximumDurationSeconds = bounds.durationSeconds;
+    settings.limitSubject = command;
+}
+
+} // namespace eas_bounds
