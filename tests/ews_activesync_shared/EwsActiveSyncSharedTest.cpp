@@ -1,6 +1,8 @@
-// What the EWS and ActiveSync engines share: the server-address parser and the User-Agent texts.
+// What the EWS and ActiveSync engines share: the server-address parser, the domain rule of hosts and
+// the User-Agent texts.
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "ews_activesync_shared/HostDomain.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "ews_activesync_shared/UserAgent.h"
 #include "platform/foundation/Bundle.h"
@@ -125,6 +127,41 @@ TEST(ServerNameParser, UnsupportedProtocolIsComparedExactly) {
     EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"a.test/path"_s));
     EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"Http://a.test"_s));
     EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"webcal://a.test"_s));
+}
+
+TEST(HostDomain, RegistrableDomainsAndHostsWithinThem) {
+    const std::pair<QString, QString> registrable[] = {
+        {u"mail.example.com"_s, u"example.com"_s},
+        {u"EAS.Mail.Example.COM."_s, u"example.com"_s},
+        {u"eas.example.co.uk"_s, u"example.co.uk"_s},
+        // A public suffix, an address or a single label has no domain above it.
+        {u"co.uk"_s, u"co.uk"_s},
+        {u"127.0.0.1"_s, u"127.0.0.1"_s},
+        {u"[::1]"_s, u"[::1]"_s},
+        {u"localhost"_s, u"localhost"_s},
+        // Names under no listed suffix take their last label as the suffix.
+        {u"eas.example.test"_s, u"example.test"_s},
+    };
+    for (const auto& [host, domain] : registrable)
+        EXPECT_EQ(HostDomain::registrableDomainForHost(host), domain) << host.toStdString();
+
+    struct Within {
+        QString host;
+        QString domain;
+        bool within;
+    };
+    const Within cases[] = {
+        {u"example.com"_s, u"example.com"_s, true},
+        {u"eas2.example.com"_s, u"example.com"_s, true},
+        {u"EAS2.Example.com."_s, u"example.COM"_s, true},
+        {u"notexample.com"_s, u"example.com"_s, false},
+        {u"example.com.evil.test"_s, u"example.com"_s, false},
+        {u"eas.example.com"_s, QString(), false},
+        {QString(), u"example.com"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostDomain::isHostWithinDomain(c.host, c.domain), c.within)
+            << c.host.toStdString() << " in " << c.domain.toStdString();
 }
 
 TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
