@@ -2,6 +2,8 @@
 // libpsl's built-in list.
 #include "ews_activesync_shared/HostDomain.h"
 
+#include "util/StringUtils.h"
+
 #include <QtCore/QRegularExpression>
 #include <libpsl.h>
 
@@ -35,6 +37,18 @@ QString registrableDomainForHost(const QString& host) {
     if (!registrable || !*registrable)
         return name;
     return QString::fromUtf8(registrable);
+}
+
+bool isRedirectWithinDomain(const QString& host, const QString& originHost, const QString& emailAddress) {
+    if (!emailAddress.isEmpty()) {
+        const auto addressDomain = StringUtils::domainFromEmailAddress(emailAddress);
+        if (addressDomain && isHostWithinDomain(host, *addressDomain))
+            return true;
+    }
+    if (normalizedHost(originHost).isEmpty())
+        return false;
+    return normalizedHost(host) == normalizedHost(originHost) ||
+           isHostWithinDomain(host, registrableDomainForHost(originHost));
 }
 
 } // namespace HostDomain

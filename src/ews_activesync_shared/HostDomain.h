@@ -16,5 +16,9 @@ bool isHostWithinDomain(const QString& host, const QString& domain);
 // for "mail.example.com", "example.co.uk" for "eas.example.co.uk"). The host itself for an IP
 // address, a single label, or a name that is itself a public suffix.
 QString registrableDomainForHost(const QString& host);
+// Whether a redirect by the server at `originHost` to `host` stays within the domain: the same
+// host, a name under the origin's registrable domain, or under the domain of `emailAddress` (the
+// mailbox's address; may be empty).
+bool isRedirectWithinDomain(const QString& host, const QString& originHost, const QString& emailAddress);
 
 } // namespace HostDomain

@@ -164,6 +164,34 @@ TEST(HostDomain, RegistrableDomainsAndHostsWithinThem) {
             << c.host.toStdString() << " in " << c.domain.toStdString();
 }
 
+TEST(HostDomain, ARedirectStaysWithinTheServersOrTheMailboxsDomain) {
+    struct Case {
+        QString target;
+        QString origin;
+        QString address;
+        bool within;
+    };
+    const Case cases[] = {
+        {u"mail.example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"eas2.example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"mail.other.com"_s, u"mail.example.com"_s, QString(), false},
+        // Under the same public suffix is not the same domain.
+        {u"mail.other.co.uk"_s, u"mail.example.co.uk"_s, QString(), false},
+        {u"mail.example.co.uk"_s, u"eas.example.co.uk"_s, QString(), true},
+        // An address as the origin: only itself.
+        {u"127.0.0.1"_s, u"127.0.0.1"_s, QString(), true},
+        {u"127.0.0.2"_s, u"127.0.0.1"_s, QString(), false},
+        // The mailbox's domain counts too (an origin the autodiscovery found elsewhere).
+        {u"eas.example.com"_s, u"127.0.0.1"_s, u"alice@example.com"_s, true},
+        {u"eas.other.com"_s, u"127.0.0.1"_s, u"alice@example.com"_s, false},
+        {u"eas.example.com"_s, QString(), QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostDomain::isRedirectWithinDomain(c.target, c.origin, c.address), c.within)
+            << c.target.toStdString() << " from " << c.origin.toStdString();
+}
+
 TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());

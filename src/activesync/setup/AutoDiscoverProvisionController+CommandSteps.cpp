@@ -2,7 +2,6 @@
 // creation (the ActiveSync 16 flag, OPTIONS, Provision and its acknowledgement, Settings, FolderSync)
 // and the handling of an HTTP 451 redirect. Each step publishes its status, sends one request
 // through the engine's set-up commands and starts the next step from its success callback.
-#include "activesync/autodiscovery/URLAutoDiscovery.h"
 #include "activesync/commands/FolderSyncResponse.h"
 #include "activesync/commands/ProvisionParser.h"
 #include "activesync/commands/SettingsResponse.h"
@@ -439,17 +438,9 @@ void AutoDiscoverProvisionController::handle451RedirectWithResponse(const HQHTTP
 }
 
 bool AutoDiscoverProvisionController::isRedirectHostWithinDomain(const QString& host) const {
-    if (!autoDiscoveryEmailAddress_.isEmpty()) {
-        const auto addressDomain =
-            URLAutoDiscovery::autoDiscoverHostForEmailAddress(autoDiscoveryEmailAddress_);
-        if (addressDomain && HostDomain::isHostWithinDomain(host, *addressDomain))
-            return true;
-    }
-    if (!activeSyncHostParser_)
-        return false;
-    const QString origin = activeSyncHostParser_->hostname();
-    return HostDomain::normalizedHost(host) == HostDomain::normalizedHost(origin) ||
-           HostDomain::isHostWithinDomain(host, HostDomain::registrableDomainForHost(origin));
+    return HostDomain::isRedirectWithinDomain(
+        host, activeSyncHostParser_ ? activeSyncHostParser_->hostname() : QString(),
+        autoDiscoveryEmailAddress_);
 }
 
 void AutoDiscoverProvisionController::finishRedirect(const std::shared_ptr<ServerNameParser>& parser,
