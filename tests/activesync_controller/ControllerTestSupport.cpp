@@ -175,6 +175,14 @@ ControllerTest::account(const store::ManagedObjectContextPtr& context) const {
     return TKExchangeAccount::findWithAccountId(accountId, context);
 }
 
+void ControllerTest::setPrimaryAddress(const QString& address) const {
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto row = account(context);
+    ASSERT_TRUE(row);
+    row->setPrimarySMTPAddress(address);
+    ASSERT_TRUE(context->save().ok());
+}
+
 std::shared_ptr<Folder> ControllerTest::folder(const QString& folderId,
                                                const store::ManagedObjectContextPtr& context) const {
     return Folder::findExistingFolderWithId(folderId, accountId, context);

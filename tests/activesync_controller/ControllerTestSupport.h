@@ -106,6 +106,9 @@ protected:
     // Notifications are posted, and the ping sent, for the logged-on account only.
     void logOn() { TKUserManager::sharedInstance().setLoggedOnAccountId(accountId); }
     std::shared_ptr<TKExchangeAccount> account(const store::ManagedObjectContextPtr& context) const;
+    // Stores the account's primary address: its domain is the one a 451 redirect may move the
+    // account within (the stand-in's own address is an IP address).
+    void setPrimaryAddress(const QString& address) const;
     std::shared_ptr<Folder> folder(const QString& folderId,
                                    const store::ManagedObjectContextPtr& context) const;
 

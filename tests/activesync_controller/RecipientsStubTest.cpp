@@ -184,7 +184,8 @@ TEST_F(MeetingResponseStub, TheAnswerIsSentAndRefusalsRunNoCallback) {
     EXPECT_TRUE(body.contains(u"<UserResponse>2</UserResponse>"_s)) << body.toStdString();
     EXPECT_FALSE(body.contains(u"InstanceId"_s));
 
-    // A 451 moves the account before the failure callback runs.
+    // A 451 within the mailbox's domain moves the account before the failure callback runs.
+    setPrimaryAddress(u"alice@example.test"_s);
     easstub::enqueue(controllertestsupport::httpReply(
         u"MeetingResponse"_s, 451,
         {{u"X-MS-Location"_s, u"https://mail9.example.test/Microsoft-Server-ActiveSync"_s}}));

@@ -1,5 +1,6 @@
 // The registry, the controller's errors, the error states with the throttled state's timer, 451
-// redirects (an https account refuses a redirect to plain http) and the status names for logs.
+// redirects (an https account refuses a redirect to plain http, every account one out of its
+// domain) and the status names for logs.
 #include "ControllerTestSupport.h"
 #include "activesync/ascontroller/WBXMLStatusLogger.h"
 #include "activesync/engine/EasErrors.h"
@@ -94,8 +95,9 @@ TEST_F(Registry, ThrottlingArmsOneTimerForTheLatestRecoveryDateAndOtherStatesSto
         testsupport::waitUntil([&] { return account->accountErrorState() == AccountErrorStateNormal; }, 10));
 }
 
-TEST_F(Registry, A451RedirectMovesAccountAndEngineUnlessItLeavesTls) {
+TEST_F(Registry, A451RedirectMovesAccountAndEngineUnlessItLeavesTlsOrTheDomain) {
     makeAccount();
+    setPrimaryAddress(u"alice@example.test"_s);
     const auto redirect = [](const QString& url) {
         return ErrorEasErrors::activeSyncRedirectToServer(ServerNameParser::initWithServerNameString(url));
     };
@@ -122,6 +124,14 @@ TEST_F(Registry, A451RedirectMovesAccountAndEngineUnlessItLeavesTls) {
     controller.processHttp451RedirectError(
         redirect(u"https://mail4.example.test/Microsoft-Server-ActiveSync"_s), accountId);
     EXPECT_EQ(engine->hostName(), u"mail4.example.test"_s);
+    // Out of the domain (nobody to ask): refused, both stay; a look-alike name is not under it.
+    for (const QString& outside : {u"https://mail.other.test/Microsoft-Server-ActiveSync"_s,
+                                   u"https://mail.notexample.test/Microsoft-Server-ActiveSync"_s}) {
+        SCOPED_TRACE(outside.toStdString());
+        controller.processHttp451RedirectError(redirect(outside), accountId);
+        EXPECT_EQ(stored(), u"https://mail4.example.test:443/Microsoft-Server-ActiveSync"_s);
+        EXPECT_EQ(engine->hostName(), u"mail4.example.test"_s);
+    }
 }
 
 TEST(StatusNames, CommandTablesFallBackToTheGlobalOne) {

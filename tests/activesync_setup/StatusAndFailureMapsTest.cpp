@@ -41,8 +41,10 @@ TEST(ProvisionStatus, NamesAndFailureFlags) {
         EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(status), u"Unknown"_s) << status;
     EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(68),
               u"ProvisionStatusFailedServerNotSpeakingTls"_s);
+    EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(69),
+              u"ProvisionStatusFailedRedirectNotConfirmed"_s);
     const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22,
-                                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 68};
+                                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 68, 69};
     for (quint64 status = 0; status <= 80; ++status) {
         const bool expected = std::find(failures.begin(), failures.end(), status) != failures.end();
         EXPECT_EQ(AutoDiscoverProvisionController::isFailureProvisionStatus(status), expected) << status;

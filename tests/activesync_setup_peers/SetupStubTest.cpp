@@ -27,6 +27,7 @@
 #include "store/_UnapprovedInRomApplicationListEntry.h"
 
 #include <sqlite3.h>
+#include <thread>
 
 namespace setup_stub_test {
 
@@ -301,13 +302,15 @@ TEST_F(SetupAgainstStub, ProvisionIsSentAgainOnceOn449AndAnAuthorised403) {
 }
 
 TEST_F(SetupAgainstStub, RedirectsBy451) {
+    // The stand-in is an IP address: only the same host is within its domain.
+    const QString sameHost = u"http://127.0.0.1:"_s + QString::number(easstub::port());
     easstub::enqueue(
-        status(u"OPTIONS"_s, 451,
-               {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}}));
+        status(u"OPTIONS"_s, 451, {{u"X-MS-Location"_s, sameHost + u"/eas2/Microsoft-Server-ActiveSync"_s}}));
     auto redirected = controller();
     EXPECT_EQ(run(redirected), (Statuses{5, 6, 23}));
     ASSERT_TRUE(redirected->redirectedServerNameParser());
-    EXPECT_EQ(redirected->redirectedServerNameParser()->hostname(), u"eas2.example.test"_s);
+    EXPECT_EQ(redirected->redirectedServerNameParser()->hostname(), u"127.0.0.1"_s);
+    EXPECT_EQ(redirected->redirectedServerNameParser()->path(), u"/eas2/Microsoft-Server-ActiveSync"_s);
     // 23 ends the attempt without being a failure: no analytics event.
     EXPECT_TRUE(analytics->events().empty());
 
@@ -318,11 +321,75 @@ TEST_F(SetupAgainstStub, RedirectsBy451) {
     EXPECT_FALSE(withoutAddress->redirectedServerNameParser());
 
     easstub::reset();
-    easstub::enqueue(status(u"Provision"_s, 451, {{u"x-ms-location"_s, u"http://eas3.example.test/eas"_s}}));
+    easstub::enqueue(status(u"Provision"_s, 451, {{u"x-ms-location"_s, sameHost + u"/eas3"_s}}));
     auto provisionRedirect = controller();
     EXPECT_EQ(run(provisionRedirect), (Statuses{5, 6, 8, 23}));
-    EXPECT_EQ(provisionRedirect->redirectedServerNameParser()->urlString(),
-              u"http://eas3.example.test/eas"_s);
+    ASSERT_TRUE(provisionRedirect->redirectedServerNameParser());
+    EXPECT_EQ(provisionRedirect->redirectedServerNameParser()->urlString(), sameHost + u"/eas3"_s);
+}
+
+TEST_F(SetupAgainstStub, A451RedirectLeavesTheDomainOnlyWithConsent) {
+    // SOGo never answers 451, so the https stand-in plays the server: every name on port 443 reaches
+    // it (the HTTP layer's connect-to map) and it records the Host of each request. The set-up talks
+    // to eas.example.test; eas2.example.test is in its domain, eas.other.test is another
+    // organisation's server.
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.install();
+    struct Case {
+        const char* name;
+        QString target;
+        std::optional<bool> answer; // nothing: no confirmation installed
+        QStringList asked;
+        Statuses statuses;
+    };
+    const QString path = u"/Microsoft-Server-ActiveSync"_s;
+    const Case cases[] = {
+        {"SameHostOtherPath", u"https://eas.example.test/eas2"_s + path, std::nullopt, {}, {5, 6, 23}},
+        {"SameDomain", u"https://eas2.example.test"_s + path, std::nullopt, {}, {5, 6, 23}},
+        {"SameDomainNotAsked", u"https://eas2.example.test"_s + path, false, {}, {5, 6, 23}},
+        {"OtherDomainNobodyToAsk", u"https://eas.other.test"_s + path, std::nullopt, {}, {5, 6, 69}},
+        {"OtherDomainRefused", u"https://eas.other.test"_s + path, false, {u"eas.other.test"_s}, {5, 6, 69}},
+        {"OtherDomainAllowed", u"https://eas.other.test"_s + path, true, {u"eas.other.test"_s}, {5, 6, 23}},
+        // A name ending in the domain's text is not under it.
+        {"LookAlikeDomain",
+         u"https://eas.notexample.test"_s + path,
+         false,
+         {u"eas.notexample.test"_s},
+         {5, 6, 69}},
+        // Plain HTTP from https is refused before anyone is asked.
+        {"PlainHttp", u"http://eas2.example.test"_s + path, true, {}, {5, 6, 15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.reset();
+        autodiscoverpeers::StubReply redirect;
+        redirect.host = u"eas.example.test"_s;
+        redirect.method = u"OPTIONS"_s;
+        redirect.status = 451;
+        redirect.headers = {{u"X-MS-Location"_s, c.target}};
+        stub.enqueue(redirect);
+        auto made = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
+            u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
+        auto asked = std::make_shared<QStringList>();
+        if (c.answer) {
+            made->setHostConfirmation(
+                [asked, answer = *c.answer](const QString& host, std::function<void(bool)> decision) {
+                    asked->append(host);
+                    // Answered from another thread, as a dialog's answer may come.
+                    std::thread([decision, answer] { decision(answer); }).detach();
+                });
+        }
+        EXPECT_EQ(run(made), c.statuses);
+        EXPECT_EQ(*asked, c.asked);
+        const bool followable = c.statuses.back() == 23;
+        ASSERT_EQ(bool(made->redirectedServerNameParser()), followable);
+        if (followable)
+            EXPECT_EQ(made->redirectedServerNameParser()->urlString(), c.target);
+        // The set-up itself never sends anything to the target.
+        for (const auto& request : stub.requests())
+            EXPECT_EQ(request.host, u"eas.example.test"_s) << request.path.toStdString();
+    }
+    autodiscoverpeers::AutodiscoverStub::uninstall();
 }
 
 TEST_F(SetupAgainstStub, ARedirectFromHttpsToHttpCarriesNoUsableAddress) {

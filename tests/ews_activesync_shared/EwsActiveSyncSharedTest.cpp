@@ -1,6 +1,8 @@
-// What the EWS and ActiveSync engines share: the server-address parser and the User-Agent texts.
+// What the EWS and ActiveSync engines share: the server-address parser, the domain rule of hosts and
+// the User-Agent texts.
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "ews_activesync_shared/HostDomain.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "ews_activesync_shared/UserAgent.h"
 #include "platform/foundation/Bundle.h"
@@ -125,6 +127,69 @@ TEST(ServerNameParser, UnsupportedProtocolIsComparedExactly) {
     EXPECT_FALSE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"a.test/path"_s));
     EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"Http://a.test"_s));
     EXPECT_TRUE(ServerNameParser::urlStringContainsUnsupportedProtocol(u"webcal://a.test"_s));
+}
+
+TEST(HostDomain, RegistrableDomainsAndHostsWithinThem) {
+    const std::pair<QString, QString> registrable[] = {
+        {u"mail.example.com"_s, u"example.com"_s},
+        {u"EAS.Mail.Example.COM."_s, u"example.com"_s},
+        {u"eas.example.co.uk"_s, u"example.co.uk"_s},
+        // A public suffix, an address or a single label has no domain above it.
+        {u"co.uk"_s, u"co.uk"_s},
+        {u"127.0.0.1"_s, u"127.0.0.1"_s},
+        {u"[::1]"_s, u"[::1]"_s},
+        {u"localhost"_s, u"localhost"_s},
+        // Names under no listed suffix take their last label as the suffix.
+        {u"eas.example.test"_s, u"example.test"_s},
+    };
+    for (const auto& [host, domain] : registrable)
+        EXPECT_EQ(HostDomain::registrableDomainForHost(host), domain) << host.toStdString();
+
+    struct Within {
+        QString host;
+        QString domain;
+        bool within;
+    };
+    const Within cases[] = {
+        {u"example.com"_s, u"example.com"_s, true},
+        {u"eas2.example.com"_s, u"example.com"_s, true},
+        {u"EAS2.Example.com."_s, u"example.COM"_s, true},
+        {u"notexample.com"_s, u"example.com"_s, false},
+        {u"example.com.evil.test"_s, u"example.com"_s, false},
+        {u"eas.example.com"_s, QString(), false},
+        {QString(), u"example.com"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostDomain::isHostWithinDomain(c.host, c.domain), c.within)
+            << c.host.toStdString() << " in " << c.domain.toStdString();
+}
+
+TEST(HostDomain, ARedirectStaysWithinTheServersOrTheMailboxsDomain) {
+    struct Case {
+        QString target;
+        QString origin;
+        QString address;
+        bool within;
+    };
+    const Case cases[] = {
+        {u"mail.example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"eas2.example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"example.com"_s, u"mail.example.com"_s, QString(), true},
+        {u"mail.other.com"_s, u"mail.example.com"_s, QString(), false},
+        // Under the same public suffix is not the same domain.
+        {u"mail.other.co.uk"_s, u"mail.example.co.uk"_s, QString(), false},
+        {u"mail.example.co.uk"_s, u"eas.example.co.uk"_s, QString(), true},
+        // An address as the origin: only itself.
+        {u"127.0.0.1"_s, u"127.0.0.1"_s, QString(), true},
+        {u"127.0.0.2"_s, u"127.0.0.1"_s, QString(), false},
+        // The mailbox's domain counts too (an origin the autodiscovery found elsewhere).
+        {u"eas.example.com"_s, u"127.0.0.1"_s, u"alice@example.com"_s, true},
+        {u"eas.other.com"_s, u"127.0.0.1"_s, u"alice@example.com"_s, false},
+        {u"eas.example.com"_s, QString(), QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostDomain::isRedirectWithinDomain(c.target, c.origin, c.address), c.within)
+            << c.target.toStdString() << " from " << c.origin.toStdString();
 }
 
 TEST(UserAgent, FormsByHostTypeWithTheModelWithoutBlanks) {

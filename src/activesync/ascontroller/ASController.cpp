@@ -11,6 +11,7 @@
 #include "activesync/engine/ServerCapabilities.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "ews_activesync_shared/EWSActiveSyncUtils.h"
+#include "ews_activesync_shared/HostDomain.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
@@ -497,6 +498,16 @@ void ASController::processHttp451RedirectError(const fnd::Error& error, const QS
         TVN_LOG(TVNLOG_ERROR,
                 u"Refusing 451 redirect from https to %@ for accountId=%@ - keeping the current address",
                 parser->scheme(), accountId);
+        return;
+    }
+    // Nobody is asked here: a host outside the account's domain never gets its credentials.
+    if (!HostDomain::isRedirectWithinDomain(parser->hostname(), account->hostName(),
+                                            account->primarySMTPAddress())) {
+        TVN_LOG(
+            TVNLOG_ERROR,
+            u"Refusing 451 redirect to %@, outside the domain of the account's server, for accountId=%@ - "
+            u"keeping the current address",
+            parser->hostname(), accountId);
         return;
     }
     TVN_LOG(TVNLOG_INFO, u"Processing 451 redirect error to %@", parser->urlString());

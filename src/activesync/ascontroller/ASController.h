@@ -205,7 +205,9 @@ public:
     fnd::Error checkAndReturnUserPresentableError(const fnd::Error& error, const QString& accountId) const;
     void processHttpServiceUnavailableError(const fnd::Error& error, const QString& accountId);
     // Stores the redirect's address on the account and the engine. A redirect from https to plain
-    // http is refused (logged; both stay on the old address).
+    // http, or to a host outside the domain (HostDomain::isRedirectWithinDomain: the account's
+    // server and its primary address), is refused: nobody can be asked here (logged; both stay on
+    // the old address).
     void processHttp451RedirectError(const fnd::Error& error, const QString& accountId);
     // Provision and its acknowledgement through the engine; the account's policies and keys updated.
     static bool recoverFromProvisionError(const std::shared_ptr<ActiveSyncEngine>& engine,

@@ -3,6 +3,7 @@
 #include "activesync/autodiscovery/AutoDiscoverQueryOperation.h"
 #include "activesync/autodiscovery/AutoDiscoveryManager.h"
 #include "activesync/autodiscovery/URLAutoDiscovery.h"
+#include "ews_activesync_shared/HostDomain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,10 +98,7 @@ void AutoDiscoveryManager::beginProbeOfActiveSyncEndpointWithURL(const fnd::Url&
         }
         {
             std::lock_guard lock(self->mutex_);
-            QString name = host.toLower();
-            while (name.endsWith(u'.'))
-                name.chop(1);
-            self->confirmedHosts_.insert(name);
+            self->confirmedHosts_.insert(HostDomain::normalizedHost(host));
         }
         self->queueQueryOfActiveSyncEndpointWithURL(url, emailAddress);
     });

@@ -3,6 +3,7 @@
 #include "activesync/autodiscovery/AutoDiscoveryManager.h"
 
 #include "activesync/autodiscovery/URLAutoDiscovery.h"
+#include "ews_activesync_shared/HostDomain.h"
 #include "ews_activesync_shared/UserAgent.h"
 #include "logging/TvnLogManager.h"
 #include "platform/foundation/Dispatch.h"
@@ -191,13 +192,10 @@ void AutoDiscoveryManager::invokeFailureCallbackWithError(const fnd::Error& erro
 }
 
 bool AutoDiscoveryManager::needsHostConfirmation(const QString& host) {
-    QString name = host.toLower();
-    while (name.endsWith(u'.'))
-        name.chop(1);
-    if (!addressDomain_.isEmpty() && (name == addressDomain_ || name.endsWith(u'.' + addressDomain_)))
+    if (HostDomain::isHostWithinDomain(host, addressDomain_))
         return false;
     std::lock_guard lock(mutex_);
-    return !confirmedHosts_.contains(name);
+    return !confirmedHosts_.contains(HostDomain::normalizedHost(host));
 }
 
 // ---- AutoDiscoveryManager(Errors) ----

@@ -7,11 +7,14 @@
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/setup/AutoDiscoverProvisionController.h"
+#include "ews_activesync_shared/HostDomain.h"
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "management/features/LaunchDarklyFeatureManager.h"
 #include "platform/foundation/Dispatch.h"
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -400,9 +403,58 @@ void AutoDiscoverProvisionController::handle451RedirectWithResponse(const HQHTTP
                 parser->urlString());
         parser.reset();
     }
-    redirectedServerNameParser_ = parser;
+    if (!parser) {
+        redirectedServerNameParser_.reset();
+        dismissProgress();
+        setProvisionStatus(ProvisionStatusFailedGeneric);
+        TVN_LOG(TVNLOG_INFO, u"Received HTTP 451 redirect for %@ without a usable address", logActionString);
+        return;
+    }
+    const QString host = parser->hostname();
+    if (isRedirectHostWithinDomain(host)) {
+        finishRedirect(parser, true, logActionString);
+        return;
+    }
+    if (!hostConfirmation_) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"HTTP 451 redirect for %@ names %@, outside the server's domain, and cannot be confirmed - "
+                u"not followed",
+                logActionString, host);
+        finishRedirect(parser, false, logActionString);
+        return;
+    }
+    TVN_LOG(TVNLOG_INFO, u"Asking for confirmation before following the HTTP 451 redirect for %@ to %@",
+            logActionString, host);
+    const std::weak_ptr<AutoDiscoverProvisionController> weak = weak_from_this();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    hostConfirmation_(host, [weak, answered, parser, logActionString](bool allowed) {
+        if (answered->exchange(true))
+            return; // one decision only
+        fnd::dispatchMainAsyncSafe([weak, parser, allowed, logActionString] {
+            if (const auto self = weak.lock())
+                self->finishRedirect(parser, allowed, logActionString);
+        });
+    });
+}
+
+bool AutoDiscoverProvisionController::isRedirectHostWithinDomain(const QString& host) const {
+    return HostDomain::isRedirectWithinDomain(
+        host, activeSyncHostParser_ ? activeSyncHostParser_->hostname() : QString(),
+        autoDiscoveryEmailAddress_);
+}
+
+void AutoDiscoverProvisionController::finishRedirect(const std::shared_ptr<ServerNameParser>& parser,
+                                                     bool allowed, const QString& logActionString) {
     dismissProgress();
-    setProvisionStatus(parser ? ProvisionStatusFailedWithRedirect : ProvisionStatusFailedGeneric);
+    if (!allowed) {
+        TVN_LOG(TVNLOG_ERROR, u"HTTP 451 redirect for %@ to %@ was not allowed - nothing sent there",
+                logActionString, parser->hostname());
+        redirectedServerNameParser_.reset();
+        setProvisionStatus(ProvisionStatusFailedRedirectNotConfirmed);
+        return;
+    }
+    redirectedServerNameParser_ = parser;
+    setProvisionStatus(ProvisionStatusFailedWithRedirect);
     TVN_LOG(TVNLOG_INFO, u"Received HTTP 451 redirect for %@ redirecting to URL=%@", logActionString,
-            parser ? parser->urlString() : u"nil"_s);
+            parser->urlString());
 }

@@ -125,6 +125,8 @@ QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status
         return u"ProvisionStatusFailedSSLNegotiationError"_s;
     case ProvisionStatusFailedServerNotSpeakingTls:
         return u"ProvisionStatusFailedServerNotSpeakingTls"_s;
+    case ProvisionStatusFailedRedirectNotConfirmed:
+        return u"ProvisionStatusFailedRedirectNotConfirmed"_s;
     case ProvisionStatusFailedAccessDenied:
         return u"ProvisionStatusFailedAccessDenied"_s;
     case ProvisionStatusFailedAuthError:
@@ -166,7 +168,8 @@ QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status
 
 bool AutoDiscoverProvisionController::isFailureProvisionStatus(quint64 status) {
     return status == 3 || status == 4 || (status >= 12 && status <= 20) || status == 22 ||
-           (status >= 24 && status <= 33) || status == ProvisionStatusFailedServerNotSpeakingTls;
+           (status >= 24 && status <= 33) || status == ProvisionStatusFailedServerNotSpeakingTls ||
+           status == ProvisionStatusFailedRedirectNotConfirmed;
 }
 
 void AutoDiscoverProvisionController::sendFailureAnalyticsEventForProvisionStatus(quint64 status) {

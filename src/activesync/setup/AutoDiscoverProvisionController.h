@@ -17,6 +17,12 @@
 // 21 (client-certificate switch) and 23 (redirect) end it without being failures. Nothing is
 // retried by the controller; callers start a new controller.
 //
+// A 451 redirect (the server's "X-MS-Location") ends the attempt with 23 and the address in
+// redirectedServerNameParser only when the caller may send the credentials there: an https origin
+// never leads to plain HTTP (15), and a host outside the domain (HostDomain: neither under the
+// e-mail address's domain nor under the registrable domain of the server that answered) needs the
+// host confirmation's consent first (69 without one, or when it refuses).
+//
 // Progress and outcome are one observable number, provisionStatus (the table of ProvisionStatus
 // below); observers are told of every call of the setter, on the thread that set it. All statuses
 // are published on the main thread, and every callback of the attempt runs there.
@@ -88,14 +94,18 @@ enum ProvisionStatus : quint64 {
     // The server's port answered the TLS handshake with something else (plain HTTP): no certificate
     // was seen.
     ProvisionStatusFailedServerNotSpeakingTls = 68,
+    // A 451 redirect named a host outside the domain and nobody allowed it (no confirmation, or it
+    // refused): nothing was sent there.
+    ProvisionStatusFailedRedirectNotConfirmed = 69,
 };
 
 class AutoDiscoverProvisionController : public fnd::KeyValueObserving,
                                         public std::enable_shared_from_this<AutoDiscoverProvisionController> {
 public:
     // Asked before autodiscovery sends anything to a host outside the address's domain (a server
-    // redirect, the 302 probe's target or an SRV record may name one): `host` and a decision to call
-    // once, on any thread, with whether credentials and the address may go there.
+    // redirect, the 302 probe's target or an SRV record may name one), and before a 451 redirect
+    // names a host outside the domain: `host` and a decision to call once, on any thread, with
+    // whether credentials and the address may go there.
     using HostConfirmation =
         std::function<void(const QString& host, std::function<void(bool allowed)> decision)>;
 
@@ -206,7 +216,8 @@ public:
     void setConfigChecker(std::shared_ptr<ProvisionConfigChecker> checker) {
         configChecker_ = std::move(checker);
     }
-    // Passed on to autodiscovery; without one, hosts outside the address's domain are refused.
+    // Passed on to autodiscovery and asked about 451 redirects; without one, hosts outside the
+    // domain are refused.
     void setHostConfirmation(HostConfirmation confirmation) { hostConfirmation_ = std::move(confirmation); }
     // Seconds the feature-flag refresh may take (30).
     void setFeatureFlagRefreshTimeout(double seconds) { featureFlagRefreshTimeout_ = seconds; }
@@ -254,6 +265,11 @@ private:
     void writeTrace(const HQHTTPRequestPtr& request, bool isOptions, const QString& startMarker,
                     const QString& endMarker, const std::optional<fnd::Error>& error, bool failure) const;
     void continueWithOptions();
+    // Whether a 451 redirect to `host` stays within the domain (no question asked).
+    bool isRedirectHostWithinDomain(const QString& host) const;
+    // Ends the attempt at a 451 redirect: 23 with the address when `allowed`, else 69.
+    void finishRedirect(const std::shared_ptr<ServerNameParser>& parser, bool allowed,
+                        const QString& logActionString);
     std::weak_ptr<AutoDiscoverProvisionController> weakSelf() { return weak_from_this(); }
 
     quint64 provisionStatus_ = ProvisionStatusIdle;

@@ -339,10 +339,12 @@ void EASTestManager::provisionStatusChanged(const AutoDiscoverProvisionControlle
     case 47:
     case 58:
     case 59:
+    case ProvisionStatusFailedRedirectNotConfirmed:
         endTest(false);
         return;
     case 23: {
-        // A redirect ends the set-up attempt: follow it once, at the address the server named.
+        // A redirect ends the set-up attempt: follow it once, at the address the server named (the
+        // set-up publishes 23 only for an address within the domain or one the user allowed).
         const auto parser = provisionController_->redirectedServerNameParser();
         if (!redirectFollowed_ && parser && !parser->urlString().isEmpty()) {
             redirectFollowed_ = true;

@@ -93,8 +93,8 @@ public:
     // How the chooser of primary addresses is shown (the screens install it). Without one the test
     // ends failed at status 67.
     void setChooserPresenter(ChooserPresenter presenter) { chooserPresenter_ = std::move(presenter); }
-    // Asked before autodiscovery sends anything outside the address's domain; without one such
-    // hosts are refused.
+    // Asked before autodiscovery or a 451 redirect sends anything outside the domain; without one
+    // such hosts are refused.
     void setHostConfirmation(AutoDiscoverProvisionController::HostConfirmation confirmation) {
         hostConfirmation_ = std::move(confirmation);
     }

@@ -228,6 +228,8 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
         return u"Unable to register with the Tovrin listener service."_s;
     case ProvisionStatusFailedServerNotSpeakingTls:
         return fnd::Bundle::mainBundle().localizedString(u"EASTestPortNotSpeakingTls"_s, {});
+    case ProvisionStatusFailedRedirectNotConfirmed:
+        return fnd::Bundle::mainBundle().localizedString(u"EASTestRedirectNotConfirmed"_s, {});
     default:
         return std::nullopt;
     }
@@ -288,6 +290,9 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
         list << u"Test the address with http:// in front when the server offers ActiveSync over plain HTTP "
                 u"on this port."_s
              << u"Otherwise name the server's HTTPS port (443 unless configured otherwise)."_s;
+        break;
+    case ProvisionStatusFailedRedirectNotConfirmed:
+        list << u"Test the address the server redirects to directly when it belongs to your organization."_s;
         break;
     case 20:
     case 21:

@@ -1,6 +1,7 @@
 // The test manager against the scripted ActiveSync stand-in (what the real server does not do on
 // demand: 451 redirects, 403, 503, a Lotus server, several primary addresses), the client identity
 // it presents, and the connectivity probe and validators. Unmanaged installation.
+#include "AutodiscoverPeers.h"
 #include "DiagnosticsTestSupport.h"
 #include "EasStub.h"
 #include "WbxmlPeer.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <atomic>
+#include <thread>
 
 namespace manager_against_stub_test {
 
@@ -171,6 +173,89 @@ TEST_F(ManagerAgainstStub, ARedirectIsFollowedOnceAtTheAddressTheServerNamed) {
     EXPECT_EQ(again->result->provisionStatus, 23u);
     EXPECT_EQ(again->result->errorDescription(), u"Request got redirected"_s);
     EXPECT_EQ(received(u"OPTIONS"_s).size(), 2u);
+}
+
+TEST_F(ManagerAgainstStub, A451RedirectTakesTheCredentialsOutOfTheDomainOnlyWithConsent) {
+    // SOGo never answers 451, so the https stand-in plays the servers: every name on port 443
+    // reaches it (the HTTP layer's connect-to map) and it records the Host of each request. The
+    // test is of eas.example.test; eas2.example.test is in its domain, eas.other.test is another
+    // organisation's server. Both targets answer OPTIONS with 503, ending the followed attempt.
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.install();
+    struct Uninstall {
+        ~Uninstall() { autodiscoverpeers::AutodiscoverStub::uninstall(); }
+    } uninstall;
+    struct Case {
+        const char* name;
+        QString targetHost;
+        QString scheme;
+        std::optional<bool> answer; // nothing: no confirmation installed
+        bool asked;
+        bool reached;
+        quint64 status;
+    };
+    const Case cases[] = {
+        {"SameDomainFollowedUnasked", u"eas2.example.test"_s, u"https"_s, false, false, true, 15},
+        {"OtherDomainNobodyToAsk", u"eas.other.test"_s, u"https"_s, std::nullopt, false, false, 69},
+        {"OtherDomainRefused", u"eas.other.test"_s, u"https"_s, false, true, false, 69},
+        {"OtherDomainAllowed", u"eas.other.test"_s, u"https"_s, true, true, true, 15},
+        {"PlainHttpRefused", u"eas2.example.test"_s, u"http"_s, true, false, false, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.reset();
+        autodiscoverpeers::StubReply redirect;
+        redirect.host = u"eas.example.test"_s;
+        redirect.method = u"OPTIONS"_s;
+        redirect.status = 451;
+        redirect.headers = {
+            {u"X-MS-Location"_s, c.scheme + u"://"_s + c.targetHost + u"/Microsoft-Server-ActiveSync"_s}};
+        stub.enqueue(redirect);
+        autodiscoverpeers::StubReply unavailable;
+        unavailable.host = c.targetHost;
+        unavailable.status = 503;
+        unavailable.sticky = true;
+        stub.enqueue(unavailable);
+        auto asked = std::make_shared<QStringList>();
+        if (c.answer) {
+            manager->setHostConfirmation(
+                [asked, answer = *c.answer](const QString& host, std::function<void(bool)> decision) {
+                    asked->append(host);
+                    std::thread([decision, answer] { decision(answer); }).detach();
+                });
+        } else {
+            manager->setHostConfirmation({});
+        }
+
+        const auto outcome = runTest(u"eas.example.test"_s);
+        ASSERT_TRUE(outcome->result);
+        EXPECT_EQ(outcome->endings, 1);
+        EXPECT_FALSE(outcome->result->isTestSuccessful());
+        EXPECT_EQ(outcome->result->provisionStatus, c.status);
+        EXPECT_EQ(*asked, c.asked ? QStringList{c.targetHost} : QStringList{});
+        if (c.status == 69)
+            EXPECT_EQ(outcome->result->errorDescription(),
+                      fnd::Bundle::mainBundle().localizedString(u"EASTestRedirectNotConfirmed"_s, {}));
+
+        QString originAuthorization;
+        std::vector<autodiscoverpeers::StubRequest> atTarget;
+        for (const auto& request : stub.requests()) {
+            if (request.host == u"eas.example.test")
+                originAuthorization = request.header(u"Authorization"_s);
+            else if (request.host == c.targetHost)
+                atTarget.push_back(request);
+            else
+                ADD_FAILURE() << "a request to " << request.host.toStdString();
+        }
+        ASSERT_FALSE(originAuthorization.isEmpty());
+        if (!c.reached) {
+            EXPECT_TRUE(atTarget.empty()) << "the credentials reached " << c.targetHost.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(atTarget.empty());
+        EXPECT_EQ(atTarget.front().scheme, u"https"_s);
+        EXPECT_EQ(atTarget.front().header(u"Authorization"_s), originAuthorization);
+    }
 }
 
 TEST_F(ManagerAgainstStub, ALotusServerGetsTheLotusUserAgentBeforeProvision) {
