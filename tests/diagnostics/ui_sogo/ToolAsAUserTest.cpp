@@ -243,6 +243,14 @@ protected:
         const auto rows = testsupport::querySqliteFile(storePath(), u"SELECT COUNT(*) FROM Folder"_s);
         return rows && !rows->empty() ? rows->front().value(0).toLongLong() : -1;
     }
+    // Folders left behind by a replaced account (their account row gone or never set).
+    qint64 foldersOutsideTheAccounts() {
+        const auto rows = testsupport::querySqliteFile(
+            storePath(),
+            u"SELECT COUNT(*) FROM Folder WHERE exchangeAccount IS NULL OR exchangeAccount NOT IN "
+            u"(SELECT _pk FROM ExchangeAccount)"_s);
+        return rows && !rows->empty() ? rows->front().value(0).toLongLong() : -1;
+    }
     static QString storedPassword(const QString& accountId) {
         fnd::Error error;
         return SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(accountId,
@@ -378,7 +386,6 @@ TEST_F(ToolAsAUser, ARestartBringsBackTheUserNameAndDomainButNotThePassword) {
 TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
     ASSERT_NO_FATAL_FAILURE(launchTypeAndDiagnose(u"diagnostics-kept-first-run"_s));
     QStringList replaced;
-    qint64 folders = -1;
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
         if (run > 1)
@@ -388,11 +395,11 @@ TEST_F(ToolAsAUser, RepeatedRunsKeepOneAccountPerServerAndUser) {
         const QString current = theOneAccount();
         ASSERT_FALSE(current.isEmpty());
         ASSERT_FALSE(replaced.contains(current));
-        // The folders of one FolderSync, not one set per run.
-        if (run == 1)
-            folders = folderCount();
-        EXPECT_GT(folders, 0);
-        EXPECT_EQ(folderCount(), folders);
+        // The folders of one FolderSync, not one set per run: every folder belongs to the one
+        // account. (Their number is not compared across runs: other binaries create folders in the
+        // same mailbox on the shared server meanwhile.)
+        EXPECT_GT(folderCount(), 0);
+        EXPECT_EQ(foldersOutsideTheAccounts(), 0);
         EXPECT_TRUE(ASController::sharedInstance().engineInstanceForAccountId(current));
         EXPECT_EQ(storedPassword(current), sogo::kPassword);
         for (const QString& earlier : replaced) {
