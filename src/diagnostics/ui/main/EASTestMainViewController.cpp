@@ -46,8 +46,6 @@ EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriv
     testManager_->setDomain(EASTestStorageManager::credentialPreferringPolicy(testManager_->domain(),
                                                                               ZulManager::exchangeDomain()));
     initialDomain_ = testManager_->domain();
-    rows_.clear();
-    initialServerList_ = QStringList{QString::fromUtf16(kEmptyCellMarker)};
 }
 
 EASTestMainViewController::~EASTestMainViewController() = default;
@@ -58,11 +56,7 @@ void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::fu
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->rows_.clear();
-        self->pending_.clear();
-        for (const QString& address : EASPolicies::tkExchangeServer())
-            self->rows_.push_back(ServerRow{self->nextRowId_++, address, ProbeState::NeverProbed});
-        self->initialServerList_ = self->servers();
+        self->rows_.setInitialAddresses(EASPolicies::tkExchangeServer());
         self->disableAllResets();
         if (self->isViewLoaded())
             self->tableView()->reloadData();
@@ -72,51 +66,36 @@ void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::fu
 }
 
 QStringList EASTestMainViewController::servers() const {
-    QStringList list;
-    for (const ServerRow& row : rows_)
-        list << row.address;
-    list << QString::fromUtf16(kEmptyCellMarker);
-    return list;
+    return rows_.addresses() << QString::fromUtf16(kEmptyCellMarker);
+}
+
+QStringList EASTestMainViewController::initialServerList() const {
+    return QStringList(rows_.initialAddresses()) << QString::fromUtf16(kEmptyCellMarker);
 }
 
 EASTestMainViewController::ProbeState EASTestMainViewController::probeStateAtRow(qsizetype row) const {
-    return row >= 0 && row < serverCount() ? rows_[size_t(row)].state : ProbeState::NeverProbed;
+    return rows_.stateAtIndex(row);
 }
 
 bool EASTestMainViewController::isPendingAtRow(qsizetype row) const {
-    if (row < 0 || row >= serverCount())
-        return false;
-    return std::find(pending_.begin(), pending_.end(), rows_[size_t(row)].id) != pending_.end();
+    const std::optional<quint64> id = rows_.idAtIndex(row);
+    return id && rows_.isPending(*id);
 }
 
 std::optional<qsizetype> EASTestMainViewController::infoOpenedForRow() const {
-    if (!infoOpenedRowId_)
-        return std::nullopt;
-    const qsizetype index = indexOfRowId(*infoOpenedRowId_);
-    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+    return rows_.infoIndex();
 }
 
 EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsPassed() const {
-    ResultsByRow byRow;
-    for (const auto& [id, result] : passed_)
-        if (const qsizetype index = indexOfRowId(id); index >= 0)
-            byRow[index] = result;
-    return byRow;
+    return rows_.passedByIndex();
 }
 
 EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsFailed() const {
-    ResultsByRow byRow;
-    for (const auto& [id, result] : failed_)
-        if (const qsizetype index = indexOfRowId(id); index >= 0)
-            byRow[index] = result;
-    return byRow;
+    return rows_.failedByIndex();
 }
 
 std::optional<qsizetype> EASTestMainViewController::currentServerUnderTest() const {
-    if (!currentServerUnderTest_)
-        return std::nullopt;
-    const qsizetype index = indexOfRowId(*currentServerUnderTest_);
-    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+    return rows_.underTestIndex();
 }
 
 // ---- Controls ----
@@ -249,8 +228,8 @@ void EASTestMainViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(diagnoseButtonItem_);
     if (ui::NavigationController* navigation = navigationController())
         EASTestExt::addThinHairLineView(*navigation->navigationBar());
-    for (const ServerRow& row : std::vector<ServerRow>(rows_))
-        checkConnectivityAtRow(indexOfRowId(row.id));
+    for (const EASTestServerRows::Row& row : std::vector<EASTestServerRows::Row>(rows_.rows()))
+        checkConnectivityAtRow(rows_.indexOfId(row.id));
     changeReset();
     changeDiagnosis();
 }
@@ -262,7 +241,7 @@ qsizetype EASTestMainViewController::numberOfSectionsInTableView(ui::TableView&)
 qsizetype EASTestMainViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
     switch (section) {
     case ServerSection:
-        return serverCount() + 1 + (infoTableRow() ? 1 : 0);
+        return rows_.tableRowCount();
     case CredentialsSection:
     case ClientInfoSection:
         return 3;
@@ -310,7 +289,7 @@ EASTestMainViewController::cellForRowAtIndexPath(ui::TableView& tableView, const
 
 std::optional<double> EASTestMainViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                          const ui::IndexPath& indexPath) {
-    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row) && infoCellSize_ != 0)
+    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row) && infoCellSize_ != 0)
         return infoCellSize_;
     return kRowHeight;
 }
@@ -433,7 +412,7 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForResetSectio
 
 void EASTestMainViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                         const ui::IndexPath& indexPath) {
-    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row)) {
+    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row)) {
         tableView.deselectRowAtIndexPath(indexPath, true);
         return;
     }
@@ -509,19 +488,9 @@ void EASTestMainViewController::onToggilingCertSwitch() {
 }
 
 void EASTestMainViewController::onReset() {
-    passed_.clear();
-    failed_.clear();
-    testAddresses_.clear();
-    rows_.clear();
-    for (qsizetype i = 0; i + 1 < initialServerList_.size(); ++i)
-        rows_.push_back(ServerRow{nextRowId_++, initialServerList_.at(i), ProbeState::NeverProbed});
-    infoOpenedRowId_.reset();
-    infoCellSize_ = 0;
-    currentServerUnderTest_.reset();
     // Probes still in flight belong to rows that are gone: their completions no longer count.
-    semaphoreValue_ = 0;
-    ++resetGeneration_;
-    pending_.clear();
+    rows_.resetToInitial();
+    infoCellSize_ = 0;
     persistServers();
     testManager_->setUsername(initialUserName_);
     testManager_->setDomain(initialDomain_);
@@ -544,19 +513,13 @@ void EASTestMainViewController::onReset() {
 }
 
 void EASTestMainViewController::disableAllResets() {
-    enableServerReset_ = false;
+    rows_.clearChanges();
     enableCredentialReset_ = false;
-    serverListChanges_.assign(size_t(std::max<qsizetype>(0, initialServerList_.size() - 1)), false);
     testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
 }
 
-bool EASTestMainViewController::isServerResetEnabled() const {
-    return enableServerReset_ ||
-           std::find(serverListChanges_.begin(), serverListChanges_.end(), true) != serverListChanges_.end();
-}
-
 bool EASTestMainViewController::isResetEnabled() const {
-    return isServerResetEnabled() || enableCredentialReset_ ||
+    return rows_.isChanged() || enableCredentialReset_ ||
            testManager_->acceptAllCertificates() != ZulManager::acceptAllSSLCertificates();
 }
 
@@ -565,7 +528,7 @@ void EASTestMainViewController::changeReset() {
 }
 
 bool EASTestMainViewController::isDiagnoseEnabled() const {
-    return diagnoseEnable_ && semaphoreValue_ == 0;
+    return diagnoseEnable_ && rows_.isIdle();
 }
 
 void EASTestMainViewController::changeDiagnoseUsingProperty() {
@@ -576,7 +539,7 @@ void EASTestMainViewController::changeDiagnoseUsingProperty() {
 }
 
 void EASTestMainViewController::changeDiagnosis() {
-    if (rows_.empty() || !isCredentialsQualified())
+    if (rows_.isEmpty() || !isCredentialsQualified())
         diagnoseEnable_ = false;
     changeDiagnoseUsingProperty();
 }
@@ -612,7 +575,7 @@ void EASTestMainViewController::credentialEdited(ui::TextField& field, const QSt
         diagnoseEnable_ = true;
         return;
     }
-    diagnoseEnable_ = isCredentialsQualifiedForUserName(userName, password, domain) && !rows_.empty();
+    diagnoseEnable_ = isCredentialsQualifiedForUserName(userName, password, domain) && !rows_.isEmpty();
     enableCredentialReset_ = userName != initialUserName_ ||
                              domain.compare(initialDomain_, Qt::CaseInsensitive) != 0 || !password.isEmpty();
     changeReset();
