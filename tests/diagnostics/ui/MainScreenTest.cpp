@@ -14,12 +14,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtWidgets/QLineEdit>
+#include <set>
 
 namespace main_screen_test {
 
@@ -243,6 +245,65 @@ TEST_F(MainScreen, StatesFollowTheirRowsWhenRowsAreDeleted) {
     EXPECT_EQ(screen->probeStateAtRow(0), Probe::Answered);
     EXPECT_EQ(table().numberOfRowsInSection(0), 2);
     EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), u"alice@example.test"_qs);
+}
+
+// The server rows' cells are reused: after a reload the rows show in the cells they had, each
+// configured from its own row (a failed row's red text and information button, an answered row's
+// accent colour and check mark, the input row empty and plain), nothing carried over from the row a
+// cell showed before. The information row's height follows the table's width.
+TEST_F(MainScreen, ServerCellsAreReusedAndShowTheirOwnRows) {
+    typeCredentials();
+    addServer(u"127.0.0.1:1"_qs);
+    addServer(u"alice@example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->probeStateAtRow(0) == Probe::Failed; }, 60));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    window->layoutIfNeeded();
+    const auto cellsOfServerRows = [&] {
+        std::set<ui::TableViewCell*> cells;
+        for (qsizetype row = 0; row < table().numberOfRowsInSection(0); ++row)
+            cells.insert(table().cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        return cells;
+    };
+    const std::set<ui::TableViewCell*> before = cellsOfServerRows();
+    // The input row's cell comes back for the failed row: reversed order makes cells change rows.
+    for (int i = 0; i < 2; ++i) {
+        table().reloadData();
+        window->layoutIfNeeded();
+    }
+    EXPECT_EQ(cellsOfServerRows(), before) << "the reloaded rows take the queued cells";
+    struct Case {
+        qsizetype row;
+        QString text;
+        QColor color;
+        bool infoButton;
+        bool checkMark;
+    };
+    const Case cases[] = {
+        {0, u"127.0.0.1:1"_qs, QColor(Qt::red), true, false},
+        {1, u"alice@example.test"_qs, EASTestExt::easTestGenericColor(), false, true},
+        {2, QString(), QColor(Qt::black), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ui::TextField* field = screen->serverTextFieldAtRow(c.row);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->textColor(), c.color);
+        EXPECT_EQ(dynamic_cast<ui::Button*>(field->rightView().get()) != nullptr, c.infoButton);
+        EXPECT_EQ(dynamic_cast<ui::ImageView*>(field->rightView().get()) != nullptr, c.checkMark);
+        EXPECT_TRUE(field->isEnabled());
+    }
+
+    uitest::tap(*infoButtonOfRow(0));
+    window->layoutIfNeeded();
+    const double narrow = screen->infoCellSize();
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), narrow);
+    window->setFrame(QRectF(0, 0, 768, 1024));
+    table().reloadData();
+    window->layoutIfNeeded();
+    EXPECT_LT(screen->infoCellSize(), narrow) << "wider rows wrap less";
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
+    saveScreenshot(u"diagnostics-main-failed-row-info-tablet-width"_qs);
 }
 
 // Diagnose found by its object name and tapped: the alerts of a list without servers and of missing

@@ -24,6 +24,7 @@ QString rowsLocalized(const char16_t* key) {
 }
 
 constexpr auto kInfoCellIdentifier = u"infoCell";
+constexpr auto kServerCellIdentifier = u"EASTestServerCell";
 constexpr double kInfoButtonSize = 20;
 constexpr double kInfoTextInset = 20;
 constexpr double kInfoTextPadding = 30;
@@ -96,18 +97,24 @@ std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const EASTe
     return std::make_shared<ui::View>(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
 }
 
-std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableRow(ui::TableView&,
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableRow(ui::TableView& tableView,
                                                                                    qsizetype tableRow) {
     if (rows_.isInfoTableRow(tableRow))
         return infoCell();
     const std::optional<quint64> id = rows_.idAtTableRow(tableRow);
     const EASTestServerRows::Row* row = id ? rows_.rowWithId(*id) : nullptr;
-    auto cell = std::make_shared<EASTestServerAddressTextFieldCell>(QString(), row ? row->address : QString(),
-                                                                    rowsLocalized(u"Add New Server"),
-                                                                    EASTestExt::easTestTableViewCellFont());
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    auto cell = std::dynamic_pointer_cast<EASTestServerAddressTextFieldCell>(
+        tableView.dequeueReusableCellWithIdentifier(QString::fromUtf16(kServerCellIdentifier)));
+    if (!cell) {
+        cell = std::make_shared<EASTestServerAddressTextFieldCell>(
+            QString::fromUtf16(kServerCellIdentifier), QString(), rowsLocalized(u"Add New Server"),
+            EASTestExt::easTestTableViewCellFont());
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        cell->textField()->setDelegate(weakAs<ui::TextFieldDelegate>());
+        cell->textField()->setRightViewMode(ui::TextFieldViewMode::Always);
+    }
     ui::TextField* field = cell->textField();
-    field->setDelegate(weakAs<ui::TextFieldDelegate>());
+    field->setText(row ? row->address : QString());
     field->setAccessibilityIdentifier(row ? QStringLiteral("EASTestServer%1").arg(rows_.indexOfId(row->id))
                                           : QStringLiteral("EASTestNewServer"));
     QColor textColor = Qt::black;
@@ -122,29 +129,31 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableR
     cell->setBackgroundColor(background);
     field->setRightView(row ? rightViewForRow(*row)
                             : std::make_shared<ui::View>(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize)));
-    field->setRightViewMode(ui::TextFieldViewMode::Always);
     field->setEnabled(!running);
     field->setUserInteractionEnabled(!running);
     return cell;
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::infoCell() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle,
-                                                    QString::fromUtf16(kInfoCellIdentifier));
-    cell->setBackgroundColor(Qt::white);
+    auto cell = tableView()->dequeueReusableCellWithIdentifier(QString::fromUtf16(kInfoCellIdentifier));
+    if (!cell) {
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle,
+                                                   QString::fromUtf16(kInfoCellIdentifier));
+        cell->setBackgroundColor(Qt::white);
+        for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
+            label->setFont(infoFont());
+            label->setTextAlignment(ui::TextAlignment::Left);
+            label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+            label->setNumberOfLines(0);
+        }
+        cell->textLabel()->setTextColor(Qt::red);
+        cell->setAccessibilityIdentifier(QString::fromUtf16(kInfoCellIdentifier));
+    }
     const std::optional<quint64> infoId = rows_.infoRowId();
     const EASTestServerRows::Row* row = infoId ? rows_.rowWithId(*infoId) : nullptr;
     const QStringList texts = recommendationStringForServer(row ? row->address : QString());
-    for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
-        label->setFont(infoFont());
-        label->setTextAlignment(ui::TextAlignment::Left);
-        label->setLineBreakMode(ui::LineBreakMode::WordWrap);
-        label->setNumberOfLines(0);
-    }
-    cell->textLabel()->setTextColor(Qt::red);
     cell->textLabel()->setText(texts.value(0));
     cell->detailTextLabel()->setText(texts.value(1));
-    cell->setAccessibilityIdentifier(QString::fromUtf16(kInfoCellIdentifier));
     return cell;
 }
 
@@ -166,21 +175,28 @@ QStringList EASTestMainViewController::recommendationStringForServer(const QStri
     return {QStringLiteral("Connectivity check failed.\n"), detail};
 }
 
-double EASTestMainViewController::updateHeightForInfoCell() const {
+double EASTestMainViewController::infoCellSize() const {
+    return rows_.infoRowId() ? infoRowHeight() : 0;
+}
+
+double EASTestMainViewController::infoRowHeight() const {
     const std::optional<quint64> infoId = rows_.infoRowId();
     const EASTestServerRows::Row* row = infoId ? rows_.rowWithId(*infoId) : nullptr;
     if (!row)
         return kDefaultRowHeight;
-    const QStringList texts = recommendationStringForServer(row->address);
     const double width =
         const_cast<EASTestMainViewController*>(this)->tableView()->bounds().width() - kInfoTextInset;
+    InfoHeight& cached = infoHeights_[row->id];
+    if (cached.height > 0 && cached.width == width && cached.address == row->address)
+        return cached.height;
     double height = 0;
-    for (const QString& text : texts)
+    for (const QString& text : recommendationStringForServer(row->address))
         height += StringUtils::textSizeConstrainedToSize(text, QSizeF(width, kInfoHeightLimit),
                                                          ui::LineBreakMode::WordWrap, ui::TextAlignment::Left,
                                                          infoFont().qfont())
                       .height();
-    return height + kInfoTextPadding;
+    cached = InfoHeight{width, row->address, height + kInfoTextPadding};
+    return cached.height;
 }
 
 // ---- information rows ----
@@ -202,7 +218,6 @@ void EASTestMainViewController::infoButtonClicked(qsizetype tableRow) {
     if (!rows_.rowWithId(*id))
         return;
     rows_.openInfo(*id);
-    infoCellSize_ = updateHeightForInfoCell();
     table->beginUpdates();
     table->insertRowsAtIndexPaths({ui::IndexPath{ServerSection, *rows_.infoTableRow()}},
                                   ui::TableViewRowAnimation::Fade);
@@ -212,7 +227,6 @@ void EASTestMainViewController::infoButtonClicked(qsizetype tableRow) {
 void EASTestMainViewController::closeInfoRow() {
     const std::optional<qsizetype> row = rows_.infoTableRow();
     rows_.closeInfo();
-    infoCellSize_ = 0;
     if (row && isViewLoaded()) {
         ui::TableView* table = tableView();
         table->beginUpdates();

@@ -29,6 +29,19 @@ QString localized(const char16_t* key) {
 }
 
 constexpr double kResetButtonWidth = 250;
+constexpr auto kAcceptAllCellIdentifier = u"EASTestAcceptAllCell";
+constexpr auto kClientModeCellIdentifier = u"EASTestClientModeCell";
+constexpr auto kClientDetailsCellIdentifier = u"EASTestClientDetailsCell";
+constexpr auto kRepeatCountCellIdentifier = u"EASTestRepeatCountCell";
+constexpr auto kResetCellIdentifier = u"EASTestResetCell";
+
+// A queued cell of the identifier, else a new one made by `make` (which sets what never changes).
+template <typename Make>
+std::shared_ptr<ui::TableViewCell> dequeueCell(ui::TableView& table, const char16_t* identifier, Make make) {
+    if (auto cell = table.dequeueReusableCellWithIdentifier(QString::fromUtf16(identifier)))
+        return cell;
+    return make(QString::fromUtf16(identifier));
+}
 constexpr double kRowHeight = 44;
 
 } // namespace
@@ -289,8 +302,8 @@ EASTestMainViewController::cellForRowAtIndexPath(ui::TableView& tableView, const
 
 std::optional<double> EASTestMainViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                          const ui::IndexPath& indexPath) {
-    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row) && infoCellSize_ != 0)
-        return infoCellSize_;
+    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row))
+        return infoRowHeight();
     return kRowHeight;
 }
 
@@ -315,10 +328,13 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForCredentials
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForAcceptAllCertificatesSectionAtRow() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    auto cell = dequeueCell(*tableView(), kAcceptAllCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return made;
+    });
     cell->textLabel()->setText(localized(u"EASTestAcceptAllCertificates"));
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     acceptAllCertificateSwitch();
     cell->setAccessoryView(acceptAllCertificateSwitch_);
     return cell;
@@ -358,27 +374,38 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForClientInfoS
         userAgentCell_->textField()->setText(testManager_->computedUserAgent());
         return userAgentCell_;
     }
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
     if (row == 0) {
+        auto cell = dequeueCell(*tableView(), kClientModeCellIdentifier, [](const QString& identifier) {
+            auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+            made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+            made->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+            made->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
+            return made;
+        });
         cell->textLabel()->setText(clientSettingsModeTitle());
-        cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
-    } else {
-        cell->textLabel()->setText(clientSettingsDetails());
-        cell->textLabel()->setTextColor(Qt::gray);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return cell;
     }
+    auto cell = dequeueCell(*tableView(), kClientDetailsCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->textLabel()->setTextColor(Qt::gray);
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return made;
+    });
+    cell->textLabel()->setText(clientSettingsDetails());
     return cell;
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForRepeatCountSectionAtRow() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    auto cell = dequeueCell(*tableView(), kRepeatCountCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+        return made;
+    });
     cell->textLabel()->setText(localized(u"Repeat Count"));
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
     cell->detailTextLabel()->setText(QString::number(currentRepeatCount_));
-    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
     return cell;
 }
 
@@ -387,8 +414,9 @@ namespace {
 // The Reset row: the button centred, as high as the row and 250 points wide.
 class ResetButtonCell : public ui::TableViewCell {
 public:
-    explicit ResetButtonCell(std::shared_ptr<ui::Button> button)
-        : button_(std::move(button)) {
+    ResetButtonCell(std::shared_ptr<ui::Button> button, const QString& identifier)
+        : ui::TableViewCell(ui::TableViewCellStyle::Default, identifier)
+        , button_(std::move(button)) {
         setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         contentView()->addSubview(button_);
     }
@@ -407,7 +435,9 @@ private:
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForResetSectionAtRow() {
     resetButton();
-    return std::make_shared<ResetButtonCell>(resetButton_);
+    return dequeueCell(*tableView(), kResetCellIdentifier, [this](const QString& identifier) {
+        return std::make_shared<ResetButtonCell>(resetButton_, identifier);
+    });
 }
 
 void EASTestMainViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
@@ -490,7 +520,7 @@ void EASTestMainViewController::onToggilingCertSwitch() {
 void EASTestMainViewController::onReset() {
     // Probes still in flight belong to rows that are gone: their completions no longer count.
     rows_.resetToInitial();
-    infoCellSize_ = 0;
+    infoHeights_.clear();
     persistServers();
     testManager_->setUsername(initialUserName_);
     testManager_->setDomain(initialDomain_);

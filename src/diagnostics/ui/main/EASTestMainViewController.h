@@ -108,7 +108,8 @@ public:
     void setCurrentRepeatCount(qint64 count) { currentRepeatCount_ = count; }
     // The row whose information row is open, if any (its row position).
     std::optional<qsizetype> infoOpenedForRow() const;
-    double infoCellSize() const { return infoCellSize_; }
+    // The height of the open information row (0 when none is open).
+    double infoCellSize() const;
     // The results of the run so far, by current row position.
     ResultsByRow serverTestsPassed() const;
     ResultsByRow serverTestsFailed() const;
@@ -195,7 +196,8 @@ private:
     // The table follows a removed row (visible or not, so that it always matches the rows).
     void rowRemoved(const EASTestServerRows::Removal& removal);
     void closeInfoRow();
-    double updateHeightForInfoCell() const;
+    // The open information row's height, measured once per row, address and table width.
+    double infoRowHeight() const;
     void reloadRowWithId(quint64 id);
     void commitVisibleServerFields();
 
@@ -250,7 +252,12 @@ private:
     EASTestServerRows rows_;
     // The last text refused as no address (its alert is not repeated on every commit).
     QString lastRefusedText_;
-    double infoCellSize_ = 0;
+    struct InfoHeight {
+        double width = 0;
+        QString address;
+        double height = 0;
+    };
+    mutable std::map<quint64, InfoHeight> infoHeights_;
 
     bool enableCredentialReset_ = false;
     bool diagnoseEnable_ = true;
