@@ -7,6 +7,7 @@
 #include "ManagementTestSupport.h"
 #include "diagnostics/engine/EASTestManager.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestManagerDriver.h"
 #include "management/bridge/ZulManager.h"
@@ -45,7 +46,8 @@ void expectStartShows(const Row& row, int index) {
     SCOPED_TRACE(index);
     ASSERT_NO_FATAL_FAILURE(storeCredentials(row.stored));
     const auto manager = EASTestManager::create();
-    auto screen = std::make_shared<EASTestMainViewController>(EASTestManagerDriver::create(manager));
+    auto screen = std::make_shared<EASTestMainViewController>(EASTestManagerDriver::create(manager),
+                                                              std::make_shared<ConnectivityAddressProbe>());
     EXPECT_EQ(manager->username(), row.expectedUserName);
     EXPECT_EQ(manager->domain(), row.expectedDomain);
     EXPECT_TRUE(manager->password().isEmpty());

@@ -27,6 +27,7 @@ namespace main_screen_test {
 
 using namespace Qt::StringLiterals;
 
+using scripted_driver::RecordingProbe;
 using scripted_driver::ScriptedDriver;
 using Probe = EASTestMainViewController::ProbeState;
 
@@ -36,7 +37,8 @@ struct MainScreen : ::testing::Test {
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
-        screen = std::make_shared<EASTestMainViewController>(driver);
+        probe = std::make_shared<RecordingProbe>();
+        screen = std::make_shared<EASTestMainViewController>(driver, probe);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
@@ -114,6 +116,7 @@ struct MainScreen : ::testing::Test {
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;
+    std::shared_ptr<RecordingProbe> probe;
     std::shared_ptr<EASTestMainViewController> screen;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<ui::Window> window;
@@ -304,6 +307,36 @@ TEST_F(MainScreen, ServerCellsAreReusedAndShowTheirOwnRows) {
     EXPECT_LT(screen->infoCellSize(), narrow) << "wider rows wrap less";
     EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
     saveScreenshot(u"diagnostics-main-failed-row-info-tablet-width"_qs);
+}
+
+// Each row is probed once in its ASCII form through the probe the screen was given (e-mail
+// addresses are not probed); the state each row shows is its own probe's, and the run tests an
+// address typed without a scheme with the scheme its probe answered with.
+TEST_F(MainScreen, RowsAreProbedThroughTheGivenProbeAndTheRunUsesTheirSchemes) {
+    probe->script = [](const QString& address) -> std::optional<QString> {
+        if (address == u"a.example.test"_qs)
+            return u"http"_qs;
+        if (address == u"mail.xn--bcher-kva.test"_qs)
+            return u"https"_qs;
+        return std::nullopt;
+    };
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    addServer(u"mail.bücher.test"_qs);
+    addServer(u"c.example.test"_qs);
+    addServer(u"alice@example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 10));
+    EXPECT_EQ(probe->probed(),
+              (QStringList{u"a.example.test"_qs, u"mail.xn--bcher-kva.test"_qs, u"c.example.test"_qs}));
+    const Probe states[] = {Probe::Answered, Probe::Answered, Probe::Failed, Probe::Answered};
+    for (qsizetype row = 0; row < 4; ++row)
+        EXPECT_EQ(screen->probeStateAtRow(row), states[row]) << row;
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested(),
+              (QStringList{u"http://a.example.test"_qs, u"https://mail.xn--bcher-kva.test"_qs,
+                           u"c.example.test"_qs, u"alice@example.test"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
 }
 
 // Diagnose found by its object name and tapped: the alerts of a list without servers and of missing

@@ -8,6 +8,7 @@
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -57,7 +58,8 @@ struct ProbePeers : ::testing::Test {
         ConnectionCheck::setRequestTimeoutSeconds(2);
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
-        screen = std::make_shared<EASTestMainViewController>(driver);
+        screen =
+            std::make_shared<EASTestMainViewController>(driver, std::make_shared<ConnectivityAddressProbe>());
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);

@@ -5,6 +5,7 @@
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -73,13 +74,13 @@ void EASTestMainViewController::checkConnectivityOfServer(const QString& address
     if (trimmed.isEmpty() || trimmed.compare(QString::fromUtf16(kEmptyCellMarker), Qt::CaseInsensitive) == 0)
         return;
     EASTestAlerts::checkReachabilityOnViewController(
-        this, [trimmed, initialisation = std::move(initialisation), success = std::move(success),
-               failure = std::move(failure)] {
+        this, [trimmed, probe = probe_, initialisation = std::move(initialisation),
+               success = std::move(success), failure = std::move(failure)] {
             initialisation();
             if (isEmailAddress(trimmed))
                 success(QString());
             else
-                probeAddress(trimmed, failure, success);
+                probe->probe(trimmed, failure, success);
         });
 }
 

@@ -46,9 +46,11 @@ constexpr double kRowHeight = 44;
 
 } // namespace
 
-EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager)
+EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
+                                                     std::shared_ptr<EASTestAddressProbe> probe)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
-    , testManager_(std::move(testManager)) {
+    , testManager_(std::move(testManager))
+    , probe_(std::move(probe)) {
     testManager_->setComputedUserAgent(testManager_->userAgentString());
     // The managed logon name and mail domain, where set, replace what the driver loaded from the
     // keychain; unset (an unmanaged install) they leave it.

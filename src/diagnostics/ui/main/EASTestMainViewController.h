@@ -50,6 +50,7 @@
 #include <optional>
 #include <vector>
 
+class EASTestAddressProbe;
 class EASTestDriver;
 class EASTestResult;
 struct EASTestSettings;
@@ -87,7 +88,9 @@ public:
     // Results of a finished run by row position at its end (what the report screen takes).
     using ResultsByRow = std::map<qsizetype, ResultPtr>;
 
-    explicit EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager);
+    // `probe` answers the rows' connectivity probes (the start-up passes ConnectivityAddressProbe).
+    EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
+                              std::shared_ptr<EASTestAddressProbe> probe);
     ~EASTestMainViewController() override;
 
     // Start-up: runs the client-certificate probe, then sets the server rows (the Exchange-server
@@ -220,10 +223,6 @@ private:
     void showAlert(const QString& titleKey, const QString& message);
 
     // ---- the screens it opens (Screens) ----
-    // The address probe of a row (strict connectivity): exactly one of the blocks runs, on any thread.
-    // `success` learns the scheme whose HTTP phase answered (empty when none did).
-    static void probeAddress(const QString& address, std::function<void()> failure,
-                             std::function<void(const QString& scheme)> success);
     std::shared_ptr<ui::ViewController> makeClientOSSelectionScreen(const EASTestSettings& settings);
     std::shared_ptr<ui::ViewController> makeRepeatCountScreen();
     std::shared_ptr<ui::ViewController> makeReportScreen(std::function<void()> completion);
@@ -248,6 +247,7 @@ private:
     void endEditingActiveField();
 
     std::shared_ptr<EASTestDriver> testManager_;
+    std::shared_ptr<EASTestAddressProbe> probe_;
     // The server rows with their states, the run's results and the open information row.
     EASTestServerRows rows_;
     // The last text refused as no address (its alert is not repeated on every commit).
