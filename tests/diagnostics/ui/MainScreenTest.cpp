@@ -282,9 +282,9 @@ TEST_F(MainScreen, ServerCellsAreReusedAndShowTheirOwnRows) {
         bool checkMark;
     };
     const Case cases[] = {
-        {0, u"127.0.0.1:1"_qs, QColor(Qt::red), true, false},
+        {0, u"127.0.0.1:1"_qs, EASTestExt::serverRowFailedColor(), true, false},
         {1, u"alice@example.test"_qs, EASTestExt::easTestGenericColor(), false, true},
-        {2, QString(), QColor(Qt::black), false, false},
+        {2, QString(), EASTestExt::serverRowTextColor(), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -295,6 +295,7 @@ TEST_F(MainScreen, ServerCellsAreReusedAndShowTheirOwnRows) {
         EXPECT_EQ(dynamic_cast<ui::Button*>(field->rightView().get()) != nullptr, c.infoButton);
         EXPECT_EQ(dynamic_cast<ui::ImageView*>(field->rightView().get()) != nullptr, c.checkMark);
         EXPECT_TRUE(field->isEnabled());
+        EXPECT_EQ(field->backgroundColor(), EASTestExt::serverRowBackground());
     }
 
     uitest::tap(*infoButtonOfRow(0));

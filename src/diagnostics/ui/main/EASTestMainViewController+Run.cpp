@@ -167,9 +167,10 @@ void EASTestMainViewController::handleUnattendedServersWithCompletionBlock(std::
 
 void EASTestMainViewController::displayAlertBoxForError(AlertKind kind) {
     if (kind == MissingCredentials)
-        showAlert(QStringLiteral("Missing credentials"), runLocalized(u"Some credentials are not filled."));
+        showAlert(QStringLiteral("EASTestMissingCredentialsTitle"),
+                  runLocalized(u"EASTestMissingCredentials"));
     else
-        showAlert(QStringLiteral("Empty Server list"), runLocalized(u"Please enter a server address."));
+        showAlert(QStringLiteral("EASTestEmptyServerListTitle"), runLocalized(u"EASTestEmptyServerList"));
 }
 
 void EASTestMainViewController::showAlert(const QString& titleKey, const QString& message) {
@@ -186,7 +187,7 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
         return;
     }
     EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(row->address,
-                                                                  QStringLiteral("Diagnosing..."));
+                                                                  runLocalized(u"EASTestDiagnosing"));
     // A row that already failed in this run is not tested again: the run goes on with the next row.
     if (rows_.hasFailed(id)) {
         testNextServerAfter(id);

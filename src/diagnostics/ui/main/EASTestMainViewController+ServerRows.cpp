@@ -32,13 +32,13 @@ constexpr double kInfoHeightLimit = 200000;
 constexpr double kDefaultRowHeight = 44;
 
 ui::Font infoFont() {
-    return ui::Font::fontWithName(QStringLiteral("HelveticaNeue"), 13);
+    return EASTestExt::helveticaNeue13();
 }
 
 // The spinner of a row whose probe runs: grey style, purple.
 std::shared_ptr<ui::View> spinnerView() {
     auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
-    spinner->setColor(QColor(0x80, 0x00, 0x80));
+    spinner->setColor(EASTestExt::probeSpinnerColor());
     spinner->setFrame(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
     spinner->startAnimating();
     return spinner;
@@ -117,14 +117,15 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableR
     field->setText(row ? row->address : QString());
     field->setAccessibilityIdentifier(row ? QStringLiteral("EASTestServer%1").arg(rows_.indexOfId(row->id))
                                           : QStringLiteral("EASTestNewServer"));
-    QColor textColor = Qt::black;
+    QColor textColor = EASTestExt::serverRowTextColor();
     if (row && row->state == ProbeState::Answered)
         textColor = EASTestExt::easTestGenericColor();
     else if (row && row->state == ProbeState::Failed)
-        textColor = Qt::red;
+        textColor = EASTestExt::serverRowFailedColor();
     field->setTextColor(textColor);
     const bool running = row && row->state == ProbeState::Running;
-    const QColor background = running ? QColor(Qt::lightGray) : QColor(Qt::white);
+    const QColor background =
+        running ? EASTestExt::serverRowProbingBackground() : EASTestExt::serverRowBackground();
     field->setBackgroundColor(background);
     cell->setBackgroundColor(background);
     field->setRightView(row ? rightViewForRow(*row)
@@ -139,14 +140,14 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::infoCell() {
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle,
                                                    QString::fromUtf16(kInfoCellIdentifier));
-        cell->setBackgroundColor(Qt::white);
+        cell->setBackgroundColor(EASTestExt::serverRowBackground());
         for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
             label->setFont(infoFont());
             label->setTextAlignment(ui::TextAlignment::Left);
             label->setLineBreakMode(ui::LineBreakMode::WordWrap);
             label->setNumberOfLines(0);
         }
-        cell->textLabel()->setTextColor(Qt::red);
+        cell->textLabel()->setTextColor(EASTestExt::serverRowFailedColor());
         cell->setAccessibilityIdentifier(QString::fromUtf16(kInfoCellIdentifier));
     }
     const std::optional<quint64> infoId = rows_.infoRowId();
@@ -159,20 +160,17 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::infoCell() {
 
 QStringList EASTestMainViewController::recommendationStringForServer(const QString& address) const {
     QStringList items;
-    items << QStringLiteral("Please ensure that the server %1 is a valid ActiveSync Server.").arg(address);
-    items << QStringLiteral("Please ensure that the server %1 is in proper format.").arg(address);
+    items << rowsLocalized(u"EASTestRecommendValidServer").arg(address);
+    items << rowsLocalized(u"EASTestRecommendProperFormat").arg(address);
     if (EASPolicies::tunneledToInternalNetwork()) {
-        items << QStringLiteral(
-            "Ensure that Relay Pass Bureau is properly configured to issue RPB Tickets in "
-            "Brevgate Gateway");
+        items << rowsLocalized(u"EASTestRecommendRelayPass");
         if (!ZulManager::acceptAllSSLCertificates())
-            items << QStringLiteral(
-                "Ensure that the ZUL Policy \"Accept All SSL certificates has been turned ON.\"");
+            items << rowsLocalized(u"EASTestRecommendAcceptAll");
     }
-    QString detail = QStringLiteral("Recommendations:\n");
+    QString detail = rowsLocalized(u"EASTestRecommendations") + u'\n';
     for (qsizetype i = 0; i < items.size(); ++i)
         detail += QStringLiteral("\n%1. %2").arg(i + 1).arg(items.at(i));
-    return {QStringLiteral("Connectivity check failed.\n"), detail};
+    return {rowsLocalized(u"EASTestConnectivityFailed") + u'\n', detail};
 }
 
 double EASTestMainViewController::infoCellSize() const {
@@ -441,9 +439,8 @@ bool EASTestMainViewController::isActiveTextFieldHasDuplicateEntry() {
     const std::optional<quint64> id = rows_.idAtTableRow(path->row);
     if (id && rows_.indexOfId(*id) == found)
         return false;
-    showAlert(QStringLiteral("Duplicate server"),
-              rowsLocalized(u"Address at cursor position is duplicate of row %d")
-                  .replace(QStringLiteral("%d"), QString::number(found + 1)));
+    showAlert(QStringLiteral("EASTestDuplicateAtCursorTitle"),
+              rowsLocalized(u"EASTestDuplicateAtCursor").arg(found + 1));
     return true;
 }
 
@@ -474,9 +471,8 @@ void EASTestMainViewController::refuseInvalidAddress(const QString& text,
 }
 
 void EASTestMainViewController::handleDuplicationWithOldLocation(qsizetype position) {
-    showAlert(QStringLiteral("Duplicate Server address"),
-              rowsLocalized(u"Added Server addressess already present in row %d.")
-                  .replace(QStringLiteral("%d"), QString::number(position)));
+    showAlert(QStringLiteral("EASTestDuplicateAddedTitle"),
+              rowsLocalized(u"EASTestDuplicateAdded").arg(position));
 }
 
 void EASTestMainViewController::deleteRowWithId(quint64 id) {

@@ -135,11 +135,9 @@ ui::Button& EASTestMainViewController::resetButton() {
         resetButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
         resetButton_->setAccessibilityIdentifier(QString::fromUtf16(kResetIdentifier));
         resetButton_->setTitle(localized(u"Reset"));
-        QColor faded(Qt::red);
-        faded.setAlphaF(0.5);
-        resetButton_->setTitleColor(Qt::red);
-        resetButton_->setTitleColor(faded, ui::ControlStateHighlighted);
-        resetButton_->setTitleColor(faded, ui::ControlStateDisabled);
+        resetButton_->setTitleColor(EASTestExt::resetTitleColor());
+        resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateHighlighted);
+        resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateDisabled);
         resetButton_->setBackgroundColor(Qt::transparent);
         std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
         resetButton_->addAction(ui::ControlEventTouchUpInside, [weakSelf](ui::Control&) {
@@ -390,7 +388,7 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForClientInfoS
     auto cell = dequeueCell(*tableView(), kClientDetailsCellIdentifier, [](const QString& identifier) {
         auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
         made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
-        made->textLabel()->setTextColor(Qt::gray);
+        made->textLabel()->setTextColor(EASTestExt::clientDetailsTextColor());
         made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         return made;
     });
