@@ -12,6 +12,7 @@
 #include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestManagerDriver.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -68,7 +69,8 @@ void AppDelegate::setupEASTest() {
         ClientCertDetect::setClientCertProbeAddress(probeAddress->trimmed());
     testManager_ = EASTestManager::create();
     testViewController_ = std::make_shared<EASTestMainViewController>(
-        EASTestManagerDriver::create(testManager_), std::make_shared<ConnectivityAddressProbe>());
+        EASTestManagerDriver::create(testManager_), std::make_shared<ConnectivityAddressProbe>(),
+        std::make_shared<ManagedScreenPolicies>());
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     testViewController_->initialiseServerListsWithCompletionBlock([weakSelf] {
         auto self = weakSelf.lock();

@@ -27,6 +27,7 @@ namespace main_screen_test {
 
 using namespace Qt::StringLiterals;
 
+using scripted_driver::FixedPolicies;
 using scripted_driver::RecordingProbe;
 using scripted_driver::ScriptedDriver;
 using Probe = EASTestMainViewController::ProbeState;
@@ -38,7 +39,8 @@ struct MainScreen : ::testing::Test {
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
         probe = std::make_shared<RecordingProbe>();
-        screen = std::make_shared<EASTestMainViewController>(driver, probe);
+        policies = std::make_shared<FixedPolicies>();
+        screen = std::make_shared<EASTestMainViewController>(driver, probe, policies);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
@@ -117,6 +119,7 @@ struct MainScreen : ::testing::Test {
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;
     std::shared_ptr<RecordingProbe> probe;
+    std::shared_ptr<FixedPolicies> policies;
     std::shared_ptr<EASTestMainViewController> screen;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<ui::Window> window;
@@ -338,6 +341,38 @@ TEST_F(MainScreen, RowsAreProbedThroughTheGivenProbeAndTheRunUsesTheirSchemes) {
               (QStringList{u"http://a.example.test"_qs, u"https://mail.xn--bcher-kva.test"_qs,
                            u"c.example.test"_qs, u"alice@example.test"_qs}));
     ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+}
+
+// The policies the screen is given shape it: the managed logon name and mail domain fill the
+// credentials, client-certificate authentication makes them optional (Diagnose needs no password),
+// and a tunnelled install without accept-all adds its two recommendations to the information row.
+TEST_F(MainScreen, ThePoliciesItIsGivenShapeCredentialsDiagnoseAndRecommendations) {
+    policies->userName = u"bob"_qs;
+    policies->domain = u"CORP"_qs;
+    policies->clientCertAuthentication = true;
+    policies->tunneled = true;
+    screen = std::make_shared<EASTestMainViewController>(driver, probe, policies);
+    navigation = std::make_shared<ui::NavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(credential(0).text(), u"bob"_qs);
+    EXPECT_EQ(credential(1).text(), u"CORP"_qs);
+    EXPECT_EQ(credential(2).placeholder(), u"Optional"_qs);
+
+    addServer(u"127.0.0.1:1"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->probeStateAtRow(0) == Probe::Failed; }, 10));
+    EXPECT_TRUE(screen->isDiagnoseEnabled()) << "no password needed";
+    uitest::tap(*infoButtonOfRow(0));
+    ui::TableViewCell* infoCell = table().cellForRowAtIndexPath(ui::IndexPath{0, 1});
+    ASSERT_NE(infoCell, nullptr);
+    const QString detail = infoCell->detailTextLabel()->text();
+    EXPECT_TRUE(detail.contains(u"\n3. Ensure that Relay Pass Bureau is properly configured"_qs))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(
+        u"\n4. Ensure that the ZUL Policy \"Accept All SSL certificates has been turned ON.\""_qs))
+        << detail.toStdString();
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
+    saveScreenshot(u"diagnostics-main-tunnelled-recommendations"_qs);
 }
 
 // Diagnose found by its object name and tapped: the alerts of a list without servers and of missing

@@ -1,12 +1,13 @@
 // A test driver whose server tests follow a script: each address passes or fails per run, on a
 // worker thread (as the engine's completions may arrive), recording every test it was asked for.
 // RecordingProbe: the rows' connectivity probe by script, on a worker thread, recording every
-// address it was asked to probe (no sockets).
+// address it was asked to probe (no sockets). FixedPolicies: the screen's policies as plain values.
 #pragma once
 
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 
 #include <QtCore/QMap>
 #include <mutex>
@@ -119,6 +120,23 @@ public:
 private:
     mutable std::mutex mutex_;
     QStringList probed_;
+};
+
+// An unmanaged install unless a test sets a value.
+struct FixedPolicies : EASTestScreenPolicies {
+    QStringList servers;
+    QString userName;
+    QString domain;
+    bool clientCertAuthentication = false;
+    bool tunneled = false;
+    bool acceptAll = false;
+
+    QStringList exchangeServers() const override { return servers; }
+    QString loggedInUserName() const override { return userName; }
+    QString exchangeDomain() const override { return domain; }
+    bool isClientCertAuthentication() const override { return clientCertAuthentication; }
+    bool tunneledToInternalNetwork() const override { return tunneled; }
+    bool acceptAllSSLCertificates() const override { return acceptAll; }
 };
 
 } // namespace scripted_driver

@@ -1,13 +1,13 @@
 // The connectivity probes of the server rows, Diagnose and the run over the servers.
 #include "activesync/setup/DiagnosticsServices.h"
 #include "diagnostics/engine/AppSingleton.h"
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/NavigationController.h"
@@ -227,7 +227,7 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
                         navigation->pushViewController(screen, true);
             });
         },
-        !EASPolicies::isClientCertAuthentication());
+        !policies_->isClientCertAuthentication());
 }
 
 void EASTestMainViewController::testNextServerAfter(quint64 id) {

@@ -1,13 +1,12 @@
 // The server rows: editing and committing, duplicates, deletion, the probe state each row shows, and
 // the information rows of rows whose probe failed.
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestServerAddressTextFieldCell.h"
 #include "diagnostics/ui/EASTestTableExt.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
-#include "management/bridge/ZulManager.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -162,9 +161,9 @@ QStringList EASTestMainViewController::recommendationStringForServer(const QStri
     QStringList items;
     items << rowsLocalized(u"EASTestRecommendValidServer").arg(address);
     items << rowsLocalized(u"EASTestRecommendProperFormat").arg(address);
-    if (EASPolicies::tunneledToInternalNetwork()) {
+    if (policies_->tunneledToInternalNetwork()) {
         items << rowsLocalized(u"EASTestRecommendRelayPass");
-        if (!ZulManager::acceptAllSSLCertificates())
+        if (!policies_->acceptAllSSLCertificates())
             items << rowsLocalized(u"EASTestRecommendAcceptAll");
     }
     QString detail = rowsLocalized(u"EASTestRecommendations") + u'\n';

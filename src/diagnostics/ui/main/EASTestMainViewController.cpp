@@ -3,13 +3,12 @@
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
 #include "diagnostics/engine/AppSingleton.h"
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestBarButtonItems.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestTableExt.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
-#include "management/bridge/ZulManager.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -47,19 +46,20 @@ constexpr double kRowHeight = 44;
 } // namespace
 
 EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
-                                                     std::shared_ptr<EASTestAddressProbe> probe)
+                                                     std::shared_ptr<EASTestAddressProbe> probe,
+                                                     std::shared_ptr<const EASTestScreenPolicies> policies)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
     , testManager_(std::move(testManager))
-    , probe_(std::move(probe)) {
+    , probe_(std::move(probe))
+    , policies_(std::move(policies)) {
     testManager_->setComputedUserAgent(testManager_->userAgentString());
     // The managed logon name and mail domain, where set, replace what the driver loaded from the
     // keychain; unset (an unmanaged install) they leave it.
-    const fnd::Result<QString> userName = ZulManager::currentLoggedInUserNameWithError();
     testManager_->setUsername(EASTestStorageManager::credentialPreferringPolicy(
-        testManager_->username(), userName ? *userName : QString()));
+        testManager_->username(), policies_->loggedInUserName()));
     initialUserName_ = testManager_->username();
     testManager_->setDomain(EASTestStorageManager::credentialPreferringPolicy(testManager_->domain(),
-                                                                              ZulManager::exchangeDomain()));
+                                                                              policies_->exchangeDomain()));
     initialDomain_ = testManager_->domain();
 }
 
@@ -71,7 +71,7 @@ void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::fu
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->rows_.setInitialAddresses(EASPolicies::tkExchangeServer());
+        self->rows_.setInitialAddresses(self->policies_->exchangeServers());
         self->disableAllResets();
         if (self->isViewLoaded())
             self->tableView()->reloadData();
@@ -193,10 +193,10 @@ std::shared_ptr<TextFieldCell> EASTestMainViewController::allocTextFieldCell(con
 
 TextFieldCell& EASTestMainViewController::usernameCell() {
     if (!usernameCell_) {
-        usernameCell_ = allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
-                                           localized(EASPolicies::isClientCertAuthentication()
-                                                         ? u"EASTestOptionalEntry"
-                                                         : u"EASTestRequiredEntry"));
+        usernameCell_ =
+            allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
+                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
+                                                                                 : u"EASTestRequiredEntry"));
         usernameCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUsername"));
     }
     return *usernameCell_;
@@ -213,10 +213,10 @@ TextFieldCell& EASTestMainViewController::domainCell() {
 
 TextFieldCell& EASTestMainViewController::passwordCell() {
     if (!passwordCell_) {
-        passwordCell_ = allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
-                                           localized(EASPolicies::isClientCertAuthentication()
-                                                         ? u"EASTestOptionalEntry"
-                                                         : u"EASTestRequiredEntry"));
+        passwordCell_ =
+            allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
+                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
+                                                                                 : u"EASTestRequiredEntry"));
         passwordCell_->textField()->setSecureTextEntry(true);
         passwordCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestPassword"));
     }
@@ -533,7 +533,7 @@ void EASTestMainViewController::onReset() {
     EASTestSettings automatic = testManager_->clientSettings();
     automatic.clientSelectionMode = 0;
     testManager_->setClientSettings(automatic);
-    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
+    testManager_->setAcceptAllCertificates(policies_->acceptAllSSLCertificates());
     testManager_->setComputedUserAgent(testManager_->userAgentString());
     disableAllResets();
     diagnoseEnable_ = true;
@@ -545,12 +545,12 @@ void EASTestMainViewController::onReset() {
 void EASTestMainViewController::disableAllResets() {
     rows_.clearChanges();
     enableCredentialReset_ = false;
-    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
+    testManager_->setAcceptAllCertificates(policies_->acceptAllSSLCertificates());
 }
 
 bool EASTestMainViewController::isResetEnabled() const {
     return rows_.isChanged() || enableCredentialReset_ ||
-           testManager_->acceptAllCertificates() != ZulManager::acceptAllSSLCertificates();
+           testManager_->acceptAllCertificates() != policies_->acceptAllSSLCertificates();
 }
 
 void EASTestMainViewController::changeReset() {
@@ -577,7 +577,7 @@ void EASTestMainViewController::changeDiagnosis() {
 bool EASTestMainViewController::isCredentialsQualifiedForUserName(const QString& userName,
                                                                   const QString& password,
                                                                   const QString& domain) const {
-    if (EASPolicies::isClientCertAuthentication())
+    if (policies_->isClientCertAuthentication())
         return true;
     return !userName.trimmed().isEmpty() && !password.trimmed().isEmpty() && !domain.trimmed().isEmpty();
 }

@@ -53,6 +53,7 @@
 class EASTestAddressProbe;
 class EASTestDriver;
 class EASTestResult;
+class EASTestScreenPolicies;
 struct EASTestSettings;
 class TextFieldCell;
 
@@ -88,9 +89,11 @@ public:
     // Results of a finished run by row position at its end (what the report screen takes).
     using ResultsByRow = std::map<qsizetype, ResultPtr>;
 
-    // `probe` answers the rows' connectivity probes (the start-up passes ConnectivityAddressProbe).
+    // `probe` answers the rows' connectivity probes, `policies` gives the management policies the
+    // screen reads (the start-up passes ConnectivityAddressProbe and ManagedScreenPolicies).
     EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
-                              std::shared_ptr<EASTestAddressProbe> probe);
+                              std::shared_ptr<EASTestAddressProbe> probe,
+                              std::shared_ptr<const EASTestScreenPolicies> policies);
     ~EASTestMainViewController() override;
 
     // Start-up: runs the client-certificate probe, then sets the server rows (the Exchange-server
@@ -248,6 +251,7 @@ private:
 
     std::shared_ptr<EASTestDriver> testManager_;
     std::shared_ptr<EASTestAddressProbe> probe_;
+    std::shared_ptr<const EASTestScreenPolicies> policies_;
     // The server rows with their states, the run's results and the open information row.
     EASTestServerRows rows_;
     // The last text refused as no address (its alert is not repeated on every commit).
