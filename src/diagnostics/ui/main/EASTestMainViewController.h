@@ -4,8 +4,11 @@
 // Reset; the navigation bar carries the title and Diagnose.
 //
 // The user's choices live in the test driver (EASTestManager): credentials, accept-all, the client
-// identity and its lists. The screen keeps the server rows, their probe states, the run's results
-// and the flags that enable Reset and Diagnose.
+// identity and its lists. The server rows, their probe states, pending edits, the run's results, the
+// open information row and the rows' side of Reset live in the row model (EASTestServerRows, no
+// window); the screen applies what its rules return to the table and keeps lifecycle, navigation,
+// the cells (dequeued per kind) and the credential side of Reset and Diagnose. The probe and the
+// management policies come through the constructor (EASTestAddressProbe, EASTestScreenPolicies).
 //
 // Server rows (EASTestMainViewController+ServerRows.cpp):
 // - The last row is the input row ("Add New Server"); return (or leaving the field, scrolling,
