@@ -1,7 +1,10 @@
 // The diagnostics tool's main screen driven with real Qt events offscreen: typing server rows, their
 // probe states and information rows, duplicates, deletion that keeps each row's state with its
 // server, Reset while probes run, the run over the rows (repeat count, a failed row does not stop
-// it), the client identity and the enabled states of Diagnose and Reset; with screenshots.
+// it), the client identity and the enabled states of Diagnose and Reset, cells reused from row to
+// row; with screenshots. The screen is given a recording probe (no sockets: nothing answers unless
+// scripted, as no server does on this machine's network) and fixed policies (an unmanaged install
+// unless a test sets one).
 #include "../screens/DiagnosticsScreen.h"
 #include "ScriptedDriver.h"
 #include "diagnostics/engine/EASTestResult.h"
