@@ -9,8 +9,10 @@
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestManagerDriver.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -66,8 +68,9 @@ void AppDelegate::setupEASTest() {
     if (probeAddress && !probeAddress->trimmed().isEmpty())
         ClientCertDetect::setClientCertProbeAddress(probeAddress->trimmed());
     testManager_ = EASTestManager::create();
-    testViewController_ =
-        std::make_shared<EASTestMainViewController>(EASTestManagerDriver::create(testManager_));
+    testViewController_ = std::make_shared<EASTestMainViewController>(
+        EASTestManagerDriver::create(testManager_), std::make_shared<ConnectivityAddressProbe>(),
+        std::make_shared<ManagedScreenPolicies>());
     std::weak_ptr<AppDelegate> weakSelf = shared_from_this();
     testViewController_->initialiseServerListsWithCompletionBlock([weakSelf] {
         auto self = weakSelf.lock();

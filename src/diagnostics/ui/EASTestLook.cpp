@@ -45,7 +45,36 @@ QColor settingsCellTextLabelTextColor() {
 QColor easTestWarningColor() {
     return UIColorFromRGB(0xB35C00);
 }
+QColor serverRowTextColor() {
+    return QColor(Qt::black);
+}
+QColor serverRowFailedColor() {
+    return QColor(Qt::red);
+}
+QColor serverRowBackground() {
+    return QColor(Qt::white);
+}
+QColor serverRowProbingBackground() {
+    return QColor(Qt::lightGray);
+}
+QColor probeSpinnerColor() {
+    return UIColorFromRGB(0x800080);
+}
+QColor clientDetailsTextColor() {
+    return QColor(Qt::gray);
+}
+QColor resetTitleColor() {
+    return QColor(Qt::red);
+}
+QColor resetTitleFadedColor() {
+    QColor faded(Qt::red);
+    faded.setAlphaF(0.5);
+    return faded;
+}
 
+ui::Font helveticaNeue13() {
+    return ui::Font::fontWithName(QStringLiteral("HelveticaNeue"), 13);
+}
 ui::Font helveticaNeue13_5() {
     return ui::Font::fontWithName(QStringLiteral("HelveticaNeue"), 13.5);
 }

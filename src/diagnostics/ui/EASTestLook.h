@@ -34,11 +34,25 @@ QColor accountSettingsTextFieldPlaceHolderTextColor();
 QColor settingsCellTextLabelTextColor();
 // #B35C00, opaque: warnings on the report list (readable on white).
 QColor easTestWarningColor();
+// The main screen's server rows: the text of a row not probed or not answered yet (black), of a row
+// whose probe failed and the information row's title (red), a row's background (white) and that of
+// a row whose probe runs (light grey), the spinner of a running probe (#800080), and the grey of the
+// client identity's details.
+QColor serverRowTextColor();
+QColor serverRowFailedColor();
+QColor serverRowBackground();
+QColor serverRowProbingBackground();
+QColor probeSpinnerColor();
+QColor clientDetailsTextColor();
+// The Reset button's title: red, at alpha 0.5 while highlighted or disabled.
+QColor resetTitleColor();
+QColor resetTitleFadedColor();
 // Each byte of 0xRRGGBB divided by 255; opaque, or with the given alpha.
 QColor UIColorFromRGB(quint64 rgb);
 QColor UIColorFromRGB(quint64 rgb, double alpha);
 
 // --- fonts
+ui::Font helveticaNeue13();
 ui::Font helveticaNeue13_5();
 ui::Font helveticaNeue16();
 ui::Font helveticaNeue17();

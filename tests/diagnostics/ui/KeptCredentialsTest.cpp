@@ -7,8 +7,10 @@
 #include "ManagementTestSupport.h"
 #include "diagnostics/engine/EASTestManager.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 #include "diagnostics/ui/main/EASTestManagerDriver.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "management/bridge/ZulManager.h"
 #include "platform/security/Keychain.h"
 #include "ui/toolkit/SettingsCells.h"
@@ -45,7 +47,9 @@ void expectStartShows(const Row& row, int index) {
     SCOPED_TRACE(index);
     ASSERT_NO_FATAL_FAILURE(storeCredentials(row.stored));
     const auto manager = EASTestManager::create();
-    auto screen = std::make_shared<EASTestMainViewController>(EASTestManagerDriver::create(manager));
+    auto screen = std::make_shared<EASTestMainViewController>(EASTestManagerDriver::create(manager),
+                                                              std::make_shared<ConnectivityAddressProbe>(),
+                                                              std::make_shared<ManagedScreenPolicies>());
     EXPECT_EQ(manager->username(), row.expectedUserName);
     EXPECT_EQ(manager->domain(), row.expectedDomain);
     EXPECT_TRUE(manager->password().isEmpty());

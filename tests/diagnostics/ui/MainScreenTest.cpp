@@ -1,7 +1,10 @@
 // The diagnostics tool's main screen driven with real Qt events offscreen: typing server rows, their
 // probe states and information rows, duplicates, deletion that keeps each row's state with its
 // server, Reset while probes run, the run over the rows (repeat count, a failed row does not stop
-// it), the client identity and the enabled states of Diagnose and Reset; with screenshots.
+// it), the client identity and the enabled states of Diagnose and Reset, cells reused from row to
+// row; with screenshots. The screen is given a recording probe (no sockets: nothing answers unless
+// scripted, as no server does on this machine's network) and fixed policies (an unmanaged install
+// unless a test sets one).
 #include "../screens/DiagnosticsScreen.h"
 #include "ScriptedDriver.h"
 #include "diagnostics/engine/EASTestResult.h"
@@ -14,17 +17,21 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtWidgets/QLineEdit>
+#include <set>
 
 namespace main_screen_test {
 
 using namespace Qt::StringLiterals;
 
+using scripted_driver::FixedPolicies;
+using scripted_driver::RecordingProbe;
 using scripted_driver::ScriptedDriver;
 using Probe = EASTestMainViewController::ProbeState;
 
@@ -34,7 +41,9 @@ struct MainScreen : ::testing::Test {
         ui::Device::currentDevice().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
-        screen = std::make_shared<EASTestMainViewController>(driver);
+        probe = std::make_shared<RecordingProbe>();
+        policies = std::make_shared<FixedPolicies>();
+        screen = std::make_shared<EASTestMainViewController>(driver, probe, policies);
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
@@ -112,6 +121,8 @@ struct MainScreen : ::testing::Test {
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;
+    std::shared_ptr<RecordingProbe> probe;
+    std::shared_ptr<FixedPolicies> policies;
     std::shared_ptr<EASTestMainViewController> screen;
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<ui::Window> window;
@@ -243,6 +254,128 @@ TEST_F(MainScreen, StatesFollowTheirRowsWhenRowsAreDeleted) {
     EXPECT_EQ(screen->probeStateAtRow(0), Probe::Answered);
     EXPECT_EQ(table().numberOfRowsInSection(0), 2);
     EXPECT_EQ(screen->serverTextFieldAtRow(0)->text(), u"alice@example.test"_qs);
+}
+
+// The server rows' cells are reused: after a reload the rows show in the cells they had, each
+// configured from its own row (a failed row's red text and information button, an answered row's
+// accent colour and check mark, the input row empty and plain), nothing carried over from the row a
+// cell showed before. The information row's height follows the table's width.
+TEST_F(MainScreen, ServerCellsAreReusedAndShowTheirOwnRows) {
+    typeCredentials();
+    addServer(u"127.0.0.1:1"_qs);
+    addServer(u"alice@example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->probeStateAtRow(0) == Probe::Failed; }, 60));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 60));
+    window->layoutIfNeeded();
+    const auto cellsOfServerRows = [&] {
+        std::set<ui::TableViewCell*> cells;
+        for (qsizetype row = 0; row < table().numberOfRowsInSection(0); ++row)
+            cells.insert(table().cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        return cells;
+    };
+    const std::set<ui::TableViewCell*> before = cellsOfServerRows();
+    // The input row's cell comes back for the failed row: reversed order makes cells change rows.
+    for (int i = 0; i < 2; ++i) {
+        table().reloadData();
+        window->layoutIfNeeded();
+    }
+    EXPECT_EQ(cellsOfServerRows(), before) << "the reloaded rows take the queued cells";
+    struct Case {
+        qsizetype row;
+        QString text;
+        QColor color;
+        bool infoButton;
+        bool checkMark;
+    };
+    const Case cases[] = {
+        {0, u"127.0.0.1:1"_qs, EASTestExt::serverRowFailedColor(), true, false},
+        {1, u"alice@example.test"_qs, EASTestExt::easTestGenericColor(), false, true},
+        {2, QString(), EASTestExt::serverRowTextColor(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ui::TextField* field = screen->serverTextFieldAtRow(c.row);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(field->textColor(), c.color);
+        EXPECT_EQ(dynamic_cast<ui::Button*>(field->rightView().get()) != nullptr, c.infoButton);
+        EXPECT_EQ(dynamic_cast<ui::ImageView*>(field->rightView().get()) != nullptr, c.checkMark);
+        EXPECT_TRUE(field->isEnabled());
+        EXPECT_EQ(field->backgroundColor(), EASTestExt::serverRowBackground());
+    }
+
+    uitest::tap(*infoButtonOfRow(0));
+    window->layoutIfNeeded();
+    const double narrow = screen->infoCellSize();
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), narrow);
+    window->setFrame(QRectF(0, 0, 768, 1024));
+    table().reloadData();
+    window->layoutIfNeeded();
+    EXPECT_LT(screen->infoCellSize(), narrow) << "wider rows wrap less";
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
+    saveScreenshot(u"diagnostics-main-failed-row-info-tablet-width"_qs);
+}
+
+// Each row is probed once in its ASCII form through the probe the screen was given (e-mail
+// addresses are not probed); the state each row shows is its own probe's, and the run tests an
+// address typed without a scheme with the scheme its probe answered with.
+TEST_F(MainScreen, RowsAreProbedThroughTheGivenProbeAndTheRunUsesTheirSchemes) {
+    probe->script = [](const QString& address) -> std::optional<QString> {
+        if (address == u"a.example.test"_qs)
+            return u"http"_qs;
+        if (address == u"mail.xn--bcher-kva.test"_qs)
+            return u"https"_qs;
+        return std::nullopt;
+    };
+    typeCredentials();
+    addServer(u"a.example.test"_qs);
+    addServer(u"mail.bücher.test"_qs);
+    addServer(u"c.example.test"_qs);
+    addServer(u"alice@example.test"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->isSemaphoreFree(); }, 10));
+    EXPECT_EQ(probe->probed(),
+              (QStringList{u"a.example.test"_qs, u"mail.xn--bcher-kva.test"_qs, u"c.example.test"_qs}));
+    const Probe states[] = {Probe::Answered, Probe::Answered, Probe::Failed, Probe::Answered};
+    for (qsizetype row = 0; row < 4; ++row)
+        EXPECT_EQ(screen->probeStateAtRow(row), states[row]) << row;
+    screen->onTriggeringAllServerTest();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 10));
+    EXPECT_EQ(driver->tested(),
+              (QStringList{u"http://a.example.test"_qs, u"https://mail.xn--bcher-kva.test"_qs,
+                           u"c.example.test"_qs, u"alice@example.test"_qs}));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !EASProgressOverlay::isOpenProgressView(); }));
+}
+
+// The policies the screen is given shape it: the managed logon name and mail domain fill the
+// credentials, client-certificate authentication makes them optional (Diagnose needs no password),
+// and a tunnelled install without accept-all adds its two recommendations to the information row.
+TEST_F(MainScreen, ThePoliciesItIsGivenShapeCredentialsDiagnoseAndRecommendations) {
+    policies->userName = u"bob"_qs;
+    policies->domain = u"CORP"_qs;
+    policies->clientCertAuthentication = true;
+    policies->tunneled = true;
+    screen = std::make_shared<EASTestMainViewController>(driver, probe, policies);
+    navigation = std::make_shared<ui::NavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(credential(0).text(), u"bob"_qs);
+    EXPECT_EQ(credential(1).text(), u"CORP"_qs);
+    EXPECT_EQ(credential(2).placeholder(), u"Optional"_qs);
+
+    addServer(u"127.0.0.1:1"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->probeStateAtRow(0) == Probe::Failed; }, 10));
+    EXPECT_TRUE(screen->isDiagnoseEnabled()) << "no password needed";
+    uitest::tap(*infoButtonOfRow(0));
+    ui::TableViewCell* infoCell = table().cellForRowAtIndexPath(ui::IndexPath{0, 1});
+    ASSERT_NE(infoCell, nullptr);
+    const QString detail = infoCell->detailTextLabel()->text();
+    EXPECT_TRUE(detail.contains(u"\n3. Ensure that Relay Pass Bureau is properly configured"_qs))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(
+        u"\n4. Ensure that the ZUL Policy \"Accept All SSL certificates has been turned ON.\""_qs))
+        << detail.toStdString();
+    EXPECT_EQ(table().rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), screen->infoCellSize());
+    saveScreenshot(u"diagnostics-main-tunnelled-recommendations"_qs);
 }
 
 // Diagnose found by its object name and tapped: the alerts of a list without servers and of missing

@@ -8,7 +8,9 @@
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/main/EASProgressOverlay.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarItems.h"
@@ -57,7 +59,8 @@ struct ProbePeers : ::testing::Test {
         ConnectionCheck::setRequestTimeoutSeconds(2);
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
-        screen = std::make_shared<EASTestMainViewController>(driver);
+        screen = std::make_shared<EASTestMainViewController>(
+            driver, std::make_shared<ConnectivityAddressProbe>(), std::make_shared<ManagedScreenPolicies>());
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);

@@ -1,12 +1,17 @@
 // A test driver whose server tests follow a script: each address passes or fails per run, on a
 // worker thread (as the engine's completions may arrive), recording every test it was asked for.
+// RecordingProbe: the rows' connectivity probe by script, on a worker thread, recording every
+// address it was asked to probe (no sockets). FixedPolicies: the screen's policies as plain values.
 #pragma once
 
 #include "diagnostics/engine/EASTestResult.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 
 #include <QtCore/QMap>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace scripted_driver {
@@ -83,6 +88,55 @@ private:
     QMap<QString, int> runs_;
     bool usedCredentials_ = true;
     std::weak_ptr<ui::ViewController> caller_;
+};
+
+class RecordingProbe : public EASTestAddressProbe {
+public:
+    // The scheme an address answers with; nullopt when it does not answer. Unscripted, nothing
+    // answers (as no server does on this machine's network).
+    std::function<std::optional<QString>(const QString& address)> script = [](const QString&) {
+        return std::optional<QString>();
+    };
+
+    void probe(const QString& address, std::function<void()> failure,
+               std::function<void(const QString& scheme)> success) override {
+        {
+            std::lock_guard lock(mutex_);
+            probed_ << address;
+        }
+        const std::optional<QString> scheme = script(address);
+        std::thread([scheme, failure = std::move(failure), success = std::move(success)] {
+            if (scheme)
+                success(*scheme);
+            else
+                failure();
+        }).detach();
+    }
+    QStringList probed() const {
+        std::lock_guard lock(mutex_);
+        return probed_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList probed_;
+};
+
+// An unmanaged install unless a test sets a value.
+struct FixedPolicies : EASTestScreenPolicies {
+    QStringList servers;
+    QString userName;
+    QString domain;
+    bool clientCertAuthentication = false;
+    bool tunneled = false;
+    bool acceptAll = false;
+
+    QStringList exchangeServers() const override { return servers; }
+    QString loggedInUserName() const override { return userName; }
+    QString exchangeDomain() const override { return domain; }
+    bool isClientCertAuthentication() const override { return clientCertAuthentication; }
+    bool tunneledToInternalNetwork() const override { return tunneled; }
+    bool acceptAllSSLCertificates() const override { return acceptAll; }
 };
 
 } // namespace scripted_driver

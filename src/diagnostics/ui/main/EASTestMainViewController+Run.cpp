@@ -1,12 +1,13 @@
 // The connectivity probes of the server rows, Diagnose and the run over the servers.
 #include "activesync/setup/DiagnosticsServices.h"
 #include "diagnostics/engine/AppSingleton.h"
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/NavigationController.h"
@@ -27,43 +28,38 @@ bool isEmailAddress(const QString& text) {
 // ---- probes ----
 
 void EASTestMainViewController::checkConnectivityAtRow(qsizetype row) {
-    if (row < 0 || row >= serverCount())
-        return;
-    probeRow(rows_[size_t(row)].id, {});
+    if (const std::optional<quint64> id = rows_.idAtIndex(row))
+        probeRow(*id, {});
 }
 
 // Probes the row; `next` (if any) runs after its outcome was recorded.
 void EASTestMainViewController::probeRow(quint64 id, std::function<void()> next) {
-    const ServerRow* row = rowWithId(id);
+    const EASTestServerRows::Row* row = rows_.rowWithId(id);
     if (!row)
         return;
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
-    auto ticket = std::make_shared<ProbeTicket>(ProbeTicket{id, resetGeneration_});
+    // The generation the probe started in (a Reset since makes its outcome count for nothing).
+    auto generation = std::make_shared<quint64>(rows_.generation());
     const QString probed = ServerTestAddresses::networkForm(row->address);
     // One outcome per probe, whichever path reports first.
     auto reported = std::make_shared<bool>(false);
-    const auto outcome = [weakSelf, ticket, reported, next, probed](bool answered, const QString& scheme) {
-        fnd::dispatchMainAsyncSafe([weakSelf, ticket, reported, next, answered, probed, scheme] {
+    const auto outcome = [weakSelf, id, generation, reported, next, probed](bool answered,
+                                                                            const QString& scheme) {
+        fnd::dispatchMainAsyncSafe([weakSelf, id, generation, reported, next, answered, probed, scheme] {
             auto self = weakSelf.lock();
             if (!self || *reported)
                 return;
             *reported = true;
-            if (ticket->resetGeneration == self->resetGeneration_) {
-                if (answered)
-                    self->testAddresses_.probeSucceeded(ticket->rowId, probed, scheme);
-                else
-                    self->testAddresses_.forget(ticket->rowId);
-            }
-            self->releaseSemaphore(*ticket, answered);
+            self->probeEnded(id, *generation, answered, probed, scheme);
             if (next)
                 next();
         });
     };
     checkConnectivityOfServer(
         row->address,
-        [weakSelf, id, ticket] {
+        [weakSelf, id, generation] {
             if (auto self = weakSelf.lock())
-                self->acquireSemaphore(id, ticket);
+                self->probeStarted(id, generation);
         },
         [outcome](const QString& scheme) { outcome(true, scheme); },
         [outcome] { outcome(false, QString()); });
@@ -78,34 +74,27 @@ void EASTestMainViewController::checkConnectivityOfServer(const QString& address
     if (trimmed.isEmpty() || trimmed.compare(QString::fromUtf16(kEmptyCellMarker), Qt::CaseInsensitive) == 0)
         return;
     EASTestAlerts::checkReachabilityOnViewController(
-        this, [trimmed, initialisation = std::move(initialisation), success = std::move(success),
-               failure = std::move(failure)] {
+        this, [trimmed, probe = probe_, initialisation = std::move(initialisation),
+               success = std::move(success), failure = std::move(failure)] {
             initialisation();
             if (isEmailAddress(trimmed))
                 success(QString());
             else
-                probeAddress(trimmed, failure, success);
+                probe->probe(trimmed, failure, success);
         });
 }
 
-void EASTestMainViewController::acquireSemaphore(quint64 id, const std::shared_ptr<ProbeTicket>& ticket) {
-    ticket->resetGeneration = resetGeneration_;
-    ++semaphoreValue_;
-    if (ServerRow* row = rowWithId(id))
-        row->state = ProbeState::Running;
+void EASTestMainViewController::probeStarted(quint64 id, const std::shared_ptr<quint64>& generation) {
+    *generation = rows_.probeStarted(id);
     reloadRowWithId(id);
 }
 
-void EASTestMainViewController::releaseSemaphore(const ProbeTicket& ticket, bool answered) {
-    // A Reset since the probe started: the count was zeroed and the row is gone.
-    if (ticket.resetGeneration != resetGeneration_)
+void EASTestMainViewController::probeEnded(quint64 id, quint64 generation, bool answered,
+                                           const QString& probed, const QString& scheme) {
+    if (!rows_.probeEnded(id, generation, answered, probed, scheme))
         return;
-    removeFromAuxiliaryLists(ticket.rowId);
-    semaphoreValue_ = std::max(0, semaphoreValue_ - 1);
-    if (ServerRow* row = rowWithId(ticket.rowId))
-        row->state = answered ? ProbeState::Answered : ProbeState::Failed;
     changeDiagnosis();
-    reloadRowWithId(ticket.rowId);
+    reloadRowWithId(id);
 }
 
 // ---- Diagnose ----
@@ -115,7 +104,7 @@ void EASTestMainViewController::onTriggeringAllServerTest() {
         return;
     if (auto active = activeTextField_.lock())
         active->resignFirstResponder();
-    if (rows_.empty()) {
+    if (rows_.isEmpty()) {
         displayAlertBoxForError(EmptyServerList);
         changeDiagnosis();
         changeReset();
@@ -135,11 +124,12 @@ void EASTestMainViewController::onTriggeringAllServerTest() {
         self->persistServers();
         EASTestAlerts::checkReachabilityOnViewController(self.get(), [weakSelf] {
             auto strongSelf = weakSelf.lock();
-            if (!strongSelf || strongSelf->rows_.empty())
+            if (!strongSelf || strongSelf->rows_.isEmpty())
                 return;
-            strongSelf->currentServerUnderTest_ = strongSelf->rows_.front().id;
+            const quint64 first = strongSelf->rows_.rows().front().id;
+            strongSelf->rows_.setUnderTest(first);
             AppSingleton::sharedSingleton().setTestTriggered();
-            strongSelf->runTestForServer(strongSelf->rows_.front().id, strongSelf->currentRepeatCount_);
+            strongSelf->runTestForServer(first, strongSelf->currentRepeatCount_);
         });
     });
 }
@@ -163,15 +153,10 @@ void EASTestMainViewController::persistServers() {
 }
 
 void EASTestMainViewController::handleUnattendedServersWithCompletionBlock(std::function<void()> completion) {
-    while (!pending_.empty()) {
-        const quint64 id = pending_.back();
-        pending_.pop_back();
-        const ServerRow* row = rowWithId(id);
-        // A pending entry that names no row (deleted since) or an empty one is dropped unprobed.
-        if (!row || row->address.trimmed().isEmpty())
-            continue;
+    // A pending entry that names no row (deleted since) or an empty one is dropped unprobed.
+    if (const std::optional<quint64> id = rows_.takeNextToProbe()) {
         std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
-        probeRow(id, [weakSelf, completion] {
+        probeRow(*id, [weakSelf, completion] {
             if (auto self = weakSelf.lock())
                 self->handleUnattendedServersWithCompletionBlock(completion);
         });
@@ -182,9 +167,10 @@ void EASTestMainViewController::handleUnattendedServersWithCompletionBlock(std::
 
 void EASTestMainViewController::displayAlertBoxForError(AlertKind kind) {
     if (kind == MissingCredentials)
-        showAlert(QStringLiteral("Missing credentials"), runLocalized(u"Some credentials are not filled."));
+        showAlert(QStringLiteral("EASTestMissingCredentialsTitle"),
+                  runLocalized(u"EASTestMissingCredentials"));
     else
-        showAlert(QStringLiteral("Empty Server list"), runLocalized(u"Please enter a server address."));
+        showAlert(QStringLiteral("EASTestEmptyServerListTitle"), runLocalized(u"EASTestEmptyServerList"));
 }
 
 void EASTestMainViewController::showAlert(const QString& titleKey, const QString& message) {
@@ -195,22 +181,22 @@ void EASTestMainViewController::showAlert(const QString& titleKey, const QString
 // ---- the run ----
 
 void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPending) {
-    const ServerRow* row = rowWithId(id);
+    const EASTestServerRows::Row* row = rows_.rowWithId(id);
     if (!row) {
         testNextServerAfter(id);
         return;
     }
     EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(row->address,
-                                                                  QStringLiteral("Diagnosing..."));
+                                                                  runLocalized(u"EASTestDiagnosing"));
     // A row that already failed in this run is not tested again: the run goes on with the next row.
-    if (failed_.count(id)) {
+    if (rows_.hasFailed(id)) {
         testNextServerAfter(id);
         return;
     }
     testManager_->setCallerViewController(sharedAs<EASTestMainViewController>());
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
     testManager_->testServer(
-        testAddresses_.addressForTest(id, row->address),
+        rows_.addressForTest(id),
         [weakSelf, id, iterationsPending](std::shared_ptr<EASTestResult> result) {
             fnd::dispatchMainAsyncSafe([weakSelf, id, iterationsPending, result] {
                 auto self = weakSelf.lock();
@@ -218,13 +204,13 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
                     return;
                 result->appWarnings = self->testManager_->appWarnings();
                 if (result->isTestSuccessful()) {
-                    self->passed_[id] = result;
+                    self->rows_.recordPassed(id, result);
                     if (iterationsPending - 1 > 0) {
                         self->runTestForServer(id, iterationsPending - 1);
                         return;
                     }
                 } else {
-                    self->failed_[id] = result;
+                    self->rows_.recordFailed(id, result);
                 }
                 self->testNextServerAfter(id);
             });
@@ -241,30 +227,26 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
                         navigation->pushViewController(screen, true);
             });
         },
-        !EASPolicies::isClientCertAuthentication());
+        !policies_->isClientCertAuthentication());
 }
 
 void EASTestMainViewController::testNextServerAfter(quint64 id) {
-    qsizetype next = indexOfRowId(id) + 1;
-    if (next <= 0)
-        next = serverCount();
-    if (next < serverCount()) {
-        currentServerUnderTest_ = rows_[size_t(next)].id;
-        runTestForServer(rows_[size_t(next)].id, currentRepeatCount_);
+    if (const std::optional<quint64> next = rows_.nextAfter(id)) {
+        rows_.setUnderTest(*next);
+        runTestForServer(*next, currentRepeatCount_);
         return;
     }
     finishRun();
 }
 
 void EASTestMainViewController::finishRun() {
-    currentServerUnderTest_.reset();
+    rows_.setUnderTest(std::nullopt);
     std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
     auto report = makeReportScreen([weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->passed_.clear();
-        self->failed_.clear();
+        self->rows_.clearResults();
         EASProgressIndicator::dismissGlobalHud();
         self->dismissViewControllerAnimated(true);
     });

@@ -1,11 +1,12 @@
-// The screens the main screen opens and the probe of its rows.
+// The screens the main screen opens and the real probe of its rows.
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/ui/EASTestOptionScreens.h"
 #include "diagnostics/ui/EASTestReportScreens.h"
+#include "diagnostics/ui/main/EASTestAddressProbe.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
-void EASTestMainViewController::probeAddress(const QString& address, std::function<void()> failure,
-                                             std::function<void(const QString& scheme)> success) {
+void ConnectivityAddressProbe::probe(const QString& address, std::function<void()> failure,
+                                     std::function<void(const QString& scheme)> success) {
     ConnectionCheck::validateStrictConnectivityReportingScheme(address, std::move(failure),
                                                                std::move(success));
 }

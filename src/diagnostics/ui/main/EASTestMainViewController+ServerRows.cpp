@@ -1,13 +1,12 @@
 // The server rows: editing and committing, duplicates, deletion, the probe state each row shows, and
 // the information rows of rows whose probe failed.
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestServerAddressTextFieldCell.h"
 #include "diagnostics/ui/EASTestTableExt.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
 #include "diagnostics/ui/main/EASTestMainViewController.h"
-#include "management/bridge/ZulManager.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -24,6 +23,7 @@ QString rowsLocalized(const char16_t* key) {
 }
 
 constexpr auto kInfoCellIdentifier = u"infoCell";
+constexpr auto kServerCellIdentifier = u"EASTestServerCell";
 constexpr double kInfoButtonSize = 20;
 constexpr double kInfoTextInset = 20;
 constexpr double kInfoTextPadding = 30;
@@ -31,13 +31,13 @@ constexpr double kInfoHeightLimit = 200000;
 constexpr double kDefaultRowHeight = 44;
 
 ui::Font infoFont() {
-    return ui::Font::fontWithName(QStringLiteral("HelveticaNeue"), 13);
+    return EASTestExt::helveticaNeue13();
 }
 
 // The spinner of a row whose probe runs: grey style, purple.
 std::shared_ptr<ui::View> spinnerView() {
     auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
-    spinner->setColor(QColor(0x80, 0x00, 0x80));
+    spinner->setColor(EASTestExt::probeSpinnerColor());
     spinner->setFrame(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
     spinner->startAnimating();
     return spinner;
@@ -47,53 +47,11 @@ std::shared_ptr<ui::View> spinnerView() {
 
 // ---- positions ----
 
-qsizetype EASTestMainViewController::indexOfRowId(quint64 id) const {
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].id == id)
-            return qsizetype(i);
-    return -1;
-}
-
-EASTestMainViewController::ServerRow* EASTestMainViewController::rowWithId(quint64 id) {
-    const qsizetype index = indexOfRowId(id);
-    return index < 0 ? nullptr : &rows_[size_t(index)];
-}
-
-std::optional<qsizetype> EASTestMainViewController::infoTableRow() const {
-    const std::optional<qsizetype> index = infoOpenedForRow();
-    return index ? std::optional<qsizetype>(*index + 1) : std::nullopt;
-}
-
-bool EASTestMainViewController::isInfoTableRow(qsizetype tableRow) const {
-    const std::optional<qsizetype> info = infoTableRow();
-    return info && *info == tableRow;
-}
-
-// The table row of the server row at `index` (the information row sits below its server).
-qsizetype EASTestMainViewController::tableRowForIndex(qsizetype index) const {
-    const std::optional<qsizetype> info = infoTableRow();
-    return info && index >= *info ? index + 1 : index;
-}
-
-std::optional<quint64> EASTestMainViewController::rowIdAtTableRow(qsizetype tableRow) const {
-    const std::optional<qsizetype> info = infoTableRow();
-    if (info && tableRow == *info)
-        return std::nullopt;
-    const qsizetype index = info && tableRow > *info ? tableRow - 1 : tableRow;
-    if (index < 0 || index >= serverCount())
-        return std::nullopt;
-    return rows_[size_t(index)].id;
-}
-
-bool EASTestMainViewController::isInputTableRow(qsizetype tableRow) const {
-    return !isInfoTableRow(tableRow) && tableRow == tableRowForIndex(serverCount());
-}
-
 ui::TextField* EASTestMainViewController::serverTextFieldAtRow(qsizetype row) {
     if (!isViewLoaded() || row < 0 || row > serverCount())
         return nullptr;
     return EASTestExt::textFieldAtIndexPath(*tableView(),
-                                            ui::IndexPath{ServerSection, tableRowForIndex(row)});
+                                            ui::IndexPath{ServerSection, rows_.tableRowForIndex(row)});
 }
 
 std::optional<ui::IndexPath> EASTestMainViewController::indexPathOfField(const ui::TextField& field) {
@@ -102,8 +60,7 @@ std::optional<ui::IndexPath> EASTestMainViewController::indexPathOfField(const u
 
 // ---- cells ----
 
-std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const ServerRow& row,
-                                                                     qsizetype tableRow) {
+std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const EASTestServerRows::Row& row) {
     switch (row.state) {
     case ProbeState::Running:
         return spinnerView();
@@ -115,7 +72,7 @@ std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const Serve
     case ProbeState::Failed: {
         auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom,
                                                    QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
-        button->setTag(int(tableRow));
+        button->setTag(int(rows_.tableRowForIndex(rows_.indexOfId(row.id))));
         button->setAccessibilityIdentifier(QString::fromUtf16(kInfoButtonIdentifier));
         auto image = std::make_shared<ui::ImageView>(EASTestExt::infoButtonImage());
         image->setFrame(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
@@ -128,8 +85,8 @@ std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const Serve
             if (!self)
                 return;
             // The button's row as it is now (rows above may have come or gone since it was made).
-            if (const qsizetype index = self->indexOfRowId(id); index >= 0)
-                self->infoButtonClicked(self->tableRowForIndex(index));
+            if (const qsizetype index = self->rows_.indexOfId(id); index >= 0)
+                self->infoButtonClicked(self->rows_.tableRowForIndex(index));
         });
         return button;
     }
@@ -139,124 +96,134 @@ std::shared_ptr<ui::View> EASTestMainViewController::rightViewForRow(const Serve
     return std::make_shared<ui::View>(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize));
 }
 
-std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableRow(ui::TableView&,
+std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableRow(ui::TableView& tableView,
                                                                                    qsizetype tableRow) {
-    if (isInfoTableRow(tableRow))
+    if (rows_.isInfoTableRow(tableRow))
         return infoCell();
-    const std::optional<quint64> id = rowIdAtTableRow(tableRow);
-    const ServerRow* row = id ? rowWithId(*id) : nullptr;
-    auto cell = std::make_shared<EASTestServerAddressTextFieldCell>(QString(), row ? row->address : QString(),
-                                                                    rowsLocalized(u"Add New Server"),
-                                                                    EASTestExt::easTestTableViewCellFont());
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    const std::optional<quint64> id = rows_.idAtTableRow(tableRow);
+    const EASTestServerRows::Row* row = id ? rows_.rowWithId(*id) : nullptr;
+    auto cell = std::dynamic_pointer_cast<EASTestServerAddressTextFieldCell>(
+        tableView.dequeueReusableCellWithIdentifier(QString::fromUtf16(kServerCellIdentifier)));
+    if (!cell) {
+        cell = std::make_shared<EASTestServerAddressTextFieldCell>(
+            QString::fromUtf16(kServerCellIdentifier), QString(), rowsLocalized(u"Add New Server"),
+            EASTestExt::easTestTableViewCellFont());
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        cell->textField()->setDelegate(weakAs<ui::TextFieldDelegate>());
+        cell->textField()->setRightViewMode(ui::TextFieldViewMode::Always);
+    }
     ui::TextField* field = cell->textField();
-    field->setDelegate(weakAs<ui::TextFieldDelegate>());
-    field->setAccessibilityIdentifier(row ? QStringLiteral("EASTestServer%1").arg(indexOfRowId(row->id))
+    field->setText(row ? row->address : QString());
+    field->setAccessibilityIdentifier(row ? QStringLiteral("EASTestServer%1").arg(rows_.indexOfId(row->id))
                                           : QStringLiteral("EASTestNewServer"));
-    QColor textColor = Qt::black;
+    QColor textColor = EASTestExt::serverRowTextColor();
     if (row && row->state == ProbeState::Answered)
         textColor = EASTestExt::easTestGenericColor();
     else if (row && row->state == ProbeState::Failed)
-        textColor = Qt::red;
+        textColor = EASTestExt::serverRowFailedColor();
     field->setTextColor(textColor);
     const bool running = row && row->state == ProbeState::Running;
-    const QColor background = running ? QColor(Qt::lightGray) : QColor(Qt::white);
+    const QColor background =
+        running ? EASTestExt::serverRowProbingBackground() : EASTestExt::serverRowBackground();
     field->setBackgroundColor(background);
     cell->setBackgroundColor(background);
-    field->setRightView(row ? rightViewForRow(*row, tableRow)
+    field->setRightView(row ? rightViewForRow(*row)
                             : std::make_shared<ui::View>(QRectF(0, 0, kInfoButtonSize, kInfoButtonSize)));
-    field->setRightViewMode(ui::TextFieldViewMode::Always);
     field->setEnabled(!running);
     field->setUserInteractionEnabled(!running);
     return cell;
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::infoCell() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle,
-                                                    QString::fromUtf16(kInfoCellIdentifier));
-    cell->setBackgroundColor(Qt::white);
-    const ServerRow* row = infoOpenedRowId_ ? rowWithId(*infoOpenedRowId_) : nullptr;
-    const QStringList texts = recommendationStringForServer(row ? row->address : QString());
-    for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
-        label->setFont(infoFont());
-        label->setTextAlignment(ui::TextAlignment::Left);
-        label->setLineBreakMode(ui::LineBreakMode::WordWrap);
-        label->setNumberOfLines(0);
+    auto cell = tableView()->dequeueReusableCellWithIdentifier(QString::fromUtf16(kInfoCellIdentifier));
+    if (!cell) {
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle,
+                                                   QString::fromUtf16(kInfoCellIdentifier));
+        cell->setBackgroundColor(EASTestExt::serverRowBackground());
+        for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
+            label->setFont(infoFont());
+            label->setTextAlignment(ui::TextAlignment::Left);
+            label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+            label->setNumberOfLines(0);
+        }
+        cell->textLabel()->setTextColor(EASTestExt::serverRowFailedColor());
+        cell->setAccessibilityIdentifier(QString::fromUtf16(kInfoCellIdentifier));
     }
-    cell->textLabel()->setTextColor(Qt::red);
+    const std::optional<quint64> infoId = rows_.infoRowId();
+    const EASTestServerRows::Row* row = infoId ? rows_.rowWithId(*infoId) : nullptr;
+    const QStringList texts = recommendationStringForServer(row ? row->address : QString());
     cell->textLabel()->setText(texts.value(0));
     cell->detailTextLabel()->setText(texts.value(1));
-    cell->setAccessibilityIdentifier(QString::fromUtf16(kInfoCellIdentifier));
     return cell;
 }
 
 QStringList EASTestMainViewController::recommendationStringForServer(const QString& address) const {
     QStringList items;
-    items << QStringLiteral("Please ensure that the server %1 is a valid ActiveSync Server.").arg(address);
-    items << QStringLiteral("Please ensure that the server %1 is in proper format.").arg(address);
-    if (EASPolicies::tunneledToInternalNetwork()) {
-        items << QStringLiteral(
-            "Ensure that Relay Pass Bureau is properly configured to issue RPB Tickets in "
-            "Brevgate Gateway");
-        if (!ZulManager::acceptAllSSLCertificates())
-            items << QStringLiteral(
-                "Ensure that the ZUL Policy \"Accept All SSL certificates has been turned ON.\"");
+    items << rowsLocalized(u"EASTestRecommendValidServer").arg(address);
+    items << rowsLocalized(u"EASTestRecommendProperFormat").arg(address);
+    if (policies_->tunneledToInternalNetwork()) {
+        items << rowsLocalized(u"EASTestRecommendRelayPass");
+        if (!policies_->acceptAllSSLCertificates())
+            items << rowsLocalized(u"EASTestRecommendAcceptAll");
     }
-    QString detail = QStringLiteral("Recommendations:\n");
+    QString detail = rowsLocalized(u"EASTestRecommendations") + u'\n';
     for (qsizetype i = 0; i < items.size(); ++i)
         detail += QStringLiteral("\n%1. %2").arg(i + 1).arg(items.at(i));
-    return {QStringLiteral("Connectivity check failed.\n"), detail};
+    return {rowsLocalized(u"EASTestConnectivityFailed") + u'\n', detail};
 }
 
-double EASTestMainViewController::updateHeightForInfoCell() const {
-    const ServerRow* row = nullptr;
-    if (infoOpenedRowId_)
-        if (const qsizetype index = indexOfRowId(*infoOpenedRowId_); index >= 0)
-            row = &rows_[size_t(index)];
+double EASTestMainViewController::infoCellSize() const {
+    return rows_.infoRowId() ? infoRowHeight() : 0;
+}
+
+double EASTestMainViewController::infoRowHeight() const {
+    const std::optional<quint64> infoId = rows_.infoRowId();
+    const EASTestServerRows::Row* row = infoId ? rows_.rowWithId(*infoId) : nullptr;
     if (!row)
         return kDefaultRowHeight;
-    const QStringList texts = recommendationStringForServer(row->address);
     const double width =
         const_cast<EASTestMainViewController*>(this)->tableView()->bounds().width() - kInfoTextInset;
+    InfoHeight& cached = infoHeights_[row->id];
+    if (cached.height > 0 && cached.width == width && cached.address == row->address)
+        return cached.height;
     double height = 0;
-    for (const QString& text : texts)
+    for (const QString& text : recommendationStringForServer(row->address))
         height += StringUtils::textSizeConstrainedToSize(text, QSizeF(width, kInfoHeightLimit),
                                                          ui::LineBreakMode::WordWrap, ui::TextAlignment::Left,
                                                          infoFont().qfont())
                       .height();
-    return height + kInfoTextPadding;
+    cached = InfoHeight{width, row->address, height + kInfoTextPadding};
+    return cached.height;
 }
 
 // ---- information rows ----
 
 void EASTestMainViewController::infoButtonClicked(qsizetype tableRow) {
-    const std::optional<quint64> id = rowIdAtTableRow(tableRow);
+    const std::optional<quint64> id = rows_.idAtTableRow(tableRow);
     if (!id)
         return;
     ui::TableView* table = tableView();
-    if (infoOpenedRowId_ && *infoOpenedRowId_ == *id) {
+    if (rows_.infoRowId() == id) {
         closeInfoRow();
         return;
     }
-    if (infoOpenedRowId_)
+    if (rows_.infoRowId())
         closeInfoRow();
     else if (ui::TextField* active = activeTextField_.lock().get())
         active->resignFirstResponder();
     // The tapped row's position once no other information row is open above it.
-    if (!rowWithId(*id))
+    if (!rows_.rowWithId(*id))
         return;
-    infoOpenedRowId_ = *id;
-    infoCellSize_ = updateHeightForInfoCell();
+    rows_.openInfo(*id);
     table->beginUpdates();
-    table->insertRowsAtIndexPaths({ui::IndexPath{ServerSection, *infoTableRow()}},
+    table->insertRowsAtIndexPaths({ui::IndexPath{ServerSection, *rows_.infoTableRow()}},
                                   ui::TableViewRowAnimation::Fade);
     table->endUpdates();
 }
 
 void EASTestMainViewController::closeInfoRow() {
-    const std::optional<qsizetype> row = infoTableRow();
-    infoOpenedRowId_.reset();
-    infoCellSize_ = 0;
+    const std::optional<qsizetype> row = rows_.infoTableRow();
+    rows_.closeInfo();
     if (row && isViewLoaded()) {
         ui::TableView* table = tableView();
         table->beginUpdates();
@@ -276,13 +243,8 @@ void EASTestMainViewController::didBeginEditing(ui::TextField& field) {
     const std::optional<ui::IndexPath> path = indexPathOfField(field);
     if (!path || path->section != ServerSection)
         return;
-    if (const std::optional<quint64> id = rowIdAtTableRow(path->row))
-        addPending(*id);
-}
-
-void EASTestMainViewController::addPending(quint64 id) {
-    if (std::find(pending_.begin(), pending_.end(), id) == pending_.end())
-        pending_.push_back(id);
+    if (const std::optional<quint64> id = rows_.idAtTableRow(path->row))
+        rows_.markPending(*id);
 }
 
 bool EASTestMainViewController::shouldChangeCharactersInRange(ui::TextField& field, fnd::Range range,
@@ -290,15 +252,7 @@ bool EASTestMainViewController::shouldChangeCharactersInRange(ui::TextField& fie
     const QString newText = field.textByReplacing(range, replacement).trimmed();
     const std::optional<ui::IndexPath> path = indexPathOfField(field);
     if (path && path->section == ServerSection) {
-        const std::optional<quint64> id = rowIdAtTableRow(path->row);
-        const qsizetype index = id ? indexOfRowId(*id) : -1;
-        if (index >= 0 && index < qsizetype(serverListChanges_.size()) &&
-            index < initialServerList_.size() - 1) {
-            serverListChanges_[size_t(index)] =
-                newText.compare(initialServerList_.at(index), Qt::CaseInsensitive) != 0;
-        } else {
-            enableServerReset_ = true;
-        }
+        rows_.noteTyped(rows_.idAtTableRow(path->row), newText);
         changeReset();
         diagnoseEnable_ = isCredentialsQualified();
     } else {
@@ -355,12 +309,12 @@ void EASTestMainViewController::processTextFieldAtTableRow(qsizetype tableRow) {
 
 void EASTestMainViewController::handleChangedIndices() {
     // A commit may delete its row (emptied, duplicate): walk a copy and look each row up afresh.
-    const std::vector<quint64> pending = pending_;
+    const std::vector<quint64> pending = rows_.pending();
     for (quint64 id : pending) {
-        if (std::find(pending_.begin(), pending_.end(), id) == pending_.end())
+        if (!rows_.isPending(id))
             continue;
-        if (const qsizetype index = indexOfRowId(id); index >= 0)
-            processTextFieldAtTableRow(tableRowForIndex(index));
+        if (const qsizetype index = rows_.indexOfId(id); index >= 0)
+            processTextFieldAtTableRow(rows_.tableRowForIndex(index));
     }
 }
 
@@ -368,16 +322,15 @@ void EASTestMainViewController::processTextField(ui::TextField& field, bool retu
     // The field may leave the table during the commit; keep it alive until the end.
     const auto keep = field.sharedView();
     const QString text = field.text().trimmed();
-    ui::TableView* table = tableView();
     // Where the field sits, with the information row still open (its cell is looked up first).
     const std::optional<ui::IndexPath> openPath = indexPathOfField(field);
-    const std::optional<quint64> fieldRowId =
-        openPath && openPath->section == ServerSection ? rowIdAtTableRow(openPath->row) : std::nullopt;
-    const bool wasInputRow = openPath && openPath->section == ServerSection && isInputTableRow(openPath->row);
-    if (infoOpenedRowId_)
+    const bool inServers = openPath && openPath->section == ServerSection;
+    const std::optional<quint64> fieldRowId = inServers ? rows_.idAtTableRow(openPath->row) : std::nullopt;
+    const bool wasInputRow = inServers && rows_.isInputTableRow(openPath->row);
+    if (rows_.infoRowId())
         closeInfoRow();
 
-    if (!openPath || openPath->section != ServerSection) {
+    if (!inServers) {
         if (userAgentCell_ && &field == userAgentCell_->textField()) {
             if (!text.isEmpty())
                 testManager_->setComputedUserAgent(text);
@@ -392,66 +345,58 @@ void EASTestMainViewController::processTextField(ui::TextField& field, bool retu
             moveCursorToNextRowFromIndexPath(*openPath);
         return;
     }
+    if (wasInputRow)
+        applyCommit(field, rows_.commitInput(text), true, returnKeyTapped);
+    else if (fieldRowId)
+        applyCommit(field, rows_.commitRow(*fieldRowId, text), false, returnKeyTapped);
+}
 
-    if (text.isEmpty()) {
-        if (fieldRowId)
-            deleteRowWithId(*fieldRowId);
+void EASTestMainViewController::applyCommit(ui::TextField& field,
+                                            const EASTestServerRows::CommitOutcome& outcome, bool wasInputRow,
+                                            bool returnKeyTapped) {
+    using Kind = EASTestServerRows::CommitOutcome::Kind;
+    if (outcome.kind == Kind::Refused) {
+        refuseInvalidAddress(field.text().trimmed(), outcome.verdict, returnKeyTapped);
         return;
     }
-    if (const ServerAddressValidator::Verdict verdict = ServerAddressValidator::check(text);
-        !verdict.isValid()) {
-        refuseInvalidAddress(text, verdict, returnKeyTapped);
-        return;
-    }
-    lastRefusedText_.clear();
-    const qsizetype duplicate = EASTestExt::tvnIndexOfCaseInsensitiveString(servers(), text);
-    const bool found = duplicate != EASTestExt::kNotFound;
-
-    if (wasInputRow) {
-        // Nothing is inserted when another row already holds the address.
-        if (found) {
-            field.setText(QString());
-            handleDuplicationWithOldLocation(duplicate + 1);
-            return;
-        }
-        const ServerRow row{nextRowId_++, text, ProbeState::NeverProbed};
-        rows_.push_back(row);
-        const qsizetype index = serverCount() - 1;
-        table->insertRowsAtIndexPaths({ui::IndexPath{ServerSection, tableRowForIndex(index)}},
-                                      ui::TableViewRowAnimation::Automatic);
+    if (!field.text().trimmed().isEmpty())
+        lastRefusedText_.clear();
+    if (outcome.removedRow())
+        rowRemoved(EASTestServerRows::Removal{outcome.index, outcome.removedTableRow});
+    switch (outcome.kind) {
+    case Kind::Inserted:
+        tableView()->insertRowsAtIndexPaths(
+            {ui::IndexPath{ServerSection, rows_.tableRowForIndex(outcome.index)}},
+            ui::TableViewRowAnimation::Automatic);
         field.setText(QString());
         if (ui::TextField* input = serverTextFieldAtRow(serverCount()))
             input->setText(QString());
-        enableServerReset_ = true;
-        checkConnectivityAtRow(index);
+        checkConnectivityAtRow(outcome.index);
         changeReset();
         return;
-    }
-    if (!fieldRowId)
+    case Kind::Duplicate:
+        if (wasInputRow)
+            field.setText(QString());
+        handleDuplicationWithOldLocation(outcome.duplicateOf);
         return;
-    ServerRow* row = rowWithId(*fieldRowId);
-    if (!row)
+    case Kind::Edited:
+        checkConnectivityAtRow(outcome.index);
+        [[fallthrough]];
+    case Kind::Unchanged:
+        if (returnKeyTapped && outcome.index >= 0)
+            moveCursorToNextRowFromIndexPath(
+                ui::IndexPath{ServerSection, rows_.tableRowForIndex(outcome.index)});
         return;
-    const qsizetype ownIndex = indexOfRowId(*fieldRowId);
-    if (!found) {
-        row->address = text;
-        checkConnectivityAtRow(ownIndex);
-        if (returnKeyTapped)
-            moveCursorToNextRowFromIndexPath(ui::IndexPath{ServerSection, tableRowForIndex(ownIndex)});
-    } else if (duplicate == ownIndex) {
-        if (returnKeyTapped)
-            moveCursorToNextRowFromIndexPath(ui::IndexPath{ServerSection, tableRowForIndex(ownIndex)});
-    } else {
-        row->address = text;
-        deleteRowWithId(*fieldRowId);
-        handleDuplicationWithOldLocation(duplicate + 1);
+    case Kind::Deleted:
+    case Kind::Refused:
+        return;
     }
 }
 
 void EASTestMainViewController::moveCursorToNextRowFromIndexPath(const ui::IndexPath& indexPath) {
     ui::TextField* next = nullptr;
     if (indexPath.section == ServerSection) {
-        if (!isInputTableRow(indexPath.row))
+        if (!rows_.isInputTableRow(indexPath.row))
             next = EASTestExt::textFieldAtIndexPath(*tableView(),
                                                     ui::IndexPath{ServerSection, indexPath.row + 1});
     } else if (indexPath.section == CredentialsSection) {
@@ -487,15 +432,14 @@ bool EASTestMainViewController::isActiveTextFieldHasDuplicateEntry() {
     const QString text = active->text().trimmed();
     if (text.isEmpty())
         return false;
-    const qsizetype found = EASTestExt::tvnIndexOfCaseInsensitiveString(servers(), text);
-    if (found == EASTestExt::kNotFound)
+    const qsizetype found = rows_.indexOfAddress(text);
+    if (found < 0)
         return false;
-    const std::optional<quint64> id = rowIdAtTableRow(path->row);
-    if (id && indexOfRowId(*id) == found)
+    const std::optional<quint64> id = rows_.idAtTableRow(path->row);
+    if (id && rows_.indexOfId(*id) == found)
         return false;
-    showAlert(QStringLiteral("Duplicate server"),
-              rowsLocalized(u"Address at cursor position is duplicate of row %d")
-                  .replace(QStringLiteral("%d"), QString::number(found + 1)));
+    showAlert(QStringLiteral("EASTestDuplicateAtCursorTitle"),
+              rowsLocalized(u"EASTestDuplicateAtCursor").arg(found + 1));
     return true;
 }
 
@@ -526,52 +470,33 @@ void EASTestMainViewController::refuseInvalidAddress(const QString& text,
 }
 
 void EASTestMainViewController::handleDuplicationWithOldLocation(qsizetype position) {
-    showAlert(QStringLiteral("Duplicate Server address"),
-              rowsLocalized(u"Added Server addressess already present in row %d.")
-                  .replace(QStringLiteral("%d"), QString::number(position)));
-}
-
-void EASTestMainViewController::removeFromAuxiliaryLists(quint64 id) {
-    pending_.erase(std::remove(pending_.begin(), pending_.end(), id), pending_.end());
+    showAlert(QStringLiteral("EASTestDuplicateAddedTitle"),
+              rowsLocalized(u"EASTestDuplicateAdded").arg(position));
 }
 
 void EASTestMainViewController::deleteRowWithId(quint64 id) {
-    const qsizetype index = indexOfRowId(id);
-    if (index < 0)
-        return;
-    if (infoOpenedRowId_ && *infoOpenedRowId_ == id)
+    if (rows_.infoRowId() == id)
         closeInfoRow();
-    const qsizetype tableRow = tableRowForIndex(index);
-    rows_.erase(rows_.begin() + index);
-    removeFromAuxiliaryLists(id);
-    testAddresses_.forget(id);
-    passed_.erase(id);
-    failed_.erase(id);
-    if (index < qsizetype(serverListChanges_.size()))
-        serverListChanges_[size_t(index)] = true;
-    enableServerReset_ = true;
-    // The table follows at once, visible or not, so that it always matches the rows.
-    tableView()->deleteRowsAtIndexPaths({ui::IndexPath{ServerSection, tableRow}},
+    if (const std::optional<EASTestServerRows::Removal> removal = rows_.remove(id))
+        rowRemoved(*removal);
+}
+
+void EASTestMainViewController::rowRemoved(const EASTestServerRows::Removal& removal) {
+    tableView()->deleteRowsAtIndexPaths({ui::IndexPath{ServerSection, removal.tableRow}},
                                         ui::TableViewRowAnimation::Fade);
     changeReset();
     changeDiagnosis();
 }
 
 bool EASTestMainViewController::canEditRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    if (indexPath.section != ServerSection || isInfoTableRow(indexPath.row) || isInputTableRow(indexPath.row))
-        return false;
-    const std::optional<quint64> id = rowIdAtTableRow(indexPath.row);
-    if (!id || (infoOpenedRowId_ && *infoOpenedRowId_ == *id))
-        return false;
-    const ServerRow* row = rowWithId(*id);
-    return row && row->state != ProbeState::Running;
+    return indexPath.section == ServerSection && rows_.canDeleteAtTableRow(indexPath.row);
 }
 
 void EASTestMainViewController::commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle style,
                                                    const ui::IndexPath& indexPath) {
     if (style != ui::TableViewCellEditingStyle::Delete || indexPath.section != ServerSection)
         return;
-    const std::optional<quint64> id = rowIdAtTableRow(indexPath.row);
+    const std::optional<quint64> id = rows_.idAtTableRow(indexPath.row);
     if (!id)
         return;
     if (auto active = activeTextField_.lock())
@@ -583,15 +508,14 @@ void EASTestMainViewController::commitEditingStyle(ui::TableView&, ui::TableView
 void EASTestMainViewController::reloadRowWithId(quint64 id) {
     if (!isViewLoaded())
         return;
-    const qsizetype index = indexOfRowId(id);
+    const qsizetype index = rows_.indexOfId(id);
     if (index < 0)
         return;
-    const ui::IndexPath path{ServerSection, tableRowForIndex(index)};
+    const ui::IndexPath path{ServerSection, rows_.tableRowForIndex(index)};
     // A row being edited keeps its cell: only its look changes.
     if (auto active = activeTextField_.lock())
         if (const auto activePath = indexPathOfField(*active); activePath && *activePath == path) {
-            const ServerRow* row = rowWithId(id);
-            active->setRightView(rightViewForRow(*row, path.row));
+            active->setRightView(rightViewForRow(*rows_.rowWithId(id)));
             return;
         }
     EASTestExt::reloadIndexPath(*tableView(), path);

@@ -3,13 +3,12 @@
 #include "diagnostics/ui/main/EASTestMainViewController.h"
 
 #include "diagnostics/engine/AppSingleton.h"
-#include "diagnostics/engine/EASPolicies.h"
 #include "diagnostics/engine/EASTestStorageManager.h"
 #include "diagnostics/ui/EASTestBarButtonItems.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "diagnostics/ui/EASTestTableExt.h"
 #include "diagnostics/ui/main/EASTestDriver.h"
-#include "management/bridge/ZulManager.h"
+#include "diagnostics/ui/main/EASTestScreenPolicies.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -29,25 +28,39 @@ QString localized(const char16_t* key) {
 }
 
 constexpr double kResetButtonWidth = 250;
+constexpr auto kAcceptAllCellIdentifier = u"EASTestAcceptAllCell";
+constexpr auto kClientModeCellIdentifier = u"EASTestClientModeCell";
+constexpr auto kClientDetailsCellIdentifier = u"EASTestClientDetailsCell";
+constexpr auto kRepeatCountCellIdentifier = u"EASTestRepeatCountCell";
+constexpr auto kResetCellIdentifier = u"EASTestResetCell";
+
+// A queued cell of the identifier, else a new one made by `make` (which sets what never changes).
+template <typename Make>
+std::shared_ptr<ui::TableViewCell> dequeueCell(ui::TableView& table, const char16_t* identifier, Make make) {
+    if (auto cell = table.dequeueReusableCellWithIdentifier(QString::fromUtf16(identifier)))
+        return cell;
+    return make(QString::fromUtf16(identifier));
+}
 constexpr double kRowHeight = 44;
 
 } // namespace
 
-EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager)
+EASTestMainViewController::EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
+                                                     std::shared_ptr<EASTestAddressProbe> probe,
+                                                     std::shared_ptr<const EASTestScreenPolicies> policies)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
-    , testManager_(std::move(testManager)) {
+    , testManager_(std::move(testManager))
+    , probe_(std::move(probe))
+    , policies_(std::move(policies)) {
     testManager_->setComputedUserAgent(testManager_->userAgentString());
     // The managed logon name and mail domain, where set, replace what the driver loaded from the
     // keychain; unset (an unmanaged install) they leave it.
-    const fnd::Result<QString> userName = ZulManager::currentLoggedInUserNameWithError();
     testManager_->setUsername(EASTestStorageManager::credentialPreferringPolicy(
-        testManager_->username(), userName ? *userName : QString()));
+        testManager_->username(), policies_->loggedInUserName()));
     initialUserName_ = testManager_->username();
     testManager_->setDomain(EASTestStorageManager::credentialPreferringPolicy(testManager_->domain(),
-                                                                              ZulManager::exchangeDomain()));
+                                                                              policies_->exchangeDomain()));
     initialDomain_ = testManager_->domain();
-    rows_.clear();
-    initialServerList_ = QStringList{QString::fromUtf16(kEmptyCellMarker)};
 }
 
 EASTestMainViewController::~EASTestMainViewController() = default;
@@ -58,11 +71,7 @@ void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::fu
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->rows_.clear();
-        self->pending_.clear();
-        for (const QString& address : EASPolicies::tkExchangeServer())
-            self->rows_.push_back(ServerRow{self->nextRowId_++, address, ProbeState::NeverProbed});
-        self->initialServerList_ = self->servers();
+        self->rows_.setInitialAddresses(self->policies_->exchangeServers());
         self->disableAllResets();
         if (self->isViewLoaded())
             self->tableView()->reloadData();
@@ -72,51 +81,36 @@ void EASTestMainViewController::initialiseServerListsWithCompletionBlock(std::fu
 }
 
 QStringList EASTestMainViewController::servers() const {
-    QStringList list;
-    for (const ServerRow& row : rows_)
-        list << row.address;
-    list << QString::fromUtf16(kEmptyCellMarker);
-    return list;
+    return rows_.addresses() << QString::fromUtf16(kEmptyCellMarker);
+}
+
+QStringList EASTestMainViewController::initialServerList() const {
+    return QStringList(rows_.initialAddresses()) << QString::fromUtf16(kEmptyCellMarker);
 }
 
 EASTestMainViewController::ProbeState EASTestMainViewController::probeStateAtRow(qsizetype row) const {
-    return row >= 0 && row < serverCount() ? rows_[size_t(row)].state : ProbeState::NeverProbed;
+    return rows_.stateAtIndex(row);
 }
 
 bool EASTestMainViewController::isPendingAtRow(qsizetype row) const {
-    if (row < 0 || row >= serverCount())
-        return false;
-    return std::find(pending_.begin(), pending_.end(), rows_[size_t(row)].id) != pending_.end();
+    const std::optional<quint64> id = rows_.idAtIndex(row);
+    return id && rows_.isPending(*id);
 }
 
 std::optional<qsizetype> EASTestMainViewController::infoOpenedForRow() const {
-    if (!infoOpenedRowId_)
-        return std::nullopt;
-    const qsizetype index = indexOfRowId(*infoOpenedRowId_);
-    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+    return rows_.infoIndex();
 }
 
 EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsPassed() const {
-    ResultsByRow byRow;
-    for (const auto& [id, result] : passed_)
-        if (const qsizetype index = indexOfRowId(id); index >= 0)
-            byRow[index] = result;
-    return byRow;
+    return rows_.passedByIndex();
 }
 
 EASTestMainViewController::ResultsByRow EASTestMainViewController::serverTestsFailed() const {
-    ResultsByRow byRow;
-    for (const auto& [id, result] : failed_)
-        if (const qsizetype index = indexOfRowId(id); index >= 0)
-            byRow[index] = result;
-    return byRow;
+    return rows_.failedByIndex();
 }
 
 std::optional<qsizetype> EASTestMainViewController::currentServerUnderTest() const {
-    if (!currentServerUnderTest_)
-        return std::nullopt;
-    const qsizetype index = indexOfRowId(*currentServerUnderTest_);
-    return index < 0 ? std::nullopt : std::optional<qsizetype>(index);
+    return rows_.underTestIndex();
 }
 
 // ---- Controls ----
@@ -141,11 +135,9 @@ ui::Button& EASTestMainViewController::resetButton() {
         resetButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
         resetButton_->setAccessibilityIdentifier(QString::fromUtf16(kResetIdentifier));
         resetButton_->setTitle(localized(u"Reset"));
-        QColor faded(Qt::red);
-        faded.setAlphaF(0.5);
-        resetButton_->setTitleColor(Qt::red);
-        resetButton_->setTitleColor(faded, ui::ControlStateHighlighted);
-        resetButton_->setTitleColor(faded, ui::ControlStateDisabled);
+        resetButton_->setTitleColor(EASTestExt::resetTitleColor());
+        resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateHighlighted);
+        resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateDisabled);
         resetButton_->setBackgroundColor(Qt::transparent);
         std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
         resetButton_->addAction(ui::ControlEventTouchUpInside, [weakSelf](ui::Control&) {
@@ -201,10 +193,10 @@ std::shared_ptr<TextFieldCell> EASTestMainViewController::allocTextFieldCell(con
 
 TextFieldCell& EASTestMainViewController::usernameCell() {
     if (!usernameCell_) {
-        usernameCell_ = allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
-                                           localized(EASPolicies::isClientCertAuthentication()
-                                                         ? u"EASTestOptionalEntry"
-                                                         : u"EASTestRequiredEntry"));
+        usernameCell_ =
+            allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
+                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
+                                                                                 : u"EASTestRequiredEntry"));
         usernameCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUsername"));
     }
     return *usernameCell_;
@@ -221,10 +213,10 @@ TextFieldCell& EASTestMainViewController::domainCell() {
 
 TextFieldCell& EASTestMainViewController::passwordCell() {
     if (!passwordCell_) {
-        passwordCell_ = allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
-                                           localized(EASPolicies::isClientCertAuthentication()
-                                                         ? u"EASTestOptionalEntry"
-                                                         : u"EASTestRequiredEntry"));
+        passwordCell_ =
+            allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
+                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
+                                                                                 : u"EASTestRequiredEntry"));
         passwordCell_->textField()->setSecureTextEntry(true);
         passwordCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestPassword"));
     }
@@ -249,8 +241,8 @@ void EASTestMainViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(diagnoseButtonItem_);
     if (ui::NavigationController* navigation = navigationController())
         EASTestExt::addThinHairLineView(*navigation->navigationBar());
-    for (const ServerRow& row : std::vector<ServerRow>(rows_))
-        checkConnectivityAtRow(indexOfRowId(row.id));
+    for (const EASTestServerRows::Row& row : std::vector<EASTestServerRows::Row>(rows_.rows()))
+        checkConnectivityAtRow(rows_.indexOfId(row.id));
     changeReset();
     changeDiagnosis();
 }
@@ -262,7 +254,7 @@ qsizetype EASTestMainViewController::numberOfSectionsInTableView(ui::TableView&)
 qsizetype EASTestMainViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
     switch (section) {
     case ServerSection:
-        return serverCount() + 1 + (infoTableRow() ? 1 : 0);
+        return rows_.tableRowCount();
     case CredentialsSection:
     case ClientInfoSection:
         return 3;
@@ -310,8 +302,8 @@ EASTestMainViewController::cellForRowAtIndexPath(ui::TableView& tableView, const
 
 std::optional<double> EASTestMainViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                          const ui::IndexPath& indexPath) {
-    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row) && infoCellSize_ != 0)
-        return infoCellSize_;
+    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row))
+        return infoRowHeight();
     return kRowHeight;
 }
 
@@ -336,10 +328,13 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForCredentials
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForAcceptAllCertificatesSectionAtRow() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    auto cell = dequeueCell(*tableView(), kAcceptAllCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return made;
+    });
     cell->textLabel()->setText(localized(u"EASTestAcceptAllCertificates"));
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     acceptAllCertificateSwitch();
     cell->setAccessoryView(acceptAllCertificateSwitch_);
     return cell;
@@ -379,27 +374,38 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForClientInfoS
         userAgentCell_->textField()->setText(testManager_->computedUserAgent());
         return userAgentCell_;
     }
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
     if (row == 0) {
+        auto cell = dequeueCell(*tableView(), kClientModeCellIdentifier, [](const QString& identifier) {
+            auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+            made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+            made->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+            made->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
+            return made;
+        });
         cell->textLabel()->setText(clientSettingsModeTitle());
-        cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
-    } else {
-        cell->textLabel()->setText(clientSettingsDetails());
-        cell->textLabel()->setTextColor(Qt::gray);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return cell;
     }
+    auto cell = dequeueCell(*tableView(), kClientDetailsCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->textLabel()->setTextColor(EASTestExt::clientDetailsTextColor());
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return made;
+    });
+    cell->textLabel()->setText(clientSettingsDetails());
     return cell;
 }
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForRepeatCountSectionAtRow() {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1);
+    auto cell = dequeueCell(*tableView(), kRepeatCountCellIdentifier, [](const QString& identifier) {
+        auto made = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, identifier);
+        made->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
+        made->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+        made->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+        return made;
+    });
     cell->textLabel()->setText(localized(u"Repeat Count"));
-    cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
     cell->detailTextLabel()->setText(QString::number(currentRepeatCount_));
-    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
     return cell;
 }
 
@@ -408,8 +414,9 @@ namespace {
 // The Reset row: the button centred, as high as the row and 250 points wide.
 class ResetButtonCell : public ui::TableViewCell {
 public:
-    explicit ResetButtonCell(std::shared_ptr<ui::Button> button)
-        : button_(std::move(button)) {
+    ResetButtonCell(std::shared_ptr<ui::Button> button, const QString& identifier)
+        : ui::TableViewCell(ui::TableViewCellStyle::Default, identifier)
+        , button_(std::move(button)) {
         setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         contentView()->addSubview(button_);
     }
@@ -428,12 +435,14 @@ private:
 
 std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForResetSectionAtRow() {
     resetButton();
-    return std::make_shared<ResetButtonCell>(resetButton_);
+    return dequeueCell(*tableView(), kResetCellIdentifier, [this](const QString& identifier) {
+        return std::make_shared<ResetButtonCell>(resetButton_, identifier);
+    });
 }
 
 void EASTestMainViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                         const ui::IndexPath& indexPath) {
-    if (indexPath.section == ServerSection && isInfoTableRow(indexPath.row)) {
+    if (indexPath.section == ServerSection && rows_.isInfoTableRow(indexPath.row)) {
         tableView.deselectRowAtIndexPath(indexPath, true);
         return;
     }
@@ -509,19 +518,9 @@ void EASTestMainViewController::onToggilingCertSwitch() {
 }
 
 void EASTestMainViewController::onReset() {
-    passed_.clear();
-    failed_.clear();
-    testAddresses_.clear();
-    rows_.clear();
-    for (qsizetype i = 0; i + 1 < initialServerList_.size(); ++i)
-        rows_.push_back(ServerRow{nextRowId_++, initialServerList_.at(i), ProbeState::NeverProbed});
-    infoOpenedRowId_.reset();
-    infoCellSize_ = 0;
-    currentServerUnderTest_.reset();
     // Probes still in flight belong to rows that are gone: their completions no longer count.
-    semaphoreValue_ = 0;
-    ++resetGeneration_;
-    pending_.clear();
+    rows_.resetToInitial();
+    infoHeights_.clear();
     persistServers();
     testManager_->setUsername(initialUserName_);
     testManager_->setDomain(initialDomain_);
@@ -534,7 +533,7 @@ void EASTestMainViewController::onReset() {
     EASTestSettings automatic = testManager_->clientSettings();
     automatic.clientSelectionMode = 0;
     testManager_->setClientSettings(automatic);
-    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
+    testManager_->setAcceptAllCertificates(policies_->acceptAllSSLCertificates());
     testManager_->setComputedUserAgent(testManager_->userAgentString());
     disableAllResets();
     diagnoseEnable_ = true;
@@ -544,20 +543,14 @@ void EASTestMainViewController::onReset() {
 }
 
 void EASTestMainViewController::disableAllResets() {
-    enableServerReset_ = false;
+    rows_.clearChanges();
     enableCredentialReset_ = false;
-    serverListChanges_.assign(size_t(std::max<qsizetype>(0, initialServerList_.size() - 1)), false);
-    testManager_->setAcceptAllCertificates(ZulManager::acceptAllSSLCertificates());
-}
-
-bool EASTestMainViewController::isServerResetEnabled() const {
-    return enableServerReset_ ||
-           std::find(serverListChanges_.begin(), serverListChanges_.end(), true) != serverListChanges_.end();
+    testManager_->setAcceptAllCertificates(policies_->acceptAllSSLCertificates());
 }
 
 bool EASTestMainViewController::isResetEnabled() const {
-    return isServerResetEnabled() || enableCredentialReset_ ||
-           testManager_->acceptAllCertificates() != ZulManager::acceptAllSSLCertificates();
+    return rows_.isChanged() || enableCredentialReset_ ||
+           testManager_->acceptAllCertificates() != policies_->acceptAllSSLCertificates();
 }
 
 void EASTestMainViewController::changeReset() {
@@ -565,7 +558,7 @@ void EASTestMainViewController::changeReset() {
 }
 
 bool EASTestMainViewController::isDiagnoseEnabled() const {
-    return diagnoseEnable_ && semaphoreValue_ == 0;
+    return diagnoseEnable_ && rows_.isIdle();
 }
 
 void EASTestMainViewController::changeDiagnoseUsingProperty() {
@@ -576,7 +569,7 @@ void EASTestMainViewController::changeDiagnoseUsingProperty() {
 }
 
 void EASTestMainViewController::changeDiagnosis() {
-    if (rows_.empty() || !isCredentialsQualified())
+    if (rows_.isEmpty() || !isCredentialsQualified())
         diagnoseEnable_ = false;
     changeDiagnoseUsingProperty();
 }
@@ -584,7 +577,7 @@ void EASTestMainViewController::changeDiagnosis() {
 bool EASTestMainViewController::isCredentialsQualifiedForUserName(const QString& userName,
                                                                   const QString& password,
                                                                   const QString& domain) const {
-    if (EASPolicies::isClientCertAuthentication())
+    if (policies_->isClientCertAuthentication())
         return true;
     return !userName.trimmed().isEmpty() && !password.trimmed().isEmpty() && !domain.trimmed().isEmpty();
 }
@@ -612,7 +605,7 @@ void EASTestMainViewController::credentialEdited(ui::TextField& field, const QSt
         diagnoseEnable_ = true;
         return;
     }
-    diagnoseEnable_ = isCredentialsQualifiedForUserName(userName, password, domain) && !rows_.empty();
+    diagnoseEnable_ = isCredentialsQualifiedForUserName(userName, password, domain) && !rows_.isEmpty();
     enableCredentialReset_ = userName != initialUserName_ ||
                              domain.compare(initialDomain_, Qt::CaseInsensitive) != 0 || !password.isEmpty();
     changeReset();

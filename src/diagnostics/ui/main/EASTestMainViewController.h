@@ -4,8 +4,11 @@
 // Reset; the navigation bar carries the title and Diagnose.
 //
 // The user's choices live in the test driver (EASTestManager): credentials, accept-all, the client
-// identity and its lists. The screen keeps the server rows, their probe states, the run's results
-// and the flags that enable Reset and Diagnose.
+// identity and its lists. The server rows, their probe states, pending edits, the run's results, the
+// open information row and the rows' side of Reset live in the row model (EASTestServerRows, no
+// window); the screen applies what its rules return to the table and keeps lifecycle, navigation,
+// the cells (dequeued per kind) and the credential side of Reset and Diagnose. The probe and the
+// management policies come through the constructor (EASTestAddressProbe, EASTestScreenPolicies).
 //
 // Server rows (EASTestMainViewController+ServerRows.cpp):
 // - The last row is the input row ("Add New Server"); return (or leaving the field, scrolling,
@@ -37,6 +40,7 @@
 // Main thread only; probe and test completions arriving elsewhere do their work on the main queue.
 #pragma once
 
+#include "diagnostics/engine/EASTestServerRows.h"
 #include "diagnostics/engine/ServerAddressValidator.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
@@ -49,8 +53,10 @@
 #include <optional>
 #include <vector>
 
+class EASTestAddressProbe;
 class EASTestDriver;
 class EASTestResult;
+class EASTestScreenPolicies;
 struct EASTestSettings;
 class TextFieldCell;
 
@@ -73,7 +79,7 @@ public:
         ResetSection = 5,
         SectionCount = 6,
     };
-    enum class ProbeState { NeverProbed, Running, Answered, Failed };
+    using ProbeState = EASTestServerRows::ProbeState;
     // The alert kinds of Diagnose.
     enum AlertKind { MissingCredentials = 0, EmptyServerList = 1 };
     // Accessibility identifiers (tests and tooling find the controls by them).
@@ -86,7 +92,11 @@ public:
     // Results of a finished run by row position at its end (what the report screen takes).
     using ResultsByRow = std::map<qsizetype, ResultPtr>;
 
-    explicit EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager);
+    // `probe` answers the rows' connectivity probes, `policies` gives the management policies the
+    // screen reads (the start-up passes ConnectivityAddressProbe and ManagedScreenPolicies).
+    EASTestMainViewController(std::shared_ptr<EASTestDriver> testManager,
+                              std::shared_ptr<EASTestAddressProbe> probe,
+                              std::shared_ptr<const EASTestScreenPolicies> policies);
     ~EASTestMainViewController() override;
 
     // Start-up: runs the client-certificate probe, then sets the server rows (the Exchange-server
@@ -97,17 +107,18 @@ public:
     const std::shared_ptr<EASTestDriver>& testManager() const { return testManager_; }
     // The addresses of the server rows followed by kEmptyCellMarker.
     QStringList servers() const;
-    QStringList initialServerList() const { return initialServerList_; }
-    qsizetype serverCount() const { return qsizetype(rows_.size()); }
+    QStringList initialServerList() const;
+    qsizetype serverCount() const { return rows_.count(); }
     ProbeState probeStateAtRow(qsizetype row) const;
     bool isPendingAtRow(qsizetype row) const;
-    int semaphoreValue() const { return semaphoreValue_; }
-    bool isSemaphoreFree() const { return semaphoreValue_ == 0; }
+    int semaphoreValue() const { return rows_.probesInFlight(); }
+    bool isSemaphoreFree() const { return rows_.isIdle(); }
     qint64 currentRepeatCount() const { return currentRepeatCount_; }
     void setCurrentRepeatCount(qint64 count) { currentRepeatCount_ = count; }
     // The row whose information row is open, if any (its row position).
     std::optional<qsizetype> infoOpenedForRow() const;
-    double infoCellSize() const { return infoCellSize_; }
+    // The height of the open information row (0 when none is open).
+    double infoCellSize() const;
     // The results of the run so far, by current row position.
     ResultsByRow serverTestsPassed() const;
     ResultsByRow serverTestsFailed() const;
@@ -171,32 +182,16 @@ public:
     void didEndEditing(ui::TextField& field) override;
 
 private:
-    // One server row. `id` names it for as long as it exists, whatever its position.
-    struct ServerRow {
-        quint64 id = 0;
-        QString address;
-        ProbeState state = ProbeState::NeverProbed;
-    };
-    // A probe in flight: the row it belongs to and the Reset it started after.
-    struct ProbeTicket {
-        quint64 rowId = 0;
-        quint64 resetGeneration = 0;
-    };
-
     // ---- rows and table positions (ServerRows) ----
-    qsizetype indexOfRowId(quint64 id) const;
-    ServerRow* rowWithId(quint64 id);
-    std::optional<quint64> rowIdAtTableRow(qsizetype tableRow) const;
-    qsizetype tableRowForIndex(qsizetype index) const;
-    bool isInputTableRow(qsizetype tableRow) const;
-    bool isInfoTableRow(qsizetype tableRow) const;
-    std::optional<qsizetype> infoTableRow() const;
     std::shared_ptr<ui::TableViewCell> serverCellAtTableRow(ui::TableView& tableView, qsizetype tableRow);
     std::shared_ptr<ui::TableViewCell> infoCell();
-    std::shared_ptr<ui::View> rightViewForRow(const ServerRow& row, qsizetype tableRow);
+    std::shared_ptr<ui::View> rightViewForRow(const EASTestServerRows::Row& row);
     std::optional<ui::IndexPath> indexPathOfField(const ui::TextField& field);
     void processTextField(ui::TextField& field, bool returnKeyTapped);
     void processTextFieldAtTableRow(qsizetype tableRow);
+    // Shows what a commit of a server row did: table rows, probes, alerts, the cursor.
+    void applyCommit(ui::TextField& field, const EASTestServerRows::CommitOutcome& outcome, bool wasInputRow,
+                     bool returnKeyTapped);
     void handleChangedIndices();
     void moveCursorToNextRowFromIndexPath(const ui::IndexPath& indexPath);
     bool isActiveTextFieldHasDuplicateEntry();
@@ -207,20 +202,22 @@ private:
                               bool alertAgain);
     void handleDuplicationWithOldLocation(qsizetype position);
     void deleteRowWithId(quint64 id);
+    // The table follows a removed row (visible or not, so that it always matches the rows).
+    void rowRemoved(const EASTestServerRows::Removal& removal);
     void closeInfoRow();
-    double updateHeightForInfoCell() const;
+    // The open information row's height, measured once per row, address and table width.
+    double infoRowHeight() const;
     void reloadRowWithId(quint64 id);
     void commitVisibleServerFields();
-    void addPending(quint64 id);
-    void removeFromAuxiliaryLists(quint64 id);
 
     // ---- probes and the run (Run) ----
     void checkConnectivityOfServer(const QString& address, std::function<void()> initialisation,
                                    std::function<void(const QString& scheme)> success,
                                    std::function<void()> failure);
     void probeRow(quint64 id, std::function<void()> next);
-    void acquireSemaphore(quint64 id, const std::shared_ptr<ProbeTicket>& ticket);
-    void releaseSemaphore(const ProbeTicket& ticket, bool answered);
+    void probeStarted(quint64 id, const std::shared_ptr<quint64>& generation);
+    void probeEnded(quint64 id, quint64 generation, bool answered, const QString& probed,
+                    const QString& scheme);
     void handleUnattendedServersWithCompletionBlock(std::function<void()> completion);
     void getLatestValuesFromUI();
     bool saveCredentials();
@@ -232,10 +229,6 @@ private:
     void showAlert(const QString& titleKey, const QString& message);
 
     // ---- the screens it opens (Screens) ----
-    // The address probe of a row (strict connectivity): exactly one of the blocks runs, on any thread.
-    // `success` learns the scheme whose HTTP phase answered (empty when none did).
-    static void probeAddress(const QString& address, std::function<void()> failure,
-                             std::function<void(const QString& scheme)> success);
     std::shared_ptr<ui::ViewController> makeClientOSSelectionScreen(const EASTestSettings& settings);
     std::shared_ptr<ui::ViewController> makeRepeatCountScreen();
     std::shared_ptr<ui::ViewController> makeReportScreen(std::function<void()> completion);
@@ -256,37 +249,29 @@ private:
     void updateClientInfoSection();
     void userSelectedClientPlatform(qsizetype row);
     void showRepeatCountScreen();
-    bool isServerResetEnabled() const;
     void credentialEdited(ui::TextField& field, const QString& newText);
     void endEditingActiveField();
 
     std::shared_ptr<EASTestDriver> testManager_;
-    std::vector<ServerRow> rows_;
-    quint64 nextRowId_ = 1;
-    // Rows edited and not yet probed to the end, in the order of their edits.
-    std::vector<quint64> pending_;
-    // The scheme each row's probe succeeded with, and the address a row's test uses.
-    ServerTestAddresses testAddresses_;
+    std::shared_ptr<EASTestAddressProbe> probe_;
+    std::shared_ptr<const EASTestScreenPolicies> policies_;
+    // The server rows with their states, the run's results and the open information row.
+    EASTestServerRows rows_;
     // The last text refused as no address (its alert is not repeated on every commit).
     QString lastRefusedText_;
-    std::map<quint64, ResultPtr> passed_;
-    std::map<quint64, ResultPtr> failed_;
-    std::optional<quint64> currentServerUnderTest_;
-    std::optional<quint64> infoOpenedRowId_;
-    double infoCellSize_ = 0;
+    struct InfoHeight {
+        double width = 0;
+        QString address;
+        double height = 0;
+    };
+    mutable std::map<quint64, InfoHeight> infoHeights_;
 
-    bool enableServerReset_ = false;
     bool enableCredentialReset_ = false;
     bool diagnoseEnable_ = true;
-    int semaphoreValue_ = 0;
-    // Raised by Reset: probes started before it no longer count.
-    quint64 resetGeneration_ = 0;
     qint64 currentRepeatCount_ = 1;
     double cellTextFieldColumnWidth_ = 0;
-    QStringList initialServerList_;
     QString initialUserName_;
     QString initialDomain_;
-    std::vector<bool> serverListChanges_;
 
     std::shared_ptr<TextFieldCell> domainCell_;
     std::shared_ptr<TextFieldCell> usernameCell_;
