@@ -26,6 +26,16 @@ struct StubReply {
     bool sticky = false;
 };
 
+// The OPTIONS answer of `host` that sends the client elsewhere: 451 with X-MS-Location `location`.
+inline StubReply redirect451(const QString& host, const QString& location) {
+    StubReply reply;
+    reply.host = host;
+    reply.method = QStringLiteral("OPTIONS");
+    reply.status = 451;
+    reply.headers = {{QStringLiteral("X-MS-Location"), location}};
+    return reply;
+}
+
 struct StubRequest {
     QString scheme;
     QString method;

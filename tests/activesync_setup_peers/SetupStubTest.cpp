@@ -362,12 +362,7 @@ TEST_F(SetupAgainstStub, A451RedirectLeavesTheDomainOnlyWithConsent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stub.reset();
-        autodiscoverpeers::StubReply redirect;
-        redirect.host = u"eas.example.test"_s;
-        redirect.method = u"OPTIONS"_s;
-        redirect.status = 451;
-        redirect.headers = {{u"X-MS-Location"_s, c.target}};
-        stub.enqueue(redirect);
+        stub.enqueue(autodiscoverpeers::redirect451(u"eas.example.test"_s, c.target));
         auto made = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
             u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
         auto asked = std::make_shared<QStringList>();
@@ -398,18 +393,15 @@ TEST_F(SetupAgainstStub, ARedirectFromHttpsToHttpCarriesNoUsableAddress) {
     auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
     stub.reset();
     stub.install();
-    autodiscoverpeers::StubReply redirect;
-    redirect.method = u"OPTIONS"_s;
-    redirect.status = 451;
-    redirect.headers = {{u"X-MS-Location"_s, u"http://eas2.example.test/Microsoft-Server-ActiveSync"_s}};
-    stub.enqueue(redirect);
+    stub.enqueue(
+        autodiscoverpeers::redirect451(u"*"_s, u"http://eas2.example.test/Microsoft-Server-ActiveSync"_s));
     auto made = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
         u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
     EXPECT_EQ(run(made), (Statuses{5, 6, 15}));
     EXPECT_FALSE(made->redirectedServerNameParser());
 
-    redirect.headers = {{u"X-MS-Location"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s}};
-    stub.enqueue(redirect);
+    stub.enqueue(
+        autodiscoverpeers::redirect451(u"*"_s, u"https://eas2.example.test/Microsoft-Server-ActiveSync"_s));
     auto secure = AutoDiscoverProvisionController::createWithActiveSyncHostUrlString(
         u"eas.example.test"_s, {}, u"alice"_s, {}, u"secret"_s, u"zul-alice"_s, true, {}, {}, false);
     EXPECT_EQ(run(secure), (Statuses{5, 6, 23}));

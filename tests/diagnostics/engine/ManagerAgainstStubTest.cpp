@@ -204,13 +204,8 @@ TEST_F(ManagerAgainstStub, A451RedirectTakesTheCredentialsOutOfTheDomainOnlyWith
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stub.reset();
-        autodiscoverpeers::StubReply redirect;
-        redirect.host = u"eas.example.test"_s;
-        redirect.method = u"OPTIONS"_s;
-        redirect.status = 451;
-        redirect.headers = {
-            {u"X-MS-Location"_s, c.scheme + u"://"_s + c.targetHost + u"/Microsoft-Server-ActiveSync"_s}};
-        stub.enqueue(redirect);
+        stub.enqueue(autodiscoverpeers::redirect451(
+            u"eas.example.test"_s, c.scheme + u"://"_s + c.targetHost + u"/Microsoft-Server-ActiveSync"_s));
         autodiscoverpeers::StubReply unavailable;
         unavailable.host = c.targetHost;
         unavailable.status = 503;
