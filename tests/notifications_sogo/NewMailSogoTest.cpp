@@ -33,9 +33,7 @@ protected:
         std::vector<notificationbus::NotifyArgs> calls;
         testsupport::waitUntil(
             [&] {
-                fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                             &error);
+                syncInbox();
                 testsupport::drainMainQueue();
                 calls = ownOnly ? ownNotifyCalls() : bus->notifyCalls();
                 return calls.size() >= expected && storedCount() == count;
@@ -120,9 +118,7 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
     mailboxTool({u"deliver"_s, tag + u"-vip"_s, u"1"_s});
     testsupport::waitUntil(
         [&] {
-            fnd::Error error;
-            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                         &error);
+            syncInbox();
             testsupport::drainMainQueue();
             return !ownNotifyCalls().empty();
         },

@@ -11,9 +11,12 @@
 #include "activesync/ascontroller/ASController.h"
 #include "mail/MessageItem.h"
 #include "notifications/mail/MailNotificationManager.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "store/Folder.h"
 #include "store/TKUserManager.h"
+
+#include <atomic>
 
 namespace sogo_inbox_fixture {
 
@@ -38,6 +41,24 @@ struct SogoInboxOptions {
 
 class SogoInboxTest : public setuptestsupport::SetupTest {
 protected:
+    // One Sync of the Inbox on a worker queue, as the application syncs, while the main queue keeps
+    // running: a sync holds the account's sync lock and merges its saves on the main queue, so a sync
+    // started on the main thread deadlocks with one the ping started meanwhile.
+    bool syncInbox(fnd::Error* error = nullptr) {
+        auto done = std::make_shared<std::atomic<int>>(-1);
+        auto failure = std::make_shared<fnd::Error>();
+        const QString account = accountId;
+        const QString folder = inboxId;
+        fnd::DispatchQueue::global()->async([done, failure, account, folder] {
+            const bool ok = ASController::sharedInstance().syncFolderContentForAccountId(
+                account, {folder}, nullptr, failure.get());
+            done->store(ok ? 1 : 0);
+        });
+        const bool ended = testsupport::waitUntil([&] { return done->load() >= 0; }, 300);
+        if (error)
+            *error = *failure;
+        return ended && done->load() == 1;
+    }
     explicit SogoInboxTest(SogoInboxOptions options)
         : options_(std::move(options)) {}
 
@@ -59,9 +80,7 @@ protected:
         ASSERT_TRUE(inbox);
         inboxId = inbox->folderId();
         // Catch up with the Inbox as it is, before anyone is logged on: nothing of it is new.
-        ASSERT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                 nullptr, &error))
-            << error.description().toStdString();
+        ASSERT_TRUE(syncInbox(&error)) << error.description().toStdString();
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
         account->setShowEmailNotificationSettings(0);
         if (!options_.emailNotificationSoundName.isEmpty())
