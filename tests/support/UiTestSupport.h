@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <algorithm>
 
 namespace uitest {
 
@@ -55,22 +56,38 @@ inline void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+// A move of the held left button, stamped on the test library's mouse clock (which its presses and
+// releases also use), as a window system stamps its events.
+inline void sendMove(QWidget* target, const QPointF& local, const QPointF& global) {
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    move.setTimestamp(++QTest::lastMouseTimestamp);
+    QApplication::sendEvent(target, &move);
+}
+
+// Waits `ms` (for timers) and moves the mouse clock as far, so the next event says that much time
+// passed however busy the machine was: gesture recognizers measure speed and duration from the
+// events' own timestamps.
+inline void pause(int ms) {
+    QTest::qWait(ms);
+    QTest::lastMouseTimestamp += ms;
+}
+
 // A drag from one window point to another in `steps` moves.
 inline void drag(ui::Window& window, const QPointF& from, const QPointF& to, int steps = 8) {
     QWidget* target = widgetAt(window, from);
     QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&window, from.toPoint()));
     for (int i = 1; i <= steps; ++i) {
         const QPointF p = from + (to - from) * (double(i) / steps);
-        QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(&window, p.toPoint())),
-                         QPointF(window.mapToGlobal(p.toPoint())), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(target, &move);
+        sendMove(target, QPointF(target->mapFrom(&window, p.toPoint())),
+                 QPointF(window.mapToGlobal(p.toPoint())));
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&window, to.toPoint()));
 }
 
-// A finger that moves in real time, for gesture recognizers that measure speed and duration:
-// pressed where it is made, moved in paced steps, held, released where it last was.
+// A finger for gesture recognizers that measure speed and duration: pressed where it is made, moved
+// in paced steps, held, released where it last was. Its events carry paced timestamps on the test
+// library's mouse clock (as its presses and releases do), so a busy machine does not slow a quick
+// stroke; it also waits as it goes, for the timers of long presses.
 class Finger {
 public:
     Finger(ui::Window& window, const QPointF& at)
@@ -87,18 +104,14 @@ public:
     void moveTo(const QPointF& to, int steps = 8, int stepMs = 16) {
         const QPointF from = at_;
         for (int i = 1; i <= steps; ++i) {
-            QTest::qWait(stepMs);
+            pause(std::max(0, stepMs - 1));
             at_ = from + (to - from) * (double(i) / steps);
             if (!target_)
                 return;
-            QMouseEvent move(QEvent::MouseMove, QPointF(local(at_)),
-                             QPointF(window_->mapToGlobal(at_.toPoint())), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            move.setTimestamp(++clock());
-            QApplication::sendEvent(target_, &move);
+            sendMove(target_, QPointF(local(at_)), QPointF(window_->mapToGlobal(at_.toPoint())));
         }
     }
-    void hold(int ms) { QTest::qWait(ms); }
+    void hold(int ms) { pause(ms); }
     void release() {
         down_ = false;
         if (target_)
@@ -108,10 +121,6 @@ public:
 
 private:
     QPoint local(const QPointF& p) const { return target_->mapFrom(window_, p.toPoint()); }
-    static quint64& clock() {
-        static quint64 value = 1u << 30;
-        return value;
-    }
     ui::Window* window_;
     QPointer<QWidget> target_;
     QPointF at_;

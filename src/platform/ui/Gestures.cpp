@@ -3,6 +3,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -11,6 +12,18 @@
 namespace ui {
 
 namespace {
+
+// The time of the touch event in hand, in milliseconds: the event's own timestamp (the window
+// system's, or a test's), so a busy event loop does not stretch a stroke that was quick; the
+// monotonic clock for an event that carries none.
+qint64 touchTimeMs = 0;
+
+void takeTouchTime(const QInputEvent& event) {
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    touchTimeMs = event.timestamp() ? qint64(event.timestamp()) : monotonic.elapsed();
+}
 
 // One application event filter for all windows: hands each left-button touch event to the arbiter
 // of the window it happens in. A mouse event travelling up from an ignoring child reaches the
@@ -54,6 +67,7 @@ protected:
         }
         last_ = key;
         lastWidget_ = widget;
+        takeTouchTime(*mouse);
         const QPointF windowPoint =
             widget == window ? mouse->position() : widget->mapTo(window, mouse->position());
         GestureArbiter& arbiter = GestureArbiter::forWindow(*window);
@@ -222,7 +236,7 @@ QPointF PanGestureRecognizer::velocityInView(const View*) const {
 }
 
 void PanGestureRecognizer::sample(const QPointF& point) {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = touchTimeMs;
     samples_.push_back({now, point});
     // Keep the last sample from before the window as the base, so a slow event loop still measures
     // the stroke instead of finding no movement at all.
@@ -238,7 +252,6 @@ void PanGestureRecognizer::reset() {
 
 void PanGestureRecognizer::touchBegan(const QPointF& point) {
     reset();
-    clock_.start();
     translationBase_ = point;
     sample(point);
 }
@@ -318,7 +331,7 @@ SwipeGestureRecognizer::SwipeGestureRecognizer(View& view)
     : GestureRecognizer(view) {}
 
 void SwipeGestureRecognizer::touchBegan(const QPointF&) {
-    clock_.start();
+    beganMs_ = touchTimeMs;
     if (touches_ != 1)
         setState(State::Failed);
 }
@@ -326,7 +339,7 @@ void SwipeGestureRecognizer::touchBegan(const QPointF&) {
 void SwipeGestureRecognizer::check(const QPointF& point) {
     if (state() != State::Possible)
         return;
-    if (clock_.elapsed() > kMaximumDurationMs) {
+    if (touchTimeMs - beganMs_ > kMaximumDurationMs) {
         setState(State::Failed);
         return;
     }

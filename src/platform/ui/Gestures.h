@@ -17,7 +17,6 @@
 // Main thread only.
 #pragma once
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -151,7 +150,6 @@ private:
         QPointF point;
     };
     std::deque<Sample> samples_;
-    QElapsedTimer clock_;
     QPointF releaseVelocity_;
     bool released_ = false;
 };
@@ -212,7 +210,7 @@ private:
     void check(const QPointF& point);
     unsigned direction_ = SwipeDirectionRight;
     int touches_ = 1;
-    QElapsedTimer clock_;
+    qint64 beganMs_ = 0;
 };
 
 // The per-window referee of the touch in progress (see the file comment).

@@ -127,7 +127,7 @@ TEST_F(Gestures, SwipeNeedsDirectionDistanceAndSpeed) {
         {"quick stroke the wrong way", SwipeDirectionRight, {120, 200}, 4, 16, false},
         {"left or up, stroke up", SwipeDirectionLeft | SwipeDirectionUp, {200, 120}, 4, 16, true},
         {"too short", SwipeDirectionRight, {240, 200}, 4, 16, false},
-        {"too slow", SwipeDirectionRight, {280, 200}, 8, 100, false},
+        {"too slow", SwipeDirectionRight, {280, 200}, 8, 150, false},
         {"drifting across", SwipeDirectionRight, {280, 290}, 4, 16, false},
     };
     for (const auto& c : cases) {

@@ -315,9 +315,8 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(window.get(), QPoint(100, 150)));
         for (int i = 1; i <= 8; ++i) {
             const QPoint p(100, 150 + int(pull.finger * i / 8));
-            QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(window.get(), p)),
-                             QPointF(window->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
+            uitest::sendMove(target, QPointF(target->mapFrom(window.get(), p)),
+                             QPointF(window->mapToGlobal(p)));
         }
         // Mid-pull the content follows at half speed past its top.
         EXPECT_NEAR(table().contentOffset().y(), -pull.finger / 2, 1) << pull.finger;

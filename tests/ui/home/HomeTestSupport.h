@@ -6,6 +6,7 @@
 
 #include "../toolkit/TestArtwork.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
 #include "platform/ui/Application.h"
@@ -191,10 +192,8 @@ inline void press(QWidget* target, const QPointF& point) {
 
 inline void moveTo(QWidget* target, const QPointF& point) {
     auto& surface = ui::WindowSurface::mainSurface();
-    QMouseEvent move(QEvent::MouseMove, QPointF(target->mapFrom(&surface, point.toPoint())),
-                     QPointF(surface.mapToGlobal(point.toPoint())), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
+    uitest::sendMove(target, QPointF(target->mapFrom(&surface, point.toPoint())),
+                     QPointF(surface.mapToGlobal(point.toPoint())));
 }
 
 inline void release(QWidget* target, const QPointF& point) {
@@ -208,17 +207,17 @@ inline void tapAt(const QPointF& point) {
     release(target, point);
 }
 
-// A drag in `steps` moves `pauseMs` apart (real time, so the pan's velocity is real), then an
-// optional rest before the release.
+// A drag in `steps` moves `pauseMs` apart (on the events' clock, which the pan's velocity reads),
+// then an optional rest before the release.
 inline void dragAt(const QPointF& from, const QPointF& to, int steps, int pauseMs, int restMs = 0) {
     QWidget* target = firstHit(from);
     press(target, from);
     for (int i = 1; i <= steps; ++i) {
-        QTest::qWait(pauseMs);
+        uitest::pause(pauseMs);
         moveTo(target, from + (to - from) * (double(i) / steps));
     }
     if (restMs > 0)
-        QTest::qWait(restMs);
+        uitest::pause(restMs);
     release(target, to);
 }
 

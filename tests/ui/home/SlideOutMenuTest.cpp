@@ -178,7 +178,7 @@ TEST_F(PhoneMenu, DraggingTheTabFollowsTheFingerAndTheReleaseVelocityDecides) {
     QWidget* target = firstHit(tabCentre());
     press(target, QPointF(10, y));
     for (double x : {20.0, 60.0, 100.0, 132.0}) {
-        QTest::qWait(10);
+        uitest::pause(10);
         moveTo(target, QPointF(x, y));
     }
     EXPECT_TRUE(container_->menuShown());
@@ -189,7 +189,7 @@ TEST_F(PhoneMenu, DraggingTheTabFollowsTheFingerAndTheReleaseVelocityDecides) {
     moveTo(target, QPointF(320, y));
     EXPECT_EQ(tab().frame().x(), 132);
     // A rest before letting go: zero velocity closes.
-    QTest::qWait(200);
+    uitest::pause(200);
     release(target, QPointF(320, y));
     ASSERT_TRUE(waitHidden());
     EXPECT_LE(menuView().frame().right(), 0);
@@ -219,7 +219,7 @@ TEST_F(PhoneMenu, LongPressMovesTheTabWithinItsRangeAndStoresItsPlace) {
     press(target, start);
     ASSERT_TRUE(testsupport::waitUntil([&] { return tab().dragEnabledFlag(); }));
     for (double yy : {start.y() - 40, 300.0, 100.0, 2.0}) {
-        QTest::qWait(10);
+        uitest::pause(10);
         moveTo(target, QPointF(start.x(), yy));
     }
     EXPECT_EQ(tab().center().y(), 42);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
@@ -69,11 +70,7 @@ struct LongPress : ::testing::Test {
     QWidget* target() { return web->contentWidget(); }
     void press(QPoint at) { QTest::mousePress(target(), Qt::LeftButton, {}, at); }
     void release(QPoint at) { QTest::mouseRelease(target(), Qt::LeftButton, {}, at); }
-    void move(QPoint to) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(target()->mapToGlobal(to)), Qt::NoButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target(), &event);
-    }
+    void move(QPoint to) { uitest::sendMove(target(), QPointF(to), QPointF(target()->mapToGlobal(to))); }
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::WebEngineView> web;
