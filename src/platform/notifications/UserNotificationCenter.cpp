@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +108,7 @@ struct UserNotificationCenter::Impl : std::enable_shared_from_this<Impl> {
     std::weak_ptr<UserNotificationCenterDelegate> delegate;
     std::vector<Pending> pending;
     std::vector<Delivered> delivered;
+    std::deque<std::pair<NotificationRequest, ErrorCompletion>> toShow; // main thread only
     // Bumped by restartFromStore: answers and timers of before are ignored.
     quint64 generation = 0;
     std::atomic<bool> lastStoreFailed{false};
@@ -242,16 +244,28 @@ struct UserNotificationCenter::Impl : std::enable_shared_from_this<Impl> {
         show(std::move(request), std::move(completion));
     }
 
+    // Shown one at a time, in the order asked (main thread): each first asks the service's
+    // capabilities, and the replies to calls made together need not come back in their order.
     void show(NotificationRequest request, ErrorCompletion completion) {
+        toShow.emplace_back(std::move(request), std::move(completion));
+        if (toShow.size() == 1)
+            showNext();
+    }
+
+    void showNext() {
+        if (toShow.empty())
+            return;
         auto self = shared_from_this();
-        bus().capabilities([self, request = std::move(request), completion = std::move(completion)](
-                               std::optional<QStringList> capabilities, const QString& error) mutable {
+        bus().capabilities([self](std::optional<QStringList> capabilities, const QString& error) {
+            auto [request, completion] = std::move(self->toShow.front());
+            self->toShow.pop_front();
             if (!capabilities) {
                 if (completion)
                     completion(fnd::Error(kErrorDomain, 1, {{u"NSLocalizedDescription"_s, error}}));
-                return;
+            } else {
+                self->notify(std::move(request), *capabilities, std::move(completion));
             }
-            self->notify(std::move(request), *capabilities, std::move(completion));
+            self->showNext();
         });
     }
 
