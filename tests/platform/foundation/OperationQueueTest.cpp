@@ -300,7 +300,9 @@ TEST(OperationQueueAsync, ObserversSeeTheAnnouncedOrderAndTheQueueReactsToFinish
     ObserverToken executing = async->observeValueForKey(u"isExecuting", record);
     ObserverToken finished = async->observeValueForKey(u"isFinished", record);
     ASSERT_TRUE(queue.addOperation(async));
-    ASSERT_TRUE(waitUntil([&] { return async->isExecuting(); }));
+    // The flag is set before its did-change is announced: wait for the announcement itself.
+    ASSERT_TRUE(waitUntil([&] { return countAtLastDid.load() != 99; }));
+    EXPECT_TRUE(async->isExecuting());
     EXPECT_EQ(countAtLastDid.load(), 1u);
 
     std::thread([async] { async->finish(); }).join();
