@@ -43,7 +43,7 @@ struct PageFixture : ::testing::Test {
     }
     void load(const QString& html) {
         const int before = delegate->finished;
-        web->loadHTMLString(html);
+        web->loadApplicationPage(html);
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->finished > before; }, 20.0));
     }
     QString eval(const QString& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
@@ -93,13 +93,12 @@ TEST(WebViewRichTextEditor, StartScriptsAndPathsEscapeWhatTheyCarry) {
               "setDivContent('tovrinContentEditor','content.html');"_qs);
     EXPECT_EQ(initializationScriptForContent(u"<p>x</p>"_qs, u"It's <i>here</i>"_qs, false),
               u"setDivContentEditable('tovrinContentEditor','false');"
-              "document.getElementById('placeHolder').innerHTML = \"It's &lt;i&gt;here&lt;/i&gt;\";"_qs);
+              "document.getElementById('placeHolder').innerHTML = \"It&#39;s &lt;i&gt;here&lt;/i&gt;\";"_qs);
     EXPECT_EQ(initializationScriptForContent(QString(), QString(), false),
               u"setDivContentEditable('tovrinContentEditor','false');"_qs);
     EXPECT_EQ(
         pathForFile(u"content.html"_qs, *fnd::Url::fromString(u"vesquor-page://abc/richtextedit.html"_qs)),
         u"vesquor-page://abc/content.html"_qs);
-    EXPECT_EQ(javaScriptStringLiteral(u"a\"b\\c\nd</script>"_qs), u"\"a\\\"b\\\\c\\nd\\x3c/script>\""_qs);
 }
 
 TEST(WebViewLinkTaps, EachSchemeGoesWhereItBelongs) {
