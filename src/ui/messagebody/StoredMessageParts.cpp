@@ -85,13 +85,17 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
         onMain([piece](ui::PartStream& s) { s.append(piece); });
     };
     callbacks.success = [onMain](const auto&) { onMain([](ui::PartStream& s) { s.finish(); }); };
-    callbacks.failure = [onMain](const auto&, const fnd::Error&) { onMain([](ui::PartStream& s) { s.finish(); }); };
+    callbacks.failure = [onMain](const auto&, const fnd::Error&) {
+        onMain([](ui::PartStream& s) { s.finish(); });
+    };
     callbacks.cancelled = [onMain](const auto&) { onMain([](ui::PartStream& s) { s.finish(); }); };
     fnd::Error error;
-    const auto operation = ASController::sharedInstance().getAttachmentAsync(attachment, callbacks, accountId_, &error);
+    const auto operation =
+        ASController::sharedInstance().getAttachmentAsync(attachment, callbacks, accountId_, &error);
     if (!operation) {
-        TVN_LOG(TVNLOG_ERROR, u"The part %@ of the shown message could not be downloaded: domain=%@, code=%ld",
-                contentId, error.domain(), static_cast<long>(error.code()));
+        TVN_LOG(TVNLOG_ERROR,
+                u"The part %@ of the shown message could not be downloaded: domain=%@, code=%ld", contentId,
+                error.domain(), static_cast<long>(error.code()));
         return std::nullopt;
     }
     downloads_.insert(contentId, operation);
@@ -103,8 +107,9 @@ void StoredMessageParts::cancelPart(const QString& contentId) {
         ASController::sharedInstance().cancelAttachmentDownload(operation);
 }
 
-ui::OutsideContent StoredMessageParts::outsideContentForMessage(const MessageItem& message,
-                                                                std::function<QString(const QString&)> normalise) {
+ui::OutsideContent
+StoredMessageParts::outsideContentForMessage(const MessageItem& message,
+                                             std::function<QString(const QString&)> normalise) {
     ui::OutsideContent content;
     if (const auto body = message.itemBody())
         content.html = body->bodyAsHtml();

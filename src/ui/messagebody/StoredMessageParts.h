@@ -20,7 +20,8 @@ namespace fnd {
 class Operation;
 }
 
-class StoredMessageParts : public ui::MessagePartSource, public std::enable_shared_from_this<StoredMessageParts> {
+class StoredMessageParts : public ui::MessagePartSource,
+                           public std::enable_shared_from_this<StoredMessageParts> {
 public:
     StoredMessageParts(store::ManagedObjectID messageId, QString accountId);
     ~StoredMessageParts() override;

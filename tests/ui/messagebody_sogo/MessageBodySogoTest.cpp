@@ -114,7 +114,8 @@ protected:
         setuptestsupport::SetupTest::SetUp();
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
         auto delegate = std::make_shared<ControllerAttachmentDelegate>();
-        services = std::make_shared<BackgroundMailServices>(AttachmentDownloadService::create(delegate, delegate));
+        services =
+            std::make_shared<BackgroundMailServices>(AttachmentDownloadService::create(delegate, delegate));
         services->attachmentDownloadService()->setProtectedDataAvailable(true);
         ControllerServices::install(services);
         accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
@@ -144,11 +145,12 @@ protected:
     bool syncUntilStored() {
         for (int round = 0; round < 10; ++round) {
             fnd::Error error;
-            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                                     &error))
+            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                     nullptr, &error))
                 << error.description().toStdString();
             const auto context = ManagedObjectContextUtils::createContext();
-            if (message(u"hostile"_s, context) && message(u"related"_s, context) && message(u"foreign"_s, context))
+            if (message(u"hostile"_s, context) && message(u"related"_s, context) &&
+                message(u"foreign"_s, context))
                 return true;
         }
         return false;
@@ -190,12 +192,14 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     // The text as the email package reads the same message.
     const QString text = host.web->plainText().simplified();
     for (const auto& paragraph : paragraphs)
-        EXPECT_TRUE(text.contains(paragraph.toString())) << paragraph.toString().toStdString() << " in " << text.toStdString();
+        EXPECT_TRUE(text.contains(paragraph.toString()))
+            << paragraph.toString().toStdString() << " in " << text.toStdString();
 
     // The script link, clicked for real, does nothing.
-    const QStringList box = host.eval(u"(function(){var r=document.getElementById('js').getBoundingClientRect();"
-                                      "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s)
-                                .split(u',');
+    const QStringList box =
+        host.eval(u"(function(){var r=document.getElementById('js').getBoundingClientRect();"
+                  "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s)
+            .split(u',');
     ASSERT_EQ(box.size(), 2);
     QTest::mouseClick(host.web->contentWidget(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
     EXPECT_EQ(host.eval(u"document.title"_s), u"Untouched"_s);
