@@ -19,6 +19,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/Button.h"
@@ -30,6 +31,7 @@
 #include "store/TKUserManager.h"
 #include "ui/messagebody/StoredMessageParts.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/JavaScriptEventHandler.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -94,6 +96,15 @@ struct Host {
         return testsupport::waitUntil([&] { return delegate->finished > before; }, 30.0);
     }
     QString eval(const QString& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
+    // The centre of an element of the page, in the page widget's coordinates.
+    QPoint centreOf(const QString& id) {
+        const QStringList box =
+            eval(u"(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+                 "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s.arg(
+                     fnd::javaScriptStringLiteral(id)))
+                .split(u',');
+        return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
+    }
     void saveScreenshot(const QString& name) {
         const QString folder = QDir::current().filePath(u"screenshots"_s);
         QDir().mkpath(folder);
@@ -219,6 +230,22 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     fetched.sort();
     EXPECT_EQ(fetched, (QStringList{u"/pic.gif"_s, u"/style.css"_s}));
     host.saveScreenshot(u"message_body_sogo_after_consent"_s);
+
+    // A long press on the phone number's link offers its actions in the application's sheet.
+    std::vector<std::shared_ptr<CustomActionSheet>> sheets;
+    const auto handler = JavaScriptEventHandler::handlerWithWebView(
+        host.web,
+        [&](const std::shared_ptr<CustomActionSheet>& sheet, unsigned, unsigned) {
+            sheets.push_back(sheet);
+            sheet->showInView(*host.root->view());
+        },
+        nullptr);
+    const QPoint number = host.centreOf(u"tel"_s);
+    ASSERT_FALSE(number.isNull());
+    QTest::mousePress(host.web->contentWidget(), Qt::LeftButton, {}, number);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheets.empty(); }, 10.0));
+    QTest::mouseRelease(host.web->contentWidget(), Qt::LeftButton, {}, number);
+    host.saveScreenshot(u"message_body_sogo_number_sheet"_s);
 }
 
 TEST_F(MessageBodySogo, AnInlinePictureShowsAndAnotherMessagesContentIdDoesNot) {

@@ -50,7 +50,7 @@ def hostile_html(base):
 <form id="form" action="{base}/form" method="post"><input name="a" value="b"><input type="submit" value="Send"></form>
 <p id="styled">Styled from afar</p>
 <img id="remote" src="{base}/pic.gif" width="40" height="40">
-<p>Call +49 221 1234567 or see https://example.test/figures</p>
+<p>Call <a id="tel" href="tel:+492211234567">+49 221 1234567</a> or see <a id="web" href="https://example.test/figures">the figures online</a></p>
 </body></html>"""
 
 
