@@ -347,6 +347,14 @@ TEST_F(SheetFactories, RowsForDetectedText) {
     for (const auto& action : DetectedTextActions::customActionSheetActions(links))
         titles << action->title;
     EXPECT_EQ(titles, (QStringList{u"http://a.example/"_qs, u"http://b.example/"_qs}));
+
+    // A file link and a link of an unknown scheme get no row, even where something would open them.
+    opener.openable = {u"file"_qs, u"ftp"_qs, u"sms"_qs};
+    EXPECT_EQ(customActionSheetAction(link(u"file:///etc/passwd"_qs)), nullptr);
+    EXPECT_EQ(customActionSheetAction(link(u"ftp://example.org/f"_qs)), nullptr);
+    auto sms = customActionSheetAction(link(u"sms:+15551234567"_qs));
+    ASSERT_TRUE(sms);
+    EXPECT_EQ(sms->title, u"Open Link"_qs);
 }
 
 TEST_F(SheetFactories, LabelledLinksAskTheirPermissionTest) {
