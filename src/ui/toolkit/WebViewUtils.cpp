@@ -283,7 +283,11 @@ std::optional<fnd::Url> loadRichTextEditorHTMLWithContent(ui::WebView& webView, 
     ui::WebView::setMemoryPage(
         pathForFile(QStringLiteral("richtextinit.js"), *base),
         initializationScriptForContent(content, placeHolderText, allowEditing).toUtf8(), "text/javascript");
-    ui::WebView::setMemoryPage(base->absoluteString(), page->toUtf8(), "text/html");
+    // The page's policy lets only its own scripts run (its inline script by a nonce of this load):
+    // handlers and script links of a quoted body put into the editor run nowhere.
+    QString withNonce = *page;
+    withNonce.replace(QStringLiteral("{{nonce}}"), QUuid::createUuid().toString(QUuid::Id128));
+    ui::WebView::setMemoryPage(base->absoluteString(), withNonce.toUtf8(), "text/html");
     webView.loadRequest(*base);
     return base;
 }

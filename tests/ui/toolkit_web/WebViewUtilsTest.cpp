@@ -203,4 +203,26 @@ TEST_F(PageFixture, TheEditorShowsItsContentOrItsPlaceholder) {
     EXPECT_EQ(eval(u"document.getElementById('tovrinContentEditor').isContentEditable"_qs), u"false"_qs);
 }
 
+// A quoted body in the editor is outside content: its handlers and script links do not run,
+// although the editor page runs its own scripts.
+TEST_F(PageFixture, TheEditorRunsNoScriptOfTheContentItShows) {
+    loadRichTextEditorHTMLWithContent(
+        *web,
+        u"<p>Quoted text</p><img id='bad' src='x' onerror=\"document.title='pwned'\">"
+        "<a id='js' href=\"javascript:document.title='pwned'\">link</a>"_qs,
+        QString(), true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->finished == 1; }, 20.0));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return eval(u"document.getElementById('tovrinContentEditor').innerText"_qs)
+            .startsWith(u"Quoted text"_qs);
+    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return eval(u"document.getElementById('bad').complete"_qs) == u"true"_qs; }));
+    eval(u"document.getElementById('js').click()"_qs);
+    EXPECT_NE(eval(u"document.title"_qs), u"pwned"_qs);
+    // Its own scripts still run: the placeholder follows typing.
+    EXPECT_EQ(eval(u"typeof hidePlaceHolderWhileTyping"_qs), u"function"_qs);
+    EXPECT_EQ(eval(u"document.getElementById('tovrinContentEditor').isContentEditable"_qs), u"true"_qs);
+}
+
 } // namespace web_view_utils_test
