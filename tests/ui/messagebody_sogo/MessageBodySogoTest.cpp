@@ -33,7 +33,9 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/JavaScriptEventHandler.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtGui/QImage>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <gtest/gtest.h>
@@ -183,9 +185,14 @@ protected:
 TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterConsent) {
     testsupport::LoopbackListener listener;
     ASSERT_TRUE(listener.isListening());
-    const QByteArray gif = QByteArray::fromHex(
-        "47494638396101000100800000ff0000ffffff21f90401000000002c00000000010001000002024401003b");
-    listener.serve(u"/pic.gif"_s, "image/gif", gif);
+    // A 2 x 2 blue picture, so that the screenshot shows it once it is fetched.
+    QImage blue(2, 2, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    listener.serve(u"/pic.gif"_s, "image/png", png);
     listener.serve(u"/style.css"_s, "text/css", "#styled { color: rgb(1, 2, 3); }");
     tool(kBodiesScript, {u"send"_s, tag, listener.url({})});
     ASSERT_TRUE(syncUntilStored());
@@ -222,7 +229,7 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     uitest::tap(*host.bar);
     ASSERT_TRUE(testsupport::waitUntil([&] { return host.delegate->finished > before; }, 30.0));
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return host.eval(u"document.getElementById('remote').naturalWidth"_s) == u"1"_s; }, 10.0));
+        [&] { return host.eval(u"document.getElementById('remote').naturalWidth"_s) == u"2"_s; }, 10.0));
     EXPECT_EQ(host.eval(u"getComputedStyle(document.getElementById('styled')).color"_s), u"rgb(1, 2, 3)"_s);
     EXPECT_EQ(host.eval(u"document.title"_s), u"Untouched"_s);
     EXPECT_EQ(host.eval(u"document.getElementById('marker').textContent"_s), paragraphs.at(0).toString());
@@ -245,6 +252,8 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     QTest::mousePress(host.web->contentWidget(), Qt::LeftButton, {}, number);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheets.empty(); }, 10.0));
     QTest::mouseRelease(host.web->contentWidget(), Qt::LeftButton, {}, number);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheets.front()->alpha() == 1.0; }));
+    host.window->layoutIfNeeded();
     host.saveScreenshot(u"message_body_sogo_number_sheet"_s);
 }
 
