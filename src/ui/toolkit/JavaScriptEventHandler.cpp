@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "ui/toolkit/CustomActionSheetFactory.h"
+#include "ui/toolkit/WebViewUtils.h"
 
 namespace DetectedTextActions {
 
@@ -106,8 +107,18 @@ void JavaScriptEventHandler::webViewLongPressed(WebViewLongPressGesture& gesture
     if (!webView || href.isEmpty())
         return;
     const QPoint screen = webView->mapToGlobal(gesture.initialPoint().toPoint());
+    // The link's own text, asked in the application's world of the element the press found (near
+    // the point, as WebViewLongPressGesture looks); the link itself when it has none.
+    QString text = WebViewUtils::webPageScriptForElementAtViewLocation(
+                       *webView, gesture.initialPoint(),
+                       QStringLiteral("%1; (function(){var e=findElementWithHRefFromPoint(%d,%d,0);"
+                                      "return e&&e.href?e.textContent:'';})()")
+                           .arg(WebViewUtils::javaScriptFindElementWithHRefFromPoint))
+                       .simplified();
+    if (text.isEmpty())
+        text = href;
     showActionSheetForLongPressOnURLWithDictionary({{QStringLiteral("url"), href},
-                                                    {QStringLiteral("text"), href},
+                                                    {QStringLiteral("text"), text},
                                                     {QStringLiteral("screenX"), std::max(0, screen.x())},
                                                     {QStringLiteral("screenY"), std::max(0, screen.y())}});
 }

@@ -31,13 +31,14 @@
 #include "store/TKUserManager.h"
 #include "ui/messagebody/StoredMessageParts.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/JavaScriptEventHandler.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
-#include <QtGui/QImage>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
 
 namespace message_body_sogo_test {
@@ -98,10 +99,11 @@ struct Host {
         return testsupport::waitUntil([&] { return delegate->finished > before; }, 30.0);
     }
     QString eval(const QString& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
-    // The centre of an element of the page, in the page widget's coordinates.
+    // The centre of an element's first box (a wrapped link has one per line), in the page widget's
+    // coordinates.
     QPoint centreOf(const QString& id) {
         const QStringList box =
-            eval(u"(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+            eval(u"(function(){var r=document.getElementById(%1).getClientRects()[0];"
                  "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s.arg(
                      fnd::javaScriptStringLiteral(id)))
                 .split(u',');
@@ -255,6 +257,27 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheets.front()->alpha() == 1.0; }));
     host.window->layoutIfNeeded();
     host.saveScreenshot(u"message_body_sogo_number_sheet"_s);
+
+    // Cancelled, then the web link pressed long: its own sheet.
+    uitest::tap(*sheets.front()->cancelButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheets.front()->superview() == nullptr; }));
+    const QPoint link = host.centreOf(u"web"_s);
+    ASSERT_FALSE(link.isNull());
+    QTest::mousePress(host.web->contentWidget(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheets.size() == 2; }, 10.0));
+    QTest::mouseRelease(host.web->contentWidget(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheets.back()->alpha() == 1.0; }));
+    // The link's text differs from the link: both can be copied.
+    std::vector<QString> titles;
+    for (int row = 0;; ++row) {
+        const auto action = sheets.back()->customActionForIndexPath(ui::IndexPath::forRowInSection(row, 0));
+        if (!action)
+            break;
+        titles.push_back(action->title);
+    }
+    EXPECT_NE(std::find(titles.begin(), titles.end(), u"Copy Link"_s), titles.end());
+    host.window->layoutIfNeeded();
+    host.saveScreenshot(u"message_body_sogo_link_sheet"_s);
 }
 
 TEST_F(MessageBodySogo, AnInlinePictureShowsAndAnotherMessagesContentIdDoesNot) {

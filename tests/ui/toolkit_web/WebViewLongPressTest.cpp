@@ -187,19 +187,31 @@ TEST(DetectedTextActions, OnlyKnownSchemesAreOfferedAndFilesNever) {
 TEST_F(LongPress, TheEventHandlerTurnsPressesAndBridgeMessagesIntoSheets) {
     struct Shown {
         QString title;
+        QString rows;
         unsigned x, y;
     };
     QList<Shown> shown;
     const auto handler = JavaScriptEventHandler::handlerWithWebView(
         web,
         [&](const std::shared_ptr<CustomActionSheet>& sheet, unsigned x, unsigned y) {
-            shown.append({sheet->title(), x, y});
+            QStringList titles;
+            for (int row = 0;; ++row) {
+                const auto action = sheet->customActionForIndexPath(ui::IndexPath::forRowInSection(row, 0));
+                if (!action)
+                    break;
+                titles << action->title;
+            }
+            QStringList cancels;
+            for (const auto& cancel : sheet->cancelCustomActions())
+                cancels << cancel->title;
+            shown.append({sheet->title(), titles.join(u", "_qs) + u" | "_qs + cancels.join(u", "_qs), x, y});
         },
         nullptr);
     press({60, 240});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !shown.isEmpty(); }, 5.0));
     release({60, 240});
     const QPoint screen = web->mapToGlobal(QPoint(60, 240));
+    EXPECT_EQ(shown.front().rows, u"Copy, Copy Link | Cancel"_qs); // the link's text "Agenda" differs
     EXPECT_EQ(shown.front().x, unsigned(screen.x()));
     EXPECT_EQ(shown.front().y, unsigned(screen.y()));
 
