@@ -14,6 +14,7 @@
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/home/MailInterface.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv) {
         return kExitNoDisplay;
     }
     fnd::ProcessHeap::configureForApplication();
+    // The web layer's URL schemes (message parts, outside documents) must be known to the engine
+    // before the application object exists.
+    ui::WebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vesquor"));
     const auto request = requestFromArguments(QCoreApplication::arguments());

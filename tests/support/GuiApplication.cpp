@@ -1,8 +1,12 @@
 // Linked into the test binaries that measure text or draw (vesquor_add_test(... GUI)): their
 // application object is a QGuiApplication, on the "offscreen" platform; binaries that show widgets
-// (vesquor_add_test(... WIDGETS)) get a QApplication.
+// (vesquor_add_test(... WIDGETS)) get a QApplication. Binaries that embed the Chromium web view
+// prepare its process first (vesquor_webengine_test).
 #include "TestSupport.h"
 
+#ifdef VESQUOR_TEST_WEBENGINE
+#include "platform/webengine/WebEngineView.h"
+#endif
 #ifdef VESQUOR_TEST_WIDGETS
 #include <QtWidgets/QApplication>
 #else
@@ -11,6 +15,10 @@
 
 namespace testsupport {
 std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv) {
+#ifdef VESQUOR_TEST_WEBENGINE
+    // The web layer's URL schemes are known to the engine only when registered before this.
+    ui::WebEngineView::prepareProcess();
+#endif
 #ifdef VESQUOR_TEST_WIDGETS
     return std::make_unique<QApplication>(argc, argv);
 #else

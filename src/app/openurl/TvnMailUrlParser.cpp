@@ -4,6 +4,7 @@
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "platform/foundation/Escaping.h"
 #include "store/TKExchangeAccount.h"
 #include "util/StringMailUtils.h"
 #include "util/URLUtils.h"
@@ -16,7 +17,7 @@ bool isControlCharacter(QChar c) {
 }
 
 QString htmlEscapedSignature(const QString& signature) {
-    QString escaped = signature.toHtmlEscaped();
+    QString escaped = fnd::htmlEscaped(signature);
     escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return escaped;

@@ -7,6 +7,7 @@
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "management/bridge/ZulManager.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "util/StringUtils.h"
@@ -94,7 +95,7 @@ EASTestResultManager::EASTestResultManager(QStringList servers, ResultMap passed
 // Building blocks
 
 QString EASTestResultManager::escaped(const QString& text) {
-    return text.toHtmlEscaped();
+    return fnd::htmlEscaped(text);
 }
 
 QString EASTestResultManager::cssAndPrelimHtml() {

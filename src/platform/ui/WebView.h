@@ -92,6 +92,11 @@ public:
     static QByteArray memoryPageMimeType(const QString& url);
     static void removeMemoryPage(const QString& url);
 
+    // Messages from the application's own scripts to native code (name and dictionary); engines
+    // without scripts never send any. See WebEngineView for the Chromium engine's bridge.
+    using BridgeHandler = std::function<void(const QString& name, const QVariantMap& data)>;
+    virtual void setBridgeHandler(BridgeHandler /*handler*/) {}
+
     // Acts as a tap on a link to `href` (relative links resolve against the current URL).
     virtual void activateLink(const QString& href);
     // The rich-text browser of this engine; null for other engines.

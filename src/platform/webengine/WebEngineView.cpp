@@ -1,23 +1,31 @@
 #include "platform/webengine/WebEngineView.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/webengine/ContentBridge.h"
+#include "platform/webengine/ContentSchemes.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QSslCertificate>
+#include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineCertificateError>
+#include <QtWebEngineCore/QWebEngineDownloadRequest>
 #include <QtWebEngineCore/QWebEngineLoadingInfo>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineScript>
+#include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWebEngineCore/QWebEngineSettings>
+#include <QtWebEngineCore/QWebEngineUrlRequestInfo>
 #include <QtWebEngineCore/QWebEngineUrlRequestInterceptor>
 #include <QtWebEngineCore/QWebEngineUrlRequestJob>
 #include <QtWebEngineCore/QWebEngineUrlScheme>
@@ -52,6 +60,15 @@ void configureProfile(QWebEngineProfile* profile) {
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->installUrlSchemeHandler(WebEngineView::memoryPageScheme().toLatin1(),
                                      new MemoryPageHandler(profile));
+    profile->installUrlSchemeHandler(RequestInterceptors::outsideDocumentScheme().toLatin1(),
+                                     new MemoryCachedProtocol(profile));
+    profile->installUrlSchemeHandler(RequestInterceptors::messagePartScheme().toLatin1(),
+                                     new CIDProtocol(profile));
+    profile->installUrlSchemeHandler(RequestInterceptors::attachmentPageScheme().toLatin1(),
+                                     new HtmlFileUrlProtocol(profile));
+    // Nothing is saved from a page.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
 }
 
 QWebEngineProfile* sharedProfile() {
@@ -76,6 +93,91 @@ WebViewNavigationType navigationTypeOf(QWebEnginePage::NavigationType type) {
     default:
         return WebViewNavigationType::Other;
     }
+}
+
+WebRequestNavigation requestNavigationOf(QWebEngineUrlRequestInfo::NavigationType type) {
+    switch (type) {
+    case QWebEngineUrlRequestInfo::NavigationTypeLink:
+        return WebRequestNavigation::Link;
+    case QWebEngineUrlRequestInfo::NavigationTypeTyped:
+        return WebRequestNavigation::Typed;
+    case QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted:
+        return WebRequestNavigation::FormSubmitted;
+    case QWebEngineUrlRequestInfo::NavigationTypeBackForward:
+        return WebRequestNavigation::BackForward;
+    case QWebEngineUrlRequestInfo::NavigationTypeReload:
+        return WebRequestNavigation::Reload;
+    case QWebEngineUrlRequestInfo::NavigationTypeRedirect:
+        return WebRequestNavigation::Redirect;
+    default:
+        return WebRequestNavigation::Other;
+    }
+}
+
+WebResourceType resourceTypeOf(QWebEngineUrlRequestInfo::ResourceType type) {
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        return WebResourceType::MainFrame;
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+        return WebResourceType::SubFrame;
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return WebResourceType::Stylesheet;
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        return WebResourceType::Script;
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        return WebResourceType::Image;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return WebResourceType::Font;
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        return WebResourceType::Media;
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+    case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
+        return WebResourceType::Object;
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+        return WebResourceType::Worker;
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+        return WebResourceType::Xhr;
+    case QWebEngineUrlRequestInfo::ResourceTypePing:
+    case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
+        return WebResourceType::Ping;
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        return WebResourceType::Favicon;
+    default:
+        return WebResourceType::Other;
+    }
+}
+
+// The application's world: its scripts, the bridge and the helpers the layer installs there.
+constexpr quint32 kApplicationWorld = QWebEngineScript::ApplicationWorld;
+
+// The bridge's end in the application's world: `vesquorBridge.post(name, data)` reaches the view;
+// messages sent before the channel is up are queued. (Outside content runs no event listener, not
+// even the application world's: presses are recognised natively and the page asked from there.)
+QString bridgeScript() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString script;
+    if (file.open(QIODevice::ReadOnly))
+        script = QString::fromUtf8(file.readAll());
+    script += QStringLiteral(R"JS(
+(function () {
+    if (window.vesquorBridge) return;
+    var queue = [], endpoint = null;
+    window.vesquorBridge = {
+        post: function (name, data) {
+            if (endpoint) endpoint.post(String(name), data); else queue.push([String(name), data]);
+        }
+    };
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        endpoint = channel.objects.vesquorBridge;
+        queue.forEach(function (m) { endpoint.post(m[0], m[1]); });
+        queue = [];
+    });
+})();
+)JS");
+    return script;
 }
 
 // Chromium's network error codes as the URL-loading codes the delegates know.
@@ -128,11 +230,6 @@ QString scriptResultText(const QVariant& value) {
     }
 }
 
-QString originOf(const QUrl& url) {
-    return url.scheme().toLower() + u"://" + url.host().toLower() + u':' +
-           QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
-}
-
 } // namespace
 
 class WebEngineView::Page : public QWebEnginePage {
@@ -148,6 +245,7 @@ protected:
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 };
 
 class WebEngineView::Interceptor : public QWebEngineUrlRequestInterceptor {
@@ -156,7 +254,8 @@ public:
         : QWebEngineUrlRequestInterceptor(parent)
         , owner_(&owner) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!owner_ || !owner_->mayLoad(info.requestUrl()))
+        if (!owner_ || !owner_->mayLoad(info.requestUrl(), resourceTypeOf(info.resourceType()),
+                                        requestNavigationOf(info.navigationType())))
             info.block(true);
     }
     WebEngineView* owner_;
@@ -180,16 +279,33 @@ void WebEngineView::prepareProcess() {
         qputenv("QT_QUICK_BACKEND", "software");
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QWebEngineUrlScheme scheme(memoryPageScheme().toLatin1());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                    QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    // The application's pages and the outside documents have hosts of their own (origins the
+    // message parts are served by); parts and attachment pages are paths.
+    const auto registerScheme = [](const QString& name, QWebEngineUrlScheme::Syntax syntax,
+                                   QWebEngineUrlScheme::Flags flags) {
+        QWebEngineUrlScheme scheme(name.toLatin1());
+        scheme.setSyntax(syntax);
+        scheme.setFlags(flags);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    };
+    registerScheme(memoryPageScheme(), QWebEngineUrlScheme::Syntax::Host,
+                   QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
+                       QWebEngineUrlScheme::LocalAccessAllowed);
+    // Not local and not secure: an outside document with consent may show HTTP pictures.
+    registerScheme(RequestInterceptors::outsideDocumentScheme(), QWebEngineUrlScheme::Syntax::Host, {});
+    registerScheme(RequestInterceptors::attachmentPageScheme(), QWebEngineUrlScheme::Syntax::Host, {});
+    registerScheme(RequestInterceptors::messagePartScheme(), QWebEngineUrlScheme::Syntax::Path, {});
 }
 
 WebEngineView::WebEngineView(const QRectF& frame)
     : WebView(frame, NoBrowser{}) {
     prepareProcess();
+    chain_.add(RequestInterceptors::refuseFormSubmits);
+    chain_.add(RequestInterceptors::refuseOutsideActiveContent);
+    chain_.add(RequestInterceptors::localContent);
+    chain_.add(RequestInterceptors::pageFolder([this] { return baseFolder_; }));
+    chain_.add(RequestInterceptors::allowedOrigins([this] { return allowedOrigins_; }));
+    chain_.add(RequestInterceptors::remoteContentOnConsent([this] { return remoteContentAllowed(); }));
     view_ = new QWebEngineView(this);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     makePage(sharedProfile());
@@ -200,6 +316,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
     if (page_) {
         page_->owner_ = nullptr;
         interceptor_->owner_ = nullptr;
+        endpoint_->handler = nullptr;
         page_->setUrlRequestInterceptor(nullptr);
         page_->deleteLater();
     }
@@ -207,14 +324,50 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
     interceptor_ = new Interceptor(*this, page_);
     page_->setUrlRequestInterceptor(interceptor_);
     QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, pageKind_ == WebPageKind::Application);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     view_->setPage(page_);
+
+    // The bridge lives in the application's world only.
+    channel_ = new QWebChannel(page_);
+    endpoint_ = new ContentBridgeEndpoint(page_);
+    endpoint_->handler = [this](const QString& name, const QVariant& data) { bridgeMessage(name, data); };
+    channel_->registerObject(QStringLiteral("vesquorBridge"), endpoint_);
+    page_->setWebChannel(channel_, kApplicationWorld);
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("vesquor-bridge"));
+    bridge.setWorldId(kApplicationWorld);
+    bridge.setInjectionPoint(QWebEngineScript::DocumentReady);
+    bridge.setRunsOnSubFrames(false);
+    bridge.setSourceCode(bridgeScript());
+    page_->scripts().insert(bridge);
+
+    QObject::connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
+                     [page = page_](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                     });
+    QObject::connect(page_, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF& size) {
+        contentsSize_ = size;
+        placeRiders();
+        if (scrollObserver_)
+            scrollObserver_();
+    });
+    QObject::connect(page_, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF& position) {
+        scrollPosition_ = position;
+        placeRiders();
+        if (scrollObserver_)
+            scrollObserver_();
+    });
     QObject::connect(page_, &QWebEnginePage::certificateError, this,
                      [this](QWebEngineCertificateError error) {
                          const QList<QSslCertificate> chain = error.certificateChain();
@@ -261,10 +414,13 @@ bool WebEngineView::trustServerCertificate(const QByteArray& der) {
 }
 
 WebEngineView::~WebEngineView() {
+    forgetOutsideDocument();
+    forgetApplicationPage();
     // The page goes before the view that holds it, and both before this object's members.
     if (page_) {
         page_->owner_ = nullptr;
         interceptor_->owner_ = nullptr;
+        endpoint_->handler = nullptr;
         page_->setUrlRequestInterceptor(nullptr);
     }
     delete view_;
@@ -272,70 +428,105 @@ WebEngineView::~WebEngineView() {
 
 void WebEngineView::layoutSubviews() {
     view_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+    placeRiders();
 }
 
 bool WebEngineView::allowNetworkOrigin(const fnd::Url& url) {
     const QUrl parsed(url.absoluteString());
     if (parsed.scheme().toLower() != u"https" || parsed.host().isEmpty())
         return false;
-    allowedOrigins_.insert(originOf(parsed));
+    allowedOrigins_.insert(RequestInterceptors::originOf(parsed));
     return true;
 }
 
-bool WebEngineView::isOwnUrl(const QUrl& url) const {
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"file" || scheme == u"data" || scheme == u"about" || scheme == memoryPageScheme();
+bool WebEngineView::mayLoad(const QUrl& url, WebResourceType resource,
+                            WebRequestNavigation navigation) const {
+    return chain_.allows({url, resource, navigation, pageKind_});
 }
 
-bool WebEngineView::mayLoad(const QUrl& url) const {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"data" || scheme == u"about" || scheme == u"blob" || scheme == memoryPageScheme())
-        return true;
-    if (scheme == u"https")
-        return allowedOrigins_.contains(originOf(url));
-    if (scheme == u"file") {
-        if (baseFolder_.isEmpty())
-            return false;
-        const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
-        const QString base = QFileInfo(baseFolder_).canonicalFilePath();
-        return !path.isEmpty() && !base.isEmpty() && (path == base || path.startsWith(base + u'/'));
-    }
-    return false;
+bool WebEngineView::remoteContentAllowed() const {
+    return outside_ && consent_ && consent_->allows(outside_->messageKey, outside_->senderAddress);
 }
+
+void WebEngineView::setPageKind(WebPageKind kind) {
+    pageKind_ = kind;
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, kind == WebPageKind::Application);
+}
+
+namespace {
+WebPageKind pageKindOf(const QUrl& url) {
+    return url.scheme().toLower() == WebView::memoryPageScheme() ? WebPageKind::Application
+                                                                 : WebPageKind::Outside;
+}
+} // namespace
 
 bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame) {
     if (!mainFrame)
-        return mayLoad(url);
+        return mayLoad(url, WebResourceType::SubFrame, WebRequestNavigation::Other);
     if (pendingOwnNavigations_ > 0) {
         // The navigation this view started itself: the delegate has been asked already.
         --pendingOwnNavigations_;
         return true;
     }
+    if (type == WebViewNavigationType::FormSubmitted || type == WebViewNavigationType::FormResubmitted)
+        return false;
+    const QUrl current = page_->url();
+    const bool sameDocument =
+        url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
+    // Outside content starts no navigation of its own (refreshes, redirects): only a tapped link
+    // goes on, to the link rules.
+    if (pageKind_ == WebPageKind::Outside && type != WebViewNavigationType::LinkClicked && !sameDocument) {
+        // The engine stops the current load when such a navigation begins: not a failure.
+        refusedPageNavigation_ = true;
+        return false;
+    }
     const std::optional<fnd::Url> reported = fnd::Url::fromString(url.toString(QUrl::FullyEncoded));
     if (auto delegate = this->delegate();
         delegate && reported && !delegate->shouldStartLoadWithRequest(*this, *reported, type))
         return false;
-    const QUrl current = page_->url();
-    if (url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment) && url.hasFragment())
+    if (sameDocument)
         return true;
-    if (!mayLoad(url)) {
+    if (!mayLoad(url, WebResourceType::MainFrame, WebRequestNavigation::Link)) {
         failSoon(kUrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"), url.toString());
         return false;
     }
-    ownPage_ = isOwnUrl(url);
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, ownPage_);
-    setLoadState(true, reported);
+    forgetOutsideDocument();
+    outside_.reset();
+    setPageKind(pageKindOf(url));
+    beginLoad(reported);
     return true;
 }
 
-void WebEngineView::startNavigation(const QUrl& url, bool ownPage, const std::optional<fnd::Url>& reported) {
+void WebEngineView::startNavigation(const QUrl& url, WebPageKind kind,
+                                    const std::optional<fnd::Url>& reported) {
     navigationsStarted_ = true;
     ++loadGeneration_;
-    ownPage_ = ownPage;
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, ownPage);
+    setPageKind(kind);
     pendingOwnNavigations_ = 1;
-    setLoadState(true, reported);
+    beginLoad(reported);
     page_->load(url);
+}
+
+void WebEngineView::beginLoad(const std::optional<fnd::Url>& reported) {
+    startReported_ = false;
+    refusedPageNavigation_ = false;
+    setLoadState(true, reported);
+}
+
+void WebEngineView::forgetApplicationPage() {
+    if (!applicationPageUrl_.isEmpty())
+        removeMemoryPage(applicationPageUrl_);
+    applicationPageUrl_.clear();
+}
+
+void WebEngineView::forgetOutsideDocument() {
+    if (outsideDocumentHost_.isEmpty())
+        return;
+    CIDProtocol::unregisterMessage(outsideDocumentHost_);
+    MemoryCachedProtocol::removeContent(
+        QStringLiteral("%1://%2/body.html")
+            .arg(RequestInterceptors::outsideDocumentScheme(), outsideDocumentHost_));
+    outsideDocumentHost_.clear();
 }
 
 void WebEngineView::loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl) {
@@ -343,6 +534,8 @@ void WebEngineView::loadHTMLString(const QString& html, const std::optional<fnd:
     if (auto delegate = this->delegate();
         delegate && !delegate->shouldStartLoadWithRequest(*this, request, WebViewNavigationType::Other))
         return;
+    forgetOutsideDocument();
+    outside_.reset();
     baseFolder_.clear();
     QUrl base;
     if (baseUrl) {
@@ -354,11 +547,65 @@ void WebEngineView::loadHTMLString(const QString& html, const std::optional<fnd:
     }
     ++loadGeneration_;
     navigationsStarted_ = true;
-    ownPage_ = true;
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    setPageKind(WebPageKind::Outside);
     pendingOwnNavigations_ = 1;
-    setLoadState(true, request);
+    beginLoad(request);
     page_->setHtml(html, base);
+}
+
+void WebEngineView::loadApplicationPage(const QString& html) {
+    forgetApplicationPage();
+    const QString url = QUrl(QStringLiteral("%1://app-%2/page.html")
+                                 .arg(memoryPageScheme(), QUuid::createUuid().toString(QUuid::Id128)))
+                            .toString();
+    setMemoryPage(url, html.toUtf8(), "text/html");
+    loadRequest(*fnd::Url::fromString(url));
+    // Kept until the load ends (the engine may ask for it more than once while loading).
+    applicationPageUrl_ = url;
+}
+
+void WebEngineView::loadOutsideContent(OutsideContent content) {
+    outside_ = std::move(content);
+    reloadOutsideContent();
+}
+
+void WebEngineView::reloadOutsideContent() {
+    if (!outside_)
+        return;
+    forgetOutsideDocument();
+    // A host of its own per document: the message parts are served to this document only.
+    const QString host = QStringLiteral("m") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString url =
+        QStringLiteral("%1://%2/body.html").arg(RequestInterceptors::outsideDocumentScheme(), host);
+    const fnd::Url reported = *fnd::Url::fromString(url);
+    if (auto delegate = this->delegate();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, reported, WebViewNavigationType::Other))
+        return;
+    const QString body = outside_->normalise ? outside_->normalise(outside_->html) : outside_->html;
+    MemoryCachedProtocol::setContent(
+        url, outsideContentEnvelope(body, remoteContentAllowed(), outside_->head).toUtf8());
+    outsideDocumentHost_ = host;
+    if (outside_->parts)
+        CIDProtocol::registerMessage(host, outside_->parts);
+    baseFolder_.clear();
+    startNavigation(QUrl(url), WebPageKind::Outside, reported);
+}
+
+void WebEngineView::loadAttachmentPage(const QString& filePath) {
+    const std::optional<QUrl> url = HtmlFileUrlProtocol::urlForFile(filePath);
+    if (!url) {
+        failSoon(kUrlErrorFileDoesNotExist, QStringLiteral("The requested URL was not found on this server."),
+                 QUrl::fromLocalFile(filePath).toString());
+        return;
+    }
+    const fnd::Url reported = *fnd::Url::fromString(url->toString(QUrl::FullyEncoded));
+    if (auto delegate = this->delegate();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, reported, WebViewNavigationType::Other))
+        return;
+    forgetOutsideDocument();
+    outside_.reset();
+    baseFolder_.clear();
+    startNavigation(*url, WebPageKind::Outside, reported);
 }
 
 void WebEngineView::loadRequest(const fnd::Url& url) {
@@ -374,18 +621,18 @@ void WebEngineView::loadRequest(const fnd::Url& url) {
                      QStringLiteral("The requested URL was not found on this server."), url.absoluteString());
             return;
         }
+        forgetOutsideDocument();
+        outside_.reset();
         baseFolder_ = file.absolutePath();
-        startNavigation(target, true, url);
+        startNavigation(target, WebPageKind::Outside, url);
         return;
     }
-    if (scheme == memoryPageScheme() || scheme == u"about") {
+    if (scheme == memoryPageScheme() || scheme == u"about" ||
+        (scheme == u"https" && allowedOrigins_.contains(RequestInterceptors::originOf(target)))) {
+        forgetOutsideDocument();
+        outside_.reset();
         baseFolder_.clear();
-        startNavigation(target, true, url);
-        return;
-    }
-    if (scheme == u"https" && mayLoad(target)) {
-        baseFolder_.clear();
-        startNavigation(target, false, url);
+        startNavigation(target, pageKindOf(target), url);
         return;
     }
     failSoon(kUrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"), url.absoluteString());
@@ -426,8 +673,9 @@ void WebEngineView::failSoon(qint64 code, const QString& description, const QStr
 
 void WebEngineView::loadStartedFromEngine() {
     // A navigation this view refused still starts and stops in the engine: not a load.
-    if (!isLoading())
+    if (!isLoading() || startReported_)
         return;
+    startReported_ = true;
     if (auto delegate = this->delegate())
         delegate->didStartLoad(*this);
 }
@@ -435,7 +683,14 @@ void WebEngineView::loadStartedFromEngine() {
 void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpStatusDomain,
                                            const QString& errorText, const QUrl& url) {
     const quint64 generation = loadGeneration_;
+    forgetApplicationPage();
+    if (!ok && chromiumCode == -3 && refusedPageNavigation_ && isLoading()) {
+        // Stopped by a navigation of the page that this view refused (a refresh): the document
+        // stays as it is.
+        ok = true;
+    }
     if (ok || httpStatusDomain) {
+        applyTopInset();
         // The page's text is read before the delegate hears of the finished load.
         std::weak_ptr<View> weak = weak_from_this();
         page_->toPlainText([weak, generation](const QString& text) {
@@ -465,8 +720,60 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
         delegate->didFailLoadWithError(*this, error);
 }
 
+void WebEngineView::bridgeMessage(const QString& name, const QVariant& data) {
+    if (!bridgeHandler_ || data.typeId() != QMetaType::QVariantMap)
+        return;
+    bridgeHandler_(name, data.toMap());
+}
+
+void WebEngineView::setTopInset(double height) {
+    topInset_ = std::max(0.0, height);
+    applyTopInset();
+    placeRiders();
+}
+
+void WebEngineView::applyTopInset() {
+    // The page's own style is left alone; the application's world sets the root's top padding in
+    // CSS pixels (points over the zoom).
+    const double css = topInset_ / std::max(0.01, view_->zoomFactor());
+    page_->runJavaScript(
+        QStringLiteral("document.documentElement && "
+                       "document.documentElement.style.setProperty('padding-top', '%1px', 'important');")
+            .arg(css, 0, 'f', 2),
+        kApplicationWorld);
+}
+
+void WebEngineView::addRider(const std::shared_ptr<View>& view, double y) {
+    riders_.emplace_back(view, y);
+    addSubview(view);
+    view->raise();
+    placeRiders();
+}
+
+void WebEngineView::placeRiders() {
+    const double zoom = view_ ? view_->zoomFactor() : 1.0;
+    std::erase_if(riders_, [](const auto& rider) { return rider.first.expired(); });
+    for (const auto& [weak, y] : riders_) {
+        const auto rider = weak.lock();
+        QRectF frame = rider->frame();
+        frame.moveTop(y - scrollPosition_.y() * zoom);
+        rider->setFrame(frame);
+        rider->raise();
+    }
+}
+
+void WebEngineView::setZoomScale(double scale) {
+    view_->setZoomFactor(std::clamp(scale, minimumZoomScale, maximumZoomScale));
+    applyTopInset();
+    placeRiders();
+}
+
+double WebEngineView::zoomScale() const {
+    return view_->zoomFactor();
+}
+
 void WebEngineView::evaluateJavaScript(const QString& script, ScriptCallback callback) {
-    const quint32 world = ownPage_ ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
+    const quint32 world = isOwnPage() ? QWebEngineScript::MainWorld : kApplicationWorld;
     if (!callback) {
         page_->runJavaScript(script, world);
         return;
@@ -506,8 +813,7 @@ void WebEngineView::setOpaque(bool opaque) {
 }
 
 QWidget* WebEngineView::contentWidget() const {
-    QWidget* proxy = view_->focusProxy();
-    return proxy ? proxy : view_;
+    return view_->focusProxy() ? view_->focusProxy() : view_;
 }
 
 } // namespace ui

@@ -1,42 +1,62 @@
 // The web view on Chromium (Qt WebEngine), for pages that need a DOM and scripts: the same interface
 // and delegate calls as ui::WebView, with these rules:
-// - Scripts run only in the application's own pages: HTML strings, files and in-memory pages
-//   ("vesquor-page:" URLs, see setMemoryPage). A page from the network runs none of its own; the
-//   application's scripts still run there, in a world of their own beside the page's (they see and
-//   change its DOM, the page cannot see them).
-// - No network but the HTTPS origins the owner allows (allowNetworkOrigin): every other request
-//   (plain HTTP, other hosts, subresources of other origins) is blocked by a request interceptor.
-//   Files load only from the folder of the page's own file URL; data:, about: and in-memory pages
-//   always load. Links to other schemes are offered to the delegate and never handed on.
+// - Two kinds of page, chosen by what loads (isOwnPage, WebPageKind). The application's own pages
+//   are its in-memory pages ("vesquor-page:" URLs: setMemoryPage, loadApplicationPage) and run their
+//   scripts. Everything else is outside content: HTML strings, files, pages from the network, mail
+//   bodies and attachment pages (loadOutsideContent, loadAttachmentPage). There the page's own
+//   scripts never run; the application's scripts (evaluateJavaScript, the bridge) run in a world of
+//   their own beside the page's (they see and change its DOM, the page cannot see them).
+// - Requests pass the interceptors of RequestInterceptors.h, composed in one chain per view:
+//   nothing leaves by default; HTTPS origins the owner allows (allowNetworkOrigin); files only from
+//   the folder of the page's own file; remote pictures and style sheets of a mail body only with
+//   the user's consent (RemoteContentConsent); form submits never. Main-frame navigations a page
+//   starts (links, refreshes) are offered to the delegate as links; other than links they are
+//   refused in outside content. Downloads, printing, permission requests and context menus are
+//   refused.
+// - Outside documents carry a Content-Security-Policy (no scripts, frames, objects or forms; remote
+//   pictures and styles only with consent) in their envelope (OutsideContent.h).
 // - Results of scripts are asynchronous: evaluateJavaScript answers through its callback on a
 //   later turn of the main loop; stringByEvaluatingJavaScriptFromString runs the main loop until
 //   the answer is there (at most scriptWaitLimitMs) and gives it as text.
 // - plainText() is the text of the last finished page, read before didFinishLoad is called.
+// - A scroll host: the page's contents size and scroll position are followed (scrollObserver);
+//   native views added as riders sit above the page's top inset and move with its scroll (their x
+//   pinned between 0 and the page's width beyond the view); the zoom scale is held between 1 and the
+//   engine's largest.
 //
 // One off-the-record profile serves every view of the process: no disk cache, cookies or storage.
-// Running as root, Chromium's sandbox cannot start; the first view then adds --no-sandbox to
+// Running as root, Chromium's sandbox cannot start; prepareProcess then adds --no-sandbox to
 // QTWEBENGINE_CHROMIUM_FLAGS. On the "offscreen" platform pages are drawn by the software scene
 // graph, so snapshots show them. Main thread only.
 #pragma once
 
 #include "platform/ui/WebView.h"
+#include "platform/webengine/OutsideContent.h"
+#include "platform/webengine/RequestInterceptors.h"
 
+#include <QtCore/QPointF>
 #include <QtCore/QSet>
+#include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 
 class QWebEngineProfile;
 class QWebEngineView;
+class QWebChannel;
 
 namespace ui {
+
+class ContentBridgeEndpoint;
 
 class WebEngineView : public WebView {
 public:
     explicit WebEngineView(const QRectF& frame = {});
     ~WebEngineView() override;
 
-    // Sets up the process for the engine (environment, scheme); call before the application object
-    // is made for the cleanest start. Views call it themselves; calling it again does nothing.
+    // Sets up the process for the engine (environment, the layer's URL schemes). The application's
+    // and the test binaries' mains call it before the application object is made (the schemes must
+    // be known before the engine starts); views call it too, and calling it again does nothing.
     static void prepareProcess();
 
     // Lets this view load pages and their resources from the origin of `url` (HTTPS only: other
@@ -48,8 +68,22 @@ public:
     // the engine remembers accepted certificates per profile.
     bool trustServerCertificate(const QByteArray& der);
 
+    // Outside content (its scripts do not run). The base URL, when a file's, lets the page load
+    // files of that folder.
     void loadHTMLString(const QString& html, const std::optional<fnd::Url>& baseUrl = std::nullopt) override;
     void loadRequest(const fnd::Url& url) override;
+    // One of the application's own pages, whose scripts run: served from memory until its load ends.
+    void loadApplicationPage(const QString& html);
+    // A mail body, quoted body, event note or invitation text in its envelope; see OutsideContent.
+    void loadOutsideContent(OutsideContent content);
+    // Loads the last outside content again (after the user's consent to remote content changed).
+    void reloadOutsideContent();
+    // Who decides on remote content; none: never.
+    void setRemoteContentConsent(std::shared_ptr<RemoteContentConsent> consent) {
+        consent_ = std::move(consent);
+    }
+    // An HTML attachment saved under the attachment folder (HtmlFileUrlProtocol); other files fail.
+    void loadAttachmentPage(const QString& filePath);
     void stopLoading() override;
 
     bool runsScripts() const override { return true; }
@@ -57,7 +91,29 @@ public:
     QString stringByEvaluatingJavaScriptFromString(const QString& script) override;
     static constexpr int scriptWaitLimitMs = 10000;
     // Whether the current page is one of the application's own (its own scripts run).
-    bool isOwnPage() const { return ownPage_; }
+    bool isOwnPage() const { return pageKind_ == WebPageKind::Application; }
+    WebPageKind pageKind() const { return pageKind_; }
+
+    // The bridge from the application's scripts to native code (a web channel): messages that the
+    // application's world sends (`vesquorBridge.post(name, data)`) reach this handler with the name
+    // and the data (a dictionary; anything else is dropped). The page's own world cannot reach it.
+    void setBridgeHandler(BridgeHandler handler) override { bridgeHandler_ = std::move(handler); }
+
+    // Scroll host.
+    QSizeF contentsSize() const { return contentsSize_; }
+    QPointF scrollPosition() const { return scrollPosition_; }
+    void setScrollObserver(std::function<void()> observer) { scrollObserver_ = std::move(observer); }
+    // Leaves `height` points above the page for native views, re-applied after every load.
+    void setTopInset(double height);
+    double topInset() const { return topInset_; }
+    // Adds a native view that rides on the page's scroll at `y` in the top inset's coordinates (0:
+    // the top of the inset).
+    void addRider(const std::shared_ptr<View>& view, double y);
+    // The zoom scale, held between minimumZoomScale and maximumZoomScale.
+    void setZoomScale(double scale);
+    double zoomScale() const;
+    static constexpr double minimumZoomScale = 1.0;
+    static constexpr double maximumZoomScale = 5.0; // the engine's largest
 
     QString plainText() const override { return plainText_; }
     QString selectedText() const override;
@@ -73,15 +129,21 @@ private:
     class Interceptor;
     friend class Page;
 
-    enum class Decision { LoadHere, Refuse };
-    bool isOwnUrl(const QUrl& url) const;
-    bool mayLoad(const QUrl& url) const;
+    bool mayLoad(const QUrl& url, WebResourceType resource, WebRequestNavigation navigation) const;
     bool acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame);
-    void startNavigation(const QUrl& url, bool ownPage, const std::optional<fnd::Url>& reported);
+    void startNavigation(const QUrl& url, WebPageKind kind, const std::optional<fnd::Url>& reported);
+    void setPageKind(WebPageKind kind);
     void failSoon(qint64 code, const QString& description, const QString& failingUrl);
     void loadStartedFromEngine();
+    void beginLoad(const std::optional<fnd::Url>& reported);
     void loadFinishedFromEngine(bool ok, int chromiumCode, bool httpStatusDomain, const QString& errorText,
                                 const QUrl& url);
+    void bridgeMessage(const QString& name, const QVariant& data);
+    void placeRiders();
+    void applyTopInset();
+    bool remoteContentAllowed() const;
+    void forgetOutsideDocument();
+    void forgetApplicationPage();
 
     void makePage(QWebEngineProfile* profile);
 
@@ -90,14 +152,29 @@ private:
     bool navigationsStarted_ = false;
     Page* page_ = nullptr;
     Interceptor* interceptor_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    ContentBridgeEndpoint* endpoint_ = nullptr;
+    RequestInterceptorChain chain_;
     QSet<QString> allowedOrigins_;
     QSet<QByteArray> trustedCertificates_;
     QUrl acceptedCertificateUrl_;
     QString baseFolder_;
     QString plainText_;
-    bool ownPage_ = true;
+    WebPageKind pageKind_ = WebPageKind::Outside;
     int pendingOwnNavigations_ = 0;
+    bool startReported_ = false;
+    bool refusedPageNavigation_ = false;
     quint64 loadGeneration_ = 0;
+    std::optional<OutsideContent> outside_;
+    QString outsideDocumentHost_;
+    QString applicationPageUrl_;
+    std::shared_ptr<RemoteContentConsent> consent_;
+    BridgeHandler bridgeHandler_;
+    QSizeF contentsSize_;
+    QPointF scrollPosition_;
+    std::function<void()> scrollObserver_;
+    double topInset_ = 0;
+    std::vector<std::pair<std::weak_ptr<View>, double>> riders_;
 };
 
 } // namespace ui

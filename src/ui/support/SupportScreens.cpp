@@ -254,7 +254,7 @@ ui::WebEngineView* LegalNoticesViewController::licenseView() {
         else
             TVN_LOG(TVNLOG_ERROR, u"Failed to load legal notices with error.domain=%@ and erorr.code=%ld",
                     QStringLiteral("NSCocoaErrorDomain"), static_cast<long>(260));
-        licenseView_->loadHTMLString(WebViewUtils::htmlContentFromTextContent(text));
+        licenseView_->loadApplicationPage(WebViewUtils::htmlContentFromTextContent(text));
     }
     return licenseView_.get();
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/MessageComposer.h"
 #include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/JavaScriptEventHandler.h"
 #include "ui/toolkit/WebViewUtils.h"
 #include "util/TextCheckingResultAddresses.h"
 #include "util/TextCheckingResultURLs.h"
@@ -77,7 +78,9 @@ customActionSheetActionForInstanceCountOfType(const fnd::TextCheckingResult& res
             handler = [url = *tel](CustomActionSheetAction&) { fnd::UrlOpener::openUrl(url); };
         }
     }
-    if (result.url) {
+    // Only links of the schemes offered at once get a row: file: links never, other schemes ask
+    // first when pressed (JavaScriptEventHandler).
+    if (result.url && treatmentForUrl(*result.url) == Treatment::Offer) {
         const fnd::Url link = *result.url;
         if (link.scheme().value_or(QString()).compare(u"mailto", Qt::CaseInsensitive) == 0) {
             title = TextCheckingResultURLs::emailAddressFromURL(result).value_or(QString());

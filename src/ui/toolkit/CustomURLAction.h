@@ -6,9 +6,10 @@
 // DetectedTextActions turns what a data detector found in a text into rows: a street address opens
 // in maps ("Open In Maps", or the address itself when the text holds several), a phone number is
 // called ("Call %@", only on a device that can place calls), a mail link opens the compose screen
-// (titled with the bare address), any other link opens with the system ("Open Link", or the link
-// itself when the text holds several). A result the system could not act on gives no row. Main
-// thread only.
+// (titled with the bare address), any other link of a scheme offered at once (http, https, sms, the
+// application's own; see JavaScriptEventHandler.h) opens with the system ("Open Link", or the link
+// itself when the text holds several); file: links and other schemes get no row. A result the
+// system could not act on gives no row. Main thread only.
 #pragma once
 
 #include "platform/foundation/TextCheckingResult.h"

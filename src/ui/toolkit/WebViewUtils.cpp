@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/Application.h"
 #include "util/StringHTMLString.h"
@@ -78,7 +79,7 @@ QString zoomAndDynamicTypeHeaderText() {
 }
 
 QString htmlContentFromTextContent(const QString& text) {
-    const QString body = StringHTMLString::replaceLineFeedWithBrakeTag(text.toHtmlEscaped());
+    const QString body = StringHTMLString::replaceLineFeedWithBrakeTag(fnd::htmlEscaped(text));
     return QStringLiteral("<html>\n"
                           "<head>\n"
                           "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
@@ -96,44 +97,6 @@ QString htmlContentFromTextContent(const QString& text) {
         .arg(styleRuleForDynamicType(), dynamicTypeJavascript().value_or(QString()), body);
 }
 
-QString javaScriptStringLiteral(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case 0x2028:
-            out += u"\\u2028";
-            break;
-        case 0x2029:
-            out += u"\\u2029";
-            break;
-        case u'<':
-            out += u"\\x3c"; // never "</script>" inside a page
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
-    return out;
-}
-
 void scaleDynamicType(ui::WebView& webView) {
     send(webView, QStringLiteral("setWebkitFontSizeAdjustToPercentage(%1)").arg(currentTextSizeAdjust()));
 }
@@ -149,7 +112,7 @@ bool loadJavascriptFile(ui::WebView& webView, const QString& name) {
     const std::optional<QString> loader = bundleText(QStringLiteral("insertScript"), QStringLiteral("js"));
     if (!script || !loader)
         return false;
-    send(webView, *loader + QStringLiteral("\nloadScript(%1);").arg(javaScriptStringLiteral(*script)));
+    send(webView, *loader + QStringLiteral("\nloadScript(%1);").arg(fnd::javaScriptStringLiteral(*script)));
     return true;
 }
 
@@ -178,7 +141,7 @@ void webPageChangeViewPortWithWidth(ui::WebView& webView, double width) {
 void webPageSetFont(ui::WebView& webView, const ui::Font& font) {
     send(webView,
          QStringLiteral("document.body.style.fontFamily=%1,\"serif\";document.body.style.fontSize=%2;")
-             .arg(javaScriptStringLiteral(font.fontName()))
+             .arg(fnd::javaScriptStringLiteral(font.fontName()))
              .arg(static_cast<int>(font.pointSize())));
 }
 
@@ -249,7 +212,7 @@ QString webPageScriptForElementAtViewLocation(ui::WebView& webView, QPointF poin
         QStringLiteral(
             "(function(){var b=document.body;%1var r;try{r=(0,eval)(%2);}catch(e){r='';}finally{%3}"
             "return r===undefined||r===null?'':r;})()")
-            .arg(push, javaScriptStringLiteral(filled), restore);
+            .arg(push, fnd::javaScriptStringLiteral(filled), restore);
     return webView.stringByEvaluatingJavaScriptFromString(script);
 }
 
@@ -290,7 +253,7 @@ QString initializationScriptForContent(const QString& content, const QString& pl
                          .arg(allowEditing ? u"true"_qs : u"false"_qs);
     if (!placeHolderText.isEmpty())
         script += QStringLiteral("document.getElementById('placeHolder').innerHTML = %1;")
-                      .arg(javaScriptStringLiteral(placeHolderText.toHtmlEscaped()));
+                      .arg(fnd::javaScriptStringLiteral(fnd::htmlEscaped(placeHolderText)));
     else if (!content.isEmpty())
         script += QStringLiteral("setDivContent('tovrinContentEditor','content.html');");
     return script;
@@ -320,7 +283,11 @@ std::optional<fnd::Url> loadRichTextEditorHTMLWithContent(ui::WebView& webView, 
     ui::WebView::setMemoryPage(
         pathForFile(QStringLiteral("richtextinit.js"), *base),
         initializationScriptForContent(content, placeHolderText, allowEditing).toUtf8(), "text/javascript");
-    ui::WebView::setMemoryPage(base->absoluteString(), page->toUtf8(), "text/html");
+    // The page's policy lets only its own scripts run (its inline script by a nonce of this load):
+    // handlers and script links of a quoted body put into the editor run nowhere.
+    QString withNonce = *page;
+    withNonce.replace(QStringLiteral("{{nonce}}"), QUuid::createUuid().toString(QUuid::Id128));
+    ui::WebView::setMemoryPage(base->absoluteString(), withNonce.toUtf8(), "text/html");
     webView.loadRequest(*base);
     return base;
 }

@@ -34,8 +34,6 @@ std::optional<QString> dynamicTypeJavascript();
 QString zoomAndDynamicTypeHeaderText();
 // A whole page for a plain text: escaped, line feeds as <br>.
 QString htmlContentFromTextContent(const QString& text);
-// The text as a JavaScript string literal in double quotes.
-QString javaScriptStringLiteral(const QString& text);
 
 void scaleDynamicType(ui::WebView& webView);
 void initializeDynamicTypeScale(ui::WebView& webView);

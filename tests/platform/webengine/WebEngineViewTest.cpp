@@ -1,16 +1,21 @@
 #include "platform/webengine/WebEngineView.h"
 
 #include "HttpsPagePeer.h"
+#include "LoopbackListener.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/webengine/ContentSchemes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineCore/QWebEngineScript>
+#include <QtWebEngineWidgets/QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace web_engine_view_test {
@@ -91,13 +96,19 @@ struct WebEngineFixture : ::testing::Test {
 TEST_F(WebEngineFixture, OwnPagesRunTheirScriptsAndAnswerInBothForms) {
     QElapsedTimer timer;
     timer.start();
-    web->loadHTMLString(QStringLiteral("<html><head><script>document.title='own script ran'</script></head>"
-                                       "<body><h1>Passed</h1><p>OPTIONS <b>200</b></p></body></html>"));
+    web->loadApplicationPage(
+        QStringLiteral("<html><head><script>document.title='own script ran'</script></head>"
+                       "<body><h1>Passed</h1><p>OPTIONS <b>200</b></p></body></html>"));
     EXPECT_TRUE(web->isLoading());
     ASSERT_TRUE(waitForEnd());
     // What the engine adds to a first page: the context, the renderer process, the first load.
     std::printf("first page of the engine loaded in %lld ms\n", static_cast<long long>(timer.elapsed()));
-    EXPECT_EQ(recorder->calls, (QStringList{u"should other about:blank"_qs, u"start"_qs, u"finish"_qs}));
+    ASSERT_EQ(recorder->calls.size(), 3) << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_TRUE(recorder->calls.front().startsWith(u"should other vesquor-page://app-"_qs));
+    EXPECT_EQ(recorder->calls.mid(1), (QStringList{u"start"_qs, u"finish"_qs}));
+    EXPECT_TRUE(web->isOwnPage());
+    // Served once: the page is gone from memory.
+    EXPECT_FALSE(WebEngineView::memoryPage(web->currentUrl()->absoluteString()).has_value());
     EXPECT_FALSE(web->isLoading());
     EXPECT_TRUE(web->plainText().contains(u"OPTIONS 200"_qs)) << web->plainText().toStdString();
 
@@ -246,6 +257,265 @@ TEST(WebEngineMemoryPages, AreServedUnderTheirSchemeUntilRemoved) {
     EXPECT_EQ(web->plainText(), u"kept"_qs);
     WebEngineView::removeMemoryPage(url);
     EXPECT_FALSE(WebEngineView::memoryPage(url).has_value());
+}
+
+namespace {
+
+const QByteArray kGif = QByteArray::fromHex(
+    "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+
+// The parts of one message, recording what was asked; a part may be held back and fed later.
+class RecordingParts : public MessagePartSource {
+public:
+    QHash<QString, QByteArray> parts;
+    QString heldBack;
+    QStringList asked;
+    QPointer<PartStream> heldStream;
+    std::optional<MessagePart> partForContentId(const QString& contentId) override {
+        asked << contentId;
+        if (!parts.contains(contentId))
+            return std::nullopt;
+        MessagePart part{"image/gif", std::make_unique<PartStream>()};
+        if (contentId == heldBack) {
+            heldStream = part.content.get();
+        } else {
+            part.content->append(parts.value(contentId));
+            part.content->finish();
+        }
+        return part;
+    }
+};
+
+} // namespace
+
+// A hostile mail body: its scripts, handlers, script links, refresh, frame and form have no effect,
+// and nothing leaves for the loopback listener until the user agrees to remote content; then only
+// the picture and the style sheet are fetched.
+TEST_F(WebEngineFixture, OutsideContentRunsNoScriptOfItsOwnAndFetchesRemoteContentOnlyWithConsent) {
+    testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.isListening());
+    listener.serve(u"/pic.gif"_qs, "image/gif", kGif);
+    listener.serve(u"/style.css"_qs, "text/css", "#styled { color: rgb(1, 2, 3); }");
+    listener.serve(u"/script.js"_qs, "text/javascript", "document.title = 'remote script ran';");
+    const QString body =
+        u"<title>Untouched</title><p id='marker'>quiet</p>"
+        "<script>document.title='pwned'; document.getElementById('marker').textContent='ran';</script>"
+        "<img id='broken' src='x' onerror=\"document.title='pwned by handler'\">"
+        "<a id='js' href=\"javascript:document.title='pwned by link'\" "
+        "style='display:block;height:60px'>JS</a>"
+        "<meta http-equiv='refresh' content='0;url=%1'>"
+        "<iframe id='frame' src='%2'></iframe>"
+        "<form id='form' action='%3' method='post'><input name='a' value='b'>"
+        "<input id='submit' type='submit' style='display:block;height:60px;width:200px' value='Send'></form>"
+        "<link rel='stylesheet' href='%4'><script src='%5'></script>"
+        "<p id='styled'>styled</p><img id='remote' src='%6'>"_qs.arg(
+            listener.url(u"/refresh"_qs), listener.url(u"/frame"_qs), listener.url(u"/form"_qs),
+            listener.url(u"/style.css"_qs), listener.url(u"/script.js"_qs), listener.url(u"/pic.gif"_qs));
+    auto consent = std::make_shared<RemoteContentConsent>();
+    web->setRemoteContentConsent(consent);
+    QStringList normalised;
+    web->loadOutsideContent({body,
+                             u"message-1"_qs,
+                             u"Bob@Example.COM"_qs,
+                             nullptr,
+                             [&](const QString& html) {
+                                 normalised << html;
+                                 return html;
+                             },
+                             {}});
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(recorder->calls.back(), u"finish"_qs) << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_EQ(normalised, QStringList{body});
+    EXPECT_FALSE(web->isOwnPage());
+    const auto eval = [&](const QString& script) {
+        return web->stringByEvaluatingJavaScriptFromString(script);
+    };
+    EXPECT_EQ(eval(u"document.title"_qs), u"Untouched"_qs);
+    EXPECT_EQ(eval(u"document.getElementById('marker').textContent"_qs), u"quiet"_qs);
+    EXPECT_EQ(eval(u"document.getElementById('remote').naturalWidth"_qs), u"0"_qs);
+    EXPECT_NE(eval(u"getComputedStyle(document.getElementById('styled')).color"_qs), u"rgb(1, 2, 3)"_qs);
+
+    // Real clicks on the script link and the form's button change nothing and send nothing.
+    recorder->calls.clear();
+    const auto centreOf = [&](const QString& id) {
+        const QStringList box =
+            eval(u"(function(){var r=document.getElementById(%1).getBoundingClientRect();"
+                 "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_qs.arg(
+                     u"'"_qs + id + u"'"_qs))
+                .split(u',');
+        return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
+    };
+    for (const QString& id : {u"js"_qs, u"submit"_qs}) {
+        const QPoint point = centreOf(id);
+        ASSERT_FALSE(point.isNull()) << id.toStdString();
+        QTest::mouseClick(web->contentWidget(), Qt::LeftButton, {}, point);
+    }
+    saveScreenshot(u"webengine_outside_content_blocked"_qs);
+    EXPECT_EQ(eval(u"document.title"_qs), u"Untouched"_qs);
+    EXPECT_TRUE(web->currentUrl()->absoluteString().startsWith(u"vesquor-content://"_qs));
+
+    // Consent for the sender (any case): the page is served again and fetches exactly the picture
+    // and the style sheet.
+    EXPECT_TRUE(listener.requestedPaths().isEmpty())
+        << listener.requestedPaths().join(u", "_qs).toStdString();
+    consent->allowSender(u"bob@example.com"_qs);
+    recorder->calls.clear();
+    web->reloadOutsideContent();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return eval(u"document.getElementById('remote').naturalWidth"_qs) == u"1"_qs; }, 10.0));
+    EXPECT_EQ(eval(u"getComputedStyle(document.getElementById('styled')).color"_qs), u"rgb(1, 2, 3)"_qs);
+    EXPECT_EQ(eval(u"document.title"_qs), u"Untouched"_qs);
+    QStringList fetched = listener.requestedPaths();
+    fetched.sort();
+    EXPECT_EQ(fetched, (QStringList{u"/pic.gif"_qs, u"/style.css"_qs}));
+    saveScreenshot(u"webengine_outside_content_consented"_qs);
+}
+
+// Message parts: a page gets its own message's parts (streamed as they arrive), never another
+// message's, even one shown in another view at the same time.
+TEST_F(WebEngineFixture, MessagePartsAreServedOnlyToThePageOfTheirMessageAndStreamIn) {
+    auto otherParts = std::make_shared<RecordingParts>();
+    otherParts->parts.insert(u"other@b.example"_qs, kGif);
+    auto other = std::make_shared<WebEngineView>(QRectF(0, 0, 200, 100));
+    auto otherRecorder = std::make_shared<Recorder>();
+    other->setDelegate(otherRecorder);
+    other->loadOutsideContent(
+        {u"<img id='own' src='cid:other@b.example'>"_qs, u"b"_qs, {}, otherParts, {}, {}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return otherRecorder->ended(); }, 20.0));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return other->stringByEvaluatingJavaScriptFromString(
+                   u"document.getElementById('own').naturalWidth"_qs) == u"1"_qs;
+    }));
+
+    auto parts = std::make_shared<RecordingParts>();
+    parts->parts.insert(u"logo@a.example"_qs, kGif);
+    parts->parts.insert(u"late@a.example"_qs, kGif);
+    parts->heldBack = u"late@a.example"_qs;
+    web->loadOutsideContent(
+        {u"<img id='logo' src='CID:logo@a.example'><img id='late' src='cid:late@a.example'>"
+         "<img id='foreign' src='cid:other@b.example'>"_qs,
+         u"a"_qs,
+         {},
+         parts,
+         {},
+         {}});
+    const auto width = [&](const QString& id) {
+        return web->stringByEvaluatingJavaScriptFromString(
+            u"document.getElementById('%1').naturalWidth"_qs.arg(id));
+    };
+    // The page's load waits for the held-back part, which arrives in two pieces after it was asked.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !parts->heldStream.isNull(); }, 20.0));
+    EXPECT_FALSE(recorder->ended());
+    parts->heldStream->append(kGif.left(10));
+    parts->heldStream->append(kGif.mid(10));
+    parts->heldStream->finish();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->calls.back(), u"finish"_qs);
+    EXPECT_EQ(width(u"logo"_qs), u"1"_qs);
+    EXPECT_EQ(width(u"late"_qs), u"1"_qs);
+    EXPECT_EQ(width(u"foreign"_qs), u"0"_qs);
+    EXPECT_EQ(otherParts->asked, QStringList{u"other@b.example"_qs}) << "asked for by another page";
+    EXPECT_TRUE(parts->asked.contains(u"other@b.example"_qs)); // looked up in its own message only
+}
+
+// Attachment pages load through their own scheme from the attachment folder only, without their
+// scripts; HTML strings and files are outside content too.
+TEST_F(WebEngineFixture, AttachmentPagesComeOnlyFromTheAttachmentFolderAndRunNoScripts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"mailattachments/7"_qs));
+    const QByteArray page = "<html><head><title>Attachment</title>"
+                            "<script>document.title='attachment script ran'</script></head>"
+                            "<body><p>Quarterly figures</p></body></html>";
+    for (const QString& name :
+         {u"mailattachments/7/report.html"_qs, u"elsewhere.html"_qs, u"mailattachments/7/notes.txt"_qs}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(page);
+    }
+    HtmlFileUrlProtocol::setAttachmentFolder(dir.filePath(u"mailattachments"_qs));
+    web->loadAttachmentPage(dir.filePath(u"mailattachments/7/report.html"_qs));
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(recorder->calls.back(), u"finish"_qs) << recorder->calls.join(u", "_qs).toStdString();
+    EXPECT_TRUE(
+        recorder->calls.front().startsWith(u"should other vesquor-attachment://local/7/report.html"_qs))
+        << recorder->calls.front().toStdString();
+    EXPECT_TRUE(web->plainText().contains(u"Quarterly figures"_qs));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.title"_qs), u"Attachment"_qs);
+
+    for (const QString& name : {u"elsewhere.html"_qs, u"mailattachments/7/notes.txt"_qs,
+                                u"mailattachments/7/../../elsewhere.html"_qs}) {
+        recorder->calls.clear();
+        web->loadAttachmentPage(dir.filePath(name));
+        ASSERT_TRUE(waitForEnd()) << name.toStdString();
+        EXPECT_EQ(recorder->calls, QStringList{u"fail %1"_qs.arg(kUrlErrorFileDoesNotExist)})
+            << name.toStdString();
+    }
+
+    recorder->calls.clear();
+    web->loadHTMLString(QString::fromUtf8(page));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_FALSE(web->isOwnPage());
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.title"_qs), u"Attachment"_qs);
+    HtmlFileUrlProtocol::setAttachmentFolder({});
+}
+
+// The bridge is reached from the application's world only; the page's own world has no way to it.
+TEST_F(WebEngineFixture, TheBridgeIsVisibleOnlyInTheApplicationsWorld) {
+    QList<std::pair<QString, QVariantMap>> messages;
+    web->setBridgeHandler([&](const QString& name, const QVariantMap& data) {
+        messages.append({name, data});
+    });
+    web->loadApplicationPage(u"<html><body><script>document.title = (typeof qt) + ' ' + "
+                             "(typeof vesquorBridge);</script><p>own</p></body></html>"_qs);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.title"_qs), u"undefined undefined"_qs);
+    // The application's world of the same page reaches it.
+    web->engineView()->page()->runJavaScript(u"vesquorBridge.post('own', {n: 2});"_qs,
+                                             QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !messages.isEmpty(); }, 10.0));
+    EXPECT_EQ(messages.front().first, u"own"_qs);
+    messages.clear();
+
+    // Outside content: the application's world posts; a text is not a dictionary and is dropped.
+    web->loadOutsideContent(
+        {u"<a id='l' href='https://example.com/x' style='display:block;height:80px'>Link</a>"_qs,
+         u"m"_qs,
+         {},
+         nullptr,
+         {},
+         {}});
+    ASSERT_TRUE(waitForEnd());
+    web->evaluateJavaScript(u"vesquorBridge.post('probe', 'text'); vesquorBridge.post('probe', {n: 1});"_qs,
+                            {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !messages.isEmpty(); }, 10.0));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.front().first, u"probe"_qs);
+    EXPECT_EQ(messages.front().second.value(u"n"_qs).toInt(), 1);
+}
+
+// A scroll host: size and position followed, a rider moves with the page, the zoom is held in range.
+TEST_F(WebEngineFixture, NativeViewsRideOnThePagesScrollAndTheZoomStaysInRange) {
+    int notices = 0;
+    web->setScrollObserver([&] { ++notices; });
+    auto header = std::make_shared<View>(QRectF(0, 0, 375, 60));
+    web->setTopInset(60);
+    web->addRider(header, 0);
+    web->loadOutsideContent({u"<div style='height:2000px'>tall</div>"_qs, u"m"_qs, {}, nullptr, {}, {}});
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return web->contentsSize().height() >= 2000; }, 10.0));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(
+                  u"Math.round(document.getElementById ? document.body.getBoundingClientRect().top : 0)"_qs),
+              u"68"_qs); // the inset above the body's own margin
+    web->evaluateJavaScript(u"window.scrollTo(0, 100)"_qs, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return web->scrollPosition().y() == 100; }, 10.0));
+    EXPECT_GT(notices, 0);
+    EXPECT_EQ(header->frame().top(), -100);
+
+    web->setZoomScale(20);
+    EXPECT_NEAR(web->zoomScale(), WebEngineView::maximumZoomScale, 1e-6);
+    web->setZoomScale(0.1);
+    EXPECT_NEAR(web->zoomScale(), WebEngineView::minimumZoomScale, 1e-6);
 }
 
 } // namespace web_engine_view_test

@@ -17,6 +17,7 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/PopoverControllerDelegate.h"
 #include "ui/toolkit/RTLSplitViewController.h"
+#include "ui/toolkit/TextCheckingActionHandler.h"
 #include "ui/toolkit/WebViewUtils.h"
 
 #include <QtGui/QClipboard>
@@ -311,6 +312,45 @@ TEST_F(SheetFactories, AttachmentsQuestionGoesAtOnceAndRunsTheChosenHandler) {
     }
 }
 
+// A meeting location: one address runs at once on a tap and shows its map sheet on a long press;
+// several go into a sheet; nothing found, or nothing that opens maps, gives no action.
+TEST_F(SheetFactories, LocationTextsOfferTheirDetectedAddresses) {
+    RecordingOpener opener({u"http"_qs});
+    struct Shown : TextCheckingActionHandlerProtocol {
+        std::vector<std::shared_ptr<CustomActionSheet>> sheets;
+        void textCheckingActionHandlerShowActionSheetForAddressActions(
+            TextCheckingActionHandler&, const std::shared_ptr<CustomActionSheet>& sheet) override {
+            sheets.push_back(sheet);
+        }
+    };
+    const auto shown = std::make_shared<Shown>();
+    const auto one =
+        TextCheckingActionHandler::handlerWithAddressText(u"Room 4, 1 Infinite Loop"_qs, shown, {});
+    EXPECT_TRUE(one->hasLocationActions());
+    one->performSingleTapAction();
+    EXPECT_TRUE(shown->sheets.empty());
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened.front().startsWith(u"http://maps.apple.com/?q="_qs))
+        << opener.opened.front().toStdString();
+    one->performLongTapAction();
+    ASSERT_EQ(shown->sheets.size(), 1u);
+    EXPECT_TRUE(rows(shown->sheets.back()).contains(u"Copy"_qs)) << rows(shown->sheets.back()).toStdString();
+
+    const auto two = TextCheckingActionHandler::handlerWithAddressText(
+        u"1 Infinite Loop or 221B Baker Street"_qs, shown, {});
+    two->performSingleTapAction();
+    ASSERT_EQ(shown->sheets.size(), 2u);
+    EXPECT_EQ(rows(shown->sheets.back()), u"1 Infinite Loop, 221B Baker Street"_qs);
+
+    const auto none = TextCheckingActionHandler::handlerWithAddressText(u"Conference room B"_qs, shown, {});
+    EXPECT_FALSE(none->hasLocationActions());
+    none->performLongTapAction();
+    ASSERT_EQ(shown->sheets.size(), 3u);
+    EXPECT_EQ(rows(shown->sheets.back()), QString());
+    opener.openable.clear();
+    EXPECT_FALSE(one->hasLocationActions());
+}
+
 TEST_F(SheetFactories, RowsForDetectedText) {
     RecordingOpener opener({u"http"_qs, u"https"_qs});
     using DetectedTextActions::customActionSheetAction;
@@ -347,6 +387,14 @@ TEST_F(SheetFactories, RowsForDetectedText) {
     for (const auto& action : DetectedTextActions::customActionSheetActions(links))
         titles << action->title;
     EXPECT_EQ(titles, (QStringList{u"http://a.example/"_qs, u"http://b.example/"_qs}));
+
+    // A file link and a link of an unknown scheme get no row, even where something would open them.
+    opener.openable = {u"file"_qs, u"ftp"_qs, u"sms"_qs};
+    EXPECT_EQ(customActionSheetAction(link(u"file:///etc/passwd"_qs)), nullptr);
+    EXPECT_EQ(customActionSheetAction(link(u"ftp://example.org/f"_qs)), nullptr);
+    auto sms = customActionSheetAction(link(u"sms:+15551234567"_qs));
+    ASSERT_TRUE(sms);
+    EXPECT_EQ(sms->title, u"Open Link"_qs);
 }
 
 TEST_F(SheetFactories, LabelledLinksAskTheirPermissionTest) {

@@ -3,6 +3,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
+#include "ui/toolkit/JavaScriptEventHandler.h"
 #include "ui/toolkit/WebViewLongPressGesture.h"
 
 #include <QtCore/QDir>
@@ -147,6 +148,83 @@ TEST_F(LongPress, EachPressEndsAsItsPlaceAndMovementSay) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded->links.isEmpty(); }, 5.0));
     EXPECT_EQ(loaded->links, QStringList{u"https://example.com/agenda"_qs});
     EXPECT_TRUE(pressed->presses.isEmpty());
+}
+
+using DetectedTextActions::Treatment;
+
+TEST(DetectedTextActions, OnlyKnownSchemesAreOfferedAndFilesNever) {
+    const std::vector<std::pair<QString, Treatment>> cases{
+        {u"https://example.com/"_qs, Treatment::Offer},
+        {u"HTTP://example.com/"_qs, Treatment::Offer},
+        {u"mailto:anna@example.com"_qs, Treatment::Offer},
+        {u"tel:+4930123"_qs, Treatment::Offer},
+        {u"sms:+4930123"_qs, Treatment::Offer},
+        {u"tvnmail://compose"_qs, Treatment::Offer},
+        {u"ftp://example.com/f"_qs, Treatment::AskFirst},
+        {u"javascript:alert(1)"_qs, Treatment::AskFirst},
+        {u"file:///etc/passwd"_qs, Treatment::Never},
+        {u"FILE:///etc/passwd"_qs, Treatment::Never},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto url = fnd::Url::fromString(text);
+        ASSERT_TRUE(url.has_value()) << text.toStdString();
+        EXPECT_EQ(DetectedTextActions::treatmentForUrl(*url), expected) << text.toStdString();
+    }
+    EXPECT_EQ(DetectedTextActions::actionSheetForContentLink(*fnd::Url::fromString(u"file:///etc/passwd"_qs),
+                                                             u"x"_qs, nullptr),
+              nullptr);
+    const auto asking = DetectedTextActions::actionSheetForContentLink(
+        *fnd::Url::fromString(u"ftp://example.com/f"_qs), {}, nullptr);
+    ASSERT_NE(asking, nullptr);
+    EXPECT_EQ(asking->title(), u"Open this link in another application?"_qs);
+}
+
+// Presses reach the handler from the page (natively recognised) and from the application's world
+// through the bridge; each becomes a sheet at the press's point, or nothing.
+TEST_F(LongPress, TheEventHandlerTurnsPressesAndBridgeMessagesIntoSheets) {
+    struct Shown {
+        QString title;
+        QString rows;
+        unsigned x, y;
+    };
+    QList<Shown> shown;
+    const auto handler = JavaScriptEventHandler::handlerWithWebView(
+        web,
+        [&](const std::shared_ptr<CustomActionSheet>& sheet, unsigned x, unsigned y) {
+            QStringList titles;
+            for (int row = 0;; ++row) {
+                const auto action = sheet->customActionForIndexPath(ui::IndexPath::forRowInSection(row, 0));
+                if (!action)
+                    break;
+                titles << action->title;
+            }
+            QStringList cancels;
+            for (const auto& cancel : sheet->cancelCustomActions())
+                cancels << cancel->title;
+            shown.append({sheet->title(), titles.join(u", "_qs) + u" | "_qs + cancels.join(u", "_qs), x, y});
+        },
+        nullptr);
+    press({60, 240});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !shown.isEmpty(); }, 5.0));
+    release({60, 240});
+    const QPoint screen = web->mapToGlobal(QPoint(60, 240));
+    EXPECT_EQ(shown.front().rows, u"Copy, Copy Link | Cancel"_qs); // the link's text "Agenda" differs
+    EXPECT_EQ(shown.front().x, unsigned(screen.x()));
+    EXPECT_EQ(shown.front().y, unsigned(screen.y()));
+
+    shown.clear();
+    web->evaluateJavaScript(
+        u"vesquorBridge.post('onUrlLongTap', {url: 'file:///etc/passwd', text: 'f', screenX: 1, screenY: 1});"
+        "vesquorBridge.post('onUrlLongTap', 'not a dictionary');"
+        "vesquorBridge.post('onMapAddressLongTap', {mapAddress: '', screenX: 2, screenY: 2});"
+        "vesquorBridge.post('onUrlLongTap', {url: 'ftp://example.com/f', text: 'f', screenX: 30, screenY: "
+        "40});"
+        "vesquorBridge.post('onMapAddressLongTap', {mapAddress: '1 Infinite Loop', screenX: 50, screenY: 60});"_qs,
+        {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown.size() == 2; }, 10.0));
+    EXPECT_EQ(shown[0].title, u"Open this link in another application?"_qs);
+    EXPECT_EQ(std::pair(shown[0].x, shown[0].y), std::pair(30u, 40u));
+    EXPECT_EQ(std::pair(shown[1].x, shown[1].y), std::pair(50u, 60u));
 }
 
 } // namespace web_view_long_press_test

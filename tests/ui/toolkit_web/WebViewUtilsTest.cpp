@@ -43,7 +43,7 @@ struct PageFixture : ::testing::Test {
     }
     void load(const QString& html) {
         const int before = delegate->finished;
-        web->loadHTMLString(html);
+        web->loadApplicationPage(html);
         ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->finished > before; }, 20.0));
     }
     QString eval(const QString& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
@@ -93,13 +93,12 @@ TEST(WebViewRichTextEditor, StartScriptsAndPathsEscapeWhatTheyCarry) {
               "setDivContent('tovrinContentEditor','content.html');"_qs);
     EXPECT_EQ(initializationScriptForContent(u"<p>x</p>"_qs, u"It's <i>here</i>"_qs, false),
               u"setDivContentEditable('tovrinContentEditor','false');"
-              "document.getElementById('placeHolder').innerHTML = \"It's &lt;i&gt;here&lt;/i&gt;\";"_qs);
+              "document.getElementById('placeHolder').innerHTML = \"It&#39;s &lt;i&gt;here&lt;/i&gt;\";"_qs);
     EXPECT_EQ(initializationScriptForContent(QString(), QString(), false),
               u"setDivContentEditable('tovrinContentEditor','false');"_qs);
     EXPECT_EQ(
         pathForFile(u"content.html"_qs, *fnd::Url::fromString(u"vesquor-page://abc/richtextedit.html"_qs)),
         u"vesquor-page://abc/content.html"_qs);
-    EXPECT_EQ(javaScriptStringLiteral(u"a\"b\\c\nd</script>"_qs), u"\"a\\\"b\\\\c\\nd\\x3c/script>\""_qs);
 }
 
 TEST(WebViewLinkTaps, EachSchemeGoesWhereItBelongs) {
@@ -202,6 +201,28 @@ TEST_F(PageFixture, TheEditorShowsItsContentOrItsPlaceholder) {
         return eval(u"document.getElementById('placeHolder').innerText"_qs) == u"<b>Write</b> here"_qs;
     }));
     EXPECT_EQ(eval(u"document.getElementById('tovrinContentEditor').isContentEditable"_qs), u"false"_qs);
+}
+
+// A quoted body in the editor is outside content: its handlers and script links do not run,
+// although the editor page runs its own scripts.
+TEST_F(PageFixture, TheEditorRunsNoScriptOfTheContentItShows) {
+    loadRichTextEditorHTMLWithContent(
+        *web,
+        u"<p>Quoted text</p><img id='bad' src='x' onerror=\"document.title='pwned'\">"
+        "<a id='js' href=\"javascript:document.title='pwned'\">link</a>"_qs,
+        QString(), true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delegate->finished == 1; }, 20.0));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return eval(u"document.getElementById('tovrinContentEditor').innerText"_qs)
+            .startsWith(u"Quoted text"_qs);
+    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return eval(u"document.getElementById('bad').complete"_qs) == u"true"_qs; }));
+    eval(u"document.getElementById('js').click()"_qs);
+    EXPECT_NE(eval(u"document.title"_qs), u"pwned"_qs);
+    // Its own scripts still run: the placeholder follows typing.
+    EXPECT_EQ(eval(u"typeof hidePlaceHolderWhileTyping"_qs), u"function"_qs);
+    EXPECT_EQ(eval(u"document.getElementById('tovrinContentEditor').isContentEditable"_qs), u"true"_qs);
 }
 
 } // namespace web_view_utils_test

@@ -1,0 +1,53 @@
+// The URL schemes the Chromium web view serves itself, each a QWebEngineUrlSchemeHandler installed
+// on the view's profile (the schemes are registered by WebEngineView::prepareProcess, before the
+// application object):
+// - MemoryCachedProtocol ("vesquor-content:"): outside documents held in memory, each served once
+//   and then forgotten; a second request for the same URL is not found.
+// - CIDProtocol ("cid:"): the parts of the message a page shows. Each outside document is served
+//   from a host of its own; a part request is answered only from the part source registered for
+//   the host of the page that asks, so a page never reaches another message's parts. Parts
+//   stream as they arrive.
+// - HtmlFileUrlProtocol ("vesquor-attachment://local/<path>"): HTML files of the attachment folder
+//   (setAttachmentFolder), with the outside-content policy put before their text; files outside
+//   that folder, and other types, are not found.
+// Main thread only.
+#pragma once
+
+#include "platform/webengine/OutsideContent.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWebEngineCore/QWebEngineUrlSchemeHandler>
+
+namespace ui {
+
+class MemoryCachedProtocol : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    // Stores `content` to be served once under `url`; an existing entry is replaced.
+    static void setContent(const QString& url, const QByteArray& content);
+    static void removeContent(const QString& url);
+    static bool hasContent(const QString& url);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+};
+
+class CIDProtocol : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    // The parts of the message shown by the page served from `documentHost`.
+    static void registerMessage(const QString& documentHost, std::weak_ptr<MessagePartSource> parts);
+    static void unregisterMessage(const QString& documentHost);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+};
+
+class HtmlFileUrlProtocol : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    static void setAttachmentFolder(const QString& folder);
+    static QString attachmentFolder();
+    // The URL for a file in the attachment folder; nothing for other files or non-HTML files.
+    static std::optional<QUrl> urlForFile(const QString& filePath);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+};
+
+} // namespace ui

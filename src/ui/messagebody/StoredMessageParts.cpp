@@ -1,0 +1,123 @@
+#include "ui/messagebody/StoredMessageParts.h"
+
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/ControllerServices.h"
+#include "logging/TvnLog.h"
+#include "mail/BodyItem.h"
+#include "mail/FileAttachment.h"
+#include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Dispatch.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+
+namespace {
+
+QByteArray transparentPicture() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+ui::MessagePart finishedPart(const QByteArray& mimeType, const QByteArray& content) {
+    ui::MessagePart part{mimeType, std::make_unique<ui::PartStream>()};
+    part.content->append(content);
+    part.content->finish();
+    return part;
+}
+
+} // namespace
+
+StoredMessageParts::StoredMessageParts(store::ManagedObjectID messageId, QString accountId)
+    : messageId_(std::move(messageId))
+    , accountId_(std::move(accountId)) {}
+
+StoredMessageParts::~StoredMessageParts() {
+    for (const auto& operation : std::as_const(downloads_))
+        ASController::sharedInstance().cancelAttachmentDownload(operation);
+}
+
+std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QString& contentId) {
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto account = TKExchangeAccount::findWithAccountId(accountId_, context);
+    if (!account)
+        return std::nullopt;
+    // Only this message: the id as the body writes it, or as the part's header wrote it.
+    std::shared_ptr<FileAttachment> attachment;
+    for (const QString& id : {contentId, QString(u'<' + contentId + u'>')}) {
+        const auto found = FileAttachment::attachmentsWithContentId(id, {messageId_}, account);
+        if (found && !found->empty()) {
+            attachment = found->front();
+            break;
+        }
+    }
+    if (!attachment) {
+        TVN_LOG(TVNLOG_WARNING, u"No part of the shown message has the content id %@", contentId);
+        return std::nullopt;
+    }
+    if (!attachment->isInlineValue())
+        return finishedPart("image/png", transparentPicture());
+    const QByteArray mimeType = attachment->mimeType().toUtf8();
+    if (attachment->downloadDidCompleteSucessfullyValue()) {
+        QFile file(attachment->absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly))
+            return finishedPart(mimeType, file.readAll());
+    }
+    ui::MessagePart part{mimeType, std::make_unique<ui::PartStream>()};
+    QPointer<ui::PartStream> stream = part.content.get();
+    const auto onMain = [stream](std::function<void(ui::PartStream&)> step) {
+        fnd::DispatchQueue::main()->async([stream, step = std::move(step)] {
+            if (stream)
+                step(*stream);
+        });
+    };
+    AttachmentDownloadCallbacks callbacks;
+    callbacks.data = [onMain](const auto&, const QByteArray& piece) {
+        onMain([piece](ui::PartStream& s) { s.append(piece); });
+    };
+    callbacks.success = [onMain](const auto&) { onMain([](ui::PartStream& s) { s.finish(); }); };
+    callbacks.failure = [onMain](const auto&, const fnd::Error&) {
+        onMain([](ui::PartStream& s) { s.finish(); });
+    };
+    callbacks.cancelled = [onMain](const auto&) { onMain([](ui::PartStream& s) { s.finish(); }); };
+    fnd::Error error;
+    const auto operation =
+        ASController::sharedInstance().getAttachmentAsync(attachment, callbacks, accountId_, &error);
+    if (!operation) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"The part %@ of the shown message could not be downloaded: domain=%@, code=%ld", contentId,
+                error.domain(), static_cast<long>(error.code()));
+        return std::nullopt;
+    }
+    downloads_.insert(contentId, operation);
+    return part;
+}
+
+void StoredMessageParts::cancelPart(const QString& contentId) {
+    if (const auto operation = downloads_.take(contentId))
+        ASController::sharedInstance().cancelAttachmentDownload(operation);
+}
+
+ui::OutsideContent
+StoredMessageParts::outsideContentForMessage(const MessageItem& message,
+                                             std::function<QString(const QString&)> normalise) {
+    ui::OutsideContent content;
+    if (const auto body = message.itemBody())
+        content.html = body->bodyAsHtml();
+    content.messageKey = message.objectID().uriRepresentation();
+    if (const auto from = message.from())
+        content.senderAddress = from->emailAddress();
+    if (const auto account = message.exchangeAccount())
+        content.parts = std::make_shared<StoredMessageParts>(message.objectID(), account->accountId());
+    content.normalise = std::move(normalise);
+    return content;
+}

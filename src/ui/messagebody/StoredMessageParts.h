@@ -1,0 +1,41 @@
+// The outside content of a stored message for the Chromium web view: its body, who sent it, and
+// the parts its body may show, which are this message's own inline attachments and nothing else
+// (a content id of another message of the account is not found).
+//
+// A part already on the device is served from its file; one that is not is downloaded through the
+// account's attachment download service (ASController::getAttachmentAsync) and streamed into the
+// page as the pieces arrive; a page that goes away cancels the download. An attachment that is not
+// inline is answered with a transparent 1 x 1 picture (a body does not show attachments). Main
+// thread only; the download's pieces are handed to the main queue.
+#pragma once
+
+#include "platform/store/ObjectID.h"
+#include "platform/webengine/OutsideContent.h"
+
+#include <QtCore/QHash>
+#include <memory>
+
+class MessageItem;
+namespace fnd {
+class Operation;
+}
+
+class StoredMessageParts : public ui::MessagePartSource,
+                           public std::enable_shared_from_this<StoredMessageParts> {
+public:
+    StoredMessageParts(store::ManagedObjectID messageId, QString accountId);
+    ~StoredMessageParts() override;
+
+    std::optional<ui::MessagePart> partForContentId(const QString& contentId) override;
+    void cancelPart(const QString& contentId) override;
+
+    // The message's outside content: its body as HTML (empty without one), its object id as the
+    // key of consent, its sender's address, its parts; `normalise` is the sanitising pass.
+    static ui::OutsideContent outsideContentForMessage(const MessageItem& message,
+                                                       std::function<QString(const QString&)> normalise = {});
+
+private:
+    store::ManagedObjectID messageId_;
+    QString accountId_;
+    QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
+};
