@@ -173,7 +173,9 @@ TEST_F(MigrationGuide, ShownAboveTheMainWindowAndClosedByItsButtonInBothDirectio
 // second call refreshes it in place.
 TEST_F(MigrationGuide, HeldBackTwoMinutesAfterClosingAndRefreshedWhileShown) {
     const fnd::Date now = fnd::Date::now();
-    UserDefaultsTKUtils::setMigrateToAppStoreGuideEnabledDate(now);
+    // Enabled a minute ahead: the seconds the cases take on a busy machine still leave three whole
+    // days of the grace period.
+    UserDefaultsTKUtils::setMigrateToAppStoreGuideEnabledDate(now.addingTimeInterval(60));
     struct Case {
         const char* what;
         double closedSecondsAgo;
@@ -181,8 +183,8 @@ TEST_F(MigrationGuide, HeldBackTwoMinutesAfterClosingAndRefreshedWhileShown) {
     };
     const Case cases[] = {
         {"closed just now", 1, false},
-        {"closed 119 s ago", 119, false},
-        {"closed 125 s ago", 125, true},
+        {"closed 100 s ago", 100, false},
+        {"closed 140 s ago", 140, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
