@@ -126,8 +126,10 @@ bool isAllowedLinkUrl(const QString& url) {
         if (c != u'\t' && c != u'\n' && c != u'\r')
             plain += c;
     }
-    while (!plain.isEmpty() && plain.front().unicode() <= 0x20)
-        plain.remove(0, 1);
+    qsizetype start = 0;
+    while (start < plain.size() && plain[start].unicode() <= 0x20)
+        ++start;
+    plain = plain.mid(start);
     static const QRegularExpression scheme(u"^([a-zA-Z][a-zA-Z0-9+.\\-]*):"_s);
     const auto match = scheme.match(plain);
     if (!match.hasMatch())

@@ -122,6 +122,8 @@ bool urlsAllowed(const QString& value) {
     const QString lower = value.toLower();
     for (qsizetype at = lower.indexOf(u"url("); at >= 0; at = lower.indexOf(u"url(", at + 4)) {
         const qsizetype close = findTopLevel(QStringView(value), at + 4, u")");
+        if (close >= value.size())
+            return false;
         if (!isAllowedResourceUrl(unquoted(QStringView(value).mid(at + 4, close - at - 4))))
             return false;
     }
@@ -136,8 +138,9 @@ bool propertyAllowed(const QString& property) {
 }
 
 bool valueAllowed(const QString& property, const QString& value) {
+    static const QRegularExpression blanks(u"\\s+"_s);
     QString compact = value.toLower();
-    compact.remove(QRegularExpression(u"\\s+"_s));
+    compact.remove(blanks);
     static const QStringList deniedParts = {u"expression("_s, u"javascript:"_s, u"vbscript:"_s,
                                             u"@import"_s,     u"{"_s,           u"}"_s};
     for (const auto& part : deniedParts) {
@@ -183,12 +186,14 @@ QString withoutAngleBrackets(QString text) {
 }
 
 bool selectorAppliesToBody(QStringView selectors) {
-    static const QRegularExpression lastCompound(u"([^\\s>+~]+)\\s*$"_s);
     for (const auto& selector : selectors.split(u',')) {
-        const auto match = lastCompound.match(selector.trimmed());
-        if (!match.hasMatch())
-            continue;
-        const QString compound = match.captured(1).toLower();
+        // The last compound selector: what follows the last blank or combinator.
+        const QStringView trimmed = selector.trimmed();
+        qsizetype start = trimmed.size();
+        while (start > 0 && !trimmed[start - 1].isSpace() &&
+               !QStringView(u">+~").contains(trimmed[start - 1]))
+            --start;
+        const QString compound = trimmed.mid(start).toString().toLower();
         if (compound.startsWith(u"body"_s) && (compound.size() == 4 || u".#:["_s.contains(compound[4])))
             return true;
     }
@@ -309,8 +314,10 @@ QString backgroundColorOfDeclarations(QStringView declarations) {
             continue;
         const QString property = declaration.left(colon).trimmed().toString().toLower();
         QString value = declaration.mid(colon + 1).trimmed().toString();
-        value.remove(
-            QRegularExpression(u"\\s*!\\s*important\\s*$"_s, QRegularExpression::CaseInsensitiveOption));
+        static const QRegularExpression important(u"!\\s*important$"_s,
+                                                  QRegularExpression::CaseInsensitiveOption);
+        value.remove(important);
+        value = value.trimmed();
         if (property == u"background-color") {
             colour = colourOrEmpty(value);
         } else if (property == u"background") {
