@@ -175,7 +175,7 @@ struct HtmlSanitizer::State {
     }
 
     void parse();
-    void noteHeadStyles(xmlNode* root);
+    void writeHeadStyles(xmlNode* root);
     bool write(const QDeadlineTimer& deadline);
     bool enter(xmlNode* node);
     void leave(xmlNode* node);
@@ -216,12 +216,14 @@ void HtmlSanitizer::State::parse() {
             break;
         }
     }
-    noteHeadStyles(root);
+    if (body)
+        writeHeadStyles(root);
     cursor = body ? body->children : nullptr;
 }
 
-// Style sheets outside the body (in the head) still colour it.
-void HtmlSanitizer::State::noteHeadStyles(xmlNode* root) {
+// Style sheets of the head go before the body's content (mail is mostly styled there), and they
+// may colour the body.
+void HtmlSanitizer::State::writeHeadStyles(xmlNode* root) {
     for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
         if (!isElement(child, "head"))
             continue;
@@ -229,11 +231,16 @@ void HtmlSanitizer::State::noteHeadStyles(xmlNode* root) {
             if (!isElement(style, "style"))
                 continue;
             xmlChar* text = xmlNodeGetContent(style);
-            const QString colour = sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)))
-                                       .bodyBackgroundColor;
+            const SanitizedStyleSheet sheet =
+                sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
             xmlFree(text);
-            if (!colour.isEmpty())
-                sheetColor = colour;
+            if (!sheet.bodyBackgroundColor.isEmpty())
+                sheetColor = sheet.bodyBackgroundColor;
+            if (!sheet.text.trimmed().isEmpty()) {
+                out += "<style>";
+                out += sheet.text.toUtf8();
+                out += "</style>";
+            }
         }
     }
 }

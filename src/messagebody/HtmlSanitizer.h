@@ -1,8 +1,9 @@
 // Cleaning a message body's HTML before a page shows it or an editor quotes it.
 //
 // The body is parsed by libxml2's HTML parser (no network, no DTD, the document's own encoding hints
-// ignored: the text is already Unicode) and the children of its body element are written out
-// again from an allow-list:
+// ignored: the text is already Unicode); the cleaned style sheets of its head (where mail keeps
+// most of its styles), then the children of its body element are written out again from an
+// allow-list:
 // - kept, with their allowed attributes: the text, list, table, quoting, heading and inline
 //   formatting elements of mail (p, div, span, font, b, i, u, a, img, table, ul, blockquote, pre,
 //   center, ...) and style elements, whose style sheet is cleaned (StyleSanitizer.h);

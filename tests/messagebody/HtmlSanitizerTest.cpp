@@ -221,6 +221,9 @@ TEST(HtmlSanitizer, AllowedAddressesAndFormattingStay) {
         {u"<embed src=x.swf><p>after embed</p><input value=v><image src=x onerror=alert(1)>after image"_s,
          u"<p>after embed</p>after image"_s},
         {u"<div contenteditable=true>e</div>"_s, u"<div contenteditable=\"true\">e</div>"_s},
+        {u"<html><head><title>t</title><style>p.MsoNormal { margin: 0; behavior: url(x.htc) }</style></head>"
+         u"<body><p class=MsoNormal>x</p></body></html>"_s,
+         u"<style>p.MsoNormal { margin: 0 }\n</style><p class=\"MsoNormal\">x</p>"_s},
         {u"<p>s</p><style>@media screen { .x { color: blue } } @import url(https://example.test/s.css);</style>"_s,
          u"<p>s</p><style>@media screen {\n.x { color: blue }\n}\n@import url(\"https://example.test/s.css\");\n</style>"_s},
     };
