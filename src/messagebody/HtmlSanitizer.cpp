@@ -176,6 +176,7 @@ struct HtmlSanitizer::State {
 
     void parse();
     void writeHeadStyles(xmlNode* root);
+    void writeStyleElement(xmlNode* style);
     bool write(const QDeadlineTimer& deadline);
     bool enter(xmlNode* node);
     void leave(xmlNode* node);
@@ -228,21 +229,26 @@ void HtmlSanitizer::State::writeHeadStyles(xmlNode* root) {
         if (!isElement(child, "head"))
             continue;
         for (xmlNode* style = child->children; style; style = style->next) {
-            if (!isElement(style, "style"))
-                continue;
-            xmlChar* text = xmlNodeGetContent(style);
-            const SanitizedStyleSheet sheet =
-                sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
-            xmlFree(text);
-            if (!sheet.bodyBackgroundColor.isEmpty())
-                sheetColor = sheet.bodyBackgroundColor;
-            if (!sheet.text.trimmed().isEmpty()) {
-                out += "<style>";
-                out += sheet.text.toUtf8();
-                out += "</style>";
-            }
+            if (isElement(style, "style"))
+                writeStyleElement(style);
         }
     }
+}
+
+// A style element with its sheet cleaned (nothing when no rule is left); notes the colour the sheet
+// gives the body.
+void HtmlSanitizer::State::writeStyleElement(xmlNode* style) {
+    xmlChar* text = xmlNodeGetContent(style);
+    const SanitizedStyleSheet sheet =
+        sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
+    xmlFree(text);
+    if (!sheet.bodyBackgroundColor.isEmpty())
+        sheetColor = sheet.bodyBackgroundColor;
+    if (sheet.text.trimmed().isEmpty())
+        return;
+    out += "<style>";
+    out += sheet.text.toUtf8();
+    out += "</style>";
 }
 
 void HtmlSanitizer::State::writeAttributes(xmlNode* node) {
@@ -295,20 +301,12 @@ bool HtmlSanitizer::State::enter(xmlNode* node) {
     case Action::Keep:
         break;
     }
-    out += '<';
-    out += QByteArray(name(node)).toLower();
     if (isElement(node, "style")) {
-        out += '>';
-        xmlChar* text = xmlNodeGetContent(node);
-        const SanitizedStyleSheet sheet =
-            sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
-        xmlFree(text);
-        if (!sheet.bodyBackgroundColor.isEmpty())
-            sheetColor = sheet.bodyBackgroundColor;
-        out += sheet.text.toUtf8();
-        out += "</style>";
+        writeStyleElement(node);
         return false;
     }
+    out += '<';
+    out += QByteArray(name(node)).toLower();
     writeAttributes(node);
     out += '>';
     return !isVoid(node);
