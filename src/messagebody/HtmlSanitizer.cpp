@@ -503,9 +503,10 @@ QString HtmlSanitizer::plainTextFallback(const QString& html) {
             out += u"<br>"_s;
         } else if (c != u'\r') {
             // A run of plain characters at once.
-            qsizetype end = i + 1;
-            while (end < n && !QStringView(u"<&>\n\r").contains(html[end]))
-                ++end;
+            static const QRegularExpression special(u"[<&>\\r\\n]"_s);
+            qsizetype end = html.indexOf(special, i + 1);
+            if (end < 0)
+                end = n;
             out += QStringView(html).mid(i, end - i);
             i = end;
             continue;
