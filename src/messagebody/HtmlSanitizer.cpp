@@ -62,7 +62,8 @@ Action actionFor(const xmlNode* node) {
     static const QSet<QByteArray> emptyInBrowsers = {"embed", "param",   "source",  "track",    "input",
                                                      "meta",  "base",    "link",    "area",     "keygen",
                                                      "image", "isindex", "bgsound", "basefont", "frame"};
-    const QByteArray elementName = QByteArray::fromRawData(name(node), qstrlen(name(node))).toLower();
+    // libxml2's HTML parser gives element and attribute names in lower case.
+    const QByteArray elementName = QByteArray::fromRawData(name(node), qstrlen(name(node)));
     if (emptyInBrowsers.contains(elementName))
         return Action::Unwrap;
     if (kept.contains(elementName))
@@ -256,7 +257,8 @@ void HtmlSanitizer::State::writeAttributes(xmlNode* node) {
     const bool picture = isElement(node, "img");
     int written = 0;
     for (const xmlAttr* a = node->properties; a && written < kMaxAttributesPerTag; a = a->next) {
-        const QByteArray attributeName = QByteArray(reinterpret_cast<const char*>(a->name)).toLower();
+        const char* rawName = reinterpret_cast<const char*>(a->name);
+        const QByteArray attributeName = QByteArray::fromRawData(rawName, qstrlen(rawName));
         QString value = attributeValue(a);
         bool keep = plainAttributes().contains(attributeName);
         if (attributeName == "style") {
@@ -306,7 +308,7 @@ bool HtmlSanitizer::State::enter(xmlNode* node) {
         return false;
     }
     out += '<';
-    out += QByteArray(name(node)).toLower();
+    out += name(node);
     writeAttributes(node);
     out += '>';
     return !isVoid(node);
@@ -315,7 +317,7 @@ bool HtmlSanitizer::State::enter(xmlNode* node) {
 void HtmlSanitizer::State::leave(xmlNode* node) {
     if (node->type == XML_ELEMENT_NODE && writesClosingTag(node)) {
         out += "</";
-        out += QByteArray(name(node)).toLower();
+        out += name(node);
         out += '>';
     }
 }
