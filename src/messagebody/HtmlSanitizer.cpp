@@ -199,7 +199,7 @@ void HtmlSanitizer::State::parse() {
         return;
     const QByteArray capped = withAttributesCapped(utf8, kMaxAttributesPerTag);
     constexpr int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                            HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
+                            HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> context(htmlNewParserCtxt(),
                                                                          htmlFreeParserCtxt);
     if (context) {
@@ -209,6 +209,15 @@ void HtmlSanitizer::State::parse() {
     }
     if (!document) {
         fail(MessageBodyErrorUnparsable, u"The message body could not be read as HTML"_s);
+        return;
+    }
+    // Past its bounds (elements nested more than 256 deep, a text of more than 10 MB) the parser
+    // stops: what it read is only part of the body. Its search of the open elements for each end
+    // tag is what the depth bound keeps linear.
+    if (context->disableSAX) {
+        document.reset();
+        fail(MessageBodyErrorUnparsable,
+             u"The message body nests its elements too deeply or holds too long a text to be read as HTML"_s);
         return;
     }
     xmlNode* root = xmlDocGetRootElement(document.get());
@@ -483,7 +492,8 @@ QString HtmlSanitizer::plainTextFallback(const QString& html) {
                 const qsizetype close = html.indexOf(u"</"_s + tag, i, Qt::CaseInsensitive);
                 const qsizetype closeEnd = close < 0 ? -1 : html.indexOf(u'>', close);
                 i = closeEnd < 0 ? n : closeEnd + 1;
-            } else if (breaking.contains(tag)) {
+            } else if (breaking.contains(tag) && !out.endsWith(u"<br>"_s)) {
+                // One break for a run of block ends ("</div></div>").
                 out += u"<br>"_s;
             }
             continue;

@@ -24,7 +24,9 @@
 // the body's style attribute, else the last style sheet rule for the body, else its bgcolor
 // attribute.
 //
-// Bounds: input over kMaxInputBytes (UTF-8) fails. libxml2 checks attribute names for duplicates
+// Bounds: input over kMaxInputBytes (UTF-8) fails, and so does input that libxml2 stops reading:
+// elements nested more than 256 deep (beyond that its search of the open elements for each end tag
+// makes parsing quadratic) or a text of more than 10 MB. libxml2 checks attribute names for duplicates
 // with a scan per attribute (quadratic), so before parsing, a start tag with more than
 // kMaxAttributesPerTag attributes is cut to its first ones by a linear scan. The work can be done
 // in slices (advance) so that a caller on the main thread keeps its loop turning and can give up.
@@ -83,7 +85,7 @@ public:
                                                  fnd::Error* error = nullptr);
 
     // The text of the body for a page, when cleaning failed or took too long: tags removed (script,
-    // style, head and title with their content), line breaks for breaks and block ends, written as
+    // style, head and title with their content), a line break for a break or a run of block ends, written as
     // escaped HTML with "<br>" line breaks. Character references of the body are kept as they are.
     // Linear in the size of the body.
     static QString plainTextFallback(const QString& html);

@@ -159,7 +159,7 @@ const std::vector<Hostile>& hostileFixtures() {
          true,
          false},
         {"huge attribute count", manyAttributes(200000), {u"crowded"_s, u"after"_s}},
-        {"deep nesting", deeplyNested(5000), {u"deep text"_s}, false},
+        {"nesting near the bound", deeplyNested(240), {u"deep text"_s}},
     };
     return fixtures;
 }
@@ -270,6 +270,22 @@ TEST(HtmlSanitizer, EmptyAndBodilessDocumentsGiveNothingAndOversizeFails) {
     EXPECT_FALSE(HtmlSanitizer::sanitize(QString(HtmlSanitizer::kMaxInputBytes + 1, u'a'), {}, &error));
     EXPECT_EQ(error.domain(), messagebody::kMessageBodyErrorDomain);
     EXPECT_EQ(error.code(), messagebody::MessageBodyErrorTooLarge);
+}
+
+// Shapes on which libxml2 takes time quadratic in the input (deep nesting met by end tags that
+// close nothing) or stops reading: refused at once, so that the loader shows the body's text.
+TEST(HtmlSanitizer, InputTheParserCannotReadWholeFails) {
+    const QString inputs[] = {
+        u"<b>"_s.repeated(50000) + u"</i>"_s.repeated(50000),
+        u"<div>"_s.repeated(100000) + u"</span>"_s.repeated(100000),
+        deeplyNested(5000),
+        u"<p>"_s + QString(11 * 1024 * 1024, u'x') + u"</p>"_s,
+    };
+    for (const QString& html : inputs) {
+        fnd::Error error;
+        EXPECT_FALSE(HtmlSanitizer::sanitize(html, {}, &error)) << html.left(40).toStdString();
+        EXPECT_EQ(error.code(), messagebody::MessageBodyErrorUnparsable);
+    }
 }
 
 TEST(HtmlSanitizer, AttributeCapCutsOnlyCrowdedTags) {

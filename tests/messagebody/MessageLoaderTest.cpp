@@ -164,4 +164,14 @@ TEST_F(MessageLoaderTest, ABodyThatCannotBeCleanedFailsWithItsTextAtHand) {
     EXPECT_EQ(outcome.error->code(), messagebody::MessageBodyErrorTooLarge);
     EXPECT_EQ(outcome.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString().size(),
               messagebody::HtmlSanitizer::kMaxInputBytes + 1);
+
+    Outcome deep;
+    loader.startMessageLoadWithMessageItem(
+        messageWithHtml(u"<div>"_s.repeated(1000) + u"deep <b>text</b>"_s + u"</div>"_s.repeated(1000)), 0,
+        deep.loaded(), deep.failed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return deep.ended(); }));
+    ASSERT_EQ(deep.failedCalls, 1);
+    EXPECT_EQ(deep.error->code(), messagebody::MessageBodyErrorUnparsable);
+    EXPECT_EQ(deep.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString(),
+              u"deep text<br>"_s);
 }
