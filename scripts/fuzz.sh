@@ -4,7 +4,8 @@
 # XML reader and the EWS and REST replies the EWS and REST reply fixtures, for the autodiscovery
 # readers the autodiscover reply fixtures and a few SRV record data, for the MIME reader the real
 # messages of python3's test suite (line ends made CR LF) and the messages python3 composes in the
-# MIME tests (tests/mime/email_digest.py), for the vCard reader the card fixtures. Inputs that once made a
+# MIME tests (tests/mime/email_digest.py), for the vCard reader the card fixtures, for the message
+# body cleaner the HTML parts of python3's test-suite messages and a few hostile bodies. Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
 # any crash, leak or sanitizer report.
 # Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob vcard)
+targets=(wbxml xml_replies autodiscover mime icalendar timezone_blob vcard html_body)
 seconds=$(( (total + ${#targets[@]} - 1) / ${#targets[@]} ))
 
 kind="${VESQUOR_FUZZ_TREE:-test}"
@@ -119,6 +120,21 @@ seed_vcard() { # <corpus>
         cp "$file" "$1/seed-$n"
         n=$((n + 1))
     done < <(find tests/data/contacts -name '*.vcf' -print0 2>/dev/null)
+    echo "$n"
+}
+
+seed_html_body() { # <corpus>
+    # The first byte's lowest bit asks for editability to be removed (see the target's source).
+    local n=0 file
+    printf '\x00<html><head><style>body{background:#fff url(https://x.test/a.png)}</style></head><body bgcolor=red onload=x()><p style="color:red;width:expression(1)">a<b>b</p></b><script>alert(1)</script><a href="java&#x09;script:x">l</a><img src=cid:p1 onerror=y><table><tr><td>c<td>d</table><!-- c --><svg><script>z</script></svg><form action=f><input value=v></form></body></html>' > "$1/seed-0"
+    printf '\x01<div contenteditable=true><noscript><p title="</noscript><img src=x onerror=a>"></noscript><iframe srcdoc="<b>x</b>"></iframe><meta http-equiv=refresh content=0><o:p>w</o:p></div>' > "$1/seed-1"
+    n=2
+    while IFS= read -r -d '' file; do
+        if grep -qi '<html' "$file"; then
+            { printf '\x00'; cat "$file"; } > "$1/seed-$n"
+            n=$((n + 1))
+        fi
+    done < <(find /usr/lib/python3.11/test/test_email/data /usr/lib/python3.11/test -maxdepth 1 \( -name '*.txt' -o -name '*.html' \) -size -20k -print0 2>/dev/null)
     echo "$n"
 }
 

@@ -16,8 +16,6 @@
 
 namespace WebViewUtils {
 
-namespace {
-
 std::optional<QString> bundleText(const QString& name, const QString& type) {
     const QString path = fnd::Bundle::mainBundle().pathForResource(name, type);
     if (path.isEmpty())
@@ -27,6 +25,8 @@ std::optional<QString> bundleText(const QString& name, const QString& type) {
         return std::nullopt;
     return QString::fromUtf8(file.readAll());
 }
+
+namespace {
 
 void send(ui::WebView& webView, const QString& script) {
     webView.evaluateJavaScript(script, nullptr);

@@ -28,6 +28,8 @@ unsigned webkitTextSizeAdjustForDynamicTextSize(const QString& contentSize);
 unsigned currentTextSizeAdjust();
 // "html {-webkit-text-size-adjust:<percent>%}".
 QString styleRuleForDynamicType();
+// The UTF-8 text of the bundle resource "<name>.<type>"; nothing when the bundle lacks it.
+std::optional<QString> bundleText(const QString& name, const QString& type);
 // The bundle script "dynamicTypefunctions"; nothing when the bundle lacks it.
 std::optional<QString> dynamicTypeJavascript();
 // The head lines of a message body page (viewport, style rule, the dynamic-type script).

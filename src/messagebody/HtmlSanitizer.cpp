@@ -1,0 +1,531 @@
+#include "messagebody/HtmlSanitizer.h"
+
+#include "messagebody/StyleSanitizer.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+#include <cctype>
+#include <cstring>
+#include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
+#include <libxml/tree.h>
+
+using namespace Qt::StringLiterals;
+
+namespace messagebody {
+
+namespace {
+
+enum class Action { Keep, Unwrap, Drop };
+
+// libxml2's tree builder drops the prefix of an element's name ("o:p" becomes "p", though the
+// parser treated it as an element of its own); the name is given back so that such an element is
+// unwrapped, as a browser, which does not know it, shows it.
+void startElementKeepingPrefix(void* context, const xmlChar* fullName, const xmlChar** attributes) {
+    xmlSAX2StartElement(context, fullName, attributes);
+    const auto* parser = static_cast<htmlParserCtxtPtr>(context);
+    if (parser->node && xmlStrchr(fullName, ':') && !xmlStrEqual(parser->node->name, fullName))
+        xmlNodeSetName(parser->node, fullName);
+}
+
+// How many nodes are written between two looks at the clock.
+constexpr int kNodesPerClockCheck = 256;
+
+const char* name(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+bool isElement(const xmlNode* node, const char* elementName) {
+    return node->type == XML_ELEMENT_NODE && qstrcmp(name(node), elementName) == 0;
+}
+
+Action actionFor(const xmlNode* node) {
+    static const QSet<QByteArray> kept = {
+        "a",      "abbr",       "acronym", "address", "article", "aside",  "b",     "bdi",  "bdo",
+        "big",    "blockquote", "br",      "caption", "center",  "cite",   "code",  "col",  "colgroup",
+        "dd",     "del",        "details", "dfn",     "div",     "dl",     "dt",    "em",   "figcaption",
+        "figure", "font",       "footer",  "h1",      "h2",      "h3",     "h4",    "h5",   "h6",
+        "header", "hr",         "i",       "img",     "ins",     "kbd",    "li",    "main", "mark",
+        "nav",    "ol",         "p",       "pre",     "q",       "rp",     "rt",    "ruby", "s",
+        "samp",   "section",    "small",   "span",    "strike",  "strong", "style", "sub",  "summary",
+        "sup",    "table",      "tbody",   "td",      "tfoot",   "th",     "thead", "time", "tr",
+        "tt",     "u",          "ul",      "var",     "wbr"};
+    static const QSet<QByteArray> dropped = {
+        "script", "noscript", "iframe",   "frame",     "frameset", "noframes", "object", "embed",
+        "applet", "param",    "svg",      "math",      "template", "input",    "select", "textarea",
+        "option", "optgroup", "datalist", "keygen",    "output",   "meta",     "base",   "link",
+        "title",  "head",     "audio",    "video",     "source",   "track",    "canvas", "map",
+        "area",   "xml",      "xmp",      "plaintext", "listing",  "noembed",  "portal", "dialog",
+        "slot",   "marquee",  "bgsound",  "image",     "isindex"};
+    // Elements a browser takes as empty: libxml2 may not know them and make what follows their
+    // children, which a browser shows; so only the tag goes.
+    static const QSet<QByteArray> emptyInBrowsers = {"embed", "param",   "source",  "track",    "input",
+                                                     "meta",  "base",    "link",    "area",     "keygen",
+                                                     "image", "isindex", "bgsound", "basefont", "frame"};
+    // libxml2's HTML parser gives element and attribute names in lower case.
+    const QByteArray elementName = QByteArray::fromRawData(name(node), qstrlen(name(node)));
+    if (emptyInBrowsers.contains(elementName))
+        return Action::Unwrap;
+    if (kept.contains(elementName))
+        return Action::Keep;
+    if (dropped.contains(elementName))
+        return Action::Drop;
+    return Action::Unwrap;
+}
+
+bool isVoid(const xmlNode* node) {
+    return isElement(node, "br") || isElement(node, "hr") || isElement(node, "img") ||
+           isElement(node, "wbr") || isElement(node, "col");
+}
+
+bool writesClosingTag(const xmlNode* node) {
+    return actionFor(node) == Action::Keep && !isVoid(node) && !isElement(node, "style");
+}
+
+void appendEscaped(QByteArray& out, const char* text, bool attribute) {
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        default:
+            out += *p;
+        }
+    }
+}
+
+QString attributeValue(const xmlAttr* attribute) {
+    xmlChar* value = xmlNodeListGetString(attribute->doc, attribute->children, 1);
+    QString text = QString::fromUtf8(value ? reinterpret_cast<const char*>(value) : "");
+    xmlFree(value);
+    return text;
+}
+
+std::optional<QString> attributeOf(const xmlNode* node, const char* attributeName) {
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        if (qstricmp(reinterpret_cast<const char*>(a->name), attributeName) == 0)
+            return attributeValue(a);
+    }
+    return std::nullopt;
+}
+
+// A link's address may be kept: anything but the schemes that run script or read local data. The
+// address is read as a browser reads it: surrounding blanks and control characters, and tabs and
+// line feeds anywhere, are ignored.
+bool isAllowedLinkUrl(const QString& url) {
+    QString plain;
+    for (const QChar c : url) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            plain += c;
+    }
+    qsizetype start = 0;
+    while (start < plain.size() && plain[start].unicode() <= 0x20)
+        ++start;
+    plain = plain.mid(start);
+    static const QRegularExpression scheme(u"^([a-zA-Z][a-zA-Z0-9+.\\-]*):"_s);
+    const auto match = scheme.match(plain);
+    if (!match.hasMatch())
+        return plain.startsWith(u'#');
+    static const QSet<QString> denied = {
+        u"javascript"_s, u"vbscript"_s, u"livescript"_s,       u"mocha"_s,    u"data"_s,
+        u"file"_s,       u"blob"_s,     u"filesystem"_s,       u"jar"_s,      u"view-source"_s,
+        u"about"_s,      u"chrome"_s,   u"chrome-extension"_s, u"devtools"_s, u"ms-its"_s,
+        u"mhtml"_s};
+    return !denied.contains(match.captured(1).toLower());
+}
+
+// Attributes kept on any kept element, with a plain value.
+const QSet<QByteArray>& plainAttributes() {
+    static const QSet<QByteArray> names = {
+        "abbr",        "align",   "alt",      "axis",    "bgcolor", "border", "cellpadding",
+        "cellspacing", "char",    "charoff",  "class",   "clear",   "color",  "cols",
+        "colspan",     "compact", "datetime", "dir",     "face",    "frame",  "headers",
+        "height",      "hspace",  "lang",     "noshade", "nowrap",  "open",   "reversed",
+        "rows",        "rowspan", "rules",    "scope",   "size",    "span",   "start",
+        "summary",     "title",   "type",     "valign",  "value",   "vspace", "width"};
+    return names;
+}
+
+} // namespace
+
+struct HtmlSanitizer::State {
+    enum class Phase { Parse, Write, Done };
+
+    QString html;
+    SanitizerOptions options;
+    Phase phase = Phase::Parse;
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document{nullptr, xmlFreeDoc};
+    xmlNode* body = nullptr;
+    xmlNode* cursor = nullptr;
+    QByteArray out;
+    QString sheetColor;
+    std::optional<fnd::Error> error;
+
+    void fail(MessageBodyErrorCode code, const QString& description) {
+        error = fnd::Error::withDescription(kMessageBodyErrorDomain, code, description);
+        phase = Phase::Done;
+    }
+
+    void parse();
+    void writeHeadStyles(xmlNode* root);
+    void writeStyleElement(xmlNode* style);
+    bool write(const QDeadlineTimer& deadline);
+    bool enter(xmlNode* node);
+    void leave(xmlNode* node);
+    void writeAttributes(xmlNode* node);
+    QString backgroundColor() const;
+};
+
+void HtmlSanitizer::State::parse() {
+    const QByteArray utf8 = html.toUtf8();
+    html.clear();
+    if (utf8.size() > kMaxInputBytes) {
+        fail(MessageBodyErrorTooLarge,
+             u"The message body has %1 bytes, more than the %2 that are shown"_s.arg(utf8.size())
+                 .arg(kMaxInputBytes));
+        return;
+    }
+    phase = Phase::Write;
+    if (utf8.trimmed().isEmpty())
+        return;
+    const QByteArray capped = withAttributesCapped(utf8, kMaxAttributesPerTag);
+    constexpr int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                            HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC;
+    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> context(htmlNewParserCtxt(),
+                                                                         htmlFreeParserCtxt);
+    if (context) {
+        context->sax->startElement = startElementKeepingPrefix;
+        document.reset(htmlCtxtReadMemory(context.get(), capped.constData(), int(capped.size()), nullptr,
+                                          "UTF-8", options));
+    }
+    if (!document) {
+        fail(MessageBodyErrorUnparsable, u"The message body could not be read as HTML"_s);
+        return;
+    }
+    // Past its bounds (elements nested more than 256 deep, a text of more than 10 MB) the parser
+    // stops: what it read is only part of the body. Its search of the open elements for each end
+    // tag is what the depth bound keeps linear.
+    if (context->disableSAX) {
+        document.reset();
+        fail(MessageBodyErrorUnparsable,
+             u"The message body nests its elements too deeply or holds too long a text to be read as HTML"_s);
+        return;
+    }
+    xmlNode* root = xmlDocGetRootElement(document.get());
+    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
+        if (isElement(child, "body")) {
+            body = child;
+            break;
+        }
+    }
+    if (body)
+        writeHeadStyles(root);
+    cursor = body ? body->children : nullptr;
+}
+
+// Style sheets of the head go before the body's content (mail is mostly styled there), and they
+// may colour the body.
+void HtmlSanitizer::State::writeHeadStyles(xmlNode* root) {
+    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
+        if (!isElement(child, "head"))
+            continue;
+        for (xmlNode* style = child->children; style; style = style->next) {
+            if (isElement(style, "style"))
+                writeStyleElement(style);
+        }
+    }
+}
+
+// A style element with its sheet cleaned (nothing when no rule is left); notes the colour the sheet
+// gives the body.
+void HtmlSanitizer::State::writeStyleElement(xmlNode* style) {
+    xmlChar* text = xmlNodeGetContent(style);
+    const SanitizedStyleSheet sheet =
+        sanitizeStyleSheet(QString::fromUtf8(reinterpret_cast<const char*>(text)));
+    xmlFree(text);
+    if (!sheet.bodyBackgroundColor.isEmpty())
+        sheetColor = sheet.bodyBackgroundColor;
+    if (sheet.text.trimmed().isEmpty())
+        return;
+    out += "<style>";
+    out += sheet.text.toUtf8();
+    out += "</style>";
+}
+
+void HtmlSanitizer::State::writeAttributes(xmlNode* node) {
+    const bool link = isElement(node, "a");
+    const bool picture = isElement(node, "img");
+    int written = 0;
+    for (const xmlAttr* a = node->properties; a && written < kMaxAttributesPerTag; a = a->next) {
+        const char* rawName = reinterpret_cast<const char*>(a->name);
+        const QByteArray attributeName = QByteArray::fromRawData(rawName, qstrlen(rawName));
+        QString value = attributeValue(a);
+        bool keep = plainAttributes().contains(attributeName);
+        if (attributeName == "style") {
+            value = sanitizeDeclarations(value);
+            keep = !value.isEmpty();
+        } else if (attributeName == "href") {
+            keep = link && isAllowedLinkUrl(value);
+        } else if (attributeName == "name") {
+            keep = link;
+        } else if (attributeName == "src") {
+            keep = picture && isAllowedResourceUrl(value);
+        } else if (attributeName == "background") {
+            keep = isAllowedResourceUrl(value);
+        } else if (attributeName == "contenteditable") {
+            keep = !options.removeContentEditable;
+        }
+        if (!keep)
+            continue;
+        out += ' ';
+        out += attributeName;
+        out += "=\"";
+        appendEscaped(out, value.toUtf8().constData(), true);
+        out += '"';
+        ++written;
+    }
+}
+
+// Writes the start of a node; true when its children are to be written too.
+bool HtmlSanitizer::State::enter(xmlNode* node) {
+    if (node->type == XML_TEXT_NODE) {
+        if (node->content)
+            appendEscaped(out, reinterpret_cast<const char*>(node->content), false);
+        return false;
+    }
+    if (node->type != XML_ELEMENT_NODE)
+        return false;
+    switch (actionFor(node)) {
+    case Action::Drop:
+        return false;
+    case Action::Unwrap:
+        return true;
+    case Action::Keep:
+        break;
+    }
+    if (isElement(node, "style")) {
+        writeStyleElement(node);
+        return false;
+    }
+    out += '<';
+    out += name(node);
+    writeAttributes(node);
+    out += '>';
+    return !isVoid(node);
+}
+
+void HtmlSanitizer::State::leave(xmlNode* node) {
+    if (node->type == XML_ELEMENT_NODE && writesClosingTag(node)) {
+        out += "</";
+        out += name(node);
+        out += '>';
+    }
+}
+
+// Walks the body's subtree without recursion (depth is not bounded by the parser), from `cursor`.
+bool HtmlSanitizer::State::write(const QDeadlineTimer& deadline) {
+    int sinceCheck = 0;
+    while (cursor) {
+        if (++sinceCheck == kNodesPerClockCheck) {
+            sinceCheck = 0;
+            if (deadline.hasExpired())
+                return false;
+        }
+        if (enter(cursor)) {
+            if (cursor->children) {
+                cursor = cursor->children;
+                continue;
+            }
+            leave(cursor);
+        }
+        while (cursor != body && !cursor->next) {
+            cursor = cursor->parent;
+            if (cursor != body)
+                leave(cursor);
+        }
+        cursor = cursor == body ? nullptr : cursor->next;
+    }
+    phase = Phase::Done;
+    return true;
+}
+
+QString HtmlSanitizer::State::backgroundColor() const {
+    if (!body)
+        return {};
+    if (const auto style = attributeOf(body, "style")) {
+        const QString colour = backgroundColorOfDeclarations(sanitizeDeclarations(*style));
+        if (!colour.isEmpty())
+            return colour;
+    }
+    if (!sheetColor.isEmpty())
+        return sheetColor;
+    if (const auto bgcolor = attributeOf(body, "bgcolor"); bgcolor && !bgcolor->contains(u';'))
+        return backgroundColorOfDeclarations(
+            sanitizeDeclarations(QString(u"background-color: "_s + *bgcolor)));
+    return {};
+}
+
+HtmlSanitizer::HtmlSanitizer(const QString& html, SanitizerOptions options)
+    : state_(std::make_unique<State>()) {
+    state_->html = html;
+    state_->options = options;
+}
+
+HtmlSanitizer::~HtmlSanitizer() = default;
+
+bool HtmlSanitizer::advance(const QDeadlineTimer& deadline) {
+    if (state_->phase == State::Phase::Parse) {
+        state_->parse();
+        if (deadline.hasExpired())
+            return state_->phase == State::Phase::Done;
+    }
+    if (state_->phase == State::Phase::Write)
+        state_->write(deadline);
+    return state_->phase == State::Phase::Done;
+}
+
+const std::optional<fnd::Error>& HtmlSanitizer::error() const {
+    return state_->error;
+}
+
+SanitizedBody HtmlSanitizer::result() const {
+    return {QString::fromUtf8(state_->out), state_->backgroundColor()};
+}
+
+std::optional<SanitizedBody> HtmlSanitizer::sanitize(const QString& html, SanitizerOptions options,
+                                                     fnd::Error* error) {
+    HtmlSanitizer sanitizer(html, options);
+    sanitizer.advance(QDeadlineTimer(QDeadlineTimer::Forever));
+    if (sanitizer.error()) {
+        if (error)
+            *error = *sanitizer.error();
+        return std::nullopt;
+    }
+    return sanitizer.result();
+}
+
+QByteArray HtmlSanitizer::withAttributesCapped(const QByteArray& html, int limit) {
+    const char* text = html.constData();
+    const qsizetype n = html.size();
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    QByteArray out;
+    qsizetype copiedUpTo = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] != '<' || i + 1 >= n || !std::isalpha(static_cast<unsigned char>(text[i + 1])))
+            continue;
+        qsizetype j = i + 1;
+        while (j < n && !isBlank(text[j]) && text[j] != '/' && text[j] != '>')
+            ++j;
+        int count = 0;
+        qsizetype cut = -1;
+        while (j < n) {
+            while (j < n && (isBlank(text[j]) || text[j] == '/'))
+                ++j;
+            if (j >= n || text[j] == '>')
+                break;
+            const qsizetype attributeStart = j;
+            ++j; // a name may start with '='
+            while (j < n && !isBlank(text[j]) && text[j] != '/' && text[j] != '>' && text[j] != '=')
+                ++j;
+            qsizetype k = j;
+            while (k < n && isBlank(text[k]))
+                ++k;
+            if (k < n && text[k] == '=') {
+                j = k + 1;
+                while (j < n && isBlank(text[j]))
+                    ++j;
+                if (j < n && (text[j] == '"' || text[j] == '\'')) {
+                    const char* close =
+                        static_cast<const char*>(std::memchr(text + j + 1, text[j], size_t(n - j - 1)));
+                    j = close ? close - text + 1 : n;
+                } else {
+                    while (j < n && !isBlank(text[j]) && text[j] != '>')
+                        ++j;
+                }
+            }
+            if (++count == limit + 1)
+                cut = attributeStart;
+        }
+        if (cut >= 0) {
+            out.append(text + copiedUpTo, cut - copiedUpTo);
+            copiedUpTo = j;
+        }
+        i = j - 1;
+    }
+    if (copiedUpTo == 0)
+        return html;
+    out.append(text + copiedUpTo, n - copiedUpTo);
+    return out;
+}
+
+QString HtmlSanitizer::plainTextFallback(const QString& html) {
+    static const QRegularExpression reference(
+        u"&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z][a-zA-Z0-9]{1,31});"_s);
+    static const QSet<QString> hidden = {u"script"_s, u"style"_s, u"head"_s, u"title"_s};
+    static const QSet<QString> breaking = {u"br"_s,  u"/p"_s,  u"/div"_s, u"/tr"_s, u"/li"_s, u"/h1"_s,
+                                           u"/h2"_s, u"/h3"_s, u"/h4"_s,  u"/h5"_s, u"/h6"_s};
+    QString out;
+    out.reserve(html.size());
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = html[i];
+        if (c == u'<' && i + 1 < n && (html[i + 1].isLetter() || u"/!?"_s.contains(html[i + 1]))) {
+            qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                end = n - 1;
+            qsizetype nameEnd = i + 1;
+            while (nameEnd < end && !html[nameEnd].isSpace() && html[nameEnd] != u'>' &&
+                   (nameEnd == i + 1 || html[nameEnd] != u'/'))
+                ++nameEnd;
+            const QString tag = html.mid(i + 1, nameEnd - i - 1).toLower();
+            i = end + 1;
+            if (hidden.contains(tag)) {
+                const qsizetype close = html.indexOf(u"</"_s + tag, i, Qt::CaseInsensitive);
+                const qsizetype closeEnd = close < 0 ? -1 : html.indexOf(u'>', close);
+                i = closeEnd < 0 ? n : closeEnd + 1;
+            } else if (breaking.contains(tag) && !out.endsWith(u"<br>"_s)) {
+                // One break for a run of block ends ("</div></div>").
+                out += u"<br>"_s;
+            }
+            continue;
+        }
+        if (c == u'&') {
+            const auto match = reference.match(html, i, QRegularExpression::NormalMatch,
+                                               QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasMatch()) {
+                out += match.captured();
+                i = match.capturedEnd();
+                continue;
+            }
+            out += u"&amp;"_s;
+        } else if (c == u'<') {
+            out += u"&lt;"_s;
+        } else if (c == u'>') {
+            out += u"&gt;"_s;
+        } else if (c == u'\n') {
+            out += u"<br>"_s;
+        } else if (c != u'\r') {
+            // A run of plain characters at once.
+            static const QRegularExpression special(u"[<&>\\r\\n]"_s);
+            qsizetype end = html.indexOf(special, i + 1);
+            if (end < 0)
+                end = n;
+            out += QStringView(html).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace messagebody

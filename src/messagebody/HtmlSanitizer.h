@@ -1,0 +1,102 @@
+// Cleaning a message body's HTML before a page shows it or an editor quotes it.
+//
+// The body is parsed by libxml2's HTML parser (no network, no DTD, the document's own encoding hints
+// ignored: the text is already Unicode); the cleaned style sheets of its head (where mail keeps
+// most of its styles), then the children of its body element are written out again from an
+// allow-list:
+// - kept, with their allowed attributes: the text, list, table, quoting, heading and inline
+//   formatting elements of mail (p, div, span, font, b, i, u, a, img, table, ul, blockquote, pre,
+//   center, ...) and style elements, whose style sheet is cleaned (StyleSanitizer.h);
+// - dropped with everything inside: script, noscript, iframe, frame, frameset, object, embed,
+//   applet, svg, math, template, form controls (input, select, textarea, option), meta (so no
+//   refresh), base, link, title, head, audio, video, canvas and the like;
+// - any other element is unwrapped: its tag goes, its content stays (form, label, o:p, ...).
+// Attributes: presentational ones (align, bgcolor, border, colspan, width, face, size, ...), title,
+// lang, dir, class, alt, a cleaned style, "name" on links; href on links unless its scheme is
+// javascript, vbscript, data, file or another that runs or reads locally (links are judged again
+// when followed); src on pictures and background anywhere only for http, https, cid: and data:
+// pictures; contenteditable unless asked to remove it. Event handlers (on*), id, form actions and
+// everything else go. Remote addresses are kept but nothing is fetched here: whether a picture or
+// style sheet loads is the page's decision.
+// Comments, processing instructions and CDATA go. Text and attribute values are escaped once.
+//
+// The body's background colour is read from the parsed document as a browser would compute it:
+// the body's style attribute, else the last style sheet rule for the body, else its bgcolor
+// attribute.
+//
+// Bounds: input over kMaxInputBytes (UTF-8) fails, and so does input that libxml2 stops reading:
+// elements nested more than 256 deep (beyond that its search of the open elements for each end tag
+// makes parsing quadratic) or a text of more than 10 MB. libxml2 checks attribute names for duplicates
+// with a scan per attribute (quadratic), so before parsing, a start tag with more than
+// kMaxAttributesPerTag attributes is cut to its first ones by a linear scan. The work can be done
+// in slices (advance) so that a caller on the main thread keeps its loop turning and can give up.
+// Not thread-safe: one object per thread.
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QString>
+#include <memory>
+#include <optional>
+
+namespace messagebody {
+
+inline const QString kMessageBodyErrorDomain = QStringLiteral("MessageBodyErrorDomain");
+enum MessageBodyErrorCode : qint64 {
+    MessageBodyErrorTooLarge = 1,
+    MessageBodyErrorUnparsable = 2,
+    MessageBodyErrorTimedOut = 3,
+};
+
+struct SanitizerOptions {
+    // Drop "contenteditable" attributes (kept otherwise: they run nothing).
+    bool removeContentEditable = false;
+};
+
+struct SanitizedBody {
+    // The cleaned children of the body element; "" for a document without body content.
+    QString innerHtml;
+    // The body's background colour as CSS text; "" when it has none.
+    QString backgroundColor;
+};
+
+class HtmlSanitizer {
+public:
+    static constexpr qsizetype kMaxInputBytes = 32 * 1024 * 1024;
+    static constexpr int kMaxAttributesPerTag = 256;
+
+    explicit HtmlSanitizer(const QString& html, SanitizerOptions options = {});
+    ~HtmlSanitizer();
+    HtmlSanitizer(const HtmlSanitizer&) = delete;
+    HtmlSanitizer& operator=(const HtmlSanitizer&) = delete;
+
+    // Works until `deadline` has passed or the body is done; true when it is done (cleaned or
+    // failed). Each call does some work however little time is left: the parse (one step that is
+    // not cut), or a batch of nodes written out.
+    bool advance(const QDeadlineTimer& deadline);
+    // After a done advance: the failure, if any.
+    const std::optional<fnd::Error>& error() const;
+    // After a done advance without error.
+    SanitizedBody result() const;
+
+    // The whole body in one go.
+    static std::optional<SanitizedBody> sanitize(const QString& html, SanitizerOptions options = {},
+                                                 fnd::Error* error = nullptr);
+
+    // The text of the body for a page, when cleaning failed or took too long: tags removed (script,
+    // style, head and title with their content), a line break for a break or a run of block ends, written as
+    // escaped HTML with "<br>" line breaks. Character references of the body are kept as they are.
+    // Linear in the size of the body.
+    static QString plainTextFallback(const QString& html);
+
+    // The start tags of `html` cut to at most `limit` attributes each (see above); the input itself
+    // when none has more.
+    static QByteArray withAttributesCapped(const QByteArray& html, int limit);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace messagebody

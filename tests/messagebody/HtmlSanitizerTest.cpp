@@ -1,0 +1,306 @@
+// The body cleaner over hostile HTML: what remains is read again by python3's html.parser, which
+// must find nothing that runs and the same visible text as in the hostile input.
+#include "messagebody/HtmlSanitizer.h"
+
+#include "PeerProcess.h"
+#include "TestSupport.h"
+#include "messagebody/StyleSanitizer.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryFile>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using messagebody::HtmlSanitizer;
+
+namespace {
+
+struct Reading {
+    QString text;
+    QStringList hazards;
+};
+
+// What python3's html.parser reads in each text (html_report.py).
+std::vector<Reading> readWithPython(const QStringList& texts) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    file.write(QJsonDocument(QJsonArray::fromStringList(texts)).toJson());
+    file.flush();
+    const auto result = testsupport::runProgram(
+        {u"/usr/bin/python3"_s, QStringLiteral(VESQUOR_HTML_REPORT_SCRIPT), file.fileName()});
+    EXPECT_TRUE(result && result->exitCode == 0) << (result ? result->output.toStdString() : std::string());
+    std::vector<Reading> readings;
+    if (!result)
+        return readings;
+    for (const auto& value : QJsonDocument::fromJson(result->output).array()) {
+        Reading reading;
+        reading.text = value.toObject().value(u"text"_s).toString();
+        for (const auto& hazard : value.toObject().value(u"hazards"_s).toArray())
+            reading.hazards.append(hazard.toString());
+        readings.push_back(reading);
+    }
+    return readings;
+}
+
+QString clean(const QString& html, messagebody::SanitizerOptions options = {}) {
+    const auto body = HtmlSanitizer::sanitize(html, options);
+    EXPECT_TRUE(body.has_value());
+    return body ? body->innerHtml : QString();
+}
+
+struct Hostile {
+    const char* name;
+    QString html;
+    // Words that must remain visible.
+    QStringList visible;
+    // Whether python3 must read the same visible text in the input (false for markup that the
+    // two parsers repair differently).
+    bool sameTextAsInput = true;
+    // Whether python3 finds something that runs in the input (false where it hides in text,
+    // comments or attribute values).
+    bool runsInInput = true;
+};
+
+QString manyAttributes(int count) {
+    QString html = u"<p"_s;
+    html.reserve(count * 8);
+    for (int i = 0; i < count; ++i)
+        html += u" a"_s + QString::number(i % 50);
+    return html + u" onclick=\"alert(1)\">crowded</p><p onmouseover=alert(2)>after</p>"_s;
+}
+
+QString deeplyNested(int depth) {
+    return u"<div>"_s.repeated(depth) + u"deep text<img src=x onerror=alert(1)>"_s +
+           u"</div>"_s.repeated(depth);
+}
+
+const std::vector<Hostile>& hostileFixtures() {
+    static const std::vector<Hostile> fixtures = {
+        {"script",
+         u"<p>Hello</p><script>alert(1)</script><SCRIPT src=https://evil.test/x.js></SCRIPT><p>World</p>"_s,
+         {u"Hello"_s, u"World"_s}},
+        {"event handlers",
+         u"<body onload=\"alert(0)\"><img src=\"https://example.test/a.png\" onerror=\"alert(1)\" alt=pic>"
+         u"<b onclick=\"x()\" ONMOUSEOVER=y>Bold</b><div onfocus=z tabindex=1 autofocus>Focus</div></body>"_s,
+         {u"Bold"_s, u"Focus"_s}},
+        {"script links",
+         u"<a href=\"javascript:alert(1)\">one</a> <a href=\" JaVaScRiPt:alert(2)\">two</a> "
+         u"<a href=\"java&#x09;script:alert(3)\">three</a> <a href=\"&#106;avascript:alert(4)\">four</a> "
+         u"<a href=\"vbscript:msgbox(5)\">five</a> <a "
+         u"href=\"data:text/html,<script>alert(6)</script>\">six</a> "
+         u"<a href=\"&#0;javascript:alert(7)\">seven</a> <a href=\"\njavascript:alert(8)\">eight</a>"_s,
+         {u"one"_s, u"four"_s, u"eight"_s}},
+        {"meta refresh and base",
+         u"<html><head><meta http-equiv=\"refresh\" content=\"0;url=javascript:alert(1)\">"
+         u"<base href=\"javascript:alert(2)//\"></head><body><meta http-equiv=refresh "
+         u"content=\"1;url=https://evil.test/\">"
+         u"<p>Text</p><base href=https://evil.test/></body></html>"_s,
+         {u"Text"_s}},
+        {"frames",
+         u"<iframe src=\"javascript:alert(1)\" srcdoc=\"<script>alert(2)</script>\">inside</iframe>"
+         u"<frameset><frame src=\"https://evil.test/\"></frameset><p>after</p>"_s,
+         {u"after"_s}},
+        {"form",
+         u"<form action=\"https://evil.test/steal\" method=post><label>Name <input name=n value=v "
+         u"onfocus=alert(1) autofocus></label><button formaction=\"javascript:alert(2)\">Send</button>"
+         u"<select><option>opt</option></select><textarea>ta</textarea><input type=image src=x formaction=y></form>"_s,
+         {u"Name"_s, u"Send"_s}},
+        {"objects",
+         u"<object data=\"https://evil.test/x.swf\"><param name=a value=b>fallback</object>"
+         u"<embed src=\"x.swf\"><applet code=X>ap</applet><p>end</p>"_s,
+         {u"end"_s}},
+        {"svg and math with script",
+         u"<svg onload=alert(0)><script>alert(1)</script><a xlink:href=\"javascript:alert(2)\"><text>svg "
+         u"text</text>"
+         u"</a><animate attributeName=href to=javascript:alert(3) /></svg>"
+         u"<math><mi xlink:href=\"javascript:alert(4)\">m</mi></math><p>after svg</p>"_s,
+         {u"after svg"_s}},
+        {"style with expression and urls",
+         u"<p style=\"width: expression(alert(1)); color: red\">a</p>"
+         u"<div style=\"background: url(javascript:alert(2))\">b</div>"
+         u"<span style=\"-moz-binding: url(x.xml#xss); x: e\\78pression(alert(3)); behavior: "
+         u"url(x.htc)\">d</span>"
+         u"<i style=\"background:url('jav&#x61;script:alert(4)')\">e</i>"
+         u"<u style=\"position: fixed; top: 0; left: 0; width: 100%\">f</u>"
+         u"<style>body { background: url(javascript:alert(5)) } p { behavior: url(x.htc) } "
+         u"@import 'javascript:alert(6)'; p { color: e/**/xpression(alert(7)) } "
+         u"q { background-image: url(\"\\6a avascript:alert(8)\") } </style><p>tail</p>"_s,
+         {u"a"_s, u"tail"_s}},
+        {"style element escaping its element",
+         u"<style>p { color: red } </style><script>alert(1)</script></style>"
+         u"<style>p::after { content: '</style><script>alert(2)</script>' }</style>"
+         u"<p>styled</p>"_s,
+         {u"styled"_s},
+         false},
+        {"misnested and unclosed markup",
+         u"<div><p>One<b>two<i>three</p></b>four</i></div><table><tr><td>cell<td>cell2</table><p>last"
+         u"<img src=\"x\" alt=\"<script>alert(1)</script>\"><a href=\"https://example.test/\"<b>unclosed"_s,
+         {u"One"_s, u"three"_s, u"four"_s, u"cell2"_s, u"last"_s},
+         false,
+         false},
+        {"comments and conditional comments",
+         u"<!--[if IE]><script>alert(1)</script><![endif]--><p>visible</p><!-- <img src=x onerror=alert(2)> "
+         u"-->"
+         u"<![CDATA[<script>alert(3)</script>]]><?php echo 1; ?><p>shown</p>"_s,
+         {u"visible"_s, u"shown"_s},
+         false,
+         false},
+        {"noscript and raw text re-parsed",
+         u"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript><p>after noscript</p>"
+         u"<title><script>alert(2)</script></title><textarea><script>alert(3)</script></textarea>"
+         u"<xmp><script>alert(4)</script></xmp><template><script>alert(5)</script></template><p>t</p>"_s,
+         {u"after noscript"_s, u"t"_s},
+         false},
+        {"escaped text stays text",
+         u"<p>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot; <b>&lt;img src=x onerror=alert(2)&gt;</b></p>"_s,
+         {u"<script>alert(1)</script> & \"quoted\""_s, u"<img src=x onerror=alert(2)>"_s},
+         true,
+         false},
+        {"huge attribute count", manyAttributes(200000), {u"crowded"_s, u"after"_s}},
+        {"nesting near the bound", deeplyNested(240), {u"deep text"_s}},
+    };
+    return fixtures;
+}
+
+} // namespace
+
+TEST(HtmlSanitizer, NothingThatRunsSurvivesAndTheVisibleTextDoes) {
+    QStringList originals;
+    QStringList cleaned;
+    for (const auto& fixture : hostileFixtures()) {
+        originals.append(fixture.html);
+        cleaned.append(clean(fixture.html));
+    }
+    const auto before = readWithPython(originals);
+    const auto after = readWithPython(cleaned);
+    ASSERT_EQ(before.size(), hostileFixtures().size());
+    ASSERT_EQ(after.size(), hostileFixtures().size());
+    for (size_t i = 0; i < hostileFixtures().size(); ++i) {
+        const auto& fixture = hostileFixtures()[i];
+        SCOPED_TRACE(fixture.name);
+        EXPECT_TRUE(after[i].hazards.isEmpty()) << after[i].hazards.join(u", "_s).toStdString() << "\n"
+                                                << cleaned[i].left(2000).toStdString();
+        EXPECT_EQ(!before[i].hazards.isEmpty(), fixture.runsInInput) << "python3 reads the input as expected";
+        for (const auto& word : fixture.visible)
+            EXPECT_TRUE(after[i].text.contains(word))
+                << word.toStdString() << " in " << after[i].text.left(500).toStdString();
+        if (fixture.sameTextAsInput)
+            EXPECT_EQ(after[i].text, before[i].text);
+        // Nothing a script could name by its address survives, in any spelling.
+        const QString lower = cleaned[i].toLower();
+        EXPECT_FALSE(lower.contains(u"javascript:"_s));
+        EXPECT_FALSE(lower.contains(u"vbscript:"_s));
+        EXPECT_FALSE(lower.contains(u"expression("_s));
+    }
+}
+
+TEST(HtmlSanitizer, AllowedAddressesAndFormattingStay) {
+    const struct {
+        QString html;
+        QString kept;
+    } cases[] = {
+        {u"<a href=\"https://example.test/a?b=1&amp;c=2\" target=_blank>w</a>"_s,
+         u"<a href=\"https://example.test/a?b=1&amp;c=2\">w</a>"_s},
+        {u"<a href=\"mailto:bob@example.test\">m</a>"_s, u"<a href=\"mailto:bob@example.test\">m</a>"_s},
+        {u"<a href=\"tel:+14155550100\">t</a>"_s, u"<a href=\"tel:+14155550100\">t</a>"_s},
+        {u"<a href=\"#section\" name=top>f</a>"_s, u"<a href=\"#section\" name=\"top\">f</a>"_s},
+        {u"<img src=\"cid:part1@example\" width=10 alt=\"a&quot;b\">"_s,
+         u"<img src=\"cid:part1@example\" width=\"10\" alt=\"a&quot;b\">"_s},
+        {u"<img src=\"https://tracker.example/p.gif\">"_s, u"<img src=\"https://tracker.example/p.gif\">"_s},
+        {u"<img src=\"data:image/png;base64,iVBORw0KGgo=\">"_s,
+         u"<img src=\"data:image/png;base64,iVBORw0KGgo=\">"_s},
+        {u"<img src=\"data:image/svg+xml,<svg onload=alert(1)>\">"_s, u"<img>"_s},
+        {u"<table border=1 cellpadding=2><tr><td bgcolor=\"#eee\" colspan=2 "
+         u"style=\"background-image: url('https://example.test/bg.png'); color: red\">x</td></tr></table>"_s,
+         u"<table border=\"1\" cellpadding=\"2\"><tr><td bgcolor=\"#eee\" colspan=\"2\" "
+         u"style=\"background-image: url('https://example.test/bg.png'); color: red\">x</td></tr></table>"_s},
+        {u"<font face=Arial size=2 color=red>f</font><center>c</center><p class=MsoNormal>text<o:p>&nbsp;</o:p></p>"_s,
+         u"<font face=\"Arial\" size=\"2\" color=\"red\">f</font><center>c</center><p class=\"MsoNormal\">text\u00a0</p>"_s},
+        {u"<embed src=x.swf><p>after embed</p><input value=v><image src=x onerror=alert(1)>after image"_s,
+         u"<p>after embed</p>after image"_s},
+        {u"<div contenteditable=true>e</div>"_s, u"<div contenteditable=\"true\">e</div>"_s},
+        {u"<html><head><title>t</title><style>p.MsoNormal { margin: 0; behavior: url(x.htc) }</style></head>"
+         u"<body><p class=MsoNormal>x</p></body></html>"_s,
+         u"<style>p.MsoNormal { margin: 0 }\n</style><p class=\"MsoNormal\">x</p>"_s},
+        {u"<p>s</p><style>@media screen { .x { color: blue } } @import url(https://example.test/s.css);</style>"_s,
+         u"<p>s</p><style>@media screen {\n.x { color: blue }\n}\n@import url(\"https://example.test/s.css\");\n</style>"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clean(c.html), c.kept) << c.html.toStdString();
+    messagebody::SanitizerOptions removing;
+    removing.removeContentEditable = true;
+    EXPECT_EQ(clean(u"<div contenteditable=true>e</div>"_s, removing), u"<div>e</div>"_s);
+}
+
+TEST(HtmlSanitizer, TheBodyBackgroundColourIsReadAsABrowserComputesIt) {
+    const struct {
+        QString html;
+        QString colour;
+    } cases[] = {
+        {u"<body bgcolor=\"#ffeecc\"><p>x</p></body>"_s, u"#ffeecc"_s},
+        {u"<body style=\"background-color: rgb(1, 2, 3)\">x</body>"_s, u"rgb(1, 2, 3)"_s},
+        {u"<html><head><style>body { background: #123456 url(https://x.test/y.png) no-repeat }</style></head>"
+         u"<body>t</body></html>"_s,
+         u"#123456"_s},
+        {u"<body bgcolor=red><style>html body.x { background-color: green !important }</style>t</body>"_s,
+         u"green"_s},
+        {u"<body bgcolor=red style=\"background-color: blue\">t</body>"_s, u"blue"_s},
+        {u"<body style=\"background: transparent\">t</body>"_s, QString()},
+        {u"<body bgcolor=\"red;}</style><script>alert(1)</script>\">t</body>"_s, QString()},
+        {u"<body bgcolor=\"url(javascript:alert(1))\">t</body>"_s, QString()},
+        {u"<body><p style=\"background: red\">t</p></body>"_s, QString()},
+        {u"<p>no body tag</p>"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        const auto body = HtmlSanitizer::sanitize(c.html);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->backgroundColor, c.colour) << c.html.toStdString();
+    }
+}
+
+TEST(HtmlSanitizer, EmptyAndBodilessDocumentsGiveNothingAndOversizeFails) {
+    for (const QString& html : {QString(), u"   "_s, u"<html><head><title>t</title></head></html>"_s}) {
+        const auto body = HtmlSanitizer::sanitize(html);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->innerHtml, QString()) << html.toStdString();
+    }
+    fnd::Error error;
+    EXPECT_FALSE(HtmlSanitizer::sanitize(QString(HtmlSanitizer::kMaxInputBytes + 1, u'a'), {}, &error));
+    EXPECT_EQ(error.domain(), messagebody::kMessageBodyErrorDomain);
+    EXPECT_EQ(error.code(), messagebody::MessageBodyErrorTooLarge);
+}
+
+// Shapes on which libxml2 takes time quadratic in the input (deep nesting met by end tags that
+// close nothing) or stops reading: refused at once, so that the loader shows the body's text.
+TEST(HtmlSanitizer, InputTheParserCannotReadWholeFails) {
+    const QString inputs[] = {
+        u"<b>"_s.repeated(50000) + u"</i>"_s.repeated(50000),
+        u"<div>"_s.repeated(100000) + u"</span>"_s.repeated(100000),
+        deeplyNested(5000),
+        u"<p>"_s + QString(11 * 1024 * 1024, u'x') + u"</p>"_s,
+    };
+    for (const QString& html : inputs) {
+        fnd::Error error;
+        EXPECT_FALSE(HtmlSanitizer::sanitize(html, {}, &error)) << html.left(40).toStdString();
+        EXPECT_EQ(error.code(), messagebody::MessageBodyErrorUnparsable);
+    }
+}
+
+TEST(HtmlSanitizer, AttributeCapCutsOnlyCrowdedTags) {
+    const QByteArray normal = "<p a=1 b='2' c=\"3 > 4\">x</p><!-- <q d e> -->";
+    EXPECT_EQ(HtmlSanitizer::withAttributesCapped(normal, 3), normal);
+    EXPECT_EQ(HtmlSanitizer::withAttributesCapped("<p a b=\"x y\" c d e>t</p><i f g h>u</i>", 2),
+              QByteArray("<p a b=\"x y\" >t</p><i f g >u</i>"));
+}
+
+TEST(HtmlSanitizer, FallbackIsTheEscapedTextOfTheBody) {
+    const QString fallback = HtmlSanitizer::plainTextFallback(
+        u"<html><head><title>T</title><style>p{}</style></head><body><p>a &lt; b & c</p><script>alert(1)"
+        u"</script><div>line<br>two</div> 1 < 2 > 0</body></html>"_s);
+    EXPECT_EQ(fallback, u"a &lt; b &amp; c<br>line<br>two<br> 1 &lt; 2 &gt; 0"_s);
+    const auto reading = readWithPython({fallback});
+    ASSERT_EQ(reading.size(), 1U);
+    EXPECT_TRUE(reading[0].hazards.isEmpty());
+}

@@ -1,0 +1,177 @@
+// The loader's passes over messages of a real store file: what reaches the blocks, and when nothing
+// may (a released loader, a replaced pass).
+#include "messagebody/MessageLoader.h"
+
+#include "MailTestSupport.h"
+#include "mail/BodyItem.h"
+#include "messagebody/HtmlSanitizer.h"
+
+using namespace Qt::StringLiterals;
+using messagebody::MessageLoader;
+
+namespace {
+
+// What the blocks of one pass received.
+struct Outcome {
+    int loadedCalls = 0;
+    int failedCalls = 0;
+    QString innerHtml;
+    std::optional<MessageLoader::DocumentAttributes> attributes;
+    std::optional<fnd::Error> error;
+
+    MessageLoader::BodyLoadedCallback loaded() {
+        return [this](const QString& html, const std::optional<MessageLoader::DocumentAttributes>& read) {
+            ++loadedCalls;
+            innerHtml = html;
+            attributes = read;
+        };
+    }
+    MessageLoader::BodyLoadFailedCallback failed() {
+        return [this](const fnd::Error& e) {
+            ++failedCalls;
+            error = e;
+        };
+    }
+    bool ended() const { return loadedCalls + failedCalls > 0; }
+};
+
+QString largeBody() {
+    return u"<html><body bgcolor=\"#abcdef\">"_s +
+           u"<p class=\"c\">Paragraph <b>bold</b> <a href=\"https://example.test/\">link</a></p>"_s.repeated(
+               15000) +
+           u"</body></html>"_s;
+}
+
+} // namespace
+
+class MessageLoaderTest : public mailtest::MailTest {
+protected:
+    MessageItemPtr messageWithHtml(const QString& html) {
+        auto m = message(u"m"_s + QString::number(++count_));
+        m->setItemBody(BodyItem::createFromHtml(html, context_));
+        return m;
+    }
+    int count_ = 0;
+};
+
+TEST_F(MessageLoaderTest, BodiesAndTheirBackgroundColour) {
+    const auto withoutBody = message(u"empty"_s);
+    const auto plain = message(u"plain"_s);
+    plain->setItemBody(BodyItem::createFromText(u"a <b> & c"_s, context_));
+    const unsigned colour = MessageLoader::DocumentAttributeBodyBackgroundColor;
+    const struct {
+        const char* name;
+        MessageItemPtr item;
+        unsigned attributes;
+        QString innerHtml;
+        std::optional<MessageLoader::DocumentAttributes> read;
+    } cases[] = {
+        {"no message", nullptr, colour, QString(), std::nullopt},
+        {"no body", withoutBody, colour, QString(), std::nullopt},
+        {"colour asked for", messageWithHtml(u"<body bgcolor=\"#ffeecc\"><p>x</p></body>"_s), colour,
+         u"<p>x</p>"_s, MessageLoader::DocumentAttributes{{1, u"#ffeecc"_s}}},
+        {"colour not asked for", messageWithHtml(u"<body bgcolor=\"#ffeecc\"><p>x</p></body>"_s), 0,
+         u"<p>x</p>"_s, std::nullopt},
+        {"no colour", messageWithHtml(u"<p onclick=\"x()\">y</p><script>z()</script>"_s), colour,
+         u"<p>y</p>"_s, std::nullopt},
+        {"plain text", plain, colour, u"<div dir=\"auto\" class=\"PlainText\">a &lt;b&gt; &amp; c</div>"_s,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLoader loader;
+        Outcome outcome;
+        loader.startMessageLoadWithMessageItem(c.item, c.attributes, outcome.loaded(), outcome.failed());
+        EXPECT_FALSE(outcome.ended()) << "the blocks run on a later turn of the main loop";
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }));
+        testsupport::drainMainQueue();
+        EXPECT_EQ(outcome.loadedCalls, 1);
+        EXPECT_EQ(outcome.failedCalls, 0);
+        EXPECT_EQ(outcome.innerHtml, c.innerHtml);
+        EXPECT_EQ(outcome.attributes, c.read);
+        EXPECT_EQ(loader.documentAttributes(), c.attributes);
+    }
+}
+
+TEST_F(MessageLoaderTest, EditabilityIsRemovedOnlyWithTheOption) {
+    const auto item = messageWithHtml(u"<div contenteditable=\"true\">e</div>"_s);
+    for (const unsigned options : {0U, unsigned(MessageLoader::MessageLoaderOptionRemoveContentEditable)}) {
+        MessageLoader loader(options);
+        Outcome outcome;
+        loader.startMessageLoadWithMessageItem(item, 0, outcome.loaded(), outcome.failed());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.innerHtml,
+                  options ? u"<div>e</div>"_s : u"<div contenteditable=\"true\">e</div>"_s);
+    }
+}
+
+TEST_F(MessageLoaderTest, AReleasedLoaderCallsNoBlock) {
+    auto loader = std::make_unique<MessageLoader>();
+    Outcome outcome;
+    loader->startMessageLoadWithMessageItem(messageWithHtml(largeBody()),
+                                            MessageLoader::DocumentAttributeBodyBackgroundColor,
+                                            outcome.loaded(), outcome.failed());
+    // One slice runs: the pass is under way (a body this large takes several).
+    testsupport::drainMainQueue();
+    ASSERT_FALSE(outcome.ended());
+    loader.reset();
+    for (int i = 0; i < 5; ++i)
+        testsupport::drainMainQueue();
+    EXPECT_FALSE(outcome.ended());
+}
+
+TEST_F(MessageLoaderTest, ASecondPassReplacesTheFirst) {
+    MessageLoader loader;
+    Outcome first;
+    Outcome second;
+    loader.startMessageLoadWithMessageItem(messageWithHtml(largeBody()),
+                                           MessageLoader::DocumentAttributeBodyBackgroundColor,
+                                           first.loaded(), first.failed());
+    testsupport::drainMainQueue();
+    loader.startMessageLoadWithMessageItem(messageWithHtml(u"<p>second</p>"_s), 0, second.loaded(),
+                                           second.failed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.ended(); }));
+    for (int i = 0; i < 5; ++i)
+        testsupport::drainMainQueue();
+    EXPECT_EQ(second.loadedCalls, 1);
+    EXPECT_EQ(second.innerHtml, u"<p>second</p>"_s);
+    EXPECT_FALSE(first.ended());
+}
+
+TEST_F(MessageLoaderTest, OnTimeOutTheTextOfTheBodyIsDelivered) {
+    MessageLoader loader;
+    loader.setTimeLimit(std::chrono::milliseconds(0));
+    const QString html =
+        u"<body bgcolor=red><p>Hello <b>there</b></p><script>alert(1)</script><p>a &lt; b</p></body>"_s;
+    Outcome outcome;
+    loader.startMessageLoadWithMessageItem(messageWithHtml(html),
+                                           MessageLoader::DocumentAttributeBodyBackgroundColor,
+                                           outcome.loaded(), outcome.failed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.loadedCalls, 1);
+    EXPECT_EQ(outcome.innerHtml, u"Hello there<br>a &lt; b<br>"_s);
+    EXPECT_EQ(outcome.attributes, std::nullopt);
+}
+
+TEST_F(MessageLoaderTest, ABodyThatCannotBeCleanedFailsWithItsTextAtHand) {
+    MessageLoader loader;
+    Outcome outcome;
+    loader.startBodyLoadWithHtml(QString(messagebody::HtmlSanitizer::kMaxInputBytes + 1, u'x'), 0,
+                                 outcome.loaded(), outcome.failed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.ended(); }, 30));
+    EXPECT_EQ(outcome.loadedCalls, 0);
+    ASSERT_EQ(outcome.failedCalls, 1);
+    EXPECT_EQ(outcome.error->code(), messagebody::MessageBodyErrorTooLarge);
+    EXPECT_EQ(outcome.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString().size(),
+              messagebody::HtmlSanitizer::kMaxInputBytes + 1);
+
+    Outcome deep;
+    loader.startMessageLoadWithMessageItem(
+        messageWithHtml(u"<div>"_s.repeated(1000) + u"deep <b>text</b>"_s + u"</div>"_s.repeated(1000)), 0,
+        deep.loaded(), deep.failed());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return deep.ended(); }));
+    ASSERT_EQ(deep.failedCalls, 1);
+    EXPECT_EQ(deep.error->code(), messagebody::MessageBodyErrorUnparsable);
+    EXPECT_EQ(deep.error->userInfo().value(messagebody::kMessageLoaderFallbackHtmlKey).toString(),
+              u"deep text<br>"_s);
+}
