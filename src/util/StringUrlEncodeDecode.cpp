@@ -39,6 +39,27 @@ QString urlEncode(const QString& text) {
     return fnd::percentEncode(text, unreservedCharacters());
 }
 
+QString urlEncodeKeepingEscapes(const QString& text) {
+    QString encoded;
+    encoded.reserve(text.size());
+    qsizetype plainStart = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool escape = text[i] == u'%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                            hexValue(text[i + 2]) >= 0;
+        if (!escape) {
+            ++i;
+            continue;
+        }
+        encoded += urlEncode(text.sliced(plainStart, i - plainStart));
+        encoded += text.sliced(i, 3);
+        i += 3;
+        plainStart = i;
+    }
+    encoded += urlEncode(text.sliced(plainStart));
+    return encoded;
+}
+
 std::optional<QString> urlDecodeUsingEncoding(const QString& text, fnd::StringEncoding encoding) {
     if (encoding == fnd::kUTF8StringEncoding)
         return urlDecode(text);

@@ -16,6 +16,11 @@ namespace StringUrlEncodeDecode {
 std::optional<QString> urlEncodeUsingEncoding(const QString& text, fnd::StringEncoding encoding);
 // `text` escaped with its UTF-8 bytes ("a b&c/d" gives "a%20b%26c%2Fd").
 QString urlEncode(const QString& text);
+// A value a server gave (a folder or item id, an attachment name) for a query of that server's
+// URL: escaped as urlEncode() escapes, except that each escape the value already holds ("%" and two
+// hexadecimal digits) is kept as it is, so that the server reads back the id it gave ("mail%2FINBOX"
+// stays "mail%2FINBOX"; "a b%z&" gives "a%20b%25z%26").
+QString urlEncodeKeepingEscapes(const QString& text);
 
 // `text` with every run of escapes decoded with `encoding` (other characters are kept; "+" stays
 // "+"); nothing when an escape is malformed, the encoding is unknown or the bytes do not decode.

@@ -117,6 +117,46 @@ TEST(CalendarElements, RemindersAndDatesInTheWrongForm) {
     EXPECT_EQ(plain.subject, u"Plain"_s);
 }
 
+// At 2.5 an event's notes come on the Calendar page: the series' go to the item's AirSyncBase body
+// (plain text), an exception's to the exception's body. From 12.0 on (and with no version given)
+// they are skipped and the rest reads alike.
+TEST(CalendarElements, Protocol25NotesByVersion) {
+    const QByteArray wbxml = encodedFixture(u"calendar_protocol25_items.xml"_s);
+    for (const double version : {2.5, 0.0, 12.0, 14.1, 16.1}) {
+        SCOPED_TRACE(version);
+        const auto read = readItems(wbxml, version);
+        ASSERT_EQ(read.size(), 3u);
+        ASSERT_TRUE(read[0].calendar && read[1].calendar && read[2].calendar);
+        EXPECT_EQ(read[0].calendar->subject, u"Planning"_s);
+        EXPECT_EQ(read[0].calendar->sensitivity, 0);
+        EXPECT_EQ(read[1].calendar->subject, u"Notes left out"_s);
+        ASSERT_TRUE(read[0].calendar->exceptions && read[0].calendar->exceptions->size() == 1);
+        const CalendarExceptionParser& moved = *(*read[0].calendar->exceptions)[0];
+        EXPECT_EQ(moved.subject, u"Planning (moved)"_s);
+        EXPECT_EQ(moved.exceptionStartTime, compact("20240312T090000Z"));
+        EXPECT_FALSE(read[2].airSync);
+        if (version != 2.5) {
+            EXPECT_FALSE(read[0].airSync);
+            EXPECT_FALSE(read[1].airSync);
+            EXPECT_FALSE(moved.body);
+            continue;
+        }
+        ASSERT_TRUE(read[0].airSync && read[0].airSync->body);
+        const AirSyncBodyParser& notes = *read[0].airSync->body;
+        EXPECT_EQ(notes.type, 1);
+        EXPECT_EQ(notes.data, u"Bring the figures.\nRoom 4 is booked."_s);
+        EXPECT_EQ(notes.truncated, false);
+        ASSERT_TRUE(moved.body);
+        EXPECT_EQ(moved.body->type, 1);
+        EXPECT_EQ(moved.body->data, u"Only the figures."_s);
+        // Only the flag: a plain-text body without data.
+        ASSERT_TRUE(read[1].airSync && read[1].airSync->body);
+        EXPECT_TRUE(read[1].airSync->body->data.isNull());
+        EXPECT_EQ(read[1].airSync->body->truncated, true);
+    }
+    expectRobustAgainstDamage(wbxml, 2.5);
+}
+
 TEST(CalendarElements, DamagedRepliesEndInParserException) {
     expectRobustAgainstDamage(encodedFixture(QStringLiteral("calendar_items.xml")));
     // A number with letters fails the reply.

@@ -10,6 +10,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -407,16 +408,48 @@ TEST(SyncContactsRequest, ContactsCollectionAsLibwbxml2ReadsIt) {
     EXPECT_EQ(request.modifiedDateForChangedContactWithServerId(u"contacts:1"_s),
               fnd::Date::fromMSecsSinceEpoch(1'700'000'000'000));
     EXPECT_FALSE(request.modifiedDateForChangedContactWithServerId(u"contacts:9"_s));
-    for (double version : {2.5, 12.1, 14.0, 14.1, 16.0}) {
+    calendar_sync_request_test::expectFixture(request.serializeRequest(2.5), "contacts-2.5.xml");
+    for (double version : {12.0, 12.1, 14.0, 14.1, 16.0}) {
         SCOPED_TRACE(version);
         calendar_sync_request_test::expectFixture(request.serializeRequest(version), "contacts.xml");
     }
-    // Nothing to send: BodyPreference Type 1 and no Commands, also at 2.5.
-    const QString quiet = decoded(SyncContactsRequest(folder).serializeRequest(2.5));
+    // Nothing to send: the body options and no Commands.
+    const QString quiet = decoded(SyncContactsRequest(folder).serializeRequest(12.0));
     EXPECT_TRUE(quiet.contains(
         u"<Options><BodyPreference xmlns=\"AirSyncBase:\"><Type>1</Type></BodyPreference></Options>"_s))
         << quiet.toStdString();
     EXPECT_FALSE(quiet.contains(u"<Commands>"_s));
+}
+
+// A 2.5 session asks for whole bodies with AirSync's Truncation: the AirSyncBase page, which that
+// version does not have, stays out of the options of calendar and contacts collections. From 12.0 on
+// they carry a BodyPreference.
+TEST(SyncContactsRequest, BodyOptionsByVersionForCalendarAndContacts) {
+    using calendar_sync_request_test::decoded;
+    SyncRequestFolder folder;
+    folder.serverId = u"vcard%2Fpersonal"_s;
+    folder.syncKey = u"9"_s;
+    folder.filter = u"0"_s;
+    const std::pair<const char*, std::function<QByteArray(double)>> collections[] = {
+        {"contacts", [&](double version) { return SyncContactsRequest(folder).serializeRequest(version); }},
+        {"calendar", [&](double version) { return SyncCalendarRequest(folder).serializeRequest(version); }},
+    };
+    for (const auto& [name, write] : collections) {
+        for (const double version : {2.5, 12.0, 14.1}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(version));
+            const QString xml = decoded(write(version));
+            const QString options = xml.mid(xml.indexOf(u"<Options>"_s));
+            ASSERT_TRUE(options.startsWith(u"<Options>"_s)) << xml.toStdString();
+            if (version < 12.0) {
+                EXPECT_TRUE(options.contains(u"<Truncation>9</Truncation></Options>"_s)) << xml.toStdString();
+                EXPECT_FALSE(xml.contains(u"AirSyncBase"_s)) << xml.toStdString();
+            } else {
+                EXPECT_TRUE(options.contains(u"<BodyPreference xmlns=\"AirSyncBase:\"><Type>"_s))
+                    << xml.toStdString();
+                EXPECT_FALSE(xml.contains(u"<Truncation>"_s)) << xml.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace contacts_sync_request_test

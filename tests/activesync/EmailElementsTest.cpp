@@ -344,9 +344,9 @@ TEST(EmailElements, Protocol25BodyElementsAreSkippedFromVersion12) {
         EXPECT_FALSE(items[2].airSync);
         EXPECT_EQ(items[2].email->subject, QStringLiteral("Body left out"));
     }
-    EXPECT_TRUE(ItemContainer::sendsMailBodiesOnEmailPage(2.5));
-    EXPECT_FALSE(ItemContainer::sendsMailBodiesOnEmailPage(0));
-    EXPECT_FALSE(ItemContainer::sendsMailBodiesOnEmailPage(12.0));
+    EXPECT_TRUE(ItemContainer::sendsBodiesOnItemPages(2.5));
+    EXPECT_FALSE(ItemContainer::sendsBodiesOnItemPages(0));
+    EXPECT_FALSE(ItemContainer::sendsBodiesOnItemPages(12.0));
 }
 
 TEST(EmailElements, DamagedRepliesEndInParserException) {

@@ -21,6 +21,7 @@
 #include "contacts/ContactSideEntities.h"
 #include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
 #include "mail/ManagedObjectDeletedMessage.h"
 #include "mail/MessageItem.h"
@@ -521,9 +522,11 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     ASSERT_TRUE(sync());
     nextSecond();
 
-    // The server's: a daily series of three through CalDAV, a card through CardDAV.
+    // The server's: a daily series of three with notes of two lines through CalDAV, a card through
+    // CardDAV.
     const QString seriesUid = mark + u"-series"_s;
-    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s});
+    const QString notes = u"Notes of "_s + mark + u"\nSecond line."_s;
+    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s, notes});
     davTool({u"put-card"_s, mark + u"-card"_s, u"Server"_s, mark});
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return sync() && storedItem(seriesUid) && storedContact(mark); }, 60));
@@ -532,6 +535,9 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
         const auto series = storedItem(seriesUid);
         seriesId = series->itemId();
         EXPECT_EQ(series->subject(), mark + u" series"_s);
+        // The notes arrive at every version (at 2.5 on the Calendar page, later on AirSyncBase).
+        ASSERT_TRUE(series->meetingNotes());
+        EXPECT_EQ(series->meetingNotes()->bodyAsText(), notes);
         EXPECT_TRUE(series->recurrence());
         EXPECT_EQ(
             CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), series->exchangeAccount())

@@ -3,7 +3,9 @@
 CardDAV (plain HTTP with urllib, iCalendar and vCard text read with python3's icalendar and
 vobject), independently of the ActiveSync client; and an invitation bob sends over SMTP.
 
-  dav.py put-event <uid> <summary> <days-from-now> [count]  store an event (daily series of <count>)
+  dav.py put-event <uid> <summary> <days-from-now> [count] [notes]
+                                                           store an event (daily series of <count>,
+                                                           with the notes as its DESCRIPTION)
   dav.py events <text>                                     JSON: [{"uid", "summary", "rrule"}]
   dav.py delete-event <uid>                                delete the event with that UID
   dav.py put-card <uid> <given> <family>                   store a vCard
@@ -56,7 +58,7 @@ def when(days, hour=9):
     return datetime.datetime(day.year, day.month, day.day, hour, 0, tzinfo=datetime.timezone.utc)
 
 
-def event_calendar(uid, summary, days, count, method=None):
+def event_calendar(uid, summary, days, count, method=None, notes=None):
     calendar = icalendar.Calendar()
     calendar.add("prodid", "-//vesquor tests//EN")
     calendar.add("version", "2.0")
@@ -70,6 +72,8 @@ def event_calendar(uid, summary, days, count, method=None):
     event.add("dtstamp", datetime.datetime.now(datetime.timezone.utc))
     if count > 1:
         event.add("rrule", {"freq": "daily", "count": count})
+    if notes:
+        event.add("description", notes)
     if method:
         event.add("organizer", "mailto:bob@example.test", parameters={"CN": "Bob"})
         event.add("attendee", "mailto:alice@example.test",
@@ -109,7 +113,8 @@ def main(argv):
     command = argv[1]
     if command == "put-event":
         count = int(argv[5]) if len(argv) > 5 else 1
-        body = event_calendar(argv[2], argv[3], int(argv[4]), count).to_ical()
+        notes = argv[6] if len(argv) > 6 else None
+        body = event_calendar(argv[2], argv[3], int(argv[4]), count, notes=notes).to_ical()
         request("PUT", CALENDAR + argv[2] + ".ics", body, {"Content-Type": "text/calendar; charset=utf-8"})
     elif command == "events":
         out = []

@@ -154,7 +154,7 @@ TEST_F(AsyncCommands, SendMailFormsFollowTheVersion) {
          u"message/rfc822"_s},
         {u"12.1"_s, MESSAGE_TYPE_SMARTREPLY, u"5:1&Cmd=Delete"_s,
          u"/Microsoft-Server-ActiveSync?Cmd=SmartReply&User=alice&DeviceId=STUB0001&DeviceType=Linuxbox"
-         u"&ItemId=5%3A1%26Cmd%3DDelete&CollectionId=mail%252FINBOX&SaveInSent=T"_s,
+         u"&ItemId=5%3A1%26Cmd%3DDelete&CollectionId=mail%2FINBOX&SaveInSent=T"_s,
          u"message/rfc822"_s},
         {u"14.0"_s,
          0,

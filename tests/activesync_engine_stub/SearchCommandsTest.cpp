@@ -1,6 +1,6 @@
 // The directory search, the mailbox search and ResolveRecipients against the scripted server: what
 // each sends, its time-out and label, the reply class it hands back, a clean failure for a reply
-// that cannot be read, and an empty reply.
+// that cannot be read, an empty reply, and mailbox hits read in the session's protocol version.
 #include "StubTestSupport.h"
 #include "activesync/commands/ResolveRecipientsResponse.h"
 #include "activesync/commands/SearchResponse.h"
@@ -188,6 +188,66 @@ TEST_F(SearchCommands, EmptyReplyIsAResultOnlyForResolveRecipients) {
                 EXPECT_EQ(outcome.error->domain(), QStringView(ErrorEasErrors::kActiveSyncErrorDomain));
             }
         }
+    }
+}
+
+// The mailbox search reads its hits in the session's version. A libwbxml2-encoded reply whose first
+// hit carries its body and attachment on the Email page (as a 2.5 server sends them) and whose
+// second carries an AirSyncBase body: at 2.5 the first hit's body and attachment fill its
+// AirSyncBase parser; from 12.0 on they are skipped. The AirSyncBase body is read at every version.
+TEST_F(SearchCommands, MailboxHitsAreReadInTheSessionsVersion) {
+    const auto wbxml = testsupport::xmlToWbxml(
+        u"<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+        u"\"http://www.microsoft.com/\"><Search xmlns=\"Search:\" xmlns:airsync=\"AirSync:\" "
+        u"xmlns:email=\"Email:\" xmlns:base=\"AirSyncBase:\"><Status>1</Status><Response><Store>"
+        u"<Status>1</Status><Result><airsync:Class>Email</airsync:Class><LongId>RgAAAAA1</LongId>"
+        u"<airsync:CollectionId>mail%2FINBOX</airsync:CollectionId><Properties>"
+        u"<email:Subject>Figures</email:Subject><email:Body>The figures are attached.</email:Body>"
+        u"<email:BodyTruncated>0</email:BodyTruncated><email:Attachments><email:Attachment>"
+        u"<email:DisplayName>figures.csv</email:DisplayName><email:AttName>mail/INBOX/7/2</email:AttName>"
+        u"<email:AttMethod>1</email:AttMethod><email:AttSize>120</email:AttSize></email:Attachment>"
+        u"</email:Attachments></Properties></Result><Result><LongId>RgAAAAA2</LongId><Properties>"
+        u"<email:Subject>Later</email:Subject><base:Body><base:Type>1</base:Type>"
+        u"<base:Data>Later body</base:Data></base:Body></Properties></Result><Range>0-1</Range>"
+        u"<Total>2</Total></Store></Response></Search>"_s);
+    ASSERT_TRUE(wbxml);
+    struct Case {
+        const char* version;
+        bool emailPageBodies;
+    };
+    for (const Case c : {Case{"2.5", true}, Case{"12.0", false}, Case{"12.1", false}, Case{"14.1", false}}) {
+        SCOPED_TRACE(c.version);
+        easstub::reset();
+        engine->setEasProtocolVersion(QString::fromLatin1(c.version));
+        engine->setEasProtocolVersionAsDouble(QString::fromLatin1(c.version).toDouble());
+        easstub::enqueue(
+            reply(u"Search"_s, 200, {{u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s}}, *wbxml));
+        Outcome outcome;
+        engine->asyncSearchMail(
+            std::make_shared<AsyncSearchMailRequest>(u"figures"_s, u"mail%2FINBOX"_s, 0, 9, 1024, 2, 255,
+                                                     false, outcome.success(), outcome.failure()));
+        ASSERT_TRUE(outcome.settledOnce());
+        ASSERT_FALSE(outcome.error) << outcome.error->description().toStdString();
+        const auto mail = std::dynamic_pointer_cast<SearchMailResponse>(outcome.reply);
+        ASSERT_TRUE(mail);
+        ASSERT_EQ(mail->storeResults().size(), 2);
+        const auto first = std::dynamic_pointer_cast<SearchMailResult>(mail->storeResults()[0]);
+        const auto second = std::dynamic_pointer_cast<SearchMailResult>(mail->storeResults()[1]);
+        ASSERT_TRUE(first && first->email && second && second->email);
+        EXPECT_EQ(first->email->subject, u"Figures"_s);
+        ASSERT_TRUE(second->airSync && second->airSync->body);
+        EXPECT_EQ(second->airSync->body->data, u"Later body"_s);
+        if (!c.emailPageBodies) {
+            EXPECT_FALSE(first->airSync);
+            continue;
+        }
+        ASSERT_TRUE(first->airSync && first->airSync->body);
+        EXPECT_EQ(first->airSync->body->type, 1);
+        EXPECT_EQ(first->airSync->body->data, u"The figures are attached."_s);
+        EXPECT_EQ(first->airSync->body->truncated, false);
+        ASSERT_EQ(first->airSync->attachments.size(), 1);
+        EXPECT_EQ(first->airSync->attachments[0]->fileReference, u"mail/INBOX/7/2"_s);
+        EXPECT_EQ(first->airSync->attachments[0]->displayName, u"figures.csv"_s);
     }
 }
 

@@ -327,8 +327,10 @@ TEST_P(ServicesSogo, ClientChangesPushedByATickSeenOverImapAndByASecondDevice) {
 TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
     const QString version = QString::fromLatin1(GetParam());
     const bool itemOperations = version.startsWith(u"14"_s);
-    // A mailbox of its own for the prefetch order (other folders of the shared server may be large).
-    privateMailbox = u"vqpf-"_s + fnd::createUuidString().left(8);
+    // A mailbox of its own for the prefetch order (other folders of the shared server may be large),
+    // named with a space: the server's references to its attachments hold an escape ("vqpf%20..."),
+    // which GetAttachment (below 14.0) sends back as it is.
+    privateMailbox = u"vqpf "_s + fnd::createUuidString().left(8);
     tool(kAttachmentsScript, {u"create"_s, privateMailbox});
     ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
     tag = u"vqatt"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
@@ -491,6 +493,8 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
         },
         120));
     EXPECT_EQ(finishedOrder, (QStringList{inboxTag, otherTag}));
+    for (const auto& download : queued)
+        EXPECT_EQ(download->completionStatus(), StatusSuccess);
     tokens.clear();
 }
 

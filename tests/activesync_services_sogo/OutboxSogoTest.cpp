@@ -3,7 +3,8 @@
 // reply to and a smart forward of a mail bob sent with attachments (python3's smtplib); each found
 // again by a Sync of the Inbox and of Sent Items, and bob's copies read over IMAP and parsed with
 // python3's email package (bodies, recipients, the forwarded attachments byte for byte). Below 14.0
-// the server refuses smart replies and forwards (HTTP 500): the test checks that outcome there.
+// the smart reply and forward name the mail they answer in the URL, with the server's folder id as
+// the server gave it.
 #include "PeerProcess.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
@@ -212,15 +213,6 @@ TEST_P(OutboxSogo, SendReplyAndForwardReachTheServerAndBob) {
     const QString forwardText = u"Forwarded by "_s + tag + u"."_s;
     const auto replyMessage = compose(replySubject, replyText + u"\r\n"_s, {bob});
     const auto forwardMessage = compose(forwardSubject, forwardText + u"\r\n"_s, {bob});
-    if (version.toDouble() < 14.0) {
-        // The server refuses smart replies and forwards named in the URL (below 14.0) with HTTP 500,
-        // which at these versions is not retried; nothing reaches bob.
-        EXPECT_EQ(send(replyMessage, 1, sourceId), SendMailStatusServerErrorNoRetry);
-        EXPECT_EQ(send(forwardMessage, 3, sourceId), SendMailStatusServerErrorNoRetry);
-        EXPECT_TRUE(QJsonDocument::fromJson(peerTool({u"read"_s, u"bob"_s, replySubject})).array().isEmpty());
-        return;
-    }
-
     // A smart reply to it: the server adds the quoted original after our text.
     ASSERT_EQ(send(replyMessage, 1, sourceId), SendMailStatusSuccess);
     const auto replies = bobsCopies(replySubject);

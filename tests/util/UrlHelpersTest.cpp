@@ -41,6 +41,26 @@ TEST(UrlEncodingTest, EncodeLeavesOnlyUnreservedCharacters) {
         EXPECT_EQ(StringUrlEncodeDecode::urlEncode(input), expected) << input.toStdString();
 }
 
+// A server's id keeps the escapes it holds, so that the server reads back its own id; everything
+// else, a "%" that starts no escape included, is escaped as urlEncode() escapes it.
+TEST(UrlEncodingTest, EncodeKeepingEscapesLeavesAServersEscapesAsTheyAre) {
+    const std::pair<QString, QString> cases[] = {
+        {u"mail%2FINBOX"_s, u"mail%2FINBOX"_s},
+        {u"mail%2fsub%20folder"_s, u"mail%2fsub%20folder"_s},
+        {u"vevent%2Fpersonal"_s, u"vevent%2Fpersonal"_s},
+        {u"mail/INBOX/7/2"_s, u"mail%2FINBOX%2F7%2F2"_s},
+        {u"a b%z&"_s, u"a%20b%25z%26"_s},
+        {u"100%"_s, u"100%25"_s},
+        {u"%4"_s, u"%254"_s},
+        {u"%%41"_s, u"%25%41"_s},
+        {u"%C3%A9 é"_s, u"%C3%A9%20%C3%A9"_s},
+        {u"5:1&Cmd=Delete"_s, u"5%3A1%26Cmd%3DDelete"_s},
+        {QString(), QString()},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(StringUrlEncodeDecode::urlEncodeKeepingEscapes(input), expected) << input.toStdString();
+}
+
 TEST(UrlEncodingTest, EncodeWithAnotherEncodingEscapesItsBytes) {
     struct Case {
         QString input;

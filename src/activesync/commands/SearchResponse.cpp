@@ -187,6 +187,10 @@ void GalResponse::parsePicture(GalPicture& picture) {
 
 // Mailbox -----------------------------------------------------------------------------------------
 
+SearchMailResponse::SearchMailResponse(QByteArray data, double protocolVersion)
+    : SearchResponse(std::move(data))
+    , protocolVersion_(protocolVersion) {}
+
 std::shared_ptr<SearchResult> SearchMailResponse::allocateResult() {
     return std::make_shared<SearchMailResult>();
 }
@@ -197,7 +201,7 @@ void SearchMailResponse::parseProperties(SearchResult& result) {
         skipTag();
         return;
     }
-    ItemContainer::dispatch(*this, astag::SearchProperties, *hit, false);
+    ItemContainer::dispatch(*this, astag::SearchProperties, *hit, false, protocolVersion_);
 }
 
 // Document library --------------------------------------------------------------------------------

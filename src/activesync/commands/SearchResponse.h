@@ -2,7 +2,8 @@
 // results in reply order) read by SearchResponse, and one subclass per store that creates its own
 // result class and reads the Properties element of one result:
 //   GalResponse         the global address list: GalSearchResult, with an optional GalPicture;
-//   SearchMailResponse  the mailbox: SearchMailResult, its properties handed to the per-page parsers;
+//   SearchMailResponse  the mailbox: SearchMailResult, its properties handed to the per-page parsers
+//                       as the session's version reads them;
 //   SearchDocResponse   a document library: SearchDocResult with its DocLibParser.
 //
 // Within each container the listed elements are read and every other element is skipped whole. A
@@ -119,11 +120,17 @@ protected:
 
 class SearchMailResponse : public SearchResponse {
 public:
-    using SearchResponse::SearchResponse;
+    // `protocolVersion`: the version of the session that sent the search (0: not given, read as 12.0
+    // and later); at 2.5 a hit's body and attachments come on the Email page and are read into its
+    // AirSyncBase parser (ItemContainer::dispatch), as a Sync reply's are.
+    explicit SearchMailResponse(QByteArray data, double protocolVersion = 0);
 
 protected:
     std::shared_ptr<SearchResult> allocateResult() override;
     void parseProperties(SearchResult& result) override;
+
+private:
+    double protocolVersion_ = 0;
 };
 
 // No command asks for a document-library search yet; this reader stands ready for one.

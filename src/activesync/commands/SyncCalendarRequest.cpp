@@ -1,11 +1,27 @@
 #include "activesync/commands/SyncCalendarRequest.h"
 
 #include "activesync/commands/ActiveSyncMeetingSerializer.h"
+#include "activesync/elements/ItemContainer.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 
 namespace {
 constexpr double kCalendarVersion16_0 = 16.0;
+// Truncation "9": the whole body.
+const QString kWholeBodyTruncation = QStringLiteral("9");
+
+// The body options of a calendar or contacts collection: at 2.5, whose bodies come on the item's
+// own page as plain text, AirSync's Truncation asking for the whole body; from 12.0 on an
+// AirSyncBase BodyPreference of body type `type`, without a truncation size (the whole body).
+void serializeBodyOptions(Serializer& s, double version, const QString& type) {
+    if (ItemContainer::sendsBodiesOnItemPages(version)) {
+        s.serializeStringWithTag(kWholeBodyTruncation, astag::SyncTruncation);
+        return;
+    }
+    s.startTag(astag::BaseBodyPreference);
+    s.serializeStringWithTag(type, astag::BaseType);
+    s.endTag();
+}
 } // namespace
 
 namespace SyncCollectionWriting {
@@ -65,9 +81,7 @@ void SyncCalendarRequest::serializeCollectionForVersion(Serializer& s, double ve
     s.serializeStringWithTag(folder_.filter, astag::SyncFilterType);
     if (clientShouldTakePrecendenceOnConflictWithServer)
         s.serializeStringWithTag(QStringLiteral("0"), astag::SyncConflict);
-    s.startTag(astag::BaseBodyPreference);
-    s.serializeStringWithTag(emailFormat == 1 ? QStringLiteral("1") : QStringLiteral("2"), astag::BaseType);
-    s.endTag();
+    serializeBodyOptions(s, version, emailFormat == 1 ? QStringLiteral("1") : QStringLiteral("2"));
     s.endTag(); // Options
     if (clientChangeCount() > 0)
         serializeCommands(s, version);
@@ -217,7 +231,7 @@ SyncContactsRequest::modifiedDateForChangedContactWithServerId(const QString& se
     return std::nullopt;
 }
 
-void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double /*version*/) const {
+void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double version) const {
     s.startTag(astag::SyncCollection);
     s.serializeStringWithTag(folder_.syncKey, astag::SyncSyncKey);
     s.serializeStringWithTag(folder_.serverId, astag::SyncCollectionId);
@@ -230,9 +244,7 @@ void SyncContactsRequest::serializeCollectionForVersion(Serializer& s, double /*
     if (folder_.itemCountWindowSize)
         s.serializeIntWithTag(*folder_.itemCountWindowSize, astag::SyncWindowSize);
     s.startTag(astag::SyncOptions);
-    s.startTag(astag::BaseBodyPreference);
-    s.serializeStringWithTag(QStringLiteral("1"), astag::BaseType);
-    s.endTag();
+    serializeBodyOptions(s, version, QStringLiteral("1"));
     s.endTag();
     if (clientChangeCount() > 0) {
         s.startTag(astag::SyncCommands);

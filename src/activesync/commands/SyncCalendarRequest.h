@@ -52,7 +52,8 @@ public:
     QList<ActiveSyncMeeting> addedMeetings;
     QList<MeetingExceptionForSyncRequest> changedExceptions;
     QList<MeetingOccurrenceForSyncRequest> deletedOccurrences;
-    // 1 asks for plain-text bodies, any other value for HTML.
+    // From 12.0 on, 1 asks for plain-text bodies, any other value for HTML; at 2.5 the options ask
+    // for whole bodies, which that version sends as plain text.
     qint32 emailFormat = 0;
     // Conflict "0": the device's version wins.
     bool clientShouldTakePrecendenceOnConflictWithServer = false;
@@ -105,9 +106,9 @@ struct ContactForSyncRequest {
     ActiveSyncContact contact;
 };
 
-// The Sync collection of a contacts folder: the same for every version. Options ask for plain-text
-// bodies and carry no filter; changed contacts go as Change by server id, deleted ones as Delete,
-// added ones as Add by the device's id.
+// The Sync collection of a contacts folder. Options carry no filter and ask for whole plain-text
+// bodies (at 2.5 with Truncation, from 12.0 on with a BodyPreference); changed contacts go as Change
+// by server id, deleted ones as Delete, added ones as Add by the device's id.
 class SyncContactsRequest : public SyncRequestProtocol {
 public:
     explicit SyncContactsRequest(SyncRequestFolder folder);
@@ -123,7 +124,7 @@ public:
 
     quint64 clientChangeCount() const override;
     QByteArray serializeRequest(double version) const override;
-    // The version is not consulted.
+    // The version chooses only the form of the body options.
     void serializeCollectionForVersion(Serializer& serializer, double version) const override;
     void serializeCollectionIntoSerializerProtocolVersion(Serializer& serializer,
                                                           double version) const override;

@@ -12,6 +12,28 @@ AirSyncBodyParser::AirSyncBodyParser(std::optional<qint64> bodyType, const QStri
     : type(bodyType)
     , data(bodyContent) {}
 
+namespace {
+// The AirSyncBase body type of plain text, the only body a protocol 2.5 server sends.
+constexpr qint64 kPlainTextBodyType = 1;
+} // namespace
+
+void readProtocol25BodyPart(ElementParser& reader, Protocol25BodyPart part,
+                            std::shared_ptr<AirSyncBodyParser>& body) {
+    if (!body)
+        body = std::make_shared<AirSyncBodyParser>(kPlainTextBodyType, QString());
+    switch (part) {
+    case Protocol25BodyPart::Text:
+        body->data = reader.getStringValue();
+        break;
+    case Protocol25BodyPart::Size:
+        body->estimatedDataSize = reader.getNumberValue();
+        break;
+    case Protocol25BodyPart::Truncated:
+        body->truncated = reader.getBoolNumberValue();
+        break;
+    }
+}
+
 void AirSyncBodyParser::parseElement(qint64 tag) {
     qint64 child = 0;
     while (nextTagReturnTag(tag, &child) != Parser::kEnd) {

@@ -28,6 +28,17 @@ public:
     std::optional<qint64> part;
 };
 
+// The parts of an item's body that a protocol 2.5 server sends on the item's own page (Email,
+// Calendar) in place of the AirSyncBase Body.
+enum class Protocol25BodyPart { Text, Size, Truncated };
+
+// Reads the value of one such element (its start tag just read through `reader`) into `body`: the
+// text into data, the size into estimatedDataSize, the flag into truncated. The body is made first,
+// as plain text (type 1, the only type such a server sends), when there is none yet; later parts
+// fill the same body.
+void readProtocol25BodyPart(ElementParser& reader, Protocol25BodyPart part,
+                            std::shared_ptr<AirSyncBodyParser>& body);
+
 // BodyPart (17, 0x1A): a conversation body part.
 class AirSyncBodyPartParser : public ElementParser {
 public:

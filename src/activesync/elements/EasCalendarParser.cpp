@@ -32,6 +32,11 @@ void readCalendarCategories(ElementParser& owner, qint64 tag, QStringList& categ
     });
 }
 
+// Body or BodyTruncated: the part of a protocol 2.5 body it carries.
+Protocol25BodyPart protocol25BodyPartOf(qint64 tag) {
+    return tag == astag::CalendarBody ? Protocol25BodyPart::Text : Protocol25BodyPart::Truncated;
+}
+
 } // namespace
 
 void CalendarAttendeeParser::parseElement(qint64 tag) {
@@ -163,6 +168,13 @@ void CalendarExceptionParser::parseElement(qint64 tag) {
         case astag::BaseBody:
             ElementParserSupport::setAndFill(*this, body, child);
             break;
+        case astag::CalendarBody:
+        case astag::CalendarBodyTruncated:
+            if (readsProtocol25Bodies)
+                readProtocol25BodyPart(*this, protocol25BodyPartOf(child), body);
+            else
+                skipTag();
+            break;
         case astag::BaseAttachments:
             ElementParserSupport::readList(*this, child, astag::BaseAttachment, [this] {
                 auto attachment = std::make_shared<AirSyncAttachmentParser>();
@@ -179,6 +191,17 @@ void CalendarExceptionParser::parseElement(qint64 tag) {
             break;
         }
     }
+}
+
+bool EasCalendarParser::isProtocol25BodyElement(qint64 tag) {
+    return tag == astag::CalendarBody || tag == astag::CalendarBodyTruncated;
+}
+
+void EasCalendarParser::parseProtocol25BodyElement(qint64 tag, AirSyncParser& airSync) {
+    if (isProtocol25BodyElement(tag))
+        readProtocol25BodyPart(*this, protocol25BodyPartOf(tag), airSync.body);
+    else
+        skipTag();
 }
 
 void EasCalendarParser::parseElement(qint64 tag) {
@@ -208,6 +231,7 @@ void EasCalendarParser::parseElement(qint64 tag) {
         exceptions.emplace();
         ElementParserSupport::readList(*this, tag, astag::CalendarException, [this] {
             auto exception = std::make_shared<CalendarExceptionParser>();
+            exception->readsProtocol25Bodies = readsProtocol25Bodies;
             exceptions->append(exception);
             copyParser(*exception);
             exception->parseElement(astag::CalendarException);

@@ -1,7 +1,9 @@
 // The Calendar page (4): a calendar item of a Sync reply, a Search reply or an ItemOperations fetch.
 // EasCalendarParser takes one Calendar element of an item per parseElement() call; the attendee,
 // recurrence and exception parsers are the compound parsers of those elements. The body,
-// attachments and structured location of the item come on the AirSyncBase page (AirSyncParser).
+// attachments and structured location of the item come on the AirSyncBase page (AirSyncParser);
+// at protocol 2.5 the body (the item's notes) comes on this page as Body and BodyTruncated, read
+// only when the session's version says so (readsProtocol25Bodies).
 //
 // Every date of this page is read in the compact form "yyyyMMdd'T'HHmmss'Z'" (GMT); a date in any
 // other form gives nil and reading goes on. A number with non-digits fails the reply with
@@ -70,18 +72,34 @@ public:
     QString location;
     QString onlineMeetingConfLink;
     QString onlineMeetingExternalLink;
+    // From the AirSyncBase Body, or with readsProtocol25Bodies from this page's Body and
+    // BodyTruncated (readProtocol25BodyPart).
     std::shared_ptr<AirSyncBodyParser> body;
     std::shared_ptr<AirSyncMeetingLocationParser> meetingLocation;
     // Accumulate over repeated containers; empty until then.
     QList<std::shared_ptr<CalendarAttendeeParser>> attendees;
     QStringList categories;
     QList<std::shared_ptr<AirSyncAttachmentParser>> attachments;
+    // Set before parseElement() by a protocol 2.5 session: this page's Body and BodyTruncated are
+    // read into `body`; otherwise they are skipped.
+    bool readsProtocol25Bodies = false;
 };
 
 class EasCalendarParser : public ElementParser {
 public:
     using ElementParser::ElementParser;
     void parseElement(qint64 tag) override;
+
+    // Body and BodyTruncated: the item's notes as a protocol 2.5 server sends them. parseElement()
+    // skips them (later versions send an AirSyncBase Body); a 2.5 session hands them to
+    // parseProtocol25BodyElement() instead.
+    static bool isProtocol25BodyElement(qint64 tag);
+    // Reads one of those elements into the body of the item's AirSyncBase parser, as the
+    // AirSyncBase page would have carried it (readProtocol25BodyPart).
+    void parseProtocol25BodyElement(qint64 tag, AirSyncParser& airSync);
+    // Set before the first parseElement() by a protocol 2.5 session: the exceptions read then take
+    // their notes from this page too (CalendarExceptionParser::readsProtocol25Bodies).
+    bool readsProtocol25Bodies = false;
 
     // The base64 time-zone blob exactly as sent; decoding it belongs to the calendar model.
     QString timezone;

@@ -6,11 +6,6 @@
 using ElementParserSupport::readList;
 using ElementParserSupport::setAndFill;
 
-namespace {
-// The AirSyncBase body type of plain text, the only body a protocol 2.5 server sends.
-constexpr qint64 kPlainTextBodyType = 1;
-} // namespace
-
 void EmailFlagPaser::parseElement(qint64 tag) {
     qint64 child = 0;
     while (nextTagReturnTag(tag, &child) != Parser::kEnd) {
@@ -221,18 +216,15 @@ void EmailParser::parseProtocol25BodyElement(qint64 tag, AirSyncParser& airSync)
         });
         return;
     }
-    if (!airSync.body)
-        airSync.body = std::make_shared<AirSyncBodyParser>(kPlainTextBodyType, QString());
-    AirSyncBodyParser& body = *airSync.body;
     switch (tag) {
     case astag::EmailBody:
-        body.data = getStringValue();
+        readProtocol25BodyPart(*this, Protocol25BodyPart::Text, airSync.body);
         break;
     case astag::EmailBodySize:
-        body.estimatedDataSize = getNumberValue();
+        readProtocol25BodyPart(*this, Protocol25BodyPart::Size, airSync.body);
         break;
     case astag::EmailBodyTruncated:
-        body.truncated = getBoolNumberValue();
+        readProtocol25BodyPart(*this, Protocol25BodyPart::Truncated, airSync.body);
         break;
     default:
         skipTag();

@@ -45,13 +45,13 @@ private:
 };
 } // namespace
 
-bool sendsMailBodiesOnEmailPage(double protocolVersion) {
+bool sendsBodiesOnItemPages(double protocolVersion) {
     return protocolVersion > 0 && protocolVersion < kFirstVersionWithAirSyncBase;
 }
 
 void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib,
               double protocolVersion) {
-    const bool bodiesOnEmailPage = sendsMailBodiesOnEmailPage(protocolVersion);
+    const bool bodiesOnItemPages = sendsBodiesOnItemPages(protocolVersion);
     MailItem mail(reader);
     while (reader.nextTag(containerTag) != Parser::kEnd) {
         const qint64 tag = reader.tag();
@@ -63,7 +63,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             parserFor(holder.contacts2, reader).parseElement(tag);
             break;
         case 2:
-            if (bodiesOnEmailPage && EmailParser::isProtocol25BodyElement(tag)) {
+            if (bodiesOnItemPages && EmailParser::isProtocol25BodyElement(tag)) {
                 mail.parserFor(holder.email, &MailItemParsers::email)
                     .parseProtocol25BodyElement(tag,
                                                 mail.parserFor(holder.airSync, &MailItemParsers::airSync));
@@ -71,9 +71,16 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
             }
             break;
-        case 4:
-            parserFor(holder.calendar, reader).parseElement(tag);
+        case 4: {
+            EasCalendarParser& calendar = parserFor(holder.calendar, reader);
+            calendar.readsProtocol25Bodies = bodiesOnItemPages;
+            if (bodiesOnItemPages && EasCalendarParser::isProtocol25BodyElement(tag))
+                calendar.parseProtocol25BodyElement(
+                    tag, mail.parserFor(holder.airSync, &MailItemParsers::airSync));
+            else
+                calendar.parseElement(tag);
             break;
+        }
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);
             break;

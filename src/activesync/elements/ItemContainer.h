@@ -31,16 +31,19 @@ struct SyncApplicationData : ItemParsers {};
 
 namespace ItemContainer {
 
-// Whether a session of this protocol version gets a mail's body and attachments on the Email page
-// (protocol 2.5) rather than on the AirSyncBase page (12.0 and later). 0 stands for a version not
-// given, read as 12.0 and later.
-bool sendsMailBodiesOnEmailPage(double protocolVersion);
+// Whether a session of this protocol version gets an item's body on the item's own page (a mail's
+// body and attachments on the Email page, an event's notes on the Calendar page: protocol 2.5)
+// rather than on the AirSyncBase page (12.0 and later), and asks for bodies in the 2.5 form. 0
+// stands for a version not given, read as 12.0 and later.
+bool sendsBodiesOnItemPages(double protocolVersion);
 
 // Reads the children of the container `containerTag` (its start tag just read) into `holder`, one
 // parser per code page; elements of other pages are skipped. `withDocLib`: DocumentLibrary elements
 // are read (Sync) rather than skipped (Search). `protocolVersion`: the session's version; at 2.5 the
-// Email page's body and attachment elements are read into the AirSyncBase parser's body and
-// attachments (EmailParser::parseProtocol25BodyElement), from 12.0 on they are skipped.
+// Email page's body and attachment elements and the Calendar page's body elements are read into
+// the AirSyncBase parser's body and attachments (EmailParser and EasCalendarParser
+// parseProtocol25BodyElement; an exception's notes into the exception's body), from 12.0 on they
+// are skipped.
 void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib,
               double protocolVersion = 0);
 

@@ -45,6 +45,15 @@ ReplySnapshot snapshotOf(const HQHTTPRequest& request) {
     return snapshot;
 }
 
+// The reply object over `body`. A reply read differently by protocol version (the mailbox search's:
+// at 2.5 a hit's body comes on the Email page) is told the version the request was written in.
+template <typename Reply> std::shared_ptr<Reply> makeReply(QByteArray body, double protocolVersion) {
+    if constexpr (std::is_constructible_v<Reply, QByteArray, double>)
+        return std::make_shared<Reply>(std::move(body), protocolVersion);
+    else
+        return std::make_shared<Reply>(std::move(body));
+}
+
 } // namespace
 
 std::shared_ptr<AsyncOperationHandle>
@@ -207,22 +216,25 @@ std::shared_ptr<AsyncOperationHandle>
 ActiveSyncEngine::asyncWrapper(const std::shared_ptr<Request>& request, const QString& command,
                                const QString& operationName, double timeoutSeconds,
                                const fnd::DispatchQueuePtr& queue, bool emptyReplyIsResult) {
-    return asyncOperation(request, timeoutSeconds, command, operationName, queue, emptyReplyIsResult,
-                          [emptyReplyIsResult](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
-                              if (!body || body->isEmpty()) {
-                                  if (emptyReplyIsResult) {
-                                      TVN_LOG(TVNLOG_INFO, u"Received zero length response data - no result");
-                                      outcome.succeed(std::make_shared<Reply>(Parser::emptyDocument()));
-                                      return;
-                                  }
-                                  TVN_LOG(TVNLOG_ERROR, u"Received zero length response data");
-                                  outcome.fail(ErrorEasErrors::activeSyncInvalidResponseError());
-                                  return;
-                              }
-                              auto reply = std::make_shared<Reply>(*body);
-                              reply->parse();
-                              outcome.succeed(reply);
-                          });
+    // The reply is read in the session's version, which asyncOperation writes the request in.
+    const double version = easProtocolVersionAsDouble();
+    return asyncOperation(
+        request, timeoutSeconds, command, operationName, queue, emptyReplyIsResult,
+        [emptyReplyIsResult, version](const std::optional<QByteArray>& body, AsyncOutcome& outcome) {
+            if (!body || body->isEmpty()) {
+                if (emptyReplyIsResult) {
+                    TVN_LOG(TVNLOG_INFO, u"Received zero length response data - no result");
+                    outcome.succeed(makeReply<Reply>(Parser::emptyDocument(), version));
+                    return;
+                }
+                TVN_LOG(TVNLOG_ERROR, u"Received zero length response data");
+                outcome.fail(ErrorEasErrors::activeSyncInvalidResponseError());
+                return;
+            }
+            auto reply = makeReply<Reply>(*body, version);
+            reply->parse();
+            outcome.succeed(reply);
+        });
 }
 
 std::shared_ptr<AsyncOperationHandle>

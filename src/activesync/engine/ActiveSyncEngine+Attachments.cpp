@@ -289,8 +289,9 @@ ActiveSyncEngine::getAttachmentLegacy(const std::shared_ptr<AsyncGetAttachmentRe
     TVN_LOG(TVNLOG_INFO, u"Using GetAttachment (Legacy) to download attachment with fileReference %@",
             request->fileReference());
     // The file reference is a server value: it is percent-encoded for every server, so that it
-    // cannot add or end a parameter of the URL.
-    const QString name = StringUrlEncodeDecode::urlEncode(request->fileReference());
+    // cannot add or end a parameter of the URL, keeping the escapes it already holds (the server
+    // reads back the reference it gave).
+    const QString name = StringUrlEncodeDecode::urlEncodeKeepingEscapes(request->fileReference());
     auto http =
         buildHttpPostRequestWithCommand(fnd::format(u"%@&AttachmentName=%@", u"GetAttachment"_s, name));
     const bool compressed = request->requestCompressedDownload();

@@ -226,7 +226,8 @@ public:
     // Search of the global address list; the reply is a GalResponse.
     std::shared_ptr<AsyncOperationHandle>
     asyncSearchGal(const std::shared_ptr<AsyncSearchGALRequest>& request);
-    // Search of the mailbox; the reply is a SearchMailResponse.
+    // Search of the mailbox; the reply is a SearchMailResponse, read in the version the request was
+    // written in (at 2.5 a hit's body comes on the Email page).
     std::shared_ptr<AsyncOperationHandle>
     asyncSearchMail(const std::shared_ptr<AsyncSearchMailRequest>& request);
     // The reply is a ResolveRecipientsResponse; an empty 200 reply (the server has no answer for the

@@ -111,16 +111,18 @@ QString AsyncSendMailRequest::commandStringWithProtocolVersion(double protocolVe
     }
     if (messageType_ == 0 || messageType_ == MESSAGE_TYPE_REPLY || messageType_ == MESSAGE_TYPE_FORWARD)
         return u"SendMail&SaveInSent=T"_s;
-    // Server ids go into the URL: each is percent-encoded so that none can add or end a parameter.
-    using StringUrlEncodeDecode::urlEncode;
+    // Server ids go into the URL: each is percent-encoded so that none can add or end a parameter,
+    // keeping the escapes an id already holds (a server's "mail%2FINBOX" is sent as it is, so that
+    // the server reads back its own id).
+    using StringUrlEncodeDecode::urlEncodeKeepingEscapes;
     QString command = messageType_ == MESSAGE_TYPE_SMARTREPLY ? u"SmartReply"_s : u"SmartForward"_s;
     if (!searchLongId.isNull()) {
-        command += u"&LongId="_s + urlEncode(searchLongId);
+        command += u"&LongId="_s + urlEncodeKeepingEscapes(searchLongId);
     } else {
-        command += u"&ItemId="_s + urlEncode(previousMessageItemId_);
-        command += u"&CollectionId="_s + urlEncode(previousMessageFolderId);
+        command += u"&ItemId="_s + urlEncodeKeepingEscapes(previousMessageItemId_);
+        command += u"&CollectionId="_s + urlEncodeKeepingEscapes(previousMessageFolderId);
         if (!meetingInstanceId_.isNull())
-            command += u"&InstanceId="_s + urlEncode(meetingInstanceId_);
+            command += u"&InstanceId="_s + urlEncodeKeepingEscapes(meetingInstanceId_);
     }
     return command + u"&SaveInSent=T"_s;
 }

@@ -73,7 +73,8 @@ public:
     QString rightsManagementTemplateID;
     bool replaceMime = false;
 
-    // The command string of the URL; every value in it is percent-encoded.
+    // The command string of the URL; every value in it is percent-encoded, keeping the escapes a
+    // server id already holds (StringUrlEncodeDecode::urlEncodeKeepingEscapes).
     QString commandStringWithProtocolVersion(double protocolVersion) const;
     // The WBXML body (protocol 14.0 and later).
     QByteArray serializeRequest() const;
