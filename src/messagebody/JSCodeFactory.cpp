@@ -1,6 +1,7 @@
 #include "messagebody/JSCodeFactory.h"
 
 #include "logging/TvnLog.h"
+#include "platform/foundation/Escaping.h"
 #include "ui/toolkit/WebViewUtils.h"
 
 using namespace Qt::StringLiterals;
@@ -23,10 +24,10 @@ QString JSCodeFactory::codeForExtractingBodyBackgroundColorUsingStyleOrAttribute
 }
 
 QString JSCodeFactory::codeForExtractingBodyAttributeWithName(const QString& name) {
-    return u"document.body.getAttribute(%1);"_s.arg(WebViewUtils::javaScriptStringLiteral(name));
+    return u"document.body.getAttribute(%1);"_s.arg(fnd::javaScriptStringLiteral(name));
 }
 
 QString JSCodeFactory::codeForExtractingBodyInlineStyleAttributeWithName(const QString& name) {
     return u"getStyleWithNameForElement(document.body,%1); %2"_s.arg(
-        WebViewUtils::javaScriptStringLiteral(name), styleFunctions());
+        fnd::javaScriptStringLiteral(name), styleFunctions());
 }
