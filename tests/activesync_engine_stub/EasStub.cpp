@@ -105,6 +105,10 @@ void enqueue(const Reply& reply) {
         entry.insert(u"gzip_zeros"_s, reply.gzipZeros);
     if (reply.trickle > 0)
         entry.insert(u"trickle"_s, reply.trickle);
+    if (reply.endless)
+        entry.insert(u"endless"_s, true);
+    if (reply.xmlMebibytes > 0)
+        entry.insert(u"xml_mebibytes"_s, reply.xmlMebibytes);
     if (!reply.chunks.empty()) {
         QJsonArray chunks;
         for (int size : reply.chunks)

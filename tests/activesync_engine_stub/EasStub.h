@@ -25,6 +25,8 @@ struct Reply {
     QString bodyFile;       // non-empty: the body is this file's content, sent in pieces (not kept whole)
     qint64 gzipZeros = 0; // > 0: the body is this many zero bytes gzip-compressed ("Content-Encoding: gzip")
     double trickle = 0;   // > 0: the body is sent one byte at a time, this many seconds apart
+    bool endless = false; // with trickle: the body is chunked and never ends
+    qint64 xmlMebibytes = 0; // > 0: the body is an XML document of about this many MiB, chunked
 };
 
 struct Received {

@@ -1,7 +1,9 @@
 // The REST engine base against the scripted peer: headers, methods and time-outs on the wire, every
 // reply reaching the caller's factory whatever its status, and transport failures set into a reply.
+#include "BoundSettings.h"
 #include "ScriptedPeer.h"
 #include "TestSupport.h"
+#include "net/http/HQRequestBounds.h"
 #include "rest/RestAPIEngine.h"
 #include "rest/TovrinRestParser.h"
 
@@ -244,6 +246,51 @@ TEST(RestAPIEngine, TransportFailuresAreSetIntoAReplyUnchanged) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
     EXPECT_EQ(error->code(), HQRequestTimedOutErrorType);
+}
+
+// Replies of a hostile server (the scripted peer stands in for one): a gzip body inflating to
+// 1 GiB, an XML body of 8 MiB without a length to refuse it by, and one byte every 200 ms forever.
+// Each ends with the bound's clear error, set into the reply, long before the body would have; the
+// time limit is shortened to 2 s through its setting, the trickle would never end on its own. With
+// the size bound raised, the bomb meets the inflation bound instead.
+TEST(RestAPIEngine, HostileRepliesEndAtTheirBoundsWithAClearError) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kRestTimeLimitKey, 2);
+    struct Case {
+        const char* name;
+        QString path;
+        double replyLimitMB; // 0: the default
+        qint64 code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"bomb", u"/bomb/200/1024"_s, 0, HQResponseTooLargeErrorType,
+         u"The server's reply is larger than the limit of 1 MB for the REST request."_s},
+        {"bomb past the inflation bound", u"/bomb/200/1024"_s, 64, HQResponseTooLargeErrorType,
+         u"The server's reply inflates to more than 100 times its size on the wire for the REST request."_s},
+        {"oversized", u"/oversized/200/8"_s, 0, HQResponseTooLargeErrorType,
+         u"The server's reply is larger than the limit of 1 MB for the REST request."_s},
+        {"trickle", u"/trickle/200/200"_s, 0, HQRequestTimedOutErrorType,
+         u"The server took longer than the limit of 2 seconds for the REST request."_s},
+    };
+    RestAPIEngine engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::BoundSettings limit;
+        if (c.replyLimitMB > 0)
+            limit.set(hq_bounds::kRestReplyLimitMBKey, c.replyLimitMB);
+        Single single;
+        engine.postAsyncGetRequestForSingleObjectWithUrlString(peer(c.path), single.allocate(),
+                                                               single.completion());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return single.calls > 0; }, 20));
+        ASSERT_TRUE(single.gotObject);
+        EXPECT_FALSE(single.allocatedWith.has_value()); // nothing of the body reaches the parser
+        const auto error = single.object->error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(error->localizedDescription(), c.message);
+    }
 }
 
 TEST(RestAPIEngine, FailuresStillReachTheCallerWhenTheEngineIsGone) {

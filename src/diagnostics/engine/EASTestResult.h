@@ -129,6 +129,9 @@ public:
     std::optional<fnd::Error> tenantIdRetrievalError;
     // "host:port" of the server whose port answered the TLS handshake with no TLS (status 68).
     QString serverNotSpeakingTls;
+    // The error of the request whose reply passed a bound (status 70 or 71): its user info names the
+    // bound, its number and the command.
+    std::optional<fnd::Error> passedBoundError;
 
     bool isInputEmailAddress() const { return inputIsEmailAddress; }
     bool isTestSuccessful() const { return testSuccessful; }

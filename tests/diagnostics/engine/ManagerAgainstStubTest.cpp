@@ -2,10 +2,13 @@
 // demand: 451 redirects, 403, 503, a Lotus server, several primary addresses), the client identity
 // it presents, and the connectivity probe and validators. Unmanaged installation.
 #include "AutodiscoverPeers.h"
+#include "BoundSettings.h"
 #include "DiagnosticsTestSupport.h"
 #include "EasStub.h"
+#include "LogCapture.h"
 #include "WbxmlPeer.h"
 #include "activesync/commands/ProvisionParser.h"
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/DeviceProperties.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/DiagnosticsServicesInstaller.h"
@@ -60,6 +63,33 @@ settings(const QString& userInformation = u"<EmailAddresses><SmtpAddress>alice@e
         u"Settings"_s,
         u"<Settings xmlns=\"Settings:\"><Status>1</Status><UserInformation><Status>1</Status><Get>"_s +
             userInformation + u"</Get></UserInformation></Settings>"_s);
+}
+
+// Replies of a hostile server: a gzip body of 1 GiB of zeros, an XML body of 16 MiB with no length
+// to refuse it by, a body of one byte every 200 ms that never ends.
+easstub::Reply gzipBomb(const QString& match) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.gzipZeros = qint64(1) << 30;
+    return reply;
+}
+
+easstub::Reply oversizedXml(const QString& match) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"text/xml"_s);
+    reply.xmlMebibytes = 16;
+    return reply;
+}
+
+easstub::Reply endlessTrickle(const QString& match) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.trickle = 0.2;
+    reply.endless = true;
+    return reply;
 }
 
 std::vector<easstub::Reply> goodServer() {
@@ -129,7 +159,30 @@ TEST_F(ManagerAgainstStub, OutcomesEndAtTheirStageWithTheirWords) {
          19,
          EASTestStageSettings,
          u"Authentication failed."_s},
+        // A hostile server: each reply past its bound ends the test at once with the bound's words
+        // (the commands' time limit shortened to 2 s through its setting below).
+        {"ProvisionGzipBomb",
+         {gzipBomb(u"Provision"_s)},
+         false,
+         70,
+         EASTestStageProvision,
+         u"The server's reply to Provision inflated to more than 100 times its size on the wire; the test "
+         u"stopped reading it."_s},
+        {"ProvisionOversizedXml",
+         {oversizedXml(u"Provision"_s)},
+         false,
+         70,
+         EASTestStageProvision,
+         u"The server's reply to Provision was larger than the limit of 4 MB; the test stopped reading it."_s},
+        {"OptionsEndlessTrickle",
+         {endlessTrickle(u"OPTIONS"_s)},
+         false,
+         71,
+         EASTestStageOptions,
+         u"The server took longer than the limit of 2 seconds to answer OPTIONS; the test stopped waiting."_s},
     };
+    testsupport::BoundSettings bounds;
+    bounds.set(eas_bounds::kSmallCommandTimeLimitKey, 2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         easstub::reset();
@@ -144,6 +197,10 @@ TEST_F(ManagerAgainstStub, OutcomesEndAtTheirStageWithTheirWords) {
         if (!c.passed) {
             EXPECT_EQ(outcome->result->errorDescription(), c.message);
             EXPECT_TRUE(outcome->result->isErrorInActiveSyncConfiguration());
+        }
+        if (c.status == 70 || c.status == 71) { // a passed bound is named in the log as well
+            EXPECT_FALSE(testsupport::loggedLinesContaining(c.message).empty());
+            EXPECT_EQ(outcome->result->recommendations().size(), 2);
         }
     }
 }

@@ -20,6 +20,10 @@ Control (plain HTTP on the same port):
                                "Content-Encoding: gzip" whatever the client asked (a reply that
                                inflates a thousandfold)
                       trickle  seconds: the body is sent one byte at a time, this long between bytes
+                      endless  true (with trickle): the body is chunked and never ends, one byte
+                               per interval until the client goes away
+                      xml_mebibytes  n: the body is a well-formed XML document of about n MiB, made
+                               as it is sent, chunked (no Content-Length to refuse it by)
   GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
   POST /__reset     forgets the queue and the recorded requests
 
@@ -133,6 +137,12 @@ class Handler(BaseHTTPRequestHandler):
         if reply.get("gzip_zeros"):
             payload = gzip_zeros(int(reply["gzip_zeros"]))
             reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
+        if reply.get("trickle") and reply.get("endless"):
+            self.write_chunked_pieces(reply, endless_trickle(float(reply["trickle"])))
+            return
+        if reply.get("xml_mebibytes"):
+            self.write_chunked_pieces(reply, oversized_xml(int(reply["xml_mebibytes"])))
+            return
         if reply.get("trickle"):
             self.write_trickle(reply, payload)
             return
@@ -185,6 +195,18 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(reply["trickle"]))
 
+    def write_chunked_pieces(self, reply, pieces):
+        self.send_response(int(reply.get("status", 200)))
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        for piece in pieces:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.flush()
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+
     def write_file_reply(self, reply):
         path = reply["body_file"]
         self.send_response(int(reply.get("status", 200)))
@@ -218,6 +240,23 @@ def gzip_zeros(count):
             parts.append(packer.flush())
             zeros_cache[count] = b"".join(parts)
         return zeros_cache[count]
+
+
+def endless_trickle(seconds):
+    """One byte per interval, forever (the writer ends when the client goes away)."""
+    while True:
+        yield b" "
+        time.sleep(seconds)
+
+
+def oversized_xml(mebibytes):
+    """A well-formed XML document of about that many MiB, a MiB at a time."""
+    yield b'<?xml version="1.0" encoding="utf-8"?><Provision xmlns="Provision:">'
+    item = b"<Data>" + b"x" * 1000 + b"</Data>"
+    piece = item * ((1 << 20) // len(item))
+    for _ in range(mebibytes):
+        yield piece
+    yield b"</Provision>"
 
 
 def main():
