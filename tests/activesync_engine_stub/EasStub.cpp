@@ -105,6 +105,8 @@ void enqueue(const Reply& reply) {
         entry.insert(u"gzip_zeros"_s, reply.gzipZeros);
     if (reply.trickle > 0)
         entry.insert(u"trickle"_s, reply.trickle);
+    if (reply.gzipStream)
+        entry.insert(u"gzip_stream"_s, true);
     if (reply.endless)
         entry.insert(u"endless"_s, true);
     if (reply.xmlMebibytes > 0)

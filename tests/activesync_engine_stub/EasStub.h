@@ -26,6 +26,7 @@ struct Reply {
     qint64 gzipZeros = 0; // > 0: the body is this many zero bytes gzip-compressed ("Content-Encoding: gzip")
     double trickle = 0;   // > 0: the body is sent one byte at a time, this many seconds apart
     bool endless = false; // with trickle: the body is chunked and never ends
+    bool gzipStream = false; // with gzipZeros: compressed as it is sent, chunked (nothing made beforehand)
     qint64 xmlMebibytes = 0; // > 0: the body is an XML document of about this many MiB, chunked
 };
 

@@ -65,13 +65,14 @@ settings(const QString& userInformation = u"<EmailAddresses><SmtpAddress>alice@e
             userInformation + u"</Get></UserInformation></Settings>"_s);
 }
 
-// Replies of a hostile server: a gzip body of 1 GiB of zeros, an XML body of 16 MiB with no length
-// to refuse it by, a body of one byte every 200 ms that never ends.
+// Replies of a hostile server: a gzip body of 1 GiB of zeros made as it is sent, an XML body of 16 MiB with
+// no length to refuse it by, a body of one byte every 200 ms that never ends.
 easstub::Reply gzipBomb(const QString& match) {
     easstub::Reply reply;
     reply.match = match;
     reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
     reply.gzipZeros = qint64(1) << 30;
+    reply.gzipStream = true;
     return reply;
 }
 

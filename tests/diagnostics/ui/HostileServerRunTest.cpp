@@ -16,6 +16,8 @@
 #include "platform/ui/Application.h"
 
 #include <QtCore/QElapsedTimer>
+#include <algorithm>
+#include <iostream>
 
 namespace hostile_server_run_test {
 
@@ -39,6 +41,7 @@ std::vector<HostileServer> hostileServers() {
     bomb.match = u"Provision"_s;
     bomb.headers = {{u"Content-Type"_s, kWbxml}};
     bomb.gzipZeros = 1024 * kMiB;
+    bomb.gzipStream = true;
     easstub::Reply trickle;
     trickle.match = u"OPTIONS"_s;
     trickle.headers = {{u"Content-Type"_s, kWbxml}};
@@ -96,6 +99,7 @@ protected:
         EXPECT_LT(clock.elapsed(), 30'000);
         const qint64 growth = testsupport::peakResidentBytes() - residentAtStart;
         EXPECT_LT(growth, 128 * kMiB) << "peak resident set grew by " << growth / kMiB << " MiB";
+        std::cerr << "peak resident growth " << growth / 1024 << " KiB\n";
 
         const auto failed = screen->serverTestsFailed();
         ASSERT_EQ(failed.size(), 1u);
@@ -119,14 +123,21 @@ protected:
     testsupport::BoundSettings bounds;
 };
 
-TEST_F(HostileServerRun, EachHostileReplyEndsTheRunWithItsClearMessage) {
-    for (const HostileServer& server : hostileServers()) {
-        SCOPED_TRACE(server.name);
-        ASSERT_NO_FATAL_FAILURE(
-            runAgainst(server, u"diagnostics-hostile-"_s + QString::fromLatin1(server.name)));
-        quit();
-    }
+// One case per hostile server, each in a fresh store and keychain (the tool keeps the typed user
+// name between launches).
+class EachHostileServer : public HostileServerRun, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EachHostileServer, EndsTheRunWithItsClearMessage) {
+    const HostileServer server = hostileServers().at(GetParam());
+    runAgainst(server, u"diagnostics-hostile-"_s + QString::fromLatin1(server.name));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileServers, EachHostileServer, ::testing::Range<std::size_t>(0, 3),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = hostileServers().at(info.param).name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // The bomb's report page on a tablet and right to left.
 TEST_F(HostileServerRun, TheBombsReportOnATabletRightToLeft) {

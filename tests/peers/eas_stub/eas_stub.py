@@ -20,6 +20,9 @@ Control (plain HTTP on the same port):
                                "Content-Encoding: gzip" whatever the client asked (a reply that
                                inflates a thousandfold)
                       trickle  seconds: the body is sent one byte at a time, this long between bytes
+                      gzip_stream  true (with gzip_zeros): the body is compressed as it is sent,
+                               chunked, a MiB of zeros at a time (no Content-Length, nothing made
+                               beforehand)
                       endless  true (with trickle): the body is chunked and never ends, one byte
                                per interval until the client goes away
                       xml_mebibytes  n: the body is a well-formed XML document of about n MiB, made
@@ -134,6 +137,10 @@ class Handler(BaseHTTPRequestHandler):
             self.write_file_reply(reply)
             return
         payload = bytes.fromhex(reply.get("body_hex", ""))
+        if reply.get("gzip_zeros") and reply.get("gzip_stream"):
+            reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
+            self.write_chunked_pieces(reply, streamed_gzip_zeros(int(reply["gzip_zeros"])))
+            return
         if reply.get("gzip_zeros"):
             payload = gzip_zeros(int(reply["gzip_zeros"]))
             reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
@@ -202,8 +209,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
         for piece in pieces:
-            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-            self.wfile.flush()
+            if piece:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
         self.wfile.write(b"0\r\n\r\n")
         self.wfile.flush()
 
@@ -240,6 +248,16 @@ def gzip_zeros(count):
             parts.append(packer.flush())
             zeros_cache[count] = b"".join(parts)
         return zeros_cache[count]
+
+
+def streamed_gzip_zeros(count):
+    """count zero bytes as one gzip member, compressed a mebibyte at a time as it is sent."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    piece, left = bytes(1 << 20), count
+    while left > 0:
+        yield packer.compress(piece[:min(left, len(piece))])
+        left -= len(piece)
+    yield packer.flush()
 
 
 def endless_trickle(seconds):

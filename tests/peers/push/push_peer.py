@@ -29,9 +29,13 @@ Faults: "<state dir>/plan.json" maps a kind, or "<kind>@<host>", to how to answe
     {"partial": true}                     a reply whose body ends before its Content-Length
     {"ews_error": true}                   an EWS reply with ResponseClass "Error"
     {"delay": 3}                          the answer (any of the above) after that many seconds
+    {"gzip_bomb": 1024}                   the default status with a gzip body of that many MiB of
+                                          zeros, made as it is sent, chunked (a hostile server)
+    {"trickle": 0.2}                      the default status with a chunked body of one byte per that
+                                          many seconds, forever (a hostile server)
 The plan is read again for every request. The process ends when its standard input closes.
 """
-import json, os, ssl, subprocess, sys, threading, time
+import json, os, ssl, subprocess, sys, threading, time, zlib
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, parse_qsl, unquote
@@ -107,6 +111,22 @@ def read_ews(body):
     return out
 
 
+def gzip_zeros(mebibytes):
+    """That many MiB of zero bytes as one gzip member, compressed a MiB at a time as it is sent."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    zeros = bytes(1 << 20)
+    for _ in range(mebibytes):
+        yield packer.compress(zeros)
+    yield packer.flush()
+
+
+def trickle(seconds):
+    """One byte per interval, forever."""
+    while True:
+        yield b" "
+        time.sleep(seconds)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -141,6 +161,25 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data[: max(1, len(data) // 2)])
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        if plan.get("gzip_bomb") or plan.get("trickle"):
+            self.send_response(plan.get("status", status))
+            self.send_header("Content-Type", content_type)
+            self.send_header("Transfer-Encoding", "chunked")
+            if plan.get("gzip_bomb"):
+                self.send_header("Content-Encoding", "gzip")
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            pieces = gzip_zeros(int(plan["gzip_bomb"])) if plan.get("gzip_bomb") else trickle(float(plan["trickle"]))
+            try:
+                for piece in pieces:
+                    if piece:
+                        self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                        self.wfile.flush()
+                self.wfile.write(b"0\r\n\r\n")
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                pass  # the client stopped reading at its bound
             return
         if "json" in plan:
             body = json.dumps(plan["json"])
