@@ -3,7 +3,7 @@
 // inflation bound, a command past its kind's time limit, each a clear error that names the command.
 #include "activesync/engine/CommandBounds.h"
 
-#include "BoundSettings.h"
+#include "HostileReplies.h"
 #include "StubTestSupport.h"
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/ProvisionRequest.h"

@@ -160,4 +160,30 @@ Reply wbxmlReply(const QString& match, const QString& fixture) {
     return reply;
 }
 
+Reply gzipBomb(const QString& match, qint64 mebibytes) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.gzipZeros = mebibytes * 1024 * 1024;
+    reply.gzipStream = true;
+    return reply;
+}
+
+Reply oversizedXml(const QString& match, qint64 mebibytes) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"text/xml"_s);
+    reply.xmlMebibytes = mebibytes;
+    return reply;
+}
+
+Reply endlessTrickle(const QString& match, double seconds) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.trickle = seconds;
+    reply.endless = true;
+    return reply;
+}
+
 } // namespace easstub

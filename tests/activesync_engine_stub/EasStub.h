@@ -49,4 +49,11 @@ QByteArray wbxmlFixture(const QString& relativePath);
 // A WBXML reply of the content type "application/vnd.ms-sync.wbxml".
 Reply wbxmlReply(const QString& match, const QString& fixture);
 
+// Replies of a hostile server, each made as it is sent: `mebibytes` MiB of zeros gzip-compressed
+// (1024: about 1 MB on the wire), an XML body of `mebibytes` MiB with no length to refuse it by, and
+// a body of one byte per `seconds` that never ends.
+Reply gzipBomb(const QString& match, qint64 mebibytes);
+Reply oversizedXml(const QString& match, qint64 mebibytes);
+Reply endlessTrickle(const QString& match, double seconds);
+
 } // namespace easstub

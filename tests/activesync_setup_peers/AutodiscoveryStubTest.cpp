@@ -4,7 +4,7 @@
 // failures, both error forms, empty and non-XML bodies, the plain-HTTP 302 probe, credentials sent
 // over https only, and hosts outside the address's domain asked for before any request.
 #include "AutodiscoverPeers.h"
-#include "BoundSettings.h"
+#include "HostileReplies.h"
 #include "ScriptedPeer.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
@@ -345,28 +345,14 @@ TEST_F(Autodiscovery, CancelDuringAQueryEndsTheRun) {
 }
 
 // Replies of a hostile server to the autodiscover query and to the redirect probe (the scripted
-// peer stands in for one): a gzip body inflating to 1 GiB, an XML body of 8 MiB without a length to
+// peer stands in for one): a gzip body inflating to 1 GiB, an XML body of 3 MiB without a length to
 // refuse it by, and one byte every 200 ms forever. Each query ends with the bound's clear error
 // long before the body would have; the time limit is shortened to 2 s through its setting.
 TEST_F(Autodiscovery, HostileRepliesEndAtTheirBoundsWithAClearError) {
     testsupport::BoundSettings settings;
     settings.set(hq_bounds::kAutodiscoverTimeLimitKey, 2);
     auto& peer = testsupport::ScriptedPeer::shared();
-    struct Case {
-        const char* name;
-        QString path;
-        qint64 code;
-        QString message;
-    };
-    const Case cases[] = {
-        {"bomb", u"/bomb/200/1024"_s, HQResponseTooLargeErrorType,
-         u"The server's reply is larger than the limit of 1 MB for Autodiscover."_s},
-        {"oversized", u"/oversized/200/8"_s, HQResponseTooLargeErrorType,
-         u"The server's reply is larger than the limit of 1 MB for Autodiscover."_s},
-        {"trickle", u"/trickle/200/200"_s, HQRequestTimedOutErrorType,
-         u"The server took longer than the limit of 2 seconds for Autodiscover."_s},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : testsupport::hostileReplies(u"Autodiscover"_s, 1, 2)) {
         SCOPED_TRACE(c.name);
         const fnd::Url url = *fnd::Url::fromString(peer.url(c.path));
         auto query = std::make_shared<AutoDiscoverQueryOperation>(url, u"alice@example.test"_s, u"alice"_s,

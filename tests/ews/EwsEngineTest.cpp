@@ -1,7 +1,7 @@
 // The EWS engine: user names, endpoints, the SOAP envelopes as an independent reader sees them, and
 // every reply kind from the scripted peer (real EWS replies, faults, empty, malformed, hostile).
-#include "BoundSettings.h"
 #include "EwsTestSupport.h"
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "WbxmlPeer.h"
 #include "XmlOutline.h"
@@ -344,27 +344,13 @@ TEST(EWSEngine, TransportFailuresAndCancellationReachTheFailureCallback) {
 }
 
 // Replies of a hostile server (the scripted peer stands in for one): a gzip body inflating to
-// 1 GiB, an XML body of 32 MiB without a length to refuse it by, and one byte every 200 ms forever.
+// 1 GiB, an XML body of 33 MiB without a length to refuse it by, and one byte every 200 ms forever.
 // Each reaches the failure callback with the bound's clear error naming the request, long before the
 // body would have ended; the time limit is shortened to 2 s through its setting.
 TEST(EWSEngine, HostileRepliesEndAtTheirBoundsWithAClearError) {
     testsupport::BoundSettings settings;
     settings.set(hq_bounds::kEwsTimeLimitKey, 2);
-    struct Case {
-        const char* name;
-        QString path;
-        qint64 code;
-        QString message;
-    };
-    const Case cases[] = {
-        {"bomb", u"/bomb/200/1024"_s, HQResponseTooLargeErrorType,
-         u"The server's reply inflates to more than 100 times its size on the wire for EWS GetFolder."_s},
-        {"oversized", u"/oversized/200/32"_s, HQResponseTooLargeErrorType,
-         u"The server's reply is larger than the limit of 16 MB for EWS GetFolder."_s},
-        {"trickle", u"/trickle/200/200"_s, HQRequestTimedOutErrorType,
-         u"The server took longer than the limit of 2 seconds for EWS GetFolder."_s},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : testsupport::hostileReplies(u"EWS GetFolder"_s, 16, 2)) {
         SCOPED_TRACE(c.name);
         auto engine = EWSEngine::create(peerAccount(c.path));
         auto request = EWSGetFolderRequest::create(QStringLiteral("inbox"));

@@ -4,7 +4,7 @@
 // numbers sent as text, dropped connections).
 #include "push/ListenerService.h"
 
-#include "BoundSettings.h"
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "PushTestSupport.h"
 #include "net/http/HQRequestBounds.h"

@@ -1,6 +1,6 @@
 // The REST engine base against the scripted peer: headers, methods and time-outs on the wire, every
 // reply reaching the caller's factory whatever its status, and transport failures set into a reply.
-#include "BoundSettings.h"
+#include "HostileReplies.h"
 #include "ScriptedPeer.h"
 #include "TestSupport.h"
 #include "net/http/HQRequestBounds.h"
@@ -249,36 +249,24 @@ TEST(RestAPIEngine, TransportFailuresAreSetIntoAReplyUnchanged) {
 }
 
 // Replies of a hostile server (the scripted peer stands in for one): a gzip body inflating to
-// 1 GiB, an XML body of 8 MiB without a length to refuse it by, and one byte every 200 ms forever.
+// 1 GiB, an XML body of 3 MiB without a length to refuse it by, and one byte every 200 ms forever.
 // Each ends with the bound's clear error, set into the reply, long before the body would have; the
 // time limit is shortened to 2 s through its setting, the trickle would never end on its own. With
 // the size bound raised, the bomb meets the inflation bound instead.
 TEST(RestAPIEngine, HostileRepliesEndAtTheirBoundsWithAClearError) {
     testsupport::BoundSettings settings;
     settings.set(hq_bounds::kRestTimeLimitKey, 2);
-    struct Case {
-        const char* name;
-        QString path;
-        double replyLimitMB; // 0: the default
-        qint64 code;
-        QString message;
-    };
-    const Case cases[] = {
-        {"bomb", u"/bomb/200/1024"_s, 0, HQResponseTooLargeErrorType,
-         u"The server's reply is larger than the limit of 1 MB for the REST request."_s},
-        {"bomb past the inflation bound", u"/bomb/200/1024"_s, 64, HQResponseTooLargeErrorType,
-         u"The server's reply inflates to more than 100 times its size on the wire for the REST request."_s},
-        {"oversized", u"/oversized/200/8"_s, 0, HQResponseTooLargeErrorType,
-         u"The server's reply is larger than the limit of 1 MB for the REST request."_s},
-        {"trickle", u"/trickle/200/200"_s, 0, HQRequestTimedOutErrorType,
-         u"The server took longer than the limit of 2 seconds for the REST request."_s},
-    };
+    // The three replies at the default bounds, and the bomb once more with the size bound raised.
+    std::vector<std::pair<testsupport::HostileReply, double>> cases;
+    for (const auto& reply : testsupport::hostileReplies(u"the REST request"_s, 1, 2))
+        cases.emplace_back(reply, 0);
+    cases.emplace_back(testsupport::hostileReplies(u"the REST request"_s, 64, 2).front(), 64);
     RestAPIEngine engine;
-    for (const Case& c : cases) {
+    for (const auto& [c, replyLimitMB] : cases) {
         SCOPED_TRACE(c.name);
         testsupport::BoundSettings limit;
-        if (c.replyLimitMB > 0)
-            limit.set(hq_bounds::kRestReplyLimitMBKey, c.replyLimitMB);
+        if (replyLimitMB > 0)
+            limit.set(hq_bounds::kRestReplyLimitMBKey, replyLimitMB);
         Single single;
         engine.postAsyncGetRequestForSingleObjectWithUrlString(peer(c.path), single.allocate(),
                                                                single.completion());

@@ -23,9 +23,11 @@ The hostile scripts (bomb, oversized, trickle) stand in for a hostile server: th
 client goes away.
 A ".json" fixture is sent as application/json, anything else as text/xml; charset=utf-8.
 """
-import base64, ctypes, json, os, signal, sys, threading, time, zlib
+import base64, ctypes, json, os, signal, sys, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote
+
+from hostile_bodies import endless_trickle, gzip_zeros, oversized_xml, write_chunked
 
 state_dir, fixtures_dir = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
@@ -68,15 +70,7 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in extra:
             self.send_header(name, value)
         self.end_headers()
-        try:
-            for piece in pieces:
-                if piece:
-                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                    self.wfile.flush()
-            self.wfile.write(b"0\r\n\r\n")
-            self.wfile.flush()
-        except (BrokenPipeError, ConnectionResetError):
-            pass  # the client stopped reading: what a bound is for
+        write_chunked(self.wfile, pieces)
 
     def answer(self, parts):
         if parts and parts[0] == "auth" and len(parts) >= 3:
@@ -91,12 +85,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(int(parts[1]), b"\x1f\x8b\x08\x00garbage-not-deflate", "application/json",
                              [("Content-Encoding", "gzip")])
         if parts and parts[0] == "bomb" and len(parts) >= 3:
-            return self.send_chunked(int(parts[1]), "text/xml; charset=utf-8", gzip_zeros(int(parts[2])),
+            return self.send_chunked(int(parts[1]), "text/xml; charset=utf-8", gzip_zeros(int(parts[2]) << 20),
                                      [("Content-Encoding", "gzip")])
         if parts and parts[0] == "oversized" and len(parts) >= 3:
             return self.send_chunked(int(parts[1]), "text/xml; charset=utf-8", oversized_xml(int(parts[2])))
         if parts and parts[0] == "trickle" and len(parts) >= 3:
-            return self.send_chunked(int(parts[2]), "text/xml; charset=utf-8", trickle(int(parts[1])))
+            return self.send_chunked(int(parts[2]), "text/xml; charset=utf-8", endless_trickle(int(parts[1]) / 1000.0))
         if parts and parts[0] == "reply" and len(parts) >= 3:
             status, name = int(parts[1]), "/".join(parts[2:])
             if name == "-":
@@ -117,32 +111,6 @@ class Handler(BaseHTTPRequestHandler):
         self.answer([unquote(p) for p in self.path.split("?")[0].split("/") if p])
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = handle_any
-
-
-def gzip_zeros(mebibytes):
-    """That many MiB of zero bytes as one gzip member, compressed a MiB at a time as it is sent."""
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-    zeros = bytes(1 << 20)
-    for _ in range(mebibytes):
-        yield packer.compress(zeros)
-    yield packer.flush()
-
-
-def oversized_xml(mebibytes):
-    """A well-formed XML document of about that many MiB, a MiB at a time."""
-    yield b'<?xml version="1.0" encoding="utf-8"?><Response>'
-    item = b"<Item>" + b"x" * 1000 + b"</Item>"
-    piece = item * ((1 << 20) // len(item))
-    for _ in range(mebibytes):
-        yield piece
-    yield b"</Response>"
-
-
-def trickle(milliseconds):
-    """One byte per interval, forever."""
-    while True:
-        yield b" "
-        time.sleep(milliseconds / 1000.0)
 
 
 def main():

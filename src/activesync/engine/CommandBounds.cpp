@@ -1,7 +1,5 @@
 #include "activesync/engine/CommandBounds.h"
 
-#include "net/http/HQRequestBounds.h"
-
 #include <QtCore/QSet>
 #include <cmath>
 
@@ -60,9 +58,7 @@ Bounds boundsFor(CommandKind kind, double idleTimeOutSeconds) {
 }
 
 void applyBounds(HQHTTPRequestSettings& settings, const QString& command, CommandKind kind) {
-    const Bounds bounds = boundsFor(kind, settings.timeOutSeconds);
-    hq_bounds::applyBounds(settings, {bounds.replyLimitMB, bounds.inflationRatio, bounds.durationSeconds},
-                           command);
+    hq_bounds::applyBounds(settings, boundsFor(kind, settings.timeOutSeconds), command);
 }
 
 } // namespace eas_bounds

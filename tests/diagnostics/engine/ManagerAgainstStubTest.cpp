@@ -2,9 +2,9 @@
 // demand: 451 redirects, 403, 503, a Lotus server, several primary addresses), the client identity
 // it presents, and the connectivity probe and validators. Unmanaged installation.
 #include "AutodiscoverPeers.h"
-#include "BoundSettings.h"
 #include "DiagnosticsTestSupport.h"
 #include "EasStub.h"
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "WbxmlPeer.h"
 #include "activesync/commands/ProvisionParser.h"
@@ -63,34 +63,6 @@ settings(const QString& userInformation = u"<EmailAddresses><SmtpAddress>alice@e
         u"Settings"_s,
         u"<Settings xmlns=\"Settings:\"><Status>1</Status><UserInformation><Status>1</Status><Get>"_s +
             userInformation + u"</Get></UserInformation></Settings>"_s);
-}
-
-// Replies of a hostile server: a gzip body of 1 GiB of zeros made as it is sent, an XML body of 16 MiB with
-// no length to refuse it by, a body of one byte every 200 ms that never ends.
-easstub::Reply gzipBomb(const QString& match) {
-    easstub::Reply reply;
-    reply.match = match;
-    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
-    reply.gzipZeros = qint64(1) << 30;
-    reply.gzipStream = true;
-    return reply;
-}
-
-easstub::Reply oversizedXml(const QString& match) {
-    easstub::Reply reply;
-    reply.match = match;
-    reply.headers.insert(u"Content-Type"_s, u"text/xml"_s);
-    reply.xmlMebibytes = 16;
-    return reply;
-}
-
-easstub::Reply endlessTrickle(const QString& match) {
-    easstub::Reply reply;
-    reply.match = match;
-    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
-    reply.trickle = 0.2;
-    reply.endless = true;
-    return reply;
 }
 
 std::vector<easstub::Reply> goodServer() {
@@ -160,23 +132,24 @@ TEST_F(ManagerAgainstStub, OutcomesEndAtTheirStageWithTheirWords) {
          19,
          EASTestStageSettings,
          u"Authentication failed."_s},
-        // A hostile server: each reply past its bound ends the test at once with the bound's words
-        // (the commands' time limit shortened to 2 s through its setting below).
+        // A hostile server (1 GiB of zeros gzip-compressed, 16 MiB of XML, a byte every 200 ms
+        // forever): each reply past its bound ends the test at once with the bound's words (the
+        // commands' time limit shortened to 2 s through its setting below).
         {"ProvisionGzipBomb",
-         {gzipBomb(u"Provision"_s)},
+         {easstub::gzipBomb(u"Provision"_s, 1024)},
          false,
          70,
          EASTestStageProvision,
          u"The server's reply to Provision inflated to more than 100 times its size on the wire; the test "
          u"stopped reading it."_s},
         {"ProvisionOversizedXml",
-         {oversizedXml(u"Provision"_s)},
+         {easstub::oversizedXml(u"Provision"_s, 16)},
          false,
          70,
          EASTestStageProvision,
          u"The server's reply to Provision was larger than the limit of 4 MB; the test stopped reading it."_s},
         {"OptionsEndlessTrickle",
-         {endlessTrickle(u"OPTIONS"_s)},
+         {easstub::endlessTrickle(u"OPTIONS"_s, 0.2)},
          false,
          71,
          EASTestStageOptions,
@@ -548,6 +521,26 @@ TEST(ConnectivityValidators, APhaseThatTimesOutHasOneOutcome) {
     TelnetClient defaultPort;
     (void)defaultPort.telnetToServerWithURLString(u"127.0.0.1"_s);
     EXPECT_EQ(defaultPort.curPort(), 443);
+}
+
+// A hostile server (the stand-in plays one) answers the probe's GET with 1 GiB of zeros
+// gzip-compressed to about 1 MB: both HTTP phases stop at the probe's bound of 1 MB and the strict
+// probe fails once, in bounded time, with nothing near the inflated size ever held.
+TEST(ConnectivityValidators, AGzipBombFailsTheProbeAtItsBound) {
+    easstub::reset();
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    ConnectionCheck::checkConnectivityWithSuccessBlock(
+        u"http://127.0.0.1:"_s + QString::number(easstub::port()), [&] { ++successes; }, [&] { ++failures; },
+        false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return successes + failures > 0; }, 20));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_FALSE(testsupport::loggedLinesContaining(
+                     u"The server's reply is larger than the limit of 1 MB for the connectivity probe."_s)
+                     .empty());
 }
 
 } // namespace manager_against_stub_test

@@ -6,7 +6,7 @@
 // report page opened with a real tap, in the report and in the log, in bounded time (the commands'
 // time limit is shortened to 3 s through its setting for the trickle) and bounded memory: the
 // process's peak resident set grows by far less than the 1 GiB the bomb would inflate to.
-#include "BoundSettings.h"
+#include "HostileReplies.h"
 #include "EasStub.h"
 #include "LogCapture.h"
 #include "ToolAsAUserFixture.h"
@@ -17,7 +17,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <algorithm>
-#include <iostream>
 
 namespace hostile_server_run_test {
 
@@ -26,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
-const QString kWbxml = u"application/vnd.ms-sync.wbxml"_s;
 
 struct HostileServer {
     const char* name;
@@ -37,27 +35,16 @@ struct HostileServer {
 };
 
 std::vector<HostileServer> hostileServers() {
-    easstub::Reply bomb;
-    bomb.match = u"Provision"_s;
-    bomb.headers = {{u"Content-Type"_s, kWbxml}};
-    bomb.gzipZeros = 1024 * kMiB;
-    bomb.gzipStream = true;
-    easstub::Reply trickle;
-    trickle.match = u"OPTIONS"_s;
-    trickle.headers = {{u"Content-Type"_s, kWbxml}};
-    trickle.trickle = 0.2;
-    trickle.endless = true;
-    easstub::Reply oversized;
-    oversized.match = u"Provision"_s;
-    oversized.headers = {{u"Content-Type"_s, u"text/xml"_s}};
-    oversized.xmlMebibytes = 16;
     return {
-        {"gzip-bomb", bomb, ProvisionStatusFailedReplyTooLarge, EASTestStageProvision,
+        {"gzip-bomb", easstub::gzipBomb(u"Provision"_s, 1024), ProvisionStatusFailedReplyTooLarge,
+         EASTestStageProvision,
          u"The server's reply to Provision inflated to more than 100 times its size on the wire; the test "
          u"stopped reading it."_s},
-        {"endless-trickle", trickle, ProvisionStatusFailedTimeLimitExceeded, EASTestStageOptions,
+        {"endless-trickle", easstub::endlessTrickle(u"OPTIONS"_s, 0.2),
+         ProvisionStatusFailedTimeLimitExceeded, EASTestStageOptions,
          u"The server took longer than the limit of 3 seconds to answer OPTIONS; the test stopped waiting."_s},
-        {"oversized-xml", oversized, ProvisionStatusFailedReplyTooLarge, EASTestStageProvision,
+        {"oversized-xml", easstub::oversizedXml(u"Provision"_s, 16), ProvisionStatusFailedReplyTooLarge,
+         EASTestStageProvision,
          u"The server's reply to Provision was larger than the limit of 4 MB; the test stopped reading it."_s},
     };
 }

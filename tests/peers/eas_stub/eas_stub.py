@@ -39,9 +39,12 @@ import socketserver
 import sys
 import threading
 import time
-import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import hostile_bodies  # noqa: E402
+from hostile_bodies import write_chunked  # noqa: E402
 
 DEFAULT_OPTIONS = {
     "status": 200,
@@ -139,16 +142,16 @@ class Handler(BaseHTTPRequestHandler):
         payload = bytes.fromhex(reply.get("body_hex", ""))
         if reply.get("gzip_zeros") and reply.get("gzip_stream"):
             reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
-            self.write_chunked_pieces(reply, streamed_gzip_zeros(int(reply["gzip_zeros"])))
+            self.write_chunked_pieces(reply, hostile_bodies.gzip_zeros(int(reply["gzip_zeros"])))
             return
         if reply.get("gzip_zeros"):
             payload = gzip_zeros(int(reply["gzip_zeros"]))
             reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
         if reply.get("trickle") and reply.get("endless"):
-            self.write_chunked_pieces(reply, endless_trickle(float(reply["trickle"])))
+            self.write_chunked_pieces(reply, hostile_bodies.endless_trickle(float(reply["trickle"])))
             return
         if reply.get("xml_mebibytes"):
-            self.write_chunked_pieces(reply, oversized_xml(int(reply["xml_mebibytes"])))
+            self.write_chunked_pieces(reply, hostile_bodies.oversized_xml(int(reply["xml_mebibytes"])))
             return
         if reply.get("trickle"):
             self.write_trickle(reply, payload)
@@ -208,12 +211,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
-        for piece in pieces:
-            if piece:
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                self.wfile.flush()
-        self.wfile.write(b"0\r\n\r\n")
-        self.wfile.flush()
+        write_chunked(self.wfile, pieces)
 
     def write_file_reply(self, reply):
         path = reply["body_file"]
@@ -237,44 +235,11 @@ zeros_cache = {}
 
 
 def gzip_zeros(count):
-    """count zero bytes as one gzip member, made a mebibyte at a time."""
+    """count zero bytes as one gzip member, made once and kept."""
     with lock:
         if count not in zeros_cache:
-            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-            piece, parts, left = bytes(1 << 20), [], count
-            while left > 0:
-                parts.append(packer.compress(piece[:min(left, len(piece))]))
-                left -= len(piece)
-            parts.append(packer.flush())
-            zeros_cache[count] = b"".join(parts)
+            zeros_cache[count] = b"".join(hostile_bodies.gzip_zeros(count))
         return zeros_cache[count]
-
-
-def streamed_gzip_zeros(count):
-    """count zero bytes as one gzip member, compressed a mebibyte at a time as it is sent."""
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-    piece, left = bytes(1 << 20), count
-    while left > 0:
-        yield packer.compress(piece[:min(left, len(piece))])
-        left -= len(piece)
-    yield packer.flush()
-
-
-def endless_trickle(seconds):
-    """One byte per interval, forever (the writer ends when the client goes away)."""
-    while True:
-        yield b" "
-        time.sleep(seconds)
-
-
-def oversized_xml(mebibytes):
-    """A well-formed XML document of about that many MiB, a MiB at a time."""
-    yield b'<?xml version="1.0" encoding="utf-8"?><Provision xmlns="Provision:">'
-    item = b"<Data>" + b"x" * 1000 + b"</Data>"
-    piece = item * ((1 << 20) // len(item))
-    for _ in range(mebibytes):
-        yield piece
-    yield b"</Provision>"
 
 
 def main():

@@ -35,10 +35,13 @@ Faults: "<state dir>/plan.json" maps a kind, or "<kind>@<host>", to how to answe
                                           many seconds, forever (a hostile server)
 The plan is read again for every request. The process ends when its standard input closes.
 """
-import json, os, ssl, subprocess, sys, threading, time, zlib
+import json, os, ssl, subprocess, sys, threading, time
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, parse_qsl, unquote
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from hostile_bodies import endless_trickle, gzip_zeros, write_chunked  # noqa: E402
 
 state_dir = sys.argv[1]
 host_names = sys.argv[2:]
@@ -111,22 +114,6 @@ def read_ews(body):
     return out
 
 
-def gzip_zeros(mebibytes):
-    """That many MiB of zero bytes as one gzip member, compressed a MiB at a time as it is sent."""
-    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-    zeros = bytes(1 << 20)
-    for _ in range(mebibytes):
-        yield packer.compress(zeros)
-    yield packer.flush()
-
-
-def trickle(seconds):
-    """One byte per interval, forever."""
-    while True:
-        yield b" "
-        time.sleep(seconds)
-
-
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -171,15 +158,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
             self.end_headers()
-            pieces = gzip_zeros(int(plan["gzip_bomb"])) if plan.get("gzip_bomb") else trickle(float(plan["trickle"]))
-            try:
-                for piece in pieces:
-                    if piece:
-                        self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                        self.wfile.flush()
-                self.wfile.write(b"0\r\n\r\n")
-            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-                pass  # the client stopped reading at its bound
+            pieces = (gzip_zeros(int(plan["gzip_bomb"]) << 20) if plan.get("gzip_bomb")
+                      else endless_trickle(float(plan["trickle"])))
+            write_chunked(self.wfile, pieces)
             return
         if "json" in plan:
             body = json.dumps(plan["json"])
