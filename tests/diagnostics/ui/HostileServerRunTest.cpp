@@ -6,8 +6,8 @@
 // report page opened with a real tap, in the report and in the log, in bounded time (the commands'
 // time limit is shortened to 3 s through its setting for the trickle) and bounded memory: the
 // process's peak resident set grows by far less than the 1 GiB the bomb would inflate to.
-#include "HostileReplies.h"
 #include "EasStub.h"
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "ToolAsAUserFixture.h"
 #include "activesync/engine/CommandBounds.h"
