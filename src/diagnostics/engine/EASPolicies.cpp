@@ -236,7 +236,7 @@ void ClientCertDetect::resetClientCertTestWithCompletionBlock(std::function<void
     request->changeSettings([](HQHTTPRequestSettings& settings) {
         settings.cachePolicy = 32;
         settings.useCookiePersistence = false;
-        hq_bounds::applyBounds(settings, hq_bounds::Service::Probe, u"the gateway check"_s);
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Probe, u"the client-certificate probe"_s);
     });
     request->setCompletionBlock(finish);
     request->setFailedBlock(finish);

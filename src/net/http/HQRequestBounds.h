@@ -2,12 +2,13 @@
 // engine (whose table is activesync/engine/CommandBounds.h): one table of bounds per service, each
 // bound a user default of the standard suite with its default (docs/HTTP-BOUNDS.md).
 //
-//   service        requests                                          reply   duration
-//   autodiscover   the autodiscover queries and their redirect probe  1 MB    120 s
-//   ews            every EWS SOAP request (push subscription)         16 MB   300 s
-//   rest           every REST request (tenant id, listener service)  1 MB    300 s
-//   probe          the diagnostics connectivity probe, gateway check 1 MB    120 s
-//   telemetry      analytics hits and crash uploads                  1 MB    300 s
+//   service        requests                                           reply   duration
+//   autodiscover   the autodiscover queries and their redirect probe   1 MB    120 s
+//   ews            every EWS SOAP request (push subscription)          16 MB   300 s
+//   rest           every REST request (tenant id, listener service)   1 MB    300 s
+//   probe          the diagnostics connectivity and client-certificate 1 MB    120 s
+//                  probes
+//   telemetry      analytics hits and crash uploads                   1 MB    300 s
 //
 // Every compressed reply may inflate to at most 100 times its wire size once past 1 MiB.
 #pragma once

@@ -568,6 +568,18 @@ TEST(ClientCertificateProbe, TheProbeEndsOnceWhateverItsOutcomeAndUnmanagedFinds
         EXPECT_FALSE(ClientCertDetect::isClientCertAuth());
         EXPECT_FALSE(EASPolicies::isClientCertAuthentication());
     }
+    // A hostile server (the stand-in plays one) answers with 1 GiB of zeros gzip-compressed to about
+    // 1 MB: the probe stops at its bound of 1 MB and ends once.
+    easstub::reset();
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    ClientCertDetect::setClientCertProbeAddress(u"http://127.0.0.1:"_s + QString::number(easstub::port()));
+    int completions = 0;
+    ClientCertDetect::resetClientCertTestWithCompletionBlock([&] { ++completions; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return completions > 0; }, 20));
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(
+            u"The server's reply is larger than the limit of 1 MB for the client-certificate probe."_s)
+            .empty());
     ClientCertDetect::setClientCertProbeAddress(saved);
     DiagnosticsServicesInstaller::uninstall();
 }
