@@ -9,6 +9,7 @@
 #include "ews_activesync_shared/UserAgent.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "net/http/HQRequestBounds.h"
 
 namespace {
 constexpr double kEwsTimeoutSeconds = 90.0;
@@ -122,6 +123,9 @@ HQHTTPRequestPtr EWSEngine::buildHttpPostRequestSoapAction(const QString& soapAc
             settings.password = password_;
         }
         settings.allowCompressedResponse = true;
+        // "EWS Subscribe": the action's last segment names the request in a bound's error.
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Ews,
+                               QStringLiteral("EWS ") + soapAction.section(u'/', -1));
     });
     return request;
 }

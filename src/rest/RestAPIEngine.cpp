@@ -1,5 +1,7 @@
 #include "rest/RestAPIEngine.h"
 
+#include "net/http/HQRequestBounds.h"
+
 namespace {
 constexpr double kSingleObjectPostTimeOutSeconds = 180.0;
 
@@ -26,6 +28,7 @@ void RestAPIEngine::setRestApiHeadersForRequest(
     request->changeSettings([&](HQHTTPRequestSettings& settings) {
         settings.zulUseClientCertificateIfPresent = false;
         settings.allowCompressedResponse = true;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Rest, QStringLiteral("the REST request"));
     });
 }
 

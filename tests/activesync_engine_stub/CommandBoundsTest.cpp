@@ -3,11 +3,11 @@
 // inflation bound, a command past its kind's time limit, each a clear error that names the command.
 #include "activesync/engine/CommandBounds.h"
 
+#include "HostileReplies.h"
 #include "StubTestSupport.h"
 #include "activesync/commands/FolderSyncRequest.h"
 #include "activesync/commands/ProvisionRequest.h"
 #include "net/http/HQHTTPRequest.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <future>
 
@@ -19,22 +19,6 @@ namespace {
 
 const QString kWbxml = u"application/vnd.ms-sync.wbxml"_s;
 constexpr qint64 kMiB = 1024 * 1024;
-
-// Sets bound settings for one test and takes them away again.
-class BoundSettings {
-public:
-    void set(const char16_t* key, double value) {
-        fnd::UserDefaults::standardUserDefaults().setDoubleForKey(value, QString::fromUtf16(key));
-        keys_.push_back(QString::fromUtf16(key));
-    }
-    ~BoundSettings() {
-        for (const auto& key : keys_)
-            fnd::UserDefaults::standardUserDefaults().removeObjectForKey(key);
-    }
-
-private:
-    std::vector<QString> keys_;
-};
 
 easstub::Reply zeros(const QString& command, qint64 count) {
     easstub::Reply r;
@@ -51,7 +35,7 @@ using CommandBounds = StubEngineTest;
 // A few kilobytes on the wire that inflate to many megabytes: the small commands stop at their
 // bound, the large ones take what fits theirs. The inflation bound is lifted here to show the sizes.
 TEST_F(CommandBounds, RepliesAreHeldToTheBoundOfTheirKind) {
-    BoundSettings settings;
+    testsupport::BoundSettings settings;
     settings.set(eas_bounds::kInflationRatioLimitKey, 1e9);
     struct Case {
         QString command;
@@ -113,7 +97,7 @@ TEST_F(CommandBounds, ReplyThatInflatesAThousandfoldIsRefused) {
 // A server that sends one byte every half second never lets the idle time-out pass; the command's
 // time limit (2 s here through its setting) ends it.
 TEST_F(CommandBounds, TrickledReplyEndsAtTheCommandsTimeLimit) {
-    BoundSettings settings;
+    testsupport::BoundSettings settings;
     settings.set(eas_bounds::kSmallCommandTimeLimitKey, 2);
     easstub::Reply trickled;
     trickled.match = u"FolderSync"_s;
@@ -145,7 +129,7 @@ TEST_F(CommandBounds, KindsAndTheirSettings) {
     EXPECT_EQ(eas_bounds::kindOfCommand(u"Ping"_s), CommandKind::Ping);
     EXPECT_EQ(eas_bounds::kindOfCommand(u"GetAttachment"_s), CommandKind::Attachment);
     EXPECT_EQ(eas_bounds::boundsFor(CommandKind::Ping, 915).durationSeconds, 1035);
-    BoundSettings settings;
+    testsupport::BoundSettings settings;
     settings.set(eas_bounds::kPingTimeMarginKey, 5);
     settings.set(eas_bounds::kAttachmentLimitMBKey, -3); // not above 0: the default
     EXPECT_EQ(eas_bounds::boundsFor(CommandKind::Ping, 915).durationSeconds, 920);

@@ -105,6 +105,12 @@ void enqueue(const Reply& reply) {
         entry.insert(u"gzip_zeros"_s, reply.gzipZeros);
     if (reply.trickle > 0)
         entry.insert(u"trickle"_s, reply.trickle);
+    if (reply.gzipStream)
+        entry.insert(u"gzip_stream"_s, true);
+    if (reply.endless)
+        entry.insert(u"endless"_s, true);
+    if (reply.xmlMebibytes > 0)
+        entry.insert(u"xml_mebibytes"_s, reply.xmlMebibytes);
     if (!reply.chunks.empty()) {
         QJsonArray chunks;
         for (int size : reply.chunks)
@@ -151,6 +157,32 @@ Reply wbxmlReply(const QString& match, const QString& fixture) {
     reply.match = match;
     reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
     reply.body = wbxmlFixture(fixture);
+    return reply;
+}
+
+Reply gzipBomb(const QString& match, qint64 mebibytes) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.gzipZeros = mebibytes * 1024 * 1024;
+    reply.gzipStream = true;
+    return reply;
+}
+
+Reply oversizedXml(const QString& match, qint64 mebibytes) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"text/xml"_s);
+    reply.xmlMebibytes = mebibytes;
+    return reply;
+}
+
+Reply endlessTrickle(const QString& match, double seconds) {
+    Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.trickle = seconds;
+    reply.endless = true;
     return reply;
 }
 

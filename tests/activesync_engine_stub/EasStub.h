@@ -25,6 +25,9 @@ struct Reply {
     QString bodyFile;       // non-empty: the body is this file's content, sent in pieces (not kept whole)
     qint64 gzipZeros = 0; // > 0: the body is this many zero bytes gzip-compressed ("Content-Encoding: gzip")
     double trickle = 0;   // > 0: the body is sent one byte at a time, this many seconds apart
+    bool endless = false; // with trickle: the body is chunked and never ends
+    bool gzipStream = false; // with gzipZeros: compressed as it is sent, chunked (nothing made beforehand)
+    qint64 xmlMebibytes = 0; // > 0: the body is an XML document of about this many MiB, chunked
 };
 
 struct Received {
@@ -45,5 +48,12 @@ void reset();
 QByteArray wbxmlFixture(const QString& relativePath);
 // A WBXML reply of the content type "application/vnd.ms-sync.wbxml".
 Reply wbxmlReply(const QString& match, const QString& fixture);
+
+// Replies of a hostile server, each made as it is sent: `mebibytes` MiB of zeros gzip-compressed
+// (1024: about 1 MB on the wire), an XML body of `mebibytes` MiB with no length to refuse it by, and
+// a body of one byte per `seconds` that never ends.
+Reply gzipBomb(const QString& match, qint64 mebibytes);
+Reply oversizedXml(const QString& match, qint64 mebibytes);
+Reply endlessTrickle(const QString& match, double seconds);
 
 } // namespace easstub

@@ -29,6 +29,13 @@ fnd::Error requestError(qint64 code, std::optional<fnd::Error> underlying = std:
     return fnd::Error(QString::fromUtf16(NetworkRequestErrorDomain), code, info);
 }
 
+// The error of a request past its time limit (a time-out that names its bound).
+fnd::Error durationBoundError() {
+    fnd::Error error = requestError(2);
+    error.userInfo().insert(QString::fromUtf16(kHQLimitKindKey), u"duration"_s);
+    return error;
+}
+
 } // namespace
 
 TEST(ProvisionStatus, NamesAndFailureFlags) {
@@ -43,8 +50,12 @@ TEST(ProvisionStatus, NamesAndFailureFlags) {
               u"ProvisionStatusFailedServerNotSpeakingTls"_s);
     EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(69),
               u"ProvisionStatusFailedRedirectNotConfirmed"_s);
-    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22,
-                                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 68, 69};
+    EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(70),
+              u"ProvisionStatusFailedReplyTooLarge"_s);
+    EXPECT_EQ(AutoDiscoverProvisionController::stringForProvisionStatus(71),
+              u"ProvisionStatusFailedTimeLimitExceeded"_s);
+    const std::vector<quint64> failures = {3,  4,  12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24,
+                                           25, 26, 27, 28, 29, 30, 31, 32, 33, 68, 69, 70, 71};
     for (quint64 status = 0; status <= 80; ++status) {
         const bool expected = std::find(failures.begin(), failures.end(), status) != failures.end();
         EXPECT_EQ(AutoDiscoverProvisionController::isFailureProvisionStatus(status), expected) << status;
@@ -94,6 +105,9 @@ TEST(ProvisionFailureMaps, AutoDiscoveryErrors) {
         // A connection failure with an untrusted certificate stays 13 during autodiscovery.
         {requestError(1, fnd::Error(QString::fromUtf16(TovrinExpandedNetworkErrorDomain), 1)), 13},
         {requestError(2), 14},
+        // A reply past its bound ends autodiscovery with the bound's own status.
+        {requestError(12), 70},
+        {durationBoundError(), 71},
         {requestError(3), 3},
         {requestError(4), 4},
         {fnd::Error(u"VesquorXmlErrorDomain"_s, 2), 4},
@@ -126,6 +140,10 @@ TEST(ProvisionFailureMaps, NetworkLibraryErrors) {
         {requestError(1), 13},
         {requestError(3), 15},
         {requestError(4), 15},
+        // A reply past its size or inflation bound, a request past its time limit (not its idle
+        // time-out, which stays 14).
+        {requestError(12), 70},
+        {durationBoundError(), 71},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AutoDiscoverProvisionController::provisionStatusForNetworkLibraryError(c.error), c.status)

@@ -4,12 +4,15 @@
 // failures, both error forms, empty and non-XML bodies, the plain-HTTP 302 probe, credentials sent
 // over https only, and hosts outside the address's domain asked for before any request.
 #include "AutodiscoverPeers.h"
+#include "HostileReplies.h"
 #include "ScriptedPeer.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
+#include "activesync/autodiscovery/AutoDiscoverQueryOperation.h"
 #include "activesync/autodiscovery/AutoDiscoverRedirectQueryOperation.h"
 #include "activesync/autodiscovery/AutoDiscoveryManager.h"
 #include "activesync/setup/AutoDiscoverProvisionController.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/Reachability.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +342,38 @@ TEST_F(Autodiscovery, CancelDuringAQueryEndsTheRun) {
     testsupport::waitUntil([&] { return completions.load() > 1; }, 0.3);
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(operation->completionStatus(), RedirectCompletionStatusCancelled);
+}
+
+// Replies of a hostile server to the autodiscover query and to the redirect probe (the scripted
+// peer stands in for one): a gzip body inflating to 1 GiB, an XML body of 3 MiB without a length to
+// refuse it by, and one byte every 200 ms forever. Each query ends with the bound's clear error
+// long before the body would have; the time limit is shortened to 2 s through its setting.
+TEST_F(Autodiscovery, HostileRepliesEndAtTheirBoundsWithAClearError) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kAutodiscoverTimeLimitKey, 2);
+    auto& peer = testsupport::ScriptedPeer::shared();
+    for (const auto& c : testsupport::hostileReplies(u"Autodiscover"_s, 1, 2)) {
+        SCOPED_TRACE(c.name);
+        const fnd::Url url = *fnd::Url::fromString(peer.url(c.path));
+        auto query = std::make_shared<AutoDiscoverQueryOperation>(url, u"alice@example.test"_s, u"alice"_s,
+                                                                  u"secret"_s, u"agent"_s, true);
+        auto probe = std::make_shared<AutoDiscoverRedirectQueryOperation>(url, u"agent"_s);
+        std::atomic<int> completions{0};
+        query->setCompletionBlock([&] { ++completions; });
+        probe->setCompletionBlock([&] { ++completions; });
+        fnd::OperationQueue queue;
+        queue.addOperation(query);
+        queue.addOperation(probe);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return completions.load() == 2; }, 20));
+        EXPECT_FALSE(query->activeSyncEndpointUrl());
+        EXPECT_EQ(probe->completionStatus(), RedirectCompletionStatusError);
+        for (const auto& error : {query->completionError(), probe->completionError()}) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+            EXPECT_EQ(error->code(), c.code);
+            EXPECT_EQ(error->localizedDescription(), c.message);
+        }
+    }
 }
 
 class RecordingResultDelegate : public AutoDiscoveryResultEASTestDelegate {

@@ -1,6 +1,7 @@
 // The EWS engine: user names, endpoints, the SOAP envelopes as an independent reader sees them, and
 // every reply kind from the scripted peer (real EWS replies, faults, empty, malformed, hostile).
 #include "EwsTestSupport.h"
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "WbxmlPeer.h"
 #include "XmlOutline.h"
@@ -9,6 +10,7 @@
 #include "ews/requests/EWSGetFolderRequest.h"
 #include "ews/requests/EWSSubscribeRequest.h"
 #include "ews_activesync_shared/UserAgent.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +341,28 @@ TEST(EWSEngine, TransportFailuresAndCancellationReachTheFailureCallback) {
     ASSERT_EQ(cancelOutcome.failures, 1);
     EXPECT_EQ(cancelOutcome.error->code(), HQRequestCancelledErrorType);
     EXPECT_TRUE(handle->isCancelled());
+}
+
+// Replies of a hostile server (the scripted peer stands in for one): a gzip body inflating to
+// 1 GiB, an XML body of 33 MiB without a length to refuse it by, and one byte every 200 ms forever.
+// Each reaches the failure callback with the bound's clear error naming the request, long before the
+// body would have ended; the time limit is shortened to 2 s through its setting.
+TEST(EWSEngine, HostileRepliesEndAtTheirBoundsWithAClearError) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kEwsTimeLimitKey, 2);
+    for (const auto& c : testsupport::hostileReplies(u"EWS GetFolder"_s, 16, 2)) {
+        SCOPED_TRACE(c.name);
+        auto engine = EWSEngine::create(peerAccount(c.path));
+        auto request = EWSGetFolderRequest::create(QStringLiteral("inbox"));
+        Outcome<EWSGetFolderResponse> outcome;
+        outcome.attach(request);
+        ASSERT_NE(engine->asyncGetFolder(request), nullptr);
+        ASSERT_TRUE(outcome.waitForOne(20));
+        ASSERT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+        EXPECT_EQ(outcome.error->code(), c.code);
+        EXPECT_EQ(outcome.error->localizedDescription(), c.message);
+    }
 }
 
 } // namespace ews_engine_test

@@ -4,8 +4,10 @@
 // numbers sent as text, dropped connections).
 #include "push/ListenerService.h"
 
+#include "HostileReplies.h"
 #include "LogCapture.h"
 #include "PushTestSupport.h"
+#include "net/http/HQRequestBounds.h"
 
 #include <QtCore/QCryptographicHash>
 
@@ -302,6 +304,37 @@ TEST_F(ListenerServiceExchanges, TheTokenInTheStatusAndDeleteUrlsNeverReachesThe
     }
     // Started, headers, finished... for each of the two requests.
     EXPECT_GE(maskedLines, 4u);
+}
+
+// A hostile listener service (the push stand-in plays one): a registration reply of 1 GiB of zeros
+// gzip-compressed to about 1 MB and made as it is sent, and one that trickles a byte every 200 ms
+// forever. Each fails the registration as a network failure (status 0) in bounded time, the REST
+// request's bound logged in words; the time limit is shortened to 2 s through its setting.
+TEST_F(ListenerServiceExchanges, HostileRepliesFailTheRegistrationAtTheirBounds) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kRestTimeLimitKey, 2);
+    struct Case {
+        const char* name;
+        QJsonObject plan;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"gzip bomb", QJsonObject{{u"gzip_bomb"_s, 1024}},
+         u"The server's reply is larger than the limit of 1 MB for the REST request."_s},
+        {"endless trickle", QJsonObject{{u"trickle"_s, 0.2}},
+         u"The server took longer than the limit of 2 seconds for the REST request."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer().setPlan(QJsonObject{{u"registration"_s, c.plan}});
+        outcome = std::make_shared<Outcome>();
+        ASSERT_TRUE(registerDevice());
+        ASSERT_TRUE(waitForOne());
+        ASSERT_EQ(outcome->failures, 1);
+        EXPECT_EQ(outcome->error->domain(), kListenerServiceErrorDomain);
+        EXPECT_EQ(outcome->error->code(), 0);
+        EXPECT_FALSE(testsupport::loggedLinesContaining(c.logged).empty());
+    }
 }
 
 TEST_F(ListenerServiceExchanges, NoUrlNoRequest) {

@@ -1,7 +1,9 @@
 // The REST engine base against the scripted peer: headers, methods and time-outs on the wire, every
 // reply reaching the caller's factory whatever its status, and transport failures set into a reply.
+#include "HostileReplies.h"
 #include "ScriptedPeer.h"
 #include "TestSupport.h"
+#include "net/http/HQRequestBounds.h"
 #include "rest/RestAPIEngine.h"
 #include "rest/TovrinRestParser.h"
 
@@ -244,6 +246,39 @@ TEST(RestAPIEngine, TransportFailuresAreSetIntoAReplyUnchanged) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
     EXPECT_EQ(error->code(), HQRequestTimedOutErrorType);
+}
+
+// Replies of a hostile server (the scripted peer stands in for one): a gzip body inflating to
+// 1 GiB, an XML body of 3 MiB without a length to refuse it by, and one byte every 200 ms forever.
+// Each ends with the bound's clear error, set into the reply, long before the body would have; the
+// time limit is shortened to 2 s through its setting, the trickle would never end on its own. With
+// the size bound raised, the bomb meets the inflation bound instead.
+TEST(RestAPIEngine, HostileRepliesEndAtTheirBoundsWithAClearError) {
+    testsupport::BoundSettings settings;
+    settings.set(hq_bounds::kRestTimeLimitKey, 2);
+    // The three replies at the default bounds, and the bomb once more with the size bound raised.
+    std::vector<std::pair<testsupport::HostileReply, double>> cases;
+    for (const auto& reply : testsupport::hostileReplies(u"the REST request"_s, 1, 2))
+        cases.emplace_back(reply, 0);
+    cases.emplace_back(testsupport::hostileReplies(u"the REST request"_s, 64, 2).front(), 64);
+    RestAPIEngine engine;
+    for (const auto& [c, replyLimitMB] : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::BoundSettings limit;
+        if (replyLimitMB > 0)
+            limit.set(hq_bounds::kRestReplyLimitMBKey, replyLimitMB);
+        Single single;
+        engine.postAsyncGetRequestForSingleObjectWithUrlString(peer(c.path), single.allocate(),
+                                                               single.completion());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return single.calls > 0; }, 20));
+        ASSERT_TRUE(single.gotObject);
+        EXPECT_FALSE(single.allocatedWith.has_value()); // nothing of the body reaches the parser
+        const auto error = single.object->error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), QString::fromUtf16(NetworkRequestErrorDomain));
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_EQ(error->localizedDescription(), c.message);
+    }
 }
 
 TEST(RestAPIEngine, FailuresStillReachTheCallerWhenTheEngineIsGone) {

@@ -14,11 +14,20 @@ The path says what to answer, segment by segment:
                                          credentials, then answers <rest>
     /slow/<milliseconds>/<rest>          waits, then answers <rest>
     /brokengzip/<status>                 a body declared gzip that does not inflate
+    /bomb/<status>/<mebibytes>           a gzip body of that many zero bytes (a thousandfold
+                                         inflation), made as it is sent, in chunks
+    /oversized/<status>/<mebibytes>      an XML body of that many mebibytes, made as it is sent, in
+                                         chunks (no Content-Length to refuse it by)
+    /trickle/<milliseconds>/<status>     a chunked body of one byte per that many milliseconds, forever
+The hostile scripts (bomb, oversized, trickle) stand in for a hostile server: they end when the
+client goes away.
 A ".json" fixture is sent as application/json, anything else as text/xml; charset=utf-8.
 """
 import base64, ctypes, json, os, signal, sys, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote
+
+from hostile_bodies import endless_trickle, gzip_zeros, oversized_xml, write_chunked
 
 state_dir, fixtures_dir = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
@@ -51,6 +60,18 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
 
+    def send_chunked(self, status, content_type, pieces, extra=()):
+        """A chunked reply of the pieces an iterator makes, until it ends or the client goes away."""
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        write_chunked(self.wfile, pieces)
+
     def answer(self, parts):
         if parts and parts[0] == "auth" and len(parts) >= 3:
             expected = "Basic " + base64.b64encode(f"{parts[1]}:{parts[2]}".encode()).decode()
@@ -63,6 +84,13 @@ class Handler(BaseHTTPRequestHandler):
         if parts and parts[0] == "brokengzip" and len(parts) >= 2:
             return self.send(int(parts[1]), b"\x1f\x8b\x08\x00garbage-not-deflate", "application/json",
                              [("Content-Encoding", "gzip")])
+        if parts and parts[0] == "bomb" and len(parts) >= 3:
+            return self.send_chunked(int(parts[1]), "text/xml; charset=utf-8", gzip_zeros(int(parts[2]) << 20),
+                                     [("Content-Encoding", "gzip")])
+        if parts and parts[0] == "oversized" and len(parts) >= 3:
+            return self.send_chunked(int(parts[1]), "text/xml; charset=utf-8", oversized_xml(int(parts[2])))
+        if parts and parts[0] == "trickle" and len(parts) >= 3:
+            return self.send_chunked(int(parts[2]), "text/xml; charset=utf-8", endless_trickle(int(parts[1]) / 1000.0))
         if parts and parts[0] == "reply" and len(parts) >= 3:
             status, name = int(parts[1]), "/".join(parts[2:])
             if name == "-":

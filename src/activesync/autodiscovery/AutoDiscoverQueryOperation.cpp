@@ -3,6 +3,7 @@
 #include "activesync/autodiscovery/AutoDiscoveryErrors.h"
 #include "ews_activesync_shared/ServerNameParser.h"
 #include "logging/TvnLog.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/xml/XmlDocument.h"
 
 using namespace Qt::StringLiterals;
@@ -88,6 +89,7 @@ HQHTTPRequestPtr AutoDiscoverQueryOperation::buildNetworkRequest() {
         settings.shouldRedirect = false;
         settings.timeOutSeconds = 30;
         settings.validatesSecureCertificate = validateCertificates_;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Autodiscover, u"Autodiscover"_s);
     });
     // Credentials only over TLS, and only when there are any.
     const bool https =

@@ -2,6 +2,7 @@
 
 #include "activesync/autodiscovery/AutoDiscoveryErrors.h"
 #include "logging/TvnLog.h"
+#include "net/http/HQRequestBounds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,7 @@ HQHTTPRequestPtr AutoDiscoverRedirectQueryOperation::buildRequest() {
         settings.userAgentString = userAgent_;
         settings.shouldRedirect = false;
         settings.timeOutSeconds = 30;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Autodiscover, u"Autodiscover"_s);
     });
     return request;
 }

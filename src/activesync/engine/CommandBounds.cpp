@@ -1,11 +1,10 @@
 #include "activesync/engine/CommandBounds.h"
 
-#include "platform/foundation/UserDefaults.h"
-
 #include <QtCore/QSet>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using hq_bounds::setting;
 
 namespace eas_bounds {
 
@@ -19,14 +18,6 @@ constexpr double kSmallCommandTimeLimitSeconds = 300;
 constexpr double kLargeCommandTimeLimitSeconds = 900;
 constexpr double kPingTimeMarginSeconds = 120;
 constexpr double kAttachmentTimeLimitSeconds = 3600;
-
-double setting(const char16_t* key, double fallback) {
-    const QVariant value = fnd::UserDefaults::standardUserDefaults().objectForKey(QString::fromUtf16(key));
-    if (value.isNull())
-        return fallback;
-    const double number = fnd::UserDefaults::standardUserDefaults().doubleForKey(QString::fromUtf16(key));
-    return std::isfinite(number) && number > 0 ? number : fallback;
-}
 
 } // namespace
 
@@ -67,11 +58,7 @@ Bounds boundsFor(CommandKind kind, double idleTimeOutSeconds) {
 }
 
 void applyBounds(HQHTTPRequestSettings& settings, const QString& command, CommandKind kind) {
-    const Bounds bounds = boundsFor(kind, settings.timeOutSeconds);
-    settings.maximumResponseBytes = static_cast<qint64>(std::llround(bounds.replyLimitMB * 1024 * 1024));
-    settings.maximumInflationRatio = bounds.inflationRatio;
-    settings.maximumDurationSeconds = bounds.durationSeconds;
-    settings.limitSubject = command;
+    hq_bounds::applyBounds(settings, boundsFor(kind, settings.timeOutSeconds), command);
 }
 
 } // namespace eas_bounds

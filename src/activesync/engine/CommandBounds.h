@@ -18,7 +18,7 @@
 // longer than the limit of N seconds for <command>." (HQRequestTimedOutErrorType).
 #pragma once
 
-#include "net/http/HQHTTPRequestSettings.h"
+#include "net/http/HQRequestBounds.h"
 
 #include <QtCore/QString>
 
@@ -37,11 +37,7 @@ inline constexpr auto kLargeCommandTimeLimitKey = u"ActiveSyncLargeCommandTimeLi
 inline constexpr auto kPingTimeMarginKey = u"ActiveSyncPingTimeMarginSeconds";
 inline constexpr auto kAttachmentTimeLimitKey = u"ActiveSyncAttachmentTimeLimitSeconds";
 
-struct Bounds {
-    double replyLimitMB = 0;
-    double inflationRatio = 0;
-    double durationSeconds = 0;
-};
+using Bounds = hq_bounds::Bounds;
 
 // The kind of a command by its name (the Cmd parameter, "OPTIONS" for OPTIONS).
 CommandKind kindOfCommand(const QString& command);

@@ -16,6 +16,8 @@ quint64 AutoDiscoverProvisionController::provisionStatusForAutoDiscoveryError(
         return error->code() == AutoDiscoveryErrorAuthenticationFailed
                    ? ProvisionStatusAutoDiscoverFailedAuthError
                    : ProvisionStatusAutoDiscoverFailedGeneric;
+    if (const auto bound = provisionStatusForPassedBound(*error))
+        return *bound;
     if (error->domain() == QStringView(NetworkRequestErrorDomain)) {
         switch (error->code()) {
         case HQConnectionFailureErrorType:
@@ -62,7 +64,10 @@ void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(
         const auto requestError = request && request->error() ? *request->error() : *error;
         TVN_LOG(TVNLOG_INFO, u"HTTP request failed with error.domain=%@, error.code=%ld,error.userInfo=%@",
                 requestError.domain(), requestError.code(), QVariant(requestError.userInfo()));
-        setProvisionStatus(provisionStatusForNetworkLibraryError(requestError));
+        const quint64 status = provisionStatusForNetworkLibraryError(requestError);
+        if (provisionStatusForPassedBound(requestError))
+            boundError_ = requestError;
+        setProvisionStatus(status);
         return;
     }
     const fnd::Error requestError =
@@ -73,7 +78,21 @@ void AutoDiscoverProvisionController::moveToErrorStateForHttpResponse(
     setProvisionStatus(ProvisionStatusFailedGeneric);
 }
 
+std::optional<quint64>
+AutoDiscoverProvisionController::provisionStatusForPassedBound(const fnd::Error& error) {
+    if (error.domain() != QStringView(NetworkRequestErrorDomain))
+        return std::nullopt;
+    if (error.code() == HQResponseTooLargeErrorType)
+        return ProvisionStatusFailedReplyTooLarge;
+    if (error.code() == HQRequestTimedOutErrorType &&
+        error.userInfo().value(QString::fromUtf16(kHQLimitKindKey)).toString() == u"duration")
+        return ProvisionStatusFailedTimeLimitExceeded;
+    return std::nullopt;
+}
+
 quint64 AutoDiscoverProvisionController::provisionStatusForNetworkLibraryError(const fnd::Error& error) {
+    if (const auto bound = provisionStatusForPassedBound(error))
+        return *bound;
     switch (error.code()) {
     case HQRequestTimedOutErrorType:
         return ProvisionStatusFailedNetworkTimeout;

@@ -127,6 +127,10 @@ QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status
         return u"ProvisionStatusFailedServerNotSpeakingTls"_s;
     case ProvisionStatusFailedRedirectNotConfirmed:
         return u"ProvisionStatusFailedRedirectNotConfirmed"_s;
+    case ProvisionStatusFailedReplyTooLarge:
+        return u"ProvisionStatusFailedReplyTooLarge"_s;
+    case ProvisionStatusFailedTimeLimitExceeded:
+        return u"ProvisionStatusFailedTimeLimitExceeded"_s;
     case ProvisionStatusFailedAccessDenied:
         return u"ProvisionStatusFailedAccessDenied"_s;
     case ProvisionStatusFailedAuthError:
@@ -169,7 +173,8 @@ QString AutoDiscoverProvisionController::stringForProvisionStatus(quint64 status
 bool AutoDiscoverProvisionController::isFailureProvisionStatus(quint64 status) {
     return status == 3 || status == 4 || (status >= 12 && status <= 20) || status == 22 ||
            (status >= 24 && status <= 33) || status == ProvisionStatusFailedServerNotSpeakingTls ||
-           status == ProvisionStatusFailedRedirectNotConfirmed;
+           status == ProvisionStatusFailedRedirectNotConfirmed ||
+           status == ProvisionStatusFailedReplyTooLarge || status == ProvisionStatusFailedTimeLimitExceeded;
 }
 
 void AutoDiscoverProvisionController::sendFailureAnalyticsEventForProvisionStatus(quint64 status) {
@@ -252,6 +257,8 @@ void AutoDiscoverProvisionController::beginActiveSyncAutoDiscovery() {
         if (const auto delegate = self->autoDiscoveryResultEASTestDelegate())
             delegate->informAutodiscoveryError(error);
         self->postAutoDiscoveryDelegateResets();
+        if (provisionStatusForPassedBound(error))
+            self->boundError_ = error;
         self->setProvisionStatus(provisionStatusForAutoDiscoveryError(error));
     };
     autoDiscoveryManager_ = AutoDiscoveryManager::create(

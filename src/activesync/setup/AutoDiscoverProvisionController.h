@@ -97,6 +97,12 @@ enum ProvisionStatus : quint64 {
     // A 451 redirect named a host outside the domain and nobody allowed it (no confirmation, or it
     // refused): nothing was sent there.
     ProvisionStatusFailedRedirectNotConfirmed = 69,
+    // The server's reply passed the bound of its request: larger than its size limit, or inflating
+    // past its ratio (HQResponseTooLargeErrorType); boundError() holds the request's error.
+    ProvisionStatusFailedReplyTooLarge = 70,
+    // The server took longer than its request's time limit, however busy it kept the connection (the
+    // request's duration bound, not its idle time-out); boundError() holds the request's error.
+    ProvisionStatusFailedTimeLimitExceeded = 71,
 };
 
 class AutoDiscoverProvisionController : public fnd::KeyValueObserving,
@@ -162,6 +168,9 @@ public:
     void moveToErrorStateForHttpResponse(const HQHTTPRequestPtr& request,
                                          const std::optional<fnd::Error>& error);
     static quint64 provisionStatusForNetworkLibraryError(const fnd::Error& error);
+    // 70 for a reply past its size or inflation bound, 71 for a request past its time limit, else
+    // nothing.
+    static std::optional<quint64> provisionStatusForPassedBound(const fnd::Error& error);
     void moveToErrorStatusForWbxmlStatus(qint64 wbxmlStatus);
 
     // ---- Address choice and account creation (AutoDiscoverProvisionController+AccountCreation.cpp) ----
@@ -253,6 +262,9 @@ public:
         return currentExchangeAccount_;
     }
     const QString& accountId() const { return accountId_; }
+    // The error of the request whose reply passed a bound, when the attempt ended with status 70 or
+    // 71 (its user info names the bound, its number and the command).
+    const std::optional<fnd::Error>& boundError() const { return boundError_; }
 
     struct Private {};
     explicit AutoDiscoverProvisionController(Private);
@@ -296,6 +308,7 @@ private:
     std::shared_ptr<ServerNameParser> activeSyncHostParser_;
     std::shared_ptr<ServerNameParser> ewsHostParser_;
     std::shared_ptr<ServerNameParser> redirectedServerNameParser_;
+    std::optional<fnd::Error> boundError_;
     std::optional<ServerAccountInfo> accountInfo_;
     std::shared_ptr<ActiveSyncEngine> activeSyncEngine_;
     std::shared_ptr<AsyncOperationHandle> currentOperation_;

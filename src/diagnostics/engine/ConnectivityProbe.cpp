@@ -3,6 +3,7 @@
 #include "diagnostics/engine/EASPolicies.h"
 #include "logging/TvnLog.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/net/HttpReadStream.h"
 #include "util/StringURLDecoding.h"
@@ -107,6 +108,7 @@ void runHttpPhase(const QString& value, SchemeBlock success, ConnectionCheck::Bl
         settings.validatesSecureCertificate = false;
         settings.cachePolicy = 3;
         settings.shouldPresentCredentialsBeforeChallenge = false;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Probe, u"the connectivity probe"_s);
     });
     TVN_LOG(TVNLOG_DETAIL,
             u"Validation of %@ started for http connectivity, isStrict : %d, https used : %d, request : %@",

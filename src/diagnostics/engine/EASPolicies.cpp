@@ -4,6 +4,7 @@
 #include "logging/TvnLog.h"
 #include "management/bridge/ZulManager.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QtCore/QRegularExpression>
@@ -235,6 +236,7 @@ void ClientCertDetect::resetClientCertTestWithCompletionBlock(std::function<void
     request->changeSettings([](HQHTTPRequestSettings& settings) {
         settings.cachePolicy = 32;
         settings.useCookiePersistence = false;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Probe, u"the client-certificate probe"_s);
     });
     request->setCompletionBlock(finish);
     request->setFailedBlock(finish);

@@ -342,6 +342,13 @@ void EASTestManager::provisionStatusChanged(const AutoDiscoverProvisionControlle
     case ProvisionStatusFailedRedirectNotConfirmed:
         endTest(false);
         return;
+    case ProvisionStatusFailedReplyTooLarge:
+    case ProvisionStatusFailedTimeLimitExceeded:
+        // A reply past its bound: the result names the bound and the command, the log says so.
+        testResult_->passedBoundError = provisionController_->boundError();
+        TVN_LOG(TVNLOG_ERROR, u"%@", testResult_->errorDescription());
+        endTest(false);
+        return;
     case 23: {
         // A redirect ends the set-up attempt: follow it once, at the address the server named (the
         // set-up publishes 23 only for an address within the domain or one the user allowed).

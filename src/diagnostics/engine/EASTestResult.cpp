@@ -6,6 +6,7 @@
 #include "diagnostics/engine/PushRegistrationSwitch.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
+#include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Bundle.h"
 
 using namespace Qt::StringLiterals;
@@ -115,11 +116,39 @@ bool EASTestResult::isActiveSyncValidationPassed() const {
     return testSuccessful || currentStage >= EASTestStagePushTenantId;
 }
 
+namespace {
+// The message of a passed bound that names its command and number ("Provision", 4 MB); nothing
+// when the error does not say.
+std::optional<QString> passedBoundMessage(quint64 status, const std::optional<fnd::Error>& error) {
+    if (!error)
+        return std::nullopt;
+    const QVariantMap& info = error->userInfo();
+    const QString kind = info.value(QString::fromUtf16(kHQLimitKindKey)).toString();
+    const QString subject = info.value(QString::fromUtf16(kHQLimitSubjectKey)).toString();
+    const QString value =
+        QString::number(info.value(QString::fromUtf16(kHQLimitValueKey)).toDouble(), 'g', 10);
+    if (subject.isEmpty())
+        return std::nullopt;
+    const auto text = [&](const QString& key) {
+        return fnd::Bundle::mainBundle().localizedString(key, {}).arg(subject, value);
+    };
+    if (status == ProvisionStatusFailedReplyTooLarge && kind == u"bytes")
+        return text(u"EASTestReplyOverSizeLimit"_s);
+    if (status == ProvisionStatusFailedReplyTooLarge && kind == u"ratio")
+        return text(u"EASTestReplyOverInflationLimit"_s);
+    if (status == ProvisionStatusFailedTimeLimitExceeded && kind == u"duration")
+        return text(u"EASTestServerOverTimeLimitFor"_s);
+    return std::nullopt;
+}
+} // namespace
+
 QString EASTestResult::errorDescription() const {
     if (provisionStatus == ProvisionStatusFailedServerNotSpeakingTls && !serverNotSpeakingTls.isEmpty())
         return fnd::Bundle::mainBundle()
             .localizedString(u"EASTestServerNotSpeakingTls"_s, {})
             .arg(serverNotSpeakingTls);
+    if (const auto bound = passedBoundMessage(provisionStatus, passedBoundError))
+        return *bound;
     QString text = errorMessageForProvisionStatus(provisionStatus)
                        .value_or(u"Account set-up ended with status %1."_s.arg(provisionStatus));
     if (isErrorInPushMailConfiguration()) {
@@ -230,6 +259,10 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
         return fnd::Bundle::mainBundle().localizedString(u"EASTestPortNotSpeakingTls"_s, {});
     case ProvisionStatusFailedRedirectNotConfirmed:
         return fnd::Bundle::mainBundle().localizedString(u"EASTestRedirectNotConfirmed"_s, {});
+    case ProvisionStatusFailedReplyTooLarge:
+        return fnd::Bundle::mainBundle().localizedString(u"EASTestReplyOverLimit"_s, {});
+    case ProvisionStatusFailedTimeLimitExceeded:
+        return fnd::Bundle::mainBundle().localizedString(u"EASTestServerOverTimeLimit"_s, {});
     default:
         return std::nullopt;
     }
@@ -293,6 +326,13 @@ QStringList EASTestResult::recommendationForProvisionStatus(quint64 status) {
         break;
     case ProvisionStatusFailedRedirectNotConfirmed:
         list << u"Test the address the server redirects to directly when it belongs to your organization."_s;
+        break;
+    case ProvisionStatusFailedReplyTooLarge:
+    case ProvisionStatusFailedTimeLimitExceeded:
+        list << u"Ensure that the address names your ActiveSync server and not another service that answers "
+                u"in its place."_s
+             << u"Ensure that no proxy or gateway between the device and the server alters or holds back the "
+                u"server's replies."_s;
         break;
     case 20:
     case 21:

@@ -8,9 +8,10 @@
 // them when the text is built. Messages and recommendations are HTML fragments of fixed text
 // (recommendations may hold <b> and links); values that come from outside are never part of them, but
 // for the host and port named in the message of a port that does not speak TLS (plain text, escaped
-// by whoever puts it into markup). The texts about certificates (the untrusted-certificate message's
-// pointer, the warning that a certificate was not checked and its recommendation) come from the
-// string table.
+// by whoever puts it into markup). The message of a reply past its bound names the command and the
+// bound's number, both the tool's own (the command's name, a setting). The texts about certificates (the
+// untrusted-certificate message's pointer, the warning that a certificate was not checked and its
+// recommendation) come from the string table.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -129,6 +130,9 @@ public:
     std::optional<fnd::Error> tenantIdRetrievalError;
     // "host:port" of the server whose port answered the TLS handshake with no TLS (status 68).
     QString serverNotSpeakingTls;
+    // The error of the request whose reply passed a bound (status 70 or 71): its user info names the
+    // bound, its number and the command.
+    std::optional<fnd::Error> passedBoundError;
 
     bool isInputEmailAddress() const { return inputIsEmailAddress; }
     bool isTestSuccessful() const { return testSuccessful; }

@@ -81,25 +81,38 @@ QString limitSubject(const HQHTTPRequestSettings& settings) {
 QString limitNumber(double value) {
     return QString::number(value, 'g', 10);
 }
+
+// The error of a passed bound: its description and what the bound was.
+fnd::Error limitError(qint64 code, const QString& description, QStringView kind, double value,
+                      const HQHTTPRequestSettings& settings) {
+    fnd::Error error =
+        fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain), code, description);
+    error.userInfo().insert(QString::fromUtf16(kHQLimitKindKey), kind.toString());
+    error.userInfo().insert(QString::fromUtf16(kHQLimitValueKey), value);
+    error.userInfo().insert(QString::fromUtf16(kHQLimitSubjectKey), limitSubject(settings));
+    return error;
+}
 } // namespace
 
 fnd::Error hqResponseTooLargeError(const HQHTTPRequestSettings& settings, bool ratio) {
-    const QString description =
-        ratio
-            ? fnd::format(u"The server's reply inflates to more than %@ times its size on the wire for %@.",
-                          limitNumber(settings.maximumInflationRatio), limitSubject(settings))
-            : fnd::format(u"The server's reply is larger than the limit of %@ MB for %@.",
-                          limitNumber(static_cast<double>(settings.maximumResponseBytes) / (1024.0 * 1024.0)),
-                          limitSubject(settings));
-    return fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
-                                       HQResponseTooLargeErrorType, description);
+    if (ratio)
+        return limitError(
+            HQResponseTooLargeErrorType,
+            fnd::format(u"The server's reply inflates to more than %@ times its size on the wire for %@.",
+                        limitNumber(settings.maximumInflationRatio), limitSubject(settings)),
+            u"ratio", settings.maximumInflationRatio, settings);
+    const double megabytes = static_cast<double>(settings.maximumResponseBytes) / (1024.0 * 1024.0);
+    return limitError(HQResponseTooLargeErrorType,
+                      fnd::format(u"The server's reply is larger than the limit of %@ MB for %@.",
+                                  limitNumber(megabytes), limitSubject(settings)),
+                      u"bytes", megabytes, settings);
 }
 
 fnd::Error hqDurationExceededError(const HQHTTPRequestSettings& settings) {
-    return fnd::Error::withDescription(
-        QString::fromUtf16(NetworkRequestErrorDomain), HQRequestTimedOutErrorType,
-        fnd::format(u"The server took longer than the limit of %@ seconds for %@.",
-                    limitNumber(settings.maximumDurationSeconds), limitSubject(settings)));
+    return limitError(HQRequestTimedOutErrorType,
+                      fnd::format(u"The server took longer than the limit of %@ seconds for %@.",
+                                  limitNumber(settings.maximumDurationSeconds), limitSubject(settings)),
+                      u"duration", settings.maximumDurationSeconds, settings);
 }
 
 std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView name) {

@@ -83,6 +83,12 @@ enum HQNetworkErrorType {
     HQResponseTooLargeErrorType = 12,
 };
 
+// What the error of a passed bound carries in its user info besides its description: the bound
+// ("bytes", "ratio" or "duration"), its number as set (MB, times, seconds) and what it names.
+inline constexpr auto kHQLimitKindKey = u"HQLimitKind";
+inline constexpr auto kHQLimitValueKey = u"HQLimitValue";
+inline constexpr auto kHQLimitSubjectKey = u"HQLimitSubject";
+
 enum TovrinExpandedNetworkErrorType {
     TovrinExpandedNetworkErrorUntrustedCertificate = 1,
     TovrinExpandedNetworkErrorSSLNegotiationFailed = 2,

@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -193,6 +194,7 @@ int MeasurementProtocolClient::dispatchOnQueue() {
             settings.useCookiePersistence = false;
             settings.shouldAttemptPersistentConnection = false;
             settings.timeOutSeconds = 30;
+            hq_bounds::applyBounds(settings, hq_bounds::Service::Telemetry, u"analytics"_s);
         });
         request->startSynchronous();
         const int status = request->responseStatusCode();

@@ -2,6 +2,7 @@
 
 #include "logging/TvnLog.h"
 #include "net/http/HQHTTPRequest.h"
+#include "net/http/HQRequestBounds.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Device.h"
@@ -275,6 +276,7 @@ void TvnCrashUploadOperation::main() {
         settings.useSessionPersistence = false;
         settings.shouldAttemptPersistentConnection = false;
         settings.shouldRedirect = false;
+        hq_bounds::applyBounds(settings, hq_bounds::Service::Telemetry, u"the crash upload"_s);
     });
     UPLOADER_LOG(TVNLOG_INFO, u"Now uploading crash information with ID : %@", crashUuid_);
     request->startSynchronous();

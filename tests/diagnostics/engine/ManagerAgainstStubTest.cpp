@@ -4,8 +4,11 @@
 #include "AutodiscoverPeers.h"
 #include "DiagnosticsTestSupport.h"
 #include "EasStub.h"
+#include "HostileReplies.h"
+#include "LogCapture.h"
 #include "WbxmlPeer.h"
 #include "activesync/commands/ProvisionParser.h"
+#include "activesync/engine/CommandBounds.h"
 #include "activesync/engine/DeviceProperties.h"
 #include "diagnostics/engine/ConnectivityProbe.h"
 #include "diagnostics/engine/DiagnosticsServicesInstaller.h"
@@ -129,7 +132,31 @@ TEST_F(ManagerAgainstStub, OutcomesEndAtTheirStageWithTheirWords) {
          19,
          EASTestStageSettings,
          u"Authentication failed."_s},
+        // A hostile server (1 GiB of zeros gzip-compressed, 16 MiB of XML, a byte every 200 ms
+        // forever): each reply past its bound ends the test at once with the bound's words (the
+        // commands' time limit shortened to 2 s through its setting below).
+        {"ProvisionGzipBomb",
+         {easstub::gzipBomb(u"Provision"_s, 1024)},
+         false,
+         70,
+         EASTestStageProvision,
+         u"The server's reply to Provision inflated to more than 100 times its size on the wire; the test "
+         u"stopped reading it."_s},
+        {"ProvisionOversizedXml",
+         {easstub::oversizedXml(u"Provision"_s, 16)},
+         false,
+         70,
+         EASTestStageProvision,
+         u"The server's reply to Provision was larger than the limit of 4 MB; the test stopped reading it."_s},
+        {"OptionsEndlessTrickle",
+         {easstub::endlessTrickle(u"OPTIONS"_s, 0.2)},
+         false,
+         71,
+         EASTestStageOptions,
+         u"The server took longer than the limit of 2 seconds to answer OPTIONS; the test stopped waiting."_s},
     };
+    testsupport::BoundSettings bounds;
+    bounds.set(eas_bounds::kSmallCommandTimeLimitKey, 2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         easstub::reset();
@@ -144,6 +171,10 @@ TEST_F(ManagerAgainstStub, OutcomesEndAtTheirStageWithTheirWords) {
         if (!c.passed) {
             EXPECT_EQ(outcome->result->errorDescription(), c.message);
             EXPECT_TRUE(outcome->result->isErrorInActiveSyncConfiguration());
+        }
+        if (c.status == 70 || c.status == 71) { // a passed bound is named in the log as well
+            EXPECT_FALSE(testsupport::loggedLinesContaining(c.message).empty());
+            EXPECT_EQ(outcome->result->recommendations().size(), 2);
         }
     }
 }
@@ -492,6 +523,26 @@ TEST(ConnectivityValidators, APhaseThatTimesOutHasOneOutcome) {
     EXPECT_EQ(defaultPort.curPort(), 443);
 }
 
+// A hostile server (the stand-in plays one) answers the probe's GET with 1 GiB of zeros
+// gzip-compressed to about 1 MB: both HTTP phases stop at the probe's bound of 1 MB and the strict
+// probe fails once, in bounded time, with nothing near the inflated size ever held.
+TEST(ConnectivityValidators, AGzipBombFailsTheProbeAtItsBound) {
+    easstub::reset();
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    ConnectionCheck::checkConnectivityWithSuccessBlock(
+        u"http://127.0.0.1:"_s + QString::number(easstub::port()), [&] { ++successes; }, [&] { ++failures; },
+        false);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return successes + failures > 0; }, 20));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_FALSE(testsupport::loggedLinesContaining(
+                     u"The server's reply is larger than the limit of 1 MB for the connectivity probe."_s)
+                     .empty());
+}
+
 } // namespace manager_against_stub_test
 
 namespace manager_against_stub_test {
@@ -517,6 +568,18 @@ TEST(ClientCertificateProbe, TheProbeEndsOnceWhateverItsOutcomeAndUnmanagedFinds
         EXPECT_FALSE(ClientCertDetect::isClientCertAuth());
         EXPECT_FALSE(EASPolicies::isClientCertAuthentication());
     }
+    // A hostile server (the stand-in plays one) answers with 1 GiB of zeros gzip-compressed to about
+    // 1 MB: the probe stops at its bound of 1 MB and ends once.
+    easstub::reset();
+    easstub::enqueue(easstub::gzipBomb(u"*"_s, 1024));
+    ClientCertDetect::setClientCertProbeAddress(u"http://127.0.0.1:"_s + QString::number(easstub::port()));
+    int completions = 0;
+    ClientCertDetect::resetClientCertTestWithCompletionBlock([&] { ++completions; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return completions > 0; }, 20));
+    EXPECT_FALSE(
+        testsupport::loggedLinesContaining(
+            u"The server's reply is larger than the limit of 1 MB for the client-certificate probe."_s)
+            .empty());
     ClientCertDetect::setClientCertProbeAddress(saved);
     DiagnosticsServicesInstaller::uninstall();
 }

@@ -20,6 +20,13 @@ Control (plain HTTP on the same port):
                                "Content-Encoding: gzip" whatever the client asked (a reply that
                                inflates a thousandfold)
                       trickle  seconds: the body is sent one byte at a time, this long between bytes
+                      gzip_stream  true (with gzip_zeros): the body is compressed as it is sent,
+                               chunked, a MiB of zeros at a time (no Content-Length, nothing made
+                               beforehand)
+                      endless  true (with trickle): the body is chunked and never ends, one byte
+                               per interval until the client goes away
+                      xml_mebibytes  n: the body is a well-formed XML document of about n MiB, made
+                               as it is sent, chunked (no Content-Length to refuse it by)
   GET  /__requests  the requests received so far, as JSON: method, path, headers, body_hex
   POST /__reset     forgets the queue and the recorded requests
 
@@ -32,9 +39,12 @@ import socketserver
 import sys
 import threading
 import time
-import zlib
 from http.server import BaseHTTPRequestHandler, HTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import hostile_bodies  # noqa: E402
+from hostile_bodies import write_chunked  # noqa: E402
 
 DEFAULT_OPTIONS = {
     "status": 200,
@@ -130,9 +140,19 @@ class Handler(BaseHTTPRequestHandler):
             self.write_file_reply(reply)
             return
         payload = bytes.fromhex(reply.get("body_hex", ""))
+        if reply.get("gzip_zeros") and reply.get("gzip_stream"):
+            reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
+            self.write_chunked_pieces(reply, hostile_bodies.gzip_zeros(int(reply["gzip_zeros"])))
+            return
         if reply.get("gzip_zeros"):
             payload = gzip_zeros(int(reply["gzip_zeros"]))
             reply.setdefault("headers", {})["Content-Encoding"] = "gzip"
+        if reply.get("trickle") and reply.get("endless"):
+            self.write_chunked_pieces(reply, hostile_bodies.endless_trickle(float(reply["trickle"])))
+            return
+        if reply.get("xml_mebibytes"):
+            self.write_chunked_pieces(reply, hostile_bodies.oversized_xml(int(reply["xml_mebibytes"])))
+            return
         if reply.get("trickle"):
             self.write_trickle(reply, payload)
             return
@@ -185,6 +205,14 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(reply["trickle"]))
 
+    def write_chunked_pieces(self, reply, pieces):
+        self.send_response(int(reply.get("status", 200)))
+        for name, value in reply.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        write_chunked(self.wfile, pieces)
+
     def write_file_reply(self, reply):
         path = reply["body_file"]
         self.send_response(int(reply.get("status", 200)))
@@ -207,16 +235,10 @@ zeros_cache = {}
 
 
 def gzip_zeros(count):
-    """count zero bytes as one gzip member, made a mebibyte at a time."""
+    """count zero bytes as one gzip member, made once and kept."""
     with lock:
         if count not in zeros_cache:
-            packer = zlib.compressobj(9, zlib.DEFLATED, 31)
-            piece, parts, left = bytes(1 << 20), [], count
-            while left > 0:
-                parts.append(packer.compress(piece[:min(left, len(piece))]))
-                left -= len(piece)
-            parts.append(packer.flush())
-            zeros_cache[count] = b"".join(parts)
+            zeros_cache[count] = b"".join(hostile_bodies.gzip_zeros(count))
         return zeros_cache[count]
 
 

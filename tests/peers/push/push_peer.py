@@ -29,12 +29,19 @@ Faults: "<state dir>/plan.json" maps a kind, or "<kind>@<host>", to how to answe
     {"partial": true}                     a reply whose body ends before its Content-Length
     {"ews_error": true}                   an EWS reply with ResponseClass "Error"
     {"delay": 3}                          the answer (any of the above) after that many seconds
+    {"gzip_bomb": 1024}                   the default status with a gzip body of that many MiB of
+                                          zeros, made as it is sent, chunked (a hostile server)
+    {"trickle": 0.2}                      the default status with a chunked body of one byte per that
+                                          many seconds, forever (a hostile server)
 The plan is read again for every request. The process ends when its standard input closes.
 """
 import json, os, ssl, subprocess, sys, threading, time
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit, parse_qsl, unquote
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from hostile_bodies import endless_trickle, gzip_zeros, write_chunked  # noqa: E402
 
 state_dir = sys.argv[1]
 host_names = sys.argv[2:]
@@ -141,6 +148,19 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data[: max(1, len(data) // 2)])
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        if plan.get("gzip_bomb") or plan.get("trickle"):
+            self.send_response(plan.get("status", status))
+            self.send_header("Content-Type", content_type)
+            self.send_header("Transfer-Encoding", "chunked")
+            if plan.get("gzip_bomb"):
+                self.send_header("Content-Encoding", "gzip")
+            self.send_header("Connection", "close")
+            self.close_connection = True
+            self.end_headers()
+            pieces = (gzip_zeros(int(plan["gzip_bomb"]) << 20) if plan.get("gzip_bomb")
+                      else endless_trickle(float(plan["trickle"])))
+            write_chunked(self.wfile, pieces)
             return
         if "json" in plan:
             body = json.dumps(plan["json"])
