@@ -18,6 +18,7 @@
 #include "activesync/services/AttachmentDownloadService.h"
 #include "activesync/services/BackgroundMailServices.h"
 #include "mail/MessageItem.h"
+#include "messagebody/HtmlSanitizer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Reachability.h"
@@ -225,6 +226,37 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     EXPECT_EQ(host.eval(u"document.title"_s), u"Untouched"_s);
     host.saveScreenshot(u"message_body_sogo_before_consent"_s);
     EXPECT_TRUE(listener.requestedPaths().isEmpty()) << listener.requestedPaths().join(u", "_s).toStdString();
+
+    // The same message through the body cleaner first, as the message view shows it: nothing runs,
+    // nothing is fetched, the text is the same.
+    {
+        Host cleaned;
+        ASSERT_TRUE(
+            cleaned.show(StoredMessageParts::outsideContentForMessage(*hostile, [](const QString& html) {
+                const auto body = messagebody::HtmlSanitizer::sanitize(html);
+                return body ? body->innerHtml : messagebody::HtmlSanitizer::plainTextFallback(html);
+            })));
+        // The cleaner keeps the body only (no head, so no title); the attacks would set one.
+        EXPECT_EQ(cleaned.eval(u"document.title"_s), QString());
+        const QString cleanedText = cleaned.web->plainText().simplified();
+        for (const auto& paragraph : paragraphs)
+            EXPECT_TRUE(cleanedText.contains(paragraph.toString()))
+                << paragraph.toString().toStdString() << " in " << cleanedText.toStdString();
+        // Drawn once the engine has painted the text below the bar.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                const QImage shot = cleaned.window->snapshot();
+                for (int y = shot.height() / 10; y < shot.height() / 3; ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        if (qGray(shot.pixel(x, y)) < 128)
+                            return true;
+                return false;
+            },
+            10.0));
+        cleaned.saveScreenshot(u"message_body_sogo_cleaned"_s);
+        EXPECT_TRUE(listener.requestedPaths().isEmpty())
+            << listener.requestedPaths().join(u", "_s).toStdString();
+    }
 
     // The consent bar, tapped: the page comes again with its remote picture and style sheet.
     const int before = host.delegate->finished;
