@@ -40,6 +40,41 @@ QString addressOf(const AttendeeItem& attendee) {
 
 } // namespace
 
+std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::attendees() const {
+    auto own = _CalendarItem::attendees();
+    const auto instance = instanceIdAsDate();
+    if (!own.empty() || !instance)
+        return own;
+    const auto base = series();
+    if (!base)
+        return own;
+    for (const auto& exception : base->exceptions()) {
+        if (exception->exceptionOriginalStartTime() == *instance) {
+            auto changed = exception->attendees();
+            if (!changed.empty())
+                return changed;
+            break;
+        }
+    }
+    // The series' own rows: a series never reads another item's attendees.
+    return base->_CalendarItem::attendees();
+}
+
+std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::ownAttendeesForChange() {
+    auto own = ownAttendees();
+    if (!own.empty() || !isOccurrence())
+        return own;
+    const auto context = managedObjectContext();
+    const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
+    for (const auto& attendee : attendees()) {
+        if (auto row = attendee->copyInContext(context)) {
+            row->setCalendarItem(self);
+            own.push_back(row);
+        }
+    }
+    return own;
+}
+
 std::vector<std::shared_ptr<AttendeeItem>>
 CalendarItem::actualAttendeeArrayWithManagedContext(const ManagedObjectContextPtr& context) const {
     const auto own = attendees();
@@ -81,7 +116,7 @@ qint64 CalendarItem::attendeeCountwithManagedContext(const ManagedObjectContextP
 }
 
 void CalendarItem::updateAttendeesStatusForRecurrenceChanged(bool recurrenceChanged) {
-    const auto current = attendees();
+    const auto current = ownAttendeesForChange();
     if (recurrenceChanged) {
         for (const auto& attendee : current)
             attendee->setAttendeeStatusValue(0);

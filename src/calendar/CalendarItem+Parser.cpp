@@ -70,7 +70,7 @@ void CalendarItem::populateWithCalendarParser(
             category->setInverseCalendarItem(self);
     }
 
-    for (const auto& old : attendees())
+    for (const auto& old : ownAttendees())
         context->deleteObject(old);
     for (const auto& attendee : c.attendees) {
         if (auto row = AttendeeItem::createWithAddress(attendee->email, attendee->name,

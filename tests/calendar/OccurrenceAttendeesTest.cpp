@@ -1,0 +1,192 @@
+// The attendees of a series' stored occurrences on a real store: an invitation with thousands of
+// attendees writes its attendee rows once, not once per occurrence; every occurrence still reports
+// the series' attendees (or its exception's), with the answers the series holds now.
+#include "CalendarTestSupport.h"
+#include "calendar/CalendarItem.h"
+#include "calendar/ICalendar.h"
+#include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Calendar.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+
+#include <QtCore/QSet>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace occurrence_attendees_test {
+
+namespace {
+
+constexpr double kDay = 86400;
+
+QSet<QString> addressesOf(const std::vector<AttendeeItemPtr>& attendees) {
+    QSet<QString> out;
+    for (const auto& attendee : attendees)
+        out.insert(attendee->emailAddress() ? attendee->emailAddress()->emailAddress() : QString());
+    return out;
+}
+
+QStringList attendeeAddresses(int count, const QString& prefix) {
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << u"%1%2@example.test"_s.arg(prefix).arg(i);
+    return out;
+}
+
+qint64 rowsOf(const QString& entity) {
+    const auto reader = ManagedObjectContextUtils::createContext();
+    return StoreLog::count(reader, store::FetchRequest::withEntityName(entity)).value_or(-1);
+}
+
+class OccurrenceAttendeesTest : public calendartest::CalendarStoreTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(setUpStore()); }
+
+    // A series in the calendar folder starting at `start` (UTC) with the attendees (accepted).
+    CalendarItemPtr series(const QString& itemId, fnd::Date start, qint32 type, std::optional<qint32> times,
+                           const QStringList& attendees) {
+        auto item = CalendarItem::insertInManagedObjectContext(context_);
+        item->setItemId(itemId);
+        item->setUid(u"uid-"_s + itemId);
+        item->setSubject(u"Stand-up"_s);
+        item->setStart(start);
+        item->setEnd(start.addingTimeInterval(1800));
+        item->setTimeZoneId(u"UTC"_s);
+        item->setMeetingStatus(3);
+        item->setExchangeAccount(account_);
+        item->setFolder(calendar_);
+        item->setOrganizer(
+            MessageEmailAddress::createWithEmailAddress(u"olga@example.test"_s, u"Olga"_s, context_));
+        auto recurrence = MeetingRecurrence::createWithCalendarItem(item, context_);
+        recurrence->setMeetingReccurrenceType(type);
+        recurrence->setInterval(1);
+        if (times)
+            recurrence->setOccurences(*times);
+        for (const QString& address : attendees)
+            item->addAttendeesObject(AttendeeItem::createWithAddress(address, QString(), 1, 3, context_));
+        return item;
+    }
+
+    static CalendarItem::Items occurrencesOf(const QString& itemId,
+                                             const store::ManagedObjectContextPtr& in) {
+        auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+        request.predicate = store::key(_CalendarItemAttributes::itemId) == itemId &&
+                            store::key(_CalendarItemAttributes::instanceIdAsDate).isNotNil();
+        request.sortDescriptors = {store::SortDescriptor{_CalendarItemAttributes::instanceIdAsDate, true}};
+        return StoreLog::fetch<CalendarItem>(in, request).value_or(CalendarItem::Items{});
+    }
+};
+
+} // namespace
+
+// Per series: the attendee rows the save writes (the series' and the one exception's, whatever the
+// number of occurrences), the occurrences stored (bounded by the occurrence window for a series
+// without end), the attendees each occurrence reports, and an answer changed on the series.
+TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrException) {
+    // Whole hours, so that daily and weekly steps in UTC land on exact instants.
+    const fnd::Date now =
+        fnd::Date::fromMSecsSinceEpoch(fnd::Date::now().msecsSinceEpoch() / 3600000 * 3600000);
+    struct Case {
+        const char* name;
+        int attendees;
+        qint32 type; // 0 daily, 1 weekly
+        std::optional<qint32> times;
+        double startInDays;
+        // The occurrences stored: exactly `stored`, or (without end) between the two.
+        int stored;
+        int storedAtMost;
+    };
+    const std::vector<Case> cases = {
+        {"weekly, 4 times, 2,000 attendees", 2000, 1, 4, -7, 4, 4},
+        {"daily, 40 times, 2,000 attendees", 2000, 0, 40, -3, 40, 40},
+        // Ten months ahead without end: the occurrences up to the window's end (twelve months ahead).
+        {"daily without end, 2,000 attendees", 2000, 0, std::nullopt, 300, 55, 70},
+        // Five years old without end: the eighteen months of the window only.
+        {"daily without end for five years, 3 attendees", 3, 0, std::nullopt, -5 * 365, 540, 552},
+    };
+    const QStringList exceptionAttendees = {u"guest@example.test"_s, u"olga@example.test"_s};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString itemId = QString::fromLatin1(c.name);
+        const QStringList invited = attendeeAddresses(c.attendees, u"person"_s);
+        const fnd::Date start = now.addingTimeInterval(c.startInDays * kDay);
+        const double step = c.type == 1 ? 7 * kDay : kDay;
+        auto item = series(itemId, start, c.type, c.times, invited);
+        // The first occurrence in the window (six months back) with its own attendees; the next one
+        // only retitled.
+        const fnd::Date windowStart =
+            fnd::Calendar().dateByAddingUnit(fnd::CalendarUnit::Month, -6, fnd::Date::now()).value();
+        const fnd::Date firstShown =
+            start < windowStart
+                ? start.addingTimeInterval(std::ceil(windowStart.timeIntervalSinceDate(start) / kDay) * kDay)
+                : start;
+        auto changed = MeetingException::findOrCreateWithOriginalStartDateForBaseMeeting(firstShown, item);
+        for (const QString& address : exceptionAttendees)
+            AttendeeItem::createWithAddress(address, QString(), 1, 2, context_)->setMeetingException(changed);
+        MeetingException::findOrCreateWithOriginalStartDateForBaseMeeting(firstShown.addingTimeInterval(step),
+                                                                          item)
+            ->setSubject(u"Retitled"_s);
+        const qint64 rowsBefore = rowsOf(AttendeeItem::entityName());
+        ASSERT_TRUE(item->saveAndUpdate());
+
+        EXPECT_EQ(rowsOf(AttendeeItem::entityName()) - rowsBefore, c.attendees + exceptionAttendees.size())
+            << "attendee rows written";
+        const auto reader = ManagedObjectContextUtils::createContext();
+        const auto occurrences = occurrencesOf(itemId, reader);
+        EXPECT_GE(static_cast<int>(occurrences.size()), c.stored);
+        EXPECT_LE(static_cast<int>(occurrences.size()), c.storedAtMost);
+        ASSERT_GE(occurrences.size(), 3u);
+        EXPECT_EQ(occurrences.front()->instanceIdAsDate(), firstShown);
+        EXPECT_LE(*occurrences.back()->start(), now.addingTimeInterval(367 * kDay)) << "the window's end";
+
+        const QSet<QString> invitedSet(invited.begin(), invited.end());
+        const QSet<QString> exceptionSet(exceptionAttendees.begin(), exceptionAttendees.end());
+        for (size_t i = 0; i < occurrences.size(); ++i) {
+            const auto attendees = occurrences[i]->attendees();
+            if (i == 0) {
+                EXPECT_EQ(addressesOf(attendees), exceptionSet) << "the exception's own attendees";
+            } else if (i == 1 || i + 1 == occurrences.size()) {
+                EXPECT_EQ(occurrences[i]->subject(), i == 1 ? u"Retitled"_s : u"Stand-up"_s);
+                EXPECT_EQ(addressesOf(attendees), invitedSet) << "occurrence " << i;
+            } else {
+                ASSERT_EQ(attendees.size(), static_cast<size_t>(c.attendees)) << "occurrence " << i;
+            }
+        }
+        // What readers of an occurrence make of its attendees: a meeting, not an appointment; the
+        // count shown; the reply to all attendees; the calendar text of an update.
+        const auto last = occurrences.back();
+        EXPECT_FALSE(last->isAppointment());
+        EXPECT_EQ(last->attendeeCountNotIncludingOwnAccount(), c.attendees);
+        EXPECT_EQ(last->attendeeCountwithManagedContext(reader), c.attendees);
+        const auto reply = last->createReplyToAttendeesMessage();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(static_cast<int>(reply->toRecipients().size()), c.attendees);
+        const QString ics = ICSWriter::icsContentsForCalendarItemWithCalendarOperationParamInstanceId(
+            *last, CalendarOperationParam{1, 0}, last->instanceIdAsDate());
+        EXPECT_EQ(ics.count(u"\r\nATTENDEE"_s), c.attendees);
+
+        // One attendee answers on the series: every occurrence that reads the series shows it.
+        const QString answering = invited.at(invited.size() / 2);
+        for (const auto& attendee : item->attendees()) {
+            if (attendee->emailAddress()->emailAddress() == answering)
+                attendee->setAttendeeStatusValue(4);
+        }
+        ASSERT_TRUE(context_->save());
+        const auto later = ManagedObjectContextUtils::createContext();
+        int declinedSeen = 0;
+        for (const auto& occurrence : occurrencesOf(itemId, later)) {
+            for (const auto& attendee : occurrence->attendees()) {
+                if (attendee->emailAddress()->emailAddress() == answering &&
+                    attendee->attendeeStatusValue() == 4)
+                    ++declinedSeen;
+            }
+        }
+        EXPECT_EQ(declinedSeen, static_cast<int>(occurrences.size()) - 1) << "occurrences showing the answer";
+    }
+}
+
+} // namespace occurrence_attendees_test
