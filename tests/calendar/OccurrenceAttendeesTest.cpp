@@ -2,6 +2,8 @@
 // attendees writes its attendee rows once, not once per occurrence; every occurrence still reports
 // the series' attendees (or its exception's), with the answers the series holds now.
 #include "CalendarTestSupport.h"
+#include "LogCapture.h"
+#include "SqliteQuery.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/ICalendar.h"
 #include "mail/MessageEmailAddress.h"
@@ -186,6 +188,82 @@ TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrExcept
             }
         }
         EXPECT_EQ(declinedSeen, static_cast<int>(occurrences.size()) - 1) << "occurrences showing the answer";
+    }
+}
+
+// A store written before occurrences had a series (model version 6): every occurrence holds copies
+// of the attendees. Opened now, the occurrences keep reporting their own rows (one with an answer of
+// its own); once the series' occurrences are stored again they read the series and the copies go.
+TEST_F(OccurrenceAttendeesTest, OccurrencesOfAnEarlierStoreKeepTheirAttendeesUntilStoredAgain) {
+    const fnd::Date now =
+        fnd::Date::fromMSecsSinceEpoch(fnd::Date::now().msecsSinceEpoch() / 3600000 * 3600000);
+    const QStringList invited = attendeeAddresses(3, u"person"_s);
+    auto item = series(u"srv-old"_s, now.addingTimeInterval(-7 * kDay), 1, 4, invited);
+    ASSERT_TRUE(item->saveAndUpdate());
+    // What the earlier version stored: no series, a copy of every attendee per occurrence.
+    const auto occurrences = occurrencesOf(u"srv-old"_s, context_);
+    ASSERT_EQ(occurrences.size(), 4u);
+    for (const auto& occurrence : occurrences) {
+        occurrence->setSeries(nullptr);
+        for (const auto& attendee : item->attendees())
+            attendee->copyInContext(context_)->setCalendarItem(occurrence);
+    }
+    const QString answered = invited.at(1);
+    for (const auto& attendee : occurrences[2]->attendees()) {
+        if (attendee->emailAddress()->emailAddress() == answered)
+            attendee->setAttendeeStatusValue(4);
+    }
+    ASSERT_TRUE(context_->save());
+    const QString path = stack_->storePath();
+    StoreStack::setSharedInstance(nullptr);
+    account_.reset();
+    calendar_.reset();
+    context_.reset();
+    stack_.reset();
+    // The file as model version 6 laid it out: no series column.
+    ASSERT_TRUE(testsupport::runPython(uR"(import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for (name,) in db.execute("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CalendarItem' AND sql LIKE '%series%'").fetchall():
+    db.execute('DROP INDEX "%s"' % name)
+db.execute('ALTER TABLE CalendarItem DROP COLUMN series')
+db.execute('PRAGMA user_version = 6')
+db.commit()
+db.close()
+)"_s,
+                                       {path}));
+    ASSERT_EQ(testsupport::querySqliteFile(path, u"SELECT COUNT(*) FROM AttendeeItem"_s),
+              (std::vector<QStringList>{{u"15"_s}}));
+
+    stack_ = std::make_shared<StoreStack>(documents_.path());
+    StoreStack::setSharedInstance(stack_);
+    context_ = stack_->managedObjectContext();
+    ASSERT_TRUE(context_);
+    const auto statusesOf = [&answered](const CalendarItemPtr& occurrence) {
+        std::vector<qint32> out;
+        for (const auto& attendee : occurrence->attendees()) {
+            if (attendee->emailAddress()->emailAddress() == answered)
+                out.push_back(attendee->attendeeStatusValue());
+        }
+        return out;
+    };
+    auto reopened = occurrencesOf(u"srv-old"_s, context_);
+    ASSERT_EQ(reopened.size(), 4u);
+    for (size_t i = 0; i < reopened.size(); ++i) {
+        EXPECT_FALSE(reopened[i]->series());
+        EXPECT_EQ(addressesOf(reopened[i]->attendees()), QSet<QString>(invited.begin(), invited.end()));
+        EXPECT_EQ(statusesOf(reopened[i]), std::vector<qint32>{i == 2 ? 4 : 3}) << "occurrence " << i;
+    }
+
+    auto seriesAgain = CalendarItem::findBaseOrNormalCalendarItemWithItemIdFolderIsItemIdAServerId(
+        u"srv-old"_s, reopened.front()->folder(), true);
+    ASSERT_TRUE(seriesAgain);
+    ASSERT_TRUE(seriesAgain->saveAndUpdate());
+    EXPECT_EQ(testsupport::querySqliteFile(path, u"SELECT COUNT(*) FROM AttendeeItem"_s),
+              (std::vector<QStringList>{{u"3"_s}}));
+    const auto reader = ManagedObjectContextUtils::createContext();
+    for (const auto& occurrence : occurrencesOf(u"srv-old"_s, reader)) {
+        EXPECT_TRUE(occurrence->series());
+        EXPECT_EQ(statusesOf(occurrence), std::vector<qint32>{3});
     }
 }
 
