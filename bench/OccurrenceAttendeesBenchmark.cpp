@@ -3,7 +3,8 @@
 // and saving the same series without expanding it.
 //
 // Reported, not asserted: the time of each, their ratio (the expansion's cost as a multiple of the
-// invitation's own save), the occurrences stored and the attendee rows the save wrote.
+// invitation's own save; about 2 in a release build), the occurrences stored and the attendee rows
+// the save wrote (the series' 2,000: occurrences read them there).
 #include "BenchmarkSupport.h"
 #include "calendar/CalendarItem.h"
 #include "mail/MessageEmailAddress.h"
