@@ -40,24 +40,43 @@ QString addressOf(const AttendeeItem& attendee) {
 
 } // namespace
 
+namespace {
+
+// The series' exception for the occurrence's original start, or null.
+MeetingExceptionPtr exceptionOf(const CalendarItem& series, fnd::Date instance) {
+    for (const auto& exception : series.exceptions()) {
+        if (exception->exceptionOriginalStartTime() == instance)
+            return exception;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::attendees() const {
     auto own = _CalendarItem::attendees();
     const auto instance = instanceIdAsDate();
-    if (!own.empty() || !instance)
-        return own;
-    const auto base = series();
+    const auto base = own.empty() && instance ? series() : nullptr;
     if (!base)
         return own;
-    for (const auto& exception : base->exceptions()) {
-        if (exception->exceptionOriginalStartTime() == *instance) {
-            auto changed = exception->attendees();
-            if (!changed.empty())
-                return changed;
-            break;
-        }
+    if (const auto exception = exceptionOf(*base, *instance)) {
+        auto changed = exception->attendees();
+        if (!changed.empty())
+            return changed;
     }
     // The series' own rows: a series never reads another item's attendees.
-    return base->_CalendarItem::attendees();
+    return base->ownAttendees();
+}
+
+std::shared_ptr<BodyItem> CalendarItem::meetingNotes() const {
+    auto own = _CalendarItem::meetingNotes();
+    const auto instance = instanceIdAsDate();
+    const auto base = !own && instance ? series() : nullptr;
+    if (!base)
+        return own;
+    if (const auto exception = exceptionOf(*base, *instance); exception && exception->itemBody())
+        return exception->itemBody();
+    return base->ownMeetingNotes();
 }
 
 std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::ownAttendeesForChange() {

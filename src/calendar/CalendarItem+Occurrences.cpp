@@ -1,6 +1,5 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/RecurrenceProcessor.h"
-#include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Calendar.h"
 #include "store/StoreLog.h"
@@ -56,14 +55,13 @@ void CalendarItem::generateOccurrences() {
         occurrence->setExchangeAccount(exchangeAccount());
         occurrence->setFolder(folder());
         occurrence->setNativeCalendarAccount(nativeCalendarAccount());
-        // The attendees stay with the series (or the exception): the occurrence reads them there.
+        // The attendees and notes stay with the series (or the exception): the occurrence reads
+        // them there.
         occurrence->setSeries(self);
         if (const auto o = organizer())
             occurrence->setOrganizer(MessageEmailAddress::createCloneFromOther(*o, context));
         if (const auto l = meetingLocation())
             occurrence->setMeetingLocation(l->copyInContext(context));
-        if (const auto n = meetingNotes())
-            occurrence->setMeetingNotes(n->copyInContext(context));
         if (exception) {
             occurrence->setIsException(true);
             if (exception->startTime())
@@ -84,8 +82,6 @@ void CalendarItem::generateOccurrences() {
                 occurrence->setReminderMinutesBeforeStart(QString::number(*exception->reminder()));
             if (exception->responseType())
                 occurrence->setResponseType(exception->responseType());
-            if (const auto body = exception->itemBody())
-                occurrence->setMeetingNotes(body->copyInContext(context));
             if (const auto l = exception->meetingLocation())
                 occurrence->setMeetingLocation(l->copyInContext(context));
         }

@@ -59,7 +59,7 @@ void CalendarItem::populateWithCalendarParser(
     else
         setMeetingLocation(nullptr);
 
-    if (const auto old = meetingNotes())
+    if (const auto old = ownMeetingNotes())
         context->deleteObject(old);
     setMeetingNotes(body ? BodyItem::createFromActiveSyncBody(*body, context) : nullptr);
 

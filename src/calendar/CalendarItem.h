@@ -68,6 +68,11 @@ public:
     // The item's own rows for an edit; an occurrence that reads another item's attendees first gets
     // copies of them, so that the edit stays on this occurrence.
     std::vector<std::shared_ptr<AttendeeItem>> ownAttendeesForChange();
+    // The notes. A stored occurrence without notes of its own reads its exception's body when the
+    // exception has one, else its series' notes (the same sources as its attendees).
+    std::shared_ptr<BodyItem> meetingNotes() const override;
+    // The notes row the item itself holds.
+    std::shared_ptr<BodyItem> ownMeetingNotes() const { return _CalendarItem::meetingNotes(); }
     // instanceIdAsDate in the compact GMT form "yyyyMMdd'T'HHmmss'Z'", or null.
     QString instanceId() const;
     bool isAppointment() const;
@@ -271,7 +276,7 @@ public:
     // Stores the occurrences of a series for the occurrence window (now - 6 months .. now + 12
     // months): one item per start, with the series' values, instanceIdAsDate and the series as
     // `series`; exceptions applied (deleted ones left out, changed ones with their values). The
-    // attendees are not copied: an occurrence reads them from its series or exception.
+    // attendees and notes are not copied: an occurrence reads them from its series or exception.
     void generateOccurrences();
     // Deletes the stored occurrences of the series and stores them again.
     void regenerateAllOccurrences();

@@ -6,6 +6,7 @@
 #include "SqliteQuery.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/ICalendar.h"
+#include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Calendar.h"
@@ -70,6 +71,7 @@ protected:
             recurrence->setOccurences(*times);
         for (const QString& address : attendees)
             item->addAttendeesObject(AttendeeItem::createWithAddress(address, QString(), 1, 3, context_));
+        item->setMeetingNotes(BodyItem::createFromText(u"Agenda: the week ahead"_s, context_));
         return item;
     }
 
@@ -85,8 +87,8 @@ protected:
 
 } // namespace
 
-// Per series: the attendee rows the save writes (the series' and the one exception's, whatever the
-// number of occurrences), the occurrences stored (bounded by the occurrence window for a series
+// Per series: the attendee and notes rows the save writes (the series' and the one exception's,
+// whatever the number of occurrences), the occurrences stored (bounded by the occurrence window for a series
 // without end), the attendees each occurrence reports, and an answer changed on the series.
 TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrException) {
     // Whole hours, so that daily and weekly steps in UTC land on exact instants.
@@ -129,14 +131,18 @@ TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrExcept
         auto changed = MeetingException::findOrCreateWithOriginalStartDateForBaseMeeting(firstShown, item);
         for (const QString& address : exceptionAttendees)
             AttendeeItem::createWithAddress(address, QString(), 1, 2, context_)->setMeetingException(changed);
+        changed->setItemBody(BodyItem::createFromText(u"Agenda: guests"_s, context_));
         MeetingException::findOrCreateWithOriginalStartDateForBaseMeeting(firstShown.addingTimeInterval(step),
                                                                           item)
             ->setSubject(u"Retitled"_s);
         const qint64 rowsBefore = rowsOf(AttendeeItem::entityName());
+        const qint64 bodiesBefore = rowsOf(BodyItem::entityName());
         ASSERT_TRUE(item->saveAndUpdate());
 
         EXPECT_EQ(rowsOf(AttendeeItem::entityName()) - rowsBefore, c.attendees + exceptionAttendees.size())
             << "attendee rows written";
+        EXPECT_EQ(rowsOf(BodyItem::entityName()) - bodiesBefore, 2)
+            << "the series' notes and the exception's";
         const auto reader = ManagedObjectContextUtils::createContext();
         const auto occurrences = occurrencesOf(itemId, reader);
         EXPECT_GE(static_cast<int>(occurrences.size()), c.stored);
@@ -149,6 +155,10 @@ TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrExcept
         const QSet<QString> exceptionSet(exceptionAttendees.begin(), exceptionAttendees.end());
         for (size_t i = 0; i < occurrences.size(); ++i) {
             const auto attendees = occurrences[i]->attendees();
+            ASSERT_TRUE(occurrences[i]->meetingNotes()) << "occurrence " << i;
+            EXPECT_EQ(occurrences[i]->meetingNotes()->body(),
+                      i == 0 ? u"Agenda: guests"_s : u"Agenda: the week ahead"_s)
+                << "occurrence " << i;
             if (i == 0) {
                 EXPECT_EQ(addressesOf(attendees), exceptionSet) << "the exception's own attendees";
             } else if (i == 1 || i + 1 == occurrences.size()) {
