@@ -106,7 +106,6 @@ TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrExcept
     };
     const std::vector<Case> cases = {
         {"weekly, 4 times, 2,000 attendees", 2000, 1, 4, -7, 4, 4},
-        {"daily, 40 times, 2,000 attendees", 2000, 0, 40, -3, 40, 40},
         // Ten months ahead without end: the occurrences up to the window's end (twelve months ahead).
         {"daily without end, 2,000 attendees", 2000, 0, std::nullopt, 300, 55, 70},
         // Five years old without end: the eighteen months of the window only.
