@@ -1,12 +1,13 @@
-// Storing a daily invitation without end that has 2,000 attendees: building the series, expanding its
-// occurrences over the occurrence window and saving (CalendarItem::saveAndUpdate), beside building
-// and saving the same series without expanding it.
+// Storing a daily invitation without end that has 2,000 attendees and a 10 KB body: building the
+// series, expanding its occurrences over the occurrence window and saving
+// (CalendarItem::saveAndUpdate), beside building and saving the same series without expanding it.
 //
 // Reported, not asserted: the time of each, their ratio (the expansion's cost as a multiple of the
-// invitation's own save; about 2 in a release build), the occurrences stored and the attendee rows
-// the save wrote (the series' 2,000: occurrences read them there).
+// invitation's own save; about 1.5 in a release build), the occurrences stored, and the attendee
+// and body rows the save wrote (the series' own: occurrences read them there).
 #include "BenchmarkSupport.h"
 #include "calendar/CalendarItem.h"
+#include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +30,7 @@ TKExchangeAccountPtr gAccount;
 FolderPtr gCalendar;
 std::map<std::string, qint64> gAttendeeRows;
 std::map<std::string, qint64> gOccurrences;
+std::map<std::string, qint64> gBodies;
 int gSeriesNumber = 0;
 
 qint64 rowsOf(const QString& entity, const store::Predicate& predicate = store::Predicate::truePredicate()) {
@@ -54,6 +57,11 @@ CalendarItemPtr newSeries(const store::ManagedObjectContextPtr& context) {
     item->setFolder(std::dynamic_pointer_cast<Folder>(context->objectWithID(gCalendar->objectID())));
     item->setOrganizer(MessageEmailAddress::createWithEmailAddress(QStringLiteral("olga@example.com"),
                                                                    QStringLiteral("Olga"), context));
+    // An invitation's HTML body of some 10 KB.
+    item->setMeetingNotes(BodyItem::createFromHtml(
+        QStringLiteral("<p>Agenda</p>") +
+            QStringLiteral("<p>Join the call from the link below.</p>").repeated(250),
+        context));
     MeetingRecurrence::createWithCalendarItem(item, context)->setMeetingReccurrenceType(0);
     for (int i = 0; i < kAttendees; ++i)
         item->addAttendeesObject(
@@ -66,6 +74,7 @@ void run(benchmark::State& state, const std::string& name, bool expand) {
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 before = rowsOf(AttendeeItem::entityName());
+        const qint64 bodiesBefore = rowsOf(BodyItem::entityName());
         const auto context = ManagedObjectContextUtils::createContext();
         state.ResumeTiming();
         auto item = newSeries(context);
@@ -74,6 +83,7 @@ void run(benchmark::State& state, const std::string& name, bool expand) {
             std::abort();
         state.PauseTiming();
         gAttendeeRows[name] = rowsOf(AttendeeItem::entityName()) - before;
+        gBodies[name] = rowsOf(BodyItem::entityName()) - bodiesBefore;
         gOccurrences[name] = rowsOf(CalendarItem::entityName(),
                                     store::key(_CalendarItemAttributes::itemId) == item->itemId() &&
                                         store::key(_CalendarItemAttributes::instanceIdAsDate).isNotNil());
@@ -118,12 +128,11 @@ int main(int argc, char** argv) {
     const double alone = perIteration["BM_SeriesSavedAlone"];
     if (expanded > 0 && alone > 0) {
         std::printf("\nA daily series without end with %d attendees:\n", kAttendees);
-        std::printf("  expanded and saved  %9.2f ms  %5lld occurrences  %8lld attendee rows\n", expanded,
-                    static_cast<long long>(gOccurrences["expanded"]),
-                    static_cast<long long>(gAttendeeRows["expanded"]));
-        std::printf("  saved alone         %9.2f ms  %5lld occurrences  %8lld attendee rows\n", alone,
-                    static_cast<long long>(gOccurrences["alone"]),
-                    static_cast<long long>(gAttendeeRows["alone"]));
+        for (const auto& [label, name, time] : {std::tuple{"expanded and saved", "expanded", expanded},
+                                                std::tuple{"saved alone", "alone", alone}})
+            std::printf("  %-18s  %9.2f ms  %5lld occurrences  %8lld attendee rows  %5lld body rows\n", label,
+                        time, static_cast<long long>(gOccurrences[name]),
+                        static_cast<long long>(gAttendeeRows[name]), static_cast<long long>(gBodies[name]));
         std::printf("  ratio (expanded and saved / saved alone) %.2f\n", expanded / alone);
     }
     StoreStack::setSharedInstance(nullptr);
