@@ -200,6 +200,53 @@ TEST_F(OccurrenceAttendeesTest, OccurrencesReadTheAttendeesOfTheirSeriesOrExcept
     }
 }
 
+// Edits of one occurrence's attendees stay on that occurrence: answers voided by a time change, the
+// attendees replaced, an exception made from it (twice: the second time the occurrence reads the
+// very rows the exception replaces). The series and the other occurrences keep theirs.
+TEST_F(OccurrenceAttendeesTest, EditsOfOneOccurrenceLeaveTheSeriesAlone) {
+    const fnd::Date now =
+        fnd::Date::fromMSecsSinceEpoch(fnd::Date::now().msecsSinceEpoch() / 3600000 * 3600000);
+    const QStringList invited = {u"ann@example.test"_s, u"bob@example.test"_s};
+    auto item = series(u"srv-edit"_s, now.addingTimeInterval(-7 * kDay), 1, 5, invited);
+    ASSERT_TRUE(item->saveAndUpdate());
+    const auto occurrences = occurrencesOf(u"srv-edit"_s, context_);
+    ASSERT_EQ(occurrences.size(), 5u);
+    occurrences[0]->updateAttendeesStatusForRecurrenceChanged(true);
+    occurrences[1]->updateWithRequiredRecipientsOptionalRecipients(
+        {MessageEmailAddress::createWithEmailAddress(u"cy@example.test"_s, QString(), context_)}, {});
+    auto exception = MeetingException::meetingExceptionForOccurrence(occurrences[2]);
+    ASSERT_TRUE(exception);
+    exception->updateWithCalendarItem(*occurrences[2]);
+    exception->updateWithCalendarItem(*occurrences[2]);
+    ASSERT_TRUE(context_->save());
+
+    const auto reader = ManagedObjectContextUtils::createContext();
+    const auto stored = occurrencesOf(u"srv-edit"_s, reader);
+    ASSERT_EQ(stored.size(), 5u);
+    const auto summary = [](const std::vector<AttendeeItemPtr>& attendees) {
+        QStringList out;
+        for (const auto& attendee : attendees)
+            out << u"%1 %2"_s.arg(attendee->emailAddress()->emailAddress())
+                       .arg(attendee->attendeeStatusValue());
+        out.sort();
+        return out;
+    };
+    const QStringList answered = {u"ann@example.test 3"_s, u"bob@example.test 3"_s};
+    const std::vector<QStringList> expected = {{u"ann@example.test 0"_s, u"bob@example.test 0"_s},
+                                               {u"cy@example.test 0"_s},
+                                               answered,
+                                               answered,
+                                               answered};
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(summary(stored[i]->attendees()), expected[i]) << "occurrence " << i;
+    EXPECT_TRUE(stored[2]->ownAttendees().empty()) << "the exception's rows are read, not copied";
+    const auto series = stored[3]->series();
+    ASSERT_TRUE(series);
+    EXPECT_EQ(summary(series->attendees()), answered);
+    ASSERT_EQ(series->exceptions().size(), 1u);
+    EXPECT_EQ(summary(series->exceptions().front()->attendees()), answered);
+}
+
 // A store written before occurrences had a series (model version 6): every occurrence holds copies
 // of the attendees. Opened now, the occurrences keep reporting their own rows (one with an answer of
 // its own); once the series' occurrences are stored again they read the series and the copies go.
