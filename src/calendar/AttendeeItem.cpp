@@ -22,3 +22,11 @@ std::shared_ptr<AttendeeItem> AttendeeItem::createWithAddress(const QString& ema
     attendee->setAttendeeStatus(status);
     return attendee;
 }
+
+std::shared_ptr<AttendeeItem>
+AttendeeItem::copyInContext(const store::ManagedObjectContextPtr& context) const {
+    const auto address = emailAddress();
+    return createWithAddress(address ? address->emailAddress() : QString(),
+                             address ? address->displayName() : QString(), attendeeType(), attendeeStatus(),
+                             context);
+}

@@ -27,6 +27,8 @@ public:
                                                            std::optional<qint32> type,
                                                            std::optional<qint32> status,
                                                            const store::ManagedObjectContextPtr& context);
+    // A new row of the context with this attendee's address, name, type and status, linked to nothing.
+    std::shared_ptr<AttendeeItem> copyInContext(const store::ManagedObjectContextPtr& context) const;
 };
 
 using AttendeeItemPtr = std::shared_ptr<AttendeeItem>;

@@ -40,6 +40,60 @@ QString addressOf(const AttendeeItem& attendee) {
 
 } // namespace
 
+namespace {
+
+// The series' exception for the occurrence's original start, or null.
+MeetingExceptionPtr exceptionOf(const CalendarItem& series, fnd::Date instance) {
+    for (const auto& exception : series.exceptions()) {
+        if (exception->exceptionOriginalStartTime() == instance)
+            return exception;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::attendees() const {
+    auto own = _CalendarItem::attendees();
+    const auto instance = instanceIdAsDate();
+    const auto base = own.empty() && instance ? series() : nullptr;
+    if (!base)
+        return own;
+    if (const auto exception = exceptionOf(*base, *instance)) {
+        auto changed = exception->attendees();
+        if (!changed.empty())
+            return changed;
+    }
+    // The series' own rows: a series never reads another item's attendees.
+    return base->ownAttendees();
+}
+
+std::shared_ptr<BodyItem> CalendarItem::meetingNotes() const {
+    auto own = _CalendarItem::meetingNotes();
+    const auto instance = instanceIdAsDate();
+    const auto base = !own && instance ? series() : nullptr;
+    if (!base)
+        return own;
+    if (const auto exception = exceptionOf(*base, *instance); exception && exception->itemBody())
+        return exception->itemBody();
+    return base->ownMeetingNotes();
+}
+
+std::vector<std::shared_ptr<AttendeeItem>> CalendarItem::ownAttendeesForChange() {
+    auto own = ownAttendees();
+    if (!own.empty() || !isOccurrence())
+        return own;
+    const auto context = managedObjectContext();
+    const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
+    for (const auto& attendee : attendees()) {
+        if (auto row = attendee->copyInContext(context)) {
+            row->setCalendarItem(self);
+            own.push_back(row);
+        }
+    }
+    return own;
+}
+
 std::vector<std::shared_ptr<AttendeeItem>>
 CalendarItem::actualAttendeeArrayWithManagedContext(const ManagedObjectContextPtr& context) const {
     const auto own = attendees();
@@ -81,7 +135,7 @@ qint64 CalendarItem::attendeeCountwithManagedContext(const ManagedObjectContextP
 }
 
 void CalendarItem::updateAttendeesStatusForRecurrenceChanged(bool recurrenceChanged) {
-    const auto current = attendees();
+    const auto current = ownAttendeesForChange();
     if (recurrenceChanged) {
         for (const auto& attendee : current)
             attendee->setAttendeeStatusValue(0);

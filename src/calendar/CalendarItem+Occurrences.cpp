@@ -1,10 +1,11 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/RecurrenceProcessor.h"
-#include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Calendar.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
+
+#include <QtCore/QHash>
 
 namespace {
 
@@ -29,14 +30,15 @@ void CalendarItem::generateOccurrences() {
     const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
     const auto [from, to] = occurrenceWindow();
     const double length = duration();
-    const auto exceptionList = exceptions();
+    // The exceptions by original start (the last one wins, as it always did).
+    QHash<qint64, std::shared_ptr<MeetingException>> exceptionByStart;
+    for (const auto& e : exceptions()) {
+        if (const auto original = e->exceptionOriginalStartTime())
+            exceptionByStart.insert(original->msecsSinceEpoch(), e);
+    }
     for (const fnd::Date instance :
          RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(*this, from, to)) {
-        std::shared_ptr<MeetingException> exception;
-        for (const auto& e : exceptionList) {
-            if (e->exceptionOriginalStartTime() == instance)
-                exception = e;
-        }
+        const auto exception = exceptionByStart.value(instance.msecsSinceEpoch());
         if (exception && exception->deletedOccurrenceValue())
             continue;
         auto occurrence = insertInManagedObjectContext(context);
@@ -53,22 +55,13 @@ void CalendarItem::generateOccurrences() {
         occurrence->setExchangeAccount(exchangeAccount());
         occurrence->setFolder(folder());
         occurrence->setNativeCalendarAccount(nativeCalendarAccount());
+        // The attendees and notes stay with the series (or the exception): the occurrence reads
+        // them there.
+        occurrence->setSeries(self);
         if (const auto o = organizer())
             occurrence->setOrganizer(MessageEmailAddress::createCloneFromOther(*o, context));
         if (const auto l = meetingLocation())
             occurrence->setMeetingLocation(l->copyInContext(context));
-        if (const auto n = meetingNotes())
-            occurrence->setMeetingNotes(n->copyInContext(context));
-        const auto attendeeSource =
-            exception && !exception->attendees().empty() ? exception->attendees() : attendees();
-        for (const auto& attendee : attendeeSource) {
-            const auto address = attendee->emailAddress();
-            if (auto row = AttendeeItem::createWithAddress(address ? address->emailAddress() : QString(),
-                                                           address ? address->displayName() : QString(),
-                                                           attendee->attendeeType(),
-                                                           attendee->attendeeStatus(), context))
-                row->setCalendarItem(occurrence);
-        }
         if (exception) {
             occurrence->setIsException(true);
             if (exception->startTime())
@@ -89,8 +82,6 @@ void CalendarItem::generateOccurrences() {
                 occurrence->setReminderMinutesBeforeStart(QString::number(*exception->reminder()));
             if (exception->responseType())
                 occurrence->setResponseType(exception->responseType());
-            if (const auto body = exception->itemBody())
-                occurrence->setMeetingNotes(body->copyInContext(context));
             if (const auto l = exception->meetingLocation())
                 occurrence->setMeetingLocation(l->copyInContext(context));
         }

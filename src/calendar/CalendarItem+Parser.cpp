@@ -59,7 +59,7 @@ void CalendarItem::populateWithCalendarParser(
     else
         setMeetingLocation(nullptr);
 
-    if (const auto old = meetingNotes())
+    if (const auto old = ownMeetingNotes())
         context->deleteObject(old);
     setMeetingNotes(body ? BodyItem::createFromActiveSyncBody(*body, context) : nullptr);
 
@@ -70,7 +70,7 @@ void CalendarItem::populateWithCalendarParser(
             category->setInverseCalendarItem(self);
     }
 
-    for (const auto& old : attendees())
+    for (const auto& old : ownAttendees())
         context->deleteObject(old);
     for (const auto& attendee : c.attendees) {
         if (auto row = AttendeeItem::createWithAddress(attendee->email, attendee->name,

@@ -109,7 +109,7 @@ void CalendarItem::updateWithRequiredRecipientsOptionalRecipients(
     const QList<std::shared_ptr<MessageEmailAddress>>& required,
     const QList<std::shared_ptr<MessageEmailAddress>>& optional) {
     const auto context = managedObjectContext();
-    for (const auto& attendee : attendees())
+    for (const auto& attendee : ownAttendees())
         context->deleteObject(attendee);
     const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
     const auto add = [&](const QList<std::shared_ptr<MessageEmailAddress>>& list, qint32 type) {
@@ -214,10 +214,7 @@ CalendarItem::copyInManagedObjectContext(const store::ManagedObjectContextPtr& c
     if (const auto n = meetingNotes())
         copy->setMeetingNotes(n->copyInContext(context));
     for (const auto& attendee : attendees()) {
-        const auto address = attendee->emailAddress();
-        if (auto row = AttendeeItem::createWithAddress(
-                address ? address->emailAddress() : QString(), address ? address->displayName() : QString(),
-                attendee->attendeeType(), attendee->attendeeStatus(), context))
+        if (auto row = attendee->copyInContext(context))
             row->setCalendarItem(copy);
     }
     return copy;

@@ -57,6 +57,22 @@ public:
 
     // ---- values ----
     bool isOccurrence() const { return instanceIdAsDate().has_value(); }
+    // The event's attendees. A stored occurrence holds no attendee rows of its own: it answers those
+    // of its exception when the exception lists any, else those of its series, so a changed answer
+    // on the series shows on every occurrence. Rows of its own (an occurrence stored before it had a
+    // series, an occurrence whose attendees were edited, a copy) take their place. Read-only for an
+    // occurrence: to change its attendees, use ownAttendeesForChange.
+    std::vector<std::shared_ptr<AttendeeItem>> attendees() const override;
+    // The attendee rows the item itself holds (none for an occurrence that reads its series').
+    std::vector<std::shared_ptr<AttendeeItem>> ownAttendees() const { return _CalendarItem::attendees(); }
+    // The item's own rows for an edit; an occurrence that reads another item's attendees first gets
+    // copies of them, so that the edit stays on this occurrence.
+    std::vector<std::shared_ptr<AttendeeItem>> ownAttendeesForChange();
+    // The notes. A stored occurrence without notes of its own reads its exception's body when the
+    // exception has one, else its series' notes (the same sources as its attendees).
+    std::shared_ptr<BodyItem> meetingNotes() const override;
+    // The notes row the item itself holds.
+    std::shared_ptr<BodyItem> ownMeetingNotes() const { return _CalendarItem::meetingNotes(); }
     // instanceIdAsDate in the compact GMT form "yyyyMMdd'T'HHmmss'Z'", or null.
     QString instanceId() const;
     bool isAppointment() const;
@@ -258,8 +274,9 @@ public:
 
     // ---- occurrences ----
     // Stores the occurrences of a series for the occurrence window (now - 6 months .. now + 12
-    // months): one item per start, with the series' values and instanceIdAsDate; exceptions
-    // applied (deleted ones left out, changed ones with their values).
+    // months): one item per start, with the series' values, instanceIdAsDate and the series as
+    // `series`; exceptions applied (deleted ones left out, changed ones with their values). The
+    // attendees and notes are not copied: an occurrence reads them from its series or exception.
     void generateOccurrences();
     // Deletes the stored occurrences of the series and stores them again.
     void regenerateAllOccurrences();

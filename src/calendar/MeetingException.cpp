@@ -100,15 +100,17 @@ void MeetingException::updateWithCalendarItem(const CalendarItem& occurrence) {
     setStartTime(occurrence.start());
     setEndTime(occurrence.end());
     setAllDayEvent(occurrence.isAllDayEvent());
+    // The occurrence may read this exception's rows: copied before they go.
+    std::vector<std::shared_ptr<AttendeeItem>> copies;
+    for (const auto& attendee : occurrence.attendees()) {
+        if (auto row = attendee->copyInContext(context))
+            copies.push_back(row);
+    }
     for (const auto& attendee : attendees())
         context->deleteObject(attendee);
-    for (const auto& attendee : occurrence.attendees()) {
-        const auto address = attendee->emailAddress();
-        if (auto row = AttendeeItem::createWithAddress(
-                address ? address->emailAddress() : QString(), address ? address->displayName() : QString(),
-                attendee->attendeeType(), attendee->attendeeStatus(), context))
-            row->setMeetingException(std::static_pointer_cast<MeetingException>(shared_from_this()));
-    }
+    const auto self = std::static_pointer_cast<MeetingException>(shared_from_this());
+    for (const auto& row : copies)
+        row->setMeetingException(self);
     const QString reminder = occurrence.reminderMinutesBeforeStart();
     bool ok = false;
     const int minutes = reminder.toInt(&ok);

@@ -163,18 +163,27 @@ std::vector<fnd::Date> RecurrenceProcessor::occurrenceStarts(const RecurrenceRul
     // A period whose first day lies after the range (and nothing needs counting) ends the series.
     const qint64 lastDay =
         clock.startDay() + (to.msecsSinceEpoch() - seriesStart.msecsSinceEpoch()) / 86400000 + 2;
+    // Without a count, no day before the range matters: the daily and weekly loops start at the
+    // period that holds the range's first local day (two days early, for any zone offset) rather
+    // than at the series' start, so an old series costs what its range costs.
+    const qint64 firstDay =
+        maxCount < 0 ? std::max<qint64>(startDay, from.msecsSinceEpoch() / 86400000 - 2) : startDay;
+    // The first day at or before `firstDay` that lies a whole number of steps after `origin`.
+    const auto periodStart = [firstDay](qint64 origin, qint64 step) {
+        return firstDay <= origin ? origin : origin + (firstDay - origin) / step * step;
+    };
 
     switch (rule.type) {
     case 0:
         if (mask != 0) {
-            for (qint64 day = startDay, n = 0; !finished && day <= lastDay && n < kMaxPeriods * 7;
+            for (qint64 day = firstDay, n = 0; !finished && day <= lastDay && n < kMaxPeriods * 7;
                  ++day, ++n) {
                 if (mask & (1 << weekdayOfDays(day)))
                     finished = !offer(day);
             }
         } else {
-            for (qint64 day = startDay, n = 0; !finished && day <= lastDay && n < kMaxPeriods;
-                 day += interval, ++n)
+            for (qint64 day = periodStart(startDay, interval), n = 0;
+                 !finished && day <= lastDay && n < kMaxPeriods; day += interval, ++n)
                 finished = !offer(day);
         }
         break;
@@ -182,8 +191,8 @@ std::vector<fnd::Date> RecurrenceProcessor::occurrenceStarts(const RecurrenceRul
         const int weekStart = std::clamp(rule.firstDayOfWeek, 0, 6);
         const int days = mask != 0 ? mask : (1 << weekdayOfDays(startDay));
         const qint64 firstWeek = startDay - ((weekdayOfDays(startDay) - weekStart + 7) % 7);
-        for (qint64 week = firstWeek, n = 0; !finished && week <= lastDay && n < kMaxPeriods;
-             week += 7 * interval, ++n) {
+        for (qint64 week = periodStart(firstWeek, 7 * interval), n = 0;
+             !finished && week <= lastDay && n < kMaxPeriods; week += 7 * interval, ++n) {
             for (int i = 0; i < 7 && !finished; ++i) {
                 const qint64 day = week + i;
                 if (days & (1 << weekdayOfDays(day)))

@@ -11,7 +11,9 @@
 //
 // Expansion always ends: an interval of 0 counts as 1, a rule without an end stops at the end of the
 // range asked for, and a rule whose day never comes stops there too (and after at most
-// kMaxPeriods periods in any case). Unknown types give nothing.
+// kMaxPeriods periods in any case). A daily or weekly rule without a count is expanded from the
+// range's start, not from the series' (its cost does not grow with the series' age). Unknown types
+// give nothing.
 #pragma once
 
 #include "platform/foundation/Date.h"

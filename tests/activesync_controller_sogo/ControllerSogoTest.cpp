@@ -522,11 +522,12 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     ASSERT_TRUE(sync());
     nextSecond();
 
-    // The server's: a daily series of three with notes of two lines through CalDAV, a card through
-    // CardDAV.
+    // The server's: a daily series of three with 40 guests and notes of two lines through CalDAV, a
+    // card through CardDAV.
     const QString seriesUid = mark + u"-series"_s;
-    const QString notes = u"Notes of "_s + mark + u"\nSecond line."_s;
-    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s, notes});
+    const QString notes = u"Notes of "_s + mark + u"
+Second line."_s;
+    davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s, u"40"_s, notes});
     davTool({u"put-card"_s, mark + u"-card"_s, u"Server"_s, mark});
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return sync() && storedItem(seriesUid) && storedContact(mark); }, 60));
@@ -539,10 +540,15 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
         ASSERT_TRUE(series->meetingNotes());
         EXPECT_EQ(series->meetingNotes()->bodyAsText(), notes);
         EXPECT_TRUE(series->recurrence());
-        EXPECT_EQ(
-            CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), series->exchangeAccount())
-                .size(),
-            3u);
+        const auto occurrences =
+            CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), series->exchangeAccount());
+        EXPECT_EQ(occurrences.size(), 3u);
+        // The guests are stored once, with the series; each occurrence reports them from there.
+        EXPECT_GE(series->attendees().size(), 40u);
+        for (const auto& occurrence : occurrences) {
+            EXPECT_TRUE(occurrence->ownAttendees().empty());
+            EXPECT_EQ(occurrence->attendees(), series->attendees());
+        }
         EXPECT_EQ(storedContact(mark)->firstName(), u"Server"_s);
     }
 

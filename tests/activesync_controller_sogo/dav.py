@@ -3,9 +3,10 @@
 CardDAV (plain HTTP with urllib, iCalendar and vCard text read with python3's icalendar and
 vobject), independently of the ActiveSync client; and an invitation bob sends over SMTP.
 
-  dav.py put-event <uid> <summary> <days-from-now> [count] [notes]
-                                                           store an event (daily series of <count>,
-                                                           with the notes as its DESCRIPTION)
+  dav.py put-event <uid> <summary> <days-from-now> [count] [attendees] [notes]
+                                                           store an event (daily series of <count>;
+                                                           with <attendees> guests alice invites and
+                                                           the notes as its DESCRIPTION)
   dav.py events <text>                                     JSON: [{"uid", "summary", "rrule"}]
   dav.py delete-event <uid>                                delete the event with that UID
   dav.py put-card <uid> <given> <family>                   store a vCard
@@ -58,7 +59,7 @@ def when(days, hour=9):
     return datetime.datetime(day.year, day.month, day.day, hour, 0, tzinfo=datetime.timezone.utc)
 
 
-def event_calendar(uid, summary, days, count, method=None, notes=None):
+def event_calendar(uid, summary, days, count, method=None, guests=0, notes=None):
     calendar = icalendar.Calendar()
     calendar.add("prodid", "-//vesquor tests//EN")
     calendar.add("version", "2.0")
@@ -79,6 +80,13 @@ def event_calendar(uid, summary, days, count, method=None, notes=None):
         event.add("attendee", "mailto:alice@example.test",
                   parameters={"CN": "Alice", "ROLE": "REQ-PARTICIPANT", "PARTSTAT": "NEEDS-ACTION", "RSVP": "TRUE"})
         event.add("sequence", 0)
+    elif guests:
+        # Guests outside the server's domain: nothing is delivered to them.
+        event.add("organizer", "mailto:alice@example.test", parameters={"CN": "Alice"})
+        for number in range(guests):
+            event.add("attendee", "mailto:guest%d@guests.invalid" % number,
+                      parameters={"CN": "Guest %d" % number, "ROLE": "REQ-PARTICIPANT",
+                                  "PARTSTAT": "ACCEPTED" if number % 2 else "NEEDS-ACTION"})
     calendar.add_component(event)
     return calendar
 
@@ -113,8 +121,9 @@ def main(argv):
     command = argv[1]
     if command == "put-event":
         count = int(argv[5]) if len(argv) > 5 else 1
-        notes = argv[6] if len(argv) > 6 else None
-        body = event_calendar(argv[2], argv[3], int(argv[4]), count, notes=notes).to_ical()
+        guests = int(argv[6]) if len(argv) > 6 and argv[6] else 0
+        notes = argv[7] if len(argv) > 7 else None
+        body = event_calendar(argv[2], argv[3], int(argv[4]), count, guests=guests, notes=notes).to_ical()
         request("PUT", CALENDAR + argv[2] + ".ics", body, {"Content-Type": "text/calendar; charset=utf-8"})
     elif command == "events":
         out = []

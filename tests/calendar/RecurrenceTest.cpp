@@ -106,6 +106,20 @@ TEST(RecurrenceProcessor, AgreesWithDateutilAcrossZonesAndCalendarEdges) {
          "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "2024-10-21T00:00:00Z", "2024-11-08T23:59:59Z"},
         {"count reached before the window", "UTC", "2023-01-01T08:00:00", rule(0, 1, 0, 0, 0, 0, 5),
          "FREQ=DAILY;COUNT=5", "2024-01-01T00:00:00Z", "2025-01-01T00:00:00Z"},
+        // Series without end that began centuries before the window: more days than kMaxPeriods
+        // lie before it, and the steps must still land where the series' start puts them.
+        {"daily since 1400", "UTC", "1400-03-01T09:00:00", rule(0, 1), "FREQ=DAILY", "2024-10-21T00:00:00Z",
+         "2024-11-08T23:59:59Z"},
+        {"every third day since 1400", "UTC", "1400-03-01T09:00:00", rule(0, 3), "FREQ=DAILY;INTERVAL=3",
+         "2024-10-21T00:00:00Z", "2024-11-08T23:59:59Z"},
+        {"weekdays since 1400", "UTC", "1400-03-03T09:00:00", rule(0, 1, kWeekdays),
+         "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "2024-10-21T00:00:00Z", "2024-11-08T23:59:59Z"},
+        {"every third week Tue/Thu since 1400, weeks from Monday", "UTC", "1400-03-04T09:00:00",
+         rule(1, 3, kTue | kThu, 0, 0, 0, std::nullopt, nullptr, 1),
+         "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,TH;WKST=MO", "2024-10-01T00:00:00Z", "2024-12-01T00:00:00Z"},
+        {"every other day since 2020 in Sydney, across its changes", "Australia/Sydney",
+         "2020-01-01T08:30:00", rule(0, 2), "FREQ=DAILY;INTERVAL=2", "2024-03-25T00:00:00Z",
+         "2024-04-15T00:00:00Z"},
     };
 
     QJsonArray input;

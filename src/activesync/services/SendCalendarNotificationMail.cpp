@@ -156,7 +156,7 @@ void postMeetingMailToRecipients(const CalendarItem& item, CalendarOperationPara
     const auto copy = item.copyInManagedObjectContext(copyContext);
     if (!copy)
         return;
-    const auto oldAttendees = copy->attendees();
+    const auto oldAttendees = copy->ownAttendees();
     copy->setAttendees({});
     for (const auto& attendee : oldAttendees)
         copyContext->deleteObject(attendee);
@@ -291,7 +291,7 @@ copyCalendarItemWithRecipientsFromMessage(const CalendarItem& item, const Messag
     auto copy = item.copyInManagedObjectContext(context);
     if (!copy)
         return nullptr;
-    const auto oldAttendees = copy->attendees();
+    const auto oldAttendees = copy->ownAttendees();
     copy->setAttendees({});
     for (const auto& attendee : oldAttendees)
         context->deleteObject(attendee);
