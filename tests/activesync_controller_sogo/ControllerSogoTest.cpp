@@ -525,8 +525,7 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     // The server's: a daily series of three with 40 guests and notes of two lines through CalDAV, a
     // card through CardDAV.
     const QString seriesUid = mark + u"-series"_s;
-    const QString notes = u"Notes of "_s + mark + u"
-Second line."_s;
+    const QString notes = u"Notes of "_s + mark + u"\nSecond line."_s;
     davTool({u"put-event"_s, seriesUid, mark + u" series"_s, u"1"_s, u"3"_s, u"40"_s, notes});
     davTool({u"put-card"_s, mark + u"-card"_s, u"Server"_s, mark});
     ASSERT_TRUE(
