@@ -28,6 +28,6 @@ QString JSCodeFactory::codeForExtractingBodyAttributeWithName(const QString& nam
 }
 
 QString JSCodeFactory::codeForExtractingBodyInlineStyleAttributeWithName(const QString& name) {
-    return u"getStyleWithNameForElement(document.body,%1); %2"_s.arg(
-        fnd::javaScriptStringLiteral(name), styleFunctions());
+    return u"getStyleWithNameForElement(document.body,%1); %2"_s.arg(fnd::javaScriptStringLiteral(name),
+                                                                     styleFunctions());
 }
