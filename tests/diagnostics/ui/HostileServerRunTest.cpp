@@ -13,6 +13,7 @@
 #include "activesync/engine/CommandBounds.h"
 #include "diagnostics/engine/EASTestResult.h"
 #include "diagnostics/reports/EASTestResultManager.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/ui/Application.h"
 
 #include <QtCore/QElapsedTimer>
@@ -98,7 +99,8 @@ protected:
 
         const EASTestResultManager reports(screen->servers(), {}, {{fnd::IndexPath{0, 0}, result}});
         const QString report = reports.formattedReportForFailedServerAtIndexPath(fnd::IndexPath{0, 0});
-        EXPECT_TRUE(report.contains(server.message)) << report.toStdString();
+        // The report is HTML: the message stands there escaped once.
+        EXPECT_TRUE(report.contains(fnd::htmlEscaped(server.message))) << report.toStdString();
         EXPECT_FALSE(report.contains(u"Provisioning failed."_s)) << "not the generic failure";
         EXPECT_FALSE(testsupport::loggedLinesContaining(server.message).empty());
 
