@@ -10,7 +10,7 @@ PACKAGES=(
     libicu-dev
     libcurl4-openssl-dev libssl-dev libc-ares-dev ca-certificates
     libxml2-dev libxml2-utils libpsl-dev libphonenumber-dev
-    libminizip-dev zlib1g-dev unzip
+    libzip-dev zlib1g-dev unzip zip
     libsqlite3-dev
     libsecret-1-dev gnome-keyring dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
