@@ -4,6 +4,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -203,7 +204,8 @@ fnd::Result<QByteArray> ZipReader::dataForEntry(const ZipEntry& entry, const QSt
 }
 
 fnd::Status ZipReader::extractEntryToFile(const ZipEntry& entry, const QString& password,
-                                          const QString& targetPath) {
+                                          const QString& targetPath, QString* sha256) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     const QString folder = QFileInfo(targetPath).path();
     const auto enoughSpace = [&](qint64 more) {
         const std::optional<qint64> free = freeSpaceAtPath(folder);
@@ -220,6 +222,7 @@ fnd::Status ZipReader::extractEntryToFile(const ZipEntry& entry, const QString& 
     int writeErrno = 0;
     bool spaceRanOut = false;
     const auto read = readEntry(entry, password, [&](const char* data, qint64 size) {
+        hash.addData(QByteArrayView(data, size));
         sinceCheck += size;
         if (sinceCheck >= (qint64(8) << 20)) {
             sinceCheck = 0;
@@ -257,6 +260,8 @@ fnd::Status ZipReader::extractEntryToFile(const ZipEntry& entry, const QString& 
     if (::rename(pattern.constData(), QFile::encodeName(targetPath).constData()) != 0)
         return failWith(fnd::Error::fromErrno(errno, targetPath));
     Q_UNUSED(temporary);
+    if (sha256)
+        *sha256 = QString::fromLatin1(hash.result().toHex());
     return {};
 }
 

@@ -98,7 +98,9 @@ public:
     // Writes the entry to `targetPath` through a temporary file beside it (owner-only, renamed into
     // place once whole); nothing is left at the target on failure. Checks the free space first
     // (the claimed size plus the reserve) and again as it writes.
-    fnd::Status extractEntryToFile(const ZipEntry& entry, const QString& password, const QString& targetPath);
+    // `sha256`, when given, receives the SHA-256 (lower-case hex) of the bytes written.
+    fnd::Status extractEntryToFile(const ZipEntry& entry, const QString& password, const QString& targetPath,
+                                   QString* sha256 = nullptr);
 
 private:
     ZipReader(void* handle, QString path, ZipLimits limits);
