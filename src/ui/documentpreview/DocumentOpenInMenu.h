@@ -36,6 +36,8 @@ public:
     // Makes the copy (once) and starts the application on it.
     fnd::Status openWithApplication(const fnd::DesktopApplication& application);
     const std::optional<fnd::Url>& copyUrl() const { return copyUrl_; }
+    // The sheet last shown (null before).
+    CustomActionSheet* sheet() const { return sheet_.get(); }
     bool isSendingToOtherApplication() const { return sending_; }
     // Removes the copy (through the item's delete block).
     void endHandOver();

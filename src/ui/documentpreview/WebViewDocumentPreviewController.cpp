@@ -134,8 +134,10 @@ private:
     QPointF pressAt_;
 };
 
-QString previewText(const char16_t* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(key), QString());
+// Whether the page is one of the document's outside pages (not the blank page between two).
+bool isDocumentPage(ui::WebView& webView) {
+    const auto url = webView.currentUrl();
+    return url && url->scheme().value_or(QString()).toLower() == ui::RequestInterceptors::outsideDocumentScheme();
 }
 
 } // namespace
@@ -267,8 +269,10 @@ void WebViewDocumentPreviewController::setAttachmentPreviewItem(AttachmentPrevie
     if (!isViewLoaded())
         return;
     webView()->stopLoading();
-    ownLoadPending_ = true;
-    webView()->loadHTMLString(QString());
+    if (isDocumentPage(*webView())) {
+        ownLoadPending_ = true;
+        webView()->loadHTMLString(QString());
+    }
     beginLoadingDocument();
 }
 
@@ -419,14 +423,6 @@ bool WebViewDocumentPreviewController::shouldStartLoadWithRequest(ui::WebView&, 
     return false;
 }
 
-namespace {
-// Whether the finished page is one of the document's outside pages (not the blank page between two).
-bool isDocumentPage(ui::WebView& webView) {
-    const auto url = webView.currentUrl();
-    return url && url->scheme().value_or(QString()).toLower() == ui::RequestInterceptors::outsideDocumentScheme();
-}
-} // namespace
-
 void WebViewDocumentPreviewController::didFinishLoad(ui::WebView& webView) {
     if (!item_ || state_ != PaneState::Checking || webView.isHidden() || !isDocumentPage(webView))
         return;
@@ -468,8 +464,11 @@ void WebViewDocumentPreviewController::didFailLoadWithError(ui::WebView& webView
 void WebViewDocumentPreviewController::showPlaceholder(DocumentOverlayStatusView* placeholder, PaneState state,
                                                        bool shareEnabled) {
     state_ = state;
-    ownLoadPending_ = true;
-    webView()->loadHTMLString(QString());
+    // The document's page goes (a page never loaded needs no blank one).
+    if (isDocumentPage(*webView())) {
+        ownLoadPending_ = true;
+        webView()->loadHTMLString(QString());
+    }
     webView()->setHidden(true);
     if (pdfView_)
         pdfView_->setHidden(true);
