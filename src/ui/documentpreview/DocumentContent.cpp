@@ -26,16 +26,23 @@ QString charsetParameter(const QString& mimeType) {
     return {};
 }
 
-DocumentKind kindForItem(const AttachmentPreviewItem& item) {
-    if (item.isKnownMediaFileType())
-        return DocumentKind::Media;
+QString resolvedMimeType(const AttachmentPreviewItem& item) {
     QString type = baseMimeType(item.mimeType());
     if (type.isEmpty() || type == u"application/octet-stream" || type == u"application/x-download") {
         QString extension = QFileInfo(item.displayName()).suffix();
         if (extension.isEmpty())
             extension = QFileInfo(item.attachmentUrl().path()).suffix();
-        type = baseMimeType(StringUtils::getMimeType(extension).value_or(QString()));
+        const QString named = baseMimeType(StringUtils::getMimeType(extension).value_or(QString()));
+        if (!named.isEmpty())
+            type = named;
     }
+    return type;
+}
+
+DocumentKind kindForItem(const AttachmentPreviewItem& item) {
+    if (item.isKnownMediaFileType())
+        return DocumentKind::Media;
+    const QString type = resolvedMimeType(item);
     if (type.startsWith(u"image/"))
         return DocumentKind::Image;
     if (type == u"application/pdf" || type == u"application/x-pdf")

@@ -4,7 +4,7 @@
 //
 // - Image: "image/*" (SVG too: shown as a picture, whose scripts never run and which fetches
 //   nothing).
-// - Text: "text/*" other than HTML, JSON and XML. Its charset is the one the MIME type names, else
+// - Text: "text/*" other than HTML, and JSON and XML. Its charset is the one the MIME type names, else
 //   the one ICU's detector is sure of, else the one of the user's first preferred language
 //   (Japanese "shift_jis", Simplified Chinese "gbk", Traditional Chinese "big5", Korean "ms949",
 //   Hebrew "windows-1255", Arabic "windows-1256", Russian "windows-1251", any other
@@ -25,6 +25,9 @@ enum class DocumentKind { Image, Text, Html, Pdf, Media, Unsupported };
 namespace DocumentContent {
 
 DocumentKind kindForItem(const AttachmentPreviewItem& item);
+// The type the kind was decided by: the recorded base type, or the one of the name's extension when
+// the recorded one says nothing.
+QString resolvedMimeType(const AttachmentPreviewItem& item);
 // The MIME type's base ("text/plain" of "Text/Plain; charset=UTF-8"), lower case; "" for none.
 QString baseMimeType(const QString& mimeType);
 // The charset parameter of a MIME type, or "".

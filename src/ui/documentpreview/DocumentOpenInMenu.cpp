@@ -6,9 +6,6 @@
 #include "ui/documentpreview/DocumentContent.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/CustomActionSheetAction.h"
-#include "util/StringUtils.h"
-
-#include <QtCore/QFileInfo>
 
 DocumentOpenInMenu::DocumentOpenInMenu(AttachmentPreviewItemPtr item, QString checkedFilePath)
     : item_(std::move(item))
@@ -19,13 +16,7 @@ DocumentOpenInMenu::~DocumentOpenInMenu() {
 }
 
 QString DocumentOpenInMenu::mimeType() const {
-    QString type = DocumentContent::baseMimeType(item_ ? item_->mimeType() : QString());
-    if (type.isEmpty() || type == u"application/octet-stream") {
-        const QString fromName =
-            StringUtils::getMimeType(QFileInfo(item_ ? item_->displayName() : QString()).suffix()).value_or(QString());
-        if (!fromName.isEmpty())
-            type = DocumentContent::baseMimeType(fromName);
-    }
+    const QString type = item_ ? DocumentContent::resolvedMimeType(*item_) : QString();
     return type.isEmpty() ? QStringLiteral("application/octet-stream") : type;
 }
 

@@ -343,7 +343,7 @@ void WebViewDocumentPreviewController::renderDocument() {
         QString page = pictureTemplate();
         page.replace(kImageMarker,
                      fnd::htmlEscaped(QStringLiteral("cid:") + QString::fromLatin1(QUrl::toPercentEncoding(contentId))));
-        const QString mime = DocumentContent::baseMimeType(item_->mimeType());
+        const QString mime = DocumentContent::resolvedMimeType(*item_);
         ui::OutsideContent content;
         content.html = page;
         content.parts = std::make_shared<CopyPartSource>(contentId, copy_->path(), mime.toLatin1());

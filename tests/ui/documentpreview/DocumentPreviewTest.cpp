@@ -459,3 +459,27 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
 }
 
 } // namespace document_preview_test
+
+namespace document_preview_test {
+TEST(DocumentPreview, APictureIsDrawnFromTheCheckedCopyWhateverTypeWasRecorded) {
+    QTemporaryDir dir;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    const QString path = dir.filePath(u"0A1B.png"_s);
+    ASSERT_TRUE(image.save(path));
+    auto preview = std::make_shared<WebViewDocumentPreviewController>(
+        itemForFile(path, u"Site plan <draft> 50%.png"_s, u"application/octet-stream"_s),
+        DocumentPreviewDispositionAttachmentList, sharedDevice(false));
+    Host host(preview);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return preview->paneState() != State::Checking; }, 30));
+    EXPECT_EQ(preview->paneState(), State::Rendered);
+    EXPECT_EQ(preview->webView()->stringByEvaluatingJavaScriptFromString(
+                  u"document.getElementById('attachment-image').naturalWidth"_s),
+              u"40"_s);
+    // The page names the picture by its file name, escaped and percent-encoded, the extension letters
+    // and digits only.
+    EXPECT_EQ(preview->webView()->stringByEvaluatingJavaScriptFromString(
+                  u"document.getElementById('attachment-image').getAttribute('src')"_s),
+              u"cid:Site%20plan%20_draft_%2050%25.png"_s);
+}
+} // namespace document_preview_test

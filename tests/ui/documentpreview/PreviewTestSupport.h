@@ -5,6 +5,7 @@
 
 #include "../toolkit/TestArtwork.h"
 #include "PeerProcess.h"
+#include "platform/foundation/Locale.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -123,6 +124,26 @@ inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& 
                                                    AttachmentPreviewItem::handOverCopyDeleteBlock());
 }
 
+// The user's preferred language while alive (the locale state reread at both ends).
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* language)
+        : previous_(qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt) {
+        qputenv("LANGUAGE", language);
+        fnd::Locale::currentLocaleDidChange();
+    }
+    ~ScopedLanguage() {
+        if (previous_)
+            qputenv("LANGUAGE", *previous_);
+        else
+            qunsetenv("LANGUAGE");
+        fnd::Locale::currentLocaleDidChange();
+    }
+
+private:
+    std::optional<QByteArray> previous_;
+};
+
 // A sound server for a machine without sound: PulseAudio with one null sink, in a folder of its own,
 // started once for the test process (the media layer connects once) and named by PULSE_SERVER.
 class AudioServer {
@@ -162,11 +183,25 @@ private:
     bool ready_ = false;
 };
 
-// The stand-in artwork of the pictures the previews name.
-inline test_artwork::ScopedArtwork previewArtwork() {
-    return test_artwork::ScopedArtwork({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"),
-                                        QStringLiteral("img_mail_empty_state"), QStringLiteral("ico_folder"),
-                                        QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press")});
+// The stand-in artwork of the pictures the previews name, beside the application's own picture page.
+class PreviewArtwork {
+public:
+    PreviewArtwork()
+        : artwork_({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"), QStringLiteral("img_mail_empty_state"),
+                    QStringLiteral("ico_folder"), QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press"),
+                    QStringLiteral("ico_filetype_audio"), QStringLiteral("ico_filetype_txt"),
+                    QStringLiteral("ico_filetype_zip"), QStringLiteral("ico_filetype_img"), QStringLiteral("ico_filetype_pdf")}) {
+        const QString folder = QString::fromUtf8(qgetenv("VESQUOR_RESOURCES_DIR"));
+        QFile::copy(testsupport::testDataPath(QStringLiteral("../../resources/attachmentviewer.html")),
+                    QDir(folder).filePath(QStringLiteral("attachmentviewer.html")));
+    }
+
+private:
+    test_artwork::ScopedArtwork artwork_;
+};
+
+inline PreviewArtwork previewArtwork() {
+    return {};
 }
 
 } // namespace preview_test_support
