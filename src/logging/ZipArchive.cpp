@@ -39,9 +39,10 @@ quint32 unixModeOf(zip_uint8_t opsys, zip_uint32_t attributes, bool nameIsDirect
     if (opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
         return attributes >> 16;
     // MS-DOS, NTFS, VFAT and the rest: the DOS directory attribute gives the folder bit.
-    const bool directory = nameIsDirectory || ((opsys == ZIP_OPSYS_DOS || opsys == kOpsysNtfs ||
-                                                opsys == kOpsysVfat || opsys != ZIP_OPSYS_UNIX) &&
-                                               (attributes & 0x10) != 0);
+    const bool directory =
+        nameIsDirectory ||
+        ((opsys == ZIP_OPSYS_DOS || opsys == kOpsysNtfs || opsys == kOpsysVfat || opsys != ZIP_OPSYS_UNIX) &&
+         (attributes & 0x10) != 0);
     return directory ? (kDirectoryMode | 0755) : (0100000 | 0644);
 }
 
@@ -110,7 +111,8 @@ fnd::Result<std::unique_ptr<ZipReader>> ZipReader::open(const QString& path, con
     if (count < 0)
         return zipError(ZipErrorDamaged, QStringLiteral("The zip file is damaged."), path);
     if (count > limits.maxEntryCount)
-        return zipError(ZipErrorEntryCountLimit, QStringLiteral("The zip file holds too many entries."), path);
+        return zipError(ZipErrorEntryCountLimit, QStringLiteral("The zip file holds too many entries."),
+                        path);
     reader->entries_.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -179,10 +181,11 @@ fnd::Status ZipReader::readEntry(const ZipEntry& entry, const QString& password,
         totalRead_ += n;
         // Counted on what comes out, whatever the header claimed.
         if (produced > limits_.maxEntrySize)
-            return zipError(ZipErrorEntrySizeLimit, QStringLiteral("The entry is larger than allowed."), path_);
-        if (totalRead_ > limits_.maxTotalSize)
-            return zipError(ZipErrorTotalSizeLimit, QStringLiteral("The zip file expands beyond the allowed size."),
+            return zipError(ZipErrorEntrySizeLimit, QStringLiteral("The entry is larger than allowed."),
                             path_);
+        if (totalRead_ > limits_.maxTotalSize)
+            return zipError(ZipErrorTotalSizeLimit,
+                            QStringLiteral("The zip file expands beyond the allowed size."), path_);
         if (produced > limits_.ratioGraceBytes && double(produced) / compressed > limits_.maxCompressionRatio)
             return zipError(ZipErrorCompressionRatioLimit,
                             QStringLiteral("The entry expands far beyond its compressed size."), path_);
@@ -212,7 +215,8 @@ fnd::Status ZipReader::extractEntryToFile(const ZipEntry& entry, const QString& 
         return !free || *free - more >= limits_.minFreeSpace;
     };
     if (!enoughSpace(std::max<qint64>(0, entry.uncompressedSize)))
-        return zipError(ZipErrorNotEnoughFreeSpace, QStringLiteral("There is not enough free space."), targetPath);
+        return zipError(ZipErrorNotEnoughFreeSpace, QStringLiteral("There is not enough free space."),
+                        targetPath);
     QByteArray pattern = QFile::encodeName(targetPath + QStringLiteral(".partial-XXXXXX"));
     fnd::FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd.valid())
@@ -249,8 +253,8 @@ fnd::Status ZipReader::extractEntryToFile(const ZipEntry& entry, const QString& 
         return error;
     };
     if (spaceRanOut)
-        return failWith(
-            zipError(ZipErrorNotEnoughFreeSpace, QStringLiteral("There is not enough free space."), targetPath));
+        return failWith(zipError(ZipErrorNotEnoughFreeSpace,
+                                 QStringLiteral("There is not enough free space."), targetPath));
     if (writeErrno != 0)
         return failWith(fnd::Error::fromErrno(writeErrno, targetPath));
     if (!read)
@@ -357,10 +361,12 @@ fnd::Result<QStringList> ZipArchive::extractAll(const QString& zipPath, const QS
     ZipReader& reader = **opened;
     QStringList written;
     for (const ZipEntry& entry : reader.entries()) {
-        const QString name = entry.utf8Name ? QString::fromUtf8(entry.rawName) : QString::fromLatin1(entry.rawName);
+        const QString name =
+            entry.utf8Name ? QString::fromUtf8(entry.rawName) : QString::fromLatin1(entry.rawName);
         if (!isSafeEntryName(name))
             return zipError(ZipErrorUnsafeEntryName,
-                            QStringLiteral("The zip file holds an entry outside its folder: %1").arg(name), zipPath);
+                            QStringLiteral("The zip file holds an entry outside its folder: %1").arg(name),
+                            zipPath);
         const QString target = fnd::Paths::join(destination, name);
         if (entry.isDirectory) {
             if (auto made = fnd::FileManager::createDirectory(target); !made)

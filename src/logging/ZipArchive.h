@@ -62,7 +62,7 @@ struct ZipLimits {
 
 struct ZipEntry {
     quint64 index = 0;
-    QByteArray rawName; // as stored
+    QByteArray rawName;    // as stored
     bool utf8Name = false; // the archive marks the name as UTF-8 (or it is plain ASCII)
     quint32 unixMode = 0;  // from the entry's attributes; DOS and NTFS attributes mapped
     bool isDirectory = false;

@@ -128,9 +128,8 @@ copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl,
     return fnd::Url::fromFilePath(path);
 }
 
-std::optional<fnd::Url>
-copyFileForHandOverWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
-                                 std::optional<fnd::FileProtection> protection) {
+std::optional<fnd::Url> copyFileForHandOverWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
+                                                         std::optional<fnd::FileProtection> protection) {
     const QString name = fnd::safeFileName(fileName, QString());
     if (name.isEmpty()) {
         TVN_LOG(TVNLOG_ERROR, u"No usable file name to copy the attachment under");
@@ -142,7 +141,8 @@ copyFileForHandOverWithSourceURL(const fnd::Url& sourceUrl, const QString& fileN
     const QString path = fnd::Paths::join(folder, name);
     const auto copied = fnd::FileManager::copyItem(sourceUrl.path(), path);
     if (!copied) {
-        TVN_LOG(TVNLOG_ERROR, u"Failed to copy %@ to %@: %@", sourceUrl.path(), path, copied.error().description());
+        TVN_LOG(TVNLOG_ERROR, u"Failed to copy %@ to %@: %@", sourceUrl.path(), path,
+                copied.error().description());
         (void)fnd::FileManager::removeItem(folder);
         return std::nullopt;
     }
@@ -159,7 +159,8 @@ void deleteHandOverCopyAtURL(const fnd::Url& copyUrl) {
     if (root.isEmpty() || folder.isEmpty() || QFileInfo(folder).path() != root)
         return;
     if (const auto removed = fnd::FileManager::removeItem(folder); !removed)
-        TVN_LOG(TVNLOG_ERROR, u"Failed to remove the hand-over folder %@: %@", folder, removed.error().description());
+        TVN_LOG(TVNLOG_ERROR, u"Failed to remove the hand-over folder %@: %@", folder,
+                removed.error().description());
 }
 
 void deleteFileAttachmentsDirectory() {

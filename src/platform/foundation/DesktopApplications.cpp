@@ -52,8 +52,11 @@ QString unescapedValue(const QString& value) {
             continue;
         }
         const QChar next = value[++i];
-        out += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t')
-             : next == u'r' ? QChar(u'\r') : next;
+        out += next == u's'   ? QChar(u' ')
+               : next == u'n' ? QChar(u'\n')
+               : next == u't' ? QChar(u'\t')
+               : next == u'r' ? QChar(u'\r')
+                              : next;
     }
     return out;
 }
@@ -96,7 +99,8 @@ QStringList listValue(const QString& value) {
 QString localizedValue(const Group& group, const QString& key) {
     const QString locale = QLocale().name(); // "de_CH"
     const QString language = locale.section(u'_', 0, 0);
-    for (const QString& candidate : QStringList{key + u'[' + locale + u']', key + u'[' + language + u']', key})
+    for (const QString& candidate :
+         QStringList{key + u'[' + locale + u']', key + u'[' + language + u']', key})
         if (group.contains(candidate))
             return unescapedValue(group.value(candidate));
     return {};
@@ -125,7 +129,8 @@ QHash<QString, Entry> desktopEntries(QStringList* order) {
             seen.insert(id);
             const Group group = readKeyFile(path).value(QStringLiteral("Desktop Entry"));
             if (group.value(QStringLiteral("Type")) != u"Application" ||
-                group.value(QStringLiteral("Hidden")) == u"true" || group.value(QStringLiteral("Exec")).isEmpty())
+                group.value(QStringLiteral("Hidden")) == u"true" ||
+                group.value(QStringLiteral("Exec")).isEmpty())
                 continue;
             const QString tryExec = unescapedValue(group.value(QStringLiteral("TryExec")));
             if (!tryExec.isEmpty() && QStandardPaths::findExecutable(tryExec).isEmpty() &&
@@ -222,11 +227,13 @@ std::vector<DesktopApplication> applicationsForMimeType(const QString& mimeType)
     for (const QString& type : types) {
         QSet<QString> removed;
         for (const auto& list : lists)
-            for (const QString& id : listValue(list.value(QStringLiteral("Default Applications")).value(type)))
+            for (const QString& id :
+                 listValue(list.value(QStringLiteral("Default Applications")).value(type)))
                 take(id);
         // A list's removals hold for it and the lists after it.
         for (const auto& list : lists) {
-            for (const QString& id : listValue(list.value(QStringLiteral("Removed Associations")).value(type)))
+            for (const QString& id :
+                 listValue(list.value(QStringLiteral("Removed Associations")).value(type)))
                 removed.insert(id);
             for (const QString& id : listValue(list.value(QStringLiteral("Added Associations")).value(type)))
                 if (!removed.contains(id))

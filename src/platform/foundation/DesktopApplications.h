@@ -1,4 +1,4 @@
-// The desktop's applications that open a type of file, as the XDG specifications register them:
+// The desktop's applications that open a type of file, as the XDG conventions register them:
 // desktop entries ("*.desktop" under "applications" of $XDG_DATA_HOME, then each folder of
 // $XDG_DATA_DIRS; an entry id found first wins) and the associations of "mimeapps.list" (in
 // $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, then the "applications" folders): defaults first, then added
@@ -6,7 +6,7 @@
 // entries are left out, and the type's parent types (text/plain under text/x-csrc) follow it.
 //
 // An application is started on a file with an argument list made from its Exec line (quoting and
-// escapes as the desktop entry specification reads them; %f, %F, %u and %U become the file, the
+// escapes as desktop entries write them; %f, %F, %u and %U become the file, the
 // other field codes drop out; the file is appended when the line names none): no shell sees any of
 // it, so nothing in a file name or an entry can run as a command.
 #pragma once

@@ -22,11 +22,11 @@ AttachmentPreviewItem::AttachmentPreviewItem(fnd::Url attachmentUrl, QString sha
     , deleteCopy_(std::move(deleteUnobfuscatedFile)) {}
 
 const QStringList& AttachmentPreviewItem::knownMediaExtensions() {
-    static const QStringList extensions{
-        QStringLiteral("wma"), QStringLiteral("wav"),  QStringLiteral("mp3"), QStringLiteral("mp4"),
-        QStringLiteral("m4a"), QStringLiteral("mov"),  QStringLiteral("mkv"), QStringLiteral("mid"),
-        QStringLiteral("flac"), QStringLiteral("avi"), QStringLiteral("3gp"), QStringLiteral("3gpp"),
-        QStringLiteral("flv"), QStringLiteral("aac")};
+    static const QStringList extensions{QStringLiteral("wma"), QStringLiteral("wav"), QStringLiteral("mp3"),
+                                        QStringLiteral("mp4"), QStringLiteral("m4a"), QStringLiteral("mov"),
+                                        QStringLiteral("mkv"), QStringLiteral("mid"), QStringLiteral("flac"),
+                                        QStringLiteral("avi"), QStringLiteral("3gp"), QStringLiteral("3gpp"),
+                                        QStringLiteral("flv"), QStringLiteral("aac")};
     return extensions;
 }
 

@@ -20,9 +20,10 @@
 
 // Where a preview was opened from.
 enum DocumentPreviewDisposition : unsigned {
-    DocumentPreviewDispositionAttachmentList = 0, // a message's, event's or compose's list, or the zip browser
-    DocumentPreviewDispositionBrowser = 1,        // the attachments browser's own preview
-    DocumentPreviewDispositionPicker = 2,         // the browser picking a file for compose ("Attach")
+    DocumentPreviewDispositionAttachmentList =
+        0,                                 // a message's, event's or compose's list, or the zip browser
+    DocumentPreviewDispositionBrowser = 1, // the attachments browser's own preview
+    DocumentPreviewDispositionPicker = 2,  // the browser picking a file for compose ("Attach")
 };
 
 // The codes the preview reports to onDocumentPreviewCompletedBlock.
@@ -36,7 +37,8 @@ public:
     using CompletedBlock = std::function<void(unsigned code)>;
     // Makes a copy of the file under `fileName` for handing to another application; its URL or
     // nothing.
-    using CreateCopyBlock = std::function<std::optional<fnd::Url>(const fnd::Url& source, const QString& fileName)>;
+    using CreateCopyBlock =
+        std::function<std::optional<fnd::Url>(const fnd::Url& source, const QString& fileName)>;
     // Removes what the create block made for that copy.
     using DeleteCopyBlock = std::function<void(const std::optional<fnd::Url>& copy)>;
 

@@ -67,12 +67,13 @@ fnd::Result<Copied> copyAndHash(const QString& sourcePath, const QString& target
 
 } // namespace
 
-std::shared_ptr<CheckedDocumentCopy> CheckedDocumentCopy::make(const QString& sourcePath, const QString& fileName,
-                                                               Completion completion) {
+std::shared_ptr<CheckedDocumentCopy>
+CheckedDocumentCopy::make(const QString& sourcePath, const QString& fileName, Completion completion) {
     std::shared_ptr<CheckedDocumentCopy> copy(new CheckedDocumentCopy());
     auto state = std::make_shared<State>();
-    state->folder = fnd::Paths::join(fnd::Paths::join(fnd::Paths::temporaryDirectory(), QStringLiteral("Previews")),
-                                     fnd::createUuidString());
+    state->folder =
+        fnd::Paths::join(fnd::Paths::join(fnd::Paths::temporaryDirectory(), QStringLiteral("Previews")),
+                         fnd::createUuidString());
     copy->state_ = state;
     const QString name = fnd::safeFileName(fileName, QStringLiteral("document"));
     std::weak_ptr<CheckedDocumentCopy> weak = copy;

@@ -28,8 +28,9 @@ std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentFromBarButtonItem(
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     const auto found = applications();
     sheet_ = CustomActionSheet::alertControllerWithTitle(
-        found.empty() ? bundle.localizedString(QStringLiteral("No application can open this file."), QString())
-                      : bundle.localizedString(QStringLiteral("Open In"), QString()),
+        found.empty()
+            ? bundle.localizedString(QStringLiteral("No application can open this file."), QString())
+            : bundle.localizedString(QStringLiteral("Open In"), QString()),
         QString());
     std::weak_ptr<DocumentOpenInMenu> weak = weak_from_this();
     for (const auto& application : found) {
@@ -61,9 +62,11 @@ fnd::Status DocumentOpenInMenu::openWithApplication(const fnd::DesktopApplicatio
             copyUrl_ = item_->createUnobfuscatedFileBlock()(fnd::Url::fromFilePath(checkedFilePath_),
                                                             item_->displayName());
         if (!copyUrl_) {
-            TVN_LOG(TVNLOG_WARNING, u"Unobfuscated URL is nil when opening the attachment in another application");
-            return fnd::Error::withDescription(QStringLiteral("com.tovrin.mail.openin"), 2,
-                                               QStringLiteral("The copy for the other application cannot be made."));
+            TVN_LOG(TVNLOG_WARNING,
+                    u"Unobfuscated URL is nil when opening the attachment in another application");
+            return fnd::Error::withDescription(
+                QStringLiteral("com.tovrin.mail.openin"), 2,
+                QStringLiteral("The copy for the other application cannot be made."));
         }
     }
     sending_ = true;

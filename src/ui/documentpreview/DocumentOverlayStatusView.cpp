@@ -73,8 +73,8 @@ QSizeF DocumentOverlayStatusView::sizeThatFits(const QSizeF& size) const {
     QSizeF explanation = secondaryLabel_->sizeThatFits(size);
     if (explanation.width() > size.width() - 16) {
         explanation = StringUtils::textSizeConstrainedToSize(
-            secondaryText_, QSizeF(size.width() - 16, 0), ui::LineBreakMode::WordWrap, ui::TextAlignment::Center,
-            secondaryLabel_->font().qfont());
+            secondaryText_, QSizeF(size.width() - 16, 0), ui::LineBreakMode::WordWrap,
+            ui::TextAlignment::Center, secondaryLabel_->font().qfont());
     }
     const double width = std::max({picture.width(), headline.width(), explanation.width()});
     const double height = picture.height() + 10 + headline.height() + explanation.height() + 16;

@@ -103,24 +103,26 @@ void QLDocumentPreviewController::viewDidLoad() {
     timeLabel_->setTextAlignment(ui::TextAlignment::Center);
     timeLabel_->setTextColor(Qt::white);
     timeLabel_->setFont(FontUtils::helveticaNeueBody2());
-    for (const auto& each : std::vector<std::shared_ptr<ui::View>>{videoView_, titleLabel_, playButton_, timeLabel_})
+    for (const auto& each :
+         std::vector<std::shared_ptr<ui::View>>{videoView_, titleLabel_, playButton_, timeLabel_})
         view()->addSubview(each);
     setToolbarItems({ui::BarButtonItem::flexibleSpace(), actionButton()});
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(false);
 
     auto& center = fnd::NotificationCenter::defaultCenter();
-    sizeObserver_ = center.addObserverForName(QString::fromUtf16(ui::kContentSizeCategoryDidChangeNotification),
-                                              nullptr, fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
-                                                  if (auto screen = self())
-                                                      screen->scaleDynamicType();
-                                              });
-    backgroundObserver_ = center.addObserverForName(
-        QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification), nullptr, fnd::DispatchQueue::main(),
-        [self](const fnd::Notification&) {
-            if (auto screen = self(); screen && screen->openIn_)
-                screen->openIn_->endHandOver();
-        });
+    sizeObserver_ =
+        center.addObserverForName(QString::fromUtf16(ui::kContentSizeCategoryDidChangeNotification), nullptr,
+                                  fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+                                      if (auto screen = self())
+                                          screen->scaleDynamicType();
+                                  });
+    backgroundObserver_ =
+        center.addObserverForName(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification),
+                                  nullptr, fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+                                      if (auto screen = self(); screen && screen->openIn_)
+                                          screen->openIn_->endHandOver();
+                                  });
 
     if (!item_) {
         showSha256FailedError();
@@ -141,7 +143,8 @@ void QLDocumentPreviewController::viewDidLoad() {
 
 void QLDocumentPreviewController::copyFinished(const fnd::Status& result) {
     if (!result) {
-        TVN_LOG(TVNLOG_ERROR, u"sha256 calculation failed with error.domain=%@, error.code=%ld,error.userInfo=%@",
+        TVN_LOG(TVNLOG_ERROR,
+                u"sha256 calculation failed with error.domain=%@, error.code=%ld,error.userInfo=%@",
                 result.error().domain(), result.error().code(), result.error().description());
         showSha256FailedError();
         return;
@@ -171,34 +174,36 @@ void QLDocumentPreviewController::loadContentIntoPlayer() {
         if (!image.isNull())
             screen->videoView_->setImage(ui::Image(image));
     });
-    QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [self](QMediaPlayer::MediaStatus status) {
-        auto screen = self();
-        if (!screen)
-            return;
-        if (status == QMediaPlayer::InvalidMedia) {
-            screen->showUnsupported(DocumentOverlayUnsupportedFile);
-            return;
-        }
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            if (screen->state_ == State::Checking) {
-                screen->state_ = State::Ready;
-                screen->playButton_->setEnabled(true);
-                screen->actionButton()->setEnabled(screen->item_->shareInteractionsEnabled());
+    QObject::connect(
+        player_, &QMediaPlayer::mediaStatusChanged, player_, [self](QMediaPlayer::MediaStatus status) {
+            auto screen = self();
+            if (!screen)
+                return;
+            if (status == QMediaPlayer::InvalidMedia) {
+                screen->showUnsupported(DocumentOverlayUnsupportedFile);
+                return;
             }
-            screen->updateTimeLabel();
-        }
-        if (status == QMediaPlayer::EndOfMedia)
-            screen->playButton_->setTitle(mediaText(u"Play"));
-    });
-    QObject::connect(player_, &QMediaPlayer::errorOccurred, player_, [self](QMediaPlayer::Error error, const QString& text) {
-        auto screen = self();
-        if (!screen || error == QMediaPlayer::NoError)
-            return;
-        TVN_LOG(TVNLOG_ERROR, u"Playing the attachment failed: %@", text);
-        // An audio output that cannot start is no reason to refuse the file.
-        if (error == QMediaPlayer::FormatError || error == QMediaPlayer::ResourceError)
-            screen->showUnsupported(DocumentOverlayUnsupportedFile);
-    });
+            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+                if (screen->state_ == State::Checking) {
+                    screen->state_ = State::Ready;
+                    screen->playButton_->setEnabled(true);
+                    screen->actionButton()->setEnabled(screen->item_->shareInteractionsEnabled());
+                }
+                screen->updateTimeLabel();
+            }
+            if (status == QMediaPlayer::EndOfMedia)
+                screen->playButton_->setTitle(mediaText(u"Play"));
+        });
+    QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
+                     [self](QMediaPlayer::Error error, const QString& text) {
+                         auto screen = self();
+                         if (!screen || error == QMediaPlayer::NoError)
+                             return;
+                         TVN_LOG(TVNLOG_ERROR, u"Playing the attachment failed: %@", text);
+                         // An audio output that cannot start is no reason to refuse the file.
+                         if (error == QMediaPlayer::FormatError || error == QMediaPlayer::ResourceError)
+                             screen->showUnsupported(DocumentOverlayUnsupportedFile);
+                     });
     QObject::connect(player_, &QMediaPlayer::positionChanged, player_, [self](qint64) {
         if (auto screen = self())
             screen->updateTimeLabel();
@@ -234,7 +239,8 @@ void QLDocumentPreviewController::togglePlayback() {
 void QLDocumentPreviewController::updateTimeLabel() {
     if (!player_)
         return;
-    timeLabel_->setText(QStringLiteral("%1 / %2").arg(clockText(player_->position()), clockText(player_->duration())));
+    timeLabel_->setText(
+        QStringLiteral("%1 / %2").arg(clockText(player_->position()), clockText(player_->duration())));
 }
 
 void QLDocumentPreviewController::folderChanged(fnd::DirectoryWatcher& watcher) {
@@ -244,7 +250,8 @@ void QLDocumentPreviewController::folderChanged(fnd::DirectoryWatcher& watcher) 
     const std::optional<QString> hash = TKHash::sha256HashForFileURL(item_->attachmentUrl(), &error);
     if (hash && *hash == item_->sha256())
         return;
-    TVN_LOG(TVNLOG_ERROR, u"sha256 does not match after change to directory contents - expected=%@, actual=%@",
+    TVN_LOG(TVNLOG_ERROR,
+            u"sha256 does not match after change to directory contents - expected=%@, actual=%@",
             item_->sha256(), hash.value_or(QString()));
     disableActionButton();
     if (player_)
@@ -292,7 +299,8 @@ void QLDocumentPreviewController::showUnsupported(unsigned disposition) {
         unsupportedView_->removeFromSuperview();
     unsupportedView_ = std::make_shared<DocumentOverlayStatusView>(QRectF(), disposition);
     view()->setBackgroundColor(Qt::white);
-    for (const auto& each : std::vector<std::shared_ptr<ui::View>>{videoView_, titleLabel_, playButton_, timeLabel_})
+    for (const auto& each :
+         std::vector<std::shared_ptr<ui::View>>{videoView_, titleLabel_, playButton_, timeLabel_})
         each->setHidden(true);
     unsupportedView_->centerInView(*view());
     // The file may still go to another application when the item allows it.

@@ -32,8 +32,9 @@ class QLDocumentPreviewController : public ui::ViewController {
 public:
     enum class State { Checking, Ready, Failed };
 
-    explicit QLDocumentPreviewController(AttachmentPreviewItemPtr item,
-                                         DocumentPreviewServices services = DocumentPreviewServices::standard());
+    explicit QLDocumentPreviewController(
+        AttachmentPreviewItemPtr item,
+        DocumentPreviewServices services = DocumentPreviewServices::standard());
     // Tells the item's completion block the preview closed (code 1).
     ~QLDocumentPreviewController() override;
 

@@ -74,8 +74,8 @@ QString pictureContentId(const QString& fileName) {
 }
 
 QString pictureTemplate() {
-    const QString path = fnd::Bundle::mainBundle().pathForResource(QStringLiteral("attachmentviewer"),
-                                                                   QStringLiteral("html"));
+    const QString path =
+        fnd::Bundle::mainBundle().pathForResource(QStringLiteral("attachmentviewer"), QStringLiteral("html"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         TVN_LOG(TVNLOG_ERROR, u"Failed to load HTML with error.domain=%@ and error.code=%ld",
@@ -137,7 +137,8 @@ private:
 // Whether the page is one of the document's outside pages (not the blank page between two).
 bool isDocumentPage(ui::WebView& webView) {
     const auto url = webView.currentUrl();
-    return url && url->scheme().value_or(QString()).toLower() == ui::RequestInterceptors::outsideDocumentScheme();
+    return url &&
+           url->scheme().value_or(QString()).toLower() == ui::RequestInterceptors::outsideDocumentScheme();
 }
 
 } // namespace
@@ -182,13 +183,15 @@ PdfDocumentView* WebViewDocumentPreviewController::pdfView() {
 
 DocumentOverlayStatusView* WebViewDocumentPreviewController::unsupportedAttachmentView() {
     if (!unsupportedView_)
-        unsupportedView_ = std::make_shared<DocumentOverlayStatusView>(QRectF(), DocumentOverlayUnsupportedFile);
+        unsupportedView_ =
+            std::make_shared<DocumentOverlayStatusView>(QRectF(), DocumentOverlayUnsupportedFile);
     return unsupportedView_.get();
 }
 
 DocumentOverlayStatusView* WebViewDocumentPreviewController::cannotOpenFileView() {
     if (!cannotOpenView_)
-        cannotOpenView_ = std::make_shared<DocumentOverlayStatusView>(QRectF(), DocumentOverlayCannotOpenFile);
+        cannotOpenView_ =
+            std::make_shared<DocumentOverlayStatusView>(QRectF(), DocumentOverlayCannotOpenFile);
     return cannotOpenView_.get();
 }
 
@@ -214,7 +217,8 @@ std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::documentSha
 std::vector<std::shared_ptr<ui::BarButtonItem>> WebViewDocumentPreviewController::toolBarArray() {
     if (!item_)
         return {};
-    std::vector<std::shared_ptr<ui::BarButtonItem>> items{ui::BarButtonItem::flexibleSpace(), documentShareButton()};
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items{ui::BarButtonItem::flexibleSpace(),
+                                                          documentShareButton()};
     return items;
 }
 
@@ -238,22 +242,26 @@ void WebViewDocumentPreviewController::viewDidLoad() {
     setPreviewToolbarItems(toolBarArray(), false);
     configureNavigationBar();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto self = [weak] { return std::static_pointer_cast<WebViewDocumentPreviewController>(weak.lock()); };
+    const auto self = [weak] {
+        return std::static_pointer_cast<WebViewDocumentPreviewController>(weak.lock());
+    };
     auto& center = fnd::NotificationCenter::defaultCenter();
-    scaleObserver_ = center.addObserverForName(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType),
-                                               nullptr, fnd::DispatchQueue::main(),
-                                               [self](const fnd::Notification&) {
-                                                   if (auto screen = self())
-                                                       screen->scaleDynamicType();
-                                               });
+    scaleObserver_ =
+        center.addObserverForName(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr,
+                                  fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+                                      if (auto screen = self())
+                                          screen->scaleDynamicType();
+                                  });
     const auto leave = [self](const fnd::Notification&) {
         if (auto screen = self())
             screen->applicationLeavesForeground();
     };
-    backgroundObserver_ = center.addObserverForName(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification),
-                                                    nullptr, fnd::DispatchQueue::main(), leave);
-    resignObserver_ = center.addObserverForName(QString::fromUtf16(fnd::kApplicationWillResignActiveNotification),
-                                                nullptr, fnd::DispatchQueue::main(), leave);
+    backgroundObserver_ =
+        center.addObserverForName(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification),
+                                  nullptr, fnd::DispatchQueue::main(), leave);
+    resignObserver_ =
+        center.addObserverForName(QString::fromUtf16(fnd::kApplicationWillResignActiveNotification), nullptr,
+                                  fnd::DispatchQueue::main(), leave);
     beginLoadingDocument();
 }
 
@@ -306,12 +314,11 @@ void WebViewDocumentPreviewController::beginLoadingDocument() {
     }
     const quint64 generation = generation_;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    copy_ = CheckedDocumentCopy::make(item_->attachmentUrl().path(), item_->displayName(),
-                                      [weak, generation](const fnd::Status& result) {
-                                          if (auto self = std::static_pointer_cast<WebViewDocumentPreviewController>(
-                                                  weak.lock()))
-                                              self->copyFinished(generation, result);
-                                      });
+    copy_ = CheckedDocumentCopy::make(
+        item_->attachmentUrl().path(), item_->displayName(), [weak, generation](const fnd::Status& result) {
+            if (auto self = std::static_pointer_cast<WebViewDocumentPreviewController>(weak.lock()))
+                self->copyFinished(generation, result);
+        });
 }
 
 void WebViewDocumentPreviewController::copyFinished(quint64 generation, const fnd::Status& result) {
@@ -319,13 +326,14 @@ void WebViewDocumentPreviewController::copyFinished(quint64 generation, const fn
         return;
     if (!result) {
         TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
-                QStringLiteral("sha256 calculation failed loading file into UIWebView"), result.error().domain(),
-                result.error().code(), result.error().description());
+                QStringLiteral("sha256 calculation failed loading file into UIWebView"),
+                result.error().domain(), result.error().code(), result.error().description());
         showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);
         return;
     }
     if (services_.isSharedDevicesInstallation() && copy_->sha256() != item_->sha256()) {
-        TVN_LOG(TVNLOG_ERROR, u"sha256 comparison failed. Expected=%@, found=%@", item_->sha256(), copy_->sha256());
+        TVN_LOG(TVNLOG_ERROR, u"sha256 comparison failed. Expected=%@, found=%@", item_->sha256(),
+                copy_->sha256());
         showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);
         return;
     }
@@ -341,8 +349,8 @@ void WebViewDocumentPreviewController::renderDocument() {
     case DocumentKind::Image: {
         const QString contentId = pictureContentId(QFileInfo(copy_->path()).fileName());
         QString page = pictureTemplate();
-        page.replace(kImageMarker,
-                     fnd::htmlEscaped(QStringLiteral("cid:") + QString::fromLatin1(QUrl::toPercentEncoding(contentId))));
+        page.replace(kImageMarker, fnd::htmlEscaped(QStringLiteral("cid:") +
+                                                    QString::fromLatin1(QUrl::toPercentEncoding(contentId))));
         const QString mime = DocumentContent::resolvedMimeType(*item_);
         ui::OutsideContent content;
         content.html = page;
@@ -358,24 +366,27 @@ void WebViewDocumentPreviewController::renderDocument() {
             showPlaceholder(cannotOpenFileView(), PaneState::CannotOpen, false);
             return;
         }
-        const DocumentContent::DecodedText decoded = DocumentContent::decodedText(file.readAll(), item_->mimeType());
+        const DocumentContent::DecodedText decoded =
+            DocumentContent::decodedText(file.readAll(), item_->mimeType());
         if (shownKind_ == DocumentKind::Html) {
             loadOutsidePage(decoded.text);
             return;
         }
         if (auto analytics = AnalyticsManager::globalInstance())
             analytics->sendEMLStringEncodingWithEncodingName(decoded.charsetName);
-        loadOutsidePage(QStringLiteral("<pre id=\"document-text\" dir=\"auto\" style=\"white-space: pre-wrap; "
-                                       "overflow-wrap: anywhere; margin: 8px; font-family: monospace, "
-                                       "'IPAGothic', sans-serif;\">%1</pre>")
-                            .arg(fnd::htmlEscaped(decoded.text)));
+        loadOutsidePage(
+            QStringLiteral("<pre id=\"document-text\" dir=\"auto\" style=\"white-space: pre-wrap; "
+                           "overflow-wrap: anywhere; margin: 8px; font-family: monospace, "
+                           "'IPAGothic', sans-serif;\">%1</pre>")
+                .arg(fnd::htmlEscaped(decoded.text)));
         return;
     }
     case DocumentKind::Pdf: {
         if (const auto loaded = pdfView()->loadFile(copy_->path()); !loaded) {
             TVN_LOG(TVNLOG_ERROR, u"Previewing attachment using webview failed with error - %@",
                     loaded.error().description());
-            showPlaceholder(unsupportedAttachmentView(), PaneState::Unsupported, item_->shareInteractionsEnabled());
+            showPlaceholder(unsupportedAttachmentView(), PaneState::Unsupported,
+                            item_->shareInteractionsEnabled());
             return;
         }
         webView()->setHidden(true);
@@ -387,7 +398,8 @@ void WebViewDocumentPreviewController::renderDocument() {
     }
     case DocumentKind::Media:
     case DocumentKind::Unsupported:
-        showPlaceholder(unsupportedAttachmentView(), PaneState::Unsupported, item_->shareInteractionsEnabled());
+        showPlaceholder(unsupportedAttachmentView(), PaneState::Unsupported,
+                        item_->shareInteractionsEnabled());
         if (disposition_ == DocumentPreviewDispositionPicker)
             setPreviewToolbarItems(toolBarItemsForUnsupportedFileAttachment(), true);
         return;
@@ -418,8 +430,8 @@ bool WebViewDocumentPreviewController::shouldStartLoadWithRequest(ui::WebView&, 
     const fnd::Url request = url;
     const int action =
         WebViewRequestHandler::loadRequestActionForRequest(request, ui::WebViewNavigationType::LinkClicked);
-    ViewControllerURLErrors::showOptionalFailureMessageForURL(*this, request, action,
-                                                              ViewControllerURLErrors::kNavigationTypeLinkClicked);
+    ViewControllerURLErrors::showOptionalFailureMessageForURL(
+        *this, request, action, ViewControllerURLErrors::kNavigationTypeLinkClicked);
     return false;
 }
 
@@ -461,8 +473,8 @@ void WebViewDocumentPreviewController::didFailLoadWithError(ui::WebView& webView
     showPlaceholder(unsupportedAttachmentView(), PaneState::Unsupported, item_->shareInteractionsEnabled());
 }
 
-void WebViewDocumentPreviewController::showPlaceholder(DocumentOverlayStatusView* placeholder, PaneState state,
-                                                       bool shareEnabled) {
+void WebViewDocumentPreviewController::showPlaceholder(DocumentOverlayStatusView* placeholder,
+                                                       PaneState state, bool shareEnabled) {
     state_ = state;
     // The document's page goes (a page never loaded needs no blank one).
     if (isDocumentPage(*webView())) {
@@ -517,7 +529,8 @@ void WebViewDocumentPreviewController::onActionButtonPressed() {
         return;
     if (!QFileInfo::exists(copy_->path())) {
         TVN_LOG(TVNLOG_ERROR,
-                u"File attachment at URL=%@ no longer exists - detected when action button was pressed viewing an attachment",
+                u"File attachment at URL=%@ no longer exists - detected when action button was pressed "
+                u"viewing an attachment",
                 copy_->path());
         return;
     }
@@ -569,7 +582,8 @@ void WebViewDocumentPreviewController::onSecondaryViewSeparatedFromPrimary() {
     adjustRightBarButtons(false);
 }
 
-void WebViewDocumentPreviewController::setPrimaryViewToggleBarButton(std::shared_ptr<ui::BarButtonItem> button) {
+void WebViewDocumentPreviewController::setPrimaryViewToggleBarButton(
+    std::shared_ptr<ui::BarButtonItem> button) {
     primaryToggleButton_ = std::move(button);
     adjustRightBarButtons(false);
 }

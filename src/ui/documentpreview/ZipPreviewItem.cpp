@@ -182,8 +182,8 @@ std::vector<ZipPreviewItemPtr> ZipPreviewItem::zipEntriesAtLevel(qint64 level, c
     return items;
 }
 
-std::optional<ZipPreviewItem::FoundEntry> ZipPreviewItem::archiveEntryForPreviewItem(const ZipPreviewItem& item,
-                                                                                     const ZipLimits& limits) {
+std::optional<ZipPreviewItem::FoundEntry>
+ZipPreviewItem::archiveEntryForPreviewItem(const ZipPreviewItem& item, const ZipLimits& limits) {
     for (const fnd::StringEncoding encoding : LocaleUtils::stringEncodingArray()) {
         auto converter = fnd::CharsetConverter::create(encoding);
         if (!converter)
@@ -215,8 +215,9 @@ AttachmentPreviewItemPtr ZipPreviewItem::documentPreviewItem() const {
     if (!extractedFilePath)
         return nullptr;
     return std::make_shared<AttachmentPreviewItem>(
-        *extractedFilePath, sha256, title, mimeType().value_or(QString()), shareInteractionsEnabled, std::nullopt,
-        nullptr, AttachmentPreviewItem::handOverCopyBlock(), AttachmentPreviewItem::handOverCopyDeleteBlock());
+        *extractedFilePath, sha256, title, mimeType().value_or(QString()), shareInteractionsEnabled,
+        std::nullopt, nullptr, AttachmentPreviewItem::handOverCopyBlock(),
+        AttachmentPreviewItem::handOverCopyDeleteBlock());
 }
 
 fnd::Status ZipPreviewItem::extract(const fnd::Url& target, const QString& secret, const ZipLimits& limits) {

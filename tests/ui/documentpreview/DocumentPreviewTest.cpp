@@ -3,8 +3,8 @@
 // media preview playing a tone and refusing a file it cannot read, and "open in" handing the checked
 // bytes to a desktop application registered in a test XDG_DATA_HOME (a recording program started
 // with an argument list), whose copy's folder is gone once the hand-over ends.
-#include "PreviewTestSupport.h"
 #include "FileModes.h"
+#include "PreviewTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "mail/FileManagerAttachments.h"
 #include "platform/foundation/DesktopApplications.h"
@@ -78,8 +78,8 @@ TEST(AttachmentPreviewItemTests, MediaAndTypeTestsFollowTheRecordedTypeAndTheExt
         {"page.html", "application/octet-stream", false, false, false, DocumentKind::Html},
         {"page.xhtml", "application/xhtml+xml", false, false, false, DocumentKind::Html},
         {"report.pdf", "application/pdf", false, false, false, DocumentKind::Pdf},
-        {"letter.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", false, false,
-         false, DocumentKind::Unsupported},
+        {"letter.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", false,
+         false, false, DocumentKind::Unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.mime);
@@ -100,9 +100,9 @@ TEST(DocumentOverlay, DispositionsTextsWrappingAndTextSize) {
         const char* headline;
         const char* explanation;
     };
-    for (const Case& c : {Case{0, "Can't Open File", "Tap Share to open with another app."},
-                          Case{1, "Can't Open File", ""}, Case{2, "Tap any file", ""},
-                          Case{3, "Tap any message", ""}, Case{7, "", ""}}) {
+    for (const Case& c :
+         {Case{0, "Can't Open File", "Tap Share to open with another app."}, Case{1, "Can't Open File", ""},
+          Case{2, "Tap any file", ""}, Case{3, "Tap any message", ""}, Case{7, "", ""}}) {
         const auto view = std::make_shared<DocumentOverlayStatusView>(QRectF(), c.disposition);
         EXPECT_EQ(view->primaryLabelText(), QString::fromUtf8(c.headline)) << c.disposition;
         EXPECT_EQ(view->secondaryLabelText(), QString::fromUtf8(c.explanation)) << c.disposition;
@@ -127,7 +127,8 @@ TEST(DocumentOverlay, DispositionsTextsWrappingAndTextSize) {
     overlay->scaleDynamicType();
     overlay->layoutIfNeeded();
     EXPECT_GT(overlay->primaryLabel()->font().lineHeight(), before);
-    EXPECT_NEAR(overlay->primaryLabel()->frame().height(), std::ceil(overlay->primaryLabel()->font().lineHeight()), 1);
+    EXPECT_NEAR(overlay->primaryLabel()->frame().height(),
+                std::ceil(overlay->primaryLabel()->font().lineHeight()), 1);
     ui::Application::sharedApplication().setPreferredContentSizeCategory(
         QString::fromUtf16(ui::kContentSizeCategoryLarge));
 }
@@ -135,7 +136,8 @@ TEST(DocumentOverlay, DispositionsTextsWrappingAndTextSize) {
 TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
     auto artwork = previewArtwork();
     QTemporaryDir dir;
-    const QString path = writeFile(dir, u"letter.docx"_s, QByteArray("PK\x03\x04", 4) + QByteArray(" a word processor's file"));
+    const QString path = writeFile(dir, u"letter.docx"_s,
+                                   QByteArray("PK\x03\x04", 4) + QByteArray(" a word processor's file"));
     for (const bool share : {true, false}) {
         for (const Look& look : share ? std::vector<Look>{{ui::UserInterfaceIdiom::Phone, false, false},
                                                           {ui::UserInterfaceIdiom::Pad, false, false},
@@ -145,7 +147,8 @@ TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
             SCOPED_TRACE(look.suffix().toStdString() + (share ? " share" : " no share"));
             auto preview = std::make_shared<WebViewDocumentPreviewController>(
                 itemForFile(path, u"Quarterly letter.docx"_s,
-                            u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s, {}, share),
+                            u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s, {},
+                            share),
                 DocumentPreviewDispositionAttachmentList, sharedDevice(false));
             Host host(preview, look);
             ASSERT_TRUE(waitForState(*preview, State::Unsupported));
@@ -182,8 +185,8 @@ TEST(DocumentPreview, OnASharedDeviceOnlyTheRecordedDigestRendersAndTheCheckedBy
         SCOPED_TRACE(c.name);
         writeFile(dir, u"figures.txt"_s, text);
         auto preview = std::make_shared<WebViewDocumentPreviewController>(
-            itemForFile(path, u"figures.txt"_s, u"text/plain"_s, c.recorded), DocumentPreviewDispositionAttachmentList,
-            sharedDevice(c.shared));
+            itemForFile(path, u"figures.txt"_s, u"text/plain"_s, c.recorded),
+            DocumentPreviewDispositionAttachmentList, sharedDevice(c.shared));
         Host host(preview);
         ASSERT_TRUE(waitForState(*preview, c.state));
         if (c.state == State::CannotOpen) {
@@ -233,7 +236,8 @@ TEST(DocumentPreview, ChangingTheItemShowsTheNewOneAndClosingReportsCodeOne) {
     const QString second = writeFile(dir, u"second.txt"_s, "The second document.\n");
     std::vector<unsigned> codes;
     auto preview = std::make_shared<WebViewDocumentPreviewController>(
-        itemForFile(first, u"first.txt"_s, u"text/plain"_s, {}, true, [&](unsigned code) { codes.push_back(code); }),
+        itemForFile(first, u"first.txt"_s, u"text/plain"_s, {}, true,
+                    [&](unsigned code) { codes.push_back(code); }),
         DocumentPreviewDispositionAttachmentList, sharedDevice(false));
     {
         Host host(preview);
@@ -260,7 +264,8 @@ TEST(DocumentPreview, ChangingTheItemShowsTheNewOneAndClosingReportsCodeOne) {
 TEST(DesktopApplications, AssociationsAndCommandLines) {
     QTemporaryDir home;
     QTemporaryDir system;
-    testsupport::ScopedEnvironment environment({"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"});
+    testsupport::ScopedEnvironment environment(
+        {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"});
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     // The system's folder last, for its MIME database (parent types); its own entries may follow ours.
     qputenv("XDG_DATA_DIRS", (system.path() + u":/usr/share"_s).toUtf8());
@@ -274,12 +279,17 @@ TEST(DesktopApplications, AssociationsAndCommandLines) {
         file.open(QIODevice::WriteOnly);
         file.write((u"[Desktop Entry]\nType=Application\n"_s + body).toUtf8());
     };
-    entry(home.path(), u"viewer.desktop"_s, u"Name=Viewer\nName[de]=Betrachter\nExec=viewer %f\nMimeType=application/pdf;\n"_s);
+    entry(home.path(), u"viewer.desktop"_s,
+          u"Name=Viewer\nName[de]=Betrachter\nExec=viewer %f\nMimeType=application/pdf;\n"_s);
     entry(system.path(), u"viewer.desktop"_s, u"Name=Shadowed\nExec=other %f\nMimeType=application/pdf;\n"_s);
-    entry(system.path(), u"editor.desktop"_s, u"Name=Editor\nExec=editor --open=%u\nMimeType=application/pdf;text/plain;\n"_s);
-    entry(system.path(), u"hidden.desktop"_s, u"Name=Hidden\nHidden=true\nExec=hidden %f\nMimeType=application/pdf;\n"_s);
-    entry(system.path(), u"gone.desktop"_s, u"Name=Gone\nTryExec=/nonexistent/program\nExec=gone\nMimeType=application/pdf;\n"_s);
-    entry(system.path(), u"removed.desktop"_s, u"Name=Removed\nExec=removed %F\nMimeType=application/pdf;\n"_s);
+    entry(system.path(), u"editor.desktop"_s,
+          u"Name=Editor\nExec=editor --open=%u\nMimeType=application/pdf;text/plain;\n"_s);
+    entry(system.path(), u"hidden.desktop"_s,
+          u"Name=Hidden\nHidden=true\nExec=hidden %f\nMimeType=application/pdf;\n"_s);
+    entry(system.path(), u"gone.desktop"_s,
+          u"Name=Gone\nTryExec=/nonexistent/program\nExec=gone\nMimeType=application/pdf;\n"_s);
+    entry(system.path(), u"removed.desktop"_s,
+          u"Name=Removed\nExec=removed %F\nMimeType=application/pdf;\n"_s);
     entry(system.path(), u"texts.desktop"_s, u"Name=Texts\nExec=texts %f\nMimeType=text/plain;\n"_s);
     QFile list(home.filePath(u"config/mimeapps.list"_s));
     list.open(QIODevice::WriteOnly);
@@ -330,7 +340,8 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
     auto artwork = previewArtwork();
     QTemporaryDir dir;
     QTemporaryDir xdg;
-    testsupport::ScopedEnvironment environment({"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"});
+    testsupport::ScopedEnvironment environment(
+        {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"});
     qputenv("XDG_DATA_HOME", xdg.filePath(u"data"_s).toUtf8());
     qputenv("XDG_DATA_DIRS", xdg.filePath(u"none"_s).toUtf8());
     qputenv("XDG_CONFIG_HOME", xdg.filePath(u"config"_s).toUtf8());
@@ -343,15 +354,17 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
               "import hashlib, json, os, sys\n"
               "path = sys.argv[2]\n"
               "data = open(path, 'rb').read()\n"
-              "out = {'argv': sys.argv[1:], 'name': os.path.basename(path), 'sha256': hashlib.sha256(data).hexdigest(),"
+              "out = {'argv': sys.argv[1:], 'name': os.path.basename(path), 'sha256': "
+              "hashlib.sha256(data).hexdigest(),"
               " 'folder': os.path.dirname(path)}\n"
               "tmp = sys.argv[1] + '.tmp'\n"
               "json.dump(out, open(tmp, 'w'))\n"
               "os.rename(tmp, sys.argv[1])\n");
-    writeFile(xdg, u"data/applications/org.example.Recorder.desktop"_s,
-              (u"[Desktop Entry]\nType=Application\nName=Figure Recorder\nExec=/usr/bin/python3 \"%1\" \"%2\" %f\n"
-               "MimeType=application/pdf;\n"_s.arg(recorder, record))
-                  .toUtf8());
+    writeFile(
+        xdg, u"data/applications/org.example.Recorder.desktop"_s,
+        (u"[Desktop Entry]\nType=Application\nName=Figure Recorder\nExec=/usr/bin/python3 \"%1\" \"%2\" %f\n"
+         "MimeType=application/pdf;\n"_s.arg(recorder, record))
+            .toUtf8());
     QFile pdf(kDataDir + u"/report.pdf"_s);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
@@ -359,8 +372,8 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
     const QString displayName = u"Q3 figures (final; $HOME).pdf"_s;
 
     auto preview = std::make_shared<WebViewDocumentPreviewController>(
-        itemForFile(stored, displayName, u"application/pdf"_s, sha256Of(bytes)), DocumentPreviewDispositionAttachmentList,
-        sharedDevice(true));
+        itemForFile(stored, displayName, u"application/pdf"_s, sha256Of(bytes)),
+        DocumentPreviewDispositionAttachmentList, sharedDevice(true));
     auto host = std::make_unique<Host>(preview);
     ASSERT_TRUE(waitForState(*preview, State::Rendered));
     EXPECT_EQ(preview->shownKind(), DocumentKind::Pdf);
@@ -391,15 +404,16 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
     EXPECT_EQ(got.value(u"name"_s).toString(), displayName);
     EXPECT_EQ(got.value(u"sha256"_s).toString(), sha256Of(bytes));
     const QString folder = got.value(u"folder"_s).toString();
-    EXPECT_TRUE(folder.startsWith(fnd::Paths::join(fnd::Paths::documentsDirectory(),
-                                                   FileManagerAttachments::kUnobfuscatedAttachmentsDirectory)));
+    EXPECT_TRUE(folder.startsWith(fnd::Paths::join(
+        fnd::Paths::documentsDirectory(), FileManagerAttachments::kUnobfuscatedAttachmentsDirectory)));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(testsupport::permissionsOf(folder + u'/' + displayName) & 0077, 0);
 
     // A second hand-over gets a folder of its own; leaving the foreground ends the first's.
     const auto first = preview->openInMenu()->copyUrl();
     ASSERT_TRUE(first);
-    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification));
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification));
     EXPECT_FALSE(QFileInfo::exists(folder));
     // The preview closing ends any hand-over it still owns.
     ASSERT_TRUE(preview->openInMenu()->openWithApplication(applications.front()).ok());
@@ -419,7 +433,8 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
     const QByteArray bytes = tone.readAll();
     QTemporaryDir dir;
     const QString stored = writeFile(dir, u"7A2B.mp3"_s, bytes);
-    for (const Look& look : {Look{ui::UserInterfaceIdiom::Phone, false, false}, Look{ui::UserInterfaceIdiom::Pad, true, false}}) {
+    for (const Look& look : {Look{ui::UserInterfaceIdiom::Phone, false, false},
+                             Look{ui::UserInterfaceIdiom::Pad, true, false}}) {
         std::vector<unsigned> codes;
         auto media = std::make_shared<QLDocumentPreviewController>(
             itemForFile(stored, u"Greeting tone.mp3"_s, u"audio/mpeg"_s, sha256Of(bytes), false,
@@ -427,7 +442,8 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
             sharedDevice(true));
         {
             Host host(media, look);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return media->state() == QLDocumentPreviewController::State::Ready; }, 30));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return media->state() == QLDocumentPreviewController::State::Ready; }, 30));
             EXPECT_EQ(media->title(), u"Greeting tone.mp3"_s);
             // Sharing is off for this item: the action button stays disabled.
             EXPECT_FALSE(media->actionButton()->isEnabled());
@@ -437,7 +453,8 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
             ASSERT_TRUE(testsupport::waitUntil([&] { return media->player()->position() > 300; }, 20));
             ASSERT_TRUE(testsupport::waitUntil([&] { return media->player()->duration() > 1500; }, 10));
             EXPECT_LT(media->player()->duration(), 2600);
-            EXPECT_TRUE(media->timeLabel()->text().endsWith(u"0:02"_s)) << media->timeLabel()->text().toStdString();
+            EXPECT_TRUE(media->timeLabel()->text().endsWith(u"0:02"_s))
+                << media->timeLabel()->text().toStdString();
             host.window->layoutIfNeeded();
             host.saveScreenshot(u"media_preview"_s + look.suffix());
             host.navigation->setViewControllers({});
@@ -451,7 +468,8 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
     auto refused = std::make_shared<QLDocumentPreviewController>(
         itemForFile(junk, u"broken.mp3"_s, u"audio/mpeg"_s), sharedDevice(false));
     Host host(refused);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return refused->state() == QLDocumentPreviewController::State::Failed; }, 30));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return refused->state() == QLDocumentPreviewController::State::Failed; }, 30));
     ASSERT_NE(refused->unsupportedAttachmentView(), nullptr);
     EXPECT_EQ(refused->unsupportedAttachmentView()->disposition(), DocumentOverlayUnsupportedFile);
     EXPECT_TRUE(refused->actionButton()->isEnabled());

@@ -5,9 +5,9 @@
 
 #include "../toolkit/TestArtwork.h"
 #include "PeerProcess.h"
-#include "platform/foundation/Locale.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -19,13 +19,12 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <gtest/gtest.h>
 
 namespace preview_test_support {
 
@@ -44,14 +43,17 @@ struct Look {
     bool rtl = false;
     bool largestText = false;
     QString suffix() const {
-        QString name = idiom == ui::UserInterfaceIdiom::Pad ? QStringLiteral("_tablet") : QStringLiteral("_phone");
+        QString name =
+            idiom == ui::UserInterfaceIdiom::Pad ? QStringLiteral("_tablet") : QStringLiteral("_phone");
         if (rtl)
             name += QStringLiteral("_rtl");
         if (largestText)
             name += QStringLiteral("_largest");
         return name;
     }
-    QSizeF screen() const { return idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 768) : QSizeF(375, 667); }
+    QSizeF screen() const {
+        return idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 768) : QSizeF(375, 667);
+    }
 };
 
 class DeviceLook {
@@ -70,7 +72,8 @@ public:
         ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
         ui::Screen::mainScreen().setScale(std::nullopt);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            ui::LayoutDirection::LeftToRight);
         ui::Application::sharedApplication().setPreferredContentSizeCategory(
             QString::fromUtf16(ui::kContentSizeCategoryLarge));
         QCoreApplication::sendPostedEvents();
@@ -87,7 +90,8 @@ struct Host {
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
         if (look.largestText)
-            fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
+            fnd::NotificationCenter::defaultCenter().post(
+                QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
     }
     ~Host() {
         navigation->dismissViewControllerAnimated(false);
@@ -115,11 +119,12 @@ struct Host {
     std::shared_ptr<AppNavigationController> navigation;
 };
 
-inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& displayName, const QString& mimeType,
-                                            const QString& sha256 = {}, bool share = true,
+inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& displayName,
+                                            const QString& mimeType, const QString& sha256 = {},
+                                            bool share = true,
                                             AttachmentPreviewItem::CompletedBlock completed = {}) {
-    return std::make_shared<AttachmentPreviewItem>(fnd::Url::fromFilePath(path), sha256, displayName, mimeType, share,
-                                                   std::nullopt, std::move(completed),
+    return std::make_shared<AttachmentPreviewItem>(fnd::Url::fromFilePath(path), sha256, displayName,
+                                                   mimeType, share, std::nullopt, std::move(completed),
                                                    AttachmentPreviewItem::handOverCopyBlock(),
                                                    AttachmentPreviewItem::handOverCopyDeleteBlock());
 }
@@ -128,7 +133,8 @@ inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& 
 class ScopedLanguage {
 public:
     explicit ScopedLanguage(const char* language)
-        : previous_(qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE")) : std::nullopt) {
+        : previous_(qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE"))
+                                                          : std::nullopt) {
         qputenv("LANGUAGE", language);
         fnd::Locale::currentLocaleDidChange();
     }
@@ -160,14 +166,16 @@ private:
         try {
             peer_ = std::make_unique<testsupport::PeerProcess>(
                 QStringLiteral("pulseaudio"),
-                QStringList{QStringLiteral("pulseaudio"), QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
-                            QStringLiteral("--use-pid-file=no"),
+                QStringList{QStringLiteral("pulseaudio"), QStringLiteral("-n"),
+                            QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                            QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
                             QStringLiteral("--load=module-null-sink sink_name=vesquor_test"),
-                            QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+                            QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
+                                .arg(socket),
                             QStringLiteral("--log-target=stderr")},
                 dir_.filePath(QStringLiteral("pulseaudio.log")), testsupport::PeerProcess::Mode::Child,
-                QStringList{QStringLiteral("HOME=") + dir_.path(), QStringLiteral("XDG_RUNTIME_DIR=") + dir_.path()});
+                QStringList{QStringLiteral("HOME=") + dir_.path(),
+                            QStringLiteral("XDG_RUNTIME_DIR=") + dir_.path()});
             const QString failure = peer_->waitUntilReady([&]() -> std::optional<QString> {
                 return QFileInfo::exists(socket) ? std::optional<QString>(QString()) : std::nullopt;
             });
@@ -187,10 +195,12 @@ private:
 class PreviewArtwork {
 public:
     PreviewArtwork()
-        : artwork_({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"), QStringLiteral("img_mail_empty_state"),
-                    QStringLiteral("ico_folder"), QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press"),
+        : artwork_({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"),
+                    QStringLiteral("img_mail_empty_state"), QStringLiteral("ico_folder"),
+                    QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press"),
                     QStringLiteral("ico_filetype_audio"), QStringLiteral("ico_filetype_txt"),
-                    QStringLiteral("ico_filetype_zip"), QStringLiteral("ico_filetype_img"), QStringLiteral("ico_filetype_pdf")}) {
+                    QStringLiteral("ico_filetype_zip"), QStringLiteral("ico_filetype_img"),
+                    QStringLiteral("ico_filetype_pdf")}) {
         const QString folder = QString::fromUtf8(qgetenv("VESQUOR_RESOURCES_DIR"));
         QFile::copy(testsupport::testDataPath(QStringLiteral("../../resources/attachmentviewer.html")),
                     QDir(folder).filePath(QStringLiteral("attachmentviewer.html")));

@@ -21,8 +21,8 @@
 #include "mail/MessageItem.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Reachability.h"
-#include "platform/ui/Button.h"
 #include "platform/store/Predicate.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
@@ -84,8 +84,10 @@ public:
         setTitle(title);
     }
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override { return qsizetype(items_.size()); }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override {
-        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, u"ZipPreviewCell"_s);
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& path) override {
+        auto cell =
+            std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, u"ZipPreviewCell"_s);
         const auto& item = items_.at(size_t(path.row));
         cell->imageView()->setImage(item->image());
         cell->textLabel()->setText(item->title);
@@ -171,8 +173,8 @@ protected:
     bool syncUntilStored() {
         for (int round = 0; round < 10; ++round) {
             fnd::Error error;
-            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                                     &error))
+            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                     nullptr, &error))
                 << error.description().toStdString();
             if (storedMessage(ManagedObjectContextUtils::createContext()))
                 return true;
@@ -192,13 +194,15 @@ protected:
                 attachment, {}, accountId));
         EXPECT_TRUE(testsupport::waitUntil(
             [&] {
-                return std::all_of(operations.begin(), operations.end(),
-                                   [](const auto& operation) { return !operation || operation->isFinished(); });
+                return std::all_of(operations.begin(), operations.end(), [](const auto& operation) {
+                    return !operation || operation->isFinished();
+                });
             },
             240));
         reader = ManagedObjectContextUtils::createContext();
         for (const auto& attachment : message->fileAttachments()) {
-            auto fresh = std::dynamic_pointer_cast<FileAttachment>(reader->existingObjectWithID(attachment->objectID()));
+            auto fresh = std::dynamic_pointer_cast<FileAttachment>(
+                reader->existingObjectWithID(attachment->objectID()));
             if (fresh)
                 downloaded[fresh->displayName()] = fresh;
         }
@@ -235,7 +239,8 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
     }
     const auto preview = [&](const QString& name, const Look& look = {}) {
         auto screen = std::make_shared<WebViewDocumentPreviewController>(
-            itemForAttachment(*attachments.at(name), sent.value(name).toString()), DocumentPreviewDispositionAttachmentList, sharedDevice());
+            itemForAttachment(*attachments.at(name), sent.value(name).toString()),
+            DocumentPreviewDispositionAttachmentList, sharedDevice());
         return std::make_pair(screen, std::make_unique<Host>(screen, look));
     };
 
@@ -249,6 +254,7 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
                       u"document.getElementById('attachment-image').naturalWidth"_s),
                   u"48"_s);
         EXPECT_TRUE(screen->documentShareButton()->isEnabled());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 60, 375, 540), 200); }, 15));
         host->saveScreenshot(u"document_preview_picture_phone"_s);
     }
     for (const Look& look : {Look{}, Look{ui::UserInterfaceIdiom::Pad, false, false}}) {
@@ -258,7 +264,8 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
         auto& host = shown.second;
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->paneState() == State::Rendered; }, 30));
         EXPECT_EQ(screen->shownKind(), DocumentKind::Pdf);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 60, look.screen().width(), 200)); }, 15));
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return host->hasInk(QRectF(0, 60, look.screen().width(), 200)); }, 15));
         host->saveScreenshot(u"document_preview_pdf"_s + look.suffix());
     }
     struct TextCase {
@@ -267,23 +274,28 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
         QString firstLine;
         const char* screenshot;
     };
-    for (const TextCase& c : {TextCase{"memo-ja.txt", "ja", u"会議のお知らせ"_s, "document_preview_text_japanese"},
-                              TextCase{"memo-ja.txt", "en", u"会議のお知らせ"_s, nullptr},
-                              TextCase{"letter-ru.txt", "ru", u"Уважаемые коллеги!"_s, "document_preview_text_russian"}}) {
+    for (const TextCase& c :
+         {TextCase{"memo-ja.txt", "ja", u"会議のお知らせ"_s, "document_preview_text_japanese"},
+          TextCase{"memo-ja.txt", "en", u"会議のお知らせ"_s, nullptr},
+          TextCase{"letter-ru.txt", "ru", u"Уважаемые коллеги!"_s, "document_preview_text_russian"}}) {
         SCOPED_TRACE(std::string(c.file) + " in " + c.language);
         ScopedLanguage language(c.language);
-        for (const Look& look : c.screenshot ? std::vector<Look>{{}, {ui::UserInterfaceIdiom::Phone, true, false},
-                                                                  {ui::UserInterfaceIdiom::Pad, false, true}}
+        for (const Look& look : c.screenshot ? std::vector<Look>{{},
+                                                                 {ui::UserInterfaceIdiom::Phone, true, false},
+                                                                 {ui::UserInterfaceIdiom::Pad, false, true}}
                                              : std::vector<Look>{{}}) {
             auto shown = preview(QString::fromLatin1(c.file), look);
-        auto& screen = shown.first;
-        auto& host = shown.second;
+            auto& screen = shown.first;
+            auto& host = shown.second;
             ASSERT_TRUE(testsupport::waitUntil([&] { return screen->paneState() == State::Rendered; }, 30));
             const QString text = screen->webView()->plainText();
             EXPECT_TRUE(text.startsWith(c.firstLine)) << text.toStdString();
             EXPECT_FALSE(text.contains(QChar(0xFFFD)));
-            if (c.screenshot)
+            if (c.screenshot) {
+                EXPECT_TRUE(
+                    testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 44, 300, 100)); }, 15));
                 host->saveScreenshot(QString::fromLatin1(c.screenshot) + look.suffix());
+            }
         }
     }
     {
@@ -294,8 +306,9 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->paneState() == State::Rendered; }, 30));
         ui::WebEngineView* web = screen->webView();
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.title"_s), u"Untouched"_s);
-        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.getElementById('marker').textContent"_s),
-                  u"Quarterly figures"_s);
+        EXPECT_EQ(
+            web->stringByEvaluatingJavaScriptFromString(u"document.getElementById('marker').textContent"_s),
+            u"Quarterly figures"_s);
         const auto page = web->currentUrl();
         // Its script link and its file link, clicked for real: nothing runs, nothing loads.
         for (const QString& id : {u"js"_s, u"file"_s}) {
@@ -306,21 +319,25 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
                            fnd::javaScriptStringLiteral(id)))
                     .split(u',');
             ASSERT_EQ(box.size(), 2);
-            QTest::mouseClick(web->contentWidget(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+            QTest::mouseClick(web->contentWidget(), Qt::LeftButton, {},
+                              QPoint(box[0].toInt(), box[1].toInt()));
         }
         QTest::qWait(300);
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(u"document.title"_s), u"Untouched"_s);
         ASSERT_TRUE(page && web->currentUrl());
         EXPECT_EQ(web->currentUrl()->absoluteString(), page->absoluteString());
         EXPECT_EQ(screen->paneState(), State::Rendered);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 44, 375, 150)); }, 15));
         host->saveScreenshot(u"document_preview_html_phone"_s);
     }
     {
         SCOPED_TRACE("the tone");
-        auto media = std::make_shared<QLDocumentPreviewController>(itemForAttachment(*attachments.at(u"tone.mp3"_s), sent.value(u"tone.mp3"_s).toString()),
-                                                                   sharedDevice());
+        auto media = std::make_shared<QLDocumentPreviewController>(
+            itemForAttachment(*attachments.at(u"tone.mp3"_s), sent.value(u"tone.mp3"_s).toString()),
+            sharedDevice());
         Host host(media, Look{ui::UserInterfaceIdiom::Phone, false, true});
-        ASSERT_TRUE(testsupport::waitUntil([&] { return media->state() == QLDocumentPreviewController::State::Ready; }, 30));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return media->state() == QLDocumentPreviewController::State::Ready; }, 30));
         uitest::tap(*media->playButton());
         ASSERT_TRUE(testsupport::waitUntil([&] { return media->player()->position() > 300; }, 20));
         EXPECT_TRUE(media->actionButton()->isEnabled());
@@ -332,8 +349,8 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
     // folder listed by its entry and its files once, same-named folders apart.
     const QString archive = attachments.at(u"archive.zip"_s)->absoluteFilePath();
     const auto root = ZipPreviewItem::zipEntriesAtLevel(0, archive, QString());
-    EXPECT_EQ(titlesOf(root), (QStringList{u"readme.txt"_s, u"docs/"_s, u"p/"_s, u"q/"_s, u"empty/"_s, u"late/"_s,
-                                           u"inner.zip"_s, u"Grüße.txt"_s}));
+    EXPECT_EQ(titlesOf(root), (QStringList{u"readme.txt"_s, u"docs/"_s, u"p/"_s, u"q/"_s, u"empty/"_s,
+                                           u"late/"_s, u"inner.zip"_s, u"Grüße.txt"_s}));
     ASSERT_TRUE(named(root, u"docs"_s) && named(root, u"p"_s) && named(root, u"late"_s));
     const auto docs = named(root, u"docs"_s)->childItemsAtLevel(1);
     EXPECT_EQ(titlesOf(docs), (QStringList{u"report.txt"_s, u"sub/"_s}));
