@@ -15,6 +15,8 @@
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/DynamicTypeViews.h"
+#include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ImageViewUtils.h"
 #include "util/TKHash.h"
@@ -79,14 +81,16 @@ void QLDocumentPreviewController::viewDidLoad() {
     setTitle(item_ ? item_->displayName() : QString());
     view()->setBackgroundColor(Qt::black);
     videoView_ = std::make_shared<ui::ImageView>();
-    videoView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    // The file's icon at its own size until a video frame comes.
+    videoView_->setContentMode(ui::ContentMode::Center);
     videoView_->setImage(ImageViewUtils::iconViewForFileWithExtension(
                              QFileInfo(item_ ? item_->displayName() : QString()).suffix())
                              ->image());
-    titleLabel_ = std::make_shared<ui::Label>();
+    titleLabel_ = std::make_shared<DynamicTypeLabel>();
     titleLabel_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel_->setTextColor(Qt::white);
     titleLabel_->setFont(FontUtils::helveticaNeueBody());
+    titleLabel_->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
     titleLabel_->setText(item_ ? item_->displayName() : QString());
     playButton_ = std::make_shared<ui::Button>(ui::ButtonType::System);
     playButton_->setTitle(mediaText(u"Play"));
@@ -99,10 +103,12 @@ void QLDocumentPreviewController::viewDidLoad() {
         if (auto screen = self())
             screen->togglePlayback();
     });
-    timeLabel_ = std::make_shared<ui::Label>();
+    timeLabel_ = std::make_shared<DynamicTypeLabel>();
     timeLabel_->setTextAlignment(ui::TextAlignment::Center);
     timeLabel_->setTextColor(Qt::white);
     timeLabel_->setFont(FontUtils::helveticaNeueBody2());
+    timeLabel_->setTypeCategory(QString::fromUtf16(DynamicTypeBody2));
+    scaleDynamicType();
     for (const auto& each :
          std::vector<std::shared_ptr<ui::View>>{videoView_, titleLabel_, playButton_, timeLabel_})
         view()->addSubview(each);
@@ -171,8 +177,10 @@ void QLDocumentPreviewController::loadContentIntoPlayer() {
         if (!screen || !frame.isValid())
             return;
         const QImage image = frame.toImage();
-        if (!image.isNull())
+        if (!image.isNull()) {
+            screen->videoView_->setContentMode(ui::ContentMode::ScaleAspectFit);
             screen->videoView_->setImage(ui::Image(image));
+        }
     });
     QObject::connect(
         player_, &QMediaPlayer::mediaStatusChanged, player_, [self](QMediaPlayer::MediaStatus status) {
@@ -309,6 +317,10 @@ void QLDocumentPreviewController::showUnsupported(unsigned disposition) {
 }
 
 void QLDocumentPreviewController::scaleDynamicType() {
+    titleLabel_->scaleDynamicType();
+    timeLabel_->scaleDynamicType();
+    if (isViewLoaded())
+        view()->setNeedsLayout();
     if (unsupportedView_) {
         unsupportedView_->scaleDynamicType();
         unsupportedView_->centerInView(*view());
@@ -318,11 +330,14 @@ void QLDocumentPreviewController::scaleDynamicType() {
 void QLDocumentPreviewController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
     const QRectF bounds = view()->bounds();
-    const double controls = 110;
-    videoView_->setFrame(QRectF(0, 0, bounds.width(), std::max(0.0, bounds.height() - controls)));
-    titleLabel_->setFrame(QRectF(16, bounds.height() - controls + 8, bounds.width() - 32, 24));
-    playButton_->setFrame(QRectF((bounds.width() - 120) / 2, bounds.height() - controls + 36, 120, 44));
-    timeLabel_->setFrame(QRectF(16, bounds.height() - controls + 82, bounds.width() - 32, 20));
+    const double title = std::ceil(titleLabel_->font().lineHeight());
+    const double time = std::ceil(timeLabel_->font().lineHeight());
+    const double controls = 8 + title + 4 + 44 + 4 + time + 8;
+    const double top = bounds.height() - controls;
+    videoView_->setFrame(QRectF(0, 0, bounds.width(), std::max(0.0, top)));
+    titleLabel_->setFrame(QRectF(16, top + 8, bounds.width() - 32, title));
+    playButton_->setFrame(QRectF((bounds.width() - 120) / 2, top + 8 + title + 4, 120, 44));
+    timeLabel_->setFrame(QRectF(16, top + 8 + title + 4 + 44 + 4, bounds.width() - 32, time));
     if (unsupportedView_ && unsupportedView_->superview())
         unsupportedView_->centerInView(*view());
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CheckedDocumentCopy;
+class DynamicTypeLabel;
 class DocumentOpenInMenu;
 class DocumentOverlayStatusView;
 class QAudioOutput;
@@ -46,7 +47,7 @@ public:
     QMediaPlayer* player() const { return player_; }
     ui::ImageView* videoView() const { return videoView_.get(); }
     ui::Button* playButton() const { return playButton_.get(); }
-    ui::Label* timeLabel() const { return timeLabel_.get(); }
+    DynamicTypeLabel* timeLabel() const { return timeLabel_.get(); }
     DocumentOverlayStatusView* unsupportedAttachmentView() const { return unsupportedView_.get(); }
     std::shared_ptr<ui::BarButtonItem> actionButton();
     DocumentOpenInMenu* openInMenu() const { return openIn_.get(); }
@@ -78,8 +79,8 @@ private:
     QVideoSink* sink_ = nullptr;
     std::shared_ptr<ui::ImageView> videoView_;
     std::shared_ptr<ui::Button> playButton_;
-    std::shared_ptr<ui::Label> timeLabel_;
-    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<DynamicTypeLabel> timeLabel_;
+    std::shared_ptr<DynamicTypeLabel> titleLabel_;
     std::shared_ptr<DocumentOverlayStatusView> unsupportedView_;
     std::shared_ptr<ui::BarButtonItem> actionButton_;
     std::unique_ptr<fnd::DirectoryWatcher> directoryWatcher_;

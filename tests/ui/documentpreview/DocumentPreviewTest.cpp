@@ -377,7 +377,7 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
     auto host = std::make_unique<Host>(preview);
     ASSERT_TRUE(waitForState(*preview, State::Rendered));
     EXPECT_EQ(preview->shownKind(), DocumentKind::Pdf);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 60, 375, 200)); }, 15));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host->hasInk(QRectF(20, 60, 300, 200)); }, 15));
     // Changed on disk after the check: what goes out is what was checked.
     writeFile(dir, u"0C1F2E3D.pdf"_s, "tampered");
 
