@@ -10,20 +10,20 @@ PACKAGES=(
     libicu-dev
     libcurl4-openssl-dev libssl-dev libc-ares-dev ca-certificates
     libxml2-dev libxml2-utils libpsl-dev libphonenumber-dev
-    libminizip-dev zlib1g-dev unzip
+    libzip-dev zlib1g-dev unzip zip
     libsqlite3-dev
     libsecret-1-dev gnome-keyring dbus-daemon
     libgtest-dev libgmock-dev libbenchmark-dev
     libwbxml2-utils libwbxml2-dev python3
     nginx squid microsocks libpacparser-dev python3-cryptography openssl dnsmasq-base
-    fonts-texgyre
+    fonts-texgyre fonts-ipafont-gothic
     libgmime-3.0-dev libpython3.11-testsuite
     libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock dbus-bin
     python3-dateutil python3-icalendar libical-dev python3-caldav
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev
     xdg-utils
-    qt6-webengine-dev
+    qt6-webengine-dev qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
 )
 
 missing=()

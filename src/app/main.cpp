@@ -147,7 +147,7 @@ void handleRequest(const std::shared_ptr<AppDelegate>& delegate, const InstanceC
 } // namespace
 
 int main(int argc, char** argv) {
-    // The application keeps mail and accounts: whatever it or a library under it (SQLite, minizip,
+    // The application keeps mail and accounts: whatever it or a library under it (SQLite, libzip,
     // Qt) makes is owner-only. The layers that write the files make them private themselves; this is
     // the backstop for any other. Programs it starts inherit it.
     ::umask(077);

@@ -8,6 +8,8 @@
 #include "util/FileManagerUtils.h"
 #include "util/StringUtils.h"
 
+#include <QtCore/QFileInfo>
+
 namespace FileManagerAttachments {
 
 namespace {
@@ -124,6 +126,41 @@ copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl,
     if (protection)
         (void)fnd::FileManager::setProtection(path, *protection);
     return fnd::Url::fromFilePath(path);
+}
+
+std::optional<fnd::Url> copyFileForHandOverWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
+                                                         std::optional<fnd::FileProtection> protection) {
+    const QString name = fnd::safeFileName(fileName, QString());
+    if (name.isEmpty()) {
+        TVN_LOG(TVNLOG_ERROR, u"No usable file name to copy the attachment under");
+        return std::nullopt;
+    }
+    const QString folder = fnd::Paths::join(unobfuscatedDirectory(), fnd::createUuidString());
+    if (!ensureDirectory(folder, protection))
+        return std::nullopt;
+    const QString path = fnd::Paths::join(folder, name);
+    const auto copied = fnd::FileManager::copyItem(sourceUrl.path(), path);
+    if (!copied) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to copy %@ to %@: %@", sourceUrl.path(), path,
+                copied.error().description());
+        (void)fnd::FileManager::removeItem(folder);
+        return std::nullopt;
+    }
+    (void)fnd::FileManager::makePrivate(path);
+    if (protection)
+        (void)fnd::FileManager::setProtection(path, *protection);
+    return fnd::Url::fromFilePath(path);
+}
+
+void deleteHandOverCopyAtURL(const fnd::Url& copyUrl) {
+    const QString root = QFileInfo(unobfuscatedDirectory()).canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(copyUrl.path()).path()).canonicalFilePath();
+    // Only a hand-over's own folder, directly inside the folder of plain copies.
+    if (root.isEmpty() || folder.isEmpty() || QFileInfo(folder).path() != root)
+        return;
+    if (const auto removed = fnd::FileManager::removeItem(folder); !removed)
+        TVN_LOG(TVNLOG_ERROR, u"Failed to remove the hand-over folder %@: %@", folder,
+                removed.error().description());
 }
 
 void deleteFileAttachmentsDirectory() {

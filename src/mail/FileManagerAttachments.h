@@ -48,6 +48,14 @@ fileHandleForWritingDataToAttachmentWithDisplayName(const QString& displayName,
 std::optional<fnd::Url>
 copyFileToUnobfusctatedDocumentDirectoryWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
                                                       std::optional<fnd::FileProtection> protection);
+// A plain copy for one hand-over to another application: the file under its display name, made
+// safe, in a folder of its own (a new UUID) inside the folder of plain copies, so that hand-overs
+// never share or remove each other's copies. Nothing (logged) when no usable name is left or the
+// copy fails.
+std::optional<fnd::Url> copyFileForHandOverWithSourceURL(const fnd::Url& sourceUrl, const QString& fileName,
+                                                         std::optional<fnd::FileProtection> protection);
+// Removes the folder of one hand-over's copy, at once; a URL that names no such copy is left alone.
+void deleteHandOverCopyAtURL(const fnd::Url& copyUrl);
 void deleteFileAttachmentsDirectory();
 // Removes the folder of plain copies on a global queue.
 void deleteUnobfuscatedAttachmentsDirectory();

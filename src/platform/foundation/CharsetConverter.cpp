@@ -5,6 +5,7 @@
 #include <memory>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/ucsdet.h>
 #include <vector>
 
 namespace fnd {
@@ -207,6 +208,26 @@ Result<CharsetConverter> CharsetConverter::create(StringEncoding encoding) {
     if (canonical.isEmpty())
         return unknownCharsetError(QStringLiteral("The string encoding %1 is not known.").arg(encoding));
     return CharsetConverter(canonical, preferredName(canonical));
+}
+
+std::optional<QString> CharsetConverter::detectedCharsetName(const QByteArray& bytes, int minimumConfidence) {
+    if (bytes.isEmpty())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    // The detector reads at most this much; the statistics settle long before.
+    const qsizetype length = std::min<qsizetype>(bytes.size(), 256 * 1024);
+    ucsdet_setText(detector.get(), bytes.constData(), static_cast<int32_t>(length), &status);
+    const UCharsetMatch* match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !match)
+        return std::nullopt;
+    const int32_t confidence = ucsdet_getConfidence(match, &status);
+    const char* name = ucsdet_getName(match, &status);
+    if (U_FAILURE(status) || !name || confidence < minimumConfidence)
+        return std::nullopt;
+    return QString::fromLatin1(name);
 }
 
 Result<QString> CharsetConverter::decode(const QByteArray& bytes, OnInvalid onInvalid) const {

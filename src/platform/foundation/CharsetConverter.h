@@ -12,6 +12,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <optional>
 
 namespace fnd {
 
@@ -78,6 +79,11 @@ public:
 
     // The charset's preferred MIME or IANA name ("ISO-8859-1", "Shift_JIS").
     const QString& name() const { return name_; }
+
+    // The charset that text of unknown encoding is most likely in, guessed by ICU's detector from
+    // its bytes (a byte-order mark, valid UTF-8, or the statistics of the legacy charsets), as an
+    // IANA name; nothing when the guess is less sure than `minimumConfidence` (0 to 100).
+    static std::optional<QString> detectedCharsetName(const QByteArray& bytes, int minimumConfidence = 10);
 
     Result<QString> decode(const QByteArray& bytes, OnInvalid onInvalid = OnInvalid::Stop) const;
     Result<QByteArray> encode(const QString& text, OnInvalid onInvalid = OnInvalid::Stop) const;

@@ -147,9 +147,12 @@ QWidget* WindowSurface::widgetAt(const QPointF& point) const {
 
 bool WindowSurface::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (forwarding_ || !watched->isWidgetType() ||
+    // The event's type first: objects of libraries built without RTTI (the web engine's page items)
+    // get many other events, and nothing of theirs is looked at for those.
+    if (forwarding_ ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) ||
+        !watched->isWidgetType())
         return false;
     auto* receiver = static_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -1,0 +1,86 @@
+#include "ui/documentpreview/DocumentOpenInMenu.h"
+
+#include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/BarItems.h"
+#include "ui/documentpreview/DocumentContent.h"
+#include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/CustomActionSheetAction.h"
+
+DocumentOpenInMenu::DocumentOpenInMenu(AttachmentPreviewItemPtr item, QString checkedFilePath)
+    : item_(std::move(item))
+    , checkedFilePath_(std::move(checkedFilePath)) {}
+
+DocumentOpenInMenu::~DocumentOpenInMenu() {
+    endHandOver();
+}
+
+QString DocumentOpenInMenu::mimeType() const {
+    const QString type = item_ ? DocumentContent::resolvedMimeType(*item_) : QString();
+    return type.isEmpty() ? QStringLiteral("application/octet-stream") : type;
+}
+
+std::vector<fnd::DesktopApplication> DocumentOpenInMenu::applications() const {
+    return fnd::DesktopApplications::applicationsForMimeType(mimeType());
+}
+
+std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentFromBarButtonItem(ui::BarButtonItem& item) {
+    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+    const auto found = applications();
+    sheet_ = CustomActionSheet::alertControllerWithTitle(
+        found.empty()
+            ? bundle.localizedString(QStringLiteral("No application can open this file."), QString())
+            : bundle.localizedString(QStringLiteral("Open In"), QString()),
+        QString());
+    std::weak_ptr<DocumentOpenInMenu> weak = weak_from_this();
+    for (const auto& application : found) {
+        sheet_->addAction(CustomActionSheetAction::actionWithTitle(
+            application.name, CustomActionSheetAction::StyleDefault,
+            [weak, application](CustomActionSheetAction&) {
+                if (auto self = weak.lock()) {
+                    if (const auto opened = self->openWithApplication(application); !opened)
+                        TVN_LOG(TVNLOG_ERROR, u"Opening the attachment in %@ failed: %@", application.name,
+                                opened.error().description());
+                }
+            }));
+    }
+    sheet_->addAction(CustomActionSheetAction::cancelActionWithHandler([weak](CustomActionSheetAction&) {
+        // Closed without a choice: the copy is not needed.
+        if (auto self = weak.lock(); self && !self->sending_)
+            self->endHandOver();
+    }));
+    sheet_->showFromBarButtonItem(item, true);
+    return sheet_;
+}
+
+fnd::Status DocumentOpenInMenu::openWithApplication(const fnd::DesktopApplication& application) {
+    if (!item_ || !item_->shareInteractionsEnabled())
+        return fnd::Error::withDescription(QStringLiteral("com.tovrin.mail.openin"), 1,
+                                           QStringLiteral("This file may not leave the application."));
+    if (!copyUrl_) {
+        if (item_->createUnobfuscatedFileBlock())
+            copyUrl_ = item_->createUnobfuscatedFileBlock()(fnd::Url::fromFilePath(checkedFilePath_),
+                                                            item_->displayName());
+        if (!copyUrl_) {
+            TVN_LOG(TVNLOG_WARNING,
+                    u"Unobfuscated URL is nil when opening the attachment in another application");
+            return fnd::Error::withDescription(
+                QStringLiteral("com.tovrin.mail.openin"), 2,
+                QStringLiteral("The copy for the other application cannot be made."));
+        }
+    }
+    sending_ = true;
+    const auto opened = fnd::DesktopApplications::openFile(application, copyUrl_->path());
+    if (!opened) {
+        sending_ = false;
+        endHandOver();
+    }
+    return opened;
+}
+
+void DocumentOpenInMenu::endHandOver() {
+    sending_ = false;
+    if (copyUrl_ && item_ && item_->deleteUnobfuscatedFileBlock())
+        item_->deleteUnobfuscatedFileBlock()(copyUrl_);
+    copyUrl_.reset();
+}

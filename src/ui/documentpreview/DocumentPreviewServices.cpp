@@ -1,0 +1,7 @@
+#include "ui/documentpreview/DocumentPreviewServices.h"
+
+#include "management/bridge/ZulManager.h"
+
+DocumentPreviewServices DocumentPreviewServices::standard() {
+    return {[] { return ZulManager::isSharedDevicesInstallation(); }};
+}

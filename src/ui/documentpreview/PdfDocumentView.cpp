@@ -1,0 +1,51 @@
+#include "ui/documentpreview/PdfDocumentView.h"
+
+#include <QtPdf/QPdfDocument>
+#include <QtPdfWidgets/QPdfView>
+
+namespace {
+const QString kPdfErrorDomain = QStringLiteral("com.tovrin.mail.pdf");
+}
+
+PdfDocumentView::PdfDocumentView(const QRectF& frame)
+    : ui::View(frame) {
+    document_ = new QPdfDocument(this);
+    pdfView_ = new QPdfView(this);
+    pdfView_->setDocument(document_);
+    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
+    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    pdfView_->setContextMenuPolicy(Qt::NoContextMenu);
+    pdfView_->setFrameShape(QFrame::NoFrame);
+    pdfView_->show();
+}
+
+PdfDocumentView::~PdfDocumentView() {
+    delete pdfView_;
+    delete document_;
+}
+
+fnd::Status PdfDocumentView::loadFile(const QString& path) {
+    const QPdfDocument::Error error = document_->load(path);
+    if (error != QPdfDocument::Error::None || document_->pageCount() <= 0) {
+        document_->close();
+        return fnd::Error::withDescription(kPdfErrorDomain, static_cast<qint64>(error),
+                                           QStringLiteral("The PDF document cannot be read."));
+    }
+    return {};
+}
+
+void PdfDocumentView::close() {
+    document_->close();
+}
+
+int PdfDocumentView::pageCount() const {
+    return document_->pageCount();
+}
+
+QWidget* PdfDocumentView::contentWidget() const {
+    return pdfView_->viewport();
+}
+
+void PdfDocumentView::layoutSubviews() {
+    pdfView_->setGeometry(QRectF(QPointF(), bounds().size()).toAlignedRect());
+}

@@ -1,0 +1,217 @@
+// What the document preview tests share: the device (idiom, screen, direction, text size), a window
+// with the application's navigation controller, preview items for files, waiting for a preview's
+// state, ink in a screenshot and saving screenshots.
+#pragma once
+
+#include "../toolkit/TestArtwork.h"
+#include "PeerProcess.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/documentpreview/AttachmentPreviewItem.h"
+#include "ui/toolkit/FontDynamicType.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace preview_test_support {
+
+inline QString sha256Of(const QByteArray& data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+inline QString sha256OfFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? sha256Of(file.readAll()) : QString();
+}
+
+// The device a screenshot is taken on.
+struct Look {
+    ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone;
+    bool rtl = false;
+    bool largestText = false;
+    QString suffix() const {
+        QString name =
+            idiom == ui::UserInterfaceIdiom::Pad ? QStringLiteral("_tablet") : QStringLiteral("_phone");
+        if (rtl)
+            name += QStringLiteral("_rtl");
+        if (largestText)
+            name += QStringLiteral("_largest");
+        return name;
+    }
+    QSizeF screen() const {
+        return idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 768) : QSizeF(375, 667);
+    }
+};
+
+class DeviceLook {
+public:
+    explicit DeviceLook(const Look& look) {
+        ui::Device::currentDevice().setUserInterfaceIdiom(look.idiom);
+        ui::Screen::mainScreen().setBounds(look.screen());
+        ui::Screen::mainScreen().setScale(1.0);
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            look.rtl ? ui::LayoutDirection::RightToLeft : ui::LayoutDirection::LeftToRight);
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(
+            QString::fromUtf16(look.largestText ? ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge
+                                                : ui::kContentSizeCategoryLarge));
+    }
+    ~DeviceLook() {
+        ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+        ui::Screen::mainScreen().setBounds(std::nullopt);
+        ui::Screen::mainScreen().setScale(std::nullopt);
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            ui::LayoutDirection::LeftToRight);
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(
+            QString::fromUtf16(ui::kContentSizeCategoryLarge));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+// A window whose root is the application's navigation controller around `screen`.
+struct Host {
+    Host(const std::shared_ptr<ui::ViewController>& screen, const Look& look = {})
+        : device(look) {
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screen()));
+        navigation = std::make_shared<AppNavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        if (look.largestText)
+            fnd::NotificationCenter::defaultCenter().post(
+                QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
+    }
+    ~Host() {
+        navigation->dismissViewControllerAnimated(false);
+        window.reset();
+        navigation.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    // Whether some pixel in the area is dark (text or drawing has been painted there).
+    bool hasInk(const QRectF& area, int threshold = 128) {
+        const QImage shot = window->snapshot();
+        for (int y = int(area.top()); y < int(area.bottom()) && y < shot.height(); y += 2)
+            for (int x = int(area.left()); x < int(area.right()) && x < shot.width(); x += 2)
+                if (qGray(shot.pixel(x, y)) < threshold)
+                    return true;
+        return false;
+    }
+    void saveScreenshot(const QString& name) {
+        window->layoutIfNeeded();
+        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+    DeviceLook device;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AppNavigationController> navigation;
+};
+
+inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& displayName,
+                                            const QString& mimeType, const QString& sha256 = {},
+                                            bool share = true,
+                                            AttachmentPreviewItem::CompletedBlock completed = {}) {
+    return std::make_shared<AttachmentPreviewItem>(fnd::Url::fromFilePath(path), sha256, displayName,
+                                                   mimeType, share, std::nullopt, std::move(completed),
+                                                   AttachmentPreviewItem::handOverCopyBlock(),
+                                                   AttachmentPreviewItem::handOverCopyDeleteBlock());
+}
+
+// The user's preferred language while alive (the locale state reread at both ends).
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const char* language)
+        : previous_(qEnvironmentVariableIsSet("LANGUAGE") ? std::optional(qgetenv("LANGUAGE"))
+                                                          : std::nullopt) {
+        qputenv("LANGUAGE", language);
+        fnd::Locale::currentLocaleDidChange();
+    }
+    ~ScopedLanguage() {
+        if (previous_)
+            qputenv("LANGUAGE", *previous_);
+        else
+            qunsetenv("LANGUAGE");
+        fnd::Locale::currentLocaleDidChange();
+    }
+
+private:
+    std::optional<QByteArray> previous_;
+};
+
+// A sound server for a machine without sound: PulseAudio with one null sink, in a folder of its own,
+// started once for the test process (the media layer connects once) and named by PULSE_SERVER.
+class AudioServer {
+public:
+    static bool start() {
+        static AudioServer* server = new AudioServer();
+        return server->ready_;
+    }
+
+private:
+    AudioServer() {
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0700);
+        const QString socket = dir_.filePath(QStringLiteral("native"));
+        try {
+            peer_ = std::make_unique<testsupport::PeerProcess>(
+                QStringLiteral("pulseaudio"),
+                QStringList{QStringLiteral("pulseaudio"), QStringLiteral("-n"),
+                            QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                            QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
+                            QStringLiteral("--load=module-null-sink sink_name=vesquor_test"),
+                            QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
+                                .arg(socket),
+                            QStringLiteral("--log-target=stderr")},
+                dir_.filePath(QStringLiteral("pulseaudio.log")), testsupport::PeerProcess::Mode::Child,
+                QStringList{QStringLiteral("HOME=") + dir_.path(),
+                            QStringLiteral("XDG_RUNTIME_DIR=") + dir_.path()});
+            const QString failure = peer_->waitUntilReady([&]() -> std::optional<QString> {
+                return QFileInfo::exists(socket) ? std::optional<QString>(QString()) : std::nullopt;
+            });
+            ready_ = failure.isEmpty();
+            EXPECT_TRUE(ready_) << failure.toStdString();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "pulseaudio did not start: " << error.what();
+        }
+        qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toUtf8());
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<testsupport::PeerProcess> peer_;
+    bool ready_ = false;
+};
+
+// The stand-in artwork of the pictures the previews name, beside the application's own picture page.
+class PreviewArtwork {
+public:
+    PreviewArtwork()
+        : artwork_({QStringLiteral("unsuportedformat"), QStringLiteral("nofile"),
+                    QStringLiteral("img_mail_empty_state"), QStringLiteral("ico_folder"),
+                    QStringLiteral("ico_share_ios"), QStringLiteral("ico_share_ios_press"),
+                    QStringLiteral("ico_filetype_audio"), QStringLiteral("ico_filetype_txt"),
+                    QStringLiteral("ico_filetype_zip"), QStringLiteral("ico_filetype_img"),
+                    QStringLiteral("ico_filetype_pdf")}) {
+        const QString folder = QString::fromUtf8(qgetenv("VESQUOR_RESOURCES_DIR"));
+        QFile::copy(testsupport::testDataPath(QStringLiteral("../../resources/attachmentviewer.html")),
+                    QDir(folder).filePath(QStringLiteral("attachmentviewer.html")));
+    }
+
+private:
+    test_artwork::ScopedArtwork artwork_;
+};
+
+inline PreviewArtwork previewArtwork() {
+    return {};
+}
+
+} // namespace preview_test_support
