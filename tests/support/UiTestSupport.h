@@ -5,7 +5,9 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -126,5 +128,14 @@ private:
     QPointF at_;
     bool down_ = true;
 };
+
+// Saves the window as drawn now as "screenshots/<name>.png" in the working folder (the build tree),
+// for a person to look at; returns the image (null when it could not be saved).
+inline QImage saveScreenshot(ui::Window& window, const QString& name) {
+    const QImage image = window.snapshot();
+    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    return image.save(QDir(folder).filePath(name + QStringLiteral(".png"))) ? image : QImage();
+}
 
 } // namespace uitest

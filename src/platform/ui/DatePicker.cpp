@@ -14,6 +14,7 @@ constexpr qsizetype kWheelDays = 300 * 366 - 9; // ... for three hundred years
 const QColor kEnabledColor(Qt::black);
 const QColor kDisabledColor(0xB4, 0xB4, 0xB4);
 constexpr double kTitleSize = 20;
+constexpr double kMaximumWheelsWidth = 380;
 
 fnd::CalendarUnits allUnits() {
     return fnd::CalendarUnits(fnd::CalendarUnit::Year) | fnd::CalendarUnit::Month | fnd::CalendarUnit::Day |
@@ -41,8 +42,9 @@ public:
         double total = 0;
         for (Field field : owner_->fields_)
             total += weight(field);
-        const double available =
-            std::max(0.0, picker.bounds().width() - 16 - 5 * double(owner_->fields_.size() - 1));
+        // The wheels stay together in the middle of a wide picker.
+        const double available = std::clamp(
+            picker.bounds().width() - 16 - 5 * double(owner_->fields_.size() - 1), 0.0, kMaximumWheelsWidth);
         return available * weight(owner_->fields_[size_t(component)]) / total;
     }
     std::optional<AttributedString> attributedTitleForRow(PickerView&, qsizetype row,

@@ -38,7 +38,7 @@ qsizetype wrapped(long long position, qsizetype count) {
 // The colour behind the picker: the first opaque background up the view chain, else white.
 QColor colourBehind(const View* view) {
     for (const View* v = view; v; v = v->superview())
-        if (v->backgroundColor().isValid() && v->backgroundColor().alpha() == 255)
+        if (v->backgroundBrush().style() == Qt::SolidPattern && v->backgroundColor().alpha() == 255)
             return v->backgroundColor();
     return Qt::white;
 }
@@ -132,7 +132,7 @@ protected:
         pressY_ = event->position().y();
         pressOffset_ = offset_;
         samples_.clear();
-        samples_.push_back({event->timestamp(), pressY_});
+        samples_.push_back({qint64(event->timestamp()), pressY_});
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -144,8 +144,8 @@ protected:
         if (!moved_ && std::abs(y - pressY_) <= kTapSlop)
             return;
         moved_ = true;
-        samples_.push_back({event->timestamp(), y});
-        while (samples_.size() > 2 && samples_.front().first < event->timestamp() - kVelocityWindowMs)
+        samples_.push_back({qint64(event->timestamp()), y});
+        while (samples_.size() > 2 && samples_.front().first < qint64(event->timestamp()) - kVelocityWindowMs)
             samples_.pop_front();
         double wanted = pressOffset_ - (y - pressY_);
         if (!repeats_) { // the rubber band past either end
@@ -173,7 +173,7 @@ protected:
         // The finger's speed over its last moves, by the events' own clock; a finger that rested
         // before letting go has none.
         double velocity = 0; // of the offset, points per second
-        const qint64 released = event->timestamp();
+        const qint64 released = qint64(event->timestamp());
         if (samples_.size() >= 2 && released - samples_.back().first <= kVelocityWindowMs) {
             const auto& first = samples_.front();
             const auto& last = samples_.back();

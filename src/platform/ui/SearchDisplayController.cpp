@@ -286,6 +286,7 @@ void SearchDisplayController::setActive(bool active, bool animated) {
         searchBar_->setText(QString());
         showTable(false);
         if (auto dimming = std::move(dimming_)) {
+            dimming->setUserInteractionEnabled(false); // fading, it takes no touch
             if (animated)
                 Animation(kDuration).alpha(*dimming, 0).start([dimming](bool) {
                     dimming->removeFromSuperview();

@@ -234,8 +234,11 @@ void TextField::setTextAlignment(TextAlignment alignment) {
 
 void TextField::setBorderStyle(TextBorderStyle style) {
     borderStyle_ = style;
-    if (style == TextBorderStyle::RoundedRect && !backgroundBrush().color().isValid())
+    if (style == TextBorderStyle::RoundedRect && backgroundBrush().style() == Qt::NoBrush) {
         setBackgroundColor(Qt::white);
+        if (cornerRadius() == 0)
+            setCornerRadius(5);
+    }
     setNeedsLayout();
     update();
 }
