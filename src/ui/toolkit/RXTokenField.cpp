@@ -247,6 +247,12 @@ RXTokenField::RXTokenField(const QRectF& frame)
     setPromptText(QStringLiteral("To:"));
     setText(QString());
     setTextAlignment(rightToLeft() ? ui::TextAlignment::Natural : ui::TextAlignment::Left);
+    constructed_ = true;
+}
+
+void RXTokenField::didMoveToSuperview() {
+    ui::TextField::didMoveToSuperview();
+    layoutTokensAnimated(false);
 }
 
 RXTokenField::~RXTokenField() {
@@ -498,6 +504,8 @@ ui::ScrollView* RXTokenField::scrollView() const {
 }
 
 void RXTokenField::layoutTokensAnimated(bool animated) {
+    if (!constructed_) // the first layout comes with the first frame or superview
+        return;
     const double width = bounds().width();
     const double lineHeight = font().lineHeight();
     const double top = std::floor(lineHeight * 4 / 7);

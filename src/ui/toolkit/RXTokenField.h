@@ -215,6 +215,8 @@ public:
     QRectF leftViewRectForBounds(const QRectF& bounds) const override;
     QRectF rightViewRectForBounds(const QRectF& bounds) const override;
 
+    void didMoveToSuperview() override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -246,4 +248,5 @@ private:
     bool resultsMode_ = false;
     bool resultsModeChanging_ = false;
     bool resizing_ = false;
+    bool constructed_ = false;
 };
