@@ -26,7 +26,10 @@ double dockedHeight(const View& view, double fallback) {
 // The strip at the window's bottom edge that holds the docked accessory (on top) and input view.
 class InputViewHost : public View {
 public:
-    InputViewHost() { setAccessibilityIdentifier(QStringLiteral("InputViewHost")); }
+    InputViewHost() {
+        setAccessibilityIdentifier(QStringLiteral("InputViewHost"));
+        setBackgroundColor(QColor(0xF0, 0xF1, 0xF3)); // the keyboard's ground under what stands in for it
+    }
     std::weak_ptr<View> accessory;
     std::weak_ptr<View> input;
     double accessoryHeight = 0;
