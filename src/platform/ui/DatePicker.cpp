@@ -308,14 +308,7 @@ qsizetype DatePicker::rowForField(Field field, fnd::Date date) const {
     return 0;
 }
 
-QString DatePicker::titleFor(Field field, qsizetype row) const {
-    fnd::DateComponents c;
-    c.year = 2000;
-    c.month = 1;
-    c.day = 1;
-    c.hour = 12;
-    c.minute = 0;
-    std::optional<fnd::Date> date;
+void DatePicker::applyRow(Field field, qsizetype row, fnd::DateComponents& c) const {
     switch (field) {
     case Field::Month:
         c.month = int(row) + 1;
@@ -325,29 +318,42 @@ QString DatePicker::titleFor(Field field, qsizetype row) const {
         break;
     case Field::Year:
         c.year = int(row) + 1;
-        c.month = 6;
-        c.day = 15;
         break;
     case Field::Weekday:
-        date = calendar_.dateByAddingUnit(fnd::CalendarUnit::Day, int(row), weekdayEpoch());
-        if (date && calendar_.isDateInToday(*date))
-            return QStringLiteral("Today");
+        if (const auto day = calendar_.dateByAddingUnit(fnd::CalendarUnit::Day, int(row), weekdayEpoch())) {
+            const auto d = calendar_.components(allUnits(), *day);
+            c.year = d.year;
+            c.month = d.month;
+            c.day = d.day;
+        }
         break;
     case Field::Hour:
         c.hour = int(row);
         break;
     case Field::Minute:
-        c.hour = 0;
         c.minute = int(row) * minuteInterval_;
         break;
     case Field::Meridiem:
         c.hour = row == 0 ? 6 : 18;
         break;
     }
-    if (!date)
-        date = calendar_.dateFromComponents(c);
+}
+
+QString DatePicker::titleFor(Field field, qsizetype row) const {
+    // A date whose field holds the row, written in that field's words: 1 January 2000, 00:00, with
+    // a year's title taken mid-year.
+    fnd::DateComponents c;
+    c.year = 2000;
+    c.month = field == Field::Year ? 6 : 1;
+    c.day = field == Field::Year ? 15 : 1;
+    c.hour = 0;
+    c.minute = 0;
+    applyRow(field, row, c);
+    const std::optional<fnd::Date> date = calendar_.dateFromComponents(c);
     if (!date)
         return {};
+    if (field == Field::Weekday && calendar_.isDateInToday(*date))
+        return QStringLiteral("Today");
     return wheels_->formatters.at(field).stringFromDate(*date);
 }
 
@@ -358,36 +364,9 @@ fnd::DateComponents DatePicker::wheelComponents(std::optional<std::pair<Field, q
         rows[fields_[size_t(i)]] = picker_->selectedRowInComponent(i);
     if (replaced)
         rows[replaced->first] = replaced->second;
-    for (const auto& [field, row] : rows) {
-        switch (field) {
-        case Field::Month:
-            c.month = int(row) + 1;
-            break;
-        case Field::Day:
-            c.day = int(row) + 1;
-            break;
-        case Field::Year:
-            c.year = int(row) + 1;
-            break;
-        case Field::Weekday:
-            if (const auto day =
-                    calendar_.dateByAddingUnit(fnd::CalendarUnit::Day, int(row), weekdayEpoch())) {
-                const auto d = calendar_.components(allUnits(), *day);
-                c.year = d.year;
-                c.month = d.month;
-                c.day = d.day;
-            }
-            break;
-        case Field::Hour:
-            c.hour = int(row);
-            break;
-        case Field::Minute:
-            c.minute = int(row) * minuteInterval_;
-            break;
-        case Field::Meridiem:
-            break;
-        }
-    }
+    for (const auto& [field, row] : rows)
+        if (field != Field::Meridiem)
+            applyRow(field, row, c);
     if (twelveHour_ && rows.count(Field::Meridiem) && rows.count(Field::Hour))
         c.hour = int(rows[Field::Hour]) + (rows[Field::Meridiem] == 1 ? 12 : 0);
     if (mode_ != DatePickerMode::Date) {

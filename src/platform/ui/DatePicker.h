@@ -71,6 +71,8 @@ private:
     qsizetype rowForField(Field field, fnd::Date date) const;
     qsizetype rowCount(Field field) const;
     QString titleFor(Field field, qsizetype row) const;
+    // The component the field's row stands for (the hour wheel's row as the hour of a 24-hour day).
+    void applyRow(Field field, qsizetype row, fnd::DateComponents& components) const;
     bool rowInRange(Field field, qsizetype row) const;
     // The date the wheels show, with `field` at `row` when given.
     fnd::DateComponents wheelComponents(std::optional<std::pair<Field, qsizetype>> replaced = {}) const;

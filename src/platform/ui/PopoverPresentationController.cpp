@@ -81,8 +81,10 @@ bool PopoverPresentationController::showInPopover(bool animated) {
 void PopoverPresentationController::closePopover(bool animated, std::function<void()> completion) {
     presented_state_ = false;
     auto keep = std::move(keepAlive_);
-    if (popover_)
-        popover_->dismissPopoverAnimated(animated, std::move(completion));
+    // Let go of the popover (it holds the presented controller, which may hold this presentation);
+    // it keeps itself until it has closed.
+    if (auto popover = std::move(popover_))
+        popover->dismissPopoverAnimated(animated, std::move(completion));
     else if (completion)
         completion();
 }
@@ -106,6 +108,7 @@ bool PopoverPresentationController::popoverControllerShouldDismissPopover(Popove
 void PopoverPresentationController::popoverControllerDidDismissPopover(PopoverController&) {
     presented_state_ = false;
     auto keep = std::move(keepAlive_);
+    popover_.reset();
     if (auto presented = presentedViewController())
         presented->popoverDidCloseByUser();
     if (auto delegate = delegate_.lock())

@@ -95,7 +95,7 @@ public:
     bool isPresented() const;
     // The style used: kModalPresentationNone in a popover, else the adapted style.
     ModalPresentationStyle presentationStyle() const { return style_; }
-    // The popover showing the controller (tablet), else null.
+    // The popover showing the controller while it shows in one, else null.
     std::shared_ptr<PopoverController> popover() const { return popover_; }
 
 private:

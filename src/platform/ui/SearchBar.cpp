@@ -1,7 +1,6 @@
 #include "platform/ui/SearchBar.h"
 
 #include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 
 #include <QtGui/QPainter>
@@ -92,8 +91,12 @@ SearchBar::SearchBar(const QRectF& frame)
 }
 
 SearchBar::~SearchBar() {
-    if (field_)
+    // The field may outlive the bar (someone else may hold it): it forgets the bar.
+    if (field_) {
         field_->setDelegate({});
+        field_->removeAllActions();
+    }
+    scope_->removeAllActions();
 }
 
 void SearchBar::setText(const QString& text) {
@@ -308,7 +311,8 @@ QSizeF SearchBar::sizeThatFits(const QSizeF& size) const {
 void SearchBar::layoutSubviews() {
     ensureField();
     const QRectF b = bounds();
-    const bool rtl = Application::sharedApplication().isRightToLeft();
+    // The widget's direction: the application's unless the bar is set to one of its own.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     double fieldLeft = kMargin;
     double fieldWidth = std::max(0.0, b.width() - 2 * kMargin);
     if (showsCancel_ && cancel_) {

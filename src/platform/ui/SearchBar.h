@@ -12,7 +12,8 @@
 //
 // Looks: the bar's colour is the bar tint colour when set (default and prominent styles), else
 // its background colour; the minimal style draws no bar. The tint colours the caret and the
-// Cancel button. In a right-to-left layout the Cancel button stands at the left. Main thread only.
+// Cancel button. In a right-to-left layout (the application's, or the bar's own set with
+// QWidget::setLayoutDirection) the Cancel button stands at the left. Main thread only.
 #pragma once
 
 #include "platform/foundation/Range.h"

@@ -70,8 +70,10 @@ SearchDisplayController::~SearchDisplayController() {
         searchBar_->setDisplayHooks(nullptr);
     if (dimming_)
         dimming_->removeFromSuperview();
-    if (table_)
+    if (table_) {
+        static_cast<ResultsTable*>(table_.get())->dataDidChange = nullptr;
         table_->removeFromSuperview();
+    }
 }
 
 void SearchDisplayController::setSearchResultsDataSource(

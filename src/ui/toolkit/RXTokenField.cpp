@@ -413,9 +413,9 @@ void RXTokenField::addToken(const std::shared_ptr<RXToken>& token, bool shouldBe
     if (!accepted)
         return;
     RXToken* raw = token.get();
-    ViewUtils::addTapGesture(*token, [this, weak = QPointer<RXToken>(raw)] {
-        if (weak)
-            tokenTouched(weak.data());
+    ViewUtils::addTapGesture(*token, [field = QPointer<RXTokenField>(this), weak = QPointer<RXToken>(raw)] {
+        if (field && weak)
+            field->tokenTouched(weak.data());
     });
     if (encrypt)
         token->setEncryptionState(RXTokenEncryptionStateLookup);

@@ -348,24 +348,9 @@ TEST_F(PickerDate, InputViewsDockWhereTheKeyboardWouldBe) {
         QString::fromUtf16(kKeyboardWillHideNotification), nullptr, nullptr, [&](const fnd::Notification& n) {
             notices.push_back({u"hide"_qs, Keyboard::frameEnd(n.userInfo)});
         });
-    struct Look {
-        QString name;
-        UserInterfaceIdiom idiom;
-        QSizeF size;
-        LayoutDirection direction;
-    };
-    const Look looks[] = {
-        {u"date_picker_input_phone"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::LeftToRight},
-        {u"date_picker_input_tablet"_qs, UserInterfaceIdiom::Pad, QSizeF(768, 1024),
-         LayoutDirection::LeftToRight},
-        {u"date_picker_input_phone_rtl"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::RightToLeft},
-    };
-    for (const Look& look : looks) {
+    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"date_picker_input"_qs)) {
         notices.clear();
-        Device::currentDevice().setUserInterfaceIdiom(look.idiom);
-        Application::sharedApplication().setUserInterfaceLayoutDirection(look.direction);
+        uitest::ScopedLook scoped(look);
         show(look.size);
         const double width = look.size.width();
         auto dateField = std::make_shared<TextField>(QRectF(16, 100, width - 32, 36));

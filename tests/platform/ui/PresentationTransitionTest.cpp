@@ -269,13 +269,7 @@ TEST_F(Presentations, RegularTabletShowsThePopover) {
 // the animator slides up over the dimmed screen; a tap on the dimmed part slides it away without a
 // report; Cancel does the same. Phone, narrow tablet window, and the phone right to left.
 TEST_F(Presentations, CompactWidthsAdaptToTheBottomSheet) {
-    struct Look {
-        QString name;
-        UserInterfaceIdiom idiom;
-        QSizeF size;
-        LayoutDirection direction;
-    };
-    const Look looks[] = {
+    const uitest::Look looks[] = {
         {u"sort_chooser_sheet_phone"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
          LayoutDirection::LeftToRight},
         {u"sort_chooser_sheet_tablet_narrow"_qs, UserInterfaceIdiom::Pad, QSizeF(320, 1024),
@@ -283,9 +277,9 @@ TEST_F(Presentations, CompactWidthsAdaptToTheBottomSheet) {
         {u"sort_chooser_sheet_phone_rtl"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
          LayoutDirection::RightToLeft},
     };
-    for (const Look& look : looks) {
+    for (const uitest::Look& look : looks) {
         SCOPED_TRACE(look.name.toStdString());
-        Application::sharedApplication().setUserInterfaceLayoutDirection(look.direction);
+        uitest::ScopedLook scoped(look);
         show(look.idiom, look.size);
         auto controller = std::make_shared<ChooserController>();
         int reports = 0;

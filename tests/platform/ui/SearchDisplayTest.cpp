@@ -193,24 +193,9 @@ TEST_F(SearchScreen, TheBarTellsItsDelegateWhatTheUserDoes) {
 // list and "No Results" when nothing matches (unless the results keep a hidden row); the Search key
 // only hides the keyboard; a tap on the dimmed list, or Cancel, ends the search.
 TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
-    struct Look {
-        QString name;
-        UserInterfaceIdiom idiom;
-        QSizeF size;
-        LayoutDirection direction;
-    };
-    const Look looks[] = {
-        {u"search_display_phone"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::LeftToRight},
-        {u"search_display_tablet"_qs, UserInterfaceIdiom::Pad, QSizeF(768, 1024),
-         LayoutDirection::LeftToRight},
-        {u"search_display_phone_rtl"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::RightToLeft},
-    };
-    for (const Look& look : looks) {
+    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"search_display"_qs)) {
         SCOPED_TRACE(look.name.toStdString());
-        Device::currentDevice().setUserInterfaceIdiom(look.idiom);
-        Application::sharedApplication().setUserInterfaceLayoutDirection(look.direction);
+        uitest::ScopedLook scoped(look);
         auto list = std::make_shared<FruitList>();
         list->setTitle(u"Fruit"_qs);
         auto navigation = std::make_shared<NavigationController>(list);

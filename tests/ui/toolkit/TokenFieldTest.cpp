@@ -344,29 +344,16 @@ TEST_F(TokenField, ResultsModeLiftsTheHostIntoTheTable) {
 // Screenshots: tokens, one selected, typed text; on a phone, a tablet, right to left and at the
 // largest text size.
 TEST_F(TokenField, Screenshots) {
-    struct Look {
-        QString name;
-        ui::UserInterfaceIdiom idiom;
-        QSizeF size;
-        ui::LayoutDirection direction;
-        const char16_t* contentSize;
-    };
-    const Look looks[] = {
-        {u"token_field_phone"_qs, ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         ui::LayoutDirection::LeftToRight, ui::kContentSizeCategoryLarge},
-        {u"token_field_tablet"_qs, ui::UserInterfaceIdiom::Pad, QSizeF(768, 1024),
-         ui::LayoutDirection::LeftToRight, ui::kContentSizeCategoryLarge},
-        {u"token_field_phone_rtl"_qs, ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         ui::LayoutDirection::RightToLeft, ui::kContentSizeCategoryLarge},
-        {u"token_field_phone_largest_text"_qs, ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         ui::LayoutDirection::LeftToRight, ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge},
-    };
+    std::vector<std::pair<uitest::Look, const char16_t*>> looks;
+    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"token_field"_qs))
+        looks.push_back({look, ui::kContentSizeCategoryLarge});
+    looks.push_back({{u"token_field_phone_largest_text"_qs, ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
+                      ui::LayoutDirection::LeftToRight},
+                     ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge});
     test_artwork::ScopedArtwork artwork({u"ico_s_lock"_qs, u"ico_s_unlock_error"_qs});
-    for (const Look& look : looks) {
-        ui::Device::currentDevice().setUserInterfaceIdiom(look.idiom);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(look.direction);
-        ui::Application::sharedApplication().setPreferredContentSizeCategory(
-            QString::fromUtf16(look.contentSize));
+    for (const auto& [look, contentSize] : looks) {
+        uitest::ScopedLook scoped(look);
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(QString::fromUtf16(contentSize));
         window->setFrame(QRectF(QPointF(), look.size));
         root->view()->setBackgroundColor(QColor(0xEE, 0xEE, 0xEE));
         field->setHidden(true);
@@ -399,7 +386,6 @@ TEST_F(TokenField, Screenshots) {
     }
     ui::Application::sharedApplication().setPreferredContentSizeCategory(
         QString::fromUtf16(ui::kContentSizeCategoryLarge));
-    ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
 }
 
 } // namespace token_field_test
