@@ -51,8 +51,8 @@ struct PickerDate : ::testing::Test {
     void turnSlowly(View& wheel, double rows, double rowHeight = PickerView::kDefaultRowHeight) {
         const QPointF from = centreOf(wheel);
         uitest::Finger finger(*window, from);
-        finger.moveTo(from - QPointF(0, rows * rowHeight), 10, 20);
-        finger.hold(200);
+        finger.moveTo(from - QPointF(0, rows * rowHeight), 6, 16);
+        QTest::lastMouseTimestamp += 150; // the finger rests before it lets go: no speed left
         finger.release();
     }
     std::shared_ptr<Window> window;

@@ -244,8 +244,8 @@ TEST_F(Presentations, RegularTabletShowsThePopover) {
     const QPointF from = keyWheel->convertPointToView(keyWheel->bounds().center(), nullptr);
     {
         uitest::Finger finger(*window, from);
-        finger.moveTo(from - QPointF(0, 44), 10, 20);
-        finger.hold(200);
+        finger.moveTo(from - QPointF(0, 44), 6, 16);
+        QTest::lastMouseTimestamp += 150; // the finger rests before it lets go: no speed left
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return chooser.key == 1; }));
     auto* shownDirection = dynamic_cast<Label*>(chooser.wheels->viewForRow(1, 1));

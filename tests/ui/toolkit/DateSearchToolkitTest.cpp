@@ -122,8 +122,8 @@ TEST_F(DateSearch, DirectedPickerEditsTheDateRow) {
         const QPointF from = days->convertPointToView(days->bounds().center(), nullptr);
         {
             uitest::Finger finger(*window, from);
-            finger.moveTo(from - QPointF(0, 2 * PickerView::kDefaultRowHeight), 10, 20);
-            finger.hold(200);
+            finger.moveTo(from - QPointF(0, 2 * PickerView::kDefaultRowHeight), 6, 16);
+            QTest::lastMouseTimestamp += 150; // the finger rests before it lets go: no speed left
         }
         ASSERT_TRUE(testsupport::waitUntil([&] { return field->text() == u"Mar 16, 1990"; }));
         ASSERT_TRUE(testsupport::waitUntil([] { return Animation::runningCount() == 0; }));
