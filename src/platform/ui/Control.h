@@ -38,6 +38,8 @@ enum ControlEvent : unsigned {
     ControlEventEditingDidEndOnExit = 1 << 19,
     ControlEventAllTouchEvents = 0x0FFF,
     ControlEventAllEditingEvents = 0xF0000,
+    // Bits a control may give events of its own (a token field's frame changes).
+    ControlEventApplicationReserved = 0x0F000000,
     ControlEventAllEvents = 0xFFFFFFFF,
 };
 

@@ -75,6 +75,14 @@ QRectF Keyboard::frame() {
     return gKeyboardVisible ? gKeyboardFrame : QRectF();
 }
 
+void Keyboard::inputViewsDidShow(const QRectF& frame, double duration) {
+    showKeyboard(frame, duration);
+}
+
+void Keyboard::inputViewsDidHide(double duration) {
+    hideKeyboard(duration);
+}
+
 void Keyboard::simulateShow(const QRectF& frame, double duration) {
     showKeyboard(frame, duration);
 }

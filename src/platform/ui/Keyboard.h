@@ -4,8 +4,10 @@
 // keyboard's end frame in window coordinates and the animation's duration in the user info.
 //
 // They come from QInputMethod when an on-screen keyboard is present (the input method turns
-// visible, or its rectangle changes while visible); a desktop with a hardware keyboard has none, so
-// nothing is posted there. Tests post them through simulateShow and simulateHide. Main thread only.
+// visible, or its rectangle changes while visible), and from a window that docks a first
+// responder's input views in the keyboard's place (Window); a desktop with a hardware keyboard
+// and no input views posts none. Tests post them through simulateShow and simulateHide. Main
+// thread only.
 #pragma once
 
 #include <QtCore/QRectF>
@@ -28,6 +30,11 @@ public:
     // Whether the keyboard is shown now, and where (window coordinates).
     static bool isVisible();
     static QRectF frame();
+
+    // A window docked input views at `frame` (window coordinates), or took them away: the notices
+    // go out as for a keyboard there.
+    static void inputViewsDidShow(const QRectF& frame, double duration);
+    static void inputViewsDidHide(double duration);
 
     // Test hooks: post the notices as a keyboard at `frame` would.
     static void simulateShow(const QRectF& frame, double duration = 0.25);

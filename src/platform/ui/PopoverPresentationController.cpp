@@ -1,7 +1,7 @@
 #include "platform/ui/PopoverPresentationController.h"
 
 #include "platform/ui/BarItems.h"
-#include "platform/ui/Device.h"
+#include "platform/ui/Window.h"
 
 #include <QtCore/QDebug>
 
@@ -13,31 +13,59 @@ PopoverPresentationController::PopoverPresentationController(
 
 PopoverPresentationController::~PopoverPresentationController() = default;
 
+std::shared_ptr<PopoverPresentationController>
+PopoverPresentationController::makeOwned(ViewController& controller) {
+    auto presentation = std::make_shared<PopoverPresentationController>(nullptr);
+    presentation->ownedBy_ = controller.weak_from_this();
+    return presentation;
+}
+
 bool PopoverPresentationController::present(ViewController& presenter, bool animated,
                                             std::function<void()> completion) {
-    if (!presented_ || presented_state_)
+    auto presented = presentedViewController();
+    if (!presented || isPresented())
         return false;
+    presented->popoverPresentation_ = weak_from_this();
+    presented->setModalPresentationStyle(ModalPresentationStyle::Popover);
+    presenter.presentViewController(presented, animated, std::move(completion));
+    return isPresented();
+}
+
+bool PopoverPresentationController::isPresented() const {
+    if (presented_state_)
+        return true;
+    auto presented = presentedViewController();
+    return presented && presented->presentingViewController() && style_ != kModalPresentationNone;
+}
+
+ModalPresentationStyle PopoverPresentationController::adaptedStyle(const Window& window, bool animated) {
     if (auto delegate = delegate_.lock())
         delegate->prepareForPopoverPresentation(*this);
-    const bool pad = Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
-    const PresentationTransitionCoordinator coordinator{animated, animated ? 0.3 : 0};
-    if (!pad) {
-        style_ = ModalPresentationStyle::FullScreen;
-        if (auto delegate = delegate_.lock())
-            delegate->presentationControllerWillPresentWithAdaptiveStyle(*this, style_, &coordinator);
-        presented_->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-        presenter.presentViewController(presented_, animated, std::move(completion));
-        presented_state_ = presented_->presentingViewController() != nullptr;
-        return presented_state_;
+    const TraitCollection traits = window.traitCollection();
+    ModalPresentationStyle style = kModalPresentationNone;
+    if (traits.horizontalSizeClass == UserInterfaceSizeClass::Compact) {
+        auto delegate = delegate_.lock();
+        const auto answer = delegate ? delegate->adaptivePresentationStyle(*this, traits) : std::nullopt;
+        style = answer.value_or(ModalPresentationStyle::FullScreen);
+        if (style == ModalPresentationStyle::Popover)
+            style = kModalPresentationNone;
     }
+    style_ = style;
+    const PresentationTransitionCoordinator coordinator{animated, animated ? 0.3 : 0};
+    if (auto delegate = delegate_.lock())
+        delegate->presentationControllerWillPresentWithAdaptiveStyle(*this, style_, &coordinator);
+    return style_;
+}
+
+bool PopoverPresentationController::showInPopover(bool animated) {
+    auto presented = presentedViewController();
+    if (!presented)
+        return false;
     if (!barButtonItem_ && !sourceView_) {
         qWarning() << "PopoverPresentationController: no bar button item and no source view to point at";
         return false;
     }
-    style_ = kModalPresentationNone;
-    if (auto delegate = delegate_.lock())
-        delegate->presentationControllerWillPresentWithAdaptiveStyle(*this, style_, &coordinator);
-    popover_ = std::make_shared<PopoverController>(presented_);
+    popover_ = std::make_shared<PopoverController>(presented);
     popover_->setDelegate(std::shared_ptr<PopoverControllerDelegate>(
         shared_from_this(), static_cast<PopoverControllerDelegate*>(this)));
     if (barButtonItem_)
@@ -47,24 +75,28 @@ bool PopoverPresentationController::present(ViewController& presenter, bool anim
     presented_state_ = popover_->isPopoverVisible();
     if (presented_state_)
         keepAlive_ = shared_from_this();
-    if (completion)
-        completion();
     return presented_state_;
 }
 
+void PopoverPresentationController::closePopover(bool animated, std::function<void()> completion) {
+    presented_state_ = false;
+    auto keep = std::move(keepAlive_);
+    // Let go of the popover (it holds the presented controller, which may hold this presentation);
+    // it keeps itself until it has closed.
+    if (auto popover = std::move(popover_))
+        popover->dismissPopoverAnimated(animated, std::move(completion));
+    else if (completion)
+        completion();
+}
+
 void PopoverPresentationController::dismiss(bool animated, std::function<void()> completion) {
-    if (!presented_state_) {
+    auto presented = presentedViewController();
+    if (!presented || !presented->presentingViewController()) {
         if (completion)
             completion();
         return;
     }
-    presented_state_ = false;
-    auto keep = std::move(keepAlive_);
-    if (popover_) {
-        popover_->dismissPopoverAnimated(animated, std::move(completion));
-        return;
-    }
-    presented_->dismissViewControllerAnimated(animated, std::move(completion));
+    presented->dismissViewControllerAnimated(animated, std::move(completion));
 }
 
 bool PopoverPresentationController::popoverControllerShouldDismissPopover(PopoverController&) {
@@ -76,6 +108,9 @@ bool PopoverPresentationController::popoverControllerShouldDismissPopover(Popove
 void PopoverPresentationController::popoverControllerDidDismissPopover(PopoverController&) {
     presented_state_ = false;
     auto keep = std::move(keepAlive_);
+    popover_.reset();
+    if (auto presented = presentedViewController())
+        presented->popoverDidCloseByUser();
     if (auto delegate = delegate_.lock())
         delegate->popoverPresentationControllerDidDismissPopover(*this);
 }

@@ -144,7 +144,7 @@ public:
     void setBackgroundView(const std::shared_ptr<View>& view);
 
     // --- data
-    void reloadData();
+    virtual void reloadData();
     // The section index shows only from this many rows on (the stand-in draws no index; the
     // count is kept for the screens that hide the index while a row is swiped).
     qsizetype sectionIndexMinimumDisplayRowCount() const { return sectionIndexMinimumDisplayRowCount_; }
@@ -182,7 +182,7 @@ public:
 
     // --- updates
     void beginUpdates();
-    void endUpdates();
+    virtual void endUpdates();
     // beginUpdates, the block, endUpdates; then the completion.
     void performBatchUpdates(const std::function<void()>& updates,
                              const std::function<void(bool)>& completion = {});

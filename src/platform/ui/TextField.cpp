@@ -79,8 +79,15 @@ protected:
             owner_->editorReturnPressed();
             return;
         }
+        if ((event->matches(QKeySequence::Copy) && !owner_->canPerformAction(QStringLiteral("copy:"))) ||
+            (event->matches(QKeySequence::SelectAll) &&
+             !owner_->canPerformAction(QStringLiteral("selectAll:")))) {
+            event->accept();
+            return;
+        }
         const auto change = textediting::changeForKeyPress(
-            *event, state(), textediting::KeyOptions{.cutAllowed = echoMode() == QLineEdit::Normal});
+            *event, state(),
+            textediting::KeyOptions{.cutAllowed = owner_->canPerformAction(QStringLiteral("cut:"))});
         if (textediting::keyPressStops(change, [this](const fnd::Range& range, const QString& text) {
                 return owner_->offerChange(range, text);
             })) {
@@ -174,6 +181,12 @@ QString TextField::textByReplacing(fnd::Range range, const QString& replacement)
     return result.replace(start, length, replacement);
 }
 
+void TextField::replaceText(fnd::Range range, const QString& replacement) {
+    const std::shared_ptr<View> keep = sharedView();
+    setText(textByReplacing(range, replacement));
+    editorTextEdited();
+}
+
 void TextField::setPlaceholder(const QString& placeholder) {
     placeholder_ = AttributedString(placeholder);
     update();
@@ -221,8 +234,11 @@ void TextField::setTextAlignment(TextAlignment alignment) {
 
 void TextField::setBorderStyle(TextBorderStyle style) {
     borderStyle_ = style;
-    if (style == TextBorderStyle::RoundedRect && !backgroundBrush().color().isValid())
+    if (style == TextBorderStyle::RoundedRect && backgroundBrush().style() == Qt::NoBrush) {
         setBackgroundColor(Qt::white);
+        if (cornerRadius() == 0)
+            setCornerRadius(5);
+    }
     setNeedsLayout();
     update();
 }
@@ -291,48 +307,97 @@ bool TextField::shows(TextFieldViewMode mode) const {
     return false;
 }
 
-QRectF TextField::textRect() const {
+QRectF TextField::leftViewRectForBounds(const QRectF& b) const {
+    if (!leftView_)
+        return {};
     const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
-    QRectF r = bounds().adjusted(pad, 0, -pad, 0);
-    if (leftView_ && shows(leftMode_))
-        r.setLeft(leftView_->frame().right() + (pad > 0 ? 0 : 2));
+    const QSizeF s = leftView_->frame().size();
+    return QRectF(b.left() + (pad > 0 ? 2 : 0), b.top() + (b.height() - s.height()) / 2, s.width(),
+                  s.height());
+}
+
+QRectF TextField::rightViewRectForBounds(const QRectF& b) const {
+    if (!rightView_)
+        return {};
+    const double right = b.right() - (borderStyle_ == TextBorderStyle::None ? 0 : 2);
+    const QSizeF s = rightView_->frame().size();
+    return QRectF(right - s.width(), b.top() + (b.height() - s.height()) / 2, s.width(), s.height());
+}
+
+QRectF TextField::clearButtonRectForBounds(const QRectF& b) const {
+    double right = b.right() - (borderStyle_ == TextBorderStyle::None ? 0 : 2);
     if (rightView_ && shows(rightMode_))
-        r.setRight(rightView_->frame().left());
-    if (clearButton())
-        r.setRight(clearButton_->frame().left());
+        right = rightViewRectForBounds(b).left();
+    return QRectF(right - kClearWidth, b.top(), kClearWidth, b.height());
+}
+
+QRectF TextField::textRectForBounds(const QRectF& b) const {
+    const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+    QRectF r = b.adjusted(pad, 0, -pad, 0);
+    if (leftView_ && shows(leftMode_))
+        r.setLeft(leftViewRectForBounds(b).right() + (pad > 0 ? 0 : 2));
+    if (rightView_ && shows(rightMode_))
+        r.setRight(rightViewRectForBounds(b).left());
+    if (showsClearButton())
+        r.setRight(clearButtonRectForBounds(b).left());
     if (r.width() < 0)
         r.setWidth(0);
     return r;
 }
 
+bool TextField::showsClearButton() const {
+    return shows(clearMode_) && !editor_->text().isEmpty() && isEnabled();
+}
+
+bool TextField::canPerformAction(const QString& action) const {
+    if (action == u"cut:" || action == u"copy:")
+        return !secure_;
+    return true;
+}
+
+void TextField::setInputView(const std::shared_ptr<View>& view) {
+    inputView_ = view;
+}
+
+void TextField::setInputAccessoryView(const std::shared_ptr<View>& view) {
+    inputAccessoryView_ = view;
+}
+
 void TextField::layoutSubviews() {
     const QRectF b = bounds();
-    const double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
-    double right = b.right() - (borderStyle_ == TextBorderStyle::None ? 0 : 2);
     if (leftView_) {
         leftView_->setHidden(!shows(leftMode_));
-        const QSizeF s = leftView_->frame().size();
-        leftView_->setFrame(
-            QRectF(b.left() + (pad > 0 ? 2 : 0), (b.height() - s.height()) / 2, s.width(), s.height()));
+        leftView_->setFrame(leftViewRectForBounds(b));
     }
     if (rightView_) {
         rightView_->setHidden(!shows(rightMode_));
-        const QSizeF s = rightView_->frame().size();
-        rightView_->setFrame(QRectF(right - s.width(), (b.height() - s.height()) / 2, s.width(), s.height()));
-        if (!rightView_->isHidden())
-            right -= s.width();
+        rightView_->setFrame(rightViewRectForBounds(b));
     }
-    const bool showClear = shows(clearMode_) && !text().isEmpty() && isEnabled();
+    const bool showClear = showsClearButton();
     if (showClear && !clearButton_) {
         clearButton_ = std::make_shared<ClearButton>();
-        clearButton_->addAction(ControlEventTouchUpInside, [this](Control&) { clearTapped(); });
+        clearButton_->addAction(ControlEventTouchUpInside, [this](Control&) { clearButtonTapped(); });
         addSubview(clearButton_);
     }
     if (clearButton_) {
         clearButton_->setHidden(!showClear);
-        clearButton_->setFrame(QRectF(right - kClearWidth, 0, kClearWidth, b.height()));
+        clearButton_->setFrame(clearButtonRectForBounds(b));
     }
-    editor_->setGeometry(textRect().toAlignedRect());
+    // The editor takes the rectangle's width; its height follows the vertical alignment.
+    const QRectF r = editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+    const double lineHeight = std::min(r.height(), std::ceil(font_.lineHeight()) + 4);
+    QRectF editorRect = r;
+    switch (contentVerticalAlignment()) {
+    case ContentVerticalAlignment::Top:
+        editorRect.setHeight(lineHeight);
+        break;
+    case ContentVerticalAlignment::Bottom:
+        editorRect.setTop(r.bottom() - lineHeight);
+        break;
+    default:
+        break;
+    }
+    editor_->setGeometry(editorRect.toAlignedRect());
 }
 
 QSizeF TextField::sizeThatFits(const QSizeF&) const {
@@ -367,11 +432,14 @@ void TextField::drawRect(QPainter& painter, const QRectF& rect) {
         style.color = kPlaceholderColor;
         style.alignment = alignment_;
         style.lineBreakMode = LineBreakMode::TruncateTail;
-        const QRectF r = textRect();
+        const QRectF r = placeholderRectForBounds(bounds());
         const QSizeF size = TextRendering::boundingSize(placeholder_, style, QSizeF(r.width(), 0));
-        TextRendering::draw(
-            painter, placeholder_, style,
-            QRectF(r.left() + 1, r.top() + (r.height() - size.height()) / 2, r.width() - 1, size.height()));
+        const double top = contentVerticalAlignment() == ContentVerticalAlignment::Top ? r.top() + 2
+                           : contentVerticalAlignment() == ContentVerticalAlignment::Bottom
+                               ? r.bottom() - size.height() - 2
+                               : r.top() + (r.height() - size.height()) / 2;
+        TextRendering::draw(painter, placeholder_, style,
+                            QRectF(r.left() + 1, top, r.width() - 1, size.height()));
     }
     if (!isEnabled())
         painter.fillRect(rect, QColor(255, 255, 255, 0));
@@ -466,18 +534,27 @@ void TextField::editorTapped() {
 }
 
 void TextField::editorLostFocus() {
-    if (!editing_ || resigning_)
+    if (!editing_ || resigning_ || View::isMovingFirstResponder())
         return;
     if (!resignFirstResponder() && editor_->isVisible())
         editor_->setFocus(Qt::OtherFocusReason); // the delegate keeps the keyboard here
 }
 
-void TextField::clearTapped() {
+void TextField::firstResponderDidMove() {
+    if (editing_)
+        editor_->setFocus(Qt::OtherFocusReason);
+}
+
+void TextField::clearButtonTapped() {
     const std::shared_ptr<View> keep = sharedView();
     if (!editing_ && !becomeFirstResponder())
         return;
     if (auto delegate = this->delegate(); delegate && !delegate->shouldClear(*this))
         return;
+    clearAsUserChange();
+}
+
+void TextField::clearAsUserChange() {
     editor_->clear();
     editorTextEdited();
 }

@@ -10,6 +10,12 @@
 // The field posts kTextFieldTextDidChangeNotification (and did-begin/did-end editing) with itself as
 // the sender, and sends the control events EditingDidBegin, EditingChanged and EditingDidEnd.
 //
+// Where the text, the placeholder, the side views and the clear button go comes from the
+// ...RectForBounds methods, which subclasses may override (a token field puts the text after its
+// tokens); the editor follows the content vertical alignment within its rectangle. An input view
+// and an input accessory view, when set, are docked by the window in the keyboard's place while
+// the field edits. Cut, copy, select and select all ask canPerformAction first.
+//
 // The placeholder (plain or attributed: its own font and colour) shows while the text is empty.
 // Secure entry hides the text. Autocorrection, capitalisation, keyboard and return-key types are
 // kept for the screens that set them; the desktop keyboard ignores them.
@@ -85,16 +91,19 @@ public:
     explicit TextField(const QRectF& frame = {});
     ~TextField() override;
 
-    QString text() const;
-    void setText(const QString& text);
+    virtual QString text() const;
+    virtual void setText(const QString& text);
     // The text with `range` replaced by `replacement` (what a change offered to the delegate makes).
     QString textByReplacing(fnd::Range range, const QString& replacement) const;
+    // Replaces the range as text input does (a picker writing into the field): the delegate is not
+    // asked; the editing-changed event and the text-did-change notice follow.
+    void replaceText(fnd::Range range, const QString& replacement);
     QString placeholder() const { return placeholder_.string(); }
     void setPlaceholder(const QString& placeholder);
     const AttributedString& attributedPlaceholder() const { return placeholder_; }
     void setAttributedPlaceholder(const AttributedString& placeholder);
     Font font() const { return font_; }
-    void setFont(const Font& font);
+    virtual void setFont(const Font& font);
     QColor textColor() const { return textColor_; }
     void setTextColor(const QColor& color);
     TextAlignment textAlignment() const { return alignment_; }
@@ -125,9 +134,30 @@ public:
     void setRightViewMode(TextFieldViewMode mode);
 
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::weak_ptr<TextFieldDelegate>& delegate) { delegate_ = delegate; }
+    virtual void setDelegate(const std::weak_ptr<TextFieldDelegate>& delegate) { delegate_ = delegate; }
+
+    // What takes the keyboard's place while the field edits (see View::inputView).
+    std::shared_ptr<View> inputView() const override { return inputView_; }
+    void setInputView(const std::shared_ptr<View>& view);
+    std::shared_ptr<View> inputAccessoryView() const override { return inputAccessoryView_; }
+    void setInputAccessoryView(const std::shared_ptr<View>& view);
+
+    // Where each part goes within `bounds` (bounds coordinates). The text rectangle leaves room for
+    // the side views and the clear button that show; editing and placeholder rectangles are the
+    // text rectangle unless overridden.
+    virtual QRectF textRectForBounds(const QRectF& bounds) const;
+    virtual QRectF editingRectForBounds(const QRectF& bounds) const { return textRectForBounds(bounds); }
+    virtual QRectF placeholderRectForBounds(const QRectF& bounds) const { return textRectForBounds(bounds); }
+    virtual QRectF leftViewRectForBounds(const QRectF& bounds) const;
+    virtual QRectF rightViewRectForBounds(const QRectF& bounds) const;
+    virtual QRectF clearButtonRectForBounds(const QRectF& bounds) const;
+    // Whether the edit action ("cut:", "copy:", "select:", "selectAll:", "paste:") may run now;
+    // cut and copy are refused for secure text.
+    virtual bool canPerformAction(const QString& action) const;
 
     bool isEditing() const { return editing_; }
+    // Whether the view shows in that mode now (editing or not).
+    bool shows(TextFieldViewMode mode) const;
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
@@ -150,18 +180,27 @@ public:
     void editorTabPressed(bool forward);
     void editorTapped();
     void editorLostFocus();
+    void firstResponderDidMove() override;
+
+protected:
+    // The clear button was tapped: the base begins editing (when it may), asks shouldClear and
+    // empties the field as a user change.
+    virtual void clearButtonTapped();
+    // Empties the text as the user would (editing-changed event and notice follow).
+    void clearAsUserChange();
+    void post(const char16_t* name);
 
 private:
-    bool shows(TextFieldViewMode mode) const;
-    QRectF textRect() const;
-    void clearTapped();
-    void post(const char16_t* name);
+    QRectF textRect() const { return textRectForBounds(bounds()); }
+    bool showsClearButton() const;
 
     class Editor;
     Editor* editor_ = nullptr;
     std::shared_ptr<Button> clearButton_;
     std::shared_ptr<View> leftView_;
     std::shared_ptr<View> rightView_;
+    std::shared_ptr<View> inputView_;
+    std::shared_ptr<View> inputAccessoryView_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     AttributedString placeholder_;
     Font font_;

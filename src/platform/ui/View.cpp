@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -10,6 +11,16 @@
 #include <cmath>
 
 namespace ui {
+
+namespace {
+// Set while a view that holds the first responder moves to another superview in the same window:
+// the responder keeps its place (and the keyboard) across the move.
+int gMovingResponder = 0;
+} // namespace
+
+bool View::isMovingFirstResponder() {
+    return gMovingResponder > 0;
+}
 
 QColor systemTintColor() {
     return QColor(0x00, 0x7A, 0xFF);
@@ -179,6 +190,11 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         if (index > oldIndex)
             --index;
     } else {
+        // A move inside one window keeps a first responder among the moved views editing.
+        View* responder = oldWindow && oldWindow == window() ? oldWindow->firstResponder() : nullptr;
+        const bool carriesResponder = responder && responder->isDescendantOfView(view.get());
+        if (carriesResponder)
+            ++gMovingResponder;
         if (view->superview_)
             view->removeFromSuperview();
         view->QWidget::setParent(this);
@@ -192,6 +208,10 @@ void View::attach(std::shared_ptr<View> view, qsizetype index) {
         view->didMoveToSuperview();
         if (view->window() != oldWindow)
             view->notifyMovedToWindow();
+        if (carriesResponder) {
+            --gMovingResponder;
+            responder->firstResponderDidMove();
+        }
         // Fall through to stacking.
         index = std::find(subviews_.begin(), subviews_.end(), view) - subviews_.begin();
         if (index + 1 < qsizetype(subviews_.size()))
@@ -248,7 +268,7 @@ void View::removeFromSuperview() {
         return;
     const std::shared_ptr<View> keep = shared_from_this();
     const bool hadWindow = window() != nullptr;
-    if (isFirstResponder())
+    if (isFirstResponder() && !isMovingFirstResponder())
         resignFirstResponder();
     superview->willRemoveSubview(this);
     auto it = std::find(superview->subviews_.begin(), superview->subviews_.end(), keep);
@@ -463,6 +483,16 @@ View* View::findFirstResponder() {
     Window* w = window();
     View* responder = w ? w->firstResponder() : nullptr;
     return responder && responder->isDescendantOfView(this) ? responder : nullptr;
+}
+
+void View::reloadInputViews() {
+    if (Window* w = window(); w && w->firstResponder() == this)
+        w->updateInputViews();
+}
+
+TraitCollection View::traitCollection() const {
+    const Window* w = window();
+    return TraitCollection::forSize(w ? w->bounds().size() : Screen::mainScreen().bounds().size());
 }
 
 bool View::endEditing(bool) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TraitCollection.h"
 
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
@@ -153,8 +154,17 @@ public:
     virtual bool isFirstResponder() const;
     // Makes the first responder in this view's subtree resign; true when none is left.
     bool endEditing(bool force);
+    // What stands in for the keyboard while this view is the first responder (a date picker), and
+    // the bar above it; the window docks both at its bottom edge (null: none). A responder whose
+    // answers changed calls reloadInputViews.
+    virtual std::shared_ptr<View> inputView() const { return nullptr; }
+    virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
+    void reloadInputViews();
     // The first responder in this subtree, or null.
     View* findFirstResponder();
+
+    // The idiom and size classes of the window this view is in (of the main screen outside one).
+    TraitCollection traitCollection() const;
 
     // --- the controller whose view this is (set by the controller)
     ViewController* viewController() const { return viewController_; }
@@ -165,6 +175,12 @@ public:
 
     // A gesture recognizer took over the touch this view was tracking: forget it without acting.
     virtual void touchesCancelled() {}
+
+    // The first responder moved with its superview to another place in the same window (it stays
+    // the first responder; editors take the keyboard focus back here).
+    virtual void firstResponderDidMove() {}
+    // Whether such a move is under way (editors ignore the focus they lose meanwhile).
+    static bool isMovingFirstResponder();
 
 protected:
     // Called when the bounds' size changed (after autoresizing the subviews).

@@ -4,8 +4,10 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewControllerTransitioning.h"
 #include "platform/ui/Window.h"
 
 #include <QtCore/QDebug>
@@ -214,6 +216,12 @@ QRectF ViewController::frameForPresentation(ModalPresentationStyle style, const 
     return bounds;
 }
 
+std::shared_ptr<PopoverPresentationController> ViewController::popoverPresentationController() {
+    if (!ownPopoverPresentation_)
+        ownPopoverPresentation_ = PopoverPresentationController::makeOwned(*this);
+    return ownPopoverPresentation_;
+}
+
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
     ViewController* presenter = rootOf(this);
@@ -225,17 +233,44 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     }
     const bool pad = Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
     ModalPresentationStyle style = controller->modalStyle_;
+    auto self = presenter->shared_from_this();
+    if (style == ModalPresentationStyle::Popover) {
+        auto popover = controller->popoverPresentation_.lock();
+        if (!popover) {
+            popover = controller->popoverPresentationController();
+            controller->popoverPresentation_ = popover;
+        }
+        style = popover->adaptedStyle(*window, animated);
+        if (style == kModalPresentationNone) {
+            presenter->presented_ = controller;
+            controller->presenting_ = self;
+            controller->window_ = window;
+            controller->presentedStyle_ = ModalPresentationStyle::Popover;
+            controller->beingPresented_ = true;
+            const bool shown = popover->showInPopover(animated);
+            controller->beingPresented_ = false;
+            if (!shown) {
+                presenter->presented_.reset();
+                controller->presenting_.reset();
+                controller->window_ = nullptr;
+                return;
+            }
+            if (completion)
+                completion();
+            return;
+        }
+    }
     if (!pad && (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet ||
                  style == ModalPresentationStyle::Popover))
         style = ModalPresentationStyle::FullScreen;
-    if (style == ModalPresentationStyle::CurrentContext || style == ModalPresentationStyle::Custom)
+    if (style == ModalPresentationStyle::CurrentContext || style == ModalPresentationStyle::Custom ||
+        style == ModalPresentationStyle::Popover)
         style = ModalPresentationStyle::FullScreen;
     if (style == ModalPresentationStyle::OverCurrentContext)
         style = ModalPresentationStyle::OverFullScreen;
     const bool coversPresenter = style == ModalPresentationStyle::FullScreen;
     controller->presentedStyle_ = style;
 
-    auto self = presenter->shared_from_this();
     presenter->presented_ = controller;
     controller->presenting_ = self;
     controller->window_ = window;
@@ -247,7 +282,22 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 
     View* shown = controller->view();
     const QRectF bounds = window->bounds();
-    if (style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::OverFullScreen) {
+    auto transitioning = controller->transitioningDelegate();
+    auto animator =
+        animated && transitioning
+            ? transitioning->animationControllerForPresentedController(*controller, *presenter, *this)
+            : nullptr;
+    if (animator) {
+        // The animator brings the view into a clear container of its own.
+        auto container = std::make_shared<View>(bounds);
+        container->setAccessibilityIdentifier(QStringLiteral("PresentationTransitionView"));
+        container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        window->addSubview(container);
+        controller->presentationContainer_ = container;
+        shown->setFrame(controller->frameForPresentation(style, bounds));
+        shown->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    } else if (style == ModalPresentationStyle::FullScreen ||
+               style == ModalPresentationStyle::OverFullScreen) {
         shown->setFrame(bounds);
         shown->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         window->addSubview(controller->view_);
@@ -283,10 +333,23 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (completion)
             completion();
     };
-    if (animated)
+    if (animator) {
+        auto context = std::make_shared<ViewControllerContextTransitioning>(
+            controller->presentationContainer_.get(), presenter, controller.get(), nullptr, shown,
+            shown->frame(), true, finish);
+        animator->animateTransition(context);
+    } else if (animated) {
         fnd::DispatchQueue::main()->async(finish);
-    else
+    } else {
         finish();
+    }
+}
+
+void ViewController::popoverDidCloseByUser() {
+    if (auto under = presenting_.lock(); under && under->presented_.get() == this)
+        under->presented_.reset();
+    presenting_.reset();
+    window_ = nullptr;
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
@@ -298,13 +361,33 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         return;
     }
     auto self = presenter->shared_from_this();
+    auto dismissed = presenter->presented_; // the controller this call takes away, with what it presents
+    if (dismissed->presentedStyle_ == ModalPresentationStyle::Popover) {
+        // What the popover's content presents goes first; the popover closes itself.
+        if (dismissed->presented_)
+            dismissed->dismissViewControllerAnimated(false);
+        dismissed->beingDismissed_ = true;
+        presenter->presented_.reset();
+        dismissed->presenting_.reset();
+        dismissed->window_ = nullptr;
+        auto done = [dismissed, completion] {
+            dismissed->beingDismissed_ = false;
+            if (completion)
+                completion();
+        };
+        if (auto popover = dismissed->popoverPresentation_.lock())
+            popover->closePopover(animated, done);
+        else
+            done();
+        return;
+    }
     // Everything above the presenter goes, top first.
     std::vector<std::shared_ptr<ViewController>> chain;
     for (auto c = presenter->presented_; c; c = c->presented_)
         chain.push_back(c);
     std::reverse(chain.begin(), chain.end());
 
-    std::vector<std::pair<std::shared_ptr<ViewController>, bool>> uncovered; // controllers shown again
+    std::vector<std::shared_ptr<ViewController>> uncovered; // controllers shown again
     for (const auto& controller : chain) {
         controller->beingDismissed_ = true;
         controller->beginAppearanceTransition(false, animated);
@@ -317,30 +400,50 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                 under->view_->setHidden(false);
             if (under.get() == presenter) {
                 under->beginAppearanceTransition(true, animated);
-                uncovered.emplace_back(under, true);
+                uncovered.push_back(under);
             }
         }
-        if (controller->presentationContainer_) {
-            controller->presentationContainer_->removeFromSuperview();
-            controller->presentationContainer_.reset();
-        }
-        if (controller->isViewLoaded())
-            controller->view_->removeFromSuperview();
-        if (under)
-            under->presented_.reset();
-        controller->presenting_.reset();
-        controller->window_ = nullptr;
     }
+    auto teardown = [chain] {
+        for (const auto& controller : chain) {
+            auto under = controller->presenting_.lock();
+            if (controller->presentationContainer_) {
+                controller->presentationContainer_->removeFromSuperview();
+                controller->presentationContainer_.reset();
+            }
+            if (controller->isViewLoaded())
+                controller->view_->removeFromSuperview();
+            if (under && under->presented_ == controller)
+                under->presented_.reset();
+            controller->presenting_.reset();
+            controller->window_ = nullptr;
+        }
+    };
     auto finish = [chain, uncovered, completion] {
         for (const auto& controller : chain) {
             controller->endAppearanceTransition();
             controller->beingDismissed_ = false;
         }
-        for (const auto& entry : uncovered)
-            entry.first->endAppearanceTransition();
+        for (const auto& controller : uncovered)
+            controller->endAppearanceTransition();
         if (completion)
             completion();
     };
+    auto transitioning = dismissed->transitioningDelegate();
+    auto animator = animated && transitioning
+                        ? transitioning->animationControllerForDismissedController(*dismissed)
+                        : nullptr;
+    if (animator && dismissed->isViewLoaded()) {
+        View* from = dismissed->view_.get();
+        auto context = std::make_shared<ViewControllerContextTransitioning>(
+            from->superview(), dismissed.get(), presenter, from, nullptr, QRectF(), true, [teardown, finish] {
+                teardown();
+                finish();
+            });
+        animator->animateTransition(context);
+        return;
+    }
+    teardown();
     if (animated)
         fnd::DispatchQueue::main()->async(finish);
     else

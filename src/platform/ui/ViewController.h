@@ -10,9 +10,13 @@
 // Presentation. presentViewController puts a controller over this one (over the root-most
 // ancestor, which becomes its presenting controller). Styles: full screen, page sheet and form
 // sheet (sheets only on the tablet idiom; on a phone they cover the screen like full screen), over
-// full screen, and the alert style used by alert controllers. Full screen makes the presenting
-// controller disappear; the others leave it visible under a dimming view, and keep their size and
-// stay centred when the window is resized. Animated transitions
+// full screen, the popover style, and the alert style used by alert controllers. Full screen makes
+// the presenting controller disappear; the others leave it visible under a dimming view, and keep
+// their size and stay centred when the window is resized. The popover style goes through the
+// controller's popover presentation (PopoverPresentationController): in a popover at its anchor
+// where the width is regular, else in the style its delegate's adaptive answer names (full screen
+// by default). A transitioning delegate may animate presentation and dismissal with animators of
+// its own (ViewControllerTransitioning). Animated transitions
 // finish on a later turn of the main loop (then did-appear runs and the completion is called);
 // transitions without animation finish before the call returns.
 //
@@ -32,7 +36,9 @@ namespace ui {
 class BarButtonItem;
 class NavigationController;
 class NavigationItem;
+class PopoverPresentationController;
 class View;
+class ViewControllerTransitioningDelegate;
 class Window;
 
 enum class ModalPresentationStyle {
@@ -132,6 +138,15 @@ public:
     ViewController* presentingViewController() const { return presenting_.lock().get(); }
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
+    // The popover presentation used with the popover style (made on first use).
+    std::shared_ptr<PopoverPresentationController> popoverPresentationController();
+    // Hands out the animators of this controller's presentation and dismissal (held weakly).
+    std::shared_ptr<ViewControllerTransitioningDelegate> transitioningDelegate() const {
+        return transitioningDelegate_.lock();
+    }
+    void setTransitioningDelegate(const std::weak_ptr<ViewControllerTransitioningDelegate>& delegate) {
+        transitioningDelegate_ = delegate;
+    }
     // Dismisses the controller this one presents (with everything above it); when it presents
     // nothing, asks its presenting controller to dismiss it.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
@@ -161,10 +176,12 @@ protected:
 
 private:
     friend class NavigationController;
+    friend class PopoverPresentationController;
     friend class Window;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     void setParent(ViewController* parent);
-    void finishPresentation(bool animated, const std::function<void()>& completion);
+    // The popover closed by the user's press outside: the presentation links go.
+    void popoverDidCloseByUser();
     // Where the view of a controller presented with the style lies in a window of these bounds
     // (sheets and alerts centred at their sizes, the others over the whole window).
     QRectF frameForPresentation(ModalPresentationStyle style, const QRectF& bounds) const;
@@ -177,6 +194,9 @@ private:
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     std::shared_ptr<View> presentationContainer_; // dimming view of a sheet or alert, if any
+    std::shared_ptr<PopoverPresentationController> ownPopoverPresentation_;
+    std::weak_ptr<PopoverPresentationController> popoverPresentation_; // the one presenting this
+    std::weak_ptr<ViewControllerTransitioningDelegate> transitioningDelegate_;
     Window* window_ = nullptr;
     QString title_;
     QSizeF preferredContentSize_;

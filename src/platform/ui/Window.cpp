@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MotionEvent.h"
@@ -9,6 +10,39 @@
 #include <QtGui/QResizeEvent>
 
 namespace ui {
+
+namespace {
+
+constexpr double kInputViewsDuration = 0.25;
+constexpr double kDefaultInputViewHeight = 216;
+
+double dockedHeight(const View& view, double fallback) {
+    double height = view.frame().height();
+    if (height <= 0)
+        height = view.sizeThatFits(QSizeF(view.frame().width(), 0)).height();
+    return height > 0 ? height : fallback;
+}
+
+// The strip at the window's bottom edge that holds the docked accessory (on top) and input view.
+class InputViewHost : public View {
+public:
+    InputViewHost() {
+        setAccessibilityIdentifier(QStringLiteral("InputViewHost"));
+        setBackgroundColor(QColor(0xF0, 0xF1, 0xF3)); // the keyboard's ground under what stands in for it
+    }
+    std::weak_ptr<View> accessory;
+    std::weak_ptr<View> input;
+    double accessoryHeight = 0;
+    void layoutSubviews() override {
+        const double width = bounds().width();
+        if (auto view = accessory.lock())
+            view->setFrame(QRectF(0, 0, width, accessoryHeight));
+        if (auto view = input.lock())
+            view->setFrame(QRectF(0, accessoryHeight, width, bounds().height() - accessoryHeight));
+    }
+};
+
+} // namespace
 
 Window::Window(const QRectF& frame)
     : View(frame) {
@@ -125,6 +159,60 @@ bool Window::isKeyWindow() const {
 
 void Window::setFirstResponder(View* view) {
     firstResponder_ = view ? view->sharedView() : std::weak_ptr<View>();
+    updateInputViews();
+}
+
+void Window::updateInputViews() {
+    View* responder = firstResponder();
+    const std::shared_ptr<View> input = responder ? responder->inputView() : nullptr;
+    const std::shared_ptr<View> accessory = responder ? responder->inputAccessoryView() : nullptr;
+    const bool wasShown = inputHost_ != nullptr;
+    if (!input && !accessory) {
+        if (!wasShown)
+            return;
+        auto host = std::move(inputHost_);
+        dockedInput_.reset();
+        dockedAccessory_.reset();
+        const QRectF gone(0, bounds().height(), bounds().width(), host->frame().height());
+        Animation(kInputViewsDuration).frame(*host, gone).start([host](bool) {
+            for (const auto& view : std::vector<std::shared_ptr<View>>(host->subviews()))
+                view->removeFromSuperview();
+            host->removeFromSuperview();
+        });
+        Keyboard::inputViewsDidHide(kInputViewsDuration);
+        return;
+    }
+    const double width = bounds().width();
+    const double accessoryHeight = accessory ? dockedHeight(*accessory, 44) : 0;
+    const double height = accessoryHeight + (input ? dockedHeight(*input, kDefaultInputViewHeight) : 0);
+    const QRectF target(0, bounds().height() - height, width, height);
+    if (wasShown && input == dockedInput_ && accessory == dockedAccessory_ && inputHost_->frame() == target)
+        return;
+    if (!inputHost_) {
+        inputHost_ = std::make_shared<InputViewHost>();
+        inputHost_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+        inputHost_->setFrame(QRectF(0, bounds().height(), width, height));
+    }
+    auto* host = static_cast<InputViewHost*>(inputHost_.get());
+    for (const auto& old : {dockedInput_, dockedAccessory_})
+        if (old && old != input && old != accessory && old->superview() == host)
+            old->removeFromSuperview();
+    dockedInput_ = input;
+    dockedAccessory_ = accessory;
+    host->input = input;
+    host->accessory = accessory;
+    host->accessoryHeight = accessoryHeight;
+    for (const auto& view : {accessory, input})
+        if (view) {
+            view->setAutoresizingMask(AutoresizingFlexibleWidth);
+            if (view->superview() != host)
+                host->addSubview(view);
+        }
+    addSubview(inputHost_); // over everything, also when already docked
+    host->setNeedsLayout();
+    host->layoutIfNeeded();
+    Animation(kInputViewsDuration).frame(*host, target).start();
+    Keyboard::inputViewsDidShow(target, kInputViewsDuration);
 }
 
 QImage Window::snapshot() {

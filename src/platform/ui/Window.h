@@ -9,6 +9,11 @@
 //
 // The window lays out its root controller's view over its whole bounds, keeps track of the first
 // responder, and holds the views of presented controllers (see ViewController::presentViewController).
+// While the first responder has an input view (a date picker in place of the keyboard) or an input
+// accessory view, the window docks them at its bottom edge, the accessory above, at the window's
+// width and their own heights (216 points for an input view without one), over everything else;
+// they slide up and away in 0.25 s, and the keyboard notices go out with their frame as an
+// on-screen keyboard's would (Keyboard).
 // Views that a screen adds to the window itself (a full-window progress overlay) stay above
 // everything added before them. Device motions (MotionEvent) reach the motion handlers, which do
 // nothing here; subclasses override them.
@@ -43,6 +48,11 @@ public:
 
     View* firstResponder() const { return firstResponder_.lock().get(); }
     void setFirstResponder(View* view);
+    // Docks the first responder's input views (or takes them away); called when the first
+    // responder changes and by View::reloadInputViews.
+    void updateInputViews();
+    // The view holding the docked input views while they show, else null.
+    View* inputViewHost() const { return inputHost_.get(); }
 
     // The window as drawn now (layout done first), at the screen's scale.
     QImage snapshot();
@@ -66,6 +76,9 @@ protected:
 private:
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<View> firstResponder_;
+    std::shared_ptr<View> inputHost_;
+    std::shared_ptr<View> dockedInput_;
+    std::shared_ptr<View> dockedAccessory_;
     bool shown_ = false;
 };
 

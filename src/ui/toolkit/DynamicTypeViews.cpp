@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/SearchBarUtils.h"
 
 void DynamicTypeLabel::scaleDynamicType() {
     setFont(FontDynamicType::scaledPointSizeForTypeCategory(font(), typeCategory_));
@@ -85,6 +86,10 @@ void DynamicTypeSearchBar::addSubview(const std::shared_ptr<ui::View>& view) {
     ui::SearchBar::addSubview(view);
     if (field_.expired())
         scaleDynamicType();
+}
+
+void DynamicTypeSearchBar::resetBorderWidthToNonZero() {
+    SearchBarUtils::applyNonZeroBorder(*this);
 }
 
 void DynamicTypeSearchBar::scaleDynamicType() {

@@ -102,6 +102,9 @@ public:
     ui::TextField* textFieldForSearchBar();
     // Adds the view; while no field is known, rescales so a field the bar adds is fitted at once.
     void addSubview(const std::shared_ptr<ui::View>& view) override;
+    // The bordered look of the standard bar (SearchBarUtils); subclasses that draw their edges
+    // otherwise override it.
+    virtual void resetBorderWidthToNonZero();
 
 private:
     QString typeCategory_;

@@ -101,6 +101,12 @@ void TextFieldValueControllerCell::setDataController(
     setDataIndexPath(indexPath);
 }
 
+void TextFieldValueControllerCell::setDirectDatePicker(const std::weak_ptr<DirectedDatePicker>& picker) {
+    directDatePicker_ = picker;
+    if (DynamicTypeTextField* field = detailTextField())
+        field->setInputView(picker.lock());
+}
+
 void TextFieldValueControllerCell::applyReturnKey() {
     DynamicTypeTextField* field = detailTextField();
     if (!field)

@@ -21,6 +21,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "ui/toolkit/CustomTableViewCell.h"
+#include "ui/toolkit/DirectedDatePicker.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/TextEntry.h"
@@ -48,13 +49,6 @@ public:
     virtual void configureWithLabel(const QString& label, const QVariant& value) = 0;
 };
 
-// A date picker that stands in for a field's keyboard: it edits the field it is given.
-class DirectedDatePicker {
-public:
-    virtual ~DirectedDatePicker() = default;
-    virtual void setFirstResponder(ui::TextField* field) = 0;
-};
-
 class TextFieldValueControllerCell : public CustomTableViewCell, public CellValueControllerProtocol {
 public:
     explicit TextFieldValueControllerCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Value1,
@@ -75,7 +69,9 @@ public:
     void setDataIndexPath(const ui::IndexPath& indexPath);
     const std::shared_ptr<ReturnKeyController>& returnKeyController() const { return returnKeyController_; }
     void setReturnKeyController(const std::shared_ptr<ReturnKeyController>& controller);
-    void setDirectDatePicker(const std::weak_ptr<DirectedDatePicker>& picker) { directDatePicker_ = picker; }
+    // The picker that stands in for the field's keyboard (its input view) and edits it while it
+    // edits; held weakly by the cell.
+    void setDirectDatePicker(const std::weak_ptr<DirectedDatePicker>& picker);
 
     // The field's editing (the cell is the field's delegate).
     bool textFieldShouldBeginEditing();

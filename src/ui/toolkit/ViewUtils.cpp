@@ -237,6 +237,14 @@ void fitRectListHorizontallyInRect(const QRectF& r, const std::vector<QRectF*>& 
 
 } // namespace CGRectHelper
 
+namespace DatePickerUtils {
+
+double defaultHeight(const ui::DatePicker& picker) {
+    return picker.traitCollection().verticalSizeClass == ui::UserInterfaceSizeClass::Compact ? 162 : 216;
+}
+
+} // namespace DatePickerUtils
+
 namespace UIGuidelines {
 
 void adjustRectForTouchMinimums(QRectF& rect) {

@@ -3,6 +3,7 @@
 // arithmetic and the 44-point touch minimum. Main thread only.
 #pragma once
 
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -82,6 +83,11 @@ QRectF rightFrameWithHeight(double height, const QRectF& leftFrame, double paddi
 // The i-th rectangle becomes the i-th of n equal columns of `rect`; nothing for an empty list.
 void fitRectListHorizontallyInRect(const QRectF& rect, const std::vector<QRectF*>& rects);
 } // namespace CGRectHelper
+
+namespace DatePickerUtils {
+// The picker's height: 162 points where the height is compact (a phone in landscape), else 216.
+double defaultHeight(const ui::DatePicker& picker);
+} // namespace DatePickerUtils
 
 namespace UIGuidelines {
 inline constexpr double kMinimumTouchLength = 44;
