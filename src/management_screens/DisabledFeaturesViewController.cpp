@@ -65,9 +65,6 @@ void DisabledFeaturesViewController::viewDidLoad() {
     table->setBackgroundView(nullptr);
     TableViewUtils::setEnableCellLayoutMarginsForReadableWidth(*table, false);
     setTitle(fnd::Bundle::mainBundle().localizedString(u"Disabled Features"_s));
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void DisabledFeaturesViewController::scaleDynamicType() {

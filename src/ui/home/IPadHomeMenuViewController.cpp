@@ -180,12 +180,6 @@ void IPadHomeMenuViewController::viewDidLoad() {
                     self->updateMailCell();
             });
         }));
-    observations_.push_back(center.addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                self->scaleDynamicType();
-        }));
 }
 
 QString IPadHomeMenuViewController::inboxFolderId() {

@@ -86,7 +86,7 @@ public:
     void reloadTableViewAndSelectionOnRotation();
     void onSyncButtonPressed();
     void onSettingsButtonPressed();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> mailCell();
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> calendarCell();

@@ -313,12 +313,6 @@ void IPhoneHomeMenuViewController::viewDidLoad() {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()); };
     auto& center = fnd::NotificationCenter::defaultCenter();
-    observations_.push_back(
-        center.addObserverForName(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr,
-                                  nullptr, [self](const fnd::Notification&) {
-                                      if (auto menu = self())
-                                          menu->scaleDynamicType();
-                                  }));
     for (const QString& name : kPhoneMenuSyncNotifications)
         observations_.push_back(
             center.addObserverForName(name, nullptr, nullptr, [self](const fnd::Notification&) {

@@ -79,7 +79,7 @@ public:
     void showSettingsView() { onSettingsButtonPressed(); }
     void stopSyncAnimation();
     void restartSyncAnimation();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     // The next-event line for an event (none: empty), `now` being the current date.
     static QString nextEventLine(const std::shared_ptr<CalendarItem>& event, fnd::Date now);

@@ -191,9 +191,6 @@ void IRMPolicyDetailsViewController::viewDidLoad() {
     table->setTableFooterView(footer);
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void IRMPolicyDetailsViewController::scaleDynamicType() {

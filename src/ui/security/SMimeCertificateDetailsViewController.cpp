@@ -104,9 +104,6 @@ void SMimeCertificateDetailsViewController::loadView() {
     table->setTableFooterView(std::make_shared<ui::View>());
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void SMimeCertificateDetailsViewController::scaleDynamicType() {

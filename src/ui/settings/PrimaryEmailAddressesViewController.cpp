@@ -44,13 +44,6 @@ void PrimaryEmailAddressesViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(doneBarBtnItem());
     table->setRowHeight(FontDynamicType::defaultScaledRowHeight());
     table->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<PrimaryEmailAddressesViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void PrimaryEmailAddressesViewController::scaleDynamicType() {

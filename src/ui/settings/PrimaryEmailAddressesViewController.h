@@ -35,7 +35,7 @@ public:
     // Runs the callback with the chosen address (an empty one when none was ever chosen).
     void onDoneButtonPressed();
     // Row height and header height from the current text size again; the choice stays.
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     void viewDidLoad() override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
@@ -50,5 +50,4 @@ private:
     std::optional<QString> selectedEmailAddress_;
     std::optional<ui::IndexPath> selectedIndexPath_;
     std::shared_ptr<ui::BarButtonItem> doneItem_;
-    fnd::ObserverToken scaleObserver_;
 };

@@ -143,12 +143,6 @@ void FeedbackViewController::viewDidLoad() {
         });
     cancel->setAccessibilityIdentifier(QStringLiteral("FeedbackCancel"));
     navigationItem().setLeftBarButtonItem(cancel);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [self](const fnd::Notification&) {
-            if (auto screen = self())
-                screen->scaleDynamicType();
-        });
 }
 
 void FeedbackViewController::scaleDynamicType() {
@@ -265,13 +259,6 @@ void LegalNoticesViewController::viewDidLoad() {
     licenseView()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     licenseView_->setFrame(view()->bounds());
     view()->addSubview(licenseView_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<LegalNoticesViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void LegalNoticesViewController::scaleDynamicType() {
@@ -326,13 +313,6 @@ void PrivacyPolicyViewController::viewDidLoad() {
     policyView()->setFrame(view()->bounds());
     policyView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     view()->addSubview(policyView_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<PrivacyPolicyViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void PrivacyPolicyViewController::scaleDynamicType() {
