@@ -24,6 +24,7 @@ PACKAGES=(
     libebook-contacts1.2-dev
     xdg-utils
     qt6-webengine-dev
+    qt6-multimedia-dev
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Button.h"
@@ -323,9 +324,7 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         EXPECT_NEAR(refresh->pullProgress(), std::min(1.0, pull.finger / 2 / 60), 0.02);
         if (pull.refreshes) {
             window->layoutIfNeeded();
-            const QImage pulling = window->snapshot();
-            QDir().mkpath(u"screenshots"_qs);
-            EXPECT_TRUE(pulling.save(u"screenshots/refresh_pulling.png"_qs));
+            uitest::saveScreenshot(window->snapshot(), u"refresh_pulling"_qs);
         }
         QTest::mouseRelease(target, Qt::LeftButton, {},
                             target->mapFrom(window.get(), QPoint(100, 150 + int(pull.finger))));
@@ -333,8 +332,7 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         EXPECT_EQ(changes, pull.refreshes ? 1 : 0);
         EXPECT_EQ(table().contentOffset().y(), pull.offsetAfter);
     }
-    window->layoutIfNeeded();
-    EXPECT_TRUE(window->snapshot().save(u"screenshots/refresh_refreshing.png"_qs));
+    uitest::saveScreenshot(*window, u"refresh_refreshing"_qs);
     // No row was selected by the pulls; pulling again while refreshing sends nothing more.
     EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
     uitest::drag(*window, QPointF(100, 150), QPointF(100, 400));

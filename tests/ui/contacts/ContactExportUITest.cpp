@@ -2,6 +2,7 @@
 // policy notice (screenshots), the refusal alert; the access question answered by a real tap.
 #include "ui/contacts/ContactExportUI.h"
 
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "contacts/IOSAddressBook.h"
@@ -66,14 +67,7 @@ protected:
         EXPECT_TRUE(context_->save());
         return c->objectID().uriRepresentation();
     }
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
-        return image;
-    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
     StatusView* overlay() const {
         for (const auto& child : screen->view()->subviews()) {
             if (auto* status = dynamic_cast<StatusView*>(child.get()))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../toolkit/TestArtwork.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "calendar/CalendarItem.h"
@@ -170,12 +171,6 @@ inline test_artwork::ScopedArtwork artwork() {
                                         u"ico_setting_press"_s, u"ico_setting_selected"_s, u"ico_sync"_s,
                                         u"ico_sync_press"_s, u"ico_expand"_s, u"ico_expand_press"_s,
                                         u"ico_minimize"_s, u"ico_minimize_press"_s});
-}
-
-inline void saveImage(const QImage& image, const QString& name) {
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
 }
 
 // Touches through the window surface: delivered to the widget Qt hits first, as a finger would.

@@ -1,7 +1,8 @@
 // The primary-address chooser presented as its presenters do (root of an AppNavigationController,
 // page sheet, over a navigation): the rows with the first one preselected, taps moving the check
 // mark, Done reporting the choice and the presenter dismissing it, a Dynamic Type change keeping the
-// choice, and its screenshot ("screenshots/primary-address-chooser.png").
+// choice, and its screenshot ("primary-address-chooser.png").
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -107,9 +108,7 @@ TEST_F(Chooser, FirstAddressIsPreselectedAndDoneReturnsIt) {
     EXPECT_EQ(chooser->selectedEmailAddress(), kThree[0]);
 
     const QImage shot = window_->snapshot();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("primary-address-chooser.png"))));
+    uitest::saveScreenshot(shot, QStringLiteral("primary-address-chooser"));
 
     tapDone();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));

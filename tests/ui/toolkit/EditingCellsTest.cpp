@@ -512,9 +512,7 @@ TEST_F(EditMenu, CustomItemsAreAddedOnceAndRemovedByTitle) {
             titles << action->text();
         EXPECT_EQ(titles, (QStringList{u"Copy"_qs, u"Look Up"_qs, u"Share"_qs}));
         const QImage image = shown->grab().toImage();
-        QDir().mkpath(QDir::current().filePath(u"screenshots"_qs));
-        EXPECT_TRUE(image.save(QDir::current().filePath(rtl ? u"screenshots/edit-menu-rtl.png"_qs
-                                                            : u"screenshots/edit-menu-ltr.png"_qs)));
+        uitest::saveScreenshot(image, rtl ? u"edit-menu-rtl"_qs : u"edit-menu-ltr"_qs);
         shown->actions()[1]->trigger();
         menu.setMenuVisible(false);
         text->removeFromSuperview();

@@ -17,6 +17,7 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/PopoverControllerDelegate.h"
 #include "ui/toolkit/RTLSplitViewController.h"
+#include "ServiceFakes.h"
 #include "ui/toolkit/TextCheckingActionHandler.h"
 #include "ui/toolkit/WebViewUtils.h"
 
@@ -29,26 +30,7 @@ using toolkit_screen::ScreenFixture;
 
 namespace {
 
-// fnd::UrlOpener on a recording handler: URLs whose scheme is listed "can be opened"; opened ones
-// are recorded.
-struct RecordingOpener {
-    explicit RecordingOpener(QStringList schemes)
-        : openable(std::move(schemes)) {
-        fnd::UrlOpener::setHandlers([this](const fnd::Url& url) { return can(url); },
-                                    [this](const fnd::Url& url) {
-                                        if (!can(url))
-                                            return false;
-                                        opened << url.absoluteString();
-                                        return true;
-                                    });
-    }
-    ~RecordingOpener() { fnd::UrlOpener::setHandlers(nullptr, nullptr); }
-    bool can(const fnd::Url& url) const {
-        return openable.contains(url.scheme().value_or(QString()).toLower());
-    }
-    QStringList openable;
-    QStringList opened;
-};
+using RecordingOpener = uitest::RecordingUrlOpener;
 
 struct Idiom {
     explicit Idiom(ui::UserInterfaceIdiom idiom) { ui::Device::currentDevice().setUserInterfaceIdiom(idiom); }
