@@ -57,6 +57,12 @@ inline QImage saveScreenshot(ui::Window& window, const QString& name) {
     return saveScreenshot(window.snapshot(), name);
 }
 
+// The colour of a window snapshot at a point in window points (the snapshot's device pixel ratio
+// says how many pixels a point takes).
+inline QColor pixelAt(const QImage& snapshot, const QPointF& point) {
+    return snapshot.pixelColor((point * snapshot.devicePixelRatio()).toPoint());
+}
+
 // A look a screen is checked in.
 struct Look {
     ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone;

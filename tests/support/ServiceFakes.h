@@ -30,7 +30,9 @@ struct RecordingUrlOpener {
     ~RecordingUrlOpener() { fnd::UrlOpener::setHandlers(nullptr, nullptr); }
     RecordingUrlOpener(const RecordingUrlOpener&) = delete;
     RecordingUrlOpener& operator=(const RecordingUrlOpener&) = delete;
-    bool can(const fnd::Url& url) const { return openable.contains(url.scheme().value_or(QString()).toLower()); }
+    bool can(const fnd::Url& url) const {
+        return openable.contains(url.scheme().value_or(QString()).toLower());
+    }
     QStringList openable;
     QStringList opened;
 };
