@@ -65,7 +65,8 @@ public:
             case ActivityItem::Kind::File: {
                 QFile file(item.filePath());
                 if (!file.open(QIODevice::ReadOnly)) {
-                    activityDidFinish(false, fileError(u"The file %1 cannot be read."_s.arg(item.fileName())));
+                    activityDidFinish(false,
+                                      fileError(u"The file %1 cannot be read."_s.arg(item.fileName())));
                     return;
                 }
                 const QString type = item.fileMimeType();
@@ -159,7 +160,8 @@ public:
     QString activityTitle() const override { return fnd::localized(u"Open With…"); }
     bool canPerformWithActivityItems(const std::vector<ActivityItem>& items) override {
         const auto files = filesOf(items);
-        return files.size() == 1 && handOver_->canHandOver(files.front()->filePath(), files.front()->fileMimeType());
+        return files.size() == 1 &&
+               handOver_->canHandOver(files.front()->filePath(), files.front()->fileMimeType());
     }
     void prepareWithActivityItems(const std::vector<ActivityItem>& items) override {
         const auto files = filesOf(items);
@@ -243,8 +245,8 @@ ActivitySheet::ActivitySheet(std::vector<ActivityItem> items,
 ActivitySheet::~ActivitySheet() = default;
 
 std::shared_ptr<ActivitySheet>
-ActivitySheet::create(std::vector<ActivityItem> items, std::vector<std::shared_ptr<Activity>> applicationActivities,
-                      Services services) {
+ActivitySheet::create(std::vector<ActivityItem> items,
+                      std::vector<std::shared_ptr<Activity>> applicationActivities, Services services) {
     return std::shared_ptr<ActivitySheet>(
         new ActivitySheet(std::move(items), std::move(applicationActivities), std::move(services)));
 }
@@ -269,12 +271,12 @@ void ActivitySheet::present(ui::ViewController& presenter) {
     sheet->viewController = presenter_;
     std::weak_ptr<ActivitySheet> weak = keepAlive_;
     for (const auto& activity : availableActivities()) {
-        auto action = CustomActionSheetAction::actionWithTitle(
-            activity->activityTitle(), CustomActionSheetAction::StyleDefault,
-            [weak, activity](CustomActionSheetAction&) {
-                if (auto self = weak.lock())
-                    self->perform(activity);
-            });
+        auto action = CustomActionSheetAction::actionWithTitle(activity->activityTitle(),
+                                                               CustomActionSheetAction::StyleDefault,
+                                                               [weak, activity](CustomActionSheetAction&) {
+                                                                   if (auto self = weak.lock())
+                                                                       self->perform(activity);
+                                                               });
         // The activity starts once the sheet has gone (it may show a dialog of its own).
         action->animateDismiss = true;
         action->handleAfterDismiss = true;
@@ -311,7 +313,8 @@ void ActivitySheet::perform(const std::shared_ptr<Activity>& activity) {
     activity->performActivity();
 }
 
-void ActivitySheet::complete(const QString& activityType, bool completed, const std::optional<fnd::Error>& error) {
+void ActivitySheet::complete(const QString& activityType, bool completed,
+                             const std::optional<fnd::Error>& error) {
     if (completed_)
         return;
     completed_ = true;
@@ -321,7 +324,7 @@ void ActivitySheet::complete(const QString& activityType, bool completed, const 
     didComplete(activityType, completed);
     if (completion_)
         completion_(activityType, completed, {}, error);
-    if (auto anchor = std::move(anchor_); anchor && wasPopover && activityType.isEmpty() &&
-                                          anchor->onPopoverDismissBlock)
+    if (auto anchor = std::move(anchor_);
+        anchor && wasPopover && activityType.isEmpty() && anchor->onPopoverDismissBlock)
         anchor->onPopoverDismissBlock();
 }

@@ -152,8 +152,8 @@ public:
     bool isPresented() const { return sheet_ != nullptr; }
 
 protected:
-    ActivitySheet(std::vector<ActivityItem> items, std::vector<std::shared_ptr<Activity>> applicationActivities,
-                  Services services);
+    ActivitySheet(std::vector<ActivityItem> items,
+                  std::vector<std::shared_ptr<Activity>> applicationActivities, Services services);
     // Runs once, when the sheet completes, before the completion handler (subclasses clean up here).
     virtual void didComplete(const QString& /*activityType*/, bool /*completed*/) {}
 
