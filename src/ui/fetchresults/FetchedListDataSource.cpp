@@ -5,8 +5,8 @@
 #include "ui/fetchresults/CollectionViewFetchResults.h"
 #include "ui/fetchresults/TableViewFetchResults.h"
 
-std::shared_ptr<FetchedListDataSource> FetchedListDataSource::forTable(ui::TableView& table,
-                                                                       const MakeList& makeList, TableCells cells) {
+std::shared_ptr<FetchedListDataSource>
+FetchedListDataSource::forTable(ui::TableView& table, const MakeList& makeList, TableCells cells) {
     std::shared_ptr<FetchedListDataSource> adapter(new FetchedListDataSource);
     adapter->table_ = &table;
     adapter->tableCells_ = std::move(cells);
@@ -16,8 +16,9 @@ std::shared_ptr<FetchedListDataSource> FetchedListDataSource::forTable(ui::Table
     return adapter;
 }
 
-std::shared_ptr<FetchedListDataSource>
-FetchedListDataSource::forCollection(ui::CollectionView& view, const MakeList& makeList, CollectionCells cells) {
+std::shared_ptr<FetchedListDataSource> FetchedListDataSource::forCollection(ui::CollectionView& view,
+                                                                            const MakeList& makeList,
+                                                                            CollectionCells cells) {
     std::shared_ptr<FetchedListDataSource> adapter(new FetchedListDataSource);
     adapter->collection_ = &view;
     adapter->collectionCells_ = std::move(cells);
@@ -36,7 +37,8 @@ std::shared_ptr<FetchedListDataSource> FetchedListDataSource::withoutView(const 
 
 void FetchedListDataSource::attach() {
     list_->setCellDelegate(std::static_pointer_cast<FetchResultCellDelegate>(shared_from_this()));
-    list_->setCellInsDelDelegate(std::static_pointer_cast<FetchResultsCellInsertDeleteDelegate>(shared_from_this()));
+    list_->setCellInsDelDelegate(
+        std::static_pointer_cast<FetchResultsCellInsertDeleteDelegate>(shared_from_this()));
 }
 
 fnd::Status FetchedListDataSource::performFetch() {
@@ -44,7 +46,8 @@ fnd::Status FetchedListDataSource::performFetch() {
     return list_->performFetch();
 }
 
-FetchedListDataSource::Object FetchedListDataSource::objectAtIndexPath(const fnd::IndexPath& indexPath) const {
+FetchedListDataSource::Object
+FetchedListDataSource::objectAtIndexPath(const fnd::IndexPath& indexPath) const {
     if (indexPath.section < 0 || indexPath.section >= sectionCount() || indexPath.row < 0 ||
         indexPath.row >= rowCount(indexPath.section))
         return nullptr;
@@ -104,13 +107,14 @@ qsizetype FetchedListDataSource::numberOfRowsInSection(ui::TableView&, qsizetype
     return rowCount(section);
 }
 
-std::shared_ptr<ui::TableViewCell> FetchedListDataSource::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                const fnd::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell>
+FetchedListDataSource::cellForRowAtIndexPath(ui::TableView& table, const fnd::IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier(tableCells_.reuseIdentifier);
     if (!cell && tableCells_.make)
         cell = tableCells_.make();
     if (!cell)
-        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, tableCells_.reuseIdentifier);
+        cell =
+            std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, tableCells_.reuseIdentifier);
     if (tableCells_.configure)
         if (auto object = objectAtIndexPath(indexPath))
             tableCells_.configure(*cell, object);

@@ -290,8 +290,9 @@ void MultiSelectController::toggleSelectForIndexPath(const ui::IndexPath& indexP
         else
             tickedKeys_.erase(it);
         auto table = tableView();
-        if (auto* cell = table ? dynamic_cast<SelectableTableViewCell*>(table->cellForRowAtIndexPath(indexPath))
-                               : nullptr)
+        if (auto* cell = table
+                             ? dynamic_cast<SelectableTableViewCell*>(table->cellForRowAtIndexPath(indexPath))
+                             : nullptr)
             cell->setRadioSelected(ticked);
         if (auto d = delegate()) {
             const qsizetype count = selectedCount();
