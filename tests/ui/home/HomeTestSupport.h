@@ -30,7 +30,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace home_test_support {
 
@@ -97,8 +99,10 @@ public:
                                                        FolderTypeCalendar, u"1"_s, account);
         EXPECT_TRUE(context->save());
         TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
+        stack_->registerForSaveMerges();
     }
     ~MailStore() {
+        stack_->unregisterForSaveMerges();
         TKUserManager::resetSharedInstanceForTesting();
         StoreStack::setSharedInstance(nullptr);
         context.reset();
@@ -116,6 +120,19 @@ public:
             m->setIsReadValue(i == count);
         }
         EXPECT_TRUE(context->save());
+    }
+    // Runs `work` in a worker context of its own thread and saves it, as a sync does; the save reaches
+    // the main context through the stack's merges.
+    void onWorker(const std::function<void(const store::ManagedObjectContextPtr&)>& work) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            auto worker = ManagedObjectContextUtils::createContext();
+            work(worker);
+            EXPECT_TRUE(worker->save());
+            done = true;
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, 30));
+        worker.join();
     }
     std::shared_ptr<CalendarItem> addEvent(fnd::Date start, double seconds, bool allDay) {
         auto item = CalendarItem::insertInManagedObjectContext(context);
