@@ -9,6 +9,7 @@
 #pragma once
 
 #include "UiTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -103,8 +104,7 @@ public:
         ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
             look.rightToLeft ? ui::LayoutDirection::RightToLeft : ui::LayoutDirection::LeftToRight);
         if (look.largestText)
-            ui::Application::sharedApplication().setPreferredContentSizeCategory(
-                QString::fromUtf16(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge));
+            setTextSize(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge);
         textSizeChanged_ = look.largestText;
     }
     ~LookSetUp() {
@@ -114,13 +114,17 @@ public:
         ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
             ui::LayoutDirection::LeftToRight);
         if (textSizeChanged_)
-            ui::Application::sharedApplication().setPreferredContentSizeCategory(
-                QString::fromUtf16(ui::kContentSizeCategoryLarge));
+            setTextSize(ui::kContentSizeCategoryLarge);
     }
     LookSetUp(const LookSetUp&) = delete;
     LookSetUp& operator=(const LookSetUp&) = delete;
 
 private:
+    // The setting, then the rescale notice the application posts after it (screens refit).
+    static void setTextSize(const char16_t* category) {
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(QString::fromUtf16(category));
+        fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(ui::kScaleDynamicTypeNotification));
+    }
     bool textSizeChanged_ = false;
 };
 

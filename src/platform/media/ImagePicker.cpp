@@ -13,6 +13,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QImageReader>
 #include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraDevice>
 #include <QtMultimedia/QImageCapture>
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QMediaDevices>
@@ -82,9 +83,8 @@ public:
                          [this](int, const QImage& image) { finish(image); });
         QObject::connect(capture_.get(), &QImageCapture::errorOccurred, viewfinder_,
                          [this](int, QImageCapture::Error, const QString&) { finish(QImage()); });
-        cancel_->addAction(ui::ControlEventTouchUpInside, ui::weakAction(this, [](CameraViewController& self) {
-                               self.finish(QImage());
-                           }));
+        cancel_->addAction(ui::ControlEventTouchUpInside,
+                           ui::weakAction(this, [](CameraViewController& self) { self.finish(QImage()); }));
         take_->addAction(ui::ControlEventTouchUpInside,
                          ui::weakAction(this, [](CameraViewController& self) { self.capture_->capture(); }));
         camera_->start();
@@ -175,17 +175,16 @@ public:
             const QFileInfo file(it.next());
             if (!kPictureSuffixes.contains(file.suffix().toLower()))
                 continue;
-            QDateTime created = file.birthTime();
-            if (!created.isValid())
-                created = file.lastModified();
+            const QDateTime created = file.lastModified();
             if (newest && created <= newest->created)
                 continue;
             LibraryPicture picture;
             picture.filePath = file.absoluteFilePath();
             picture.created = created;
-            picture.isScreenshot = file.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0 &&
-                                   (file.fileName().startsWith(QStringLiteral("Screenshot"), Qt::CaseInsensitive) ||
-                                    file.dir().dirName().compare(QStringLiteral("Screenshots"), Qt::CaseInsensitive) == 0);
+            picture.isScreenshot =
+                file.suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0 &&
+                (file.fileName().startsWith(QStringLiteral("Screenshot"), Qt::CaseInsensitive) ||
+                 file.dir().dirName().compare(QStringLiteral("Screenshots"), Qt::CaseInsensitive) == 0);
             newest = std::move(picture);
         }
         if (newest) {
@@ -212,6 +211,7 @@ private:
 ui::ImagePickerInfo ImagePicker::infoForFile(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(false);
+    const QByteArray format = reader.format(); // from the contents, whatever the name says
     const QImage image = reader.read();
     ui::ImagePickerInfo info;
     if (image.isNull())
@@ -220,7 +220,7 @@ ui::ImagePickerInfo ImagePicker::infoForFile(const QString& path) {
     info.orientation = orientationOf(reader.transformation());
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("ext"), QString::fromLatin1(reader.format()).toUpper());
+    query.addQueryItem(QStringLiteral("ext"), QString::fromLatin1(format).toUpper());
     url.setQuery(query);
     info.referenceUrl = url.toString();
     return info;

@@ -4,9 +4,9 @@
 // - the library is the user's Pictures folder (or the folder given), offered in Qt's own file dialog
 //   (not the desktop's native one, so that tests can drive it with real key events), window-modal
 //   over the presenting screen, showing the pictures it can read (PNG, JPEG, GIF, TIFF, BMP);
-// - the library's newest picture (by the file's time of birth, else of its last change) stands for
-//   the last photo taken; a PNG whose name starts with "Screenshot", or that lies in a "Screenshots"
-//   folder, counts as a screenshot;
+// - the library's newest picture (by the time the file was last written: a photo keeps the time it
+//   was taken when it is copied in) stands for the last photo taken; a PNG whose name starts with
+//   "Screenshot", or that lies in a "Screenshots" folder, counts as a screenshot;
 // - a camera is offered only when Qt Multimedia lists one: its picture is taken on a screen of its
 //   own (viewfinder, Cancel, Take Photo) presented over the presenting screen. Without one the
 //   camera is not available, and screens leave the choice out.

@@ -7,11 +7,10 @@
 // Images are immutable values; any thread may make them.
 #pragma once
 
-#include <optional>
-
 #include <QtCore/QByteArray>
 #include <QtCore/QSizeF>
 #include <QtGui/QImage>
+#include <optional>
 
 namespace ui {
 

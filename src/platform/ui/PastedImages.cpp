@@ -33,7 +33,8 @@ std::vector<PastedImage> imagesOnPasteboard(const QMimeData* data) {
                 continue;
             const QByteArray bytes = data->data(format);
             if (!bytes.isEmpty())
-                images.push_back({bytes, QString::fromUtf16(type.extension), QString::fromUtf16(type.mimeType)});
+                images.push_back(
+                    {bytes, QString::fromUtf16(type.extension), QString::fromUtf16(type.mimeType)});
             break;
         }
     return images;

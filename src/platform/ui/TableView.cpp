@@ -729,7 +729,9 @@ void TableView::applyBatch(const Batch& batch) {
                 sectionMap[size_t(survivors[next++])] = n;
     }
     // Rows of each surviving section; a moved row leaves its old place and takes its new one.
-    std::map<IndexPath, IndexPath, IndexPathLess> rowMap;
+    // Where each old row of a surviving section goes (-1: nowhere), and the moved rows.
+    std::vector<std::vector<qsizetype>> newRowOf(static_cast<size_t>(oldCount));
+    std::map<IndexPath, IndexPath, IndexPathLess> movedTo;
     std::set<IndexPath, IndexPathLess> removedRows = batch.deletedRows, addedRows = batch.insertedRows;
     for (const auto& [from, to] : batch.movedRows) {
         if (from.section < 0 || from.section >= oldCount || from.row < 0 ||
@@ -746,6 +748,7 @@ void TableView::applyBatch(const Batch& batch) {
             continue;
         const qsizetype newRows = std::max<qsizetype>(0, dataSource->numberOfRowsInSection(*this, n));
         known[size_t(n)].resize(size_t(newRows));
+        newRowOf[size_t(s)].assign(size_t(oldRows[size_t(s)]), -1);
         if (batch.reloadedSections.count(s))
             continue;
         std::vector<qsizetype> survivors;
@@ -771,16 +774,28 @@ void TableView::applyBatch(const Batch& batch) {
                           .arg(deleted)
                           .arg(inserted)
                           .arg(newRows);
-        for (qsizetype r = 0; r < oldRows[size_t(s)]; ++r)
-            if (!removedRows.count(IndexPath{s, r}))
-                survivors.push_back(r);
-        size_t next = 0;
-        for (qsizetype m = 0; m < newRows && next < survivors.size(); ++m)
-            if (!addedRows.count(IndexPath{n, m})) {
-                const qsizetype r = survivors[next++];
-                if (!batch.reloadedRows.count(IndexPath{s, r}))
-                    rowMap[IndexPath{s, r}] = IndexPath{n, m};
+        // The sets are ordered by row: walked once beside the rows.
+        auto removed = removedRows.lower_bound(IndexPath{s, 0});
+        survivors.reserve(size_t(oldRows[size_t(s)]));
+        for (qsizetype r = 0; r < oldRows[size_t(s)]; ++r) {
+            if (removed != removedRows.end() && removed->section == s && removed->row == r) {
+                ++removed;
+                continue;
             }
+            survivors.push_back(r);
+        }
+        auto added = addedRows.lower_bound(IndexPath{n, 0});
+        const bool anyReloaded = !batch.reloadedRows.empty();
+        size_t next = 0;
+        for (qsizetype m = 0; m < newRows && next < survivors.size(); ++m) {
+            if (added != addedRows.end() && added->section == n && added->row == m) {
+                ++added;
+                continue;
+            }
+            const qsizetype r = survivors[next++];
+            if (!anyReloaded || !batch.reloadedRows.count(IndexPath{s, r}))
+                newRowOf[size_t(s)][size_t(r)] = m;
+        }
     }
     for (const auto& [from, to] : batch.movedRows) {
         if (!problem.isEmpty())
@@ -791,15 +806,39 @@ void TableView::applyBatch(const Batch& batch) {
             to.section < 0 || to.section >= newCount || batch.insertedSections.count(to.section) ||
             to.row < 0 || to.row >= qsizetype(known[size_t(to.section)].size()))
             continue;
-        rowMap[from] = to;
+        movedTo[from] = to;
     }
+    auto mapped = [&](const IndexPath& old) -> std::optional<IndexPath> {
+        if (auto it = movedTo.find(old); it != movedTo.end())
+            return it->second;
+        if (old.section < 0 || old.section >= oldCount || sectionMap[size_t(old.section)] < 0)
+            return std::nullopt;
+        const auto& rows = newRowOf[size_t(old.section)];
+        if (old.row < 0 || size_t(old.row) >= rows.size() || rows[size_t(old.row)] < 0)
+            return std::nullopt;
+        return IndexPath{sectionMap[size_t(old.section)], rows[size_t(old.row)]};
+    };
     // Rows that stay or move keep their heights; those on screen are asked again.
-    for (const auto& [from, to] : rowMap)
+    auto carry = [&](const IndexPath& from, const IndexPath& to, bool asked) {
         if (size_t(to.section) < known.size() && size_t(to.row) < known[size_t(to.section)].size()) {
             const Section& old = sections_[size_t(from.section)];
-            known[size_t(to.section)][size_t(to.row)] = KnownHeight{
-                old.rowHeights[size_t(from.row)], old.rowAsked[size_t(from.row)] && !visible_.count(from)};
+            known[size_t(to.section)][size_t(to.row)] =
+                KnownHeight{old.rowHeights[size_t(from.row)], asked && old.rowAsked[size_t(from.row)]};
         }
+    };
+    if (problem.isEmpty()) {
+        for (qsizetype s = 0; s < oldCount; ++s) {
+            const auto& rows = newRowOf[size_t(s)];
+            for (size_t r = 0; r < rows.size(); ++r)
+                if (rows[r] >= 0)
+                    carry(IndexPath{s, qsizetype(r)}, IndexPath{sectionMap[size_t(s)], rows[r]}, true);
+        }
+        for (const auto& [from, to] : movedTo)
+            carry(from, to, true);
+        for (const auto& [from, cell] : visible_)
+            if (auto to = mapped(from))
+                carry(from, *to, false);
+    }
 
     if (!problem.isEmpty()) {
         qWarning().noquote()
@@ -816,17 +855,16 @@ void TableView::applyBatch(const Batch& batch) {
     auto visible = std::move(visible_);
     visible_.clear();
     for (auto& [indexPath, cell] : visible) {
-        auto it = rowMap.find(indexPath);
-        if (it != rowMap.end())
-            kept[it->second] = cell;
+        if (auto to = mapped(indexPath))
+            kept[*to] = cell;
         else
             enqueue(cell, indexPath);
     }
     visible_ = std::move(kept);
     std::set<IndexPath, IndexPathLess> selected;
     for (const IndexPath& indexPath : selected_)
-        if (auto it = rowMap.find(indexPath); it != rowMap.end())
-            selected.insert(it->second);
+        if (auto to = mapped(indexPath))
+            selected.insert(*to);
     selected_ = std::move(selected);
     highlighted_.reset();
     for (auto& [section, view] : headers_)

@@ -28,7 +28,7 @@ constexpr double kPolicyHeaderHeight = 32;
 constexpr double kImageSide = 22;
 
 QString policyText(const char* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
+    return fnd::localized(QString::fromUtf8(key));
 }
 
 double policyHeaderHeight() {

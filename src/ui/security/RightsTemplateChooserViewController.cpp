@@ -23,7 +23,7 @@ namespace {
 const QString kTemplateCellReuseId = QStringLiteral("TemplateCellReuseId");
 
 QString chooserText(const char* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
+    return fnd::localized(QString::fromUtf8(key));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 // only.
 #pragma once
 
-#include "platform/foundation/ObserverToken.h"
 #include "platform/ui/TableViewController.h"
 
 #include <QtCore/QStringList>
@@ -26,9 +25,10 @@ public:
     PrimaryEmailAddressesViewController(QStringList emailAddresses, SelectionCallback callback);
 
     const QStringList& emailAddresses() const { return emailAddresses_; }
-    // Null until a row is chosen or row 0 is first shown.
+    // Null until a row is chosen or row 0 is first shown. The choice is the address; its row is
+    // looked up when asked.
     std::optional<QString> selectedEmailAddress() const { return selectedEmailAddress_; }
-    std::optional<ui::IndexPath> selectedIndexPath() const { return selectedIndexPath_; }
+    std::optional<ui::IndexPath> selectedIndexPath() const;
     // The Done item (made on first use).
     std::shared_ptr<ui::BarButtonItem> doneBarBtnItem();
 
@@ -48,6 +48,5 @@ private:
     QStringList emailAddresses_;
     SelectionCallback callback_;
     std::optional<QString> selectedEmailAddress_;
-    std::optional<ui::IndexPath> selectedIndexPath_;
     std::shared_ptr<ui::BarButtonItem> doneItem_;
 };

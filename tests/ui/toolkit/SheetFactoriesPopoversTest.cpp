@@ -3,6 +3,7 @@
 // program is started); rows for detected text; the popover presentation delegate's anchors, its
 // repositioning after the window turns, and the right-to-left split view. Screenshots of a phone
 // sheet in a view and a row-anchored popover in both directions.
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/foundation/UrlOpener.h"
@@ -17,7 +18,6 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/PopoverControllerDelegate.h"
 #include "ui/toolkit/RTLSplitViewController.h"
-#include "ServiceFakes.h"
 #include "ui/toolkit/TextCheckingActionHandler.h"
 #include "ui/toolkit/WebViewUtils.h"
 
