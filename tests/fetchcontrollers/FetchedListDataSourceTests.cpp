@@ -21,13 +21,7 @@ protected:
     // Five messages m0..m4 (m4 newest, first in the list).
     void addMessages() {
         makeAccount();
-        for (int i = 0; i < 5; ++i) {
-            auto m = MessageItem::insertInManagedObjectContext(mainContext());
-            m->setSubject(u"m%1"_s.arg(i));
-            m->setDateTimeReceived(fnd::Date::fromMSecsSinceEpoch(1000 * (i + 1)));
-            m->setParentFolder(inbox_);
-        }
-        ASSERT_TRUE(mainContext()->save().ok());
+        addInboxMessages(5);
     }
     FetchedListDataSource::MakeList inboxList(std::optional<bool> readState = std::nullopt) {
         return [this, readState](FetchResultsControllerAndDelegate::ItemsViewPtr itemsView) {

@@ -294,14 +294,7 @@ void MultiSelectController::toggleSelectForIndexPath(const ui::IndexPath& indexP
                              ? dynamic_cast<SelectableTableViewCell*>(table->cellForRowAtIndexPath(indexPath))
                              : nullptr)
             cell->setRadioSelected(ticked);
-        if (auto d = delegate()) {
-            const qsizetype count = selectedCount();
-            if (count == 0)
-                d->multiSelectNoItemsSelected(*this);
-            else if (count == 1)
-                d->multiSelectHasItemsSelected(*this);
-            d->multiSelectItemSelectedOrDeselected(*this);
-        }
+        toggled();
         return;
     }
     SectionMap& section = dictionaryForSection(indexPath.section);
@@ -319,14 +312,19 @@ void MultiSelectController::toggleSelectForIndexPath(const ui::IndexPath& indexP
             cell->setRadioSelected(true);
         }
     }
-    if (auto d = delegate()) {
-        const qsizetype count = selectedCount();
-        if (count == 0)
-            d->multiSelectNoItemsSelected(*this);
-        else if (count == 1)
-            d->multiSelectHasItemsSelected(*this);
-        d->multiSelectItemSelectedOrDeselected(*this);
-    }
+    toggled();
+}
+
+void MultiSelectController::toggled() {
+    auto d = delegate();
+    if (!d)
+        return;
+    const qsizetype count = selectedCount();
+    if (count == 0)
+        d->multiSelectNoItemsSelected(*this);
+    else if (count == 1)
+        d->multiSelectHasItemsSelected(*this);
+    d->multiSelectItemSelectedOrDeselected(*this);
 }
 
 void MultiSelectController::setAllCells(bool selected) {

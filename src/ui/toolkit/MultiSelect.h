@@ -133,6 +133,8 @@ private:
     void setSelectModeForVisibleCells(bool selectMode);
     std::vector<QString> keysInWalkOrder(const SectionMap& map, bool byValue) const;
 
+    // Tells the delegate of a tick or untick.
+    void toggled();
     // Identity: the ticked rows' current index paths, walk order.
     std::vector<ui::IndexPath> tickedPathsInWalkOrder() const;
     QString keyOf(const ui::IndexPath& indexPath) const;

@@ -279,6 +279,41 @@ TEST_F(PagerFixture, ARemovedPageLeavesByItsDisappearingAttributes) {
     EXPECT_EQ(view->numberOfItemsInSection(0), 5);
 }
 
+TEST_F(PagerFixture, PagingRestsOnWholePagesOnePagePerFlick) {
+    // Pages as wide as the view, paging on: no help from the screen or the layout.
+    auto flow = std::make_shared<CollectionViewFlowLayout>();
+    flow->setScrollDirection(CollectionViewScrollDirection::Horizontal);
+    flow->setMinimumLineSpacing(0);
+    flow->setItemSize({375, 300});
+    view = std::make_shared<CollectionView>(QRectF(0, 0, 375, 300), flow);
+    view->registerCellFactory(u"page"_qs, [] { return std::make_shared<PageCell>(); });
+    view->setPagingEnabled(true);
+    pager = std::make_shared<Pager>();
+    view->setDataSource(pager);
+    add(view);
+    const QPointF middle(187, 150);
+    const struct {
+        double travel;  // finger, to the left
+        int stepMs;     // between moves
+        double restsAt; // pages
+    } cases[] = {
+        {60, 10, 1},   // a short quick flick turns one page
+        {300, 10, 2},  // a long quick one still only one more
+        {120, 40, 2},  // slow and short of half a page: back
+        {-250, 40, 1}, // slow and past half a page the other way: the previous one
+    };
+    for (const auto& c : cases) {
+        {
+            Finger finger(*window, middle);
+            finger.moveTo(middle - QPointF(c.travel, 0), 6, c.stepMs);
+            if (c.stepMs > 20)
+                finger.hold(150);
+        }
+        ASSERT_TRUE(glided());
+        EXPECT_EQ(view->contentOffset().x(), c.restsAt * 375) << c.travel;
+    }
+}
+
 TEST(HorizontalFlow, ColumnsWrapAtTheHeightAndSectionsLeaveHeaderRoom) {
     struct Items : CollectionViewDataSource {
         qsizetype numberOfSectionsInCollectionView(CollectionView&) override { return 3; }
