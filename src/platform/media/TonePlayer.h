@@ -4,7 +4,7 @@
 // bundle's tones through Qt Multimedia's QSoundEffect, one loaded effect per tone kept for the
 // next time. Tones are stored under the names the account keeps ("default.caf", "Bell.caf", ...);
 // the sound is "sounds/<name without extension>.wav" in the resources folder (tones made for the
-// project, resources/sounds/README). A name without such a file plays nothing.
+// project, resources/sounds/README.md). A name without such a file plays nothing.
 //
 // Whether a machine can sound at all is not the player's to tell: a machine without audio output
 // loads and "plays" the effect into nothing. Every tone the desktop player starts is also told to

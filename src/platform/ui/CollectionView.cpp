@@ -392,10 +392,6 @@ void CollectionView::discardAllCells() {
         enqueue(cell);
 }
 
-void CollectionView::apply(CollectionViewCell& cell, const CollectionViewLayoutAttributes& attributes) {
-    cell.applyLayoutAttributes(attributes);
-}
-
 void CollectionView::orderByZIndex() {
     std::vector<std::pair<int, CollectionViewCell*>> cells;
     bool layered = false;
@@ -444,14 +440,14 @@ void CollectionView::tile() {
             auto cell = dataSource->cellForItemAtIndexPath(*this, path);
             if (!cell)
                 continue;
-            apply(*cell, attributes);
+            cell->applyLayoutAttributes(attributes);
             cell->setSelected(selected_.count(path) > 0);
             addSubview(cell);
             visible_[path] = cell;
             if (delegate)
                 delegate->willDisplayCell(*this, *cell, path);
         } else if (!keepFrames_) {
-            apply(*found->second, attributes);
+            found->second->applyLayoutAttributes(attributes);
         }
     }
     orderByZIndex();

@@ -282,7 +282,6 @@ private:
     void rebuildModel();
     void prepareLayoutIfNeeded();
     void tile();
-    void apply(CollectionViewCell& cell, const CollectionViewLayoutAttributes& attributes);
     void orderByZIndex();
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
     void discardAllCells();

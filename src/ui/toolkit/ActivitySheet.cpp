@@ -324,7 +324,9 @@ void ActivitySheet::complete(const QString& activityType, bool completed,
     didComplete(activityType, completed);
     if (completion_)
         completion_(activityType, completed, {}, error);
-    if (auto anchor = std::move(anchor_);
-        anchor && wasPopover && activityType.isEmpty() && anchor->onPopoverDismissBlock)
+    // The user closed the popover by tapping outside it: its anchor hears so, as a popover's
+    // delegate does, and is let go with the sheet.
+    const auto anchor = std::move(anchor_);
+    if (anchor && wasPopover && activityType.isEmpty() && anchor->onPopoverDismissBlock)
         anchor->onPopoverDismissBlock();
 }
