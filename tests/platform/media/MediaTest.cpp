@@ -14,6 +14,7 @@
 #include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QSoundEffect>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
@@ -127,6 +128,11 @@ TEST_F(PictureDialog, APictureIsPickedWithTheKeyboardAndEscapeCancels) {
         auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_qs);
         ASSERT_NE(name, nullptr);
         if (pick) {
+            // The dialog lists the folder as it reads it: photographed once the picture shows.
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                auto* list = dialog->findChild<QAbstractItemView*>(u"treeView"_qs);
+                return list && list->model()->rowCount(list->rootIndex()) > 0;
+            }));
             uitest::saveScreenshot(dialog->grab(), u"image_picker_library"_qs);
             uitest::typeText(name, u"cat.bmp"_qs);
             QTest::keyClick(name, Qt::Key_Return);
