@@ -90,6 +90,8 @@ function(vesquor_add_test area)
         # with WIDGETS a QApplication (widgets).
         target_sources(${_exe} PRIVATE "${VESQUOR_TESTS_ROOT}/support/GuiApplication.cpp")
         list(APPEND ARG_DEPS Qt6::Gui)
+        # Where the screen harness saves screenshots when the run names no folder (ScreenHarness.h).
+        target_compile_definitions(${_exe} PRIVATE VESQUOR_TEST_SCREENSHOT_ROOT="${CMAKE_BINARY_DIR}/screenshots")
         if(ARG_WIDGETS)
             target_compile_definitions(${_exe} PRIVATE VESQUOR_TEST_WIDGETS=1)
             list(APPEND ARG_DEPS Qt6::Widgets Qt6::Test)

@@ -39,8 +39,11 @@ phase "build (test tree)" scripts/build.sh test
 # server's binaries alone would otherwise queue behind each other).
 test_jobs=$(( $(nproc) * 2 ))
 [ "$test_jobs" -ge 6 ] || test_jobs=6
+# Every run's screenshots in a folder of their own (tests/support/ScreenHarness.h).
+export VESQUOR_SCREENSHOT_DIR="${VESQUOR_SCREENSHOT_DIR:-$PWD/build/test/screenshots/$(date +%Y%m%d-%H%M%S)}"
 run_tests() {
     (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@")
+    echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests
 # mostly wait on peers and time-outs, and the builds take the CPU they leave idle. Not when ctest

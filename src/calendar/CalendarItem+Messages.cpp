@@ -74,13 +74,9 @@ CalendarItem::calendarItemFromMessageItemManagedObjectContext(const MessageItem&
 
 namespace {
 
-QString calendarMailText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key);
-}
-
 // "<prefix> <subject>" with the subject trimmed.
 QString prefixedCalendarSubject(const QString& prefixKey, const QString& subject) {
-    return fnd::format(u"%@ %@", calendarMailText(prefixKey), subject.trimmed());
+    return fnd::format(u"%@ %@", fnd::localized(prefixKey), subject.trimmed());
 }
 
 QString calendarMailDate(std::optional<fnd::Date> date) {
@@ -139,7 +135,7 @@ QString replyBodyHtml(const CalendarItem& item) {
     html += u"<br><br><hr>"_s;
     const auto line = [&html](const QString& key, const QString& value) {
         if (!value.isEmpty())
-            html += u"<b>"_s + calendarMailText(key).toHtmlEscaped() + u"</b> "_s + value.toHtmlEscaped() +
+            html += u"<b>"_s + fnd::localized(key).toHtmlEscaped() + u"</b> "_s + value.toHtmlEscaped() +
                     u"<br>"_s;
     };
     line(u"From:"_s, item.organizer() ? item.organizer()->nameOrAddress() : QString());
@@ -257,7 +253,7 @@ MessageItemPtr CalendarItem::createCancelMessageItem() {
 
 MessageItemPtr CalendarItem::createRunningLateMessage() {
     return createRunningLateMessageWithRunningLateText(
-        calendarMailText(u"I am running late for this meeting."_s));
+        fnd::localized(u"I am running late for this meeting."_s));
 }
 
 MessageItemPtr CalendarItem::createRunningLateMessageWithRunningLateText(const QString& text) {

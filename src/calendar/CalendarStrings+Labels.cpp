@@ -8,10 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString localizedLabel(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, u""_s, QString());
-}
-
 // A timed event ending on a later local day than it starts.
 bool endsOnLaterDay(const std::optional<fnd::Date>& start, const std::optional<fnd::Date>& end,
                     bool isAllDay) {
@@ -44,12 +40,12 @@ QString startAndEndTimeLabel(std::optional<fnd::Date> start, std::optional<fnd::
     if (!start)
         return u""_s;
     if (isAllDay)
-        return localizedLabel(u"All Day Event"_s);
+        return fnd::localized(u"All Day Event"_s);
     if (endsOnLaterDay(start, end, isAllDay))
         return u"%1, %2"_s.arg(DateParser::dateToDayNameAndMonthDayAndYearString(end),
                                DateParser::dateToTimeString(end));
     // The localized "%@ to %@" filled in order.
-    QString text = localizedLabel(u"%@ to %@"_s);
+    QString text = fnd::localized(u"%@ to %@"_s);
     const QString from = DateParser::dateToTimeString(start);
     const qsizetype first = text.indexOf(u"%@"_s);
     if (first >= 0)
@@ -63,13 +59,13 @@ QString startAndEndTimeLabel(std::optional<fnd::Date> start, std::optional<fnd::
 QString messageLabelForMeetingInviteStatus(qint64 status, bool isRecurring) {
     switch (status) {
     case 0:
-        return localizedLabel(isRecurring ? u"You are available for the next meeting in the series"_s
+        return fnd::localized(isRecurring ? u"You are available for the next meeting in the series"_s
                                           : u"You are available"_s);
     case 1:
-        return localizedLabel(isRecurring ? u"The next meeting in the series is adjacent to another event"_s
+        return fnd::localized(isRecurring ? u"The next meeting in the series is adjacent to another event"_s
                                           : u"This event is adjacent to another event"_s);
     case 2:
-        return localizedLabel(isRecurring ? u"The next meeting in the series conflicts with another event"_s
+        return fnd::localized(isRecurring ? u"The next meeting in the series conflicts with another event"_s
                                           : u"This event conflicts with another event"_s);
     default:
         return QString();

@@ -16,7 +16,7 @@ namespace MeetingResponseMessage {
 
 QString subjectForResponse(qint64 responseStatus, const QString& subject) {
     const QString word = ICSWriter::meetingResponseStatusAsString(responseStatus);
-    const QString localized = word.isNull() ? QString() : fnd::Bundle::mainBundle().localizedString(word);
+    const QString localized = word.isNull() ? QString() : fnd::localized(word);
     return fnd::format(u"%@: %@", localized, subject.isNull() ? u""_s : subject);
 }
 

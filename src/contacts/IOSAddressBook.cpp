@@ -44,10 +44,6 @@ IOSAddressBook::AccessPrompt& promptSlot() {
     return *prompt;
 }
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, u""_s, QString());
-}
-
 QString collectionName(const QString& folder) {
     const auto data = fnd::FileManager::readData(folder + u'/' + kDisplayNameFile);
     if (data)
@@ -481,13 +477,13 @@ void IOSAddressBook::exportContactsToAddressBook(const std::vector<QString>& con
 QString IOSAddressBook::contactExportSecondaryText() {
     const QString policy = ZulManager::exportableContactFieldPolicy();
     if (policy == u"Name,Phone")
-        return localized(
+        return fnd::localized(
             u"Due to admin policy on exporting contacts, only the name and phone number will be exported."_s);
     if (policy == u"Name,Phone,Email")
-        return localized(
+        return fnd::localized(
             u"Due to admin policy on exporting contacts, only the name, phone number and email will be exported."_s);
     if (policy == u"Custom")
-        return localized(
+        return fnd::localized(
             u"Due to admin policy on exporting contacts, only the custom contact fields will be exported."_s);
     return u""_s;
 }
@@ -551,7 +547,7 @@ void IOSAddressBook::addPersonalInformationToRecord(AddressBookRecord& record,
 void IOSAddressBook::addEmailAddressToRecord(AddressBookRecord& record, const ManagedObjectContact& contact,
                                              const ExportableContactFieldManager& fields) const {
     MultiValueFill fill(record, ABMultiProperty::Email);
-    const QString label = localized(u"Email"_s);
+    const QString label = fnd::localized(u"Email"_s);
     fill.add(contact.email1AddressEmail(), label, fields.isContactFieldExportable(u"email1address"_s));
     fill.add(contact.email2AddressEmail(), label, fields.isContactFieldExportable(u"email2address"_s));
     fill.add(contact.email3AddressEmail(), label, fields.isContactFieldExportable(u"email3address"_s));
@@ -572,11 +568,11 @@ void IOSAddressBook::addTelephoneNumbersToRecord(AddressBookRecord& record,
     row(contact.business2PhoneNumber(), u"business2telephonenumber"_s, ABLabel::kWork);
     row(contact.businessFaxNumber(), u"businessfaxnumber"_s, ABLabel::kWorkFax);
     row(contact.mobilePhoneNumber(), u"mobiletelephonenumber"_s, ABLabel::kMobile);
-    row(contact.carPhoneNumber(), u"cartelephonenumber"_s, localized(u"Car Phone"_s));
-    row(contact.assistantPhoneNumber(), u"assistanttelephonenumber"_s, localized(u"Assistant Phone"_s));
-    row(contact.radioPhoneNumber(), u"radiotelephonenumber"_s, localized(u"Radio Phone"_s));
+    row(contact.carPhoneNumber(), u"cartelephonenumber"_s, fnd::localized(u"Car Phone"_s));
+    row(contact.assistantPhoneNumber(), u"assistanttelephonenumber"_s, fnd::localized(u"Assistant Phone"_s));
+    row(contact.radioPhoneNumber(), u"radiotelephonenumber"_s, fnd::localized(u"Radio Phone"_s));
     row(contact.pagerNumber(), u"pagernumber"_s, ABLabel::kPager);
-    row(contact.companyMainPhone(), u"companymainphone"_s, localized(u"Company Phone"_s));
+    row(contact.companyMainPhone(), u"companymainphone"_s, fnd::localized(u"Company Phone"_s));
     fill.write();
 }
 
@@ -627,11 +623,11 @@ void IOSAddressBook::addAnniversaryInformationToRecord(AddressBookRecord& record
 void IOSAddressBook::addIMAddressToRecord(AddressBookRecord& record, const ManagedObjectContact& contact,
                                           const ExportableContactFieldManager& fields) const {
     if (fields.isContactFieldExportable(u"imaddress"_s))
-        addSingleIMAddress(record, localized(u"IM 1"_s), contact.iMAddress());
+        addSingleIMAddress(record, fnd::localized(u"IM 1"_s), contact.iMAddress());
     if (fields.isContactFieldExportable(u"imaddress2"_s))
-        addSingleIMAddress(record, localized(u"IM 2"_s), contact.iMAddress2());
+        addSingleIMAddress(record, fnd::localized(u"IM 2"_s), contact.iMAddress2());
     if (fields.isContactFieldExportable(u"imaddress3"_s))
-        addSingleIMAddress(record, localized(u"IM 3"_s), contact.iMAddress3());
+        addSingleIMAddress(record, fnd::localized(u"IM 3"_s), contact.iMAddress3());
 }
 
 void IOSAddressBook::addSingleIMAddress(AddressBookRecord& record, const QString& label,
@@ -748,7 +744,7 @@ AddressBookRecord IOSAddressBook::recordFromVCard(const VCardParser& card) {
 
     MultiValueFill emails(record, ABMultiProperty::Email);
     for (const QString& key : {u"email1Address"_s, u"email2Address"_s, u"email3Address"_s})
-        emails.add(card.stringField(key), localized(u"Email"_s), true);
+        emails.add(card.stringField(key), fnd::localized(u"Email"_s), true);
     emails.write();
 
     MultiValueFill phones(record, ABMultiProperty::Phone);
@@ -760,11 +756,11 @@ AddressBookRecord IOSAddressBook::recordFromVCard(const VCardParser& card) {
         {u"business2PhoneNumber"_s, ABLabel::kWork},
         {u"businessFaxNumber"_s, ABLabel::kWorkFax},
         {u"mobilePhoneNumber"_s, ABLabel::kMobile},
-        {u"carPhoneNumber"_s, localized(u"Car Phone"_s)},
-        {u"assistantPhoneNumber"_s, localized(u"Assistant Phone"_s)},
-        {u"radioPhoneNumber"_s, localized(u"Radio Phone"_s)},
+        {u"carPhoneNumber"_s, fnd::localized(u"Car Phone"_s)},
+        {u"assistantPhoneNumber"_s, fnd::localized(u"Assistant Phone"_s)},
+        {u"radioPhoneNumber"_s, fnd::localized(u"Radio Phone"_s)},
         {u"pagerNumber"_s, ABLabel::kPager},
-        {u"companyMainPhone"_s, localized(u"Company Phone"_s)},
+        {u"companyMainPhone"_s, fnd::localized(u"Company Phone"_s)},
     };
     for (const auto& [key, label] : phoneRows)
         phones.add(card.stringField(key), label, true);
@@ -794,9 +790,9 @@ AddressBookRecord IOSAddressBook::recordFromVCard(const VCardParser& card) {
     dates.write();
 
     MultiValueFill messaging(record, ABMultiProperty::InstantMessage);
-    const std::pair<QString, QString> imRows[] = {{u"iMAddress"_s, localized(u"IM 1"_s)},
-                                                  {u"iMAddress2"_s, localized(u"IM 2"_s)},
-                                                  {u"iMAddress3"_s, localized(u"IM 3"_s)}};
+    const std::pair<QString, QString> imRows[] = {{u"iMAddress"_s, fnd::localized(u"IM 1"_s)},
+                                                  {u"iMAddress2"_s, fnd::localized(u"IM 2"_s)},
+                                                  {u"iMAddress3"_s, fnd::localized(u"IM 3"_s)}};
     for (const auto& [key, label] : imRows) {
         const QString value = card.stringField(key);
         if (!value.isEmpty())

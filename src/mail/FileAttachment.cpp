@@ -194,7 +194,7 @@ FileAttachment::totalOfflineFileAttachmentSizeForAccount(const std::shared_ptr<T
             total += qMax(0, attachment->clientSizeValue());
     }
     if (total == 0)
-        return fnd::Bundle::mainBundle().localizedString(u"0 MB"_s);
+        return fnd::localized(u"0 MB"_s);
     return QLocale().formattedDataSize(total, 1, QLocale::DataSizeSIFormat);
 }
 
@@ -276,7 +276,7 @@ QString FileAttachment::lastDownloadErrorAnalyticsDescription() const {
 }
 
 QString FileAttachment::lastDownloadErrorAsString() const {
-    const auto localized = [](const QString& key) { return fnd::Bundle::mainBundle().localizedString(key); };
+    const auto localized = [](const QString& key) { return fnd::localized(key); };
     switch (lastDownloadErrorValue()) {
     case AttachmentDownloadErrorNone:
         return u""_s;

@@ -19,10 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString localizedText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key);
-}
-
 // "Name <address>", or the address alone when there is no other name.
 QString addressText(const MessageEmailAddress& address) {
     const QString name = address.displayName().trimmed();
@@ -38,14 +34,14 @@ QString addressText(const MessageEmailAddress& address) {
 QList<QPair<QString, QString>> snippetLines(const MessageItem& message) {
     QList<QPair<QString, QString>> lines;
     if (const auto sender = message.from())
-        lines.append({localizedText(u"From"_s), addressText(*sender)});
+        lines.append({fnd::localized(u"From"_s), addressText(*sender)});
     if (const auto received = message.dateTimeReceived()) {
         fnd::DateFormatter formatter;
         formatter.setLocale(fnd::Locale::current());
         formatter.setTimeZone(fnd::TimeZone::localTimeZone());
         formatter.setDateStyle(fnd::DateFormatter::Style::Medium);
         formatter.setTimeStyle(fnd::DateFormatter::Style::Medium);
-        lines.append({localizedText(u"Date"_s), formatter.stringFromDate(*received)});
+        lines.append({fnd::localized(u"Date"_s), formatter.stringFromDate(*received)});
     }
     const auto joined = [](const MessageItem::Addresses& addresses) {
         QStringList texts;
@@ -54,17 +50,17 @@ QList<QPair<QString, QString>> snippetLines(const MessageItem& message) {
         return texts.join(u"; "_s);
     };
     if (!message.toRecipients().empty())
-        lines.append({localizedText(u"To"_s), joined(message.toRecipients())});
+        lines.append({fnd::localized(u"To"_s), joined(message.toRecipients())});
     if (!message.ccRecipients().empty())
-        lines.append({localizedText(u"Cc"_s), joined(message.ccRecipients())});
+        lines.append({fnd::localized(u"Cc"_s), joined(message.ccRecipients())});
     const QString subject = message.subject();
     lines.append(
-        {localizedText(u"Subject"_s), subject.isEmpty() ? localizedText(u"(No subject)"_s) : subject});
+        {fnd::localized(u"Subject"_s), subject.isEmpty() ? fnd::localized(u"(No subject)"_s) : subject});
     const quint32 priority = message.mailPriority();
     if (priority == 2)
-        lines.append({localizedText(u"Importance"_s), localizedText(u"High"_s)});
+        lines.append({fnd::localized(u"Importance"_s), fnd::localized(u"High"_s)});
     else if (priority == 0)
-        lines.append({localizedText(u"Importance"_s), localizedText(u"Low"_s)});
+        lines.append({fnd::localized(u"Importance"_s), fnd::localized(u"Low"_s)});
     return lines;
 }
 
@@ -99,7 +95,7 @@ MessageItem::convertToRfc822MessageWithMessageType(unsigned messageType,
     if (account && account->activeSyncServerType() == ActiveSyncServerTypeLotusNotes &&
         meetingResponseTypeValue() == 6)
         outgoingSubject = StringUtils::stringByStrippingCaseInsensitivePrefix(outgoingSubject,
-                                                                              localizedText(u"Canceled:"_s))
+                                                                              fnd::localized(u"Canceled:"_s))
                               .trimmed();
 
     const auto sender = from();

@@ -49,7 +49,7 @@ DisabledFeaturesViewController::DisabledFeaturesViewController(QStringList disab
 DisabledFeaturesViewController::~DisabledFeaturesViewController() = default;
 
 QString DisabledFeaturesViewController::headerText() {
-    return fnd::Bundle::mainBundle().localizedString(
+    return fnd::localized(
         u"In order to give you the best experience and performance on Tovrin Teku Mail, these are features "
         u"under "
         u"maintainance."_s);
@@ -64,10 +64,7 @@ void DisabledFeaturesViewController::viewDidLoad() {
     table->setBackgroundColor(ColorUtils::settingsViewControllerBackgroundColor());
     table->setBackgroundView(nullptr);
     TableViewUtils::setEnableCellLayoutMarginsForReadableWidth(*table, false);
-    setTitle(fnd::Bundle::mainBundle().localizedString(u"Disabled Features"_s));
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
+    setTitle(fnd::localized(u"Disabled Features"_s));
 }
 
 void DisabledFeaturesViewController::scaleDynamicType() {
@@ -85,7 +82,7 @@ DisabledFeaturesViewController::cellForRowAtIndexPath(ui::TableView& tableView,
     auto cell = TableViewCellUtils::dequeForTableView(tableView, QString::fromUtf16(kReuseIdentifier),
                                                       ui::TableViewCellStyle::Default);
     const QString key = disabledFeatureKeys_.value(indexPath.row);
-    cell->textLabel()->setText(fnd::Bundle::mainBundle().localizedString(key));
+    cell->textLabel()->setText(fnd::localized(key));
     return cell;
 }
 

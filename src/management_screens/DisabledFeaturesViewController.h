@@ -33,7 +33,7 @@ public:
     static QString headerText();
 
     void viewDidLoad() override;
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
@@ -43,5 +43,4 @@ public:
 
 private:
     QStringList disabledFeatureKeys_;
-    fnd::ObserverToken scaleObserver_;
 };

@@ -140,5 +140,5 @@ QString CertificateInfo::errorStringForSigningCertError() const {
             key = QStringLiteral("SMimeCertIssuerUnknown");
         }
     }
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
+    return fnd::localized(key);
 }

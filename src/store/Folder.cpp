@@ -347,7 +347,7 @@ FolderPtr Folder::createFolderWithDisplayName(const QString& displayName, const 
 namespace {
 FolderPtr createClientSideFolder(const std::shared_ptr<TKExchangeAccount>& account, const QString& nameKey,
                                  qint32 folderType, const char16_t* failure) {
-    const QString name = fnd::Bundle::mainBundle().localizedString(nameKey);
+    const QString name = fnd::localized(nameKey);
     auto folder = Folder::createFolderWithDisplayName(name, fnd::createUuidString(), kTopLevelParentId,
                                                       folderType, u"0"_s, account);
     if (!folder) {
@@ -379,7 +379,7 @@ QString Folder::displayName() const {
                                       u"Notes"_s,  u"Journal"_s};
     const qint32 type = folderTypeValue();
     if (type >= FolderTypeInbox && type <= FolderTypeJournal)
-        return fnd::Bundle::mainBundle().localizedString(names.at(type - FolderTypeInbox));
+        return fnd::localized(names.at(type - FolderTypeInbox));
     return _Folder::displayName();
 }
 

@@ -414,5 +414,5 @@ QString DateCalculation::stringForCalendarWeekday(int weekDay) {
                                                   u"Thursday"_s, u"Friday"_s, u"Saturday"_s};
     if (!isValidWeekDay(weekDay))
         return u"Unknown"_s;
-    return fnd::Bundle::mainBundle().localizedString(kNames[static_cast<size_t>(weekDay - 1)], u""_s);
+    return fnd::localized(kNames[static_cast<size_t>(weekDay - 1)]);
 }

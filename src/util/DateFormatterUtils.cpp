@@ -46,7 +46,7 @@ QString stringByFormattingToolbarStatusDate(std::optional<fnd::Date> date) {
     formatter.setDateStyle(fnd::DateFormatter::Style::Short);
     formatter.setTimeStyle(fnd::DateFormatter::Style::Short);
     const QString text = formatter.stringFromDate(*date).remove(u',');
-    return fnd::format(u"%@ %@", fnd::Bundle::mainBundle().localizedString(u"Updated"_s, u""_s), text);
+    return fnd::format(u"%@ %@", fnd::localized(u"Updated"_s), text);
 }
 
 } // namespace DateFormatterUtils

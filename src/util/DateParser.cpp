@@ -86,10 +86,6 @@ SharedFormatterPtr weekDayDateFormatter() {
     });
 }
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, u""_s);
-}
-
 } // namespace
 
 DateParser& DateParser::sharedInstance() {
@@ -177,11 +173,11 @@ QString DateParser::stringForDistinguishedRepresentationOfDate(std::optional<Dat
         return u""_s;
     switch (DateCategory::dateType(*date)) {
     case DateCategory::kDateTypeToday:
-        return localized(u"TODAY"_s);
+        return fnd::localized(u"TODAY"_s);
     case DateCategory::kDateTypeTomorrow:
-        return localized(u"TOMORROW"_s);
+        return fnd::localized(u"TOMORROW"_s);
     case DateCategory::kDateTypeYesterday:
-        return localized(u"YESTERDAY"_s);
+        return fnd::localized(u"YESTERDAY"_s);
     default:
         break;
     }

@@ -8,18 +8,14 @@ namespace StringMailUtils {
 
 namespace {
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key);
-}
-
 QString localizedRe() {
-    return localized(QStringLiteral("Re:"));
+    return fnd::localized(QStringLiteral("Re:"));
 }
 QString localizedFw() {
-    return localized(QStringLiteral("Fw:"));
+    return fnd::localized(QStringLiteral("Fw:"));
 }
 QString localizedFwd() {
-    return localized(QStringLiteral("Fwd:"));
+    return fnd::localized(QStringLiteral("Fwd:"));
 }
 
 // `subject` without the first of `prefixes` it starts with (case-sensitive), else unchanged.

@@ -3,6 +3,7 @@
 // tap on its Close button (the main window key again), then held back for two minutes. Screenshots
 // in both layout directions.
 #include "LogCapture.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/shell/AppDelegate.h"
@@ -63,10 +64,7 @@ protected:
         QTest::mouseRelease(target, Qt::LeftButton, {}, local);
     }
     static void saveScreenshot(const QString& name) {
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(
-            ui::WindowSurface::mainSurface().snapshot().save(QDir(folder).filePath(name + u".png"_s)));
+        uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), name);
     }
 
     std::shared_ptr<AppDelegate> delegate_;

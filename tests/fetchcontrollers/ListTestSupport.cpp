@@ -1,5 +1,6 @@
 #include "ListTestSupport.h"
 
+#include "mail/MessageItem.h"
 #include "store/Settings.h"
 #include "store/TKUserManager.h"
 
@@ -41,6 +42,16 @@ void ListTest::makeAccount() {
     deleted_ = folder(QStringLiteral("deleted"), 4);
     contacts_ = folder(QStringLiteral("contacts"), 9);
     ASSERT_TRUE(context->save().ok());
+}
+
+void ListTest::addInboxMessages(int count) {
+    for (int i = 0; i < count; ++i) {
+        auto m = MessageItem::insertInManagedObjectContext(mainContext());
+        m->setSubject(QStringLiteral("m%1").arg(i));
+        m->setDateTimeReceived(fnd::Date::fromMSecsSinceEpoch(1000 * (i + 1)));
+        m->setParentFolder(inbox_);
+    }
+    ASSERT_TRUE(mainContext()->save().ok());
 }
 
 void ListTest::onWorker(const std::function<void(const store::ManagedObjectContextPtr&)>& work) {

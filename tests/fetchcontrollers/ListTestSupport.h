@@ -23,6 +23,9 @@ protected:
     store::ManagedObjectContextPtr mainContext() const { return stack_->managedObjectContext(); }
     // A saved account with an inbox (type 2), Drafts (3), Deleted Items (4) and a contacts folder (9).
     void makeAccount();
+    // Saves `count` messages "m0", "m1", ... into the inbox, each received a second after the one
+    // before (so the newest, listed first, is the last).
+    void addInboxMessages(int count);
     // Runs `work` in a worker context on its own thread and saves it; the main thread merges.
     void onWorker(const std::function<void(const store::ManagedObjectContextPtr&)>& work);
 

@@ -67,13 +67,7 @@ public:
 
 TEST_F(ListTest, ATableViewFollowsWorkerSavesRowByRow) {
     makeAccount();
-    for (int i = 0; i < 5; ++i) {
-        auto m = MessageItem::insertInManagedObjectContext(mainContext());
-        m->setSubject(u"m%1"_s.arg(i));
-        m->setDateTimeReceived(fnd::Date::fromMSecsSinceEpoch(1000 * (i + 1)));
-        m->setParentFolder(inbox_);
-    }
-    ASSERT_TRUE(mainContext()->save().ok());
+    addInboxMessages(5);
 
     auto screen = std::make_shared<MailListScreen>();
     screen->table = std::make_unique<ui::TableView>(QRectF(0, 0, 320, 600));

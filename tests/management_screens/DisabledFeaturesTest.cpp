@@ -1,5 +1,6 @@
 // The disabled-features screen in a navigation controller on an offscreen window: rows, header and
 // a change of the text size, with a screenshot.
+#include "ScreenHarness.h"
 #include "UiTestSupport.h"
 #include "management_screens/DisabledFeaturesViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,9 +52,7 @@ TEST(DisabledFeatures, RowsInOrderWithTheirNamesUnderTheHeader) {
     EXPECT_GT(header, 16 + 20);
 
     const QImage image = screen.window->snapshot();
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(u"disabled-features.png"_s)));
+    uitest::saveScreenshot(image, u"disabled-features"_s);
 
     // A larger text size while the screen is shown: taller rows, reloaded.
     const double before = table->rowHeight();
@@ -88,9 +87,7 @@ TEST(DisabledFeatures, RowsKeepTheStandardMarginOnAWideWindow) {
     EXPECT_DOUBLE_EQ(cell->textLabel()->frame().left(), 15);
     EXPECT_DOUBLE_EQ(cell->textLabel()->frame().right(), table->bounds().width() - 15);
 
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(screen.window->snapshot().save(QDir(folder).filePath(u"disabled-features-wide.png"_s)));
+    uitest::saveScreenshot(screen.window->snapshot(), u"disabled-features-wide"_s);
 
     struct Case {
         double width;

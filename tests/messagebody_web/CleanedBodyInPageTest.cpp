@@ -1,5 +1,6 @@
 // Cleaned bodies in a real Chromium page with scripts ON (a page that would run whatever survived),
 // and the page scripts that read the body's background colour against the cleaner's reading.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "messagebody/HtmlSanitizer.h"
 #include "messagebody/JSCodeFactory.h"
@@ -184,9 +185,7 @@ TEST_F(PageTest, ACleanedNewsletterIsDrawn) {
     EXPECT_EQ(evaluate(u"document.querySelectorAll('form, input, [onclick]').length"_s), u"0"_s);
     EXPECT_EQ(evaluate(u"document.querySelectorAll('script').length"_s), u"1"_s)
         << "the settling script alone";
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(view_->grab().save(QDir(folder).filePath(u"message_body_cleaned_newsletter.png"_s)));
+    uitest::saveScreenshot(view_->grab(), u"message_body_cleaned_newsletter"_s);
 }
 
 } // namespace cleaned_body_in_page_test

@@ -2,6 +2,7 @@
 // notification centre's timers within seconds and seen on python3-dbusmock's notification daemon;
 // dropped and cancelled as meetings change.
 #include "NotificationTestSupport.h"
+#include "ScreenHarness.h"
 #include "UiTestSupport.h"
 #include "activesync/ascontroller/ControllerServices.h"
 #include "calendar/AttendeeItem.h"
@@ -58,13 +59,6 @@ protected:
     }
     CalendarNotificationScheduler* scheduler = nullptr;
 };
-
-void saveScreenshot(ui::Window& window, const QString& name) {
-    window.layoutIfNeeded();
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.snapshot().save(QDir(folder).filePath(name + u".png"_s)));
-}
 
 } // namespace
 
@@ -251,7 +245,7 @@ TEST_F(CalendarReminderTest, TheInAppAlertShowsTheReminderAndCloses) {
         EXPECT_EQ(alerts.front()->title(), c.title);
         EXPECT_EQ(alerts.front()->message(), c.message);
         if (c.location.contains(u'&'))
-            saveScreenshot(*window, u"calendar-reminder-in-app-alert"_s);
+            uitest::saveScreenshot(*window, u"calendar-reminder-in-app-alert"_s);
         // A real tap on its one button closes it.
         auto* ok = window->findChild<ui::Button*>(u"AlertAction:OK"_s);
         ASSERT_TRUE(ok);

@@ -22,7 +22,7 @@ __attribute__((visibility("default"))) const char* __ubsan_default_options() {
 // Allocations that system libraries make once and keep for the life of the process.
 __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgio\nleak:libgobject\nleak:libsecret\n"
-           "leak:libicuuc\nleak:libQt6DBus\n";
+           "leak:libicuuc\nleak:libQt6DBus\nleak:libpulse\n";
 }
 }
 

@@ -132,48 +132,4 @@ private:
     bool down_ = true;
 };
 
-// Saves the window as drawn now as "screenshots/<name>.png" in the working folder (the build tree),
-// for a person to look at; returns the image (null when it could not be saved).
-inline QImage saveScreenshot(ui::Window& window, const QString& name) {
-    const QImage image = window.snapshot();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return image.save(QDir(folder).filePath(name + QStringLiteral(".png"))) ? image : QImage();
-}
-
-// A look a screen is shown and photographed in: the idiom, the window's size, the direction.
-struct Look {
-    QString name;
-    ui::UserInterfaceIdiom idiom;
-    QSizeF size;
-    ui::LayoutDirection direction;
-};
-
-// A phone (375 x 667), a tablet (768 x 1024) and the phone right to left, named "<prefix>_phone",
-// "<prefix>_tablet" and "<prefix>_phone_rtl".
-inline std::vector<Look> phoneTabletAndRightToLeft(const QString& prefix) {
-    return {{prefix + QStringLiteral("_phone"), ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-             ui::LayoutDirection::LeftToRight},
-            {prefix + QStringLiteral("_tablet"), ui::UserInterfaceIdiom::Pad, QSizeF(768, 1024),
-             ui::LayoutDirection::LeftToRight},
-            {prefix + QStringLiteral("_phone_rtl"), ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-             ui::LayoutDirection::RightToLeft}};
-}
-
-// The look's idiom and direction while alive; the defaults again afterwards.
-class ScopedLook {
-public:
-    explicit ScopedLook(const Look& look) {
-        ui::Device::currentDevice().setUserInterfaceIdiom(look.idiom);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(look.direction);
-    }
-    ~ScopedLook() {
-        ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
-            ui::LayoutDirection::LeftToRight);
-    }
-    ScopedLook(const ScopedLook&) = delete;
-    ScopedLook& operator=(const ScopedLook&) = delete;
-};
-
 } // namespace uitest

@@ -1,5 +1,6 @@
 // The notes items of the message body's edit menu, driven through real context-menu and mouse events
 // on an offscreen window.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
@@ -87,9 +88,7 @@ TEST(NotesMenu, CreateNoteLeadsToNewAndAddToExistingWithoutCopy) {
     EXPECT_TRUE(view->showingNotesMenu());
     EXPECT_EQ(menuTitles(), (QStringList{u"New"_s, u"Add to existing"_s}));
     QMenu* notesMenu = EditMenuController::sharedMenuController().visibleMenu();
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(notesMenu->grab().save(QDir(folder).filePath(u"notes-edit-menu.png"_s)));
+    uitest::saveScreenshot(notesMenu->grab(), u"notes-edit-menu"_s);
 
     choose(u"New"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view->showingNotesMenu(); }));

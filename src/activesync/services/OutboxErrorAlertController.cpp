@@ -11,10 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString outboxAlertText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 enum class OutboxAlertKind { Generic, SMime, EmptyDeletedItems };
 
 struct OutboxAlertChoice {
@@ -107,12 +103,12 @@ void OutboxErrorAlertController::showAlert(const ui::AlertController& alert) {
 
 std::shared_ptr<ui::AlertController>
 OutboxErrorAlertController::genericSendFailureAlertControllerWithMessage(const QString& message) {
-    return outboxAlertWithClose(outboxAlertText(u"Can't Send Mail"_s), message);
+    return outboxAlertWithClose(fnd::localized(u"Can't Send Mail"_s), message);
 }
 
 std::shared_ptr<ui::AlertController>
 OutboxErrorAlertController::smimeAlertControllerWithMessage(const QString& message) {
-    return outboxAlertWithClose(outboxAlertText(u"S/MIME Error"_s), message);
+    return outboxAlertWithClose(fnd::localized(u"S/MIME Error"_s), message);
 }
 
 std::shared_ptr<ui::AlertController>
@@ -122,7 +118,7 @@ OutboxErrorAlertController::emptyDeletedItemsAlertControllerWithTitle(const QStr
         ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
     const std::weak_ptr<OutboxErrorAlertController> weak = weak_from_this();
     alert->addAction(ui::AlertAction::actionWithTitle(
-        outboxAlertText(u"Empty"_s), ui::AlertActionStyle::Destructive, [weak](ui::AlertAction&) {
+        fnd::localized(u"Empty"_s), ui::AlertActionStyle::Destructive, [weak](ui::AlertAction&) {
             if (const auto controller = weak.lock())
                 controller->purgeDeletedItemsFolderContentsForAccountId(
                     controller->accountId_, StoreStack::sharedInstance()->managedObjectContext());
@@ -138,7 +134,7 @@ OutboxErrorAlertController::showOutboxErrorForOutboxErrorState(std::optional<qin
         return nullptr;
     }
     const auto choice = outboxAlertForState(*state);
-    const QString message = outboxAlertText(choice.message);
+    const QString message = fnd::localized(choice.message);
     std::shared_ptr<ui::AlertController> alert;
     switch (choice.kind) {
     case OutboxAlertKind::Generic:
@@ -148,7 +144,7 @@ OutboxErrorAlertController::showOutboxErrorForOutboxErrorState(std::optional<qin
         alert = smimeAlertControllerWithMessage(message);
         break;
     case OutboxAlertKind::EmptyDeletedItems:
-        alert = emptyDeletedItemsAlertControllerWithTitle(outboxAlertText(u"Can't Send Mail"_s), message);
+        alert = emptyDeletedItemsAlertControllerWithTitle(fnd::localized(u"Can't Send Mail"_s), message);
         break;
     }
     showAlert(*alert);
@@ -200,7 +196,7 @@ void OutboxErrorAlertController::purgeDeletedItemsFolderContentsForAccountId(
 }
 
 void OutboxErrorAlertController::showProgressDialog() {
-    progressHUD_ = OutboxProgressOverlay{1, outboxAlertText(u"Emptying Deleted Items folder"_s)};
+    progressHUD_ = OutboxProgressOverlay{1, fnd::localized(u"Emptying Deleted Items folder"_s)};
 }
 
 void OutboxErrorAlertController::dismissProgressDialog() {
@@ -210,9 +206,9 @@ void OutboxErrorAlertController::dismissProgressDialog() {
 std::shared_ptr<ui::AlertController>
 OutboxErrorAlertController::presentFailedToEmptyDeletedItemsAlertController() {
     auto alert = outboxAlertWithClose(
-        outboxAlertText(u"Can't Empty Folder"_s),
-        outboxAlertText(u"An error occurred while emptying your Deleted Items folder."_s) + u'\n' +
-            outboxAlertText(u"Please try again later."_s));
+        fnd::localized(u"Can't Empty Folder"_s),
+        fnd::localized(u"An error occurred while emptying your Deleted Items folder."_s) + u'\n' +
+            fnd::localized(u"Please try again later."_s));
     showAlert(*alert);
     return alert;
 }

@@ -50,10 +50,6 @@ void queueMessageForDelivery(const store::ManagedObjectID& message) {
     submission(message);
 }
 
-QString notificationText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key);
-}
-
 // New To rows for an exact recipient list.
 std::vector<std::shared_ptr<MessageEmailAddress>> addressRows(const QList<MeetingMailRecipient>& recipients,
                                                               const store::ManagedObjectContextPtr& context) {
@@ -185,7 +181,7 @@ void postMeetingMailToRecipients(const CalendarItem& item, CalendarOperationPara
     }
     if (cancel) {
         message->setMeetingResponseTypeValue(6);
-        message->setSubject(fnd::format(u"%@ %@", notificationText(u"Canceled:"_s), item.subject()));
+        message->setSubject(fnd::format(u"%@ %@", fnd::localized(u"Canceled:"_s), item.subject()));
     } else {
         message->setSubject(item.subject());
     }
@@ -247,7 +243,7 @@ std::shared_ptr<MessageItem> messageItemForCalendarOperation(CalendarOperationPa
         if (!message)
             return nullptr;
         message->setMeetingResponseTypeValue(6);
-        message->setSubject(fnd::format(u"%@ %@", notificationText(u"Canceled:"_s), subject));
+        message->setSubject(fnd::format(u"%@ %@", fnd::localized(u"Canceled:"_s), subject));
         message->populateToRecipientsFromCalendarItem(item->objectID());
         return message;
     }

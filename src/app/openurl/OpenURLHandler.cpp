@@ -34,10 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString localized(const QString& text) {
-    return fnd::Bundle::mainBundle().localizedString(text, text);
-}
-
 void showShellAlert(const QString& title, const QString& message) {
     if (const auto& show = ShellServices::shared().showAlert) {
         logUserAlert(title, message);
@@ -119,7 +115,7 @@ QString OpenURLHandler::managementAppBundleId() {
 }
 
 void OpenURLHandler::showAttachmentNotProcessedError() {
-    showShellAlert(localized(u"Unable to attach file."_s), QString());
+    showShellAlert(fnd::localized(u"Unable to attach file."_s), QString());
 }
 
 void OpenURLHandler::endWorkflow() {
@@ -242,7 +238,7 @@ void OpenURLHandler::didSelectNewMessageForAttachments(
             message->addFileAttachmentsObject(attachment);
     if (!displayName_.isEmpty())
         message->setSubject(
-            u"%1: %2"_s.arg(localized(u"Emailing"_s), HeaderText::stripControlCharacters(displayName_)));
+            u"%1: %2"_s.arg(fnd::localized(u"Emailing"_s), HeaderText::stripControlCharacters(displayName_)));
     presentComposeMessage(message, {}, std::nullopt, std::nullopt);
     endWorkflow();
 }
@@ -372,7 +368,7 @@ void OpenURLHandler::processTvnInternalMailUrl() {
     if (!package) {
         TVN_LOG(TVNLOG_ERROR,
                 u"TNNotesSharingPackage buildSharingPackageObjectFromData failed to return data");
-        showShellAlert(localized(u"Teku Mail"_s), localized(u"No Data passed"_s));
+        showShellAlert(fnd::localized(u"Teku Mail"_s), fnd::localized(u"No Data passed"_s));
         endWorkflow();
         return;
     }

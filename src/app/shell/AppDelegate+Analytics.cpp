@@ -39,10 +39,6 @@ AppDelegate::FeatureFlagClientFactory& featureFlagClientFactory() {
     return factory;
 }
 
-QString localizedFlagText(const QString& text) {
-    return fnd::Bundle::mainBundle().localizedString(text, text);
-}
-
 QString configuredKey(const char16_t* key, const char16_t* fallback) {
     const auto value = fnd::UserDefaults::standardUserDefaults().stringForKey(QString::fromUtf16(key));
     return value && !value->isEmpty() ? *value : QString::fromUtf16(fallback);
@@ -198,25 +194,25 @@ void AppDelegate::performCleanupAndInformUserForFeaturesTurnedOffFromOn() {
     QString message;
     std::shared_ptr<ui::AlertController> alert;
     if (keys.size() == 1) {
-        title = u"%1 %2"_s.arg(localizedFlagText(keys.first()), localizedFlagText(u"Unavailable"_s));
-        message = localizedFlagText(u"This feature is unavailable while it undergoes maintenance."_s);
+        title = u"%1 %2"_s.arg(fnd::localized(keys.first()), fnd::localized(u"Unavailable"_s));
+        message = fnd::localized(u"This feature is unavailable while it undergoes maintenance."_s);
         alert =
             ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
     } else {
-        title = localizedFlagText(u"Features Disabled"_s);
-        message = localizedFlagText(
+        title = fnd::localized(u"Features Disabled"_s);
+        message = fnd::localized(
             u"Some features were disabled after your last sign-on. Tap Details for a list of disabled features."_s);
         alert =
             ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
         std::weak_ptr<AppDelegate> weak = weak_from_this();
         alert->addAction(ui::AlertAction::actionWithTitle(
-            localizedFlagText(u"Details"_s), ui::AlertActionStyle::Default, [weak, keys](ui::AlertAction&) {
+            fnd::localized(u"Details"_s), ui::AlertActionStyle::Default, [weak, keys](ui::AlertAction&) {
                 if (auto self = weak.lock())
                     self->presentDisabledFeaturesViewController(keys);
             }));
     }
     alert->addAction(
-        ui::AlertAction::actionWithTitle(localizedFlagText(u"Close"_s), ui::AlertActionStyle::Cancel, {}));
+        ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Cancel, {}));
     if (ui::ViewController* presenter = ApplicationUtils::rootPresentingViewController())
         presenter->presentViewController(alert, true);
     logUserAlert(title, message);
@@ -244,7 +240,7 @@ void AppDelegate::presentDisabledFeaturesViewController(const QStringList& keys)
     auto navigation = std::make_shared<AppNavigationController>(screen);
     std::weak_ptr<ui::ViewController> weakScreen = screen;
     screen->navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
-        localizedFlagText(u"Done"_s), ui::BarButtonItemStyle::Done, [weakScreen](ui::BarButtonItem&) {
+        fnd::localized(u"Done"_s), ui::BarButtonItemStyle::Done, [weakScreen](ui::BarButtonItem&) {
             if (auto shown = weakScreen.lock())
                 if (ui::ViewController* presenter = shown->presentingViewController())
                     presenter->dismissViewControllerAnimated(true);

@@ -28,10 +28,6 @@ bool isPadIdiom() {
     return ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
 }
 
-QString localizedEntryText(const QString& text) {
-    return fnd::Bundle::mainBundle().localizedString(text, text);
-}
-
 // "%1-%2" of two version texts when both are non-empty, else nothing.
 QString versionText(const QVariantMap& info, const char16_t* version, const char16_t* build) {
     const QString a = info.value(QString::fromUtf16(version)).toString();
@@ -252,9 +248,9 @@ bool AppDelegate::openURL(const fnd::Url& url, const QString& sourceApplication)
     const auto context = StoreStack::sharedInstance()->managedObjectContext();
     if (accountId.isEmpty() || !context) {
         const auto& services = ShellServices::shared();
-        const QString title = localizedEntryText(u"Teku Mail"_s);
+        const QString title = fnd::localized(u"Teku Mail"_s);
         const QString message =
-            localizedEntryText(u"Please configure your email account before using Teku Mail"_s);
+            fnd::localized(u"Please configure your email account before using Teku Mail"_s);
         if (services.showAlert) {
             logUserAlert(title, message);
             services.showAlert(title, message);

@@ -70,10 +70,6 @@ fnd::UserDefaults& defaults() {
     return fnd::UserDefaults::standardUserDefaults();
 }
 
-QString localizedText(const QString& text) {
-    return fnd::Bundle::mainBundle().localizedString(text, text);
-}
-
 bool isPad() {
     return ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
 }
@@ -359,11 +355,11 @@ void AppDelegate::handlePostUpgradeBrandingAlertForAccount(
 
 void AppDelegate::showAlertPostBrandingUpgrade() {
     AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(
-        localizedText(u"TekuMail is Now Teku Mail"_s),
-        localizedText(
+        fnd::localized(u"TekuMail is Now Teku Mail"_s),
+        fnd::localized(
             u"All Teku apps have new names. Nothing else has changed. Please note that for a short time, "
             u"old names may still appear on your device."_s),
-        localizedText(u"OK"_s));
+        fnd::localized(u"OK"_s));
 }
 
 bool AppDelegate::rescheduleNotificationsForUserForAllAccountsInContext(
@@ -450,14 +446,14 @@ void AppDelegate::performAppInitializationForFatalStartupErrorPath() {
 
 void AppDelegate::showUnableToStartFatalError() {
     performAppInitializationForFatalStartupErrorPath();
-    const QString title = localizedText(u"Can't Open Teku Mail"_s);
-    const QString message = localizedText(
+    const QString title = fnd::localized(u"Can't Open Teku Mail"_s);
+    const QString message = fnd::localized(
         u"Teku Mail failed to start properly. Tap Retry to try again or Close to exit.\nYour data is safe."_s);
     auto alert =
         ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     alert->addAction(ui::AlertAction::actionWithTitle(
-        localizedText(u"Retry"_s), ui::AlertActionStyle::Default, [weak](ui::AlertAction&) {
+        fnd::localized(u"Retry"_s), ui::AlertActionStyle::Default, [weak](ui::AlertAction&) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -472,7 +468,7 @@ void AppDelegate::showUnableToStartFatalError() {
             }
         }));
     alert->addAction(ui::AlertAction::actionWithTitle(
-        localizedText(u"Close"_s), ui::AlertActionStyle::Destructive, [](ui::AlertAction&) {
+        fnd::localized(u"Close"_s), ui::AlertActionStyle::Destructive, [](ui::AlertAction&) {
             TVN_LOG(TVNLOG_CRITICAL,
                     u"Exiting application based on the fact that a persistent store cannot be mounted");
             QCoreApplication::exit(0);

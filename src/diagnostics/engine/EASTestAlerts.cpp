@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString alertsLocalized(const QString& key) {
-    const QString text = fnd::Bundle::mainBundle().localizedString(key, QString());
+    const QString text = fnd::localized(key);
     return text.isEmpty() ? key : text;
 }
 

@@ -129,9 +129,7 @@ std::optional<QString> passedBoundMessage(quint64 status, const std::optional<fn
         QString::number(info.value(QString::fromUtf16(kHQLimitValueKey)).toDouble(), 'g', 10);
     if (subject.isEmpty())
         return std::nullopt;
-    const auto text = [&](const QString& key) {
-        return fnd::Bundle::mainBundle().localizedString(key, {}).arg(subject, value);
-    };
+    const auto text = [&](const QString& key) { return fnd::localized(key).arg(subject, value); };
     if (status == ProvisionStatusFailedReplyTooLarge && kind == u"bytes")
         return text(u"EASTestReplyOverSizeLimit"_s);
     if (status == ProvisionStatusFailedReplyTooLarge && kind == u"ratio")
@@ -195,7 +193,7 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
     case 16:
     case 17:
         return u"Provisioning failed due to an untrusted SSL certificate. "_s +
-               fnd::Bundle::mainBundle().localizedString(u"EASTestTrustServerCertificate"_s);
+               fnd::localized(u"EASTestTrustServerCertificate"_s);
     case 18:
         return u"Provisioning failed as access was denied to this device."_s;
     case 20:
@@ -256,13 +254,13 @@ std::optional<QString> EASTestResult::errorMessageForProvisionStatus(quint64 sta
     case 64:
         return u"Unable to register with the Tovrin listener service."_s;
     case ProvisionStatusFailedServerNotSpeakingTls:
-        return fnd::Bundle::mainBundle().localizedString(u"EASTestPortNotSpeakingTls"_s, {});
+        return fnd::localized(u"EASTestPortNotSpeakingTls"_s);
     case ProvisionStatusFailedRedirectNotConfirmed:
-        return fnd::Bundle::mainBundle().localizedString(u"EASTestRedirectNotConfirmed"_s, {});
+        return fnd::localized(u"EASTestRedirectNotConfirmed"_s);
     case ProvisionStatusFailedReplyTooLarge:
-        return fnd::Bundle::mainBundle().localizedString(u"EASTestReplyOverLimit"_s, {});
+        return fnd::localized(u"EASTestReplyOverLimit"_s);
     case ProvisionStatusFailedTimeLimitExceeded:
-        return fnd::Bundle::mainBundle().localizedString(u"EASTestServerOverTimeLimit"_s, {});
+        return fnd::localized(u"EASTestServerOverTimeLimit"_s);
     default:
         return std::nullopt;
     }
@@ -545,7 +543,7 @@ QStringList EASTestResult::warningsFromWarningsFlag(quint64 bits) {
     if (bits & EASTestWarningActiveSync16Unknown)
         list << u"Could not fetch ActiveSync 16 support details, hence assuming AS16 not supported."_s;
     if (bits & EASTestWarningCertificateNotChecked)
-        list << fnd::Bundle::mainBundle().localizedString(u"EASTestWarningCertificateNotChecked"_s);
+        list << fnd::localized(u"EASTestWarningCertificateNotChecked"_s);
     return list;
 }
 

@@ -26,10 +26,6 @@ Verdict refused(Problem problem, const QString& offending = {}) {
     return verdict;
 }
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, {});
-}
-
 bool isAsciiLetterOrDigit(QChar c) {
     return c.unicode() < 0x80 && c.isLetterOrNumber();
 }
@@ -254,27 +250,27 @@ QString ServerAddressValidator::problemDescription(const Verdict& verdict) {
     case Problem::None:
         return {};
     case Problem::Empty:
-        return localized(u"EASTestAddressEmpty"_s);
+        return fnd::localized(u"EASTestAddressEmpty"_s);
     case Problem::WhiteSpace:
-        return localized(u"EASTestAddressHasSpaces"_s);
+        return fnd::localized(u"EASTestAddressHasSpaces"_s);
     case Problem::UnsupportedScheme:
-        return localized(u"EASTestAddressBadScheme"_s);
+        return fnd::localized(u"EASTestAddressBadScheme"_s);
     case Problem::MalformedScheme:
-        return localized(u"EASTestAddressMalformedScheme"_s);
+        return fnd::localized(u"EASTestAddressMalformedScheme"_s);
     case Problem::Credentials:
-        return localized(u"EASTestAddressCredentials"_s);
+        return fnd::localized(u"EASTestAddressCredentials"_s);
     case Problem::EmptyHost:
-        return localized(u"EASTestAddressEmptyHost"_s);
+        return fnd::localized(u"EASTestAddressEmptyHost"_s);
     case Problem::BadPort:
-        return localized(u"EASTestAddressBadPort"_s);
+        return fnd::localized(u"EASTestAddressBadPort"_s);
     case Problem::BadCharacter:
-        return localized(u"EASTestAddressBadCharacter"_s).arg(verdict.offending);
+        return fnd::localized(u"EASTestAddressBadCharacter"_s).arg(verdict.offending);
     case Problem::BadHost:
-        return localized(u"EASTestAddressBadHost"_s).arg(verdict.offending);
+        return fnd::localized(u"EASTestAddressBadHost"_s).arg(verdict.offending);
     case Problem::BadLocalPart:
-        return localized(u"EASTestAddressBadLocalPart"_s);
+        return fnd::localized(u"EASTestAddressBadLocalPart"_s);
     case Problem::BadDomain:
-        return localized(u"EASTestAddressBadDomain"_s).arg(verdict.offending);
+        return fnd::localized(u"EASTestAddressBadDomain"_s).arg(verdict.offending);
     }
     return {};
 }

@@ -14,10 +14,6 @@ namespace {
 constexpr quint64 kEasTestGeneric = 0x85A33F;
 } // namespace
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 QColor UIColorFromRGB(quint64 rgb) {
     return UIColorFromRGB(rgb, 1.0);
 }

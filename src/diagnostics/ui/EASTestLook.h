@@ -18,9 +18,6 @@ class View;
 
 namespace EASTestExt {
 
-// The string table's text for a key (the key itself when there is no entry).
-QString localized(const QString& key);
-
 // --- colours
 // #85A33F, opaque: titles of the tool's bar buttons, the send button, hairlines.
 QColor easTestGenericColor();

@@ -2,6 +2,7 @@
 
 #include "diagnostics/ui/EASTestBarButtonItems.h"
 #include "diagnostics/ui/EASTestLook.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -64,7 +65,7 @@ std::shared_ptr<ui::ImageView> EASTestRepeatCountViewController::checkmarkImageV
 
 void EASTestRepeatCountViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
-    setTitle(EASTestExt::localized(QStringLiteral("Repeat Count")));
+    setTitle(fnd::localized(QStringLiteral("Repeat Count")));
     setUpOptionTable(*tableView());
     backItem_ = makeBackItem(*this, &EASTestRepeatCountViewController::onBack);
     if (backItem_)
@@ -245,7 +246,7 @@ std::shared_ptr<ui::ImageView> EASTestClientOSSelectionViewController::checkmark
 
 void EASTestClientOSSelectionViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
-    setTitle(EASTestExt::localized(QStringLiteral("Client Settings")));
+    setTitle(fnd::localized(QStringLiteral("Client Settings")));
     setUpOptionTable(*tableView());
     backItem_ = makeBackItem(*this, &EASTestClientOSSelectionViewController::back);
     if (backItem_)
@@ -318,9 +319,9 @@ EASTestClientOSSelectionViewController::cellForRowAtIndexPath(ui::TableView&,
                                                               const ui::IndexPath& indexPath) {
     if (indexPath.section == 0) {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
-        cell->textLabel()->setText(EASTestExt::localized(indexPath.row == 0
-                                                             ? QStringLiteral("EASClientModeAutoDetect")
-                                                             : QStringLiteral("EASClientModeCustom")));
+        cell->textLabel()->setText(fnd::localized(indexPath.row == 0
+                                                      ? QStringLiteral("EASClientModeAutoDetect")
+                                                      : QStringLiteral("EASClientModeCustom")));
         cell->textLabel()->setFont(EASTestExt::easTestTableViewCellFont());
         if (indexPath.row == testSettings_->clientSelectionMode)
             cell->setAccessoryView(checkmarkImageView());

@@ -6,6 +6,7 @@
 #include "diagnostics/ui/EASTestBarButtonItems.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "management/bridge/ZulManager.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
@@ -342,17 +343,15 @@ void ZULErrorViewController::didFailLoadWithError(ui::WebView& webView, const fn
     if (reason.isEmpty())
         reason = error.localizedDescription();
     auto alert = ui::AlertController::alertControllerWithTitle(
-        EASTestExt::localized(QStringLiteral("Error Loading Page!")), reason,
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle(EASTestExt::localized(QStringLiteral("YES")),
-                                                      ui::AlertActionStyle::Default,
-                                                      [weakWeb](ui::AlertAction&) {
-                                                          auto web = weakWeb.lock();
-                                                          if (web && web->currentUrl())
-                                                              web->loadRequest(*web->currentUrl());
-                                                      }));
+        fnd::localized(QStringLiteral("Error Loading Page!")), reason, ui::AlertControllerStyle::Alert);
     alert->addAction(ui::AlertAction::actionWithTitle(
-        EASTestExt::localized(QStringLiteral("NO")), ui::AlertActionStyle::Cancel, [weak](ui::AlertAction&) {
+        fnd::localized(QStringLiteral("YES")), ui::AlertActionStyle::Default, [weakWeb](ui::AlertAction&) {
+            auto web = weakWeb.lock();
+            if (web && web->currentUrl())
+                web->loadRequest(*web->currentUrl());
+        }));
+    alert->addAction(ui::AlertAction::actionWithTitle(
+        fnd::localized(QStringLiteral("NO")), ui::AlertActionStyle::Cancel, [weak](ui::AlertAction&) {
             if (auto self = weak.lock())
                 static_cast<ZULErrorViewController*>(self.get())->onBack();
         }));
@@ -439,7 +438,7 @@ std::shared_ptr<ui::BarButtonItem> EASTestDiagnosticReportViewController::cancel
     if (!cancelButtonItem_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         cancelButtonItem_ = EASTestExt::tvnCreateBarButtonItemWithTitle(
-            EASTestExt::localized(QStringLiteral("EASTestCancel")), ui::BarButtonItemStyle::Plain, [weak] {
+            fnd::localized(QStringLiteral("EASTestCancel")), ui::BarButtonItemStyle::Plain, [weak] {
                 if (auto self = weak.lock())
                     static_cast<EASTestDiagnosticReportViewController*>(self.get())->cancel();
             });
@@ -452,8 +451,7 @@ ui::Button* EASTestDiagnosticReportViewController::sendLogsButton() {
     if (!sendLogsButton_) {
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         sendLogsButton_ = makeSendButton(
-            EASTestExt::localized(QStringLiteral("Send Logs")), QString::fromUtf16(kSendButtonIdentifier),
-            [weak] {
+            fnd::localized(QStringLiteral("Send Logs")), QString::fromUtf16(kSendButtonIdentifier), [weak] {
                 if (auto self = weak.lock())
                     static_cast<EASTestDiagnosticReportViewController*>(self.get())->sendLogs();
             });
@@ -473,7 +471,7 @@ void EASTestDiagnosticReportViewController::loadView() {
 }
 
 void EASTestDiagnosticReportViewController::viewDidLoad() {
-    setTitle(EASTestExt::localized(QStringLiteral("Diagnostic Report")));
+    setTitle(fnd::localized(QStringLiteral("Diagnostic Report")));
     navigationItem().setLeftBarButtonItem(cancelButtonItem());
     sendLogsButton();
     view()->addSubview(sendLogsButton_);
@@ -488,7 +486,7 @@ qsizetype EASTestDiagnosticReportViewController::numberOfRowsInSection(ui::Table
 }
 
 QString EASTestDiagnosticReportViewController::titleForHeaderInSection(ui::TableView&, qsizetype) {
-    return EASTestExt::localized(QStringLiteral("SERVERS"));
+    return fnd::localized(QStringLiteral("SERVERS"));
 }
 
 QString EASTestDiagnosticReportViewController::warningTextForRow(qsizetype row) const {

@@ -4,6 +4,7 @@
 #include "diagnostics/engine/EASTestAlerts.h"
 #include "diagnostics/ui/EASTestLook.h"
 #include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/StringFormat.h"
 #include "platform/ui/FileSavePanel.h"
@@ -24,7 +25,7 @@ bool showFolderOnDesktop(const QString& folder) {
 
 std::shared_ptr<AlertButton> button(const QString& key, ui::AlertActionStyle style,
                                     ui::AlertAction::Handler action = {}) {
-    return AlertButton::alertButtonWithTitle(EASTestExt::localized(key), style, std::move(action));
+    return AlertButton::alertButtonWithTitle(fnd::localized(key), style, std::move(action));
 }
 
 } // namespace
@@ -51,16 +52,15 @@ void EASTestSendLogsFlow::composerFinished(ui::MailComposeViewController& compos
             carried = attachment.data;
     auto self = *this;
     composer.dismissViewControllerAnimated(true, [self, carried]() {
-        self.alertWithSaveOffer(EASTestExt::localized(QStringLiteral("MailComposeHandOverFailedAlertTitle")),
-                                EASTestExt::localized(QStringLiteral("MailComposeHandOverFailedAlertText")),
+        self.alertWithSaveOffer(fnd::localized(QStringLiteral("MailComposeHandOverFailedAlertTitle")),
+                                fnd::localized(QStringLiteral("MailComposeHandOverFailedAlertText")),
                                 carried ? Bundle([carried] { return carried; }) : Bundle());
     });
 }
 
 void EASTestSendLogsFlow::noMailClient(Bundle bundle) const {
-    alertWithSaveOffer(EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertTitle")),
-                       EASTestExt::localized(QStringLiteral("MailComposeNoMailClientAlertText")),
-                       std::move(bundle));
+    alertWithSaveOffer(fnd::localized(QStringLiteral("MailComposeNoMailClientAlertTitle")),
+                       fnd::localized(QStringLiteral("MailComposeNoMailClientAlertText")), std::move(bundle));
 }
 
 void EASTestSendLogsFlow::alertWithSaveOffer(const QString& title, const QString& message,
@@ -99,12 +99,12 @@ void EASTestSendLogsFlow::chooseWhereToSave(const std::optional<QByteArray>& dat
         return;
     if (!data) {
         EASTestAlerts::alertOnViewController(
-            presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
-            EASTestExt::localized(QStringLiteral("MailComposeLogsNotBuiltAlertText")), {});
+            presenter.get(), fnd::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
+            fnd::localized(QStringLiteral("MailComposeLogsNotBuiltAlertText")), {});
         return;
     }
     auto self = *this;
-    savePanel_->chooseSavePath(*presenter, EASTestExt::localized(QStringLiteral("MailComposeSaveLogsTitle")),
+    savePanel_->chooseSavePath(*presenter, fnd::localized(QStringLiteral("MailComposeSaveLogsTitle")),
                                QString::fromUtf16(kBundleFileName),
                                [self, data](std::optional<QString> path) {
                                    if (path)
@@ -119,8 +119,8 @@ void EASTestSendLogsFlow::writeBundle(const QByteArray& data, const QString& pat
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         EASTestAlerts::alertOnViewController(
-            presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
-            fnd::format(EASTestExt::localized(QStringLiteral("MailComposeLogsNotSavedAlertText")),
+            presenter.get(), fnd::localized(QStringLiteral("MailComposeLogsNotSavedAlertTitle")),
+            fnd::format(fnd::localized(QStringLiteral("MailComposeLogsNotSavedAlertText")),
                         QDir::toNativeSeparators(path), file.errorString()),
             {});
         return;
@@ -128,8 +128,8 @@ void EASTestSendLogsFlow::writeBundle(const QByteArray& data, const QString& pat
     const QString folder = QFileInfo(path).absolutePath();
     auto showFolder = showFolder_;
     EASTestAlerts::alertOnViewController(
-        presenter.get(), EASTestExt::localized(QStringLiteral("MailComposeLogsSavedAlertTitle")),
-        fnd::format(EASTestExt::localized(QStringLiteral("MailComposeLogsSavedAlertText")),
+        presenter.get(), fnd::localized(QStringLiteral("MailComposeLogsSavedAlertTitle")),
+        fnd::format(fnd::localized(QStringLiteral("MailComposeLogsSavedAlertText")),
                     QDir::toNativeSeparators(path)),
         {button(QStringLiteral("MailComposeShowInFolder"), ui::AlertActionStyle::Default,
                 [showFolder, folder](ui::AlertAction&) { showFolder(folder); }),

@@ -69,3 +69,31 @@ QString CalendarFetchController::serverIdForObject(const store::ManagedObjectPtr
     const auto item = std::dynamic_pointer_cast<CalendarItem>(object);
     return item ? item->itemId() : QString();
 }
+
+UpcomingEventsFetchController::UpcomingEventsFetchController(
+    const QString& cacheName, ItemsViewPtr itemsView, std::shared_ptr<TKExchangeAccount> exchangeAccount,
+    store::ManagedObjectContextPtr context)
+    : CalendarFetchController(cacheName, std::move(itemsView), QString(), std::move(exchangeAccount), {},
+                              std::move(context))
+    , from_(fnd::Date::now())
+    , to_(fnd::Date::now()) {}
+
+void UpcomingEventsFetchController::setWindow(fnd::Date from, fnd::Date to) {
+    from_ = from;
+    to_ = to;
+    setNeedNewPredicate(true);
+}
+
+std::optional<store::Predicate> UpcomingEventsFetchController::searchPredicate() {
+    auto predicate = CalendarFetchController::searchPredicate();
+    const store::Predicate window =
+        store::key(CalendarKeys::start) >= from_ && store::key(CalendarKeys::start) <= to_;
+    return predicate ? *predicate && window : window;
+}
+
+std::shared_ptr<CalendarItem> UpcomingEventsFetchController::firstEvent() const {
+    for (const auto& object : fetchedObjects())
+        if (auto item = std::dynamic_pointer_cast<CalendarItem>(object); item && !item->isCancelledMeeting())
+            return item;
+    return nullptr;
+}

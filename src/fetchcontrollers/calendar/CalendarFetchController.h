@@ -3,7 +3,9 @@
 #pragma once
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
+#include "platform/foundation/Date.h"
 
+class CalendarItem;
 class NativeCalendarAccount;
 class TKExchangeAccount;
 
@@ -37,4 +39,22 @@ public:
 private:
     std::shared_ptr<TKExchangeAccount> exchangeAccount_;
     std::vector<std::shared_ptr<NativeCalendarAccount>> nativeCalendarAccounts_;
+};
+
+// The account's displayable items that start within a window of time, by start: what comes next
+// (the home menus show the first of them that is not a cancelled meeting). Moving the window marks
+// the predicate stale; the next performFetch applies it.
+class UpcomingEventsFetchController : public CalendarFetchController {
+public:
+    UpcomingEventsFetchController(const QString& cacheName, ItemsViewPtr itemsView,
+                                  std::shared_ptr<TKExchangeAccount> exchangeAccount,
+                                  store::ManagedObjectContextPtr context);
+    void setWindow(fnd::Date from, fnd::Date to);
+    std::optional<store::Predicate> searchPredicate() override;
+    // The first item of the list that is not a cancelled meeting (null when there is none).
+    std::shared_ptr<CalendarItem> firstEvent() const;
+
+private:
+    fnd::Date from_;
+    fnd::Date to_;
 };

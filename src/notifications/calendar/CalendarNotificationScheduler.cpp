@@ -32,10 +32,6 @@ int currentLockScreenPolicy() {
         ZulManager::lockScreenNotificationPolicy());
 }
 
-QString localizedText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, key);
-}
-
 std::unique_ptr<fnd::DateFormatter> makeReminderFormatter() {
     auto formatter = std::make_unique<fnd::DateFormatter>();
     formatter->setDateStyle(fnd::DateFormatter::Style::Short);
@@ -211,7 +207,7 @@ QString CalendarNotificationScheduler::alertBodyForCalendarItem(
     QString text = u"\U0001F4C5 "_s;
     if (policy == 0) {
         const QString subject = decodeHtmlEntities(properties.subject);
-        text += subject.isEmpty() ? localizedText(u"Calendar Event"_s) : subject;
+        text += subject.isEmpty() ? fnd::localized(u"Calendar Event"_s) : subject;
         text += u"\n"_s + start;
         const QString location = decodeHtmlEntities(properties.location);
         if (!location.isEmpty())
@@ -219,9 +215,9 @@ QString CalendarNotificationScheduler::alertBodyForCalendarItem(
     } else if (policy == 1) {
         if (!properties.organizerDisplayText.isEmpty())
             text += properties.organizerDisplayText + u"\n"_s;
-        text += localizedText(u"Calendar Event"_s);
+        text += fnd::localized(u"Calendar Event"_s);
     } else if (policy == 2) {
-        text += start + u"\n"_s + localizedText(u"Calendar Event"_s);
+        text += start + u"\n"_s + fnd::localized(u"Calendar Event"_s);
     }
     // The notification centre shows texts as they are: a "%" stays one sign.
     return text;
@@ -499,7 +495,7 @@ void CalendarNotificationScheduler::showNotificationAlertForCalendarItem(
         return;
     // Texts as the reminder shows them: character entities of the server's text decoded.
     const QString subject = decodeHtmlEntities(item->subject());
-    const QString title = subject.isEmpty() ? localizedText(u"Calendar Event"_s) : subject;
+    const QString title = subject.isEmpty() ? fnd::localized(u"Calendar Event"_s) : subject;
     QString message;
     const QString location =
         item->meetingLocation() ? decodeHtmlEntities(item->meetingLocation()->displayName()) : QString();
@@ -516,12 +512,12 @@ notify::NotificationCategory CalendarNotificationScheduler::meetingNotificationC
     category.identifier = QString::fromUtf16(cal_ids::kMeetingNotificationCategory);
     category.actions = {
         {QString::fromUtf16(cal_ids::kCalendarActionRunningLate),
-         localizedText(u"Running Late"_s),
+         fnd::localized(u"Running Late"_s),
          notify::ActionOptionAuthenticationRequired,
          true,
          {}},
         {QString::fromUtf16(cal_ids::kCalendarActionReply),
-         localizedText(u"Reply"_s),
+         fnd::localized(u"Reply"_s),
          notify::ActionOptionAuthenticationRequired | notify::ActionOptionForeground,
          false,
          {}},
@@ -534,7 +530,7 @@ notify::NotificationCategory CalendarNotificationScheduler::appointmentNotificat
     category.identifier = QString::fromUtf16(cal_ids::kAppointmentNotificationCategory);
     category.actions = {
         {QString::fromUtf16(cal_ids::kCalendarActionReply),
-         localizedText(u"Reply"_s),
+         fnd::localized(u"Reply"_s),
          notify::ActionOptionAuthenticationRequired | notify::ActionOptionForeground,
          false,
          {}},

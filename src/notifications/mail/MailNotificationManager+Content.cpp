@@ -33,10 +33,6 @@ const QString kCalendarSign = u" \U0001F4C5"_s;
 const QString kPaperclipSign = u" \U0001F4CE"_s;
 const QString kBullet = u"\u2022"_s;
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, key);
-}
-
 std::shared_ptr<EmailMeetingRequestItem> meetingRequestOf(const MessageItem& message) {
     const auto context = message.managedObjectContext();
     if (!context)
@@ -74,7 +70,7 @@ QString MailNotificationManager::notificationSenderNameForMessageItem(const Mess
         else
             name = from->emailAddress();
     }
-    return name.isEmpty() ? localized(u"Unknown Sender"_s) : name;
+    return name.isEmpty() ? fnd::localized(u"Unknown Sender"_s) : name;
 }
 
 bool MailNotificationManager::shouldShowAttachmentPaperclipForMessage(const MessageItem& message) {
@@ -147,8 +143,9 @@ MailNotificationManager::fullInformationNotificationForMessage(const MessageItem
         sender += u" "_s + kPaperclipSign;
     const QString subject = message.subject().trimmed();
     const QString preview = message.bodyPreview().trimmed();
-    return TKLocalNotification(sender, subject.isEmpty() ? localized(u"No Subject"_s) : subject,
-                               preview.isEmpty() ? localized(u"This message has no content."_s) : preview,
+    return TKLocalNotification(sender, subject.isEmpty() ? fnd::localized(u"No Subject"_s) : subject,
+                               preview.isEmpty() ? fnd::localized(u"This message has no content."_s)
+                                                 : preview,
                                category(ids::kMailNotificationCategory), soundName, message.objectID());
 }
 
@@ -171,9 +168,9 @@ TKLocalNotification MailNotificationManager::fullInformationNotificationForMeeti
     if (!preview.isEmpty())
         body += u"\n"_s + preview;
     if (body.isEmpty())
-        body = localized(u"This message has no content."_s);
+        body = fnd::localized(u"This message has no content."_s);
     const QString subject = message.subject().trimmed();
-    return TKLocalNotification(sender, subject.isEmpty() ? localized(u"No Subject"_s) : subject, body,
+    return TKLocalNotification(sender, subject.isEmpty() ? fnd::localized(u"No Subject"_s) : subject, body,
                                category(ids::kMailMeetingNotificationCategory), soundName,
                                message.objectID());
 }
@@ -184,9 +181,9 @@ MailNotificationManager::senderNameOnlyLocalNotificationForMessage(const Message
     const QString sender = notificationSenderNameForMessageItem(message);
     if (message.isMeetingInvitation())
         return TKLocalNotification(
-            sender, {}, kCalendarSign + u" "_s + localized(u"New Meeting Invitation"_s),
+            sender, {}, kCalendarSign + u" "_s + fnd::localized(u"New Meeting Invitation"_s),
             category(ids::kMailMeetingNotificationCategory), soundName, message.objectID());
-    return TKLocalNotification(sender, {}, localized(u"New Message"_s),
+    return TKLocalNotification(sender, {}, fnd::localized(u"New Message"_s),
                                category(ids::kMailNotificationCategory), soundName, message.objectID());
 }
 
@@ -215,17 +212,17 @@ std::optional<TKLocalNotification> MailNotificationManager::countOnlyNotificatio
     }
     QString text;
     if (messages == 1)
-        text = localized(u"1 New Message"_s);
+        text = fnd::localized(u"1 New Message"_s);
     else if (messages > 1)
-        text = QString::number(messages) + u" "_s + localized(u"New Messages"_s);
+        text = QString::number(messages) + u" "_s + fnd::localized(u"New Messages"_s);
     else if (invitations == 0)
         return std::nullopt;
     if (messages > 0 && invitations > 0)
         text += u"\n"_s;
     if (invitations == 1)
-        text += localized(u"1 New Meeting Invitation"_s);
+        text += fnd::localized(u"1 New Meeting Invitation"_s);
     else if (invitations > 1)
-        text += QString::number(invitations) + u" "_s + localized(u"New Meeting Invitations"_s);
+        text += QString::number(invitations) + u" "_s + fnd::localized(u"New Meeting Invitations"_s);
     if (LocaleUtils::isArabic())
         text = StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text);
     std::optional<QString> sound;
@@ -239,12 +236,12 @@ notify::NotificationCategory MailNotificationManager::mailNotificationCategory()
     made.identifier = category(ids::kMailNotificationCategory);
     made.actions = {
         {QString::fromUtf16(ids::kMailActionDelete),
-         localized(u"Delete"_s),
+         fnd::localized(u"Delete"_s),
          backgroundUnlessManaged() | notify::ActionOptionDestructive,
          false,
          {}},
         {QString::fromUtf16(ids::kMailActionReply),
-         localized(u"Reply"_s),
+         fnd::localized(u"Reply"_s),
          notify::ActionOptionAuthenticationRequired | notify::ActionOptionForeground,
          false,
          {}},
@@ -257,12 +254,12 @@ notify::NotificationCategory MailNotificationManager::mailMeetingNotificationCat
     made.identifier = category(ids::kMailMeetingNotificationCategory);
     made.actions = {
         {QString::fromUtf16(ids::kMeetingActionDecline),
-         localized(u"Decline"_s),
+         fnd::localized(u"Decline"_s),
          backgroundUnlessManaged() | notify::ActionOptionDestructive,
          false,
          {}},
         {QString::fromUtf16(ids::kMeetingActionAccept),
-         localized(u"Accept"_s),
+         fnd::localized(u"Accept"_s),
          backgroundUnlessManaged(),
          false,
          {}},

@@ -69,4 +69,13 @@ private:
     QVariantMap info_;
 };
 
+// The application's text for `key` in its string table (Localizable, the preferred localizations;
+// the key itself when there is no entry): the one lookup screens and services use for their texts.
+inline QString localized(const QString& key) {
+    return Bundle::mainBundle().localizedString(key);
+}
+inline QString localized(const char16_t* key) {
+    return localized(QString::fromUtf16(key));
+}
+
 } // namespace fnd

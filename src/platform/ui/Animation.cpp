@@ -9,6 +9,8 @@
 #include <QtCore/QSequentialAnimationGroup>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <cmath>
 
 namespace ui {
@@ -198,6 +200,61 @@ void animateWithDuration(double duration, const std::function<void(Animation&)>&
     if (build)
         build(animation);
     animation.start(std::move(completion));
+}
+
+namespace {
+
+// The picture a reveal slides away.
+class PictureView : public View {
+public:
+    explicit PictureView(QPixmap picture)
+        : picture_(std::move(picture)) {}
+    void drawRect(QPainter& painter, const QRectF& rect) override {
+        painter.drawPixmap(rect, picture_, picture_.rect());
+    }
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace
+
+void revealTransition(View& view, TransitionDirection direction, double duration,
+                      Animation::Completion completion) {
+    view.layoutIfNeeded();
+    const QSizeF size = view.bounds().size();
+    // A clipping box over the view (in its superview, else inside it) holds the old picture.
+    auto box = std::make_shared<View>(view.superview() ? view.frame() : view.bounds());
+    auto picture = std::make_shared<PictureView>(view.grab());
+    picture->setFrame(QRectF(QPointF(), size));
+    box->addSubview(picture);
+    box->setUserInteractionEnabled(false);
+    if (View* superview = view.superview())
+        superview->insertSubviewAboveSubview(box, &view);
+    else
+        view.addSubview(box);
+    QPointF away;
+    switch (direction) {
+    case TransitionDirection::FromRight:
+        away = QPointF(-size.width(), 0);
+        break;
+    case TransitionDirection::FromLeft:
+        away = QPointF(size.width(), 0);
+        break;
+    case TransitionDirection::FromTop:
+        away = QPointF(0, size.height());
+        break;
+    case TransitionDirection::FromBottom:
+        away = QPointF(0, -size.height());
+        break;
+    }
+    Animation(duration, 0, QEasingCurve::InOutQuad)
+        .frame(*picture, QRectF(away, size))
+        .start([box, completion = std::move(completion)](bool finished) {
+            box->removeFromSuperview();
+            if (completion)
+                completion(finished);
+        });
 }
 
 } // namespace ui

@@ -68,4 +68,14 @@ private:
 void animateWithDuration(double duration, const std::function<void(Animation&)>& build,
                          Animation::Completion completion = {});
 
+// The side a reveal starts from.
+enum class TransitionDirection { FromRight, FromLeft, FromTop, FromBottom };
+
+// Shows the changes made to `view` in this turn as a reveal: a picture of the view as it looks now
+// is laid over it and slides out of its box away from `direction` (from the right: towards the
+// left), uncovering the view as it has become. Ease in and out over `duration`; the completion as
+// for Animation (at once, on a later turn, with animations off).
+void revealTransition(View& view, TransitionDirection direction, double duration,
+                      Animation::Completion completion = {});
+
 } // namespace ui

@@ -4,7 +4,6 @@
 #include "platform/ui/Application.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QTimer>
 #include <algorithm>
 
 namespace ui {
@@ -22,44 +21,140 @@ void CollectionViewCell::layoutSubviews() {
     contentView_->setFrame(QRectF(QPointF(), bounds().size()));
 }
 
+void CollectionViewCell::applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes) {
+    attributes_ = attributes;
+    setFrame(attributes.frame);
+    setAlpha(attributes.alpha);
+    setHidden(attributes.hidden);
+    setTransform(attributes.transform);
+}
+
+// ---------------------------------------------------------------- CollectionViewLayout
+
+bool CollectionViewLayout::shouldInvalidateLayoutForBoundsChange(const QRectF& newBounds) const {
+    return view_ && newBounds.size() != view_->preparedSize_;
+}
+
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::initialLayoutAttributesForAppearingItemAtIndexPath(const IndexPath& indexPath) const {
+    auto attributes = layoutAttributesForItemAtIndexPath(indexPath);
+    if (attributes)
+        attributes->alpha = 0;
+    return attributes;
+}
+
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewLayout::finalLayoutAttributesForDisappearingItemAtIndexPath(const IndexPath& indexPath) const {
+    auto it = std::find_if(beforeBatch_.begin(), beforeBatch_.end(),
+                           [&](const CollectionViewLayoutAttributes& a) { return a.indexPath == indexPath; });
+    if (it == beforeBatch_.end())
+        return std::nullopt;
+    CollectionViewLayoutAttributes attributes = *it;
+    attributes.alpha = 0;
+    return attributes;
+}
+
+void CollectionViewLayout::invalidateLayout() {
+    if (!view_)
+        return;
+    view_->layoutValid_ = false;
+    view_->setNeedsLayout();
+}
+
 // ---------------------------------------------------------------- CollectionViewFlowLayout
 
-void CollectionViewFlowLayout::prepare(CollectionView& view, const std::vector<qsizetype>& counts) {
-    frames_.assign(counts.size(), {});
-    const double width = view.bounds().width();
-    const bool rtl =
-        Application::sharedApplication().userInterfaceLayoutDirection() == LayoutDirection::RightToLeft;
-    auto delegate = view.delegate();
-    double y = 0;
-    for (size_t s = 0; s < counts.size(); ++s) {
-        y += sectionInset_.top;
-        const double left = sectionInset_.left;
-        const double right = width - sectionInset_.right;
-        double x = left;
-        double rowHeight = 0;
-        bool rowEmpty = true;
-        for (qsizetype i = 0; i < counts[s]; ++i) {
-            QSizeF size = itemSize_;
-            if (delegate)
-                if (auto custom = delegate->sizeForItemAtIndexPath(view, IndexPath{qsizetype(s), i}))
-                    size = *custom;
-            if (!rowEmpty && x + size.width() > right) {
-                y += rowHeight + lineSpacing_;
-                x = left;
-                rowHeight = 0;
-                rowEmpty = true;
+void CollectionViewFlowLayout::setScrollDirection(CollectionViewScrollDirection direction) {
+    direction_ = direction;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setItemSize(const QSizeF& size) {
+    itemSize_ = size;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setMinimumLineSpacing(double spacing) {
+    lineSpacing_ = spacing;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setMinimumInteritemSpacing(double spacing) {
+    interitemSpacing_ = spacing;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setSectionInset(const EdgeInsets& insets) {
+    sectionInset_ = insets;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setHeaderReferenceSize(const QSizeF& size) {
+    headerSize_ = size;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::setFooterReferenceSize(const QSizeF& size) {
+    footerSize_ = size;
+    invalidateLayout();
+}
+
+void CollectionViewFlowLayout::prepareLayout() {
+    frames_.clear();
+    contentSize_ = QSizeF();
+    CollectionView* view = collectionView();
+    if (!view)
+        return;
+    const qsizetype sections = view->numberOfSections();
+    frames_.assign(size_t(sections), {});
+    auto delegate = view->delegate();
+    auto sizeOf = [&](qsizetype s, qsizetype i) {
+        if (delegate)
+            if (auto custom = delegate->sizeForItemAtIndexPath(*view, IndexPath{s, i}))
+                return *custom;
+        return itemSize_;
+    };
+    const bool vertical = direction_ == CollectionViewScrollDirection::Vertical;
+    const QSizeF bounds = view->bounds().size();
+    // `along` runs in the scrolling direction, `across` the other way; lines wrap across.
+    const double acrossExtent = vertical ? bounds.width() : bounds.height();
+    const double insetBefore = vertical ? sectionInset_.top : sectionInset_.left;
+    const double insetAfter = vertical ? sectionInset_.bottom : sectionInset_.right;
+    const double acrossStart = vertical ? sectionInset_.left : sectionInset_.top;
+    const double acrossEnd = acrossExtent - (vertical ? sectionInset_.right : sectionInset_.bottom);
+    double along = 0;
+    for (qsizetype s = 0; s < sections; ++s) {
+        along += (vertical ? headerSize_.height() : headerSize_.width()) + insetBefore;
+        double across = acrossStart;
+        double lineExtent = 0;
+        bool lineEmpty = true;
+        const qsizetype count = view->numberOfItemsInSection(s);
+        auto& frames = frames_[size_t(s)];
+        frames.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            const QSizeF size = sizeOf(s, i);
+            const double itemAcross = vertical ? size.width() : size.height();
+            const double itemAlong = vertical ? size.height() : size.width();
+            if (!lineEmpty && across + itemAcross > acrossEnd) {
+                along += lineExtent + lineSpacing_;
+                across = acrossStart;
+                lineExtent = 0;
+                lineEmpty = true;
             }
-            QRectF frame(x, y, size.width(), size.height());
-            if (rtl)
-                frame.moveLeft(width - frame.right());
-            frames_[s].push_back(frame);
-            x += size.width() + interitemSpacing_;
-            rowHeight = std::max(rowHeight, size.height());
-            rowEmpty = false;
+            frames.push_back(vertical ? QRectF(across, along, size.width(), size.height())
+                                      : QRectF(along, across, size.width(), size.height()));
+            across += itemAcross + interitemSpacing_;
+            lineExtent = std::max(lineExtent, itemAlong);
+            lineEmpty = false;
         }
-        y += rowHeight + sectionInset_.bottom;
+        along += lineExtent + insetAfter + (vertical ? footerSize_.height() : footerSize_.width());
     }
-    contentSize_ = QSizeF(width, y);
+    contentSize_ = vertical ? QSizeF(bounds.width(), along) : QSizeF(along, bounds.height());
+    if (Application::sharedApplication().userInterfaceLayoutDirection() == LayoutDirection::RightToLeft) {
+        const double width = contentSize_.width();
+        for (auto& section : frames_)
+            for (QRectF& frame : section)
+                frame.moveLeft(width - frame.right());
+    }
 }
 
 QRectF CollectionViewFlowLayout::frameForItem(const IndexPath& indexPath) const {
@@ -71,22 +166,55 @@ QRectF CollectionViewFlowLayout::frameForItem(const IndexPath& indexPath) const 
     return section[size_t(indexPath.row)];
 }
 
-std::vector<IndexPath> CollectionViewFlowLayout::indexPathsInRect(const QRectF& rect) const {
-    std::vector<IndexPath> out;
+std::vector<CollectionViewLayoutAttributes>
+CollectionViewFlowLayout::layoutAttributesForElementsInRect(const QRectF& rect) const {
+    std::vector<CollectionViewLayoutAttributes> out;
     for (size_t s = 0; s < frames_.size(); ++s)
         for (size_t i = 0; i < frames_[s].size(); ++i)
-            if (frames_[s][i].intersects(rect))
-                out.push_back(IndexPath{qsizetype(s), qsizetype(i)});
+            if (frames_[s][i].intersects(rect)) {
+                CollectionViewLayoutAttributes attributes;
+                attributes.indexPath = IndexPath{qsizetype(s), qsizetype(i)};
+                attributes.frame = frames_[s][i];
+                out.push_back(std::move(attributes));
+            }
     return out;
+}
+
+std::optional<CollectionViewLayoutAttributes>
+CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const {
+    const QRectF frame = frameForItem(indexPath);
+    if (frame.isNull())
+        return std::nullopt;
+    CollectionViewLayoutAttributes attributes;
+    attributes.indexPath = indexPath;
+    attributes.frame = frame;
+    return attributes;
 }
 
 // ---------------------------------------------------------------- CollectionView
 
-CollectionView::CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewFlowLayout> layout)
+CollectionView::CollectionView(const QRectF& frame, std::shared_ptr<CollectionViewLayout> layout)
     : ScrollView(frame)
-    , layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()) {}
+    , layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()) {
+    layout_->view_ = this;
+    setDecelerationEnabled(true);
+}
 
-CollectionView::~CollectionView() = default;
+CollectionView::~CollectionView() {
+    if (layout_->view_ == this)
+        layout_->view_ = nullptr;
+}
+
+void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout) {
+    if (!layout || layout == layout_)
+        return;
+    if (layout_->view_ == this)
+        layout_->view_ = nullptr;
+    layout_ = std::move(layout);
+    layout_->view_ = this;
+    layoutValid_ = false;
+    setNeedsLayout();
+}
 
 void CollectionView::setDataSource(const std::weak_ptr<CollectionViewDataSource>& dataSource) {
     dataSource_ = dataSource;
@@ -135,14 +263,24 @@ void CollectionView::rebuildModel() {
         for (qsizetype s = 0; s < sections; ++s)
             counts_.push_back(std::max<qsizetype>(0, dataSource->numberOfItemsInSection(*this, s)));
     }
-    layout_->prepare(*this, counts_);
-    setContentSize(layout_->contentSize());
     modelValid_ = true;
+    layoutValid_ = false;
+    prepareLayoutIfNeeded();
 }
 
 void CollectionView::ensureModel() {
     if (!modelValid_)
         rebuildModel();
+}
+
+void CollectionView::prepareLayoutIfNeeded() {
+    ensureModel();
+    if (layoutValid_)
+        return;
+    layoutValid_ = true;
+    preparedSize_ = bounds().size();
+    layout_->prepareLayout();
+    setContentSize(layout_->collectionViewContentSize());
 }
 
 qsizetype CollectionView::numberOfSections() {
@@ -155,9 +293,15 @@ qsizetype CollectionView::numberOfItemsInSection(qsizetype section) {
     return section >= 0 && size_t(section) < counts_.size() ? counts_[size_t(section)] : 0;
 }
 
+std::optional<CollectionViewLayoutAttributes>
+CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) {
+    prepareLayoutIfNeeded();
+    return layout_->layoutAttributesForItemAtIndexPath(indexPath);
+}
+
 QRectF CollectionView::frameForItemAtIndexPath(const IndexPath& indexPath) {
-    ensureModel();
-    return layout_->frameForItem(indexPath);
+    const auto attributes = layoutAttributesForItemAtIndexPath(indexPath);
+    return attributes ? attributes->frame : QRectF();
 }
 
 CollectionViewCell* CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) {
@@ -174,11 +318,14 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point) {
-    ensureModel();
-    for (const IndexPath& path : layout_->indexPathsInRect(QRectF(point, QSizeF(0.01, 0.01))))
-        if (layout_->frameForItem(path).contains(point))
-            return path;
-    return std::nullopt;
+    prepareLayoutIfNeeded();
+    std::optional<CollectionViewLayoutAttributes> top;
+    for (const auto& attributes :
+         layout_->layoutAttributesForElementsInRect(QRectF(point, QSizeF(0.01, 0.01))))
+        if (!attributes.hidden && attributes.frame.contains(point) &&
+            (!top || attributes.zIndex >= top->zIndex))
+            top = attributes;
+    return top ? std::optional<IndexPath>(top->indexPath) : std::nullopt;
 }
 
 std::vector<CollectionViewCell*> CollectionView::visibleCells() {
@@ -197,6 +344,38 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
     return out;
 }
 
+void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, unsigned position, bool animated) {
+    const QRectF frame = frameForItemAtIndexPath(indexPath);
+    if (frame.isNull())
+        return;
+    const QSizeF size = bounds().size();
+    QPointF offset = contentOffset();
+    if (position & CollectionViewScrollPositionTop)
+        offset.setY(frame.top());
+    else if (position & CollectionViewScrollPositionCenteredVertically)
+        offset.setY(frame.center().y() - size.height() / 2);
+    else if (position & CollectionViewScrollPositionBottom)
+        offset.setY(frame.bottom() - size.height());
+    if (position & CollectionViewScrollPositionLeft)
+        offset.setX(frame.left());
+    else if (position & CollectionViewScrollPositionCenteredHorizontally)
+        offset.setX(frame.center().x() - size.width() / 2);
+    else if (position & CollectionViewScrollPositionRight)
+        offset.setX(frame.right() - size.width());
+    if (position == CollectionViewScrollPositionNone) {
+        const QRectF visible = bounds();
+        if (frame.left() < visible.left())
+            offset.setX(frame.left());
+        else if (frame.right() > visible.right())
+            offset.setX(frame.right() - size.width());
+        if (frame.top() < visible.top())
+            offset.setY(frame.top());
+        else if (frame.bottom() > visible.bottom())
+            offset.setY(frame.bottom() - size.height());
+    }
+    setContentOffset(offset, animated);
+}
+
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setSelected(false);
@@ -209,17 +388,41 @@ void CollectionView::discardAllCells() {
     visible_.clear();
     for (auto& [path, cell] : cells)
         enqueue(cell);
+    for (auto& cell : std::exchange(leaving_, {}))
+        enqueue(cell);
+}
+
+void CollectionView::orderByZIndex() {
+    std::vector<std::pair<int, CollectionViewCell*>> cells;
+    bool layered = false;
+    for (const auto& [path, cell] : visible_) {
+        cells.emplace_back(cell->layoutAttributes().zIndex, cell.get());
+        layered = layered || cell->layoutAttributes().zIndex != 0;
+    }
+    if (!layered)
+        return;
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [z, cell] : cells)
+        bringSubviewToFront(cell);
 }
 
 void CollectionView::tile() {
     if (tiling_ || updateDepth_ > 0)
         return;
-    ensureModel();
     tiling_ = true;
-    const auto needed = layout_->indexPathsInRect(bounds());
-    const std::set<IndexPath, Less> neededSet(needed.begin(), needed.end());
+    prepareLayoutIfNeeded();
+    std::map<IndexPath, CollectionViewLayoutAttributes, Less> needed;
+    for (auto& attributes : layout_->layoutAttributesForElementsInRect(bounds())) {
+        // Items the data source no longer has (a layout answering from older counts) are left out.
+        const IndexPath& path = attributes.indexPath;
+        if (path.section < 0 || size_t(path.section) >= counts_.size() || path.row < 0 ||
+            path.row >= counts_[size_t(path.section)])
+            continue;
+        needed[path] = std::move(attributes);
+    }
     for (auto it = visible_.begin(); it != visible_.end();) {
-        if (neededSet.count(it->first)) {
+        if (needed.count(it->first)) {
             ++it;
             continue;
         }
@@ -229,7 +432,7 @@ void CollectionView::tile() {
     }
     auto dataSource = this->dataSource();
     auto delegate = this->delegate();
-    for (const IndexPath& path : needed) {
+    for (const auto& [path, attributes] : needed) {
         auto found = visible_.find(path);
         if (found == visible_.end()) {
             if (!dataSource)
@@ -237,16 +440,17 @@ void CollectionView::tile() {
             auto cell = dataSource->cellForItemAtIndexPath(*this, path);
             if (!cell)
                 continue;
-            cell->setFrame(layout_->frameForItem(path));
+            cell->applyLayoutAttributes(attributes);
             cell->setSelected(selected_.count(path) > 0);
             addSubview(cell);
             visible_[path] = cell;
             if (delegate)
                 delegate->willDisplayCell(*this, *cell, path);
         } else if (!keepFrames_) {
-            found->second->setFrame(layout_->frameForItem(path));
+            found->second->applyLayoutAttributes(attributes);
         }
     }
+    orderByZIndex();
     tiling_ = false;
 }
 
@@ -256,15 +460,22 @@ void CollectionView::layoutSubviews() {
 }
 
 void CollectionView::contentOffsetDidChange() {
+    if (modelValid_ && layoutValid_ && layout_->shouldInvalidateLayoutForBoundsChange(bounds()))
+        layoutValid_ = false;
     tile();
 }
 
 void CollectionView::boundsSizeDidChange(const QSizeF& oldSize) {
     ScrollView::boundsSizeDidChange(oldSize);
-    if (oldSize.width() != bounds().width()) {
-        modelValid_ = false;
+    if (layout_->shouldInvalidateLayoutForBoundsChange(bounds())) {
+        layoutValid_ = false;
         setNeedsLayout();
     }
+}
+
+QPointF CollectionView::targetContentOffsetForDrag(const QPointF& proposed, const QPointF& velocity) {
+    prepareLayoutIfNeeded();
+    return layout_->targetContentOffsetForProposedContentOffset(proposed, velocity);
 }
 
 void CollectionView::touchBegan(const QPointF& point) {
@@ -382,6 +593,14 @@ void CollectionView::endBatch(std::function<void(bool)> completion) {
     if (completion)
         completions.push_back(std::move(completion));
 
+    // What the items looked like before, for the layout's disappearing attributes.
+    layout_->beforeBatch_.clear();
+    for (const auto& [path, cell] : visible_) {
+        CollectionViewLayoutAttributes attributes = cell->layoutAttributes();
+        attributes.indexPath = path;
+        layout_->beforeBatch_.push_back(std::move(attributes));
+    }
+
     const std::vector<qsizetype> oldCounts = counts_;
     rebuildModel();
     // Each section's count must have moved by what the batch said; else everything reloads.
@@ -397,6 +616,7 @@ void CollectionView::endBatch(std::function<void(bool)> completion) {
 
     Animation animation(kBatchAnimationDuration);
     keepFrames_ = true; // the surviving cells keep their old frames until the animation moves them
+    std::vector<std::shared_ptr<CollectionViewCell>> leaving;
     if (!consistent) {
         if (!batch.sectionsChanged)
             qWarning("CollectionView: invalid batch update (the item counts do not add up); reloading "
@@ -413,26 +633,55 @@ void CollectionView::endBatch(std::function<void(bool)> completion) {
         selected_ = std::move(selected);
         for (auto& [path, cell] : old) {
             auto moved = newIndexPath(path, batch);
+            if (!moved && !batch.reloaded.count(path)) {
+                // A deleted item goes where the layout sends it, then back to the queue.
+                if (auto final = layout_->finalLayoutAttributesForDisappearingItemAtIndexPath(path)) {
+                    animation.frame(*cell, final->frame).alpha(*cell, final->alpha);
+                    leaving.push_back(cell);
+                    continue;
+                }
+            }
             if (!moved || batch.reloaded.count(path)) {
                 enqueue(cell);
                 continue;
             }
             visible_[*moved] = cell;
-            animation.frame(*cell, layout_->frameForItem(*moved));
+            if (auto attributes = layout_->layoutAttributesForItemAtIndexPath(*moved)) {
+                CollectionViewLayoutAttributes at = *attributes;
+                at.frame = cell->frame(); // the animation moves it from where it stands
+                at.alpha = cell->alpha();
+                cell->applyLayoutAttributes(at);
+                animation.frame(*cell, attributes->frame).alpha(*cell, attributes->alpha);
+            }
         }
     }
-    tile();
-    // New cells fade in where they belong.
+    layout_->beforeBatch_.clear();
+    leaving_.insert(leaving_.end(), leaving.begin(), leaving.end());
+    std::set<const CollectionViewCell*> survivors;
     for (const auto& [path, cell] : visible_)
-        if (batch.inserted.count(path) && cell->alpha() == 1) {
-            cell->setAlpha(0);
-            animation.alpha(*cell, 1);
+        survivors.insert(cell.get());
+    tile();
+    // New cells come in from where the layout starts them.
+    for (const auto& [path, cell] : visible_)
+        if (batch.inserted.count(path) && !survivors.count(cell.get())) {
+            const auto initial = layout_->initialLayoutAttributesForAppearingItemAtIndexPath(path);
+            if (!initial)
+                continue;
+            const CollectionViewLayoutAttributes target = cell->layoutAttributes();
+            cell->applyLayoutAttributes(*initial);
+            animation.frame(*cell, target.frame).alpha(*cell, target.alpha);
         }
     std::weak_ptr<View> weak = sharedView();
     ++animatingBatches_;
-    keepFrames_ = true;
-    animation.start([completions = std::move(completions), weak](bool finished) {
+    animation.start([completions = std::move(completions), weak, leaving](bool finished) {
         if (auto self = std::static_pointer_cast<CollectionView>(weak.lock())) {
+            for (const auto& cell : leaving) {
+                auto it = std::find(self->leaving_.begin(), self->leaving_.end(), cell);
+                if (it == self->leaving_.end())
+                    continue; // a reload took it already
+                self->leaving_.erase(it);
+                self->enqueue(cell);
+            }
             self->keepFrames_ = --self->animatingBatches_ > 0;
             self->tile();
         }

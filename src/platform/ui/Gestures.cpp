@@ -227,25 +227,15 @@ void PanGestureRecognizer::setTranslation(const QPointF& translation, const View
 QPointF PanGestureRecognizer::velocityInView(const View*) const {
     if (released_)
         return releaseVelocity_;
-    if (samples_.size() < 2)
-        return {};
-    const Sample& first = samples_.front();
-    const Sample& last = samples_.back();
-    const double seconds = std::max<qint64>(last.ms - first.ms, 1) / 1000.0;
-    return (last.point - first.point) / seconds;
+    return finger_.velocity();
 }
 
 void PanGestureRecognizer::sample(const QPointF& point) {
-    const qint64 now = touchTimeMs;
-    samples_.push_back({now, point});
-    // Keep the last sample from before the window as the base, so a slow event loop still measures
-    // the stroke instead of finding no movement at all.
-    while (samples_.size() > 2 && now - samples_[1].ms > 100)
-        samples_.pop_front();
+    finger_.add(touchTimeMs, point);
 }
 
 void PanGestureRecognizer::reset() {
-    samples_.clear();
+    finger_.clear();
     released_ = false;
     releaseVelocity_ = {};
 }

@@ -13,9 +13,12 @@
 //   views: they are told touchesCancelled() and get no further events of that touch.
 // Continuous recognizers (pan, long press) go Began, Changed..., Ended or Cancelled; discrete ones
 // (swipe) go straight to Ended. Actions run on every state change except to Failed. Disabling a
-// recognizer during its gesture cancels it. Times are real time, so tests pace their events.
+// recognizer during its gesture cancels it. Speeds and durations come from the events' own
+// timestamps (tests stamp their events on the test library's mouse clock, without sleeping).
 // Main thread only.
 #pragma once
+
+#include "platform/ui/VelocityTracker.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
@@ -145,11 +148,7 @@ protected:
 private:
     void sample(const QPointF& point);
     QPointF translationBase_;
-    struct Sample {
-        qint64 ms;
-        QPointF point;
-    };
-    std::deque<Sample> samples_;
+    VelocityTracker finger_;
     QPointF releaseVelocity_;
     bool released_ = false;
 };

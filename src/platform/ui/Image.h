@@ -10,6 +10,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QSizeF>
 #include <QtGui/QImage>
+#include <optional>
 
 namespace ui {
 
@@ -47,6 +48,15 @@ private:
     QImage image_;
     double scale_ = 1.0;
     ImageRenderingMode mode_ = ImageRenderingMode::Automatic;
+};
+
+// What an image picker hands over: the picked image with its orientation (the camera's EXIF-style
+// values: 0 up, 1 down, 2 left, 3 right, 4 to 7 the mirrored forms in the same order), and the
+// library's reference to the picture ("file:...?ext=PNG"; none for a camera shot).
+struct ImagePickerInfo {
+    Image originalImage;
+    int orientation = 0;
+    std::optional<QString> referenceUrl;
 };
 
 } // namespace ui

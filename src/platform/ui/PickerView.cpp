@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/VelocityTracker.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QLinearGradient>
@@ -22,7 +23,6 @@ constexpr double kSideMargin = 8;
 constexpr double kComponentGap = 5;
 constexpr double kTapSlop = 4;
 // Speed is taken over the last 100 ms of the drag; a finger held still longer lets go at rest.
-constexpr qint64 kVelocityWindowMs = 100;
 // How far a wheel runs on: its speed times this (seconds), as a decay of that time constant would.
 constexpr double kDecelerationTime = 0.2;
 constexpr double kSelectDuration = 0.3;
@@ -131,8 +131,8 @@ protected:
         moved_ = false;
         pressY_ = event->position().y();
         pressOffset_ = offset_;
-        samples_.clear();
-        samples_.push_back({qint64(event->timestamp()), pressY_});
+        finger_.clear();
+        finger_.add(qint64(event->timestamp()), QPointF(0, pressY_));
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -144,9 +144,7 @@ protected:
         if (!moved_ && std::abs(y - pressY_) <= kTapSlop)
             return;
         moved_ = true;
-        samples_.push_back({qint64(event->timestamp()), y});
-        while (samples_.size() > 2 && samples_.front().first < qint64(event->timestamp()) - kVelocityWindowMs)
-            samples_.pop_front();
+        finger_.add(qint64(event->timestamp()), QPointF(0, y));
         double wanted = pressOffset_ - (y - pressY_);
         if (!repeats_) { // the rubber band past either end
             const double last = double(rowCount_ - 1) * rowHeight_;
@@ -170,17 +168,9 @@ protected:
             turnTo(std::llround((offset_ + fromBand) / rowHeight_), kSelectDuration);
             return;
         }
-        // The finger's speed over its last moves, by the events' own clock; a finger that rested
-        // before letting go has none.
-        double velocity = 0; // of the offset, points per second
-        const qint64 released = qint64(event->timestamp());
-        if (samples_.size() >= 2 && released - samples_.back().first <= kVelocityWindowMs) {
-            const auto& first = samples_.front();
-            const auto& last = samples_.back();
-            const qint64 span = last.first - first.first;
-            if (span > 0)
-                velocity = -(last.second - first.second) * 1000.0 / double(span);
-        }
+        // The offset's speed (points per second) over the finger's last moves, by the events' own
+        // clock; a finger that rested before letting go has none.
+        const double velocity = -finger_.velocity(qint64(event->timestamp())).y();
         const double projected = offset_ + velocity * kDecelerationTime;
         long long position = std::llround(projected / rowHeight_);
         const double distance = std::abs(double(position) * rowHeight_ - offset_);
@@ -334,7 +324,7 @@ private:
     bool moved_ = false;
     double pressY_ = 0;
     double pressOffset_ = 0;
-    std::deque<std::pair<qint64, double>> samples_;
+    VelocityTracker finger_;
 };
 
 // Over the wheels: the band's two lines, and the rows fading towards the top and bottom edges.

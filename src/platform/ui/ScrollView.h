@@ -1,16 +1,35 @@
 // A scroll view: a viewport onto content larger than itself. The content offset is the bounds'
 // origin, so subviews placed in content coordinates scroll with it.
 //
-// Dragging (a press that moves more than 10 points vertically on content that does not take the
-// press itself) scrolls the content with the finger; the mouse wheel scrolls too. Offsets stay
-// between -contentInset.top and the end of the content, except while a drag pulls the content down
-// past its top on a bouncing view (the rubber band, at half the finger's speed; released, it springs
-// back, or starts the refresh control's refresh). The scroll delegate hears of drags and
-// offset changes. Subclasses get the presses that turn out to be taps (touchEndedAsTap) and, when
-// they accept, horizontal swipes (swipe...). Main thread only.
+// Dragging (a press that moves more than 10 points on content that does not take the press itself)
+// scrolls the content with the finger: vertically, and sideways when the content is wider than the
+// view (then a view whose content fits its height does not drag vertically). The mouse wheel
+// scrolls too. Offsets stay between -contentInset and the end of the content, except while a drag
+// pulls past an edge of a bouncing view (the rubber band, at half the finger's speed): pulled down
+// past the top it springs back or starts the refresh control's refresh; pulled sideways it springs
+// back when let go.
+//
+// Letting go: the delegate is told the finger's velocity (points per second in content terms, from
+// the events' own timestamps over the last 100 ms) and the offset where the content will come to
+// rest, which it may change (scrollViewWillEndDragging). That offset is where the finger left it,
+// or, when deceleration is on, as far again as half a second at the let-go velocity goes; with
+// paging on, the next page in the flick's direction (one page at most) or the nearest one. A
+// subclass may adjust it first (targetContentOffsetForDrag: a collection view asks its layout).
+// When the resting offset differs from the present one the content glides there (decelerating),
+// reporting every step and scrollViewDidEndDecelerating at the end; a press stops it where it is.
+//
+// With keyboard dismissal on drag, a drag that starts ends the editing in the window. The scroll
+// delegate hears of drags and offset changes. Subclasses get the presses that turn out to be taps
+// (touchEndedAsTap) and, when they accept, horizontal swipes (swipe...). Main thread only.
 #pragma once
 
+#include "platform/ui/VelocityTracker.h"
 #include "platform/ui/View.h"
+
+#include <QtCore/QPointer>
+#include <deque>
+
+class QVariantAnimation;
 
 namespace ui {
 
@@ -22,14 +41,22 @@ public:
     virtual ~ScrollViewDelegate() = default;
     virtual void scrollViewDidScroll(ScrollView& /*scrollView*/) {}
     virtual void scrollViewWillBeginDragging(ScrollView& /*scrollView*/) {}
+    // The finger let go with `velocity` (points per second); `targetContentOffset` is where the
+    // content will come to rest, and may be changed.
+    virtual void scrollViewWillEndDragging(ScrollView& /*scrollView*/, const QPointF& /*velocity*/,
+                                           QPointF& /*targetContentOffset*/) {}
     virtual void scrollViewDidEndDragging(ScrollView& /*scrollView*/, bool /*willDecelerate*/) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView& /*scrollView*/) {}
     virtual void scrollViewDidEndDecelerating(ScrollView& /*scrollView*/) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView& /*scrollView*/) {}
 };
 
+enum class ScrollViewKeyboardDismissMode { None, OnDrag };
+
 class ScrollView : public View {
 public:
     explicit ScrollView(const QRectF& frame = {});
+    ~ScrollView() override;
 
     QPointF contentOffset() const { return bounds().topLeft(); }
     // Moves the content (clamped to the scrollable range); animated offsets also report the end of
@@ -45,13 +72,27 @@ public:
     void setBounces(bool bounces) { bounces_ = bounces; }
     bool showsVerticalScrollIndicator() const { return showsIndicator_; }
     void setShowsVerticalScrollIndicator(bool shows) { showsIndicator_ = shows; }
+    bool showsHorizontalScrollIndicator() const { return showsHorizontalIndicator_; }
+    void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalIndicator_ = shows; }
+    // Off by default: the content stops where the finger lets go (collection views turn it on).
+    bool isDecelerationEnabled() const { return decelerationEnabled_; }
+    void setDecelerationEnabled(bool enabled) { decelerationEnabled_ = enabled; }
+    // Drags come to rest on multiples of the view's size.
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+    ScrollViewKeyboardDismissMode keyboardDismissMode() const { return keyboardDismissMode_; }
+    void setKeyboardDismissMode(ScrollViewKeyboardDismissMode mode) { keyboardDismissMode_ = mode; }
     bool isDragging() const { return dragging_; }
     bool isTracking() const { return pressed_; }
+    bool isDecelerating() const { return decelerating_; }
+    // Stops a glide where it is (scrollViewDidEndDecelerating is not sent).
+    void stopDecelerating();
     void touchesCancelled() override;
     // Scrolls the least needed so that `rect` (content coordinates) is visible.
     void scrollRectToVisible(const QRectF& rect, bool animated);
-    // The largest vertical offset.
+    // The largest vertical and horizontal offsets.
     double maximumOffsetY() const;
+    double maximumOffsetX() const;
 
     // The pull-to-refresh control above the content (null: none); the scroll view holds it as a
     // subview and sizes it to its width.
@@ -74,6 +115,11 @@ protected:
     virtual bool swipeBegan(const QPointF& /*point*/) { return false; }
     virtual void swipeMoved(double /*dx*/) {}
     virtual void swipeEnded(double /*dx*/) {}
+    // Where a drag let go with `velocity` comes to rest, before the delegate is asked; the base
+    // keeps the proposal.
+    virtual QPointF targetContentOffsetForDrag(const QPointF& proposed, const QPointF& /*velocity*/) {
+        return proposed;
+    }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -83,9 +129,17 @@ protected:
 
 private:
     QPointF clamped(const QPointF& offset) const;
-    // A drag past the top (bouncing): the offset set as it is, the refresh control told.
+    // A drag past an edge (bouncing): the offset set as it is; the refresh control told of a pull
+    // past the top.
     void setPulledOffset(const QPointF& offset);
     void placeRefreshControl();
+    bool scrollsHorizontally() const;
+    // The finger's velocity in viewport points per second over the last 100 ms.
+    QPointF fingerVelocity() const;
+    void sample(const QMouseEvent& event);
+    // Let go of a drag that did not end in a pull past the top.
+    void endDrag(const QPointF& velocity);
+    void glideTo(const QPointF& target, double duration);
 
     std::shared_ptr<RefreshControl> refreshControl_;
 
@@ -95,11 +149,20 @@ private:
     QPointF pressPoint_; // in the viewport
     QPointF pressOffset_;
     enum class Gesture { None, Drag, Swipe } gesture_ = Gesture::None;
+    VelocityTracker finger_;
+    QPointer<QVariantAnimation> glide_;
+    ScrollViewKeyboardDismissMode keyboardDismissMode_ = ScrollViewKeyboardDismissMode::None;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool dragsX_ = false;
+    bool dragsY_ = false;
+    bool decelerating_ = false;
     bool scrollEnabled_ = true;
     bool bounces_ = true;
     bool showsIndicator_ = true;
+    bool showsHorizontalIndicator_ = true;
+    bool decelerationEnabled_ = false;
+    bool pagingEnabled_ = false;
 };
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -115,6 +116,39 @@ void SplitViewController::setPrimaryColumnWidth(double width) {
         view()->setNeedsLayout();
 }
 
+void SplitViewController::setPreferredPrimaryColumnWidthFraction(double fraction) {
+    fraction_ = std::isfinite(fraction) ? std::min(fraction, 1.0) : -1;
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void SplitViewController::setMinimumPrimaryColumnWidth(double width) {
+    minimumWidth_ = std::isfinite(width) ? std::max(0.0, width) : 0;
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void SplitViewController::setMaximumPrimaryColumnWidth(double width) {
+    maximumWidth_ = std::isfinite(width) ? width : -1;
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+double SplitViewController::primaryColumnWidthForWidth(double width) const {
+    double column = fraction_ >= 0 ? fraction_ * width : primaryWidth_;
+    if (maximumWidth_ >= 0)
+        column = std::min(column, maximumWidth_);
+    column = std::max(column, minimumWidth_);
+    return std::clamp(column, 0.0, std::max(0.0, width));
+}
+
+double SplitViewController::primaryColumnWidth() const {
+    auto* self = const_cast<SplitViewController*>(this);
+    const double width =
+        isViewLoaded() ? self->view()->bounds().width() : Screen::mainScreen().bounds().width();
+    return primaryColumnWidthForWidth(width);
+}
+
 bool SplitViewController::isCollapsed() const {
     return Device::currentDevice().userInterfaceIdiom() == UserInterfaceIdiom::Phone;
 }
@@ -139,7 +173,7 @@ void SplitViewController::layoutPanes() {
     View* secondary = panes_[1]->view();
     const bool hidden = displayMode() == SplitViewDisplayMode::PrimaryHidden;
     const bool rtl = panesRightToLeft();
-    const double width = std::min(primaryWidth_, bounds.width());
+    const double width = primaryColumnWidthForWidth(bounds.width());
     primary->setHidden(hidden);
     secondary->setHidden(false);
     if (hidden) {

@@ -1,9 +1,11 @@
 // A split view: a container controller that shows two children side by side, the primary (master)
 // column and the secondary (detail) pane, and forwards appearance to both.
 //
-// - The primary column is `primaryColumnWidth` points wide (320 by default) and sits at the leading
-//   edge; a one-point divider shows the split view's background between the two. With the primary
-//   hidden (display mode PrimaryHidden) the secondary takes the whole width.
+// - The primary column sits at the leading edge; a one-point divider shows the split view's
+//   background between the two. Its width is the preferred fraction of the split view's width when
+//   one is set, else the preferred width (320 by default), held between the minimum and maximum
+//   column widths (0 and no limit by default) and never wider than the split view. With the
+//   primary hidden (display mode PrimaryHidden) the secondary takes the whole width.
 // - In a right-to-left layout the primary column's x is counted from the right edge of the main
 //   screen, as the platform places it; a split view narrower than the screen corrects its primary's
 //   x in viewDidLayoutSubviews.
@@ -61,8 +63,21 @@ public:
     // The item whose action changes the display mode (see above); made once.
     std::shared_ptr<BarButtonItem> displayModeButtonItem();
 
-    double primaryColumnWidth() const { return primaryWidth_; }
+    // The width the primary column has at the split view's present width.
+    double primaryColumnWidth() const;
+    // The width asked for when no fraction is set.
+    double preferredPrimaryColumnWidth() const { return primaryWidth_; }
     void setPrimaryColumnWidth(double width);
+    // A fraction of the split view's width (0 to 1); negative: none (the preferred width counts).
+    double preferredPrimaryColumnWidthFraction() const { return fraction_; }
+    void setPreferredPrimaryColumnWidthFraction(double fraction);
+    double minimumPrimaryColumnWidth() const { return minimumWidth_; }
+    void setMinimumPrimaryColumnWidth(double width);
+    // Negative: no limit.
+    double maximumPrimaryColumnWidth() const { return maximumWidth_; }
+    void setMaximumPrimaryColumnWidth(double width);
+    // The primary column's width within a split view `width` points wide.
+    double primaryColumnWidthForWidth(double width) const;
     bool presentsWithGesture() const { return presentsWithGesture_; }
     void setPresentsWithGesture(bool on) { presentsWithGesture_ = on; }
     // True on the phone idiom: only the secondary is shown.
@@ -85,6 +100,9 @@ private:
     std::shared_ptr<BarButtonItem> displayModeItem_;
     SplitViewDisplayMode preferred_ = SplitViewDisplayMode::Automatic;
     double primaryWidth_ = 320;
+    double fraction_ = -1;
+    double minimumWidth_ = 0;
+    double maximumWidth_ = -1;
     bool presentsWithGesture_ = false;
 };
 

@@ -44,6 +44,12 @@ void TableView::setRowHeight(double height) {
     setNeedsLayout();
 }
 
+void TableView::setEstimatedRowHeight(double height) {
+    estimatedRowHeight_ = sane(height);
+    modelValid_ = false;
+    setNeedsLayout();
+}
+
 void TableView::setSectionHeaderHeight(double height) {
     sectionHeaderHeight_ = height;
     modelValid_ = false;
@@ -133,45 +139,113 @@ void TableView::ensureModel() {
         rebuildModel();
 }
 
-void TableView::rebuildModel() {
+double TableView::askHeight(const IndexPath& indexPath) {
+    auto delegate = this->delegate();
+    std::optional<double> height =
+        delegate ? delegate->heightForRowAtIndexPath(*this, indexPath) : std::nullopt;
+    return sane(height.value_or(rowHeight_));
+}
+
+void TableView::rebuildModel(const KnownHeights* known) {
     modelValid_ = true;
     sections_.clear();
     auto dataSource = this->dataSource();
     auto delegate = this->delegate();
-    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    const bool lazy = estimatedRowHeight_ > 0;
     const qsizetype count =
         dataSource ? std::max<qsizetype>(0, dataSource->numberOfSectionsInTableView(*this)) : 0;
     sections_.reserve(size_t(count));
     for (qsizetype s = 0; s < count; ++s) {
         Section section;
-        section.top = y;
         section.headerTitle = dataSource->titleForHeaderInSection(*this, s);
         section.footerTitle = dataSource->titleForFooterInSection(*this, s);
         std::optional<double> header = delegate ? delegate->heightForHeaderInSection(*this, s) : std::nullopt;
         section.headerHeight = sane(header.value_or(defaultHeaderHeight(s, section.headerTitle)));
         const qsizetype rows = std::max<qsizetype>(0, dataSource->numberOfRowsInSection(*this, s));
-        section.rowTops.reserve(size_t(rows));
+        section.rowTops.resize(size_t(rows));
         section.rowHeights.reserve(size_t(rows));
-        double rowY = y + section.headerHeight;
+        section.rowAsked.reserve(size_t(rows));
+        const auto* carried = known && size_t(s) < known->size() ? &(*known)[size_t(s)] : nullptr;
         for (qsizetype r = 0; r < rows; ++r) {
-            std::optional<double> height =
-                delegate ? delegate->heightForRowAtIndexPath(*this, IndexPath{s, r}) : std::nullopt;
-            const double h = sane(height.value_or(rowHeight_));
-            section.rowTops.push_back(rowY);
-            section.rowHeights.push_back(h);
-            rowY += h;
+            std::optional<KnownHeight> k;
+            if (carried && size_t(r) < carried->size())
+                k = (*carried)[size_t(r)];
+            if (k && (k->asked || lazy)) {
+                section.rowHeights.push_back(k->height);
+                section.rowAsked.push_back(k->asked);
+            } else if (lazy) {
+                section.rowHeights.push_back(estimatedRowHeight_);
+                section.rowAsked.push_back(false);
+            } else {
+                section.rowHeights.push_back(askHeight(IndexPath{s, r}));
+                section.rowAsked.push_back(true);
+            }
         }
         std::optional<double> footer = delegate ? delegate->heightForFooterInSection(*this, s) : std::nullopt;
         section.footerHeight = sane(footer.value_or(defaultFooterHeight(s, section.footerTitle)));
+        sections_.push_back(std::move(section));
+    }
+    placeRows();
+}
+
+void TableView::placeRows() {
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    for (Section& section : sections_) {
+        section.top = y;
+        double rowY = y + section.headerHeight;
+        for (size_t r = 0; r < section.rowHeights.size(); ++r) {
+            section.rowTops[r] = rowY;
+            rowY += section.rowHeights[r];
+        }
         section.height = rowY + section.footerHeight - y;
         y += section.height;
-        sections_.push_back(std::move(section));
     }
     if (tableFooterView_) {
         tableFooterView_->setFrame(QRectF(0, y, bounds().width(), tableFooterView_->frame().height()));
         y += tableFooterView_->frame().height();
     }
     setContentSize(QSizeF(bounds().width(), y));
+}
+
+void TableView::measureRowsInView() {
+    if (estimatedRowHeight_ <= 0)
+        return;
+    // Each pass may move rows into or out of view; a few passes settle it.
+    for (int pass = 0; pass < 8; ++pass) {
+        const double top = bounds().top(), bottom = bounds().bottom();
+        bool changed = false;
+        for (size_t s = 0; s < sections_.size(); ++s) {
+            Section& section = sections_[s];
+            if (section.top + section.height <= top || section.top >= bottom)
+                continue;
+            const auto& tops = section.rowTops;
+            auto it = std::upper_bound(tops.begin(), tops.end(), top);
+            size_t r = it == tops.begin() ? 0 : size_t(it - tops.begin()) - 1;
+            for (; r < tops.size() && tops[r] < bottom; ++r) {
+                if (section.rowAsked[r])
+                    continue;
+                const double height = askHeight(IndexPath{qsizetype(s), qsizetype(r)});
+                section.rowAsked[r] = true;
+                if (height != section.rowHeights[r]) {
+                    section.rowHeights[r] = height;
+                    changed = true;
+                }
+            }
+        }
+        if (!changed)
+            return;
+        placeRows();
+    }
+}
+
+TableView::KnownHeights TableView::heightsByPosition() const {
+    KnownHeights known(sections_.size());
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        known[s].reserve(sections_[s].rowHeights.size());
+        for (double height : sections_[s].rowHeights)
+            known[s].push_back(KnownHeight{height, false});
+    }
+    return known;
 }
 
 qsizetype TableView::numberOfSections() {
@@ -191,7 +265,13 @@ void TableView::reloadData() {
     discardAllCells();
     selected_.clear();
     highlighted_.reset();
-    rebuildModel();
+    if (estimatedRowHeight_ > 0 && modelValid_) {
+        // The rows may be others now: their old heights only place them until they show.
+        const KnownHeights known = heightsByPosition();
+        rebuildModel(&known);
+    } else {
+        rebuildModel();
+    }
     tile();
 }
 
@@ -427,6 +507,7 @@ void TableView::tile() {
     if (tiling_ || !modelValid_)
         return;
     tiling_ = true;
+    measureRowsInView();
     auto dataSource = this->dataSource();
     auto delegate = this->delegate();
     const QRectF visibleRect = bounds();
@@ -588,6 +669,12 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
     endUpdates();
 }
 
+void TableView::moveRowAtIndexPath(const IndexPath& from, const IndexPath& to) {
+    beginUpdates();
+    batch_.movedRows.emplace_back(from, to);
+    endUpdates();
+}
+
 void TableView::insertSections(const std::set<qsizetype>& sections, TableViewRowAnimation) {
     beginUpdates();
     batch_.insertedSections.insert(sections.begin(), sections.end());
@@ -641,25 +728,39 @@ void TableView::applyBatch(const Batch& batch) {
             if (!batch.insertedSections.count(n))
                 sectionMap[size_t(survivors[next++])] = n;
     }
-    // Rows of each surviving section.
-    std::map<IndexPath, IndexPath, IndexPathLess> rowMap;
+    // Rows of each surviving section; a moved row leaves its old place and takes its new one.
+    // Where each old row of a surviving section goes (-1: nowhere), and the moved rows.
+    std::vector<std::vector<qsizetype>> newRowOf(static_cast<size_t>(oldCount));
+    std::map<IndexPath, IndexPath, IndexPathLess> movedTo;
+    std::set<IndexPath, IndexPathLess> removedRows = batch.deletedRows, addedRows = batch.insertedRows;
+    for (const auto& [from, to] : batch.movedRows) {
+        if (from.section < 0 || from.section >= oldCount || from.row < 0 ||
+            from.row >= oldRows[size_t(from.section)])
+            problem =
+                QStringLiteral("moved row %1 of section %2 does not exist").arg(from.row).arg(from.section);
+        if (!removedRows.insert(from).second || !addedRows.insert(to).second)
+            problem = QStringLiteral("row %1 of section %2 moved twice").arg(from.row).arg(from.section);
+    }
+    KnownHeights known(size_t(std::max<qsizetype>(0, newCount)));
     for (qsizetype s = 0; s < oldCount && problem.isEmpty(); ++s) {
         const qsizetype n = sectionMap[size_t(s)];
         if (n < 0)
             continue;
         const qsizetype newRows = std::max<qsizetype>(0, dataSource->numberOfRowsInSection(*this, n));
+        known[size_t(n)].resize(size_t(newRows));
+        newRowOf[size_t(s)].assign(size_t(oldRows[size_t(s)]), -1);
         if (batch.reloadedSections.count(s))
             continue;
         std::vector<qsizetype> survivors;
         qsizetype deleted = 0, inserted = 0;
-        for (const IndexPath& ip : batch.deletedRows)
+        for (const IndexPath& ip : removedRows)
             if (ip.section == s) {
                 if (ip.row < 0 || ip.row >= oldRows[size_t(s)])
                     problem =
                         QStringLiteral("deleted row %1 of section %2 does not exist").arg(ip.row).arg(s);
                 ++deleted;
             }
-        for (const IndexPath& ip : batch.insertedRows)
+        for (const IndexPath& ip : addedRows)
             if (ip.section == n) {
                 if (ip.row < 0 || ip.row >= newRows)
                     problem =
@@ -673,16 +774,70 @@ void TableView::applyBatch(const Batch& batch) {
                           .arg(deleted)
                           .arg(inserted)
                           .arg(newRows);
-        for (qsizetype r = 0; r < oldRows[size_t(s)]; ++r)
-            if (!batch.deletedRows.count(IndexPath{s, r}))
-                survivors.push_back(r);
-        size_t next = 0;
-        for (qsizetype m = 0; m < newRows && next < survivors.size(); ++m)
-            if (!batch.insertedRows.count(IndexPath{n, m})) {
-                const qsizetype r = survivors[next++];
-                if (!batch.reloadedRows.count(IndexPath{s, r}))
-                    rowMap[IndexPath{s, r}] = IndexPath{n, m};
+        // The sets are ordered by row: walked once beside the rows.
+        auto removed = removedRows.lower_bound(IndexPath{s, 0});
+        survivors.reserve(size_t(oldRows[size_t(s)]));
+        for (qsizetype r = 0; r < oldRows[size_t(s)]; ++r) {
+            if (removed != removedRows.end() && removed->section == s && removed->row == r) {
+                ++removed;
+                continue;
             }
+            survivors.push_back(r);
+        }
+        auto added = addedRows.lower_bound(IndexPath{n, 0});
+        const bool anyReloaded = !batch.reloadedRows.empty();
+        size_t next = 0;
+        for (qsizetype m = 0; m < newRows && next < survivors.size(); ++m) {
+            if (added != addedRows.end() && added->section == n && added->row == m) {
+                ++added;
+                continue;
+            }
+            const qsizetype r = survivors[next++];
+            if (!anyReloaded || !batch.reloadedRows.count(IndexPath{s, r}))
+                newRowOf[size_t(s)][size_t(r)] = m;
+        }
+    }
+    for (const auto& [from, to] : batch.movedRows) {
+        if (!problem.isEmpty())
+            break;
+        const qsizetype n = from.section < oldCount ? sectionMap[size_t(from.section)] : -1;
+        // Rows of deleted or reloaded sections, and reloaded rows, come anew.
+        if (n < 0 || batch.reloadedSections.count(from.section) || batch.reloadedRows.count(from) ||
+            to.section < 0 || to.section >= newCount || batch.insertedSections.count(to.section) ||
+            to.row < 0 || to.row >= qsizetype(known[size_t(to.section)].size()))
+            continue;
+        movedTo[from] = to;
+    }
+    auto mapped = [&](const IndexPath& old) -> std::optional<IndexPath> {
+        if (auto it = movedTo.find(old); it != movedTo.end())
+            return it->second;
+        if (old.section < 0 || old.section >= oldCount || sectionMap[size_t(old.section)] < 0)
+            return std::nullopt;
+        const auto& rows = newRowOf[size_t(old.section)];
+        if (old.row < 0 || size_t(old.row) >= rows.size() || rows[size_t(old.row)] < 0)
+            return std::nullopt;
+        return IndexPath{sectionMap[size_t(old.section)], rows[size_t(old.row)]};
+    };
+    // Rows that stay or move keep their heights; those on screen are asked again.
+    auto carry = [&](const IndexPath& from, const IndexPath& to, bool asked) {
+        if (size_t(to.section) < known.size() && size_t(to.row) < known[size_t(to.section)].size()) {
+            const Section& old = sections_[size_t(from.section)];
+            known[size_t(to.section)][size_t(to.row)] =
+                KnownHeight{old.rowHeights[size_t(from.row)], asked && old.rowAsked[size_t(from.row)]};
+        }
+    };
+    if (problem.isEmpty()) {
+        for (qsizetype s = 0; s < oldCount; ++s) {
+            const auto& rows = newRowOf[size_t(s)];
+            for (size_t r = 0; r < rows.size(); ++r)
+                if (rows[r] >= 0)
+                    carry(IndexPath{s, qsizetype(r)}, IndexPath{sectionMap[size_t(s)], rows[r]}, true);
+        }
+        for (const auto& [from, to] : movedTo)
+            carry(from, to, true);
+        for (const auto& [from, cell] : visible_)
+            if (auto to = mapped(from))
+                carry(from, *to, false);
     }
 
     if (!problem.isEmpty()) {
@@ -700,17 +855,16 @@ void TableView::applyBatch(const Batch& batch) {
     auto visible = std::move(visible_);
     visible_.clear();
     for (auto& [indexPath, cell] : visible) {
-        auto it = rowMap.find(indexPath);
-        if (it != rowMap.end())
-            kept[it->second] = cell;
+        if (auto to = mapped(indexPath))
+            kept[*to] = cell;
         else
             enqueue(cell, indexPath);
     }
     visible_ = std::move(kept);
     std::set<IndexPath, IndexPathLess> selected;
     for (const IndexPath& indexPath : selected_)
-        if (auto it = rowMap.find(indexPath); it != rowMap.end())
-            selected.insert(it->second);
+        if (auto to = mapped(indexPath))
+            selected.insert(*to);
     selected_ = std::move(selected);
     highlighted_.reset();
     for (auto& [section, view] : headers_)
@@ -719,7 +873,7 @@ void TableView::applyBatch(const Batch& batch) {
         view->removeFromSuperview();
     headers_.clear();
     footers_.clear();
-    rebuildModel();
+    rebuildModel(&known);
     tile();
 }
 
@@ -757,6 +911,17 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position,
                                        bool animated) {
+    ensureModel();
+    if (estimatedRowHeight_ > 0 && indexPath.section >= 0 &&
+        indexPath.section < qsizetype(sections_.size()) && indexPath.row >= 0 &&
+        indexPath.row < qsizetype(sections_[size_t(indexPath.section)].rowAsked.size())) {
+        Section& section = sections_[size_t(indexPath.section)];
+        if (!section.rowAsked[size_t(indexPath.row)]) {
+            section.rowHeights[size_t(indexPath.row)] = askHeight(indexPath);
+            section.rowAsked[size_t(indexPath.row)] = true;
+            placeRows();
+        }
+    }
     const QRectF rect = rectForRowAtIndexPath(indexPath);
     if (rect.isNull())
         return;

@@ -3,15 +3,21 @@
 // leave), so tables of any length stay fast.
 //
 // Heights: the delegate's heightForRowAtIndexPath, else rowHeight (44); a row of height 0 is not
-// shown and gets no cell. Section headers and footers: the delegate's views or heights, else a
-// standard view for the data source's titles (grouped sections are spaced even without titles).
+// shown and gets no cell. A row's height, once asked, is kept: a batch update asks again only for
+// the rows it inserts or reloads and the rows on screen (a batch of no changes is how a screen
+// makes its shown rows take new heights). With an estimatedRowHeight above 0 the table asks only
+// for the rows that come into view, placing the others at the estimate (or at the height they had
+// before a reload) until they show, so that reloads and updates of long lists cost what is on
+// screen. Section headers and footers: the delegate's views or heights, else a standard view for
+// the data source's titles (grouped sections are spaced even without titles).
 //
-// Updates: insert, delete and reload rows and sections, alone or between beginUpdates and
+// Updates: insert, delete, move and reload rows and sections, alone or between beginUpdates and
 // endUpdates. Inside a batch the table keeps answering the counts from before the batch
 // (numberOfSections, numberOfRowsInSection) and asks the data source only at the end, where
-// deletions and reloads name rows as they were and insertions rows as they become. Cells of rows
-// that stay keep their identity (a cell being edited stays the same object). An update whose counts
-// do not add up is reported with a warning and replaced by a full reload.
+// deletions, reloads and the sources of moves name rows as they were, and insertions and the
+// destinations of moves rows as they become. Cells of rows that stay or move keep their identity
+// (a cell being edited stays the same object). An update whose counts do not add up is reported
+// with a warning and replaced by a full reload.
 //
 // Touches: a tap selects a row (willSelect, then didSelect; the previous selection is
 // deselected); a vertical drag scrolls; a leftward swipe on a row the data source can edit reveals
@@ -116,7 +122,7 @@ public:
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double height);
     double estimatedRowHeight() const { return estimatedRowHeight_; }
-    void setEstimatedRowHeight(double height) { estimatedRowHeight_ = height; }
+    void setEstimatedRowHeight(double height);
     // Negative: the style's standard heights.
     void setSectionHeaderHeight(double height);
     void setSectionFooterHeight(double height);
@@ -189,6 +195,8 @@ public:
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
+    // The row's cell goes with it (inside a batch: `from` as the row was, `to` as it becomes).
+    void moveRowAtIndexPath(const IndexPath& from, const IndexPath& to);
     void insertSections(const std::set<qsizetype>& sections, TableViewRowAnimation animation);
     void deleteSections(const std::set<qsizetype>& sections, TableViewRowAnimation animation);
     void reloadSections(const std::set<qsizetype>& sections, TableViewRowAnimation animation);
@@ -229,8 +237,15 @@ private:
         QString footerTitle;
         std::vector<double> rowTops; // y of each row
         std::vector<double> rowHeights;
-        double height = 0; // header + rows + footer
+        std::vector<char> rowAsked; // the height came from the delegate since the last change
+        double height = 0;          // header + rows + footer
     };
+    // Heights carried into a rebuilt model: per new section, per new row (none: not known).
+    struct KnownHeight {
+        double height = 0;
+        bool asked = false;
+    };
+    using KnownHeights = std::vector<std::vector<std::optional<KnownHeight>>>;
     struct IndexPathLess {
         bool operator()(const IndexPath& a, const IndexPath& b) const {
             return a.section != b.section ? a.section < b.section : a.row < b.row;
@@ -239,10 +254,17 @@ private:
     struct Batch {
         std::set<qsizetype> deletedSections, insertedSections, reloadedSections;
         std::set<IndexPath, IndexPathLess> deletedRows, insertedRows, reloadedRows;
+        std::vector<std::pair<IndexPath, IndexPath>> movedRows;
     };
 
     void ensureModel();
-    void rebuildModel();
+    void rebuildModel(const KnownHeights* known = nullptr);
+    double askHeight(const IndexPath& indexPath);
+    // Places sections and rows from the heights the model holds (nothing asked).
+    void placeRows();
+    // Asks for the heights not yet asked of the rows in view, until the rows in view stay the same.
+    void measureRowsInView();
+    KnownHeights heightsByPosition() const;
     void tile();
     void layoutCell(TableViewCell& cell, const IndexPath& indexPath);
     void enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);

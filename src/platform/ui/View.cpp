@@ -8,6 +8,7 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsEffect>
 #include <cmath>
 
 namespace ui {
@@ -25,6 +26,52 @@ bool View::isMovingFirstResponder() {
 QColor systemTintColor() {
     return QColor(0x00, 0x7A, 0xFF);
 }
+
+QTransform perspectiveRotationAboutY(double radians, double m34) {
+    // Row vectors, as QTransform uses them: x' = m11 x, y' = y, w = m13 x + 1.
+    return QTransform(std::cos(radians), 0, -m34 * std::sin(radians), 0, 1, 0, 0, 0, 1);
+}
+
+namespace {
+
+// Draws the view and its subviews (rendered by Qt into one picture) through the view's transform
+// about the picture's centre.
+class TransformEffect : public QGraphicsEffect {
+public:
+    explicit TransformEffect(QObject* parent)
+        : QGraphicsEffect(parent) {}
+    void setTransform(const QTransform& transform) {
+        transform_ = transform;
+        updateBoundingRect();
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override { return about(rect).mapRect(rect); }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
+        const QRectF source(QPointF(offset), pixmap.deviceIndependentSize());
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setWorldTransform(about(source), true);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    QTransform about(const QRectF& rect) const {
+        const QPointF c = rect.center();
+        return QTransform::fromTranslate(-c.x(), -c.y()) * transform_ *
+               QTransform::fromTranslate(c.x(), c.y());
+    }
+    QTransform transform_;
+};
+
+} // namespace
 
 View::View(const QRectF& frame)
     : QWidget(nullptr) {
@@ -370,6 +417,24 @@ void View::setTintColor(const QColor& color) {
     tint_ = color;
     tintColorDidChange();
     update();
+}
+
+void View::setTransform(const QTransform& transform) {
+    if (transform == transform_)
+        return;
+    transform_ = transform;
+    auto* effect = dynamic_cast<TransformEffect*>(graphicsEffect());
+    if (transform.isIdentity()) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+        update();
+        return;
+    }
+    if (!effect) {
+        effect = new TransformEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setTransform(transform);
 }
 
 void View::setContentMode(ContentMode mode) {

@@ -26,6 +26,7 @@
 
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
+#include <QtGui/QTransform>
 #include <QtWidgets/QWidget>
 #include <memory>
 #include <vector>
@@ -123,6 +124,11 @@ public:
     virtual void tintColorDidChange() {}
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode);
+    // The view (with its subviews) drawn through a transform about its centre: a scale, a turn, or
+    // the perspective turn of a page about its vertical axis (see perspectiveRotationAboutY). The
+    // frame stays the untransformed box, and touches go by it. Identity: drawn as it is.
+    QTransform transform() const { return transform_; }
+    void setTransform(const QTransform& transform);
     QString accessibilityIdentifier() const { return objectName(); }
     void setAccessibilityIdentifier(const QString& identifier) { setObjectName(identifier); }
     QString accessibilityLabel() const { return accessibleName(); }
@@ -207,6 +213,7 @@ private:
     double borderWidth_ = 0;
     unsigned autoresizingMask_ = AutoresizingNone;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    QTransform transform_;
     ViewController* viewController_ = nullptr;
     int tag_ = 0;
     bool hidden_ = false;
@@ -218,5 +225,11 @@ private:
 
 // The system blue of controls and bar items.
 QColor systemTintColor();
+
+// A turn of `radians` about the vertical axis seen with the perspective `m34` (the entry of a
+// homogeneous 4 x 4 transform that makes depth shrink or grow what is drawn; 1/500 looks strong,
+// 1/1000 mild), flattened onto the screen: points (x, y) relative to the centre go to
+// (x cos a, y) / (1 - m34 x sin a).
+QTransform perspectiveRotationAboutY(double radians, double m34);
 
 } // namespace ui

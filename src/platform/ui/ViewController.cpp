@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
@@ -57,6 +58,13 @@ View* ViewController::view() {
         if (!view_)
             setView(std::make_shared<View>(Screen::mainScreen().bounds()));
         viewDidLoad();
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        textSizeObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            QString::fromUtf16(kScaleDynamicTypeNotification), nullptr, fnd::DispatchQueue::main(),
+            [weak](const fnd::Notification&) {
+                if (auto self = weak.lock(); self && self->isViewLoaded())
+                    self->scaleDynamicType();
+            });
     }
     return view_.get();
 }

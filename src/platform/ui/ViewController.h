@@ -24,6 +24,7 @@
 // controller holds its presented one; the other links are weak. Main thread only.
 #pragma once
 
+#include "platform/foundation/ObserverToken.h"
 #include "platform/ui/Geometry.h"
 
 #include <QtCore/QString>
@@ -52,6 +53,10 @@ enum class ModalPresentationStyle {
     Popover = 7,
     Alert = 100, // the centred box of alert controllers
 };
+
+// Posted (on the main thread) once the fonts follow a new text size: every controller whose view is
+// loaded hears it through scaleDynamicType().
+inline constexpr auto kScaleDynamicTypeNotification = u"TovrinAppsNotification_ScaleDynamicType";
 
 enum RectEdge : unsigned {
     RectEdgeNone = 0,
@@ -84,6 +89,10 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The text size changed and the fonts follow it (kScaleDynamicTypeNotification): the screen refits
+    // its fonts, row heights and cells. Sent on the main queue while the view is loaded; the base
+    // does nothing. Screens override this instead of observing the notification themselves.
+    virtual void scaleDynamicType() {}
     // The view is about to take a new size: the window was resized on the desktop (as split view
     // resizes a tablet application). The layout at the new size follows at once. The base passes
     // the size on to the children; overrides call it.
@@ -197,6 +206,7 @@ private:
     std::shared_ptr<PopoverPresentationController> ownPopoverPresentation_;
     std::weak_ptr<PopoverPresentationController> popoverPresentation_; // the one presenting this
     std::weak_ptr<ViewControllerTransitioningDelegate> transitioningDelegate_;
+    fnd::ObserverToken textSizeObserver_;
     Window* window_ = nullptr;
     QString title_;
     QSizeF preferredContentSize_;

@@ -38,13 +38,13 @@ TekuNotesMenuWebView::TekuNotesMenuWebView(const QRectF& frame,
 TekuNotesMenuWebView::~TekuNotesMenuWebView() = default;
 
 QString TekuNotesMenuWebView::createNoteTitle() {
-    return fnd::Bundle::mainBundle().localizedString(u"Create note"_s, u""_s);
+    return fnd::localized(u"Create note"_s);
 }
 QString TekuNotesMenuWebView::newNoteTitle() {
-    return fnd::Bundle::mainBundle().localizedString(u"New"_s, u""_s);
+    return fnd::localized(u"New"_s);
 }
 QString TekuNotesMenuWebView::addToExistingTitle() {
-    return fnd::Bundle::mainBundle().localizedString(u"Add to existing"_s, u""_s);
+    return fnd::localized(u"Add to existing"_s);
 }
 
 bool TekuNotesMenuWebView::eventFilter(QObject* watched, QEvent* event) {

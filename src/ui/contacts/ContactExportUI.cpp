@@ -12,12 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace ContactExportUI {
 
-namespace {
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, u""_s, QString());
-}
-} // namespace
-
 void exportContactsToAddressBook(const std::vector<QString>& contactObjectURIs, ui::View* view,
                                  std::function<void(bool)> completion) {
     auto status = std::make_shared<StatusView>(view ? view->bounds() : QRectF());
@@ -26,44 +20,44 @@ void exportContactsToAddressBook(const std::vector<QString>& contactObjectURIs, 
         view->addSubview(status);
     status->showBusyWithProgressText(QString());
     const bool one = contactObjectURIs.size() == 1;
-    IOSAddressBook::exportContactsToAddressBook(contactObjectURIs, [status, one,
-                                                                    completion](ContactExportResult result) {
-        fnd::DispatchQueue::main()->async([status, one, completion, result] {
-            switch (result) {
-            case ContactExportResult::Exported:
+    IOSAddressBook::exportContactsToAddressBook(
+        contactObjectURIs, [status, one, completion](ContactExportResult result) {
+            fnd::DispatchQueue::main()->async([status, one, completion, result] {
+                switch (result) {
+                case ContactExportResult::Exported:
+                    if (completion)
+                        completion(true);
+                    status->showSuccessMessage(fnd::localized(one ? u"Contact exported successfully"_s
+                                                                  : u"Contacts exported successfully"_s),
+                                               IOSAddressBook::contactExportSecondaryText(),
+                                               [status](bool) { status->removeFromSuperview(); });
+                    return;
+                case ContactExportResult::Failed:
+                    status->removeFromSuperview();
+                    AlertViewUtils::showAlertViewWithTitleMessage(fnd::localized(u"Contact export failed."_s),
+                                                                  QString());
+                    break;
+                case ContactExportResult::ExchangeSyncEnabled:
+                    status->removeFromSuperview();
+                    AlertViewUtils::showDisableExchangeSyncForContactsExportError();
+                    break;
+                case ContactExportResult::AccessDenied:
+                    status->removeFromSuperview();
+                    AlertViewUtils::showContactsPrivacyDeniedError();
+                    break;
+                }
                 if (completion)
-                    completion(true);
-                status->showSuccessMessage(
-                    localized(one ? u"Contact exported successfully"_s : u"Contacts exported successfully"_s),
-                    IOSAddressBook::contactExportSecondaryText(),
-                    [status](bool) { status->removeFromSuperview(); });
-                return;
-            case ContactExportResult::Failed:
-                status->removeFromSuperview();
-                AlertViewUtils::showAlertViewWithTitleMessage(localized(u"Contact export failed."_s),
-                                                              QString());
-                break;
-            case ContactExportResult::ExchangeSyncEnabled:
-                status->removeFromSuperview();
-                AlertViewUtils::showDisableExchangeSyncForContactsExportError();
-                break;
-            case ContactExportResult::AccessDenied:
-                status->removeFromSuperview();
-                AlertViewUtils::showContactsPrivacyDeniedError();
-                break;
-            }
-            if (completion)
-                completion(false);
+                    completion(false);
+            });
         });
-    });
 }
 
 void installAccessPrompt() {
     IOSAddressBook::setAccessPrompt([](std::function<void(bool)> answer) {
         auto alert = std::make_shared<ui::AlertView>(
-            localized(u"\"Vesquor\" Would Like to Access Your Contacts"_s),
-            localized(u"Your Exchange contacts are copied into the address book."_s),
-            localized(u"Don't Allow"_s), QStringList{localized(u"OK"_s)});
+            fnd::localized(u"\"Vesquor\" Would Like to Access Your Contacts"_s),
+            fnd::localized(u"Your Exchange contacts are copied into the address book."_s),
+            fnd::localized(u"Don't Allow"_s), QStringList{fnd::localized(u"OK"_s)});
         alert->clickedButtonAtIndex = [answer](ui::AlertView& shown, qsizetype index) {
             answer(index != shown.cancelButtonIndex());
         };

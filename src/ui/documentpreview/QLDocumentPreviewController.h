@@ -56,7 +56,7 @@ public:
     void showSha256FailedError();
     void loadContentIntoPlayer();
     void togglePlayback();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

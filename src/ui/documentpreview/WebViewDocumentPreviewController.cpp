@@ -246,12 +246,6 @@ void WebViewDocumentPreviewController::viewDidLoad() {
         return std::static_pointer_cast<WebViewDocumentPreviewController>(weak.lock());
     };
     auto& center = fnd::NotificationCenter::defaultCenter();
-    scaleObserver_ =
-        center.addObserverForName(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr,
-                                  fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
-                                      if (auto screen = self())
-                                          screen->scaleDynamicType();
-                                  });
     const auto leave = [self](const fnd::Notification&) {
         if (auto screen = self())
             screen->applicationLeavesForeground();

@@ -95,7 +95,7 @@ private:
     void hideStatusIndicators();
     void watchTaps(QWidget* widget);
     void configureNavigationBar();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
     void applicationLeavesForeground();
     ui::ViewController* splitViewAncestor() const;
     void adjustRightBarButtons(bool collapsed);
@@ -118,7 +118,6 @@ private:
     std::shared_ptr<ui::BarButtonItem> shareButton_;
     std::shared_ptr<ui::BarButtonItem> primaryToggleButton_;
     QPointer<QObject> tapWatcher_;
-    fnd::ObserverToken scaleObserver_;
     fnd::ObserverToken backgroundObserver_;
     fnd::ObserverToken resignObserver_;
 };

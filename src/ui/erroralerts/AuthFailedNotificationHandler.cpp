@@ -19,10 +19,6 @@ std::shared_ptr<AuthFailedNotificationPresenter>& installedPresenter() {
     return presenter;
 }
 
-QString authNoticeText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 } // namespace
 
 AuthFailedNotificationHandler& AuthFailedNotificationHandler::sharedInstance() {
@@ -43,14 +39,14 @@ std::shared_ptr<AuthFailedNotificationPresenter> AuthFailedNotificationHandler::
 void AuthFailedNotificationHandler::presentAuthFailedNotificationForAccountId(const QString& accountId,
                                                                               const QString& emailAddress) {
     presentAuthFailedNotificationForAccountIdWithMessage(
-        accountId, authNoticeText(QStringLiteral("Enter password for")) + u' ' + emailAddress);
+        accountId, fnd::localized(QStringLiteral("Enter password for")) + u' ' + emailAddress);
 }
 
 void AuthFailedNotificationHandler::presentAuthFailedNotificationForNoUsernameForAccountId(
     const QString& accountId, const QString& emailAddress) {
     presentAuthFailedNotificationForAccountIdWithMessage(
-        accountId, authNoticeText(QStringLiteral("Please change your account password for")) + u' ' +
-                       emailAddress + u' ' + authNoticeText(QStringLiteral("to continue using Teku Mail.")));
+        accountId, fnd::localized(QStringLiteral("Please change your account password for")) + u' ' +
+                       emailAddress + u' ' + fnd::localized(QStringLiteral("to continue using Teku Mail.")));
 }
 
 void AuthFailedNotificationHandler::presentAuthFailedNotificationForAccountIdWithMessage(

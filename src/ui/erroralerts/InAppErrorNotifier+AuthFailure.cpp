@@ -19,10 +19,6 @@
 
 namespace {
 
-QString dialogueText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 // Dismissal indexes of the checking alert after a failed check.
 constexpr qsizetype kCheckRejectedIndex = -1;
 constexpr qsizetype kCheckNotPossibleIndex = -2;
@@ -44,7 +40,7 @@ void InAppErrorNotifier::handleAuthenticationFailureWithAccountId(const QString&
 
     if (!authFailedUserName_.isEmpty()) {
         TVN_LOG(TVNLOG_INFO, u"Received auth failure with non zero length username");
-        const QString ask = dialogueText(QStringLiteral("Please enter your password"));
+        const QString ask = fnd::localized(QStringLiteral("Please enter your password"));
         const QString message = address.isEmpty() ? QString(ask + u'.') : QString(ask + u'\n' + address);
         // An alert's message is fixed once made: each failure gets a prompt of its own; one still up
         // (an earlier failure) goes without running the effects of its dismissal.
@@ -53,9 +49,9 @@ void InAppErrorNotifier::handleAuthenticationFailureWithAccountId(const QString&
             enterPasswordAlertView_->dismissWithClickedButtonIndex(
                 enterPasswordAlertView_->cancelButtonIndex(), false);
         }
-        enterPasswordAlertView_ =
-            makeDelegatedAlert(dialogueText(QStringLiteral("Incorrect Password")), message,
-                               dialogueText(QStringLiteral("Cancel")), {dialogueText(QStringLiteral("OK"))});
+        enterPasswordAlertView_ = makeDelegatedAlert(fnd::localized(QStringLiteral("Incorrect Password")),
+                                                     message, fnd::localized(QStringLiteral("Cancel")),
+                                                     {fnd::localized(QStringLiteral("OK"))});
         enterPasswordAlertView_->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
         enterPasswordAlertView_->show();
         logUserAlert(enterPasswordAlertView_->title(), QStringLiteral("Please enter your password."));
@@ -131,8 +127,8 @@ void InAppErrorNotifier::validateAccountCredentialsWithUsername(const QString& u
         return;
     }
     checkingPasswordAlertView_ =
-        std::make_shared<CustomAlertView>(dialogueText(QStringLiteral("Checking Password...")), QString(),
-                                          dialogueText(QStringLiteral("Cancel")));
+        std::make_shared<CustomAlertView>(fnd::localized(QStringLiteral("Checking Password...")), QString(),
+                                          fnd::localized(QStringLiteral("Cancel")));
     ui::View& content = checkingPasswordAlertView_->contentView();
     auto spinner = std::make_shared<IndeterminateProgressView>(IndeterminateProgressViewStyleNormal);
     const QRectF bounds = content.bounds();

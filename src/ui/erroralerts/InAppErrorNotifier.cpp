@@ -12,10 +12,6 @@
 
 namespace {
 
-QString notifierText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 using Texts = InAppErrorNotifier::AlertTexts;
 
 QMap<QString, Texts> buildNotificationMap() {
@@ -93,16 +89,16 @@ std::shared_ptr<ui::AlertView> InAppErrorNotifier::genericErrorAlertView() {
     if (!genericErrorAlertView_) {
         // Title and message are set for each error; no delegate.
         genericErrorAlertView_ =
-            std::make_shared<ui::AlertView>(QString(), QString(), notifierText(QStringLiteral("Close")));
+            std::make_shared<ui::AlertView>(QString(), QString(), fnd::localized(QStringLiteral("Close")));
     }
     return genericErrorAlertView_;
 }
 
 std::shared_ptr<ui::AlertView> InAppErrorNotifier::enterPasswordAlertView() {
     if (!enterPasswordAlertView_) {
-        enterPasswordAlertView_ =
-            makeDelegatedAlert(notifierText(QStringLiteral("Incorrect Password")), QString(),
-                               notifierText(QStringLiteral("Cancel")), {notifierText(QStringLiteral("OK"))});
+        enterPasswordAlertView_ = makeDelegatedAlert(fnd::localized(QStringLiteral("Incorrect Password")),
+                                                     QString(), fnd::localized(QStringLiteral("Cancel")),
+                                                     {fnd::localized(QStringLiteral("OK"))});
         enterPasswordAlertView_->setAlertViewStyle(ui::AlertViewStyle::SecureTextInput);
     }
     return enterPasswordAlertView_;
@@ -110,27 +106,28 @@ std::shared_ptr<ui::AlertView> InAppErrorNotifier::enterPasswordAlertView() {
 
 std::shared_ptr<ui::AlertView> InAppErrorNotifier::terminalPasswordErrorAlertView() {
     if (!terminalPasswordErrorAlertView_)
-        terminalPasswordErrorAlertView_ = makeDelegatedAlert(
-            notifierText(QStringLiteral("Cannot Get Mail")),
-            notifierText(QStringLiteral("Please change your account password to continue using Teku Mail.")),
-            notifierText(QStringLiteral("Close")), {});
+        terminalPasswordErrorAlertView_ =
+            makeDelegatedAlert(fnd::localized(QStringLiteral("Cannot Get Mail")),
+                               fnd::localized(QStringLiteral(
+                                   "Please change your account password to continue using Teku Mail.")),
+                               fnd::localized(QStringLiteral("Close")), {});
     return terminalPasswordErrorAlertView_;
 }
 
 std::shared_ptr<ui::AlertView> InAppErrorNotifier::credentialsRejectedAlertView() {
     if (!credentialsRejectedAlertView_)
         credentialsRejectedAlertView_ = makeDelegatedAlert(
-            notifierText(QStringLiteral("Incorrect Password")),
-            notifierText(QStringLiteral("Please resolve expired or locked passwords before continuing.")),
-            notifierText(QStringLiteral("Retry")), {});
+            fnd::localized(QStringLiteral("Incorrect Password")),
+            fnd::localized(QStringLiteral("Please resolve expired or locked passwords before continuing.")),
+            fnd::localized(QStringLiteral("Retry")), {});
     return credentialsRejectedAlertView_;
 }
 
 std::shared_ptr<ui::AlertView> InAppErrorNotifier::failedToCheckCredentialsAlertView() {
     if (!failedToCheckCredentialsAlertView_)
         failedToCheckCredentialsAlertView_ = makeDelegatedAlert(
-            notifierText(QStringLiteral("Password validation failed.\nPlease try again later.")), QString(),
-            notifierText(QStringLiteral("Close")), {});
+            fnd::localized(QStringLiteral("Password validation failed.\nPlease try again later.")), QString(),
+            fnd::localized(QStringLiteral("Close")), {});
     return failedToCheckCredentialsAlertView_;
 }
 
@@ -162,10 +159,10 @@ void InAppErrorNotifier::receivedErrorNotification(const fnd::Notification& noti
         return;
     // The shared alert takes the texts of this error (it is made anew: an alert's texts are fixed).
     const auto& texts = found.value();
-    const QString title = texts.title ? notifierText(*texts.title) : QString();
-    const QString message = texts.message ? notifierText(*texts.message) : QString();
+    const QString title = texts.title ? fnd::localized(*texts.title) : QString();
+    const QString message = texts.message ? fnd::localized(*texts.message) : QString();
     genericErrorAlertView_ =
-        std::make_shared<ui::AlertView>(title, message, notifierText(QStringLiteral("Close")));
+        std::make_shared<ui::AlertView>(title, message, fnd::localized(QStringLiteral("Close")));
     showAndLog(*genericErrorAlertView_, message);
 }
 

@@ -1,16 +1,19 @@
 #include "ui/home/IPadHomeMenuViewController.h"
 
 #include "activesync/ascontroller/ControllerServices.h"
-#include "activesync/services/ClientChangePushService.h"
-#include "mail/MessageItem.h"
+#include "fetchcontrollers/mail/MessageFetchController.h"
+#include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MenuSupport.h"
@@ -159,33 +162,14 @@ void IPadHomeMenuViewController::loadView() {
 void IPadHomeMenuViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
     selected_ = kMailRow;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // The mail row follows its list; the sync notices only stop the refresh button.
     auto& center = fnd::NotificationCenter::defaultCenter();
     for (const QString& name : kSyncNotifications)
         observations_.push_back(
-            center.addObserverForName(name, nullptr, nullptr, [weak, name](const fnd::Notification&) {
-                fnd::DispatchQueue::main()->async([weak, name] {
-                    if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                        self->onSyncWindowCompletedForFolder(name);
-                });
-            }));
-    observations_.push_back(center.addObserverForName(
-        QString::fromUtf16(ClientChangePushNotifications::kRegisterClientChangeOccurredChanged), nullptr,
-        nullptr, [weak](const fnd::Notification& note) {
-            const QVariant value = note.userInfo.value(u"new"_s);
-            if (value.isValid() && !value.toBool())
-                return;
-            fnd::DispatchQueue::main()->async([weak] {
-                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                    self->updateMailCell();
-            });
-        }));
-    observations_.push_back(center.addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                self->scaleDynamicType();
-        }));
+            center.addObserverForName(name, nullptr, fnd::DispatchQueue::main(),
+                                      ui::weakAction(this, [name](IPadHomeMenuViewController& menu) {
+                                          menu.onSyncWindowCompletedForFolder(name);
+                                      })));
 }
 
 QString IPadHomeMenuViewController::inboxFolderId() {
@@ -193,11 +177,27 @@ QString IPadHomeMenuViewController::inboxFolderId() {
         const QString logged = TKUserManager::sharedInstance().loggedOnAccountId();
         if (!logged.isEmpty() && context_) {
             if (auto account = TKExchangeAccount::findWithAccountId(logged, context_)) {
+                account_ = account;
                 accountId_ = account->accountId();
-                if (auto inbox = Folder::inboxForAccountId(accountId_, context_))
+                if (auto inbox = Folder::inboxForAccountId(accountId_, context_)) {
+                    inbox_ = inbox;
                     inboxFolderId_ = inbox->folderId();
+                }
             }
         }
+    }
+    if (!inboxFolderId_.isEmpty() && !unread_) {
+        unread_ =
+            FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
+                auto list = std::make_unique<MessageFetchController>(u"homeMenuUnreadCache"_s, account_,
+                                                                     inbox_, std::move(view), context_);
+                list->setReadState(false);
+                return list;
+            });
+        unread_->setOnChange(ui::weakAction(this, &IPadHomeMenuViewController::updateMailCell));
+        if (const auto fetched = unread_->performFetch(); !fetched)
+            TVN_LOG(TVNLOG_ERROR, u"The Inbox's unread count could not be fetched: %@",
+                    fetched.error().localizedDescription());
     }
     return inboxFolderId_;
 }
@@ -213,7 +213,7 @@ IPadHomeMenuViewController::allocAndInitCellWithText(const QString& text) {
 
 std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::mailCell() {
     if (!mailCell_) {
-        mailCell_ = allocAndInitCellWithText(homemenu::localized(u"MAIL"_s));
+        mailCell_ = allocAndInitCellWithText(fnd::localized(u"MAIL"_s));
         mailCell_->setAccessibilityIdentifier(u"IpadMailCellIdentifier"_s);
     }
     return mailCell_;
@@ -221,7 +221,7 @@ std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::m
 
 std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::calendarCell() {
     if (!calendarCell_) {
-        calendarCell_ = allocAndInitCellWithText(homemenu::localized(u"CALENDAR"_s));
+        calendarCell_ = allocAndInitCellWithText(fnd::localized(u"CALENDAR"_s));
         calendarCell_->setAccessibilityIdentifier(u"IpadCalendarCellIdentifier"_s);
     }
     return calendarCell_;
@@ -229,35 +229,25 @@ std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::c
 
 std::shared_ptr<IPadHomeMenuTableViewVerticalCell> IPadHomeMenuViewController::contactsCell() {
     if (!contactsCell_) {
-        contactsCell_ = allocAndInitCellWithText(homemenu::localized(u"CONTACTS"_s));
+        contactsCell_ = allocAndInitCellWithText(fnd::localized(u"CONTACTS"_s));
         contactsCell_->setAccessibilityIdentifier(u"IpadContactCellIdentifier"_s);
     }
     return contactsCell_;
 }
 
 std::shared_ptr<homemenu::SpinningButton> IPadHomeMenuViewController::syncButton() {
-    if (!syncButton_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        syncButton_ = homemenu::makeSyncButton(
-            [weak] {
-                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                    self->onSyncButtonPressed();
-            },
-            u"IpadSyncButtonIdentifier"_s);
-    }
+    if (!syncButton_)
+        syncButton_ =
+            homemenu::makeSyncButton(ui::weakAction(this, &IPadHomeMenuViewController::onSyncButtonPressed),
+                                     u"IpadSyncButtonIdentifier"_s);
     return syncButton_;
 }
 
 std::shared_ptr<ui::Button> IPadHomeMenuViewController::settingsButton() {
-    if (!settingsButton_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (!settingsButton_)
         settingsButton_ = homemenu::makeSettingsButton(
-            [weak] {
-                if (auto self = std::static_pointer_cast<IPadHomeMenuViewController>(weak.lock()))
-                    self->onSettingsButtonPressed();
-            },
+            ui::weakAction(this, &IPadHomeMenuViewController::onSettingsButtonPressed),
             u"IpadSettingsButtonIdentifier"_s);
-    }
     return settingsButton_;
 }
 
@@ -316,10 +306,8 @@ void IPadHomeMenuViewController::showUnreadCount(IPadHomeMenuTableViewCell& cell
     auto* vertical = dynamic_cast<IPadHomeMenuTableViewVerticalCell*>(&cell);
     if (!vertical)
         return;
-    qint64 count = 0;
-    if (!inboxFolderId().isEmpty())
-        if (auto account = TKExchangeAccount::findWithAccountId(accountId_, context_))
-            count = MessageItem::unreadMessageCountForFolderId(inboxFolderId_, account, context_);
+    inboxFolderId();
+    const qint64 count = unread_ ? unread_->list().count() : 0;
     if (count <= 0) {
         vertical->setAccessory(nullptr);
         return;
@@ -426,7 +414,6 @@ void IPadHomeMenuViewController::onSettingsButtonPressed() {
 }
 
 void IPadHomeMenuViewController::onSyncWindowCompletedForFolder(const QString& name) {
-    updateMailCell();
     if (name == QString::fromUtf16(NotificationDispatcher::kSyncStoppedForFolders))
         syncButton()->setRotating(false);
 }

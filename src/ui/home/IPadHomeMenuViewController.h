@@ -4,9 +4,11 @@
 // row, 44 points high, holds the settings button. The selected row is drawn in the primary colour
 // with white text. Choosing a row asks the container for its pane.
 //
-// The menu reads the logged-on account and its Inbox from the store (in its context), follows the
-// sync notifications (of any account) and the client-change flag to redraw the mail row, and
-// rebuilds its cells when the text size changes. Main thread only.
+// The menu finds the logged-on account and its Inbox in the store once (in its context); the Inbox's
+// unread mail is a list of the list layer (FetchedListDataSource), so that any save that reaches the
+// menu's context redraws the mail row without the menu asking the store again. The sync
+// notifications (of any account) stop the refresh button; the text size rebuilds the cells. Main
+// thread only.
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
@@ -19,6 +21,9 @@
 #include <optional>
 
 class ContainerViewController;
+class FetchedListDataSource;
+class Folder;
+class TKExchangeAccount;
 namespace homemenu {
 class SpinningButton;
 class VerticalLabel;
@@ -86,7 +91,7 @@ public:
     void reloadTableViewAndSelectionOnRotation();
     void onSyncButtonPressed();
     void onSettingsButtonPressed();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> mailCell();
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> calendarCell();
@@ -118,6 +123,9 @@ private:
     std::weak_ptr<ContainerViewController> container_;
     QString accountId_;
     QString inboxFolderId_;
+    std::shared_ptr<TKExchangeAccount> account_;
+    std::shared_ptr<Folder> inbox_;
+    std::shared_ptr<FetchedListDataSource> unread_;
     fnd::IndexPath selected_{0, 0};
     std::shared_ptr<IPadHomeMenuTableViewVerticalCell> mailCell_, calendarCell_, contactsCell_;
     std::shared_ptr<IPadHomeMenuTableViewButtonCell> settingsCell_;

@@ -1,9 +1,12 @@
 #include "ui/home/IPhoneHomeMenuViewController.h"
 
 #include "activesync/ascontroller/ControllerServices.h"
-#include "activesync/services/ClientChangePushService.h"
 #include "calendar/CalendarItem.h"
+#include "fetchcontrollers/calendar/CalendarFetchController.h"
+#include "fetchcontrollers/mail/MessageFetchController.h"
+#include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,9 +15,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/home/MenuSupport.h"
@@ -144,38 +149,56 @@ QString IPhoneHomeMenuViewController::inboxFolderId() {
         const QString logged = TKUserManager::sharedInstance().loggedOnAccountId();
         if (!logged.isEmpty() && context_) {
             if (auto account = TKExchangeAccount::findWithAccountId(logged, context_)) {
+                account_ = account;
                 accountId_ = account->accountId();
-                if (auto inbox = Folder::getFolderForAccountId(accountId_, 2, context_))
+                if (auto inbox = Folder::getFolderForAccountId(accountId_, 2, context_)) {
+                    inbox_ = inbox;
                     inboxFolderId_ = inbox->folderId();
+                }
             }
         }
     }
     return inboxFolderId_;
 }
 
+void IPhoneHomeMenuViewController::ensureLists() {
+    if (inboxFolderId().isEmpty() || unread_)
+        return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    unread_ =
+        FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
+            auto list = std::make_unique<MessageFetchController>(u"homeMenuUnreadCache"_s, account_, inbox_,
+                                                                 std::move(view), context_);
+            list->setReadState(false);
+            return list;
+        });
+    unread_->setOnChange(
+        ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateMailCell(); }));
+    upcoming_ =
+        FetchedListDataSource::withoutView([this](FetchResultsControllerAndDelegate::ItemsViewPtr view) {
+            return std::make_unique<UpcomingEventsFetchController>(u"homeMenuUpcomingCache"_s,
+                                                                   std::move(view), account_, context_);
+        });
+    upcoming_->setOnChange(
+        ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateCalendarCell(); }));
+    if (const auto fetched = unread_->performFetch(); !fetched)
+        TVN_LOG(TVNLOG_ERROR, u"The Inbox's unread count could not be fetched: %@",
+                fetched.error().localizedDescription());
+}
+
 std::shared_ptr<homemenu::SpinningButton> IPhoneHomeMenuViewController::syncButton() {
-    if (!syncButton_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        syncButton_ = homemenu::makeSyncButton(
-            [weak] {
-                if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
-                    self->onSyncButtonPressed();
-            },
-            u"kSyncButtonIdentifier"_s);
-    }
+    if (!syncButton_)
+        syncButton_ =
+            homemenu::makeSyncButton(ui::weakAction(this, &IPhoneHomeMenuViewController::onSyncButtonPressed),
+                                     u"kSyncButtonIdentifier"_s);
     return syncButton_;
 }
 
 std::shared_ptr<ui::Button> IPhoneHomeMenuViewController::settingsButton() {
-    if (!settingsButton_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    if (!settingsButton_)
         settingsButton_ = homemenu::makeSettingsButton(
-            [weak] {
-                if (auto self = std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()))
-                    self->onSettingsButtonPressed();
-            },
+            ui::weakAction(this, &IPhoneHomeMenuViewController::onSettingsButtonPressed),
             u"kSettingsButtonIdentifier"_s);
-    }
     return settingsButton_;
 }
 
@@ -202,8 +225,8 @@ std::shared_ptr<ui::ImageView> IPhoneHomeMenuViewController::tekuMailLogo() {
 QString IPhoneHomeMenuViewController::syncLongestString() {
     if (syncLongest_.isEmpty()) {
         const ui::Font font = syncUpdatedLabel()->font();
-        const QString checking = homemenu::localized(u"Checking for Updates..."_s);
-        const QString sample = u"%1 %2"_s.arg(homemenu::localized(u"Updated"_s), u"00/00/00 00:00 AM"_s);
+        const QString checking = fnd::localized(u"Checking for Updates..."_s);
+        const QString sample = u"%1 %2"_s.arg(fnd::localized(u"Updated"_s), u"00/00/00 00:00 AM"_s);
         const QString current = syncUpdatedLabel()->text().isEmpty() ? sample : syncUpdatedLabel()->text();
         syncLongest_ = textWidth(checking, font) > textWidth(current, font) ? checking : sample;
     }
@@ -310,60 +333,40 @@ void IPhoneHomeMenuViewController::viewDidLoad() {
     table->setBounces(false);
     table->setAccessibilityIdentifier(u"HomeMenuTable"_s);
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<IPhoneHomeMenuViewController>(weak.lock()); };
+    // The rows follow the lists; the sync notices only turn the refresh button and its line.
     auto& center = fnd::NotificationCenter::defaultCenter();
-    observations_.push_back(
-        center.addObserverForName(QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr,
-                                  nullptr, [self](const fnd::Notification&) {
-                                      if (auto menu = self())
-                                          menu->scaleDynamicType();
-                                  }));
+    const auto main = fnd::DispatchQueue::main();
     for (const QString& name : kPhoneMenuSyncNotifications)
-        observations_.push_back(
-            center.addObserverForName(name, nullptr, nullptr, [self](const fnd::Notification&) {
-                fnd::DispatchQueue::main()->async([self] {
-                    if (auto menu = self()) {
-                        menu->updateCalendarCell();
-                        menu->updateMailCell();
-                        menu->updateSyncLabelTime();
-                    }
-                });
-            }));
-    observations_.push_back(
-        center.addObserverForName(QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification),
-                                  nullptr, nullptr, [self](const fnd::Notification&) {
-                                      if (auto menu = self())
-                                          menu->stopSyncAnimation();
-                                  }));
-    observations_.push_back(
-        center.addObserverForName(QString::fromUtf16(fnd::kApplicationWillEnterForegroundNotification),
-                                  nullptr, nullptr, [self](const fnd::Notification&) {
-                                      if (auto menu = self())
-                                          menu->restartSyncAnimation();
-                                  }));
+        observations_.push_back(center.addObserverForName(
+            name, nullptr, main,
+            ui::weakAction(this, [](IPhoneHomeMenuViewController& menu) { menu.updateSyncLabelTime(); })));
     observations_.push_back(center.addObserverForName(
-        QString::fromUtf16(ClientChangePushNotifications::kRegisterClientChangeOccurredChanged), nullptr,
-        nullptr, [self](const fnd::Notification& note) {
-            const QVariant value = note.userInfo.value(u"new"_s);
-            if (value.isValid() && !value.toBool())
-                return;
-            fnd::DispatchQueue::main()->async([self] {
-                if (auto menu = self())
-                    menu->updateTableViewCells();
-            });
-        }));
+        QString::fromUtf16(fnd::kApplicationDidEnterBackgroundNotification), nullptr, main,
+        ui::weakAction(this, &IPhoneHomeMenuViewController::stopSyncAnimation)));
+    observations_.push_back(center.addObserverForName(
+        QString::fromUtf16(fnd::kApplicationWillEnterForegroundNotification), nullptr, main,
+        ui::weakAction(this, &IPhoneHomeMenuViewController::restartSyncAnimation)));
 }
 
 void IPhoneHomeMenuViewController::viewWillAppear(bool animated) {
     ui::TableViewController::viewWillAppear(animated);
+    ensureLists();
+    // The coming day starts now: the window moves, the list fetches once.
+    if (upcoming_) {
+        const fnd::Date now = fnd::Date::now();
+        if (auto until = DateDovoAdditions::dateByAddingDaysInLocalCalendar(now, 1))
+            static_cast<UpcomingEventsFetchController&>(upcoming_->list()).setWindow(now, *until);
+        if (const auto fetched = upcoming_->performFetch(); !fetched)
+            TVN_LOG(TVNLOG_ERROR, u"The next events could not be fetched: %@",
+                    fetched.error().localizedDescription());
+    }
     updateTableViewCells();
 }
 
 std::shared_ptr<IPhoneHomeMenuTableViewCell> IPhoneHomeMenuViewController::mailCell() {
     if (!mailCell_) {
         mailCell_ = std::make_shared<IPhoneHomeMenuTableViewCell>(ui::TableViewCellStyle::Default, u"mail"_s);
-        mailCell_->textLabel()->setText(homemenu::localized(u"MAIL"_s));
+        mailCell_->textLabel()->setText(fnd::localized(u"MAIL"_s));
         mailCell_->setAccessibilityIdentifier(u"GrabTabMailNavigationIdentifier"_s);
         updateMailCell();
     }
@@ -374,7 +377,7 @@ std::shared_ptr<IPhoneHomeMenuTableViewCell> IPhoneHomeMenuViewController::calen
     if (!calendarCell_) {
         calendarCell_ =
             std::make_shared<IPhoneHomeMenuTableViewCell>(ui::TableViewCellStyle::Subtitle, u"calendar"_s);
-        calendarCell_->textLabel()->setText(homemenu::localized(u"CALENDAR"_s));
+        calendarCell_->textLabel()->setText(fnd::localized(u"CALENDAR"_s));
         calendarCell_->setAccessibilityIdentifier(u"GrabTabCalendarNavigationIdentifier"_s);
         updateCalendarCell();
     }
@@ -385,7 +388,7 @@ std::shared_ptr<IPhoneHomeMenuTableViewCell> IPhoneHomeMenuViewController::conta
     if (!contactsCell_) {
         contactsCell_ =
             std::make_shared<IPhoneHomeMenuTableViewCell>(ui::TableViewCellStyle::Default, u"contacts"_s);
-        contactsCell_->textLabel()->setText(homemenu::localized(u"CONTACTS"_s));
+        contactsCell_->textLabel()->setText(fnd::localized(u"CONTACTS"_s));
         contactsCell_->setAccessibilityIdentifier(u"GrabTabContactsNavigationIdentifier"_s);
     }
     return contactsCell_;
@@ -414,11 +417,9 @@ void IPhoneHomeMenuViewController::updateTableViewCells() {
 void IPhoneHomeMenuViewController::updateMailCell() {
     if (!mailCell_)
         return;
-    qint64 count = 0;
-    if (!inboxFolderId().isEmpty())
-        if (auto account = TKExchangeAccount::findWithAccountId(accountId_, context_))
-            count = MessageItem::unreadMessageCountForFolderId(inboxFolderId_, account, context_);
-    mailCell_->showCountValue(quint64(std::max<qint64>(count, 0)));
+    ensureLists();
+    const qsizetype count = unread_ ? unread_->list().count() : 0;
+    mailCell_->showCountValue(quint64(std::max<qsizetype>(count, 0)));
 }
 
 QString IPhoneHomeMenuViewController::nextEventLine(const std::shared_ptr<CalendarItem>& event,
@@ -428,32 +429,24 @@ QString IPhoneHomeMenuViewController::nextEventLine(const std::shared_ptr<Calend
     const fnd::Date start = *event->start();
     const std::optional<fnd::Date> end = event->end();
     if (event->isAllDayEventValue() && start.timeIntervalSinceDate(now) <= kDaySeconds)
-        return u"%1: %2"_s.arg(homemenu::localized(u"Next event"_s),
-                               homemenu::localized(u"All day tomorrow"_s));
+        return u"%1: %2"_s.arg(fnd::localized(u"Next event"_s), fnd::localized(u"All day tomorrow"_s));
     const QString startText = DateParser::dateToTimeString(start);
     const QString endText = DateParser::dateToTimeString(end);
     if (DateDovoAdditions::representsSameDayAsDate(start, now))
-        return u"%1 %2"_s.arg(homemenu::localized(u"Next event at"_s),
-                              fillFormat(homemenu::localized(u"%@ to %@"_s), startText, endText));
-    return u"%1: %2 %3"_s.arg(homemenu::localized(u"Next event"_s), homemenu::localized(u"Tomorrow"_s),
-                              fillFormat(homemenu::localized(u"%@ - %@"_s), startText, endText));
+        return u"%1 %2"_s.arg(fnd::localized(u"Next event at"_s),
+                              fillFormat(fnd::localized(u"%@ to %@"_s), startText, endText));
+    return u"%1: %2 %3"_s.arg(fnd::localized(u"Next event"_s), fnd::localized(u"Tomorrow"_s),
+                              fillFormat(fnd::localized(u"%@ - %@"_s), startText, endText));
 }
 
 void IPhoneHomeMenuViewController::updateCalendarCell() {
     if (!calendarCell_)
         return;
-    QString line;
-    inboxFolderId();
-    if (!accountId_.isEmpty()) {
-        if (auto account = TKExchangeAccount::findWithAccountId(accountId_, context_)) {
-            const fnd::Date now = fnd::Date::now();
-            const auto until = DateDovoAdditions::dateByAddingDaysInLocalCalendar(now, 1);
-            if (until)
-                line = nextEventLine(
-                    CalendarItem::findNextEventInclusiveFromDateToDateAccount(now, *until, account), now);
-        }
-    }
-    calendarCell_->showNextEventTime(line);
+    ensureLists();
+    const auto* upcoming =
+        upcoming_ ? dynamic_cast<const UpcomingEventsFetchController*>(&upcoming_->list()) : nullptr;
+    calendarCell_->showNextEventTime(upcoming ? nextEventLine(upcoming->firstEvent(), fnd::Date::now())
+                                              : QString());
 }
 
 QString IPhoneHomeMenuViewController::updatedText(std::optional<fnd::Date> syncDate) {
@@ -463,7 +456,7 @@ QString IPhoneHomeMenuViewController::updatedText(std::optional<fnd::Date> syncD
         written = locale.toString(syncDate->toQDateTime().toLocalTime(), QLocale::ShortFormat);
         written.remove(u',');
     }
-    return u"%1 %2"_s.arg(homemenu::localized(u"Updated"_s), written);
+    return u"%1 %2"_s.arg(fnd::localized(u"Updated"_s), written);
 }
 
 void IPhoneHomeMenuViewController::updateSyncLabelTime() {
@@ -471,20 +464,16 @@ void IPhoneHomeMenuViewController::updateSyncLabelTime() {
     auto panes = MailInterface::shared().panes();
     if (panes && !accountId_.isEmpty() && panes->isAccountBeingSynced(accountId_)) {
         syncButton()->setRotating(true);
-        syncUpdatedLabel()->setText(homemenu::localized(u"Checking for Updates..."_s));
+        syncUpdatedLabel()->setText(fnd::localized(u"Checking for Updates..."_s));
         return;
     }
     syncButton()->setRotating(false);
-    std::optional<fnd::Date> date;
-    if (!accountId_.isEmpty())
-        if (auto inbox = Folder::inboxForAccountId(accountId_, context_))
-            date = inbox->itemSyncDate();
-    syncUpdatedLabel()->setText(updatedText(date));
+    syncUpdatedLabel()->setText(updatedText(inbox_ ? inbox_->itemSyncDate() : std::nullopt));
 }
 
 void IPhoneHomeMenuViewController::onSyncButtonPressed() {
     syncButton()->setRotating(true);
-    syncUpdatedLabel()->setText(homemenu::localized(u"Checking for Updates..."_s));
+    syncUpdatedLabel()->setText(fnd::localized(u"Checking for Updates..."_s));
     inboxFolderId();
     if (auto panes = MailInterface::shared().panes())
         panes->syncAutoUpdateFoldersForAccount(accountId_);

@@ -4,9 +4,12 @@
 // 64-point footer bar with the refresh button, the "Updated ..." label and the settings button.
 // Choosing a row makes the matching screen the main window's content and closes the menu.
 //
-// The menu reads the logged-on account, its Inbox and its next event from the store, and follows the
-// sync notifications, the client-change flag, the application's background and foreground notices
-// and the text size. Main thread only.
+// The menu finds the logged-on account and its Inbox in the store once; the Inbox's unread mail and
+// the events of the coming day are lists of the list layer (FetchedListDataSource), so that any save
+// that reaches the menu's context redraws the rows without the menu asking the store again. The
+// coming day's window is moved each time the menu appears. The sync notifications only turn the
+// refresh button and the "Updated" line; the application's background and foreground notices stop
+// and restart the turning; the text size rebuilds the rows. Main thread only.
 #pragma once
 
 #include "platform/foundation/Date.h"
@@ -21,6 +24,9 @@
 #include <optional>
 
 class CalendarItem;
+class FetchedListDataSource;
+class Folder;
+class TKExchangeAccount;
 namespace homemenu {
 class SpinningButton;
 }
@@ -79,7 +85,7 @@ public:
     void showSettingsView() { onSettingsButtonPressed(); }
     void stopSyncAnimation();
     void restartSyncAnimation();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     // The next-event line for an event (none: empty), `now` being the current date.
     static QString nextEventLine(const std::shared_ptr<CalendarItem>& event, fnd::Date now);
@@ -111,11 +117,17 @@ public:
 
 private:
     std::shared_ptr<ui::View> makeFooter();
+    // The lists of the logged-on account, made once its Inbox is known.
+    void ensureLists();
 
     store::ManagedObjectContextPtr context_;
     std::weak_ptr<SlideOutMenuViewController> container_;
     QString accountId_;
     QString inboxFolderId_;
+    std::shared_ptr<TKExchangeAccount> account_;
+    std::shared_ptr<Folder> inbox_;
+    std::shared_ptr<FetchedListDataSource> unread_;
+    std::shared_ptr<FetchedListDataSource> upcoming_;
     QString syncLongest_;
     double maxWidth_ = 0;
     std::shared_ptr<IPhoneHomeMenuTableViewCell> mailCell_, calendarCell_, contactsCell_, selected_;

@@ -10,11 +10,6 @@
 
 namespace homemenu {
 
-QString localized(const QString& key) {
-    const QString text = fnd::Bundle::mainBundle().localizedString(key, QString());
-    return text.isEmpty() ? key : text;
-}
-
 SpinningButton::SpinningButton(ui::ButtonType type)
     : ui::Button(type) {}
 
@@ -74,7 +69,7 @@ void VerticalLabel::drawRect(QPainter& painter, const QRectF&) {
 std::shared_ptr<SpinningButton> makeSyncButton(std::function<void()> action, const QString& identifier) {
     auto button = ButtonUtils::syncButtonWithTarget<SpinningButton>(std::move(action));
     ButtonUtils::sizeForTouchGuidelines(*button);
-    button->setAccessibilityLabel(localized(QStringLiteral("Refresh mail")));
+    button->setAccessibilityLabel(fnd::localized(QStringLiteral("Refresh mail")));
     button->setAccessibilityIdentifier(identifier);
     return button;
 }
@@ -82,7 +77,7 @@ std::shared_ptr<SpinningButton> makeSyncButton(std::function<void()> action, con
 std::shared_ptr<ui::Button> makeSettingsButton(std::function<void()> action, const QString& identifier) {
     auto button = ButtonUtils::settingsButtonWithTarget(std::move(action));
     ButtonUtils::sizeForTouchGuidelines(*button);
-    button->setAccessibilityLabel(localized(QStringLiteral("Settings")));
+    button->setAccessibilityLabel(fnd::localized(QStringLiteral("Settings")));
     button->setAccessibilityIdentifier(identifier);
     return button;
 }

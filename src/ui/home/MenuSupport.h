@@ -1,5 +1,5 @@
 // Small pieces the home menus share: the refresh button that spins while a sync runs, the sync
-// calls (through MailPanes' defaults: the account controller), the localized texts, and the
+// calls (through MailPanes' defaults: the account controller) and the
 // notification sent when the client-change flag is raised.
 #pragma once
 
@@ -11,9 +11,6 @@
 #include <memory>
 
 namespace homemenu {
-
-// The application's string for the key (the key itself when there is none).
-QString localized(const QString& key);
 
 // A button whose image turns while `rotating`: one-second turns of the view's rotation (ui::Animation),
 // one after another; stopping lets the current turn finish.

@@ -276,7 +276,7 @@ const std::shared_ptr<GrabTab>& SlideOutMenuViewController::grabTab() {
         tab_->setDragGestureMaxY(ui::Screen::mainScreen().bounds().height() - minY);
         tab_->setHidden(grabTabHidden_);
         AccessibilityUtils::makeAccessibleWithAccessibilityLabelAndTraitsMask(
-            *tab_, homemenu::localized(u"Main Menu"_s), AccessibilityTraitStaticText);
+            *tab_, fnd::localized(u"Main Menu"_s), AccessibilityTraitStaticText);
     }
     return tab_;
 }

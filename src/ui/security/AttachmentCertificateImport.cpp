@@ -17,7 +17,7 @@
 namespace {
 
 QString importText(const char* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
+    return fnd::localized(QString::fromUtf8(key));
 }
 
 std::shared_ptr<ui::AlertAction> closeAction() {

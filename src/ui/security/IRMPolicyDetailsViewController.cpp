@@ -28,7 +28,7 @@ constexpr double kPolicyHeaderHeight = 32;
 constexpr double kImageSide = 22;
 
 QString policyText(const char* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
+    return fnd::localized(QString::fromUtf8(key));
 }
 
 double policyHeaderHeight() {
@@ -191,9 +191,6 @@ void IRMPolicyDetailsViewController::viewDidLoad() {
     table->setTableFooterView(footer);
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void IRMPolicyDetailsViewController::scaleDynamicType() {

@@ -57,7 +57,7 @@ public:
     static QString mailToUrlForOwner(const QString& owner);
 
     void viewDidLoad() override;
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     qsizetype numberOfSectionsInTableView(ui::TableView&) override;
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype section) override;
@@ -78,5 +78,4 @@ private:
     QString contentOwner_;
     std::function<void()> removeRestrictionsCallback_;
     MailToHandler mailToHandler_;
-    fnd::ObserverToken scaleObserver_;
 };

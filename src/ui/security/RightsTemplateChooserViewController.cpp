@@ -23,7 +23,7 @@ namespace {
 const QString kTemplateCellReuseId = QStringLiteral("TemplateCellReuseId");
 
 QString chooserText(const char* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf8(key), QString());
+    return fnd::localized(QString::fromUtf8(key));
 }
 
 } // namespace
@@ -51,13 +51,12 @@ void IRMTemplateDetailsViewController::viewDidLoad() {
     descriptionLabel_->setTextColor(ColorUtils::textLabelColor());
     descriptionLabel_->setNumberOfLines(0);
     descriptionLabel_->setText(templateDescription_);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) {
-            nameLabel_->setFont(FontUtils::helveticaNeueLightHeadline());
-            descriptionLabel_->setFont(FontUtils::helveticaNeueBody());
-            view()->setNeedsLayout();
-        });
+}
+
+void IRMTemplateDetailsViewController::scaleDynamicType() {
+    nameLabel_->setFont(FontUtils::helveticaNeueLightHeadline());
+    descriptionLabel_->setFont(FontUtils::helveticaNeueBody());
+    view()->setNeedsLayout();
 }
 
 void IRMTemplateDetailsViewController::viewWillLayoutSubviews() {
@@ -117,12 +116,11 @@ void RightsTemplateChooserViewController::viewDidLoad() {
     table->setRefreshControl(refreshControl_);
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) {
-            tableView()->setRowHeight(FontDynamicType::defaultScaledRowHeight());
-            tableView()->reloadData();
-        });
+}
+
+void RightsTemplateChooserViewController::scaleDynamicType() {
+    tableView()->setRowHeight(FontDynamicType::defaultScaledRowHeight());
+    tableView()->reloadData();
 }
 
 void RightsTemplateChooserViewController::onClose() {

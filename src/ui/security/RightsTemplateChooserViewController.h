@@ -28,6 +28,7 @@ public:
     IRMTemplateDetailsViewController(QString templateName, QString templateDescription);
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void scaleDynamicType() override;
     ui::Label* templateNameLabel() const { return nameLabel_.get(); }
     ui::Label* templateDescriptionLabel() const { return descriptionLabel_.get(); }
 
@@ -36,7 +37,6 @@ private:
     QString templateDescription_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> descriptionLabel_;
-    fnd::ObserverToken scaleObserver_;
 };
 
 class RightsTemplateChooserViewController : public ui::TableViewController {
@@ -58,6 +58,7 @@ public:
     void refresh();
 
     void viewDidLoad() override;
+    void scaleDynamicType() override;
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& indexPath) override;
@@ -78,5 +79,4 @@ private:
     std::function<void(const QString&)> viewControllerClosedCallback_;
     std::shared_ptr<AsyncOperationHandle> asyncHandle_;
     std::shared_ptr<ui::RefreshControl> refreshControl_;
-    fnd::ObserverToken scaleObserver_;
 };

@@ -14,18 +14,15 @@ const QString kCellIdentifier = QStringLiteral("CertDataCell");
 // The height of the standard section header before scaling.
 constexpr double kStandardHeaderHeight = 32;
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 void addRow(std::vector<CertificateRowData>& rows, const QString& titleKey, const QString& value) {
     if (!value.isEmpty())
-        rows.push_back({localized(titleKey), value});
+        rows.push_back({fnd::localized(titleKey), value});
 }
 
 QString withCriticality(const QString& titleKey, bool critical) {
-    return localized(titleKey) + localized(critical ? QStringLiteral("SecurityDisplay_Critical")
-                                                    : QStringLiteral("SecurityDisplay_NotCritical"));
+    return fnd::localized(titleKey) + fnd::localized(critical
+                                                         ? QStringLiteral("SecurityDisplay_Critical")
+                                                         : QStringLiteral("SecurityDisplay_NotCritical"));
 }
 
 double standardHeaderHeight() {
@@ -48,7 +45,7 @@ void SMimeCertificateDetailsViewController::loadCertDetails(const CertificateWra
         if (rows.empty())
             return;
         sections_.push_back(std::move(rows));
-        sectionTitles_.append(localized(titleKey));
+        sectionTitles_.append(fnd::localized(titleKey));
     };
     std::vector<CertificateRowData> subject;
     addRow(subject, QStringLiteral("SecurityDisplay_CommonName"), certificate.subjectCommonName());
@@ -93,7 +90,7 @@ void SMimeCertificateDetailsViewController::loadView() {
     ui::TableViewController::loadView();
     if (certificateInfo_)
         loadCertDetails(*certificateInfo_);
-    setTitle(localized(QStringLiteral("Certificate")));
+    setTitle(fnd::localized(QStringLiteral("Certificate")));
     ui::TableView* table = tableView();
     table->setSectionHeaderHeight(standardHeaderHeight());
     table->setRowHeight(FontDynamicType::defaultScaledRowHeight());
@@ -104,9 +101,6 @@ void SMimeCertificateDetailsViewController::loadView() {
     table->setTableFooterView(std::make_shared<ui::View>());
     if (auto* navigation = navigationController())
         navigation->setToolbarHidden(true);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void SMimeCertificateDetailsViewController::scaleDynamicType() {

@@ -24,7 +24,7 @@ public:
     void loadView() override;
     void loadCertDetails(const CertificateWrapper& certificate);
     // Applies the current text size (row and header heights) and reloads.
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     qsizetype numberOfSectionsInTableView(ui::TableView&) override;
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype section) override;
@@ -38,5 +38,4 @@ private:
     std::shared_ptr<CertificateWrapper> certificateInfo_;
     std::vector<std::vector<CertificateRowData>> sections_;
     QStringList sectionTitles_;
-    fnd::ObserverToken scaleObserver_;
 };

@@ -13,10 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString guideText(const QString& text) {
-    return fnd::Bundle::mainBundle().localizedString(text, text);
-}
-
 constexpr double kGuideMargin = 24;
 constexpr double kGuideMaxWidth = 560;
 constexpr double kGuideSpacing = 16;
@@ -44,8 +40,8 @@ MigrationToAppStoreGuideVC::~MigrationToAppStoreGuideVC() = default;
 
 QString MigrationToAppStoreGuideVC::statusText(const MigrationStatus& status) {
     if (status.gracePeriodOver)
-        return guideText(u"The time to move has ended. Please install Teku Mail from the store now."_s);
-    return fnd::format(guideText(u"You can keep using this version for %@."_s), status.timeLeft);
+        return fnd::localized(u"The time to move has ended. Please install Teku Mail from the store now."_s);
+    return fnd::format(fnd::localized(u"You can keep using this version for %@."_s), status.timeLeft);
 }
 
 void MigrationToAppStoreGuideVC::viewDidLoad() {
@@ -53,17 +49,17 @@ void MigrationToAppStoreGuideVC::viewDidLoad() {
     view()->setBackgroundColor(Qt::white);
     titleLabel_ = makeGuideLabel(FontUtils::helveticaNeueHeadline(), ColorUtils::appPrimaryBlackColor(),
                                  u"MigrationGuideTitle"_s);
-    titleLabel_->setText(guideText(u"Teku Mail is moving to the store"_s));
+    titleLabel_->setText(fnd::localized(u"Teku Mail is moving to the store"_s));
     messageLabel_ = makeGuideLabel(FontUtils::helveticaNeueBody(), ColorUtils::appPrimaryBlackColor(),
                                    u"MigrationGuideMessage"_s);
-    messageLabel_->setText(
-        guideText(u"This version of Teku Mail will stop working. Install Teku Mail from your software store "
-                  u"and sign in there with your work account; your mail, calendar and contacts come back "
-                  u"from the server."_s));
+    messageLabel_->setText(fnd::localized(
+        u"This version of Teku Mail will stop working. Install Teku Mail from your software store "
+        u"and sign in there with your work account; your mail, calendar and contacts come back "
+        u"from the server."_s));
     statusLabel_ = makeGuideLabel(FontUtils::helveticaNeueSubHeadline(), ColorUtils::appSecondaryTextColor(),
                                   u"MigrationGuideStatus"_s);
     closeButton_ = std::make_shared<ui::Button>(ui::ButtonType::System);
-    closeButton_->setTitle(guideText(u"Close"_s));
+    closeButton_->setTitle(fnd::localized(u"Close"_s));
     closeButton_->setAccessibilityIdentifier(u"MigrationGuideClose"_s);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     closeButton_->addAction(ui::ControlEventTouchUpInside, [weak](ui::Control&) {

@@ -1,18 +1,12 @@
 #include "ui/settings/PrimaryEmailAddressesViewController.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/WeakAction.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/SettingsCells.h"
-
-namespace {
-QString localizedText(const char16_t* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(key), QString());
-}
-} // namespace
 
 PrimaryEmailAddressesViewController::PrimaryEmailAddressesViewController(QStringList emailAddresses,
                                                                          SelectionCallback callback)
@@ -22,12 +16,9 @@ PrimaryEmailAddressesViewController::PrimaryEmailAddressesViewController(QString
 
 std::shared_ptr<ui::BarButtonItem> PrimaryEmailAddressesViewController::doneBarBtnItem() {
     if (!doneItem_) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
         doneItem_ = ui::BarButtonItem::withTitle(
-            localizedText(u"Done"), ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
-                if (auto self = weak.lock())
-                    static_cast<PrimaryEmailAddressesViewController*>(self.get())->onDoneButtonPressed();
-            });
+            fnd::localized(u"Done"), ui::BarButtonItemStyle::Plain,
+            ui::weakAction(this, &PrimaryEmailAddressesViewController::onDoneButtonPressed));
         doneItem_->setAccessibilityIdentifier(QStringLiteral("PrimaryAddressDone"));
     }
     return doneItem_;
@@ -35,7 +26,7 @@ std::shared_ptr<ui::BarButtonItem> PrimaryEmailAddressesViewController::doneBarB
 
 void PrimaryEmailAddressesViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
-    setTitle(localizedText(u"Account"));
+    setTitle(fnd::localized(u"Account"));
     ui::TableView* table = tableView();
     table->setBackgroundColor(ColorUtils::settingsViewControllerBackgroundColor());
     table->setUserInteractionEnabled(true);
@@ -44,13 +35,6 @@ void PrimaryEmailAddressesViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(doneBarBtnItem());
     table->setRowHeight(FontDynamicType::defaultScaledRowHeight());
     table->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<PrimaryEmailAddressesViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void PrimaryEmailAddressesViewController::scaleDynamicType() {
@@ -76,31 +60,31 @@ PrimaryEmailAddressesViewController::cellForRowAtIndexPath(ui::TableView& tableV
         std::dynamic_pointer_cast<CheckMarkCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell)
         cell = std::make_shared<CheckMarkCell>(identifier);
-    cell->configureCellWithName(emailAddresses_.value(indexPath.row), {});
-    if (!selectedEmailAddress_ && indexPath.row == 0) {
-        selectedEmailAddress_ = emailAddresses_.value(0);
-        selectedIndexPath_ = indexPath;
-        cell->showSelected(true);
-    } else {
-        cell->showSelected(selectedIndexPath_ && *selectedIndexPath_ == indexPath);
-    }
+    const QString address = emailAddresses_.value(indexPath.row);
+    cell->configureCellWithName(address, {});
+    // The first address is chosen until another one is.
+    if (!selectedEmailAddress_ && indexPath.row == 0)
+        selectedEmailAddress_ = address;
+    cell->showSelected(selectedEmailAddress_ == address);
     return cell;
+}
+
+std::optional<ui::IndexPath> PrimaryEmailAddressesViewController::selectedIndexPath() const {
+    const qsizetype row = selectedEmailAddress_ ? emailAddresses_.indexOf(*selectedEmailAddress_) : -1;
+    return row >= 0 ? std::optional<ui::IndexPath>(ui::IndexPath{0, row}) : std::nullopt;
 }
 
 std::shared_ptr<ui::View>
 PrimaryEmailAddressesViewController::viewForHeaderInSection(ui::TableView& tableView, qsizetype) {
-    return std::make_shared<TableSectionHeader>(&tableView, localizedText(u"SELECT PRIMARY ADDRESS"));
+    return std::make_shared<TableSectionHeader>(&tableView, fnd::localized(u"SELECT PRIMARY ADDRESS"));
 }
 
 void PrimaryEmailAddressesViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                                   const ui::IndexPath& indexPath) {
-    if (selectedIndexPath_) {
-        if (auto* previous =
-                dynamic_cast<CheckMarkCell*>(tableView.cellForRowAtIndexPath(*selectedIndexPath_)))
-            previous->showSelected(false);
-    }
-    if (auto* cell = dynamic_cast<CheckMarkCell*>(tableView.cellForRowAtIndexPath(indexPath)))
-        cell->showSelected(true);
-    selectedIndexPath_ = indexPath;
     selectedEmailAddress_ = emailAddresses_.value(indexPath.row);
+    // The check mark goes with the address: each shown row looks its address up now.
+    for (ui::TableViewCell* shown : tableView.visibleCells())
+        if (auto* cell = dynamic_cast<CheckMarkCell*>(shown))
+            if (auto path = tableView.indexPathForCell(cell))
+                cell->showSelected(emailAddresses_.value(path->row) == selectedEmailAddress_);
 }

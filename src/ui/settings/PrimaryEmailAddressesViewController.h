@@ -7,7 +7,6 @@
 // only.
 #pragma once
 
-#include "platform/foundation/ObserverToken.h"
 #include "platform/ui/TableViewController.h"
 
 #include <QtCore/QStringList>
@@ -26,16 +25,17 @@ public:
     PrimaryEmailAddressesViewController(QStringList emailAddresses, SelectionCallback callback);
 
     const QStringList& emailAddresses() const { return emailAddresses_; }
-    // Null until a row is chosen or row 0 is first shown.
+    // Null until a row is chosen or row 0 is first shown. The choice is the address; its row is
+    // looked up when asked.
     std::optional<QString> selectedEmailAddress() const { return selectedEmailAddress_; }
-    std::optional<ui::IndexPath> selectedIndexPath() const { return selectedIndexPath_; }
+    std::optional<ui::IndexPath> selectedIndexPath() const;
     // The Done item (made on first use).
     std::shared_ptr<ui::BarButtonItem> doneBarBtnItem();
 
     // Runs the callback with the chosen address (an empty one when none was ever chosen).
     void onDoneButtonPressed();
     // Row height and header height from the current text size again; the choice stays.
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     void viewDidLoad() override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
@@ -48,7 +48,5 @@ private:
     QStringList emailAddresses_;
     SelectionCallback callback_;
     std::optional<QString> selectedEmailAddress_;
-    std::optional<ui::IndexPath> selectedIndexPath_;
     std::shared_ptr<ui::BarButtonItem> doneItem_;
-    fnd::ObserverToken scaleObserver_;
 };

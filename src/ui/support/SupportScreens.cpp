@@ -27,10 +27,6 @@
 
 namespace {
 
-QString supportText(const char16_t* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(key), QString());
-}
-
 QString megabytes(std::uint64_t bytes) {
     return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
@@ -102,12 +98,12 @@ FeedbackViewController::FeedbackViewController(std::shared_ptr<TKExchangeAccount
 FeedbackTextView* FeedbackViewController::feedbackTextView() {
     if (!feedbackTextView_) {
         auto view = std::make_shared<FeedbackTextView>();
-        view->setAccessibilityLabel(supportText(u"Feedback"));
+        view->setAccessibilityLabel(fnd::localized(u"Feedback"));
         view->setAccessibilityIdentifier(QStringLiteral("FeedbackTextView"));
         const QString device = SettingsFeedback::getCoreFeedbackMailBodyText();
         feedbackTextDevicePart_ = device.trimmed();
         view->setText(QStringLiteral("\n\n%1").arg(device));
-        view->setPlaceholder(supportText(u"Enter your feedback here to send it to Tovrin."));
+        view->setPlaceholder(fnd::localized(u"Enter your feedback here to send it to Tovrin."));
         view->setEditable(true);
         view->setBackgroundColor(Qt::transparent);
         view->setFont(FontDynamicType::scaledPointSizeForTypeCategory(
@@ -126,10 +122,10 @@ void FeedbackViewController::viewDidLoad() {
     ui::TableView* table = tableView();
     table->setBackgroundColor(ColorUtils::settingsViewControllerBackgroundColor());
     table->setAllowsSelection(false);
-    setTitle(supportText(u"Send Feedback"));
+    setTitle(fnd::localized(u"Send Feedback"));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     const auto self = [weak] { return std::static_pointer_cast<FeedbackViewController>(weak.lock()); };
-    auto send = ui::BarButtonItem::withTitle(supportText(u"Send"), ui::BarButtonItemStyle::Plain,
+    auto send = ui::BarButtonItem::withTitle(fnd::localized(u"Send"), ui::BarButtonItemStyle::Plain,
                                              [self](ui::BarButtonItem&) {
                                                  if (auto screen = self())
                                                      screen->onSendButtonPressed();
@@ -143,12 +139,6 @@ void FeedbackViewController::viewDidLoad() {
         });
     cancel->setAccessibilityIdentifier(QStringLiteral("FeedbackCancel"));
     navigationItem().setLeftBarButtonItem(cancel);
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [self](const fnd::Notification&) {
-            if (auto screen = self())
-                screen->scaleDynamicType();
-        });
 }
 
 void FeedbackViewController::scaleDynamicType() {
@@ -188,14 +178,14 @@ void FeedbackViewController::onSendButtonPressed() {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == feedbackTextDevicePart_) {
         AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(
-            QString(), supportText(u"Enter some feedback text"), supportText(u"OK"));
+            QString(), fnd::localized(u"Enter some feedback text"), fnd::localized(u"OK"));
         return;
     }
     if (!account_ || !sendFeedbackMailForAccountObjectIdWithFeedbackText(account_->objectID(), text)) {
         // Nothing was queued: the screen stays with the text, and the user is told.
         AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(
-            supportText(u"Cannot Send Feedback"),
-            supportText(u"Your feedback could not be saved. Try again later."), supportText(u"OK"));
+            fnd::localized(u"Cannot Send Feedback"),
+            fnd::localized(u"Your feedback could not be saved. Try again later."), fnd::localized(u"OK"));
         return;
     }
     if (auto analytics = AnalyticsManager::globalInstance())
@@ -265,13 +255,6 @@ void LegalNoticesViewController::viewDidLoad() {
     licenseView()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     licenseView_->setFrame(view()->bounds());
     view()->addSubview(licenseView_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<LegalNoticesViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void LegalNoticesViewController::scaleDynamicType() {
@@ -280,7 +263,7 @@ void LegalNoticesViewController::scaleDynamicType() {
 
 QString PrivacyPolicyViewController::privacyPolicyUrlString() {
     if (privacyPolicyUrlString_.isEmpty())
-        privacyPolicyUrlString_ = supportText(kPrivacyPolicyAddressKey);
+        privacyPolicyUrlString_ = fnd::localized(kPrivacyPolicyAddressKey);
     return privacyPolicyUrlString_;
 }
 
@@ -326,13 +309,6 @@ void PrivacyPolicyViewController::viewDidLoad() {
     policyView()->setFrame(view()->bounds());
     policyView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     view()->addSubview(policyView_);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    scaleObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
-        QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType), nullptr, nullptr,
-        [weak](const fnd::Notification&) {
-            if (auto self = weak.lock())
-                static_cast<PrivacyPolicyViewController*>(self.get())->scaleDynamicType();
-        });
 }
 
 void PrivacyPolicyViewController::scaleDynamicType() {
@@ -369,6 +345,6 @@ void PrivacyPolicyViewController::didFailLoadWithError(ui::WebView&, const fnd::
     const QString failing = error.userInfo().value(QStringLiteral("NSErrorFailingURLStringKey")).toString();
     if (failing == privacyPolicyUrlString() && error.code() != -999)
         AlertViewUtils::showAlertViewWithTitleMessage(
-            supportText(u"Cannot Load Privacy Policy. Try Again Later."), QString());
+            fnd::localized(u"Cannot Load Privacy Policy. Try Again Later."), QString());
     removeLoadingView();
 }

@@ -51,7 +51,7 @@ public:
     QString feedbackTextDevicePart() const { return feedbackTextDevicePart_; }
     void onSendButtonPressed();
     void onCancelButtonPressed();
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     void viewDidLoad() override;
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override { return 1; }
@@ -64,18 +64,16 @@ private:
     std::shared_ptr<TKExchangeAccount> account_;
     std::shared_ptr<FeedbackTextView> feedbackTextView_;
     QString feedbackTextDevicePart_;
-    fnd::ObserverToken scaleObserver_;
 };
 
 class LegalNoticesViewController : public ui::ViewController {
 public:
     ui::WebEngineView* licenseView();
     void viewDidLoad() override;
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
 private:
     std::shared_ptr<ui::WebEngineView> licenseView_;
-    fnd::ObserverToken scaleObserver_;
 };
 
 class PrivacyPolicyViewController : public ui::ViewController, public ui::WebViewDelegate {
@@ -89,7 +87,7 @@ public:
     ui::WebEngineView* policyView();
     IndeterminateProgressView* loadingView();
     void viewDidLoad() override;
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     bool shouldStartLoadWithRequest(ui::WebView& webView, const fnd::Url& url,
                                     ui::WebViewNavigationType type) override;
@@ -103,5 +101,4 @@ private:
     std::shared_ptr<IndeterminateProgressView> loadingView_;
     QString privacyPolicyUrlString_;
     QList<QByteArray> trustedCertificates_;
-    fnd::ObserverToken scaleObserver_;
 };

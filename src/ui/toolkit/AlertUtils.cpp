@@ -12,10 +12,6 @@
 
 namespace {
 
-QString alertText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 // An alert view with a cancel button and other buttons, shown and logged.
 std::shared_ptr<ui::AlertView> showAndLogAlertView(const QString& title, const QString& message,
                                                    const QString& cancelTitle, const QStringList& others,
@@ -27,14 +23,14 @@ std::shared_ptr<ui::AlertView> showAndLogAlertView(const QString& title, const Q
 }
 
 std::shared_ptr<ui::AlertView> showOkAlertView(const QString& title, const QString& message) {
-    return showAndLogAlertView(title, message, alertText(QStringLiteral("OK")), {}, title, message);
+    return showAndLogAlertView(title, message, fnd::localized(QStringLiteral("OK")), {}, title, message);
 }
 
 std::shared_ptr<ui::AlertController> closeAlert(const QString& title, const QString& message,
                                                 ui::AlertAction::Handler handler = {}) {
     auto alert =
         ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle(alertText(QStringLiteral("Close")),
+    alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("Close")),
                                                       ui::AlertActionStyle::Default, std::move(handler)));
     return alert;
 }
@@ -47,17 +43,17 @@ std::shared_ptr<ui::AlertController> storeAlert(const QString& title, const QStr
                                                 const QString& storeMessage) {
     const bool managedStore =
         FeatureManager::buildTarget() != mgmt::BuildTargetAppStore && ZulManager::isAppManaged();
-    const QString message = alertText(managedStore ? managedMessage : storeMessage);
+    const QString message = fnd::localized(managedStore ? managedMessage : storeMessage);
     const QString button =
-        alertText(managedStore ? QStringLiteral("Go to Store") : QStringLiteral("Go to App Store"));
+        fnd::localized(managedStore ? QStringLiteral("Go to Store") : QStringLiteral("Go to App Store"));
     const fnd::Url target =
         managedStore ? URLUtils::tekuStoreUrl() : AlertControllerUtils::ombrelAppStoreUrl();
-    auto alert = ui::AlertController::alertControllerWithTitle(alertText(title), message,
+    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(title), message,
                                                                ui::AlertControllerStyle::Alert);
     alert->addAction(ui::AlertAction::actionWithTitle(
         button, ui::AlertActionStyle::Default, [target](ui::AlertAction&) { openUrlWithSystem(target); }));
-    alert->addAction(
-        ui::AlertAction::actionWithTitle(alertText(QStringLiteral("Cancel")), ui::AlertActionStyle::Default));
+    alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("Cancel")),
+                                                      ui::AlertActionStyle::Default));
     return alert;
 }
 
@@ -81,13 +77,13 @@ namespace ApplicationUtils {
 std::optional<QString> accessDeniedTitleForResource(int resource) {
     switch (resource) {
     case PrivacyResourcePhotos:
-        return alertText(QStringLiteral("Cannot Access Photos"));
+        return fnd::localized(QStringLiteral("Cannot Access Photos"));
     case PrivacyResourceCamera:
-        return alertText(QStringLiteral("Cannot Access Camera"));
+        return fnd::localized(QStringLiteral("Cannot Access Camera"));
     case PrivacyResourceContacts:
-        return alertText(QStringLiteral("Cannot Access Contacts"));
+        return fnd::localized(QStringLiteral("Cannot Access Contacts"));
     case PrivacyResourcePersonalCalendar:
-        return alertText(QStringLiteral("Cannot Access Personal Calendar"));
+        return fnd::localized(QStringLiteral("Cannot Access Personal Calendar"));
     default:
         return std::nullopt;
     }
@@ -96,13 +92,14 @@ std::optional<QString> accessDeniedTitleForResource(int resource) {
 std::optional<QString> privacyAccessDeniedMessageForResource(int resource) {
     switch (resource) {
     case PrivacyResourcePhotos:
-        return alertText(QStringLiteral("Change your photo privacy settings by tapping on Settings."));
+        return fnd::localized(QStringLiteral("Change your photo privacy settings by tapping on Settings."));
     case PrivacyResourceCamera:
-        return alertText(QStringLiteral("Change your camera privacy settings by tapping on Settings."));
+        return fnd::localized(QStringLiteral("Change your camera privacy settings by tapping on Settings."));
     case PrivacyResourceContacts:
-        return alertText(QStringLiteral("Change your contact privacy settings by tapping on Settings."));
+        return fnd::localized(QStringLiteral("Change your contact privacy settings by tapping on Settings."));
     case PrivacyResourcePersonalCalendar:
-        return alertText(QStringLiteral("Change your Calendar privacy settings by tapping on Settings."));
+        return fnd::localized(
+            QStringLiteral("Change your Calendar privacy settings by tapping on Settings."));
     default:
         return std::nullopt;
     }
@@ -118,14 +115,14 @@ fnd::Url openSettingsUrl() {
 namespace AlertViewUtils {
 
 QString networkUnavailableErrorTitle() {
-    return alertText(QStringLiteral("Connection Error"));
+    return fnd::localized(QStringLiteral("Connection Error"));
 }
 QString networkUnavailableErrorMessage() {
-    return alertText(QStringLiteral("Your Internet access is not currently available."));
+    return fnd::localized(QStringLiteral("Your Internet access is not currently available."));
 }
 QString networkUnavailableErrorMessageWithWillRetryPrompt() {
-    return alertText(QStringLiteral("The server is not reachable.")) + u'\n' +
-           alertText(QStringLiteral("Teku Mail will try to reconnect in a few moments."));
+    return fnd::localized(QStringLiteral("The server is not reachable.")) + u'\n' +
+           fnd::localized(QStringLiteral("Teku Mail will try to reconnect in a few moments."));
 }
 
 std::shared_ptr<ui::AlertView> showAlertViewWithTitleMessageCancelButtonTitle(const QString& title,
@@ -142,7 +139,8 @@ std::shared_ptr<ui::AlertView> showAlertViewWithTitleMessageLogTitleLogMessage(c
                                                                                const QString& message,
                                                                                const QString& logTitle,
                                                                                const QString& logMessage) {
-    return showAndLogAlertView(title, message, alertText(QStringLiteral("OK")), {}, logTitle, logMessage);
+    return showAndLogAlertView(title, message, fnd::localized(QStringLiteral("OK")), {}, logTitle,
+                               logMessage);
 }
 
 std::shared_ptr<ui::AlertView> reportError(const std::optional<fnd::Error>& given) {
@@ -176,28 +174,29 @@ std::shared_ptr<ui::AlertView> showNetworkUnavailableAlertWithRetryPrompt() {
 
 std::shared_ptr<ui::AlertView> showNetworkTimeoutAlert() {
     return showOkAlertView(
-        alertText(QStringLiteral("Teku Mail")),
-        alertText(
+        fnd::localized(QStringLiteral("Teku Mail")),
+        fnd::localized(
             QStringLiteral("The connection to the server timed out. Please try again in a few minutes.")));
 }
 
 std::shared_ptr<ui::AlertView> showPhotosZULAccessDeniedError() {
-    return showOkAlertView(alertText(QStringLiteral("Cannot Attach Photos")),
-                           alertText(QStringLiteral("Your IT administrator has blocked access to photos.")));
+    return showOkAlertView(
+        fnd::localized(QStringLiteral("Cannot Attach Photos")),
+        fnd::localized(QStringLiteral("Your IT administrator has blocked access to photos.")));
 }
 
 std::shared_ptr<ui::AlertView> showCameraZULAccessDeniedError() {
     return showOkAlertView(
-        alertText(QStringLiteral("Cannot Access Camera")),
-        alertText(QStringLiteral("Your IT administrator has blocked access to the camera.")));
+        fnd::localized(QStringLiteral("Cannot Access Camera")),
+        fnd::localized(QStringLiteral("Your IT administrator has blocked access to the camera.")));
 }
 
 std::shared_ptr<ui::AlertView> showDisableExchangeSyncForContactsExportError() {
-    const QString title = alertText(u"Can\u2019t Sync Contacts"_qs);
-    const QString message = alertText(QStringLiteral(
+    const QString title = fnd::localized(u"Can\u2019t Sync Contacts"_qs);
+    const QString message = fnd::localized(QStringLiteral(
         "To add these contacts, first go to Settings > Mail, Contacts, Calendars on your device, "
         "select any Exchange or Hotmail accounts, and turn off Contacts."));
-    return showAndLogAlertView(title, message, QString(), {alertText(QStringLiteral("Close"))}, title,
+    return showAndLogAlertView(title, message, QString(), {fnd::localized(QStringLiteral("Close"))}, title,
                                message);
 }
 
@@ -206,8 +205,8 @@ std::shared_ptr<ui::AlertView> showPrivacyAccessDeniedToResourceErrorForResource
     const auto message = ApplicationUtils::privacyAccessDeniedMessageForResource(resource);
     if (!title || !message)
         return nullptr;
-    auto alert = std::make_shared<ui::AlertView>(*title, *message, alertText(QStringLiteral("Cancel")),
-                                                 QStringList{alertText(QStringLiteral("Settings"))});
+    auto alert = std::make_shared<ui::AlertView>(*title, *message, fnd::localized(QStringLiteral("Cancel")),
+                                                 QStringList{fnd::localized(QStringLiteral("Settings"))});
     alert->clickedButtonAtIndex = [](ui::AlertView& view, qsizetype index) {
         if (index != view.cancelButtonIndex())
             openUrlWithSystem(ApplicationUtils::openSettingsUrl());
@@ -243,16 +242,16 @@ QString networkUnavailableErrorMessage() {
 }
 
 void addDefaultCancelAction(ui::AlertController& alert) {
-    alert.addAction(
-        ui::AlertAction::actionWithTitle(alertText(QStringLiteral("Cancel")), ui::AlertActionStyle::Cancel));
+    alert.addAction(ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("Cancel")),
+                                                     ui::AlertActionStyle::Cancel));
 }
 void addDefaultCloseAction(ui::AlertController& alert) {
-    alert.addAction(
-        ui::AlertAction::actionWithTitle(alertText(QStringLiteral("Close")), ui::AlertActionStyle::Cancel));
+    alert.addAction(ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("Close")),
+                                                     ui::AlertActionStyle::Cancel));
 }
 void addDefaultOKAction(ui::AlertController& alert) {
     alert.addAction(
-        ui::AlertAction::actionWithTitle(alertText(QStringLiteral("OK")), ui::AlertActionStyle::Cancel));
+        ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("OK")), ui::AlertActionStyle::Cancel));
 }
 
 std::shared_ptr<ui::AlertController> alertControllerWithCloseActionFromTitle(const QString& title,
@@ -273,33 +272,35 @@ alertControllerWithCancelActionFromTitle(const QString& title, const QString& me
 }
 
 std::shared_ptr<ui::AlertController> alertControllerForEmptyEventTitleError() {
-    return closeAlert(alertText(QStringLiteral("Please Enter an Event Title")), QString());
+    return closeAlert(fnd::localized(QStringLiteral("Please Enter an Event Title")), QString());
 }
 
 std::shared_ptr<ui::AlertController> alertControllerForInvalidEventDurationError() {
-    return closeAlert(alertText(QStringLiteral("Invalid Event Duration")),
-                      alertText(QStringLiteral("The duration of the calendar event must be shorter than how "
-                                               "frequently it occurs.")));
+    return closeAlert(
+        fnd::localized(QStringLiteral("Invalid Event Duration")),
+        fnd::localized(QStringLiteral("The duration of the calendar event must be shorter than how "
+                                      "frequently it occurs.")));
 }
 
 std::shared_ptr<ui::AlertController> alertControllerForInvalidOccuranceStartDateError() {
     return closeAlert(
-        alertText(u"Can\u2019t Change Event"_qs),
-        alertText(u"A repeating event can\u2019t overlap or jump another occurrence of the same series."_qs));
+        fnd::localized(u"Can\u2019t Change Event"_qs),
+        fnd::localized(
+            u"A repeating event can\u2019t overlap or jump another occurrence of the same series."_qs));
 }
 
 std::shared_ptr<ui::AlertController>
 alertControllerForCalendarResponseChangedNotificationWithCancelActionHandler(ActionHandler handler) {
     return closeAlert(
-        alertText(QStringLiteral("Responses Changed")),
-        alertText(QStringLiteral("Some responses changed while you were editing this event. To see "
-                                 "the changes, close this window and open the event again.")),
+        fnd::localized(QStringLiteral("Responses Changed")),
+        fnd::localized(QStringLiteral("Some responses changed while you were editing this event. To see "
+                                      "the changes, close this window and open the event again.")),
         std::move(handler));
 }
 
 std::shared_ptr<ui::AlertController> alertControllerForAppNotInstalledErrorForApp(const QString& appName) {
-    return closeAlert(fnd::format(alertText(QStringLiteral("InstallAppTitle")), appName),
-                      fnd::format(alertText(QStringLiteral("InstallAppMessage")), appName));
+    return closeAlert(fnd::format(fnd::localized(QStringLiteral("InstallAppTitle")), appName),
+                      fnd::format(fnd::localized(QStringLiteral("InstallAppMessage")), appName));
 }
 
 std::shared_ptr<ui::AlertController> alertControllerForOmbrelNotInstalledError() {
@@ -323,10 +324,10 @@ alertControllerForPrivacyAccessDeniedToResourceErrorForResource(int resource) {
         return nullptr;
     auto alert =
         ui::AlertController::alertControllerWithTitle(*title, *message, ui::AlertControllerStyle::Alert);
-    alert->addAction(
-        ui::AlertAction::actionWithTitle(alertText(QStringLiteral("Cancel")), ui::AlertActionStyle::Default));
+    alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(QStringLiteral("Cancel")),
+                                                      ui::AlertActionStyle::Default));
     alert->addAction(ui::AlertAction::actionWithTitle(
-        alertText(QStringLiteral("Settings")), ui::AlertActionStyle::Default,
+        fnd::localized(QStringLiteral("Settings")), ui::AlertActionStyle::Default,
         [](ui::AlertAction&) { openUrlWithSystem(ApplicationUtils::openSettingsUrl()); }));
     return alert;
 }
@@ -364,7 +365,7 @@ std::shared_ptr<ui::AlertController> presentNetworkUnavailableAlertController(ui
 std::shared_ptr<ui::AlertController>
 presentCannotOpenAttachmentAlertController(ui::ViewController& presenter) {
     auto alert = ui::AlertController::alertControllerWithTitle(
-        alertText(u"Sorry, Teku Mail Could\u00A0Not Open the attachment"_qs), QString(),
+        fnd::localized(u"Sorry, Teku Mail Could\u00A0Not Open the attachment"_qs), QString(),
         ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultCloseAction(*alert);
     return presentLogged(presenter, alert);
@@ -373,8 +374,8 @@ presentCannotOpenAttachmentAlertController(ui::ViewController& presenter) {
 std::shared_ptr<ui::AlertController>
 presentCannotOpenAndroidSettingsAttachmentAlertController(ui::ViewController& presenter) {
     auto alert = ui::AlertController::alertControllerWithTitle(
-        alertText(QStringLiteral("Can't Import Android Settings")),
-        alertText(QStringLiteral("Please open the file with an Android device.")),
+        fnd::localized(QStringLiteral("Can't Import Android Settings")),
+        fnd::localized(QStringLiteral("Please open the file with an Android device.")),
         ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultCloseAction(*alert);
     return presentLogged(presenter, alert);
@@ -382,7 +383,7 @@ presentCannotOpenAndroidSettingsAttachmentAlertController(ui::ViewController& pr
 
 std::shared_ptr<ui::AlertController>
 presentAttachmentDownloadFailedDeniedByCompanyPolicyAlertController(ui::ViewController& presenter) {
-    const QString text = alertText(QStringLiteral("Cannot Download Attachment"));
+    const QString text = fnd::localized(QStringLiteral("Cannot Download Attachment"));
     auto alert = ui::AlertController::alertControllerWithTitle(text, text, ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultCloseAction(*alert);
     return presentLogged(presenter, alert);
@@ -390,9 +391,10 @@ presentAttachmentDownloadFailedDeniedByCompanyPolicyAlertController(ui::ViewCont
 
 std::shared_ptr<ui::AlertController> presentEmailNotAvailableAlertController(ui::ViewController& presenter) {
     auto alert = ui::AlertController::alertControllerWithTitle(
-        alertText(QStringLiteral("Email Not Available")),
-        alertText(u"This attachment\u2019s original email has either been deleted or is restricted by your "
-                  u"organization\u2019s policies."_qs),
+        fnd::localized(QStringLiteral("Email Not Available")),
+        fnd::localized(
+            u"This attachment\u2019s original email has either been deleted or is restricted by your "
+            u"organization\u2019s policies."_qs),
         ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultOKAction(*alert);
     return presentLogged(presenter, alert);
@@ -400,8 +402,8 @@ std::shared_ptr<ui::AlertController> presentEmailNotAvailableAlertController(ui:
 
 std::shared_ptr<ui::AlertController> presentAccountNotFoundAlertController(ui::ViewController& presenter) {
     auto alert = ui::AlertController::alertControllerWithTitle(
-        alertText(QStringLiteral("Account Not Found")),
-        alertText(QStringLiteral(
+        fnd::localized(QStringLiteral("Account Not Found")),
+        fnd::localized(QStringLiteral(
             "To use Teku Mail, you must first set up an account in Teku Hub to enroll in Korvane.")),
         ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultOKAction(*alert);
@@ -424,8 +426,8 @@ std::shared_ptr<ui::AlertController> showOptionalFailureMessageForURL(ui::ViewCo
     if (scheme != u"http" && scheme != u"https")
         return nullptr;
     return presentLogged(
-        presenter, closeAlert(alertText(QStringLiteral("No Browser Installed")),
-                              alertText(QStringLiteral(
+        presenter, closeAlert(fnd::localized(QStringLiteral("No Browser Installed")),
+                              fnd::localized(QStringLiteral(
                                   "Please install Teku Web or another web browser to open this link."))));
 }
 

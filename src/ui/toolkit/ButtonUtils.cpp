@@ -10,10 +10,6 @@
 
 namespace {
 
-QString buttonText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 ui::Image named(const char16_t* name) {
     return name ? ui::Image::imageNamed(QString::fromUtf16(name)) : ui::Image();
 }
@@ -210,17 +206,17 @@ void configureIconButton(ui::Button& button, IconButtonKind kind, Action action)
         break;
     case IconBase::HighlightedTitle:
         configureWithImages(button, normal, highlighted, {}, {}, std::move(action));
-        configureTitle(button, buttonText(QString::fromUtf16(spec->title)),
+        configureTitle(button, fnd::localized(QString::fromUtf16(spec->title)),
                        ColorUtils::AppPrimaryActionColor(), ColorUtils::AppPrimaryActionHighlightColor());
         break;
     }
     if (spec->identifier)
         button.setAccessibilityIdentifier(QString::fromUtf16(spec->identifier));
     if (spec->label)
-        AccessibilityUtils::makeAccessibleWithAccessibilityLabel(button,
-                                                                 buttonText(QString::fromUtf16(spec->label)));
+        AccessibilityUtils::makeAccessibleWithAccessibilityLabel(
+            button, fnd::localized(QString::fromUtf16(spec->label)));
     if (spec->title && spec->base != IconBase::HighlightedTitle) {
-        button.setTitle(buttonText(QString::fromUtf16(spec->title)), ui::ControlStateNormal);
+        button.setTitle(fnd::localized(QString::fromUtf16(spec->title)), ui::ControlStateNormal);
         button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
     }
 }
@@ -256,7 +252,7 @@ void setButtonImageForMeetingType(ui::Button& button, unsigned type) {
     button.setImage(named(type == 0 ? u"ico_meeting" : u"ico_pln"), ui::ControlStateNormal);
     button.setImage(named(type == 0 ? u"ico_meeting_disabled" : u"ico_pln_disabled"),
                     ui::ControlStateDisabled);
-    button.setTitle(buttonText(QStringLiteral("Join Meeting")), ui::ControlStateNormal);
+    button.setTitle(fnd::localized(QStringLiteral("Join Meeting")), ui::ControlStateNormal);
     button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
 }
 

@@ -32,10 +32,6 @@ std::shared_ptr<ActionSheetEventDelegate>& actionSheetEventDelegate() {
     return delegate;
 }
 
-QString actionSheetText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 ui::EdgeInsets actionSheetTitleInsets(const ui::Font& font) {
     return ui::EdgeInsets{16, 16, 44 - font.lineHeight() - 16, 16};
 }
@@ -167,7 +163,7 @@ DynamicTypeButton* CustomActionSheet::cancelButton() {
     if (!cancel_) {
         cancel_ = std::make_shared<DynamicTypeButton>();
         cancel_->setFrame(QRectF(0, 0, kActionSheetPopoverWidth, kActionSheetCancelHeight));
-        cancel_->setTitle(actionSheetText(QStringLiteral("Cancel")));
+        cancel_->setTitle(fnd::localized(QStringLiteral("Cancel")));
         cancel_->setTitleColor(defaultActionColor);
         cancel_->setBackgroundColor(Qt::white);
         cancel_->setFont(FontUtils::helveticaNeueHeadline1());

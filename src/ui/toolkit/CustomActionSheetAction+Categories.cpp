@@ -9,14 +9,10 @@
 
 namespace {
 
-QString categoryActionText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 std::shared_ptr<CustomActionSheetAction> openingAction(const QString& key,
                                                        const std::optional<fnd::Url>& url) {
     return CustomActionSheetAction::actionWithTitle(
-        categoryActionText(key), CustomActionSheetAction::StyleDefault, [url](CustomActionSheetAction&) {
+        fnd::localized(key), CustomActionSheetAction::StyleDefault, [url](CustomActionSheetAction&) {
             if (url)
                 fnd::UrlOpener::openUrl(*url);
         });
@@ -46,7 +42,7 @@ CustomActionSheetAction::faceTimeAudioActionForTarget(const QString& target) {
 
 std::shared_ptr<CustomActionSheetAction> CustomActionSheetAction::sendMessageActionForTarget(
     const QString& recipient, const std::shared_ptr<CustomActionSheetMessageComposeProtocol>& delegate) {
-    return actionWithTitle(categoryActionText(QStringLiteral("Send Message")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Send Message")), StyleDefault,
                            [recipient, delegate](CustomActionSheetAction&) {
                                if (delegate)
                                    delegate->presentMFMessageComposeViewControllerForRecipient(recipient);
@@ -55,7 +51,7 @@ std::shared_ptr<CustomActionSheetAction> CustomActionSheetAction::sendMessageAct
 
 std::shared_ptr<CustomActionSheetAction>
 CustomActionSheetAction::composeMessageActionForURL(const fnd::Url& url) {
-    auto action = actionWithTitle(categoryActionText(QStringLiteral("Send Mail")), StyleDefault,
+    auto action = actionWithTitle(fnd::localized(QStringLiteral("Send Mail")), StyleDefault,
                                   [url](CustomActionSheetAction&) {
                                       if (!WebViewRequestHandler::openMailToInCompose(url))
                                           fnd::UrlOpener::openUrl(url);
@@ -69,12 +65,12 @@ CustomActionSheetAction::composeMessageActionForURL(const fnd::Url& url) {
 
 std::shared_ptr<CustomActionSheetAction>
 CustomActionSheetAction::openInAppleMapsActionForURL(const fnd::Url& url) {
-    return actionWithTitle(categoryActionText(QStringLiteral("Open in Maps")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Open in Maps")), StyleDefault,
                            [url](CustomActionSheetAction&) { MapUtil::viewLocationInMapsForURL(url); });
 }
 
 std::shared_ptr<CustomActionSheetAction>
 CustomActionSheetAction::openInGoogleMapsActionForURL(const fnd::Url& url) {
-    return actionWithTitle(categoryActionText(QStringLiteral("Open in Google Maps")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Open in Google Maps")), StyleDefault,
                            [url](CustomActionSheetAction&) { MapUtil::viewLocationInMapsForURL(url); });
 }

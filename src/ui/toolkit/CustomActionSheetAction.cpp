@@ -7,12 +7,6 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
-namespace {
-QString actionSheetActionText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-} // namespace
-
 std::shared_ptr<CustomActionSheetAction>
 CustomActionSheetAction::actionWithTitle(const QString& title, int style, Handler handler) {
     auto action = std::make_shared<CustomActionSheetAction>();
@@ -24,22 +18,22 @@ CustomActionSheetAction::actionWithTitle(const QString& title, int style, Handle
 }
 
 std::shared_ptr<CustomActionSheetAction> CustomActionSheetAction::cancelActionWithHandler(Handler handler) {
-    return actionWithTitle(actionSheetActionText(QStringLiteral("Cancel")), StyleCancel, std::move(handler));
+    return actionWithTitle(fnd::localized(QStringLiteral("Cancel")), StyleCancel, std::move(handler));
 }
 
 std::shared_ptr<CustomActionSheetAction> CustomActionSheetAction::copyActionForText(const QString& text) {
-    return actionWithTitle(actionSheetActionText(QStringLiteral("Copy")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Copy")), StyleDefault,
                            [text](CustomActionSheetAction&) { QGuiApplication::clipboard()->setText(text); });
 }
 
 std::shared_ptr<CustomActionSheetAction>
 CustomActionSheetAction::copyActionForUrlTarget(const QString& link) {
-    return actionWithTitle(actionSheetActionText(QStringLiteral("Copy Link")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Copy Link")), StyleDefault,
                            [link](CustomActionSheetAction&) { QGuiApplication::clipboard()->setText(link); });
 }
 
 std::shared_ptr<CustomActionSheetAction> CustomActionSheetAction::openActionForURL(const QString& url) {
-    return actionWithTitle(actionSheetActionText(QStringLiteral("Open")), StyleDefault,
+    return actionWithTitle(fnd::localized(QStringLiteral("Open")), StyleDefault,
                            [url](CustomActionSheetAction&) {
                                if (auto parsed = fnd::Url::fromString(url))
                                    fnd::UrlOpener::openUrl(*parsed);

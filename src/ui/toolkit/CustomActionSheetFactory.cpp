@@ -12,10 +12,6 @@ namespace {
 
 using Action = CustomActionSheetAction;
 
-QString factoryText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 std::shared_ptr<CustomActionSheet> sheetOrNull(const std::shared_ptr<CustomActionSheet>& sheet, bool any) {
     return any ? sheet : nullptr;
 }
@@ -156,9 +152,9 @@ actionSheetForAttachments(std::function<void()> includeAttachmentsHandler,
                           std::function<void()> doNotIncludeAttachmentsHandler,
                           std::function<void()> cancelActionHandler) {
     auto sheet = CustomActionSheet::alertControllerWithTitle(
-        factoryText(QStringLiteral("Include attachments from original message?")), QString());
+        fnd::localized(QStringLiteral("Include attachments from original message?")), QString());
     auto make = [](const QString& key, int style, std::function<void()> handler) {
-        auto action = Action::actionWithTitle(factoryText(key), style, [handler](Action&) {
+        auto action = Action::actionWithTitle(fnd::localized(key), style, [handler](Action&) {
             if (handler)
                 handler();
         });

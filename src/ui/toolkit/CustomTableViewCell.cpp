@@ -39,7 +39,7 @@ unsigned CustomTableViewCell::state() const {
 
 ui::Button* CustomTableViewCell::deleteButton() {
     if (!deleteButton_) {
-        const QString title = fnd::Bundle::mainBundle().localizedString(QStringLiteral("Delete"), QString());
+        const QString title = fnd::localized(QStringLiteral("Delete"));
         QPointer<ui::View> self(this);
         deleteButton_ =
             ButtonUtils::customButtonWithTitle(title, Qt::white, FontUtils::helveticaNeueBody(), [self] {

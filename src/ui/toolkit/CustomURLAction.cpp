@@ -14,10 +14,6 @@
 
 namespace {
 
-QString detectedActionText(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 enum class DetectedKind { None, Address, Link, Phone };
 
 DetectedKind detectedKind(const fnd::TextCheckingResult& result) {
@@ -63,7 +59,7 @@ customActionSheetActionForInstanceCountOfType(const fnd::TextCheckingResult& res
         const QString address = TextCheckingResultAddresses::toAddressString(result);
         const std::optional<fnd::Url> maps = URLUtils::appleMapUrlForLocation(address);
         if (maps && fnd::UrlOpener::canOpenUrl(*maps)) {
-            title = count == 1 ? detectedActionText(QStringLiteral("Open In Maps")) : address;
+            title = count == 1 ? fnd::localized(QStringLiteral("Open In Maps")) : address;
             handler = [url = *maps](CustomActionSheetAction&) { fnd::UrlOpener::openUrl(url); };
         }
     }
@@ -74,7 +70,7 @@ customActionSheetActionForInstanceCountOfType(const fnd::TextCheckingResult& res
         const std::optional<fnd::Url> tel =
             fnd::Url::fromString(QStringLiteral("tel://") + ui::MessageComposer::escapeUrlTarget(number));
         if (tel) {
-            title = detectedActionText(QStringLiteral("Call %@")).replace(u"%@"_qs, result.phoneNumber);
+            title = fnd::localized(QStringLiteral("Call %@")).replace(u"%@"_qs, result.phoneNumber);
             handler = [url = *tel](CustomActionSheetAction&) { fnd::UrlOpener::openUrl(url); };
         }
     }
@@ -89,7 +85,7 @@ customActionSheetActionForInstanceCountOfType(const fnd::TextCheckingResult& res
                     fnd::UrlOpener::openUrl(link);
             };
         } else if (fnd::UrlOpener::canOpenUrl(link)) {
-            title = count == 1 ? detectedActionText(QStringLiteral("Open Link")) : link.absoluteString();
+            title = count == 1 ? fnd::localized(QStringLiteral("Open Link")) : link.absoluteString();
             handler = [link](CustomActionSheetAction&) { fnd::UrlOpener::openUrl(link); };
         }
     }

@@ -7,14 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString truncatingLocalized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
-} // namespace
-
 DynamicTypeTruncatingLabel::DynamicTypeTruncatingLabel(const QRectF& frame)
     : ui::View(frame) {
     addSubview(label_ = std::make_shared<DynamicTypeLabel>());
@@ -61,7 +53,7 @@ void DynamicTypeTruncatingLabel::assignStringBasedOnWidth() {
     const QFontMetricsF metrics = label_->font().metrics();
     auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     const double W = bounds().width();
-    const QString more = truncatingLocalized(u" More"_qs);
+    const QString more = fnd::localized(u" More"_qs);
     const double room = W - width(more);
     QString chosen;
     if (width(fullString_) <= room) {
@@ -72,7 +64,7 @@ void DynamicTypeTruncatingLabel::assignStringBasedOnWidth() {
         chosen = abridgedString_ + more;
     } else {
         const qsizetype n = qsizetype(abridgedBreakOffsets_.size());
-        const QString format = truncatingLocalized(u"& %i More"_qs);
+        const QString format = fnd::localized(u"& %i More"_qs);
         auto suffixFor = [&format](qsizetype dropped) {
             return QString(format).replace(u"%i"_qs, QString::number(dropped));
         };

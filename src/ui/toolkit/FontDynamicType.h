@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -22,7 +23,7 @@ class TextField;
 }
 
 // The rescale notification: posted on the default centre with no sender and no user information.
-inline constexpr auto TovrinAppsNotification_ScaleDynamicType = u"TovrinAppsNotification_ScaleDynamicType";
+inline constexpr auto TovrinAppsNotification_ScaleDynamicType = ui::kScaleDynamicTypeNotification;
 
 // The type categories (each string is its own name).
 inline constexpr auto DynamicTypeGrowingBanner = u"DynamicTypeGrowingBanner";

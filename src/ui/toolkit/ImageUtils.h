@@ -23,13 +23,8 @@ enum PickedImageFormat : int {
     PickedImageFormatOther = 2
 };
 
-// What an image picker hands over: the picked image with its orientation, and the library's
-// reference URL (none for a camera shot).
-struct ImagePickerInfo {
-    ui::Image originalImage;
-    int orientation = 0;
-    std::optional<QString> referenceUrl;
-};
+// What an image picker hands over (the result of ui::ImagePicker).
+using ImagePickerInfo = ui::ImagePickerInfo;
 
 namespace ImageUtils {
 

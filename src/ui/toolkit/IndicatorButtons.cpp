@@ -33,8 +33,7 @@ BusyIndicatorButton::BusyIndicatorButton(const QRectF& frame)
         setImage(frames.front(), ButtonUtils::kControlStateApplication);
     spinner->sizeToFit();
     spinner->setHidden(true);
-    setTitle(fnd::Bundle::mainBundle().localizedString(QStringLiteral("Loading Message"), QString()),
-             ButtonUtils::kControlStateApplication);
+    setTitle(fnd::localized(QStringLiteral("Loading Message")), ButtonUtils::kControlStateApplication);
 }
 
 unsigned BusyIndicatorButton::state() const {

@@ -41,9 +41,7 @@ std::shared_ptr<CustomActionSheet> actionSheetForContentLink(const fnd::Url& url
         return CustomActionSheetFactory::customActionSheetForURL(url, text, delegate);
     case Treatment::AskFirst: {
         auto sheet = CustomActionSheet::alertControllerWithTitle(
-            fnd::Bundle::mainBundle().localizedString(
-                QStringLiteral("Open this link in another application?"), QString()),
-            url.absoluteString());
+            fnd::localized(QStringLiteral("Open this link in another application?")), url.absoluteString());
         sheet->addAction(CustomActionSheetAction::openActionForURL(url.absoluteString()));
         sheet->addCancelAction();
         return sheet;

@@ -171,7 +171,42 @@ MultiSelectController::SectionMap& MultiSelectController::dictionaryForSection(q
     return (*sections_)[section];
 }
 
+void MultiSelectController::setRowIdentity(RowIdentity identity) {
+    identity_ = std::move(identity);
+    tickedKeys_.clear();
+    if (sections_)
+        sections_->clear();
+}
+
+QString MultiSelectController::keyOf(const ui::IndexPath& indexPath) const {
+    return identity_ && identity_->keyForIndexPath ? identity_->keyForIndexPath(indexPath) : QString();
+}
+
+std::vector<ui::IndexPath> MultiSelectController::tickedPathsInWalkOrder() const {
+    std::vector<ui::IndexPath> paths;
+    if (!identity_ || !identity_->indexPathForKey)
+        return paths;
+    for (const QString& key : tickedKeys_)
+        if (auto path = identity_->indexPathForKey(key))
+            paths.push_back(*path);
+    std::sort(paths.begin(), paths.end(), [](const ui::IndexPath& a, const ui::IndexPath& b) {
+        return a.section != b.section ? a.section > b.section : a.row > b.row;
+    });
+    return paths;
+}
+
+std::vector<QString> MultiSelectController::selectedKeys() const {
+    std::vector<QString> keys;
+    for (const ui::IndexPath& path : tickedPathsInWalkOrder())
+        keys.push_back(keyOf(path));
+    return keys;
+}
+
 bool MultiSelectController::isSelected(const ui::IndexPath& indexPath) const {
+    if (identity_) {
+        const QString key = keyOf(indexPath);
+        return !key.isEmpty() && std::find(tickedKeys_.begin(), tickedKeys_.end(), key) != tickedKeys_.end();
+    }
     if (!sections_)
         return false;
     auto it = sections_->find(indexPath.section);
@@ -195,6 +230,7 @@ void MultiSelectController::setSelectMode(bool selectMode) {
             sections_.emplace();
     } else {
         sections_.reset();
+        tickedKeys_.clear();
     }
     setSelectModeForVisibleCells(selectMode);
     selectMode_ = selectMode;
@@ -243,6 +279,24 @@ void MultiSelectController::setSelectModeForCell(ui::TableViewCell& cell, const 
 }
 
 void MultiSelectController::toggleSelectForIndexPath(const ui::IndexPath& indexPath) {
+    if (identity_) {
+        const QString key = keyOf(indexPath);
+        if (key.isEmpty())
+            return;
+        auto it = std::find(tickedKeys_.begin(), tickedKeys_.end(), key);
+        const bool ticked = it == tickedKeys_.end();
+        if (ticked)
+            tickedKeys_.push_back(key);
+        else
+            tickedKeys_.erase(it);
+        auto table = tableView();
+        if (auto* cell = table
+                             ? dynamic_cast<SelectableTableViewCell*>(table->cellForRowAtIndexPath(indexPath))
+                             : nullptr)
+            cell->setRadioSelected(ticked);
+        toggled();
+        return;
+    }
     SectionMap& section = dictionaryForSection(indexPath.section);
     const QString key = keyForIndexPath(indexPath);
     const bool present = section.count(key) > 0;
@@ -258,19 +312,31 @@ void MultiSelectController::toggleSelectForIndexPath(const ui::IndexPath& indexP
             cell->setRadioSelected(true);
         }
     }
-    if (auto d = delegate()) {
-        const qsizetype count = selectedCount();
-        if (count == 0)
-            d->multiSelectNoItemsSelected(*this);
-        else if (count == 1)
-            d->multiSelectHasItemsSelected(*this);
-        d->multiSelectItemSelectedOrDeselected(*this);
-    }
+    toggled();
+}
+
+void MultiSelectController::toggled() {
+    auto d = delegate();
+    if (!d)
+        return;
+    const qsizetype count = selectedCount();
+    if (count == 0)
+        d->multiSelectNoItemsSelected(*this);
+    else if (count == 1)
+        d->multiSelectHasItemsSelected(*this);
+    d->multiSelectItemSelectedOrDeselected(*this);
 }
 
 void MultiSelectController::setAllCells(bool selected) {
     auto table = tableView();
-    if (selected) {
+    if (identity_) {
+        tickedKeys_.clear();
+        if (selected && table)
+            for (qsizetype s = 0; s < table->numberOfSections(); ++s)
+                for (qsizetype r = 0; r < table->numberOfRowsInSection(s); ++r)
+                    if (const QString key = keyOf(ui::IndexPath{s, r}); !key.isEmpty())
+                        tickedKeys_.push_back(key);
+    } else if (selected) {
         if (table)
             for (qsizetype s = 0; s < table->numberOfSections(); ++s) {
                 SectionMap& map = dictionaryForSection(s);
@@ -309,6 +375,8 @@ void MultiSelectController::clearAll() {
 }
 
 qsizetype MultiSelectController::selectedCount() const {
+    if (identity_)
+        return qsizetype(tickedPathsInWalkOrder().size());
     qsizetype count = 0;
     if (sections_)
         for (const auto& [section, map] : *sections_)
@@ -338,6 +406,11 @@ std::vector<ui::IndexPath> MultiSelectController::selectedIndexPaths() const {
 
 void MultiSelectController::performActionOnSelected(
     const std::function<void(const ui::IndexPath&)>& action) const {
+    if (identity_) {
+        for (const ui::IndexPath& path : tickedPathsInWalkOrder())
+            action(path);
+        return;
+    }
     if (!sections_)
         return;
     const auto copy = *sections_;
@@ -349,6 +422,12 @@ void MultiSelectController::performActionOnSelected(
 
 void MultiSelectController::performCancelableActionOnSelected(
     const std::function<bool(const ui::IndexPath&)>& action) const {
+    if (identity_) {
+        for (const ui::IndexPath& path : tickedPathsInWalkOrder())
+            if (!action(path))
+                return;
+        return;
+    }
     if (!sections_)
         return;
     const auto copy = *sections_;
@@ -361,6 +440,8 @@ void MultiSelectController::performCancelableActionOnSelected(
 }
 
 void MultiSelectController::insertCell(const ui::IndexPath& p, ui::TableView& tableView) {
+    if (identity_)
+        return; // the keys follow their rows
     SectionMap& map = dictionaryForSection(p.section);
     const qsizetype n = tableView.numberOfRowsInSection(p.section);
     if (map.empty() || p.row >= n)
@@ -376,6 +457,8 @@ void MultiSelectController::insertCell(const ui::IndexPath& p, ui::TableView& ta
 }
 
 void MultiSelectController::deleteCell(const ui::IndexPath& p, ui::TableView& tableView) {
+    if (identity_)
+        return;
     if (dictionaryForSection(p.section).empty())
         return;
     removeIndexPath(p);
@@ -394,6 +477,8 @@ void MultiSelectController::deleteCell(const ui::IndexPath& p, ui::TableView& ta
 }
 
 void MultiSelectController::insertSection(qsizetype s) {
+    if (identity_)
+        return;
     std::vector<ui::IndexPath> moved;
     performCancelableActionOnSelected([&](const ui::IndexPath& path) {
         if (path.section < s)
@@ -409,7 +494,7 @@ void MultiSelectController::insertSection(qsizetype s) {
 }
 
 void MultiSelectController::deleteSection(qsizetype s) {
-    if (!sections_)
+    if (identity_ || !sections_)
         return;
     sections_->erase(s);
     std::vector<qsizetype> higher;

@@ -2,13 +2,18 @@
 // the bookkeeping of the ticked rows while rows and sections come and go.
 //
 // SelectableTableViewCell owns the circle, slides its content aside for it in select mode and
-// ignores the table's own highlight and selection meanwhile. MultiSelectController keeps the
-// ticked rows per section under "section:row" keys, tells the visible cells to enter or leave
-// select mode in one 0.3 s animation, and tells its delegate when the selection becomes empty or
-// not. The screen forwards each row and section change of its table from inside the update batch
-// (the table still reports the counts from before the change). Walks go from the last section to
-// the first and, within a section, from the highest row to the lowest, rows compared as numbers.
-// Main thread only.
+// ignores the table's own highlight and selection meanwhile. MultiSelectController tells the
+// visible cells to enter or leave select mode in one 0.3 s animation, and tells its delegate when
+// the selection becomes empty or not. Walks go from the last section to the first and, within a
+// section, from the highest row to the lowest.
+//
+// Screens give it their rows' identity (setRowIdentity: the objects' ids, as the list adapter
+// FetchedListDataSource answers them): ticks are then kept by row key and stay with their rows
+// through any insertion, deletion or move by themselves; a ticked row that is gone no longer
+// counts. Without an identity the controller keeps the ticked rows per section under
+// "section:row" keys, and the screen forwards each row and section change of its table from inside
+// the update batch (the table still reports the counts from before the change); rows compare as
+// numbers. Main thread only.
 #pragma once
 
 #include "platform/ui/ImageView.h"
@@ -61,7 +66,32 @@ public:
 
 class MultiSelectController {
 public:
+    // How rows are told apart: a key per row (empty: none) and the row of a key now.
+    struct RowIdentity {
+        std::function<QString(const ui::IndexPath&)> keyForIndexPath;
+        std::function<std::optional<ui::IndexPath>(const QString&)> indexPathForKey;
+
+        // The identity a source answers (keyForIndexPath and indexPathForKey), held weakly.
+        template <class Source> static RowIdentity of(const std::shared_ptr<Source>& source) {
+            std::weak_ptr<Source> weak = source;
+            return {[weak](const ui::IndexPath& path) {
+                        auto strong = weak.lock();
+                        return strong ? strong->keyForIndexPath(path) : QString();
+                    },
+                    [weak](const QString& key) -> std::optional<ui::IndexPath> {
+                        auto strong = weak.lock();
+                        return strong ? strong->indexPathForKey(key) : std::nullopt;
+                    }};
+        }
+    };
+
     explicit MultiSelectController(const std::shared_ptr<ui::TableView>& tableView);
+
+    // Keys the ticks by row identity from now on (the ticks so far are dropped).
+    void setRowIdentity(RowIdentity identity);
+    bool hasRowIdentity() const { return identity_.has_value(); }
+    // The keys of the ticked rows that still have a row (identity only).
+    std::vector<QString> selectedKeys() const;
 
     std::shared_ptr<ui::TableView> tableView() const { return tableView_.lock(); }
     void setTableView(const std::shared_ptr<ui::TableView>& tableView) { tableView_ = tableView; }
@@ -103,6 +133,14 @@ private:
     void setSelectModeForVisibleCells(bool selectMode);
     std::vector<QString> keysInWalkOrder(const SectionMap& map, bool byValue) const;
 
+    // Tells the delegate of a tick or untick.
+    void toggled();
+    // Identity: the ticked rows' current index paths, walk order.
+    std::vector<ui::IndexPath> tickedPathsInWalkOrder() const;
+    QString keyOf(const ui::IndexPath& indexPath) const;
+
+    std::optional<RowIdentity> identity_;
+    std::vector<QString> tickedKeys_;
     std::weak_ptr<ui::TableView> tableView_;
     std::weak_ptr<MultiSelectDelegateProtocol> delegate_;
     bool selectMode_ = false;

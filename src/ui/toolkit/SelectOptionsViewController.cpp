@@ -112,9 +112,6 @@ void SelectOptionsViewController::viewDidLoad() {
         if (auto* below = NavigationControllerUtils::nextToTopViewController(*navigation))
             below->navigationItem().setBackBarButtonItem(
                 ui::BarButtonItem::withTitle(QString(), ui::BarButtonItemStyle::Plain, {}));
-    fnd::NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromUtf16(ui::kContentSizeCategoryDidChangeNotification), nullptr,
-        [this](const fnd::Notification&) { scaleDynamicType(); });
 }
 
 void SelectOptionsViewController::scaleDynamicType() {

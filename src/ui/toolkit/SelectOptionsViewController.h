@@ -51,7 +51,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
-    void scaleDynamicType();
+    void scaleDynamicType() override;
 
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override {
         return qsizetype(rowOptions_.size());

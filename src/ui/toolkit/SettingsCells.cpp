@@ -41,8 +41,7 @@ void SwitchCell::setEnabledSwitch(const std::shared_ptr<SwitchView>& view) {
 }
 
 QString SwitchCell::switchAccessibilityHint() const {
-    return fnd::Bundle::mainBundle().localizedString(QStringLiteral("Double tap to toggle setting"),
-                                                     QString());
+    return fnd::localized(QStringLiteral("Double tap to toggle setting"));
 }
 
 std::shared_ptr<SwitchCell> SwitchCell::settingsSwitchCellWithText(const QString& text, bool value,

@@ -223,9 +223,8 @@ DynamicTypeLabel* StatusIndicatorView::messageLabel() {
 DynamicTypeButton* StatusIndicatorView::detailsButton() {
     if (!detailsButton_) {
         detailsButton_ = ButtonUtils::customButtonWithTitle<DynamicTypeButton>(
-            fnd::Bundle::mainBundle().localizedString(QStringLiteral("Details"), QString()),
-            ColorUtils::irmIndicatorViewDetailsButtonTextColor(), FontUtils::helveticaNeueCaption3(),
-            [this] { onDetailsButtonPressed(); });
+            fnd::localized(QStringLiteral("Details")), ColorUtils::irmIndicatorViewDetailsButtonTextColor(),
+            FontUtils::helveticaNeueCaption3(), [this] { onDetailsButtonPressed(); });
         detailsButton_->setTypeCategory(QString::fromUtf16(DynamicTypeCaption3));
         detailsButton_->setAccessibilityIdentifier(QStringLiteral("StatusIndicatorDetails"));
     }

@@ -12,8 +12,7 @@ int visibleCountForRecipients(const QStringList& names, const QFont& font, const
     const QFontMetricsF metrics(font);
     const qreal available = fieldWidth - metrics.horizontalAdvance(labelText);
     const qreal separatorWidth = metrics.horizontalAdvance(QStringLiteral(", "));
-    const qreal moreWidth =
-        metrics.horizontalAdvance(fnd::Bundle::mainBundle().localizedString(QStringLiteral("& %i More")));
+    const qreal moreWidth = metrics.horizontalAdvance(fnd::localized(QStringLiteral("& %i More")));
     qreal total = 0;
     int count = 0;
     for (const QString& name : names) {

@@ -120,7 +120,7 @@ CellActionSwipeGesture::CellActionSwipeGesture(ui::TableView& tableView)
 
 std::shared_ptr<DynamicTypeLabel> CellActionSwipeGesture::defaultActionLabel() {
     auto label = std::make_shared<HighlightLabel>();
-    label->setText(fnd::Bundle::mainBundle().localizedString(u"Actions"_qs, QString()));
+    label->setText(fnd::localized(u"Actions"_qs));
     label->setFont(FontUtils::helveticaNeueLightHeadline3());
     label->setTypeCategory(QString::fromUtf16(DynamicTypeHeadline3));
     label->setTextColor(ColorUtils::AppPrimaryActionColor());

@@ -62,8 +62,7 @@ void SwitchView::setOn(bool on, bool /*animated*/) {
     bar_->setTintColor(on ? ColorUtils::AppPrimaryActionColor() : ColorUtils::AppDisabledActionColor());
     knob_->setHighlighted(on);
     knob_->setCenter(knobCenter(on));
-    accessibilityValue_ = fnd::Bundle::mainBundle().localizedString(
-        on ? QStringLiteral("On") : QStringLiteral("Off"), QString());
+    accessibilityValue_ = fnd::localized(on ? QStringLiteral("On") : QStringLiteral("Off"));
     // A state set by code counts as reported, with or without animation, so that the next touch
     // compares against what is shown.
     notifyOnValue_ = on;

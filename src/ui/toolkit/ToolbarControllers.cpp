@@ -13,10 +13,6 @@
 
 namespace {
 
-QString toolbarLocalized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, QString());
-}
-
 std::function<void(bool)>& switchLock() {
     static std::function<void(bool)> lock;
     return lock;
@@ -54,33 +50,33 @@ std::shared_ptr<ui::BarButtonItem> defaultButtonWithTitle(const QString& title, 
     return ui::BarButtonItem::withTitle(title, ui::BarButtonItemStyle::Plain, std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> selectBarButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Select"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Select"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> sendBarButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Send"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Send"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> selectAllButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Select all"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Select all"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> clearAllButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Clear all"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Clear all"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> closeButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Close"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Close"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> loginButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Login"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Login"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> previewButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Preview"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Preview"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> deleteButton(Action action) {
-    auto item = defaultButtonWithTitle(toolbarLocalized(u"Delete"_qs), std::move(action));
+    auto item = defaultButtonWithTitle(fnd::localized(u"Delete"_qs), std::move(action));
     item->setTintColor(Qt::red);
     return item;
 }
 std::shared_ptr<ui::BarButtonItem> attachButton(Action action) {
-    return defaultButtonWithTitle(toolbarLocalized(u"Attach"_qs), std::move(action));
+    return defaultButtonWithTitle(fnd::localized(u"Attach"_qs), std::move(action));
 }
 std::shared_ptr<ui::BarButtonItem> emptyBackButtonItem() {
     return defaultButtonWithTitle(QString(), {});
@@ -262,7 +258,7 @@ void EditToolbarController::finishOperation(bool success, const QString& message
     status->removeFromSuperview();
     if (!success) {
         AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(failureTitle, message,
-                                                                       toolbarLocalized(u"OK"_qs));
+                                                                       fnd::localized(u"OK"_qs));
         return;
     }
     if (ui::NavigationController* navigation = navigationController())

@@ -15,6 +15,16 @@
 
 namespace {
 
+// Where the cell stands in its table now (the row it shows, looked up when a value is reported),
+// else the path it was given when it is in no table.
+std::optional<ui::IndexPath> currentIndexPath(const ui::TableViewCell& cell,
+                                              const std::optional<ui::IndexPath>& given) {
+    ui::TableView* table = TableViewCellUtils::tableView(cell);
+    if (auto path = table ? table->indexPathForCell(&cell) : std::nullopt)
+        return path;
+    return given;
+}
+
 bool hasDetailLabel(ui::TableViewCellStyle style) {
     return style != ui::TableViewCellStyle::Default;
 }
@@ -144,8 +154,9 @@ void TextFieldValueControllerCell::textFieldDidEndEditing() {
     if (auto picker = directDatePicker_.lock())
         picker->setFirstResponder(nullptr);
     auto controller = dataController_.lock();
-    if (controller && dataIndexPath_ && detailTextField_)
-        controller->setValueForIndexPath(detailTextField_->text(), *dataIndexPath_);
+    const auto path = currentIndexPath(*this, dataIndexPath_);
+    if (controller && path && detailTextField_)
+        controller->setValueForIndexPath(detailTextField_->text(), *path);
 }
 
 bool TextFieldValueControllerCell::textFieldShouldChangeCharacters(fnd::Range, const QString& replacement) {
@@ -155,8 +166,9 @@ bool TextFieldValueControllerCell::textFieldShouldChangeCharacters(fnd::Range, c
 }
 
 bool TextFieldValueControllerCell::textFieldShouldReturn() {
-    if (returnKeyController_ && dataIndexPath_)
-        return returnKeyController_->textFieldShouldReturnForCell(*this, *dataIndexPath_);
+    const auto path = currentIndexPath(*this, dataIndexPath_);
+    if (returnKeyController_ && path)
+        return returnKeyController_->textFieldShouldReturnForCell(*this, *path);
     return true;
 }
 
@@ -319,8 +331,9 @@ bool TextViewValueControllerCell::textViewShouldBeginEditing() {
 }
 
 void TextViewValueControllerCell::textViewDidBeginEditing() {
-    if (firstResponderController_ && dataIndexPath_)
-        firstResponderController_->setIndexPathForTextViewFirstResponder(*dataIndexPath_);
+    const auto path = currentIndexPath(*this, dataIndexPath_);
+    if (firstResponderController_ && path)
+        firstResponderController_->setIndexPathForTextViewFirstResponder(*path);
     if (ui::TableView* table = TableViewCellUtils::tableView(*this))
         table->setScrollEnabled(false);
     detailTextView_->setScrollEnabled(true);
@@ -334,8 +347,9 @@ void TextViewValueControllerCell::textViewDidBeginEditing() {
 
 void TextViewValueControllerCell::textViewDidEndEditing() {
     auto controller = dataController_.lock();
-    if (controller && dataIndexPath_)
-        controller->setValueForIndexPath(detailTextView_->text(), *dataIndexPath_);
+    const auto path = currentIndexPath(*this, dataIndexPath_);
+    if (controller && path)
+        controller->setValueForIndexPath(detailTextView_->text(), *path);
     if (firstResponderController_)
         firstResponderController_->setIndexPathForTextViewFirstResponder(std::nullopt);
     detailTextView_->setScrollEnabled(false);
@@ -393,8 +407,9 @@ SwitchValueControllerCell::SwitchValueControllerCell(ui::TableViewCellStyle styl
 
 void SwitchValueControllerCell::switchToggled(SwitchView& view) {
     auto controller = dataController_.lock();
-    if (controller && dataIndexPath_)
-        controller->setValueForIndexPath(view.isOn(), *dataIndexPath_);
+    const auto path = currentIndexPath(*this, dataIndexPath_);
+    if (controller && path)
+        controller->setValueForIndexPath(view.isOn(), *path);
 }
 
 void SwitchValueControllerCell::setDataController(
@@ -448,10 +463,7 @@ void DeleteValueControllerCell::deleteRow() {
 }
 
 std::optional<ui::IndexPath> DeleteValueControllerCell::indexPath() const {
-    if (indexPath_)
-        return indexPath_;
-    ui::TableView* table = TableViewCellUtils::tableView(*this);
-    return table ? table->indexPathForCell(this) : std::nullopt;
+    return currentIndexPath(*this, indexPath_);
 }
 
 void DeleteValueControllerCell::configureWithLabel(const QString& label, const QVariant&) {

@@ -1,7 +1,9 @@
 // Value-controller cells: table rows of the editing screens that edit one value in place and hand
 // the new value back to their screen. A cell is told which screen it serves and where it stands
 // (setDataController), is filled with a label and a value (configureWithLabel), and, once the user
-// has changed the value, calls the screen's setValueForIndexPath with the value and its index path.
+// has changed the value, calls the screen's setValueForIndexPath with the value and the index path
+// of the row the cell shows at that moment (looked up in its table; the path given at configuration
+// only for a cell in no table), so that rows moved or inserted above meanwhile do not misdirect it.
 // The screen keeps its model in step and never reads the cells back.
 //
 // - TextFieldValueControllerCell: a one-line text field (shown while the row is editing); the return
@@ -199,7 +201,7 @@ public:
     void configureWithLabel(const QString& label, const QVariant& value) override;
     ui::Button* accessoryViewDelete();
     void deleteRow();
-    // The stored path, else the cell's path in its table.
+    // The cell's path in its table now, else the stored one.
     std::optional<ui::IndexPath> indexPath() const;
 
 private:

@@ -2,6 +2,7 @@
 // screen shows on top; the default button; the two pre-checks. Driven offscreen, with a screenshot.
 #include "LogCapture.h"
 #include "ManagementTestSupport.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "diagnostics/engine/EASTestAlerts.h"
@@ -83,9 +84,7 @@ TEST_F(ToolAlerts, ButtonsRunTheirActionsAndThePreChecksDecide) {
     EXPECT_EQ(alert->actions()[1]->title(), QString());
     window->layoutIfNeeded();
     const QImage image = window->snapshot();
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(u"diagnostics_engine_alert.png"_s)));
+    uitest::saveScreenshot(image, u"diagnostics_engine_alert"_s);
     auto* button = alert->buttonForAction(*alert->actions()[0]);
     ASSERT_TRUE(button);
     uitest::tap(*button);

@@ -1,9 +1,9 @@
 // What the tests of the diagnostics tool's side screens share: stand-in artwork for the images the
 // tool names (drawn shapes, so screenshots show something where the real artwork would be), a
-// window with a navigation controller, and saving screenshots under "screenshots/" in the build
-// tree.
+// window with a navigation controller, and screenshots in the run's folder (the screen harness).
 #pragma once
 
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/Bundle.h"
@@ -113,15 +113,8 @@ struct ScreenFixture : ::testing::Test {
         ui::Screen::mainScreen().setScale(std::nullopt);
         ui::Screen::mainScreen().setBounds(std::nullopt);
     }
-    // Saves the window as "screenshots/<name>.png" and returns the image.
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-        return image;
-    }
+    // Saves the window as "<name>.png" in the run's screenshot folder and returns the image.
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
     // The colour of the window's pixel at a point (in points).
     QColor pixelAt(const QImage& image, const QPointF& point) const {
         const double scale = double(image.width()) / window->bounds().width();

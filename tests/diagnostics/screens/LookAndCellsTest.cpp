@@ -1,6 +1,6 @@
 // The tool's look (colours, fonts by idiom, the launch image by screen, the hairline), its bar
 // buttons (text and image items, the Diagnose button's looks), the table conveniences, the
-// credential and server-address cells (with a screenshot, "screenshots/diagnostics-cells.png") and
+// credential and server-address cells (with a screenshot, "diagnostics-cells.png") and
 // the index-path lists.
 #include "DiagnosticsScreen.h"
 #include "diagnostics/ui/EASTestBarButtonItems.h"

@@ -47,12 +47,7 @@ protected:
     }
     QImage saveScreenshot(const QString& name) {
         auto window = delegate->window();
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
-        return image;
+        return uitest::saveScreenshot(*window, name);
     }
 
     // Starts the application as a launch does and waits for the main screen's window.

@@ -110,14 +110,7 @@ struct MainScreen : ::testing::Test {
         navigation->dismissViewControllerAnimated(false);
         return text;
     }
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-        return image;
-    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;

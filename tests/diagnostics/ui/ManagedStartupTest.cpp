@@ -62,9 +62,7 @@ TEST(DiagnosticsUiManaged, PolicyRowsCredentialsAndTheMailComposeWarning) {
     EXPECT_EQ(screen->probeStateAtRow(1), EASTestMainViewController::ProbeState::Failed);
     delegate->window()->layoutIfNeeded();
     const QImage image = delegate->window()->snapshot();
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(u"diagnostics-launch-managed-alert.png"_s)));
+    uitest::saveScreenshot(image, u"diagnostics-launch-managed-alert"_s);
     navigation->dismissViewControllerAnimated(false);
 
     // Reset brings back the policy's rows.

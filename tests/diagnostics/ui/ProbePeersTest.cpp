@@ -91,14 +91,7 @@ struct ProbePeers : ::testing::Test {
         QTest::keyClick(input->editor(), Qt::Key_Return);
         window->layoutIfNeeded();
     }
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
-        return image;
-    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
     std::shared_ptr<ScriptedDriver> driver;

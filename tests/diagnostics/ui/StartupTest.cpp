@@ -58,12 +58,7 @@ struct Startup : ::testing::Test {
     }
     QImage saveScreenshot(const QString& name) {
         auto window = delegate->window();
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
-        return image;
+        return uitest::saveScreenshot(*window, name);
     }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
@@ -215,12 +210,10 @@ TEST_F(Startup, ResizedWindowIsTheScreenAndIsDrawnWhole) {
                 << "right strip";
             EXPECT_EQ(unpaintedPixels(grab, QRect(0, grab.height() - strip, grab.width(), strip)), 0)
                 << "bottom strip";
-            const QString folder = QDir::current().filePath(u"screenshots"_s);
-            QDir().mkpath(folder);
-            EXPECT_TRUE(grab.save(QDir(folder).filePath(QStringLiteral("diagnostics-window-%1-%2x%3.png")
-                                                            .arg(QLatin1String(c.name))
-                                                            .arg(size.width())
-                                                            .arg(size.height()))));
+            uitest::saveScreenshot(grab, QStringLiteral("diagnostics-window-%1-%2x%3")
+                                             .arg(QLatin1String(c.name))
+                                             .arg(size.width())
+                                             .arg(size.height()));
         }
         delegate.reset();
         QCoreApplication::sendPostedEvents();

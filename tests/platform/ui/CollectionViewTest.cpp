@@ -42,7 +42,7 @@ struct Collection : ::testing::Test {
         window = std::make_shared<Window>(QRectF(0, 0, 375, 400));
         items = std::make_shared<Items>();
         view = std::make_shared<CollectionView>(QRectF(0, 0, 375, 400));
-        auto& layout = view->collectionViewLayout();
+        auto& layout = *view->flowLayout();
         layout.setItemSize({100, 50});
         layout.setSectionInset({10, 10, 10, 10});
         window->addSubview(view);

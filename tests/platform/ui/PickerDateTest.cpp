@@ -2,6 +2,7 @@
 // wheel) in an offscreen window; text fields whose input view is a date picker, docked by the
 // window in the keyboard's place with the keyboard notices. Screenshots of the date picker docked
 // on a phone, inline on a tablet and right to left.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/DateFormatter.h"
@@ -348,11 +349,11 @@ TEST_F(PickerDate, InputViewsDockWhereTheKeyboardWouldBe) {
         QString::fromUtf16(kKeyboardWillHideNotification), nullptr, nullptr, [&](const fnd::Notification& n) {
             notices.push_back({u"hide"_qs, Keyboard::frameEnd(n.userInfo)});
         });
-    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"date_picker_input"_qs)) {
+    for (const uitest::Look& look : uitest::kPhoneTabletAndRightToLeft) {
         notices.clear();
-        uitest::ScopedLook scoped(look);
-        show(look.size);
-        const double width = look.size.width();
+        const uitest::LookSetUp scoped(look);
+        show(look.screenSize());
+        const double width = look.screenSize().width();
         auto dateField = std::make_shared<TextField>(QRectF(16, 100, width - 32, 36));
         dateField->setBorderStyle(TextBorderStyle::RoundedRect);
         dateField->setText(u"20.05.2024 12:00"_qs);
@@ -372,7 +373,7 @@ TEST_F(PickerDate, InputViewsDockWhereTheKeyboardWouldBe) {
 
         uitest::tap(*dateField);
         ASSERT_TRUE(dateField->isEditing());
-        const QRectF docked(0, look.size.height() - 216 - 44, width, 260);
+        const QRectF docked(0, look.screenSize().height() - 216 - 44, width, 260);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0], (std::pair<QString, QRectF>{u"show"_qs, docked}));
         ASSERT_TRUE(testsupport::waitUntil([&] { return window->inputViewHost()->frame() == docked; }));
@@ -385,7 +386,7 @@ TEST_F(PickerDate, InputViewsDockWhereTheKeyboardWouldBe) {
         turnSlowly(*wheelNamed(*datePicker, u"DatePickerMinuteWheel"_qs), 2);
         ASSERT_TRUE(testsupport::waitUntil([&] { return changes == 1; }));
         EXPECT_EQ(text(datePicker->date()), u"2024-05-20 12:10:00");
-        uitest::saveScreenshot(*window, look.name);
+        uitest::saveScreenshot(*window, u"date_picker_input_"_qs + look.name());
 
         // The keyboard's field: the picker goes.
         uitest::tap(*plainField);

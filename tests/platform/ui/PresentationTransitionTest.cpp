@@ -4,6 +4,7 @@
 // width it shows in a popover; on a phone and in a narrow tablet window it adapts to a bottom sheet.
 // Driven by real taps and drags; screenshots of the popover, the phone's sheet, the narrow tablet
 // window's sheet and the sheet right to left.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Animation.h"
@@ -269,18 +270,15 @@ TEST_F(Presentations, RegularTabletShowsThePopover) {
 // the animator slides up over the dimmed screen; a tap on the dimmed part slides it away without a
 // report; Cancel does the same. Phone, narrow tablet window, and the phone right to left.
 TEST_F(Presentations, CompactWidthsAdaptToTheBottomSheet) {
-    const uitest::Look looks[] = {
-        {u"sort_chooser_sheet_phone"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::LeftToRight},
-        {u"sort_chooser_sheet_tablet_narrow"_qs, UserInterfaceIdiom::Pad, QSizeF(320, 1024),
-         LayoutDirection::LeftToRight},
-        {u"sort_chooser_sheet_phone_rtl"_qs, UserInterfaceIdiom::Phone, QSizeF(375, 667),
-         LayoutDirection::RightToLeft},
+    const std::pair<QString, uitest::Look> looks[] = {
+        {u"sort_chooser_sheet_phone"_qs, {UserInterfaceIdiom::Phone}},
+        {u"sort_chooser_sheet_tablet_narrow"_qs, {UserInterfaceIdiom::Pad, false, false, QSizeF(320, 1024)}},
+        {u"sort_chooser_sheet_phone-rtl"_qs, {UserInterfaceIdiom::Phone, true}},
     };
-    for (const uitest::Look& look : looks) {
-        SCOPED_TRACE(look.name.toStdString());
-        uitest::ScopedLook scoped(look);
-        show(look.idiom, look.size);
+    for (const auto& [name, look] : looks) {
+        SCOPED_TRACE(name.toStdString());
+        const uitest::LookSetUp scoped(look);
+        show(look.idiom, look.screenSize());
         auto controller = std::make_shared<ChooserController>();
         int reports = 0;
         controller->chooser->done = [&](qsizetype, qsizetype) { ++reports; };
@@ -293,15 +291,15 @@ TEST_F(Presentations, CompactWidthsAdaptToTheBottomSheet) {
         EXPECT_EQ(controller->animations, 1);
         EXPECT_TRUE(controller->isBeingPresented());
         ASSERT_TRUE(testsupport::waitUntil([&] { return settled() && !controller->isBeingPresented(); }));
-        EXPECT_EQ(controller->chooser->frame(),
-                  QRectF(0, look.size.height() - kSheetHeight, look.size.width(), kSheetHeight));
+        EXPECT_EQ(controller->chooser->frame(), QRectF(0, look.screenSize().height() - kSheetHeight,
+                                                       look.screenSize().width(), kSheetHeight));
         EXPECT_EQ(controller->view()->backgroundColor().alpha(), 153);
         EXPECT_TRUE(root->view()->window() && !root->view()->isHidden())
             << "the screen stays under the sheet";
-        uitest::saveScreenshot(*window, look.name);
+        uitest::saveScreenshot(*window, name);
 
         // The dimmed part: away, no report.
-        uitest::tapAt(*window, QPointF(look.size.width() / 2, 200));
+        uitest::tapAt(*window, QPointF(look.screenSize().width() / 2, 200));
         EXPECT_EQ(controller->animations, 2);
         ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
         EXPECT_EQ(controller->view()->window(), nullptr);

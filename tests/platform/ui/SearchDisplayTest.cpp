@@ -2,6 +2,7 @@
 // display controller over a list in a navigation controller, all driven by real taps and key
 // presses offscreen. Screenshots of the active search (overlay, results, no results) on a phone, a
 // tablet and right to left.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Animation.h"
@@ -193,14 +194,14 @@ TEST_F(SearchScreen, TheBarTellsItsDelegateWhatTheUserDoes) {
 // list and "No Results" when nothing matches (unless the results keep a hidden row); the Search key
 // only hides the keyboard; a tap on the dimmed list, or Cancel, ends the search.
 TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
-    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"search_display"_qs)) {
-        SCOPED_TRACE(look.name.toStdString());
-        uitest::ScopedLook scoped(look);
+    for (const uitest::Look& look : uitest::kPhoneTabletAndRightToLeft) {
+        SCOPED_TRACE(look.name().toStdString());
+        const uitest::LookSetUp scoped(look);
         auto list = std::make_shared<FruitList>();
         list->setTitle(u"Fruit"_qs);
         auto navigation = std::make_shared<NavigationController>(list);
-        show(navigation, look.size);
-        auto bar = std::make_shared<SearchBar>(QRectF(0, 0, look.size.width(), 44));
+        show(navigation, look.screenSize());
+        auto bar = std::make_shared<SearchBar>(QRectF(0, 0, look.screenSize().width(), 44));
         bar->setPlaceholder(u"Search"_qs);
         list->tableView()->setTableHeaderView(bar);
         auto recorder = std::make_shared<BarRecorder>();
@@ -224,11 +225,11 @@ TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
         ASSERT_NE(display->dimmingView(), nullptr);
         const QRectF dimmed =
             display->dimmingView()->convertRectToView(display->dimmingView()->bounds(), nullptr);
-        EXPECT_EQ(dimmed, QRectF(0, 44, look.size.width(), look.size.height() - 44));
+        EXPECT_EQ(dimmed, QRectF(0, 44, look.screenSize().width(), look.screenSize().height() - 44));
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return searcher->calls.contains(u"didBegin"_qs) && Animation::runningCount() == 0; }));
-        if (look.name == u"search_display_phone")
-            uitest::saveScreenshot(*window, look.name + u"_dimmed"_qs);
+        if (look.name() == u"phone")
+            uitest::saveScreenshot(*window, u"search_display_phone-dimmed"_qs);
 
         uitest::typeText(editorOf(*bar), u"an"_qs);
         TableView* results = display->searchResultsTableView();
@@ -237,7 +238,7 @@ TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
         EXPECT_EQ(results->numberOfRowsInSection(0), 3); // Banana, Mango, Orange
         EXPECT_EQ(display->noResultsLabel(), nullptr);
         EXPECT_EQ(results->convertRectToView(results->bounds(), nullptr), dimmed);
-        uitest::saveScreenshot(*window, look.name);
+        uitest::saveScreenshot(*window, u"search_display_"_qs + look.name());
 
         // The Search key hides the keyboard; the search stays.
         QTest::keyClick(editorOf(*bar), Qt::Key_Return);
@@ -255,8 +256,8 @@ TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
         uitest::tap(*bar->searchField());
         uitest::typeText(editorOf(*bar), u"x"_qs);
         ASSERT_NE(display->noResultsLabel(), nullptr);
-        if (look.name == u"search_display_phone")
-            uitest::saveScreenshot(*window, look.name + u"_no_results"_qs);
+        if (look.name() == u"phone")
+            uitest::saveScreenshot(*window, u"search_display_phone-no-results"_qs);
         searcher->filler = true;
         results->reloadData();
         EXPECT_EQ(display->noResultsLabel(), nullptr);
@@ -266,7 +267,7 @@ TEST_F(SearchScreen, SearchDisplayControllerActivatesShowsResultsAndEnds) {
             QTest::keyClick(editorOf(*bar), Qt::Key_Backspace);
         EXPECT_EQ(results->window(), nullptr);
         ASSERT_NE(display->dimmingView(), nullptr);
-        uitest::tapAt(*window, QPointF(look.size.width() / 2, look.size.height() - 100));
+        uitest::tapAt(*window, QPointF(look.screenSize().width() / 2, look.screenSize().height() - 100));
         ASSERT_TRUE(testsupport::waitUntil([&] { return !display->isActive(); }));
         EXPECT_FALSE(navigation->isNavigationBarHidden());
         EXPECT_FALSE(bar->isFirstResponder());

@@ -1,3 +1,4 @@
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Button.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/Window.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QSet>
 #include <gtest/gtest.h>
 
 namespace table_view_test {
@@ -23,10 +25,13 @@ public:
     std::vector<QStringList> rows;
     QStringList headers;
     std::map<std::pair<qsizetype, qsizetype>, double> heights;
+    // Heights that go with the rows' texts (before the map by position).
+    std::function<std::optional<double>(const QString&)> heightOfText;
     std::set<std::pair<qsizetype, qsizetype>> editable;
     QStringList calls;
     int cellsMade = 0;
     int cellRequests = 0;
+    int heightAsks = 0;
     std::optional<IndexPath> redirectSelection;
     bool refuseSelection = false;
 
@@ -48,6 +53,10 @@ public:
         return cell;
     }
     std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        ++heightAsks;
+        if (heightOfText)
+            if (auto height = heightOfText(rows[size_t(ip.section)][ip.row]))
+                return height;
         auto it = heights.find({ip.section, ip.row});
         return it == heights.end() ? std::nullopt : std::optional<double>(it->second);
     }
@@ -224,6 +233,92 @@ TEST_F(TableViewUpdates, AnUpdateThatDoesNotAddUpReloadsInsteadOfCrashing) {
     EXPECT_EQ(table().numberOfRowsInSection(0), 6);
 }
 
+TEST_F(TableViewUpdates, ARowMovedInABatchKeepsItsCellAndTwoRowsSwap) {
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(5), numbered(3, u"b"_qs)};
+    show(s);
+    TableViewCell* row1 = table().cellForRowAtIndexPath({0, 1});
+    TableViewCell* row3 = table().cellForRowAtIndexPath({0, 3});
+    TableViewCell* row4 = table().cellForRowAtIndexPath({0, 4});
+    ASSERT_TRUE(row1 && row3 && row4);
+    const int requests = s->cellRequests;
+    // Rows 1 and 3 swap places, and row 4 goes to the end of the next section, in one batch.
+    std::swap(s->rows[0][1], s->rows[0][3]);
+    s->rows[1].append(s->rows[0].takeAt(4));
+    table().performBatchUpdates([&] {
+        table().moveRowAtIndexPath({0, 1}, {0, 3});
+        table().moveRowAtIndexPath({0, 3}, {0, 1});
+        table().moveRowAtIndexPath({0, 4}, {1, 3});
+    });
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 3}), row1);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 1}), row3);
+    EXPECT_EQ(table().cellForRowAtIndexPath({1, 3}), row4);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 3})->textLabel()->text(), u"Row 1"_qs);
+    EXPECT_EQ(s->cellRequests, requests) << "moved rows keep their cells; nothing is asked again";
+    EXPECT_EQ(table().numberOfRowsInSection(1), 4);
+    // A move from a row that does not exist reloads instead.
+    table().moveRowAtIndexPath({0, 9}, {0, 0});
+    EXPECT_EQ(table().numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table().cellForRowAtIndexPath({0, 1})->textLabel()->text(), u"Row 3"_qs);
+}
+
+TEST_F(TableViewUpdates, RowHeightsAreKeptAcrossUpdatesAndAskedOnlyInViewWithAnEstimate) {
+    // "Row n" is twice as high when n is a multiple of three; "Row 1" and "Row 8999" grow later.
+    QSet<QString> grown;
+    auto heightOfText = [&grown](const QString& text) -> std::optional<double> {
+        if (grown.contains(text))
+            return 120;
+        const QStringList parts = text.split(u' ');
+        return parts.size() == 2 && parts[1].toInt() % 3 == 0 ? 88 : 44;
+    };
+    auto s = std::make_shared<ListScreen>();
+    s->rows = {numbered(10000)};
+    s->heightOfText = heightOfText;
+    show(s);
+    EXPECT_GE(s->heightAsks, 10000) << "without an estimate every row is asked once";
+    const double tallTotal = 3334 * 88 + 6666 * 44;
+    EXPECT_EQ(table().contentSize().height(), tallTotal);
+    // An insertion at the top asks for the new row and the rows on screen only.
+    s->heightAsks = 0;
+    s->rows[0].prepend(u"new"_qs);
+    table().insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Top);
+    EXPECT_LT(s->heightAsks, 40);
+    EXPECT_EQ(table().contentSize().height(), tallTotal + 44);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 1}).height(), 88) << "Row 0 went down with its height";
+    // A batch of no changes gives the rows on screen their new heights; rows off screen keep theirs.
+    grown = {u"Row 1"_qs, u"Row 8999"_qs};
+    table().beginUpdates();
+    table().endUpdates();
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 2}).height(), 120);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 9000}).height(), 44);
+    grown.clear();
+
+    // With an estimate, loading, reloading and updating ask for what is on screen.
+    auto lazy = std::make_shared<ListScreen>();
+    lazy->rows = {numbered(10000)};
+    lazy->heightOfText = heightOfText;
+    lazy->tableView()->setEstimatedRowHeight(44);
+    show(lazy);
+    EXPECT_LT(lazy->heightAsks, 40);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 0}).height(), 88);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 1}).top(), 88);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 5001}).height(), 44) << "not shown yet: the estimate";
+    lazy->heightAsks = 0;
+    table().scrollToRowAtIndexPath({0, 5001}, TableViewScrollPosition::Top, false);
+    EXPECT_LT(lazy->heightAsks, 40);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 5001}).height(), 88);
+    EXPECT_EQ(table().contentOffset().y(), table().rectForRowAtIndexPath({0, 5001}).top());
+    ASSERT_NE(table().cellForRowAtIndexPath({0, 5001}), nullptr);
+    lazy->heightAsks = 0;
+    table().reloadData();
+    EXPECT_LT(lazy->heightAsks, 40);
+    lazy->rows[0].insert(0, u"new"_qs);
+    lazy->heightAsks = 0;
+    table().insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Top);
+    EXPECT_LT(lazy->heightAsks, 40);
+    EXPECT_EQ(table().rectForRowAtIndexPath({0, 1}).height(), 88);
+}
+
 using TableViewTouches = TableFixture;
 
 TEST_F(TableViewTouches, TapSelectsThroughTheDelegate) {
@@ -323,9 +418,7 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         EXPECT_NEAR(refresh->pullProgress(), std::min(1.0, pull.finger / 2 / 60), 0.02);
         if (pull.refreshes) {
             window->layoutIfNeeded();
-            const QImage pulling = window->snapshot();
-            QDir().mkpath(u"screenshots"_qs);
-            EXPECT_TRUE(pulling.save(u"screenshots/refresh_pulling.png"_qs));
+            uitest::saveScreenshot(window->snapshot(), u"refresh_pulling"_qs);
         }
         QTest::mouseRelease(target, Qt::LeftButton, {},
                             target->mapFrom(window.get(), QPoint(100, 150 + int(pull.finger))));
@@ -333,8 +426,7 @@ TEST_F(TableViewTouches, PullingPastTheThresholdRefreshesOnceAndEndRefreshingGiv
         EXPECT_EQ(changes, pull.refreshes ? 1 : 0);
         EXPECT_EQ(table().contentOffset().y(), pull.offsetAfter);
     }
-    window->layoutIfNeeded();
-    EXPECT_TRUE(window->snapshot().save(u"screenshots/refresh_refreshing.png"_qs));
+    uitest::saveScreenshot(*window, u"refresh_refreshing"_qs);
     // No row was selected by the pulls; pulling again while refreshing sends nothing more.
     EXPECT_EQ(table().indexPathForSelectedRow(), std::nullopt);
     uitest::drag(*window, QPointF(100, 150), QPointF(100, 400));

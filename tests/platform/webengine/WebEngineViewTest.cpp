@@ -2,6 +2,7 @@
 
 #include "HttpsPagePeer.h"
 #include "LoopbackListener.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/ViewController.h"
@@ -81,9 +82,7 @@ struct WebEngineFixture : ::testing::Test {
                 return false;
             },
             10.0);
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(name + u".png"_qs)));
+        uitest::saveScreenshot(window->snapshot(), name);
     }
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> root;

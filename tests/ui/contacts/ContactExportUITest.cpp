@@ -2,6 +2,7 @@
 // policy notice (screenshots), the refusal alert; the access question answered by a real tap.
 #include "ui/contacts/ContactExportUI.h"
 
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "contacts/IOSAddressBook.h"
@@ -27,9 +28,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ContactExportScreen : public ::testing::Test {
+class ContactExportScreen : public uitest::ScreenFixture {
 protected:
     void SetUp() override {
+        uitest::ScreenFixture::SetUp();
         ASSERT_TRUE(documents_.isValid() && root_.isValid());
         stack_ = std::make_shared<StoreStack>(documents_.path());
         StoreStack::setSharedInstance(stack_);
@@ -40,20 +42,13 @@ protected:
                                                       FolderTypeContacts, u"1"_s, account_);
         ASSERT_TRUE(context_->save());
         IOSAddressBook::setRootPath(root_.path());
-        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
-        screen = std::make_shared<ui::ViewController>();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
+        screen = root;
         screen->view()->setBackgroundColor(Qt::white);
     }
     void TearDown() override {
         IOSAddressBook::setAccessPrompt({});
-        for (const auto& alert : ui::AlertView::visibleAlertViews())
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
-        screen->dismissViewControllerAnimated(false);
         screen.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents();
+        uitest::ScreenFixture::TearDown();
         StoreStack::setSharedInstance(nullptr);
         context_.reset();
         stack_.reset();
@@ -65,14 +60,6 @@ protected:
         c->setLastName(u"Export"_s);
         EXPECT_TRUE(context_->save());
         return c->objectID().uriRepresentation();
-    }
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
-        return image;
     }
     StatusView* overlay() const {
         for (const auto& child : screen->view()->subviews()) {
@@ -88,7 +75,6 @@ protected:
     store::ManagedObjectContextPtr context_;
     std::shared_ptr<TKExchangeAccount> account_;
     std::shared_ptr<Folder> folder_;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> screen;
 };
 

@@ -144,7 +144,7 @@ TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
                                                           {ui::UserInterfaceIdiom::Phone, true, false},
                                                           {ui::UserInterfaceIdiom::Phone, false, true}}
                                       : std::vector<Look>{{}}) {
-            SCOPED_TRACE(look.suffix().toStdString() + (share ? " share" : " no share"));
+            SCOPED_TRACE(look.name().toStdString() + (share ? " share" : " no share"));
             auto preview = std::make_shared<WebViewDocumentPreviewController>(
                 itemForFile(path, u"Quarterly letter.docx"_s,
                             u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s, {},
@@ -159,7 +159,7 @@ TEST(DocumentPreview, WhatNothingHereDrawsGetsTheOverlayWithItsShareAction) {
             EXPECT_EQ(preview->documentShareButton()->isEnabled(), share);
             EXPECT_EQ(preview->title(), u"Quarterly letter.docx"_s);
             if (share)
-                host.saveScreenshot(u"document_overlay_unsupported"_s + look.suffix());
+                host.saveScreenshot(u"document_overlay_unsupported"_s + (u"_"_s + look.name()));
         }
     }
 }
@@ -457,7 +457,7 @@ TEST(MediaPreview, PlaysTheToneTitledByItsDisplayNameAndRefusesWhatItCannotRead)
             EXPECT_TRUE(media->timeLabel()->text().endsWith(u"0:02"_s))
                 << media->timeLabel()->text().toStdString();
             host.window->layoutIfNeeded();
-            host.saveScreenshot(u"media_preview"_s + look.suffix());
+            host.saveScreenshot(u"media_preview"_s + (u"_"_s + look.name()));
             host.navigation->setViewControllers({});
         }
         media.reset();

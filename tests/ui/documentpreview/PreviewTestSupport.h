@@ -5,6 +5,7 @@
 
 #include "../toolkit/TestArtwork.h"
 #include "PeerProcess.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/Locale.h"
@@ -37,54 +38,14 @@ inline QString sha256OfFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? sha256Of(file.readAll()) : QString();
 }
 
-// The device a screenshot is taken on.
-struct Look {
-    ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone;
-    bool rtl = false;
-    bool largestText = false;
-    QString suffix() const {
-        QString name =
-            idiom == ui::UserInterfaceIdiom::Pad ? QStringLiteral("_tablet") : QStringLiteral("_phone");
-        if (rtl)
-            name += QStringLiteral("_rtl");
-        if (largestText)
-            name += QStringLiteral("_largest");
-        return name;
-    }
-    QSizeF screen() const {
-        return idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 768) : QSizeF(375, 667);
-    }
-};
-
-class DeviceLook {
-public:
-    explicit DeviceLook(const Look& look) {
-        ui::Device::currentDevice().setUserInterfaceIdiom(look.idiom);
-        ui::Screen::mainScreen().setBounds(look.screen());
-        ui::Screen::mainScreen().setScale(1.0);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
-            look.rtl ? ui::LayoutDirection::RightToLeft : ui::LayoutDirection::LeftToRight);
-        ui::Application::sharedApplication().setPreferredContentSizeCategory(
-            QString::fromUtf16(look.largestText ? ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge
-                                                : ui::kContentSizeCategoryLarge));
-    }
-    ~DeviceLook() {
-        ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
-        ui::Screen::mainScreen().setBounds(std::nullopt);
-        ui::Screen::mainScreen().setScale(std::nullopt);
-        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
-            ui::LayoutDirection::LeftToRight);
-        ui::Application::sharedApplication().setPreferredContentSizeCategory(
-            QString::fromUtf16(ui::kContentSizeCategoryLarge));
-        QCoreApplication::sendPostedEvents();
-    }
-};
+// The device a screenshot is taken on: the screen harness's looks.
+using Look = uitest::Look;
 
 // A window whose root is the application's navigation controller around `screen`.
 struct Host {
     Host(const std::shared_ptr<ui::ViewController>& screen, const Look& look = {})
         : device(look) {
-        window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screen()));
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
         navigation = std::make_shared<AppNavigationController>(screen);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
@@ -108,13 +69,8 @@ struct Host {
                     return true;
         return false;
     }
-    void saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-    }
-    DeviceLook device;
+    void saveScreenshot(const QString& name) { uitest::saveScreenshot(*window, name); }
+    uitest::LookSetUp device;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<AppNavigationController> navigation;
 };

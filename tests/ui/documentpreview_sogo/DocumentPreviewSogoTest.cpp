@@ -265,8 +265,8 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
         ASSERT_TRUE(testsupport::waitUntil([&] { return screen->paneState() == State::Rendered; }, 30));
         EXPECT_EQ(screen->shownKind(), DocumentKind::Pdf);
         EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return host->hasInk(QRectF(0, 60, look.screen().width(), 200)); }, 15));
-        host->saveScreenshot(u"document_preview_pdf"_s + look.suffix());
+            [&] { return host->hasInk(QRectF(0, 60, look.screenSize().width(), 200)); }, 15));
+        host->saveScreenshot(u"document_preview_pdf"_s + (u"_"_s + look.name()));
     }
     struct TextCase {
         const char* file;
@@ -294,7 +294,7 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
             if (c.screenshot) {
                 EXPECT_TRUE(
                     testsupport::waitUntil([&] { return host->hasInk(QRectF(0, 44, 300, 100)); }, 15));
-                host->saveScreenshot(QString::fromLatin1(c.screenshot) + look.suffix());
+                host->saveScreenshot(QString::fromLatin1(c.screenshot) + (u"_"_s + look.name()));
             }
         }
     }
@@ -364,7 +364,7 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
     for (const Look& look : {Look{}, Look{ui::UserInterfaceIdiom::Phone, true, false}}) {
         auto level = std::make_shared<LevelList>(root, u"archive.zip"_s);
         Host host(level, look);
-        host.saveScreenshot(u"zip_level_root"_s + look.suffix());
+        host.saveScreenshot(u"zip_level_root"_s + (u"_"_s + look.name()));
     }
     {
         auto level = std::make_shared<LevelList>(docs, u"docs"_s);

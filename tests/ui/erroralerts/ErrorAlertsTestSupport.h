@@ -1,9 +1,10 @@
 // Shared by the error-alert tests: a key window over a fresh store and account registry, a notifier
 // of the case's own, a recorder of the lock-screen notices, the alert lines of the log, taps and
-// typing on the alerts shown, and screenshots under "screenshots/".
+// typing on the alerts shown, and screenshots in the run's folder.
 #pragma once
 
 #include "LogCapture.h"
+#include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/AlertController.h"
@@ -87,14 +88,7 @@ protected:
         EXPECT_EQ(fields.front()->text(), text);
     }
 
-    QImage saveScreenshot(const QString& name) {
-        window->layoutIfNeeded();
-        const QImage image = window->snapshot();
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
-        return image;
-    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
 
     static QStringList userAlertLines() {
         QStringList lines;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../toolkit/TestArtwork.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "calendar/CalendarItem.h"
@@ -29,7 +30,9 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace home_test_support {
 
@@ -96,8 +99,10 @@ public:
                                                        FolderTypeCalendar, u"1"_s, account);
         EXPECT_TRUE(context->save());
         TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
+        stack_->registerForSaveMerges();
     }
     ~MailStore() {
+        stack_->unregisterForSaveMerges();
         TKUserManager::resetSharedInstanceForTesting();
         StoreStack::setSharedInstance(nullptr);
         context.reset();
@@ -115,6 +120,19 @@ public:
             m->setIsReadValue(i == count);
         }
         EXPECT_TRUE(context->save());
+    }
+    // Runs `work` in a worker context of its own thread and saves it, as a sync does; the save reaches
+    // the main context through the stack's merges.
+    void onWorker(const std::function<void(const store::ManagedObjectContextPtr&)>& work) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            auto worker = ManagedObjectContextUtils::createContext();
+            work(worker);
+            EXPECT_TRUE(worker->save());
+            done = true;
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, 30));
+        worker.join();
     }
     std::shared_ptr<CalendarItem> addEvent(fnd::Date start, double seconds, bool allDay) {
         auto item = CalendarItem::insertInManagedObjectContext(context);
@@ -170,12 +188,6 @@ inline test_artwork::ScopedArtwork artwork() {
                                         u"ico_setting_press"_s, u"ico_setting_selected"_s, u"ico_sync"_s,
                                         u"ico_sync_press"_s, u"ico_expand"_s, u"ico_expand_press"_s,
                                         u"ico_minimize"_s, u"ico_minimize_press"_s});
-}
-
-inline void saveImage(const QImage& image, const QString& name) {
-    const QString folder = QDir::current().filePath(u"screenshots"_s);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(name + u".png"_s)));
 }
 
 // Touches through the window surface: delivered to the widget Qt hits first, as a finger would.

@@ -119,6 +119,45 @@ TEST_F(PhoneMenu, TouchesOutsideTheMenuLayerReachTheContent) {
     EXPECT_EQ(contentTaps_, 2);
 }
 
+TEST_F(PhoneMenu, AWorkersSaveReachesTheRowsWithoutANotification) {
+    build(false, 2);
+    tapAt(tabCentre());
+    ASSERT_TRUE(waitShown());
+    EXPECT_EQ(menu_->mailCell()->countLabel()->text(), u"2"_s);
+    EXPECT_TRUE(menu_->calendarCell()->detailTextLabel()->text().isEmpty());
+    // Three unread messages and an event in an hour arrive from a sync's worker context; nothing
+    // is posted: the menu's lists see the merged save.
+    const auto inboxId = store_->inbox->objectID();
+    const auto accountId = store_->account->objectID();
+    const auto calendarId = store_->calendar->objectID();
+    store_->onWorker([&](const store::ManagedObjectContextPtr& context) {
+        auto inbox = std::static_pointer_cast<Folder>(context->objectWithID(inboxId));
+        auto account = std::static_pointer_cast<TKExchangeAccount>(context->objectWithID(accountId));
+        for (int i = 0; i < 3; ++i) {
+            auto m = MessageItem::insertInManagedObjectContext(context);
+            m->setItemId(u"worker-%1"_s.arg(i));
+            m->setSubject(u"From the sync"_s);
+            m->setDateTimeReceived(fnd::Date::now());
+            m->setParentFolder(inbox);
+            m->setExchangeAccount(account);
+            m->setIsReadValue(false);
+        }
+        auto event = CalendarItem::insertInManagedObjectContext(context);
+        event->setItemId(u"worker-event"_s);
+        event->setUid(u"worker-event-uid"_s);
+        event->setSubject(u"Soon"_s);
+        event->setStart(fnd::Date::now().addingTimeInterval(3600));
+        event->setEnd(fnd::Date::now().addingTimeInterval(7200));
+        event->setExchangeAccount(account);
+        event->setFolder(std::static_pointer_cast<Folder>(context->objectWithID(calendarId)));
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu_->mailCell()->countLabel()->text() == u"5"_s; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !menu_->calendarCell()->detailTextLabel()->text().isEmpty(); }));
+    EXPECT_TRUE(menu_->calendarCell()->detailTextLabel()->text().startsWith(u"Next event"_s))
+        << menu_->calendarCell()->detailTextLabel()->text().toStdString();
+}
+
 TEST_F(PhoneMenu, MenuReadsTheStoreAndChoosingARowChangesTheContent) {
     build(false, 7);
     tapAt(tabCentre());
@@ -134,7 +173,7 @@ TEST_F(PhoneMenu, MenuReadsTheStoreAndChoosingARowChangesTheContent) {
     EXPECT_EQ(screenFrame(*menu_->syncButton()), QRectF(0, kScreenH - 44, 44, 44));
     EXPECT_EQ(screenFrame(*menu_->settingsButton()), QRectF(220, kScreenH - 44, 44, 44));
     EXPECT_EQ(screenFrame(*menu_->tekuMailLogo()).x(), 16);
-    saveImage(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_ltr"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_ltr"_s);
 
     // The refresh button syncs the account and says so.
     tapAt(screenFrame(*menu_->syncButton()).center());
@@ -286,7 +325,7 @@ TEST_F(PhoneMenu, RightToLeftMenuComesFromTheRight) {
     // The footer is mirrored: settings at the left, refresh at the right.
     EXPECT_EQ(screenFrame(*menu_->settingsButton()).x(), kScreenW - 264);
     EXPECT_EQ(screenFrame(*menu_->syncButton()).right(), kScreenW);
-    saveImage(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_rtl"_s);
+    uitest::saveScreenshot(ui::WindowSurface::mainSurface().snapshot(), u"iphone_menu_out_rtl"_s);
     // A swipe on the menu towards its edge closes it.
     const QRectF menuRect = screenFrame(menuView());
     dragAt(QPointF(menuRect.x() + 60, 200), QPointF(menuRect.x() + 160, 210), 5, 10);

@@ -8,6 +8,7 @@
 // content id gets nothing.
 #include "LoopbackListener.h"
 #include "PeerProcess.h"
+#include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
 #include "SogoPeer.h"
@@ -110,11 +111,7 @@ struct Host {
                 .split(u',');
         return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
     }
-    void saveScreenshot(const QString& name) {
-        const QString folder = QDir::current().filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(name + u".png"_s)));
-    }
+    void saveScreenshot(const QString& name) { uitest::saveScreenshot(window->snapshot(), name); }
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
     std::shared_ptr<ui::Button> bar;

@@ -1,7 +1,8 @@
 // The certificate details screen on certificates the openssl command line made: its sections and
 // rows, the rows a certificate leaves out, text-size changes, and its screenshot
-// ("screenshots/certificate-details.png" in the test's working folder).
+// ("certificate-details.png" in the run's screenshot folder).
 #include "OpenSslPki.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -72,9 +73,7 @@ TEST(CertificateDetailsScreen, SectionsRowsAndScreenshot) {
 
     const QImage image = shown.window->snapshot();
     ASSERT_FALSE(image.isNull());
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("certificate-details.png"))));
+    uitest::saveScreenshot(image, QStringLiteral("certificate-details"));
 
     // A larger text size while shown: taller rows at once.
     const double before = table->rowHeight();

@@ -1,8 +1,9 @@
 // Importing a certificate attachment through the alerts of the import flow, offscreen: the password
 // prompt (asked again after a wrong password), the address check, signing-only and both-purpose
 // certificates (the choice sheet), the first-time and repeat messages and the turn-on action; the
-// prompt's screenshot is "screenshots/certificate-import-password.png".
+// prompt's screenshot is "certificate-import-password.png".
 #include "OpenSslPki.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "mail/FileAttachment.h"
@@ -102,10 +103,7 @@ TEST_F(CertificateImport, SigningCertificateWithAWrongPasswordFirst) {
     EXPECT_EQ(shownAlert()->title(), u"Certificate password");
     EXPECT_TRUE(shownAlert()->textFields().front()->isSecureTextEntry());
     window_->layoutIfNeeded();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(
-        window_->snapshot().save(QDir(folder).filePath(QStringLiteral("certificate-import-password.png"))));
+    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-password"));
     answer(QStringLiteral("OK"), QStringLiteral("wrong"));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return shownAlert() && shownAlert()->title() == u"Certificate password"; }));
@@ -139,12 +137,7 @@ TEST_F(CertificateImport, BothPurposesOfferAChoiceAndAnotherAddressIsRefused) {
     }));
     ASSERT_EQ(sheet->tableView()->numberOfRowsInSection(0), 3);
     window_->layoutIfNeeded();
-    {
-        const QDir folder(QDir::current().filePath(QStringLiteral("screenshots")));
-        QDir().mkpath(folder.path());
-        EXPECT_TRUE(
-            window_->snapshot().save(folder.filePath(QStringLiteral("certificate-import-choice.png"))));
-    }
+    { uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-choice")); }
     auto* encryption = sheet->tableView()->cellForRowAtIndexPath({0, 1});
     ASSERT_NE(encryption, nullptr);
     EXPECT_EQ(encryption->textLabel()->text(), u"CertImportEncryptionMessage");
@@ -204,10 +197,7 @@ TEST_F(CertificateImport, OnTheTabletTheChoicePointsAtTheRowAndATapOutsideCancel
     const QRectF row = table->convertRectToView(table->rectForRowAtIndexPath({0, 0}), nullptr);
     EXPECT_GE(popover->popoverView()->frame().top(), row.center().y() - 0.5);
     window_->layoutIfNeeded();
-    const QDir folder(QDir::current().filePath(QStringLiteral("screenshots")));
-    QDir().mkpath(folder.path());
-    EXPECT_TRUE(
-        window_->snapshot().save(folder.filePath(QStringLiteral("certificate-import-choice-tablet.png"))));
+    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("certificate-import-choice-tablet"));
 
     uitest::tapAt(*window_, QPointF(900, 700));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isPopoverVisible(); }));

@@ -1,6 +1,7 @@
 // The rights-management policy screen on licences in a real store: its sections, the allowed and
 // refused rights, the expiry text, the owner row's mailto URL (percent-encoded), the remove row, and
-// its screenshot ("screenshots/rights-policy.png").
+// its screenshot ("rights-policy.png").
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/Device.h"
@@ -74,9 +75,7 @@ TEST_F(PolicyScreen, RightsOwnerRemovalAndScreenshot) {
     EXPECT_FALSE(reply->isSeparatorHidden());
 
     const QImage image = window_->snapshot();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("rights-policy.png"))));
+    uitest::saveScreenshot(image, QStringLiteral("rights-policy"));
 
     // The owner row writes to the owner; the last row removes the protection.
     auto* owner = table->cellForRowAtIndexPath({1, 0});

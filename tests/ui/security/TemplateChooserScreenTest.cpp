@@ -1,8 +1,9 @@
 // The rights-template chooser on a real store: the no-protection row and the account's templates,
 // the check mark, the choice reported when the screen closes (at once on the tablet idiom), the
 // refresh through a stand-in requester (success rebuilds the rows, failure keeps them), the
-// template details screen, and its screenshot ("screenshots/rights-template-chooser.png").
+// template details screen, and its screenshot ("rights-template-chooser.png").
 #include "../toolkit/TestArtwork.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/elements/RightsMgmtParser.h"
@@ -122,9 +123,7 @@ TEST_F(TemplateChooser, RowsChoiceOnCloseAndScreenshot) {
     EXPECT_EQ(chooser->selectedIndexPath(), std::optional<IndexPath>(IndexPath{0, 2}));
 
     const QImage image = window_->snapshot();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("rights-template-chooser.png"))));
+    uitest::saveScreenshot(image, QStringLiteral("rights-template-chooser"));
 
     uitest::tap(*table->cellForRowAtIndexPath({0, 1}));
     EXPECT_EQ(chooser->selectedTemplatedID(), u"t-1");
@@ -153,10 +152,7 @@ TEST_F(TemplateChooser, RefreshRebuildsTheRowsOrKeepsThem) {
     EXPECT_TRUE(chooser->refreshControl()->isRefreshing());
     EXPECT_EQ(requester_->requests, 1);
     window_->layoutIfNeeded();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(
-        window_->snapshot().save(QDir(folder).filePath(QStringLiteral("rights-template-refreshing.png"))));
+    uitest::saveScreenshot(window_->snapshot(), QStringLiteral("rights-template-refreshing"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chooser->refreshControl()->isRefreshing(); }));
     EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 3);
 

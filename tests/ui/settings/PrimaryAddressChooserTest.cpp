@@ -1,7 +1,8 @@
 // The primary-address chooser presented as its presenters do (root of an AppNavigationController,
 // page sheet, over a navigation): the rows with the first one preselected, taps moving the check
 // mark, Done reporting the choice and the presenter dismissing it, a Dynamic Type change keeping the
-// choice, and its screenshot ("screenshots/primary-address-chooser.png").
+// choice, and its screenshot ("primary-address-chooser.png").
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,9 +26,10 @@ namespace primary_address_chooser_test {
 
 using namespace ui;
 
-class Chooser : public ::testing::Test {
+class Chooser : public uitest::ScreenFixture {
 protected:
     void SetUp() override {
+        uitest::ScreenFixture::SetUp();
         // A drawn check mark where the bundle's would be.
         QImage check(20, 20, QImage::Format_ARGB32);
         check.fill(Qt::transparent);
@@ -40,16 +42,17 @@ protected:
         qputenv("VESQUOR_RESOURCES_DIR", artwork_.path().toUtf8());
 
         Device::currentDevice().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
-        window_ = std::make_shared<Window>(QRectF(0, 0, 375, 667));
+        showCaller();
+    }
+    // The caller's screen in a navigation controller as the window's root.
+    void showCaller() {
         caller_ = std::make_shared<ViewController>();
         navigation_ = std::make_shared<NavigationController>(caller_);
-        window_->setRootViewController(navigation_);
-        window_->makeKeyAndVisible();
+        show(navigation_);
     }
     void TearDown() override {
         navigation_->dismissViewControllerAnimated(false);
-        window_.reset();
-        QCoreApplication::sendPostedEvents();
+        uitest::ScreenFixture::TearDown();
         qunsetenv("VESQUOR_RESOURCES_DIR");
         Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
         Application::sharedApplication().setPreferredContentSizeCategory(
@@ -67,7 +70,7 @@ protected:
         auto wrapper = std::make_shared<AppNavigationController>(chooser_);
         wrapper->setModalPresentationStyle(ModalPresentationStyle::PageSheet);
         navigation_->presentViewController(wrapper, false);
-        window_->layoutIfNeeded();
+        window->layoutIfNeeded();
         return chooser_;
     }
     bool checked(qsizetype row) {
@@ -81,7 +84,6 @@ protected:
     }
 
     QTemporaryDir artwork_;
-    std::shared_ptr<Window> window_;
     std::shared_ptr<ViewController> caller_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<PrimaryEmailAddressesViewController> chooser_;
@@ -106,10 +108,8 @@ TEST_F(Chooser, FirstAddressIsPreselectedAndDoneReturnsIt) {
     EXPECT_FALSE(checked(1));
     EXPECT_EQ(chooser->selectedEmailAddress(), kThree[0]);
 
-    const QImage shot = window_->snapshot();
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("primary-address-chooser.png"))));
+    const QImage shot = window->snapshot();
+    uitest::saveScreenshot(shot, QStringLiteral("primary-address-chooser"));
 
     tapDone();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));
@@ -131,7 +131,7 @@ TEST_F(Chooser, TappedRowsMoveTheCheckMarkAndSurviveATextSizeChange) {
         QString::fromUtf16(kContentSizeCategoryAccessibilityLarge));
     fnd::NotificationCenter::defaultCenter().post(
         QString::fromUtf16(TovrinAppsNotification_ScaleDynamicType));
-    window_->layoutIfNeeded();
+    window->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(table.rowHeight(), FontDynamicType::defaultScaledRowHeight());
     EXPECT_GT(table.rowHeight(), 44);
     EXPECT_TRUE(checked(2));
@@ -150,6 +150,21 @@ TEST_F(Chooser, OneAddressIsShownCheckedAndReturned) {
     chooser->onDoneButtonPressed();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !chosen_.isEmpty(); }));
     EXPECT_EQ(chosen_, QStringList{u"only@example.test"_qs});
+}
+
+TEST_F(Chooser, InEveryLookTheCheckMarkStaysWithTheChosenAddress) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        navigation_->dismissViewControllerAnimated(false);
+        useLook(look);
+        showCaller();
+        auto chooser = present(kThree);
+        uitest::tap(*chooser->tableView()->cellForRowAtIndexPath({0, 1}));
+        EXPECT_TRUE(checked(1)) << look.name().toStdString();
+        EXPECT_FALSE(checked(0));
+        if (look.largestText)
+            EXPECT_GT(chooser->tableView()->rowHeight(), 44);
+        saveScreenshot(u"primary-address-chooser-"_qs + look.name());
+    }
 }
 
 } // namespace primary_address_chooser_test

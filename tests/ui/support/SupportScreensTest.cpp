@@ -3,6 +3,7 @@
 #include "ui/support/SupportScreens.h"
 
 #include "HttpsPagePeer.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "mail/BodyItem.h"
@@ -57,12 +58,7 @@ protected:
         Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
         StoreStack::setSharedInstance(nullptr);
     }
-    void saveScreenshot(const QString& name) {
-        window_->layoutIfNeeded();
-        const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window_->snapshot().save(QDir(folder).filePath(name + u".png"_qs)));
-    }
+    void saveScreenshot(const QString& name) { uitest::saveScreenshot(*window_, name); }
     void tapItem(const std::shared_ptr<BarButtonItem>& item) {
         auto* button = dynamic_cast<Button*>(item->barView().get());
         ASSERT_NE(button, nullptr);

@@ -296,6 +296,22 @@ TEST_F(EditingCells, SwitchAndDeleteRowsReportToTheScreen) {
     EXPECT_EQ(kept->accessoryView(), nullptr);
 }
 
+TEST_F(EditingCells, ACellReportsTheRowItShowsNowNotTheOneItWasGiven) {
+    // A row inserted above the switch after it was configured for (2, 0).
+    auto& allDay = screen->cell<SwitchValueControllerCell>(2, 0);
+    auto added = std::make_shared<TableViewCell>();
+    added->textLabel()->setText(u"Reminder"_qs);
+    screen->rows[2].insert(screen->rows[2].begin(), added);
+    screen->tableView()->insertRowsAtIndexPaths({{2, 0}}, TableViewRowAnimation::Top);
+    window->layoutIfNeeded();
+    uitest::tap(*allDay.enabledSwitch());
+    ASSERT_EQ(screen->values.size(), 1u);
+    EXPECT_EQ(screen->values[0].second, (IndexPath{2, 1}));
+    auto& remove = screen->cell<DeleteValueControllerCell>(2, 2);
+    uitest::tap(*remove.accessoryViewDelete());
+    EXPECT_EQ(screen->deleted, (std::vector<IndexPath>{{2, 2}}));
+}
+
 TEST_F(EditingCells, TheDeleteBadgeSlidesTheRowAsideAndCommitsTheDeletion) {
     for (const bool rtl : {false, true}) {
         setDirection(rtl);
@@ -512,9 +528,7 @@ TEST_F(EditMenu, CustomItemsAreAddedOnceAndRemovedByTitle) {
             titles << action->text();
         EXPECT_EQ(titles, (QStringList{u"Copy"_qs, u"Look Up"_qs, u"Share"_qs}));
         const QImage image = shown->grab().toImage();
-        QDir().mkpath(QDir::current().filePath(u"screenshots"_qs));
-        EXPECT_TRUE(image.save(QDir::current().filePath(rtl ? u"screenshots/edit-menu-rtl.png"_qs
-                                                            : u"screenshots/edit-menu-ltr.png"_qs)));
+        uitest::saveScreenshot(image, rtl ? u"edit-menu-rtl"_qs : u"edit-menu-ltr"_qs);
         shown->actions()[1]->trigger();
         menu.setMenuVisible(false);
         text->removeFromSuperview();

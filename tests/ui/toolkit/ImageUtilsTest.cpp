@@ -3,6 +3,7 @@
 #include "ui/toolkit/ImageUtils.h"
 
 #include "LogCapture.h"
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -71,7 +72,7 @@ TEST(Avatars, InitialsOnARoundImage) {
     const Image avatar =
         ImageUtils::thumbNailImageForInitials(u"JS"_qs, 48, Qt::white, QColor(0x33, 0x66, 0x99));
     ASSERT_FALSE(avatar.isNull());
-    avatar.qimage().save(QStringLiteral("screenshots/avatar-initials.png"));
+    uitest::saveScreenshot(avatar.qimage(), QStringLiteral("avatar-initials"));
     EXPECT_EQ(avatar.size(), QSizeF(48, 48));
     const QImage& q = avatar.qimage();
     EXPECT_EQ(q.pixelColor(1, 1).alpha(), 0);                              // outside the circle

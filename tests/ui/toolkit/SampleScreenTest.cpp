@@ -1,7 +1,8 @@
 // A sample screen built from the layer and the toolkit, shaped like the diagnostics test screen (a
 // grouped table of servers, credentials, a switch, client settings, the repeat count and a Reset
 // button under a navigation bar with Diagnose), drawn offscreen and saved as
-// "screenshots/diagnostics-test-screen.png" in the test's working folder (the build tree).
+// "diagnostics-test-screen.png" in the run's screenshot folder.
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/BarItems.h"
@@ -197,9 +198,7 @@ TEST(SampleScreen, DiagnosticsTestScreenRendersAndSavesAScreenshot) {
     const QImage image = window->snapshot();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), int(375 * Screen::mainScreen().scale()));
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("diagnostics-test-screen.png"))));
+    uitest::saveScreenshot(image, QStringLiteral("diagnostics-test-screen"));
 
     // The bar is white, the grouped background grey, the Diagnose title green.
     const double s = Screen::mainScreen().scale();

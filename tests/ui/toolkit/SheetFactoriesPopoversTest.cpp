@@ -3,6 +3,7 @@
 // program is started); rows for detected text; the popover presentation delegate's anchors, its
 // repositioning after the window turns, and the right-to-left split view. Screenshots of a phone
 // sheet in a view and a row-anchored popover in both directions.
+#include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
 #include "platform/foundation/UrlOpener.h"
@@ -29,26 +30,7 @@ using toolkit_screen::ScreenFixture;
 
 namespace {
 
-// fnd::UrlOpener on a recording handler: URLs whose scheme is listed "can be opened"; opened ones
-// are recorded.
-struct RecordingOpener {
-    explicit RecordingOpener(QStringList schemes)
-        : openable(std::move(schemes)) {
-        fnd::UrlOpener::setHandlers([this](const fnd::Url& url) { return can(url); },
-                                    [this](const fnd::Url& url) {
-                                        if (!can(url))
-                                            return false;
-                                        opened << url.absoluteString();
-                                        return true;
-                                    });
-    }
-    ~RecordingOpener() { fnd::UrlOpener::setHandlers(nullptr, nullptr); }
-    bool can(const fnd::Url& url) const {
-        return openable.contains(url.scheme().value_or(QString()).toLower());
-    }
-    QStringList openable;
-    QStringList opened;
-};
+using RecordingOpener = uitest::RecordingUrlOpener;
 
 struct Idiom {
     explicit Idiom(ui::UserInterfaceIdiom idiom) { ui::Device::currentDevice().setUserInterfaceIdiom(idiom); }

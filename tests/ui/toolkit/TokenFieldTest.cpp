@@ -3,6 +3,7 @@
 // tokens; growth by lines with the frame events; the right-to-left text; the certificate states;
 // results mode lifting its host view into the table above it. Screenshots on a phone, a tablet,
 // right to left and at the largest text size.
+#include "ScreenHarness.h"
 #include "TestArtwork.h"
 #include "TestSupport.h"
 #include "ToolkitScreen.h"
@@ -344,20 +345,13 @@ TEST_F(TokenField, ResultsModeLiftsTheHostIntoTheTable) {
 // Screenshots: tokens, one selected, typed text; on a phone, a tablet, right to left and at the
 // largest text size.
 TEST_F(TokenField, Screenshots) {
-    std::vector<std::pair<uitest::Look, const char16_t*>> looks;
-    for (const uitest::Look& look : uitest::phoneTabletAndRightToLeft(u"token_field"_qs))
-        looks.push_back({look, ui::kContentSizeCategoryLarge});
-    looks.push_back({{u"token_field_phone_largest_text"_qs, ui::UserInterfaceIdiom::Phone, QSizeF(375, 667),
-                      ui::LayoutDirection::LeftToRight},
-                     ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge});
     test_artwork::ScopedArtwork artwork({u"ico_s_lock"_qs, u"ico_s_unlock_error"_qs});
-    for (const auto& [look, contentSize] : looks) {
-        uitest::ScopedLook scoped(look);
-        ui::Application::sharedApplication().setPreferredContentSizeCategory(QString::fromUtf16(contentSize));
-        window->setFrame(QRectF(QPointF(), look.size));
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        const uitest::LookSetUp scoped(look);
+        window->setFrame(QRectF(QPointF(), look.screenSize()));
         root->view()->setBackgroundColor(QColor(0xEE, 0xEE, 0xEE));
         field->setHidden(true);
-        auto shown = std::make_shared<RXTokenField>(QRectF(0, 40, look.size.width(), 44));
+        auto shown = std::make_shared<RXTokenField>(QRectF(0, 40, look.screenSize().width(), 44));
         shown->setTokenDelegate(recorder);
         add(shown);
         for (const QString& name : {u"Ann Archer"_qs, u"bob@example.org"_qs, u"Carol Chen"_qs,
@@ -374,13 +368,13 @@ TEST_F(TokenField, Screenshots) {
         ASSERT_EQ(shown->selectedToken(), nullptr);
         uitest::typeText(shown->editor(), u"fra"_qs);
         ASSERT_EQ(shown->tokens().size(), 5u);
-        uitest::saveScreenshot(*window, look.name);
+        uitest::saveScreenshot(*window, u"token_field_"_qs + look.name());
         QTest::keyClick(shown->editor(), Qt::Key_Backspace);
         QTest::keyClick(shown->editor(), Qt::Key_Backspace);
         QTest::keyClick(shown->editor(), Qt::Key_Backspace);
         QTest::keyClick(shown->editor(), Qt::Key_Backspace);
         ASSERT_NE(shown->selectedToken(), nullptr);
-        uitest::saveScreenshot(*window, look.name + u"_selected"_qs);
+        uitest::saveScreenshot(*window, u"token_field_"_qs + look.name() + u"-selected"_qs);
         shown->resignFirstResponder();
         shown->removeFromSuperview();
     }

@@ -1,3 +1,4 @@
+#include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/ViewController.h"
@@ -89,9 +90,7 @@ TEST_F(LongPress, AnEmailLinkIsHighlightedAndHandedOverAfterThreeQuartersOfASeco
     EXPECT_EQ(gesture->highlightView()->superview(), web.get());
     EXPECT_EQ(gesture->highlightView()->frame(), QRectF(17, 58, 166, 28));
     EXPECT_TRUE(gesture->mailTo());
-    const QString folder = QDir::current().filePath(u"screenshots"_qs);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window->snapshot().save(QDir(folder).filePath(u"webview_long_press_mail.png"_qs)));
+    uitest::saveScreenshot(window->snapshot(), u"webview_long_press_mail"_qs);
     EXPECT_TRUE(pressed->presses.isEmpty());
     // Held still: handed over by itself, the highlight gone; the later release is not a click.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !pressed->presses.isEmpty(); }, 3.0));

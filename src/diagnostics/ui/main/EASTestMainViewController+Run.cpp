@@ -15,10 +15,6 @@
 
 namespace {
 
-QString runLocalized(const char16_t* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(key), {});
-}
-
 bool isEmailAddress(const QString& text) {
     return text.contains(QLatin1Char('@'));
 }
@@ -168,14 +164,13 @@ void EASTestMainViewController::handleUnattendedServersWithCompletionBlock(std::
 void EASTestMainViewController::displayAlertBoxForError(AlertKind kind) {
     if (kind == MissingCredentials)
         showAlert(QStringLiteral("EASTestMissingCredentialsTitle"),
-                  runLocalized(u"EASTestMissingCredentials"));
+                  fnd::localized(u"EASTestMissingCredentials"));
     else
-        showAlert(QStringLiteral("EASTestEmptyServerListTitle"), runLocalized(u"EASTestEmptyServerList"));
+        showAlert(QStringLiteral("EASTestEmptyServerListTitle"), fnd::localized(u"EASTestEmptyServerList"));
 }
 
 void EASTestMainViewController::showAlert(const QString& titleKey, const QString& message) {
-    EASTestAlerts::alertOnViewController(this, fnd::Bundle::mainBundle().localizedString(titleKey, {}),
-                                         message, {});
+    EASTestAlerts::alertOnViewController(this, fnd::localized(titleKey), message, {});
 }
 
 // ---- the run ----
@@ -187,7 +182,7 @@ void EASTestMainViewController::runTestForServer(quint64 id, qint64 iterationsPe
         return;
     }
     EASProgressIndicator::displayGlobalProgressIndicatorWithTitle(row->address,
-                                                                  runLocalized(u"EASTestDiagnosing"));
+                                                                  fnd::localized(u"EASTestDiagnosing"));
     // A row that already failed in this run is not tested again: the run goes on with the next row.
     if (rows_.hasFailed(id)) {
         testNextServerAfter(id);

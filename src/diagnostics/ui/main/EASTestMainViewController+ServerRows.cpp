@@ -18,10 +18,6 @@
 
 namespace {
 
-QString rowsLocalized(const char16_t* key) {
-    return fnd::Bundle::mainBundle().localizedString(QString::fromUtf16(key), {});
-}
-
 constexpr auto kInfoCellIdentifier = u"infoCell";
 constexpr auto kServerCellIdentifier = u"EASTestServerCell";
 constexpr double kInfoButtonSize = 20;
@@ -106,7 +102,7 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::serverCellAtTableR
         tableView.dequeueReusableCellWithIdentifier(QString::fromUtf16(kServerCellIdentifier)));
     if (!cell) {
         cell = std::make_shared<EASTestServerAddressTextFieldCell>(
-            QString::fromUtf16(kServerCellIdentifier), QString(), rowsLocalized(u"Add New Server"),
+            QString::fromUtf16(kServerCellIdentifier), QString(), fnd::localized(u"Add New Server"),
             EASTestExt::easTestTableViewCellFont());
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         cell->textField()->setDelegate(weakAs<ui::TextFieldDelegate>());
@@ -159,17 +155,17 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::infoCell() {
 
 QStringList EASTestMainViewController::recommendationStringForServer(const QString& address) const {
     QStringList items;
-    items << rowsLocalized(u"EASTestRecommendValidServer").arg(address);
-    items << rowsLocalized(u"EASTestRecommendProperFormat").arg(address);
+    items << fnd::localized(u"EASTestRecommendValidServer").arg(address);
+    items << fnd::localized(u"EASTestRecommendProperFormat").arg(address);
     if (policies_->tunneledToInternalNetwork()) {
-        items << rowsLocalized(u"EASTestRecommendRelayPass");
+        items << fnd::localized(u"EASTestRecommendRelayPass");
         if (!policies_->acceptAllSSLCertificates())
-            items << rowsLocalized(u"EASTestRecommendAcceptAll");
+            items << fnd::localized(u"EASTestRecommendAcceptAll");
     }
-    QString detail = rowsLocalized(u"EASTestRecommendations") + u'\n';
+    QString detail = fnd::localized(u"EASTestRecommendations") + u'\n';
     for (qsizetype i = 0; i < items.size(); ++i)
         detail += QStringLiteral("\n%1. %2").arg(i + 1).arg(items.at(i));
-    return {rowsLocalized(u"EASTestConnectivityFailed") + u'\n', detail};
+    return {fnd::localized(u"EASTestConnectivityFailed") + u'\n', detail};
 }
 
 double EASTestMainViewController::infoCellSize() const {
@@ -439,7 +435,7 @@ bool EASTestMainViewController::isActiveTextFieldHasDuplicateEntry() {
     if (id && rows_.indexOfId(*id) == found)
         return false;
     showAlert(QStringLiteral("EASTestDuplicateAtCursorTitle"),
-              rowsLocalized(u"EASTestDuplicateAtCursor").arg(found + 1));
+              fnd::localized(u"EASTestDuplicateAtCursor").arg(found + 1));
     return true;
 }
 
@@ -465,13 +461,13 @@ void EASTestMainViewController::refuseInvalidAddress(const QString& text,
         return;
     lastRefusedText_ = text;
     showAlert(QStringLiteral("EASTestInvalidServerAddressTitle"),
-              rowsLocalized(u"EASTestInvalidServerAddress")
+              fnd::localized(u"EASTestInvalidServerAddress")
                   .arg(text, ServerAddressValidator::problemDescription(verdict)));
 }
 
 void EASTestMainViewController::handleDuplicationWithOldLocation(qsizetype position) {
     showAlert(QStringLiteral("EASTestDuplicateAddedTitle"),
-              rowsLocalized(u"EASTestDuplicateAdded").arg(position));
+              fnd::localized(u"EASTestDuplicateAdded").arg(position));
 }
 
 void EASTestMainViewController::deleteRowWithId(quint64 id) {

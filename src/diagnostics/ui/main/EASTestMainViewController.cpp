@@ -20,13 +20,6 @@
 
 namespace {
 
-QString localized(const QString& key) {
-    return fnd::Bundle::mainBundle().localizedString(key, {});
-}
-QString localized(const char16_t* key) {
-    return localized(QString::fromUtf16(key));
-}
-
 constexpr double kResetButtonWidth = 250;
 constexpr auto kAcceptAllCellIdentifier = u"EASTestAcceptAllCell";
 constexpr auto kClientModeCellIdentifier = u"EASTestClientModeCell";
@@ -119,7 +112,7 @@ ui::BarButtonItem& EASTestMainViewController::diagnoseButtonItem() {
     if (!diagnoseButtonItem_) {
         std::weak_ptr<EASTestMainViewController> weakSelf = sharedAs<EASTestMainViewController>();
         diagnoseButtonItem_ = EASTestExt::tvnCreateBarButtonItemWithTitle(
-            localized(u"Diagnose"), ui::BarButtonItemStyle::Plain, [weakSelf] {
+            fnd::localized(u"Diagnose"), ui::BarButtonItemStyle::Plain, [weakSelf] {
                 if (auto self = weakSelf.lock())
                     self->onTriggeringAllServerTest();
             });
@@ -134,7 +127,7 @@ ui::Button& EASTestMainViewController::resetButton() {
     if (!resetButton_) {
         resetButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
         resetButton_->setAccessibilityIdentifier(QString::fromUtf16(kResetIdentifier));
-        resetButton_->setTitle(localized(u"Reset"));
+        resetButton_->setTitle(fnd::localized(u"Reset"));
         resetButton_->setTitleColor(EASTestExt::resetTitleColor());
         resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateHighlighted);
         resetButton_->setTitleColor(EASTestExt::resetTitleFadedColor(), ui::ControlStateDisabled);
@@ -169,7 +162,7 @@ double EASTestMainViewController::labelColumnWidth() {
         const QFont font = EASTestExt::easTestTableViewCellFont().qfont();
         for (const char16_t* key : {u"EASTestDomain", u"EASTestUsername", u"EASTestPassword"}) {
             const QSizeF size = StringUtils::textSizeConstrainedToSize(
-                localized(key), QSizeF(0, 0), ui::LineBreakMode::Clip, ui::TextAlignment::Left, font);
+                fnd::localized(key), QSizeF(0, 0), ui::LineBreakMode::Clip, ui::TextAlignment::Left, font);
             cellTextFieldColumnWidth_ = std::max(cellTextFieldColumnWidth_, size.width());
         }
     }
@@ -193,10 +186,10 @@ std::shared_ptr<TextFieldCell> EASTestMainViewController::allocTextFieldCell(con
 
 TextFieldCell& EASTestMainViewController::usernameCell() {
     if (!usernameCell_) {
-        usernameCell_ =
-            allocTextFieldCell(localized(u"EASTestUsername"), testManager_->username(),
-                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
-                                                                                 : u"EASTestRequiredEntry"));
+        usernameCell_ = allocTextFieldCell(fnd::localized(u"EASTestUsername"), testManager_->username(),
+                                           fnd::localized(policies_->isClientCertAuthentication()
+                                                              ? u"EASTestOptionalEntry"
+                                                              : u"EASTestRequiredEntry"));
         usernameCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUsername"));
     }
     return *usernameCell_;
@@ -204,8 +197,8 @@ TextFieldCell& EASTestMainViewController::usernameCell() {
 
 TextFieldCell& EASTestMainViewController::domainCell() {
     if (!domainCell_) {
-        domainCell_ = allocTextFieldCell(localized(u"EASTestDomain"), testManager_->domain(),
-                                         localized(u"(Optional for Domino server)"));
+        domainCell_ = allocTextFieldCell(fnd::localized(u"EASTestDomain"), testManager_->domain(),
+                                         fnd::localized(u"(Optional for Domino server)"));
         domainCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestDomain"));
     }
     return *domainCell_;
@@ -213,10 +206,10 @@ TextFieldCell& EASTestMainViewController::domainCell() {
 
 TextFieldCell& EASTestMainViewController::passwordCell() {
     if (!passwordCell_) {
-        passwordCell_ =
-            allocTextFieldCell(localized(u"EASTestPassword"), testManager_->password(),
-                               localized(policies_->isClientCertAuthentication() ? u"EASTestOptionalEntry"
-                                                                                 : u"EASTestRequiredEntry"));
+        passwordCell_ = allocTextFieldCell(fnd::localized(u"EASTestPassword"), testManager_->password(),
+                                           fnd::localized(policies_->isClientCertAuthentication()
+                                                              ? u"EASTestOptionalEntry"
+                                                              : u"EASTestRequiredEntry"));
         passwordCell_->textField()->setSecureTextEntry(true);
         passwordCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestPassword"));
     }
@@ -225,7 +218,7 @@ TextFieldCell& EASTestMainViewController::passwordCell() {
 
 TextFieldCell& EASTestMainViewController::userAgentCell() {
     if (!userAgentCell_) {
-        const QString label = localized(u"EASTestUserAgent");
+        const QString label = fnd::localized(u"EASTestUserAgent");
         userAgentCell_ = allocTextFieldCell(label, testManager_->computedUserAgent(), label);
         userAgentCell_->textField()->setAccessibilityIdentifier(QStringLiteral("EASTestUserAgent"));
     }
@@ -236,7 +229,7 @@ TextFieldCell& EASTestMainViewController::userAgentCell() {
 
 void EASTestMainViewController::viewDidLoad() {
     ui::TableViewController::viewDidLoad();
-    setTitle(localized(u"EAS Test"));
+    setTitle(fnd::localized(u"EAS Test"));
     diagnoseButtonItem();
     navigationItem().setRightBarButtonItem(diagnoseButtonItem_);
     if (ui::NavigationController* navigation = navigationController())
@@ -270,11 +263,11 @@ qsizetype EASTestMainViewController::numberOfRowsInSection(ui::TableView&, qsize
 QString EASTestMainViewController::titleForHeaderInSection(ui::TableView&, qsizetype section) {
     switch (section) {
     case ServerSection:
-        return localized(u"SERVERS");
+        return fnd::localized(u"SERVERS");
     case CredentialsSection:
-        return localized(u"CREDENTIAL");
+        return fnd::localized(u"CREDENTIAL");
     case ClientInfoSection:
-        return localized(u"CLIENT OS");
+        return fnd::localized(u"CLIENT OS");
     default:
         return {};
     }
@@ -334,15 +327,15 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForAcceptAllCe
         made->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         return made;
     });
-    cell->textLabel()->setText(localized(u"EASTestAcceptAllCertificates"));
+    cell->textLabel()->setText(fnd::localized(u"EASTestAcceptAllCertificates"));
     acceptAllCertificateSwitch();
     cell->setAccessoryView(acceptAllCertificateSwitch_);
     return cell;
 }
 
 QString EASTestMainViewController::clientSettingsModeTitle() const {
-    return localized(testManager_->clientSettings().clientSelectionMode == 0 ? u"EASClientModeAutoDetect"
-                                                                             : u"EASClientModeCustom");
+    return fnd::localized(testManager_->clientSettings().clientSelectionMode == 0 ? u"EASClientModeAutoDetect"
+                                                                                  : u"EASClientModeCustom");
 }
 
 QString EASTestMainViewController::clientSettingsDetails() const {
@@ -404,7 +397,7 @@ std::shared_ptr<ui::TableViewCell> EASTestMainViewController::cellForRepeatCount
         made->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
         return made;
     });
-    cell->textLabel()->setText(localized(u"Repeat Count"));
+    cell->textLabel()->setText(fnd::localized(u"Repeat Count"));
     cell->detailTextLabel()->setText(QString::number(currentRepeatCount_));
     return cell;
 }

@@ -1,0 +1,32 @@
+// The one way an action held by a view, a bar item, a timer or a queue reaches its screen without
+// keeping it alive: the action holds the screen (or view) weakly and does nothing once it is gone.
+//
+//     item->setAction(ui::weakAction(this, &MyScreen::onDone));           // extra arguments dropped
+//     button->addAction(ui::weakAction(this, [](MyScreen& screen, ui::Control&) { screen.close(); }));
+//
+// `self` is a controller or view made with std::make_shared (anything with weak_from_this()). The
+// action forwards its arguments when the member or body takes them, else calls it without them.
+// Main thread only, like what it calls.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace ui {
+
+template <class Self, class Body> auto weakAction(Self* self, Body body) {
+    return [weak = self->weak_from_this(), body = std::move(body)](auto&&... args) {
+        auto strong = weak.lock();
+        if (!strong)
+            return;
+        Self& target = static_cast<Self&>(*strong);
+        if constexpr (std::is_invocable_v<Body&, Self&, decltype(args)...>)
+            std::invoke(body, target, std::forward<decltype(args)>(args)...);
+        else
+            std::invoke(body, target);
+    };
+}
+
+} // namespace ui

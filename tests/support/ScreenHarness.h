@@ -1,0 +1,190 @@
+// The one harness of the screen tests: a window fixture with a root screen, the looks every screen
+// is checked in (phone, tablet, right to left, largest text), and screenshots saved into one folder
+// per test run. Touches and typing are the real Qt events of UiTestSupport.h (tap, drag, Finger,
+// typeText); the recording fakes of the injected services are in ServiceFakes.h.
+//
+// Screenshots go to $VESQUOR_SCREENSHOT_DIR when it is set (scripts/test.sh gives every run a
+// folder of its own under build/test/screenshots/), else to build/test/screenshots/latest, which
+// each run started by hand refreshes. A person looks at them; tests compare what they must.
+#pragma once
+
+#include "UiTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <gtest/gtest.h>
+#include <optional>
+
+#ifndef VESQUOR_TEST_SCREENSHOT_ROOT
+#define VESQUOR_TEST_SCREENSHOT_ROOT "screenshots"
+#endif
+
+namespace uitest {
+
+// This run's screenshot folder (made on first use).
+inline QString screenshotFolder() {
+    const QString set = qEnvironmentVariable("VESQUOR_SCREENSHOT_DIR");
+    const QString folder =
+        !set.isEmpty()
+            ? set
+            : QDir(QStringLiteral(VESQUOR_TEST_SCREENSHOT_ROOT)).filePath(QStringLiteral("latest"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Saves the image as "<name>.png" in the run's folder (a failed save fails the test) and returns it.
+inline QImage saveScreenshot(const QImage& image, const QString& name) {
+    const QString path = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return image;
+}
+
+inline QImage saveScreenshot(const QPixmap& picture, const QString& name) {
+    return saveScreenshot(picture.toImage(), name);
+}
+
+// The window laid out and drawn, saved as above.
+inline QImage saveScreenshot(ui::Window& window, const QString& name) {
+    window.layoutIfNeeded();
+    return saveScreenshot(window.snapshot(), name);
+}
+
+// The colour of a window snapshot at a point in window points (the snapshot's device pixel ratio
+// says how many pixels a point takes).
+inline QColor pixelAt(const QImage& snapshot, const QPointF& point) {
+    return snapshot.pixelColor((point * snapshot.devicePixelRatio()).toPoint());
+}
+
+// A look a screen is checked in.
+struct Look {
+    ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Phone;
+    bool rightToLeft = false;
+    bool largestText = false;
+    // The screen's size when not the idiom's usual one (a narrow tablet window, say).
+    std::optional<QSizeF> size = std::nullopt;
+
+    QSizeF screenSize() const {
+        if (size)
+            return *size;
+        return idiom == ui::UserInterfaceIdiom::Pad ? QSizeF(1024, 768) : QSizeF(375, 667);
+    }
+    // "phone", "tablet", "phone-rtl", "phone-largest-text" ...: for screenshot names.
+    QString name() const {
+        QString text =
+            idiom == ui::UserInterfaceIdiom::Pad ? QStringLiteral("tablet") : QStringLiteral("phone");
+        if (rightToLeft)
+            text += QStringLiteral("-rtl");
+        if (largestText)
+            text += QStringLiteral("-largest-text");
+        return text;
+    }
+};
+
+// The four looks every screen is shown in.
+inline const Look kScreenLooks[] = {
+    {ui::UserInterfaceIdiom::Phone, false, false},
+    {ui::UserInterfaceIdiom::Pad, false, false},
+    {ui::UserInterfaceIdiom::Phone, true, false},
+    {ui::UserInterfaceIdiom::Phone, false, true},
+};
+
+// The looks of controls, whose text size follows no setting of theirs: phone, tablet, phone right
+// to left.
+inline const Look kPhoneTabletAndRightToLeft[] = {
+    {ui::UserInterfaceIdiom::Phone, false, false},
+    {ui::UserInterfaceIdiom::Pad, false, false},
+    {ui::UserInterfaceIdiom::Phone, true, false},
+};
+
+// Sets the idiom, the screen's size (scale 1), the layout direction and the text size of a look;
+// everything back to the defaults when it goes.
+class LookSetUp {
+public:
+    explicit LookSetUp(const Look& look) {
+        ui::Device::currentDevice().setUserInterfaceIdiom(look.idiom);
+        ui::Screen::mainScreen().setBounds(look.screenSize());
+        ui::Screen::mainScreen().setScale(1.0);
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            look.rightToLeft ? ui::LayoutDirection::RightToLeft : ui::LayoutDirection::LeftToRight);
+        if (look.largestText)
+            setTextSize(ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge);
+        textSizeChanged_ = look.largestText;
+    }
+    ~LookSetUp() {
+        ui::Device::currentDevice().setUserInterfaceIdiom(std::nullopt);
+        ui::Screen::mainScreen().setBounds(std::nullopt);
+        ui::Screen::mainScreen().setScale(std::nullopt);
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            ui::LayoutDirection::LeftToRight);
+        if (textSizeChanged_)
+            setTextSize(ui::kContentSizeCategoryLarge);
+    }
+    LookSetUp(const LookSetUp&) = delete;
+    LookSetUp& operator=(const LookSetUp&) = delete;
+
+private:
+    // The setting, then the rescale notice the application posts after it (screens refit).
+    static void setTextSize(const char16_t* category) {
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(QString::fromUtf16(category));
+        fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(ui::kScaleDynamicTypeNotification));
+    }
+    bool textSizeChanged_ = false;
+};
+
+// A window (375 x 667 points unless a look or a size says otherwise) with a plain root screen,
+// key and visible. TearDown puts the layout direction back, closes what is still presented and
+// runs what finished animations left queued, so nothing outlives the case.
+struct ScreenFixture : ::testing::Test {
+    void SetUp() override { makeWindow(QSizeF(375, 667)); }
+    void TearDown() override {
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(
+            ui::LayoutDirection::LeftToRight);
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        if (root)
+            root->dismissViewControllerAnimated(false);
+        look.reset();
+        root.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    // A new window of the size with a plain root screen.
+    void makeWindow(const QSizeF& size) {
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), size));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    // Switches to a look (idiom, screen, direction, text size) with a new window of its size.
+    void useLook(const Look& wanted) {
+        look.reset();
+        look.emplace(wanted);
+        makeWindow(wanted.screenSize());
+    }
+    // The screen as the window's root.
+    void show(const std::shared_ptr<ui::ViewController>& screen) {
+        root = screen;
+        window->setRootViewController(screen);
+        window->layoutIfNeeded();
+    }
+    void add(const std::shared_ptr<ui::View>& view) {
+        root->view()->addSubview(view);
+        window->layoutIfNeeded();
+    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root;
+    std::optional<LookSetUp> look;
+};
+
+} // namespace uitest
