@@ -6,7 +6,8 @@
 // words) and 3.0 cards (folded lines, escapes, TYPE lists); every tenth card carries a 6 KB photo.
 // Ours reads the whole file with VCardParser::parseVCard; EDS gets one e_vcard_new_from_string per
 // card (the file split at each END:VCARD line, inside the timed loop) with its lazy parse forced by
-// e_vcard_get_attributes.
+// e_vcard_get_attributes. Both run a second of warm-up before they are measured, and both results are
+// checked after the timed loop (the number of cards and the last card's family name).
 #include "BenchmarkSupport.h"
 #include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
@@ -121,14 +122,25 @@ const QByteArray& cardFile() {
 
 std::map<std::string, double> gCardsPerRun;
 
+// The family name of the file's last card (a 3.0 card).
+QString lastFamilyName() {
+    return QStringLiteral("Doe%1").arg(kCards - 1);
+}
+
 void BM_Ours(benchmark::State& state) {
     const QByteArray& file = cardFile();
     qsizetype cards = 0;
+    QString lastName;
     for (auto _ : state) {
         const auto read = VCardParser::parseVCard(file, fnd::kWindowsCP1252StringEncoding);
         cards = read ? read->size() : -1;
         benchmark::DoNotOptimize(cards);
+        state.PauseTiming();
+        lastName = read && !read->isEmpty() ? read->last()->lastName() : QString();
+        state.ResumeTiming();
     }
+    if (cards != kCards || lastName != lastFamilyName())
+        state.SkipWithError("our cards differ from the file's");
     gCardsPerRun["ours"] = static_cast<double>(cards);
     state.counters["cards"] = static_cast<double>(cards);
 }
@@ -137,6 +149,7 @@ void BM_Eds(benchmark::State& state) {
     const std::string file = cardFile().toStdString();
     static constexpr char kEnd[] = "END:VCARD\r\n";
     size_t cards = 0;
+    std::string lastName;
     for (auto _ : state) {
         cards = 0;
         size_t start = 0;
@@ -151,27 +164,35 @@ void BM_Eds(benchmark::State& state) {
             benchmark::DoNotOptimize(attributes);
             if (attributes)
                 ++cards;
+            if (next >= file.size()) {
+                // The last card's N, whose first component is the family name.
+                EVCardAttribute* name = e_vcard_get_attribute(card, EVC_N);
+                GList* values = name ? e_vcard_attribute_get_values(name) : nullptr;
+                lastName = values && values->data ? static_cast<const char*>(values->data) : "";
+            }
             g_object_unref(card);
             start = next;
         }
         benchmark::DoNotOptimize(cards);
     }
+    if (cards != static_cast<size_t>(kCards) || QString::fromStdString(lastName) != lastFamilyName())
+        state.SkipWithError("EDS's cards differ from the file's");
     gCardsPerRun["eds"] = static_cast<double>(cards);
     state.counters["cards"] = static_cast<double>(cards);
 }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = perIteration["BM_Ours"];
-    const double eds = perIteration["BM_Eds"];
+    const double ours = perIteration["BM_Ours/min_warmup_time:1.000"];
+    const double eds = perIteration["BM_Eds/min_warmup_time:1.000"];
     if (ours > 0 && eds > 0) {
         std::printf("\n%d cards, %.1f MB (2.1 and 3.0, a tenth with photos):\n", kCards,
                     static_cast<double>(cardFile().size()) / (1024.0 * 1024.0));
