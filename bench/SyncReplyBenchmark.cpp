@@ -197,7 +197,7 @@ struct OurStore {
         return context->save().ok();
     }
     // Reads and stores the reply.
-    void process(const QByteArray& bytes) {
+    bool process(const QByteArray& bytes) {
         SyncResponse response(bytes, 14.1);
         response.parse();
         bool more = false;
@@ -206,6 +206,7 @@ struct OurStore {
         ASController::sharedInstance().processSyncResponse(response, {kInbox}, map, account, &more,
                                                            &completed, &error);
         benchmark::DoNotOptimize(completed);
+        return true; // what was stored is checked by storedWhole()
     }
     bool storedWhole() const {
         const auto stored = ManagedObjectContextUtils::createContext()->executeFetchRequest(
@@ -214,37 +215,6 @@ struct OurStore {
     }
     ~OurStore() { StoreStack::setSharedInstance(nullptr); }
 };
-
-void BM_SyncCycleAndMailHandler(benchmark::State& state) {
-    const QByteArray& bytes = syncReply();
-    {
-        OurStore warmUp;
-        if (!warmUp.open()) {
-            state.SkipWithError("store set-up failed");
-            return;
-        }
-        warmUp.process(bytes);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto ours = std::make_unique<OurStore>();
-        if (!ours->open()) {
-            state.SkipWithError("store set-up failed");
-            break;
-        }
-        state.ResumeTiming();
-
-        ours->process(bytes);
-
-        state.PauseTiming();
-        if (!ours->storedWhole()) {
-            state.SkipWithError("the reply was not stored whole");
-            break;
-        }
-        ours.reset(); // closes the store
-        state.ResumeTiming();
-    }
-}
 
 // A new SQLite file opened as the store opens its own, with the message table.
 struct RawStore {
@@ -299,34 +269,44 @@ struct RawStore {
     ~RawStore() { sqlite3_close(db); }
 };
 
-void BM_RawReaderAndSqlite(benchmark::State& state) {
+// One side's rounds: a new file opened before each and closed after it, outside the timing, after one
+// untimed round that warms the side up.
+template <typename Side> void measureRounds(benchmark::State& state) {
     const QByteArray& bytes = syncReply();
     {
-        RawStore warmUp;
+        Side warmUp;
         if (!warmUp.open() || !warmUp.process(bytes)) {
-            state.SkipWithError("raw set-up failed");
+            state.SkipWithError("the warm-up round failed");
             return;
         }
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto raw = std::make_unique<RawStore>();
-        if (!raw->open()) {
-            state.SkipWithError("raw set-up failed");
+        auto side = std::make_unique<Side>();
+        if (!side->open()) {
+            state.SkipWithError("opening the file failed");
             break;
         }
         state.ResumeTiming();
 
-        const bool committed = raw->process(bytes);
+        const bool processed = side->process(bytes);
 
         state.PauseTiming();
-        if (!committed || !raw->storedWhole()) {
-            state.SkipWithError("the raw rows were not stored whole");
+        if (!processed || !side->storedWhole()) {
+            state.SkipWithError("the reply was not stored whole");
             break;
         }
-        raw.reset(); // closes the file
+        side.reset(); // closes the file
         state.ResumeTiming();
     }
+}
+
+void BM_SyncCycleAndMailHandler(benchmark::State& state) {
+    measureRounds<OurStore>(state);
+}
+
+void BM_RawReaderAndSqlite(benchmark::State& state) {
+    measureRounds<RawStore>(state);
 }
 
 BENCHMARK(BM_SyncCycleAndMailHandler)

@@ -319,6 +319,15 @@ int main(int argc, char** argv) {
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
+    // One line of a comparison: the time, the speed and how the reader compares.
+    // "ours is 10.0 times faster", "ours takes 2.5 times as long"
+    const auto line = [](const char* what, double ms, double megabytes, const char* verb, double ratio,
+                         const char* comparison) {
+        std::printf("  %-35s %8.3f ms  %8.1f MB/s", what, ms, megabytes / ms * 1000);
+        if (verb)
+            std::printf("  (ours %s %.1f times %s)", verb, ratio, comparison);
+        std::printf("\n");
+    };
     for (const int encoding : {kOurs, kXml2wbxml}) {
         for (const int items : {100, 1000}) {
             const std::string args = argsName(encoding, items);
@@ -331,16 +340,11 @@ int main(int argc, char** argv) {
             std::printf("\nSync reply of %d mail items (%.3f MB, encoded by %s), against references in the "
                         "same run:\n",
                         items, megabytes, encoding == kOurs ? "our writer" : "libwbxml2's xml2wbxml");
-            std::printf("  our reader into response objects   %8.3f ms  %8.1f MB/s\n", ours,
-                        megabytes / ours * 1000);
+            line("our reader into response objects", ours, megabytes, nullptr, 0, nullptr);
             if (tree > 0)
-                std::printf("  libwbxml2 tree decoder in-process   %8.3f ms  %8.1f MB/s  (ours is %.1f times "
-                            "faster)\n",
-                            tree, megabytes / tree * 1000, tree / ours);
+                line("libwbxml2 tree decoder in-process", tree, megabytes, "is", tree / ours, "faster");
             if (xml > 0)
-                std::printf("  libwbxml2 conversion to XML text    %8.3f ms  %8.1f MB/s  (ours is %.1f times "
-                            "faster)\n",
-                            xml, megabytes / xml * 1000, xml / ours);
+                line("libwbxml2 conversion to XML text", xml, megabytes, "is", xml / ours, "faster");
         }
     }
     const double ours = perIteration["BM_ParseSyncReply" + argsName(kOurs, 1000)];
@@ -350,13 +354,9 @@ int main(int argc, char** argv) {
     if (ours > 0) {
         std::printf("\nThe reply of 1,000 items (ours) against the memory:\n");
         if (memchrMs > 0)
-            std::printf("  memchr over the buffer              %8.3f ms  %8.1f MB/s  (ours takes %.0f times "
-                        "as long)\n",
-                        memchrMs, megabytes / memchrMs * 1000, ours / memchrMs);
+            line("memchr over the buffer", memchrMs, megabytes, "takes", ours / memchrMs, "as long");
         if (loopMs > 0)
-            std::printf("  scalar byte-at-a-time checksum      %8.3f ms  %8.1f MB/s  (ours takes %.1f times "
-                        "as long)\n",
-                        loopMs, megabytes / loopMs * 1000, ours / loopMs);
+            line("scalar byte-at-a-time checksum", loopMs, megabytes, "takes", ours / loopMs, "as long");
     }
     return 0;
 }
