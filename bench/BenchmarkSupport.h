@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -48,6 +49,16 @@ private:
     QTemporaryDir root_;
     std::optional<QCoreApplication> app_;
 };
+
+// Runs `work` again and again for `seconds` (at least once) before a benchmark's timed loop, so that
+// both sides of a comparison are measured warm (Google Benchmark's own warm-up option is not
+// honoured by every version of the library).
+template <typename Work> void warmUp(double seconds, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        work();
+    } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds);
+}
 
 // Each benchmark's processor time per iteration (in its own unit) of the last runBenchmarks, by name.
 inline std::map<std::string, double>& cpuPerIteration() {

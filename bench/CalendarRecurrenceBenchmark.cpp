@@ -133,14 +133,17 @@ std::map<std::string, double> gOccurrencesPerRun;
 void BM_Ours(benchmark::State& state) {
     const auto zone = fnd::TimeZone::withName(QStringLiteral("Europe/Berlin"));
     size_t count = 0;
-    for (auto _ : state) {
+    const auto expand = [&] {
         count = 0;
         for (const Series& s : series())
             count += RecurrenceProcessor::occurrenceStarts(s.rule, seriesStart(*zone, s.dayOffset), *zone,
                                                            kFrom, kTo)
                          .size();
         benchmark::DoNotOptimize(count);
-    }
+    };
+    benchsupport::warmUp(0.5, expand);
+    for (auto _ : state)
+        expand();
     gOccurrencesPerRun["ours"] = static_cast<double>(count);
     state.counters["occurrences"] = static_cast<double>(count);
 }
@@ -154,7 +157,7 @@ void BM_Libical(benchmark::State& state) {
     for (const Series& s : series())
         rules.push_back(icalrecurrencetype_from_string(s.rrule.c_str()));
     size_t count = 0;
-    for (auto _ : state) {
+    const auto expand = [&] {
         count = 0;
         for (size_t i = 0; i < series().size(); ++i) {
             const Series& s = series()[i];
@@ -177,14 +180,17 @@ void BM_Libical(benchmark::State& state) {
             icalrecur_iterator_free(it);
         }
         benchmark::DoNotOptimize(count);
-    }
+    };
+    benchsupport::warmUp(0.5, expand);
+    for (auto _ : state)
+        expand();
     (void)utc;
     gOccurrencesPerRun["libical"] = static_cast<double>(count);
     state.counters["occurrences"] = static_cast<double>(count);
 }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
-BENCHMARK(BM_Libical)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libical)->Unit(benchmark::kMillisecond);
 
 // ---- iCalendar reading ----
 
@@ -268,10 +274,13 @@ const IcsFile& icsFileOf(int events) {
 void BM_IcsOurs(benchmark::State& state) {
     const IcsFile& file = icsFileOf(static_cast<int>(state.range(0)));
     fnd::Result<QList<ICSEvent>> events = QList<ICSEvent>();
-    for (auto _ : state) {
+    const auto read = [&] {
         events = ICSFileParser::parseEvents(file.text);
         benchmark::DoNotOptimize(events);
-    }
+    };
+    benchsupport::warmUp(0.2, read);
+    for (auto _ : state)
+        read();
     int attendees = 0;
     if (events.ok())
         for (const ICSEvent& e : *events)
@@ -290,7 +299,7 @@ void BM_IcsLibical(benchmark::State& state) {
     int attendees = 0;
     std::string lastSummary;
     time_t checkedStart = 0;
-    for (auto _ : state) {
+    const auto read = [&] {
         events = 0;
         attendees = 0;
         icalcomponent* calendar = icalparser_parse_string(text.c_str());
@@ -312,15 +321,18 @@ void BM_IcsLibical(benchmark::State& state) {
             ++events;
         }
         icalcomponent_free(calendar);
-    }
+    };
+    benchsupport::warmUp(0.2, read);
+    for (auto _ : state)
+        read();
     if (events != file.events || attendees != file.attendees ||
         QString::fromStdString(lastSummary) != file.lastSummary || checkedStart != file.checkedStartSeconds)
         state.SkipWithError("libical's events differ from the file's");
     state.counters["events"] = events;
 }
 
-BENCHMARK(BM_IcsOurs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
-BENCHMARK(BM_IcsLibical)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_IcsOurs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsLibical)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -329,8 +341,8 @@ int main(int argc, char** argv) {
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = perIteration["BM_Ours/min_warmup_time:0.500"];
-    const double libical = perIteration["BM_Libical/min_warmup_time:0.500"];
+    const double ours = perIteration["BM_Ours"];
+    const double libical = perIteration["BM_Libical"];
     if (ours > 0 && libical > 0) {
         std::printf("\n1,000 series over 18 months (Europe/Berlin):\n");
         std::printf("  ours     %8.2f ms  %10.0f occurrences  %12.0f occurrences/s\n", ours,
@@ -343,7 +355,7 @@ int main(int argc, char** argv) {
     std::printf("\niCalendar reading (parseEvents beside icalparser_parse_string with summary, start and "
                 "attendees read):\n");
     for (const int events : {100, 1000, 10000}) {
-        const std::string args = "/" + std::to_string(events) + "/min_warmup_time:0.200";
+        const std::string args = "/" + std::to_string(events);
         const double icsOurs = perIteration["BM_IcsOurs" + args];
         const double icsLibical = perIteration["BM_IcsLibical" + args];
         if (icsOurs > 0 && icsLibical > 0)

@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 #include <libebook-contacts/libebook-contacts.h>
 #include <map>
 #include <string>
@@ -137,6 +138,9 @@ void BM_Ours(benchmark::State& state) {
         state.SkipWithError("the file is larger than the reader takes");
         return;
     }
+    benchsupport::warmUp(1.0, [&file] {
+        benchmark::DoNotOptimize(VCardParser::parseVCard(file, fnd::kWindowsCP1252StringEncoding));
+    });
     qsizetype cards = 0;
     QString lastName;
     for (auto _ : state) {
@@ -156,10 +160,7 @@ void BM_Ours(benchmark::State& state) {
 void BM_Eds(benchmark::State& state) {
     const std::string file = cardFile().toStdString();
     static constexpr char kEnd[] = "END:VCARD\r\n";
-    size_t cards = 0;
-    std::string lastName;
-    for (auto _ : state) {
-        cards = 0;
+    const auto readAll = [&file](const std::function<void(EVCard*, bool last)>& each) {
         size_t start = 0;
         while (start < file.size()) {
             const size_t end = file.find(kEnd, start);
@@ -168,19 +169,30 @@ void BM_Eds(benchmark::State& state) {
             const size_t next = end + sizeof(kEnd) - 1;
             const std::string text = file.substr(start, next - start);
             EVCard* card = e_vcard_new_from_string(text.c_str());
+            each(card, next >= file.size());
+            g_object_unref(card);
+            start = next;
+        }
+    };
+    benchsupport::warmUp(1.0, [&readAll] {
+        readAll([](EVCard* card, bool) { benchmark::DoNotOptimize(e_vcard_get_attributes(card)); });
+    });
+    size_t cards = 0;
+    std::string lastName;
+    for (auto _ : state) {
+        cards = 0;
+        readAll([&cards, &lastName](EVCard* card, bool last) {
             GList* attributes = e_vcard_get_attributes(card);
             benchmark::DoNotOptimize(attributes);
             if (attributes)
                 ++cards;
-            if (next >= file.size()) {
+            if (last) {
                 // The last card's N, whose first component is the family name.
                 EVCardAttribute* name = e_vcard_get_attribute(card, EVC_N);
                 GList* values = name ? e_vcard_attribute_get_values(name) : nullptr;
                 lastName = values && values->data ? static_cast<const char*>(values->data) : "";
             }
-            g_object_unref(card);
-            start = next;
-        }
+        });
         benchmark::DoNotOptimize(cards);
     }
     if (cards != static_cast<size_t>(kCards) || QString::fromStdString(lastName) != lastFamilyName())
@@ -189,8 +201,8 @@ void BM_Eds(benchmark::State& state) {
     state.counters["cards"] = static_cast<double>(cards);
 }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
-BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1.0);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -199,8 +211,8 @@ int main(int argc, char** argv) {
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = perIteration["BM_Ours/min_warmup_time:1.000"];
-    const double eds = perIteration["BM_Eds/min_warmup_time:1.000"];
+    const double ours = perIteration["BM_Ours"];
+    const double eds = perIteration["BM_Eds"];
     if (ours > 0 && eds > 0) {
         std::printf("\n%d cards, %.1f MB (2.1 and 3.0, a tenth with photos):\n", kCards,
                     static_cast<double>(cardFile().size()) / (1024.0 * 1024.0));

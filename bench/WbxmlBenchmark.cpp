@@ -169,11 +169,14 @@ void BM_ParseSyncReply(benchmark::State& state) {
         return;
     }
     std::optional<SyncResponse> response;
-    for (auto _ : state) {
+    const auto read = [&] {
         response.emplace(data);
         response->parse();
         benchmark::DoNotOptimize(response->collections().size());
-    }
+    };
+    benchsupport::warmUp(0.1, read);
+    for (auto _ : state)
+        read();
     const auto& collections = response->collections();
     const auto* adds = collections.size() == 1 && collections[0]->commands
                            ? &collections[0]->commands->addedCommands()
@@ -188,6 +191,7 @@ void BM_ParseSyncReply(benchmark::State& state) {
 
 void BM_Libwbxml2Decode(benchmark::State& state) {
     const QByteArray& data = reply(state);
+    benchsupport::warmUp(0.1, [&data] { benchmark::DoNotOptimize(libwbxml2Xml(data)); });
     for (auto _ : state) {
         WBXMLConvWBXML2XML* conv = nullptr;
         if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK) {
@@ -216,6 +220,14 @@ void BM_Libwbxml2Decode(benchmark::State& state) {
 
 void BM_Libwbxml2Tree(benchmark::State& state) {
     const QByteArray& data = reply(state);
+    benchsupport::warmUp(0.1, [&data] {
+        WBXMLTree_s* tree = nullptr;
+        wbxml_tree_from_wbxml(reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
+                              static_cast<WB_ULONG>(data.size()), WBXML_LANG_ACTIVESYNC,
+                              WBXML_CHARSET_UNKNOWN, &tree);
+        if (tree)
+            wbxml_tree_destroy(tree);
+    });
     WBXMLTree_s* tree = nullptr;
     for (auto _ : state) {
         if (tree)
@@ -297,7 +309,6 @@ void replyArgs(benchmark::internal::Benchmark* b) {
             b->Args({encoding, items});
     b->ArgNames({"xml2wbxml", "items"});
     b->Unit(benchmark::kMillisecond);
-    b->MinWarmUpTime(0.1);
 }
 
 BENCHMARK(BM_ParseSyncReply)->Apply(replyArgs);
@@ -308,8 +319,7 @@ BENCHMARK(BM_ByteLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSyncRequest200Changes)->Unit(benchmark::kMicrosecond);
 
 std::string argsName(int encoding, int items) {
-    return "/xml2wbxml:" + std::to_string(encoding) + "/items:" + std::to_string(items) +
-           "/min_warmup_time:0.100";
+    return "/xml2wbxml:" + std::to_string(encoding) + "/items:" + std::to_string(items);
 }
 
 } // namespace
