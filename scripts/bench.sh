@@ -32,6 +32,6 @@ for round in $(seq 1 "$rounds"); do
             echo "(benchmark $bench failed to run: $file)"
         fi
         # The comparison printed after the table (the table's own lines name the benchmarks).
-        awk '/BM_/ { table = 1; next } table && !/^-+$/ && !/^Benchmark / && NF' "$file" | sed 's/\x1b\[[0-9;]*m//g'
+        sed 's/\x1b\[[0-9;]*m//g' "$file" | awk '/BM_/ { table = 1; next } table && !/^-+$/ && !/^Benchmark / && NF'
     done
 done
