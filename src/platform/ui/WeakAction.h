@@ -16,6 +16,15 @@
 
 namespace ui {
 
+namespace detail {
+// Calls the body without the arguments. Named by the dropped argument types, so that the call stays
+// dependent inside weakAction's generic action and is checked only where those arguments are dropped.
+template <class... Dropped, class Body, class Target>
+void invokeDroppingArguments(Body& body, Target& target) {
+    std::invoke(body, target);
+}
+} // namespace detail
+
 template <class Self, class Body> auto weakAction(Self* self, Body body) {
     return [weak = self->weak_from_this(), body = std::move(body)](auto&&... args) {
         auto strong = weak.lock();
@@ -25,7 +34,7 @@ template <class Self, class Body> auto weakAction(Self* self, Body body) {
         if constexpr (std::is_invocable_v<Body&, Self&, decltype(args)...>)
             std::invoke(body, target, std::forward<decltype(args)>(args)...);
         else
-            std::invoke(body, target);
+            detail::invokeDroppingArguments<decltype(args)...>(body, target);
     };
 }
 
