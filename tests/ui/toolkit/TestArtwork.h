@@ -39,6 +39,20 @@ private:
             p.drawArc(QRectF(3, 3, side - 6, side - 6), frame * 90 * 16, 270 * 16);
             return image;
         }
+        if (name.startsWith(u"img_pattern") || name.startsWith(u"img_dotted")) {
+            // Tiles of a pattern colour: light stripes (purple or grey), or purple dots.
+            QImage tile(8, name.startsWith(u"img_dotted") ? 2 : 8, QImage::Format_ARGB32);
+            tile.fill(Qt::transparent);
+            QPainter t(&tile);
+            const QColor ink = name.contains(u"grey") ? QColor(0xDD, 0xDD, 0xDD) : QColor(0xE1, 0xCB, 0xF4);
+            if (name.startsWith(u"img_dotted")) {
+                t.fillRect(QRect(0, 0, 4, 2), QColor(0x9D, 0x53, 0xDC));
+            } else {
+                t.setPen(QPen(ink, 2));
+                t.drawLine(QPointF(-2, 10), QPointF(10, -2));
+            }
+            return tile;
+        }
         if (large) {
             p.setBrush(QColor(0x2E, 0xA0, 0x4C));
             p.setPen(Qt::NoPen);
