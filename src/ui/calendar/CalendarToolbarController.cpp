@@ -54,6 +54,8 @@ const std::shared_ptr<ui::BarButtonItem>& CalendarToolbarController::todayButton
                     self->todayButtonPressed();
             });
         todayButton_->setAccessibilityIdentifier(u"TodayButtonIdentifier"_s);
+        if (const auto& view = todayButton_->customView())
+            view->setAccessibilityIdentifier(u"TodayButtonIdentifier"_s);
     }
     return todayButton_;
 }
@@ -68,6 +70,8 @@ const std::shared_ptr<ui::BarButtonItem>& CalendarToolbarController::addMeetingB
         AccessibilityUtils::makeAccessibleWithAccessibilityLabel(*addMeetingButton_,
                                                                  fnd::localized(u"Add meeting"_s));
         addMeetingButton_->setAccessibilityIdentifier(u"AddMeetingButtonIdentifier"_s);
+        if (const auto& view = addMeetingButton_->customView())
+            view->setAccessibilityIdentifier(u"AddMeetingButtonIdentifier"_s);
     }
     return addMeetingButton_;
 }

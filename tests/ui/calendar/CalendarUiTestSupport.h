@@ -137,7 +137,7 @@ public:
     void setDisplayDelegate(std::weak_ptr<EventDetailsDisplayDelegate> delegate) override {
         displayDelegate = std::move(delegate);
     }
-    QString shownSubject() const { return label_ ? label_->text() : QString(); }
+    QString shownSubject() const { return shown ? shown->subject() : QString(); }
 
     std::vector<Reload> reloads;
     CalendarItemPtr shown;
