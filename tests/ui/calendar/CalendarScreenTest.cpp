@@ -33,10 +33,6 @@ using namespace calendar_ui_test_support;
 
 namespace {
 
-template <class T = ui::View> T* find(ui::Window& window, const QString& identifier) {
-    return dynamic_cast<T*>(window.findChild<QWidget*>(identifier));
-}
-
 class CalendarScreen : public uitest::ScreenFixture {
 protected:
     void SetUp() override {
@@ -88,19 +84,7 @@ protected:
             subjects << tile->calendarItem()->subject();
         return subjects;
     }
-    void tapTitleAndChoose(const QString& row) {
-        auto* title = find<ui::Button>(*window, u"CalendarNavigationButtonIdentifier"_s);
-        ASSERT_TRUE(title);
-        uitest::tap(*title);
-        auto* overlay = find<OverlayNavigationView>(*window, u"CalendarViewSwitcher"_s);
-        ASSERT_TRUE(overlay);
-        window->layoutIfNeeded();
-        auto* cell = find(*overlay->selectionTableView()->window(), row);
-        ASSERT_TRUE(cell) << row.toStdString();
-        uitest::tap(*cell);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return !find<OverlayNavigationView>(*window, u"CalendarViewSwitcher"_s); }));
-    }
+    void tapTitleAndChoose(const QString& row) { chooseView(*window, row); }
 
     test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     CalendarStore store;

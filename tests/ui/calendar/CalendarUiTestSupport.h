@@ -13,13 +13,16 @@
 #include "calendar/NativeCalendarManager.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/toolkit/ToolbarControllers.h"
@@ -57,6 +60,27 @@ inline fnd::Date localTime(int days, int hour, int minute = 0) {
 
 inline fnd::Date startOfDay(int days) {
     return localTime(days, 0, 0);
+}
+
+// The view of the window with that accessibility identifier (or object name), as a T.
+template <class T = ui::View> T* find(ui::Window& window, const QString& identifier) {
+    return dynamic_cast<T*>(window.findChild<QWidget*>(identifier));
+}
+
+// Taps the calendar screen's title, then the view switcher's row of that name; waits for the
+// switcher to go.
+inline void chooseView(ui::Window& window, const QString& row) {
+    auto* title = find<ui::Button>(window, u"CalendarNavigationButtonIdentifier"_s);
+    ASSERT_TRUE(title);
+    uitest::tap(*title);
+    auto* overlay = find<OverlayNavigationView>(window, u"CalendarViewSwitcher"_s);
+    ASSERT_TRUE(overlay);
+    window.layoutIfNeeded();
+    auto* cell = find(*overlay->selectionTableView()->window(), row);
+    ASSERT_TRUE(cell) << row.toStdString();
+    uitest::tap(*cell);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !find<OverlayNavigationView>(window, u"CalendarViewSwitcher"_s); }));
 }
 
 // The logged-on account with its calendar folder, in a store of the case's own with merges on.
