@@ -23,6 +23,8 @@
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/SwitchView.h"
 #include "util/DateDovoAdditions.h"
 
 #include <QtCore/QThread>
@@ -77,6 +79,20 @@ protected:
             ->nonAllDayEventsGridViews()
             .front()
             .get();
+    }
+    CalendarDayTileView* dayTile(const QString& subject) {
+        for (const auto& tile : dayGrid()->presentedTiles())
+            if (tile->calendarItem()->subject() == subject)
+                return tile.get();
+        return nullptr;
+    }
+    // The day scrolled so that 9:00 is at the top.
+    void scrollToNine() {
+        auto* collection =
+            calendar->dayViewController()->tileCollectionViewController()->tileCollectionView().get();
+        collection->nonAllDayEventsContainerScrollView()->setContentOffset(
+            QPointF(0, 9 * 60 * collection->heightRepresentingAMinute()));
+        window->layoutIfNeeded();
     }
     QStringList daySubjects() {
         QStringList subjects;
@@ -137,6 +153,7 @@ TEST_F(CalendarScreen, DayViewShowsTheDaySwipesPageAndTodayComesBack) {
     uitest::tap(*today);
     EXPECT_EQ(calendar->selectedDate(), startOfDay(0));
     ASSERT_TRUE(testsupport::waitUntil([&] { return sync->syncs().size() > before; })) << "Today also syncs";
+    ASSERT_NO_FATAL_FAILURE(waitForTheReveal(*collection));
     saveScreenshot(u"calendar-day-phone"_s);
 }
 
@@ -330,6 +347,99 @@ TEST_F(CalendarScreen, TabletDayViewKeepsADetailsPane) {
         EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
         navigation.reset();
         calendar.reset();
+    }
+}
+
+TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHidesThem) {
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    devices.addEvent(u"home"_s, u"family"_s, u"device-1"_s, u"Dentist"_s, localTime(0, 11), localTime(0, 12));
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    store.addEvent(u"Standup"_s, localTime(0, 10), localTime(0, 12));
+    open(CalendarContextDay);
+    // The device calendar's .ics read at load and its copy shown beside the account's event.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dayTile(u"Dentist"_s) != nullptr; }, 10))
+        << daySubjects().join(u", "_s).toStdString();
+    EXPECT_TRUE(dayTile(u"Dentist"_s)->calendarItem()->nativeCalendarAccount());
+    scrollToNine();
+    const QImage shot = saveScreenshot(u"calendar-day-overlay-phone"_s);
+    // Sampled inside the tiles, away from their text: the theme's colours for the copy, the
+    // account's for the event.
+    const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+    const auto sample = [&](ui::View* part, double fromRight) {
+        const QRectF box = part->bounds();
+        return uitest::pixelAt(
+            shot, part->convertPointToView(QPointF(box.right() - fromRight, box.bottom() - 4), nullptr));
+    };
+    CalendarDayTileView* device = dayTile(u"Dentist"_s);
+    EXPECT_EQ(sample(device->contentView(), 6), theme->backgroundColor());
+    // The bar is a point or two wide: some pixel across it has the theme's bar colour.
+    const QRectF bar = device->entrySideBar()->convertRectToView(device->entrySideBar()->bounds(), nullptr);
+    bool barDrawn = false;
+    for (double x = bar.left() - 1; x <= bar.right() + 1; x += 0.5)
+        barDrawn = barDrawn || uitest::pixelAt(shot, QPointF(x, bar.center().y())) == theme->barColor();
+    EXPECT_TRUE(barDrawn) << "bar at " << bar.x() << " width " << bar.width();
+    CalendarDayTileView* account = dayTile(u"Standup"_s);
+    EXPECT_NE(sample(account->contentView(), 6), theme->backgroundColor());
+
+    // Off with the settings screen's switch: the copies go, the account's event stays.
+    auto settings =
+        std::make_shared<PersonalCalendarOverlaySettingsViewController>(false, [this] { return calendar; });
+    navigation->pushViewController(settings, false);
+    window->layoutIfNeeded();
+    auto* cell = find<SwitchCell>(*window, u"ViewPersonalCalendarSwitchCell"_s);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->enabledSwitch()->isOn());
+    uitest::tap(*cell->enabledSwitch());
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled(); }));
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects() == QStringList{u"Standup"_s}; }))
+        << daySubjects().join(u", "_s).toStdString();
+}
+
+TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
+    store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));
+    store.addEvent(u"Customer call"_s, localTime(0, 11), localTime(0, 13));
+    store.addEvent(u"Late deploy"_s, localTime(0, 22), localTime(1, 2));
+    store.addEvent(u"Holiday"_s, startOfDay(0), startOfDay(1), true);
+    store.addEvent(u"Offsite"_s, localTime(1, 9), localTime(3, 17));
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    struct Case {
+        uitest::Look look;
+        QString locale;
+        QString name;
+    };
+    // The four looks in English (12-hour clock), then a 24-hour clock and Arabic digits.
+    std::vector<Case> cases;
+    for (const uitest::Look& look : uitest::kScreenLooks)
+        cases.push_back({look, u"en_US"_s, look.name()});
+    cases.push_back({uitest::kScreenLooks[0], u"en_GB"_s, u"phone-24-hour"_s});
+    cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        useLook(c.look);
+        fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
+        open(CalendarContextDay);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects().size() == 3; }));
+        scrollToNine();
+        saveScreenshot(u"calendar-day-"_s + c.name);
+        tapTitleAndChoose(u"Agenda"_s);
+        if (HasFatalFailure())
+            return;
+        window->layoutIfNeeded();
+        saveScreenshot(u"calendar-agenda-"_s + c.name);
+        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
+        navigation->pushViewController(settings, false);
+        window->layoutIfNeeded();
+        saveScreenshot(u"calendar-overlay-settings-"_s + c.name);
+        navigation.reset();
+        calendar.reset();
+        Settings::setLastSeenCalendarContext(u"Day"_s);
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -43,7 +44,8 @@ inline test_artwork::ScopedArtwork calendarArtwork() {
     return test_artwork::ScopedArtwork({u"img_pattern_purple"_s, u"img_pattern_grey"_s, u"img_dotted_pur"_s,
                                         u"ico_s_private"_s, u"ico_s_attachment"_s, u"ico_m_arrow_down"_s,
                                         u"ico_m_arrow_down_press"_s, u"ico_plus"_s, u"ico_plus_press"_s,
-                                        u"ico_calendar"_s, u"ico_calendar_press"_s});
+                                        u"ico_calendar"_s, u"ico_calendar_press"_s},
+                                       true);
 }
 
 // A local wall-clock time of the day `days` from today (the shared calendar's zone).
@@ -81,6 +83,19 @@ inline void chooseView(ui::Window& window, const QString& row) {
     uitest::tap(*cell);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return !find<OverlayNavigationView>(window, u"CalendarViewSwitcher"_s); }));
+}
+
+// Waits until the reveal that pages a view has slid away: while it runs, the picture of the old
+// page lies in a box of the view's frame just above it, one that takes no touches.
+inline void waitForTheReveal(ui::View& paged) {
+    ASSERT_TRUE(paged.superview());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto& siblings = paged.superview()->subviews();
+        const auto at = std::find_if(siblings.begin(), siblings.end(),
+                                     [&](const std::shared_ptr<ui::View>& v) { return v.get() == &paged; });
+        return at == siblings.end() || at + 1 == siblings.end() || (*(at + 1))->isUserInteractionEnabled() ||
+               (*(at + 1))->frame() != paged.frame();
+    }));
 }
 
 // The logged-on account with its calendar folder, in a store of the case's own with merges on.

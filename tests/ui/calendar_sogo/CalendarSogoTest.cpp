@@ -181,6 +181,7 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
         if (tile->calendarItem()->subject().startsWith(tag))
             allDay << tile->calendarItem()->subject();
     EXPECT_EQ(allDay, QStringList{subject(u"holiday"_s)});
+    ASSERT_NO_FATAL_FAILURE(waitForTheReveal(*collection()));
     uitest::saveScreenshot(*window, u"calendar-day-sogo-phone"_s);
 
     // The next day shows the rest of the 22:00 event, to 02:00.

@@ -3,7 +3,10 @@
 // frames, a check mark), so screenshots show something where the real artwork would be.
 #pragma once
 
+#include "platform/foundation/Bundle.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -12,10 +15,17 @@ namespace test_artwork {
 
 class ScopedArtwork {
 public:
-    explicit ScopedArtwork(const QStringList& names) {
+    // With `strings`, the application's string tables (its .lproj folders) stay in reach, linked
+    // into the temporary folder.
+    explicit ScopedArtwork(const QStringList& names, bool strings = false) {
         previous_ = qgetenv("VESQUOR_RESOURCES_DIR");
         for (const QString& name : names)
             draw(name).save(QDir(dir_.path()).filePath(name + QStringLiteral(".png")));
+        if (strings) {
+            const QDir resources(fnd::Bundle::mainBundle().resourcePath());
+            for (const QString& folder : resources.entryList({QStringLiteral("*.lproj")}, QDir::Dirs))
+                QFile::link(resources.filePath(folder), QDir(dir_.path()).filePath(folder));
+        }
         qputenv("VESQUOR_RESOURCES_DIR", dir_.path().toUtf8());
     }
     ~ScopedArtwork() {
