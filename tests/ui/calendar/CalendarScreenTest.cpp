@@ -6,6 +6,7 @@
 // agenda, the tablet's details panes, and the one-time offer of the device-calendar overlay.
 #include "CalendarUiTestSupport.h"
 #include "LogCapture.h"
+#include "app/shell/ShellServices.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
@@ -18,6 +19,7 @@
 #include "ui/calendar/CalendarDayGridView.h"
 #include "ui/calendar/CalendarDayTileView.h"
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/calendar/CalendarItemCell.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/calendar/OverlayNavigationView.h"
@@ -56,6 +58,8 @@ protected:
         factories.eventEditor = [this] { return editor; };
     }
     void TearDown() override {
+        CalendarInterface::shared().setScreenFactories({});
+        CalendarInterface::shared().reset();
         navigation.reset();
         calendar.reset();
         uitest::ScreenFixture::TearDown();
@@ -441,6 +445,41 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         calendar.reset();
         Settings::setLastSeenCalendarContext(u"Day"_s);
     }
+}
+
+TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCalendarsWithAnAlert) {
+    const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
+    auto& shared = CalendarInterface::shared();
+    shared.setScreenFactories(factories);
+    Settings::setLastSeenCalendarContext(u"Agenda"_s);
+    const auto made = shared.calendarNavigationController();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(shared.calendarNavigationController(), made) << "made once";
+    show(made);
+    EXPECT_EQ(shared.calendarViewController()->currentCalendarContext(), CalendarContextAgenda);
+    ShellServices services;
+    shared.installShellServices(services);
+    ASSERT_TRUE(services.eventDetailsViewController);
+    EXPECT_TRUE(services.eventDetailsViewController(planning));
+    EXPECT_EQ(details->shown->objectID(), planning->objectID());
+    ASSERT_TRUE(services.resetAppUI);
+    services.resetAppUI();
+    EXPECT_FALSE(shared.calendarViewController()) << "dropped on a user switch";
+
+    // The device calendars' access: the application's alert, answered with a real tap, stored.
+    DeviceCalendars devices;
+    DeviceCalendars::setAccess(QString());
+    CalendarInterface::installDeviceCalendarAccessPrompt();
+    std::optional<bool> granted;
+    NativeCalendarManager::sharedInstance().eventStore().requestAccessToEvents(
+        [&](bool answer) { granted = answer; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return find(*window, u"AlertAction:Allow"_s) != nullptr; }));
+    saveScreenshot(u"calendar-device-access-phone"_s);
+    uitest::tap(*find(*window, u"AlertAction:Allow"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(NativeCalendarManager::sharedInstance().authorizationStatus(),
+              NativeCalendarManager::AuthorizationStatus::Authorized);
 }
 
 } // namespace calendar_screen_test
