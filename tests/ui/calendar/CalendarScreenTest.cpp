@@ -482,4 +482,32 @@ TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCa
               NativeCalendarManager::AuthorizationStatus::Authorized);
 }
 
+TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
+    const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
+    const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
+    open(CalendarContextDay);
+    const auto& day = calendar->dayViewController();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->shownSubject(), u"Planning"_s);
+    const auto deleteBySync = [&](const CalendarItemPtr& item) {
+        store.context->deleteObject(item);
+        ASSERT_TRUE(store.context->save());
+        fnd::NotificationCenter::defaultCenter().post(
+            QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders), nullptr,
+            {{QString::fromUtf16(NotificationDispatcher::kAccountIdKey), store.account->accountId()},
+             {QString::fromUtf16(NotificationDispatcher::kFolderIdsKey),
+              QStringList{store.calendar->folderId()}}});
+    };
+    // The shown event gone: the pane goes to the day's next one.
+    deleteBySync(planning);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return details->shownSubject() == u"Review"_s; }))
+        << details->shownSubject().toStdString();
+    // The day's last one gone: "No Events" in place of the pane.
+    deleteBySync(review);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !day->noEventsViewiPad()->isHidden(); }));
+    EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
+    saveScreenshot(u"calendar-day-tablet-no-events"_s);
+}
+
 } // namespace calendar_screen_test
