@@ -111,6 +111,8 @@ public:
     void prepareForReuse() override;
     void layoutSubviews() override;
 
+    // The first field of the language's order (where editing a new address starts).
+    ui::TextField* firstField() { return fieldsInLanguageOrder().front(); }
     // Any of the five fields finished editing: the address goes back.
     void fieldDidEndEditing();
     void textFieldDidEndEditing() override { fieldDidEndEditing(); }

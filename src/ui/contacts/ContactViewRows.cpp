@@ -6,6 +6,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/TimeZone.h"
 #include "smime/CertificateInfo.h"
+#include "ui/contacts/ContactScreenSupport.h"
 #include "util/DateCategory.h"
 
 #include <QtCore/QBuffer>
@@ -128,10 +129,6 @@ QString textOf(const QVariant& value) {
     return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
-bool isEmailRow(const fnd::IndexPath& indexPath) {
-    return indexPath.section == S::Internet && indexPath.row >= 0 && indexPath.row <= 2;
-}
-
 QByteArray pngData(const QImage& image) {
     QByteArray data;
     QBuffer buffer(&data);
@@ -218,7 +215,7 @@ QVariant ContactViewRows::valueForIndexPath(const fnd::IndexPath& indexPath) con
         break;
     }
     const QString text = fieldText(indexPath);
-    if (isEmailRow(indexPath))
+    if (ContactScreenSupport::isEmailRow(indexPath))
         return textOrNil(ManagedObjectContact::getEmailFromCompoundEmail(text));
     return textOrNil(text);
 }
