@@ -17,7 +17,9 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -211,6 +213,9 @@ int main(int argc, char** argv) {
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
     MailInterface::shared().installShellServices(ShellServices::shared());
+    ContactsInterface::shared().installShellServices(ShellServices::shared());
+    if (!MailInterface::shared().panes())
+        MailInterface::shared().setPanes(std::make_shared<MailPanes>());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;
@@ -224,6 +229,7 @@ int main(int argc, char** argv) {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     // Its windows are widgets: gone before the application object.
+    ContactsInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
     return status;
