@@ -1,5 +1,6 @@
 #include "ui/contacts/ContactHeaderCell.h"
 
+#include "contacts/ManagedObjectContact.h"
 #include "logging/TvnLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/ImagePicker.h"
@@ -24,7 +25,9 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -277,10 +280,16 @@ void ContactHeaderCell::setHasVipContact(bool has, bool animated) {
 
 void ContactHeaderCell::setThumbnailData(const QByteArray& data) {
     if (!data.isEmpty()) {
-        thumbnail_->setImage(ImageUtils::roundedImage(ui::Image::imageWithData(data)));
+        // Drawn at the photo's size whatever the picture's pixels (the initials come at twice it).
+        const QImage pixels = QImage::fromData(data);
+        const double scale = std::max(1.0, pixels.width() / frameForThumbnailImage().width());
+        thumbnail_->setImage(ImageUtils::roundedImage(ui::Image(pixels, scale)));
         thumbnail_->setActionRingHidden(false);
     } else {
-        thumbnail_->setImage(ui::Image::imageNamed(u"ico_contacts_add"_s));
+        // No picture: the contacts' own placeholder, which the photo button replaces.
+        const QImage placeholder = ManagedObjectContact::defaultThumbnail();
+        thumbnail_->setImage(
+            ui::Image(placeholder, std::max(1.0, placeholder.width() / frameForThumbnailImage().width())));
         thumbnail_->setActionRingHidden(true);
     }
     ButtonUtils::sizeForDefaultImage(*thumbnail_);
