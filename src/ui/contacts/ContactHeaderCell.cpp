@@ -286,10 +286,15 @@ void ContactHeaderCell::setThumbnailData(const QByteArray& data) {
         thumbnail_->setImage(ImageUtils::roundedImage(ui::Image(pixels, scale)));
         thumbnail_->setActionRingHidden(false);
     } else {
-        // No picture: the contacts' own placeholder, which the photo button replaces.
-        const QImage placeholder = ManagedObjectContact::defaultThumbnail();
-        thumbnail_->setImage(
-            ui::Image(placeholder, std::max(1.0, placeholder.width() / frameForThumbnailImage().width())));
+        // No picture: the add-photo image, else (no such image installed) the contacts' drawn
+        // placeholder, which the photo button replaces.
+        ui::Image add = ui::Image::imageNamed(u"ico_contacts_add"_s);
+        if (add.isNull()) {
+            const QImage placeholder = ManagedObjectContact::defaultThumbnail();
+            add =
+                ui::Image(placeholder, std::max(1.0, placeholder.width() / frameForThumbnailImage().width()));
+        }
+        thumbnail_->setImage(add);
         thumbnail_->setActionRingHidden(true);
     }
     ButtonUtils::sizeForDefaultImage(*thumbnail_);

@@ -221,7 +221,10 @@ bool ContactPropertyCell::canPerformAction(const QString& action) {
 void ContactPropertyCell::performAction(const QString& action) {
     if (!canPerformAction(action))
         return;
-    QGuiApplication::clipboard()->setText(detailTextLabel()->text());
+    // Without the direction marks a shown phone number carries.
+    QString text = detailTextLabel()->text();
+    text.remove(QChar(0x2066)).remove(QChar(0x2069));
+    QGuiApplication::clipboard()->setText(text);
 }
 
 // ---------------------------------------------------------------- ContactAddressPropertyCell

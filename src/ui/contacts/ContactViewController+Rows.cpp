@@ -143,6 +143,10 @@ ContactViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::Ind
         }
         cell->setEditing(editing_, false);
         cell->configureWithLabel(label, value);
+        // A phone number reads left to right in every language ("+44 20 ..." would otherwise come
+        // out reversed right to left).
+        if (indexPath.section == S::Phone && cell->detailTextLabel() && !value.toString().isEmpty())
+            cell->detailTextLabel()->setText(QChar(0x2066) + value.toString() + QChar(0x2069));
         cell->setDataController(self, indexPath);
         result = cell;
         break;
@@ -222,8 +226,7 @@ void ContactViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& c
         if (messaging && (indexPath.section == S::Phone || ContactScreenSupport::isEmailRow(indexPath))) {
             const QString recipient =
                 indexPath.section == S::Phone
-                    ? StringUtils::stringAsDialableNumber(
-                          cell.detailTextLabel() ? cell.detailTextLabel()->text() : QString())
+                    ? StringUtils::stringAsDialableNumber(rows_.valueForIndexPath(indexPath).toString())
                     : rows_.valueForIndexPath(indexPath).toString();
             auto button = ButtonUtils::messageButtonWithTarget<ContextButton>({});
             button->setContext(recipient);
