@@ -72,6 +72,8 @@ ContactViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::Ind
         cell->saveContactAction = ui::weakAction(this, &ContactViewController::saveToContacts);
         cell->addToVipAction = ui::weakAction(this, &ContactViewController::addToVipContact);
         cell->removeVipAction = ui::weakAction(this, &ContactViewController::removeVipContact);
+        // No delete control: it would lie over the photo button.
+        cell->setEditingStyle(editingStyleForRowAtIndexPath(table, indexPath));
         cell->setEditing(editing_, false);
         cell->configureWithLabel(label, value);
         cell->setDataController(self, indexPath);
@@ -141,6 +143,7 @@ ContactViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::Ind
         default:
             break;
         }
+        cell->setEditingStyle(editingStyleForRowAtIndexPath(table, indexPath));
         cell->setEditing(editing_, false);
         cell->configureWithLabel(label, value);
         // A phone number reads left to right in every language ("+44 20 ..." would otherwise come

@@ -96,6 +96,10 @@ TEST_F(ContactScreens, ANewContactTypedInIsStoredWithItsPhoneAndFlaggedForThePus
     screen->editNewContact(account_->accountId(), folder_->folderId());
     showInNavigation(screen);
     ASSERT_TRUE(screen->isEditing());
+    // The photo button takes a tap at its place (nothing of the row lies over it).
+    auto* photo = shownNamed<ui::View>(*window, u"contactThumbnailButtonIdentifier"_s);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(uitest::widgetAt(*window, photo->convertPointToView(photo->bounds().center(), nullptr)), photo);
 
     typeInto(*window, u"contactFirstNameFieldIdentifier"_s, u"Ann"_s);
     typeInto(*window, u"contactLastNameFieldIdentifier"_s, u"Typed"_s);

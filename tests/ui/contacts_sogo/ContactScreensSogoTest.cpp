@@ -28,7 +28,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace contact_screens_sogo_test {
@@ -134,11 +133,12 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
     uitest::tap(*addPhone);
     typeInto(*window, u"kBusinessPhoneNumberTextFieldIdentifier"_s, u"+1 555 0102"_s);
 
-    // The photo: the header's button, "Choose Photo", the picture source's answer. The click goes
-    // to the button itself: a view of the table lies over the photo at the window's point (left open).
+    // The photo: the header's button (the table back at its top), "Choose Photo", the picture
+    // source's answer.
+    screen->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableViewScrollPosition::Top, false);
     auto* photo = shownNamed<ui::View>(*window, u"contactThumbnailButtonIdentifier"_s);
     ASSERT_NE(photo, nullptr);
-    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+    uitest::tap(*photo);
     CustomActionSheet* sheet = nullptr;
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return (sheet = shownNamed<CustomActionSheet>(*window, u"customActionSheet"_s)) != nullptr; }));
