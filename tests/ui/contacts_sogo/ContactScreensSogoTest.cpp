@@ -21,6 +21,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/contacts/ContactViewController.h"
+#include "ui/contacts/ContactViewRows.h"
 #include "ui/containers/AppNavigationController.h"
 
 #include <QtCore/QCoreApplication>
@@ -99,6 +100,14 @@ protected:
                 return c;
         return nullptr;
     }
+    // The section's add button brought on screen and tapped.
+    void tapAddButton(ContactViewController& screen, qsizetype section, const QString& title) {
+        ui::TableView* table = screen.tableView();
+        table->scrollRectToVisible(table->rectForFooterInSection(section), false);
+        auto* add = shownNamed<ui::Button>(*window, title);
+        ASSERT_NE(add, nullptr) << title.toStdString();
+        uitest::tap(*add);
+    }
     void showInNavigation(const std::shared_ptr<ui::ViewController>& screen) {
         navigation = std::make_shared<AppNavigationController>(screen);
         window->setRootViewController(navigation);
@@ -132,6 +141,11 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
     ASSERT_NE(addPhone, nullptr);
     uitest::tap(*addPhone);
     typeInto(*window, u"kBusinessPhoneNumberTextFieldIdentifier"_s, u"+1 555 0102"_s);
+    // A work address, field by field.
+    tapAddButton(*screen, ContactSections::Address, u"Add Address"_s);
+    typeInto(*window, u"kContactWorkAddressStreetTextFieldIdentifier"_s, u"1 Test Road"_s);
+    typeInto(*window, u"kContactWorkAddressCityTextFieldIdentifier"_s, u"Springfield"_s);
+    typeInto(*window, u"kContactWorkAddressPostalCodeTextFieldIdentifier"_s, u"12345"_s);
 
     // The photo: the header's button (the table back at its top), "Choose Photo", the picture
     // source's answer.
@@ -156,6 +170,7 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
         EXPECT_EQ(stored->stringField(u"mobilePhoneNumber"_s), u"+1 555 0101"_s);
         EXPECT_EQ(stored->stringField(u"businessPhoneNumber"_s), u"+1 555 0102"_s);
         EXPECT_FALSE(stored->picture().isEmpty());
+        EXPECT_EQ(stored->stringField(u"businessAddressCity"_s), u"Springfield"_s);
     }
 
     // What the push's tick sends: the client's add, then the server's card.
@@ -180,6 +195,12 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
     EXPECT_TRUE(tels.filter(u"+1 555 0102 "_s).value(0).contains(u"WORK"_s))
         << tels.join(u"; "_s).toStdString();
     EXPECT_GT(card.value(u"photo"_s).toInt(), 0) << "the picture went up";
+    const QJsonArray adr = card.value(u"adr"_s).toArray();
+    ASSERT_EQ(adr.size(), 1);
+    EXPECT_EQ(adr.at(0).toArray().at(0).toString(), u"1 Test Road"_s);
+    EXPECT_EQ(adr.at(0).toArray().at(1).toString(), u"Springfield"_s);
+    EXPECT_EQ(adr.at(0).toArray().at(2).toString(), u"12345"_s);
+    EXPECT_TRUE(adr.at(0).toArray().at(3).toArray().contains(u"WORK"_s));
 
     // Deleted from the toolbar of the stored contact: after the next sync the server has no card.
     navigation.reset();
