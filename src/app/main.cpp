@@ -18,6 +18,7 @@
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/calendar/CalendarInterface.h"
+#include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
     MailInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::installDeviceCalendarAccessPrompt();
+    ContactsInterface::shared().installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
@@ -245,6 +247,7 @@ int main(int argc, char** argv) {
     delegate.reset();
     // Its windows are widgets: gone before the application object.
     CalendarInterface::shared().reset();
+    ContactsInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
     return status;
