@@ -209,6 +209,14 @@ TEST_F(FolderRefreshBase, SettingAFolderSyncsItByItselfOnlyWhenItWasNeverSynchro
         EXPECT_EQ(screen.changes[0].first, nullptr);
         EXPECT_EQ(screen.changes[0].second, folder);
     }
+    // Set again before its sync began (a screen that sets its folder twice while setting up): one sync.
+    sync_ = std::make_shared<RecordingSyncService>();
+    FolderScreen& twice = showScreen();
+    twice.setupBaseViewControllerWithSyncFolder(fresh_);
+    twice.setSyncFolder(fresh_);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sync_->syncs().isEmpty(); }));
+    settle();
+    EXPECT_EQ(sync_->syncs(), QStringList{id(fresh_)});
     context_->rollback();
 }
 
