@@ -18,6 +18,7 @@
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/home/MailInterface.h"
+#include "ui/maillist/MailListShell.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -211,6 +212,9 @@ int main(int argc, char** argv) {
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
     MailInterface::shared().installShellServices(ShellServices::shared());
+    // The mail list behind the mail panes and the hand-overs that open mail; the message, compose
+    // and triage screens it opens are filled in as they are installed.
+    installMailListScreens(ShellServices::shared(), MailListScreens{});
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;
