@@ -35,14 +35,15 @@ std::vector<SheetEntry> nonOutboxSheet(const SwipedRow& row) {
                                : entry(RowAction::MarkAsUnread, u"Mark As Unread"_s));
     if (!row.inDrafts)
         sheet.push_back(entry(RowAction::Move, u"Move"_s, true, true));
-    sheet.push_back(entry(RowAction::Delete, u"Delete"_s, true, false, true));
+    // Run once the sheet is gone: the confirmation it may open is a sheet of its own.
+    sheet.push_back(entry(RowAction::Delete, u"Delete"_s, true, true, true));
     return sheet;
 }
 
 std::vector<SheetEntry> outboxSheet(qint64 outboxState) {
     return {outboxState == 2 ? entry(RowAction::CancelSend, u"Cancel Send"_s)
                              : entry(RowAction::RetrySend, u"Retry Send"_s),
-            entry(RowAction::Delete, u"Delete"_s, true, false, true)};
+            entry(RowAction::Delete, u"Delete"_s, true, true, true)};
 }
 
 std::vector<SheetEntry> markSheet(qsizetype rows, qsizetype read, qsizetype flagged) {

@@ -268,7 +268,7 @@ MessageFolderViewController::actionSheetForOutboxFolder(CellActionSwipeGesture&,
         sheet->addAction(sheetAction(entry.title,
                                      entry.destructive ? CustomActionSheetAction::StyleDestructive
                                                        : CustomActionSheetAction::StyleDefault,
-                                     false, std::move(run)));
+                                     entry.afterDismiss, std::move(run)));
     }
     return sheet;
 }

@@ -68,11 +68,10 @@ TEST(MailListRules, TheSwipeSheetOffersWhatTheRowAllows) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(titles(nonOutboxSheet(c.row)), c.expected);
     }
-    // The entries that open another screen run once the sheet is gone.
+    // The entries that open another screen or sheet run once the sheet is gone.
     for (const auto& entry : nonOutboxSheet(inboxMessage))
         EXPECT_EQ(entry.afterDismiss,
-                  entry.action == RowAction::Reply || entry.action == RowAction::ReplyAll ||
-                      entry.action == RowAction::Forward || entry.action == RowAction::Move)
+                  entry.action != RowAction::Flag && entry.action != RowAction::MarkAsUnread)
             << entry.title.toStdString();
     EXPECT_EQ(titles(outboxSheet(2)), (QStringList{u"Cancel Send"_s, u"Delete !"_s}));
     EXPECT_EQ(titles(outboxSheet(1)), (QStringList{u"Retry Send"_s, u"Delete !"_s}));

@@ -5,6 +5,7 @@
 // with its toolbar, on the phone or beside a pane on the tablet.
 #pragma once
 
+#include "../../management/FeatureFlagTestSupport.h"
 #include "../folderrefresh/RecordingSyncService.h"
 #include "../toolkit/TestArtwork.h"
 #include "ScreenHarness.h"
@@ -16,9 +17,12 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
+#include "management/features/FeatureManager.h"
 #include "platform/foundation/Locale.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -34,9 +38,11 @@
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/NavigationTitles.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QVariantAnimation>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -186,6 +192,12 @@ public:
     MailStore() {
         EXPECT_TRUE(documents_.isValid());
         stack_ = std::make_shared<StoreStack>(documents_.path());
+        // A write lock held elsewhere fails a save after half a second (the failed-save cases).
+        auto coordinator = store::PersistentStoreCoordinator::create(stack_->managedObjectModel());
+        auto options = PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions();
+        options.busyTimeoutMilliseconds = 500;
+        EXPECT_TRUE(coordinator->addPersistentStore(stack_->storePath(), options));
+        stack_->setPersistentStoreCoordinator(coordinator);
         StoreStack::setSharedInstance(stack_);
         Settings::clearCachedSettings();
         context = stack_->managedObjectContext();
@@ -282,6 +294,11 @@ protected:
         uitest::ScreenFixture::SetUp();
         Settings::setOrganizeByThread(false);
         Settings::setPromptForDelete(true);
+        // The flag service asks before a delete in the list, as it does by default.
+        auto client = std::make_shared<mgmttest::ScriptedClient>();
+        client->flags = {{QString::fromUtf16(mgmt::kFlagAskBeforeDeleteInMessageList), true}};
+        LaunchDarklyFeatureManager::setGlobalInstance(LaunchDarklyFeatureManager::create(
+            u"mob-key"_s, u"device"_s, u"user"_s, {}, 30, 0, {}, {}, client));
     }
     void TearDown() override {
         for (const auto& alert : ui::AlertView::visibleAlertViews())
@@ -291,6 +308,7 @@ protected:
         list.reset();
         navigation.reset();
         uitest::ScreenFixture::TearDown();
+        LaunchDarklyFeatureManager::setGlobalInstance(nullptr);
         qunsetenv("LANGUAGE");
         fnd::Locale::currentLocaleDidChange();
     }
@@ -334,6 +352,83 @@ protected:
         return control && !control->majorCountLabel()->isHidden() ? control->majorCountLabel()->text()
                                                                   : QString();
     }
+    // Swipes the row towards its leading side past the action label and lets go: the sheet opens.
+    void swipeRow(qsizetype row) {
+        const QRectF rect = table().convertRectToView(table().rectForRowAtIndexPath({0, row}), nullptr);
+        const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+        const double x0 = rtl ? rect.left() + 60 : rect.right() - 60;
+        const double sign = rtl ? 1 : -1;
+        uitest::Finger finger(*window, QPointF(x0, rect.center().y()));
+        finger.moveTo(QPointF(x0 + sign * 12, rect.center().y()), 2);
+        finger.moveTo(QPointF(x0 + sign * 200, rect.center().y()), 8);
+        finger.release();
+        waitForSheet();
+    }
+    // Waits until a sheet shows and has finished sliding in.
+    bool waitForSheet() {
+        const bool settled = testsupport::waitUntil([&] {
+            CustomActionSheet* sheet = shownSheet();
+            if (!sheet)
+                return false;
+            for (auto* animation : sheet->findChildren<QVariantAnimation*>())
+                if (animation->state() == QAbstractAnimation::Running)
+                    return false;
+            return ui::Animation::runningCount() == 0;
+        });
+        window->layoutIfNeeded();
+        return settled;
+    }
+    // The action sheet shown now (a bottom sheet or in a popover), null when none.
+    CustomActionSheet* shownSheet() {
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* sheet = dynamic_cast<CustomActionSheet*>(widget); sheet && sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+    QStringList sheetTitles() {
+        QStringList titles;
+        CustomActionSheet* sheet = shownSheet();
+        if (!sheet)
+            return titles;
+        ui::TableView* rows = sheet->tableView();
+        for (qsizetype section = 0; section < rows->numberOfSections(); ++section)
+            for (qsizetype row = 0; row < rows->numberOfRowsInSection(section); ++row)
+                if (const auto action = sheet->customActionForIndexPath({section, row}))
+                    titles << action->title;
+        return titles;
+    }
+    // Taps the sheet's row with the title (or its Cancel button for an empty title).
+    void tapSheet(const QString& title) {
+        waitForSheet();
+        CustomActionSheet* sheet = shownSheet();
+        ASSERT_TRUE(sheet) << "no sheet for " << title.toStdString();
+        window->layoutIfNeeded();
+        if (title.isEmpty()) {
+            uitest::tap(*sheet->cancelButton());
+        } else {
+            ui::TableView* rows = sheet->tableView();
+            std::optional<ui::IndexPath> found;
+            for (qsizetype section = 0; section < rows->numberOfSections(); ++section)
+                for (qsizetype row = 0; row < rows->numberOfRowsInSection(section); ++row)
+                    if (const auto action = sheet->customActionForIndexPath({section, row});
+                        action && action->title == title)
+                        found = ui::IndexPath{section, row};
+            ASSERT_TRUE(found) << title.toStdString();
+            const QPointF at = rows->convertRectToView(rows->rectForRowAtIndexPath(*found), nullptr).center();
+            uitest::tapAt(*window, at);
+        }
+        // Gone, or replaced by the sheet the choice opens.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return shownSheet() != sheet && ui::Animation::runningCount() == 0;
+        })) << "the sheet stayed after "
+            << title.toStdString();
+    }
+    // One column value of the message with the subject, as SQLite reads the store file.
+    QString column(const QString& subject, const QString& name) {
+        const auto rows = store.rows(u"SELECT %1 FROM MessageItem WHERE subject = '%2'"_s.arg(name, subject));
+        return rows.size() == 1 ? rows[0][0] : QString();
+    }
+
     // Lets queued main-queue work and finished animations run.
     static void settle(double seconds = 0.4) {
         testsupport::waitUntil([] { return false; }, seconds);
