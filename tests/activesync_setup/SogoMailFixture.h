@@ -5,6 +5,7 @@
 // at the end).
 #pragma once
 
+#include "PeerProcess.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
 #include "TestSupport.h"

@@ -216,6 +216,9 @@ TEST_F(MailListActions, EditModeTicksRowsAndTheBulkToolbarActsOnThem) {
     window->layoutIfNeeded();
     EXPECT_EQ(screen.multiSelectController()->selectedCount(), 2);
     EXPECT_EQ(title(), u"2 Selected"_s);
+    // The longer title is shown whole, not cut at the width of "Inbox 2" before it.
+    ui::Label& major = *list->titleView()->majorLabel();
+    EXPECT_GE(major.frame().width() + 0.5, major.sizeThatFits(QSizeF()).width());
     EXPECT_TRUE(toolbar->markButton()->isEnabled());
     EXPECT_TRUE(toolbar->moveButton()->isEnabled());
     saveScreenshot(u"mail_list_edit_ticks"_s);
