@@ -153,6 +153,43 @@ TEST_F(MailListActions, SwipeChoicesChangeTheStoreAndReturnTheRow) {
     EXPECT_EQ(rowOf(u"Invoice"_s), -1);
 }
 
+// On the tablet the sheet stands in a popover at the row; right to left the row is swiped the other
+// way; with the largest text the sheet's rows grow. Each choice still reaches the store.
+TEST_F(MailListActions, TheSwipeSheetInEveryLook) {
+    struct Shot {
+        const char* name;
+        uitest::Look look;
+    };
+    const Shot shots[] = {
+        {"mail_list_swipe_popover_tablet", uitest::kScreenLooks[1]},
+        {"mail_list_swipe_sheet_rtl", uitest::kScreenLooks[2]},
+        {"mail_list_swipe_sheet_largest_text", uitest::kScreenLooks[3]},
+    };
+    fill();
+    bool flagged = false;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        if (shot.look.idiom == ui::UserInterfaceIdiom::Pad) {
+            showTabletList();
+        } else {
+            useLook(shot.look);
+            showList();
+        }
+        swipeRow(rowOf(u"Budget"_s));
+        ASSERT_TRUE(shownSheet());
+        EXPECT_EQ(sheetTitles().size(), 6);
+        if (shot.look.idiom == ui::UserInterfaceIdiom::Pad)
+            // The popover stands beside the row, not across the foot of the screen.
+            EXPECT_LT(shownSheet()->width(), window->frame().width() / 2);
+        saveScreenshot(QString::fromLatin1(shot.name));
+        tapSheet(flagged ? u"Clear Flag"_s : u"Flag"_s);
+        flagged = !flagged;
+        EXPECT_EQ(column(u"Budget"_s, u"isFlagged"_s), flagged ? u"1"_s : u"0"_s);
+        list.reset();
+        navigation.reset();
+    }
+}
+
 TEST_F(MailListActions, ConversationsTheOutboxAndRefusals) {
     store.add({u"Trip"_s, 10, false, false, u"Ann Lee"_s, u"trip"_s});
     store.add({u"Re: Trip"_s, 5, true, false, u"Ben Ray"_s, u"trip"_s});

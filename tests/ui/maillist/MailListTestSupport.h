@@ -35,6 +35,7 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/containers/SplitContainers.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageCell.h"
 #include "ui/maillist/MessageFolderViewController.h"
@@ -278,6 +279,23 @@ protected:
         show(navigation);
         window->layoutIfNeeded();
         return *list;
+    }
+    // The list beside a pane on the tablet.
+    std::shared_ptr<MessageScreenStandIn> showTabletList(const QString& folderId = QString()) {
+        useLook(uitest::kScreenLooks[1]);
+        auto pane = std::make_shared<MessageScreenStandIn>();
+        list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(),
+                                                             sync, store.context);
+        if (!folderId.isEmpty())
+            list->setFolderId(folderId);
+        list->setMessageViewController(pane);
+        navigation = std::make_shared<AppNavigationController>(list);
+        navigation->setToolbarHidden(false);
+        auto split =
+            AppSplitViewController::create(navigation, std::make_shared<AppNavigationController>(pane));
+        show(split);
+        window->layoutIfNeeded();
+        return pane;
     }
     ui::TableView& table() { return *list->tableView(); }
     MessageCell* cellAt(qsizetype row) {
