@@ -4,7 +4,7 @@
 // the server's read and flag states; the swipe sheet's Mark As Read, Clear Flag, Delete and Move
 // (through the folder selector, which lists the new folder) change the store, and after a Sync
 // alice's mailbox shows them over IMAP (\Seen, no \Flagged, the message gone from the INBOX, the
-// moved one in the new folder).
+// moved one in the new folder), and so does a second device's Sync.
 #include "../maillist/MailListDriving.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
@@ -210,6 +210,16 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     ASSERT_FALSE(moved.empty());
     for (const auto& [mailbox, flags] : moved)
         EXPECT_TRUE(mailbox == tag || flags.contains(u"\\Deleted"_s)) << mailbox.toStdString();
+
+    // A second device's Sync of the Inbox sees the same.
+    const auto device = sogomail::secondDevice(u"14.1"_s);
+    ASSERT_TRUE(device);
+    const auto seen = sogomail::secondDeviceInbox(*device, tag);
+    ASSERT_TRUE(seen.count(first) && seen.count(second));
+    EXPECT_EQ(seen.at(first).read.value_or(0), 1);
+    EXPECT_NE(seen.at(second).flagStatus.value_or(0), 2);
+    EXPECT_EQ(seen.count(third), 0u);
+    EXPECT_EQ(seen.count(fourth), 0u);
 }
 
 } // namespace maillist_sogo_test
