@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/ascontroller/ASController.h"
+#include "mail/MessageItem.h"
 #include "management/features/FeatureManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
@@ -70,16 +71,27 @@ protected:
         window->layoutIfNeeded();
     }
     ui::TableView& table() { return *list->tableView(); }
-    // The row of the message with the subject, -1 when the list has none.
+    // The row of the message with the subject, -1 when the list has none (other tests' mail, newer
+    // than the case's, may stand above it).
     qsizetype rowOf(const QString& subject) {
         for (qsizetype row = 0; row < table().numberOfRowsInSection(0); ++row)
-            if (auto* cell = dynamic_cast<MessageCell*>(table().cellForRowAtIndexPath({0, row}));
-                cell && cell->subject() == subject)
+            if (const auto message =
+                    std::dynamic_pointer_cast<MessageItem>(list->objectAtIndexPath({0, row}));
+                message && message->subject() == subject)
                 return row;
         return -1;
     }
-    MessageCell* cellOf(const QString& subject) {
+    // The row of the message scrolled into view, -1 when the list has none.
+    qsizetype shownRow(const QString& subject) {
         const qsizetype row = rowOf(subject);
+        if (row >= 0) {
+            table().scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+            window->layoutIfNeeded();
+        }
+        return row;
+    }
+    MessageCell* cellOf(const QString& subject) {
+        const qsizetype row = shownRow(subject);
         return row < 0 ? nullptr : dynamic_cast<MessageCell*>(table().cellForRowAtIndexPath({0, row}));
     }
     QString statusLine() {
@@ -157,23 +169,24 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     // line says updated once none runs.
     EXPECT_TRUE(testsupport::waitUntil([&] { return statusLine().startsWith(u"Updated "_s); }, 60))
         << statusLine().toStdString();
+    ASSERT_TRUE(cellOf(first) && cellOf(second));
     EXPECT_FALSE(cellOf(first)->isRead());
     EXPECT_TRUE(cellOf(second)->isFlagged());
     EXPECT_EQ(column(second, u"isFlagged"_s), u"1"_s);
     uitest::saveScreenshot(*window, u"mail_list_sogo_inbox"_s);
 
-    maillist_driving::swipeRow(*window, table(), rowOf(first));
+    maillist_driving::swipeRow(*window, table(), shownRow(first));
     maillist_driving::tapSheet(*window, u"Mark As Read"_s);
     EXPECT_EQ(column(first, u"isRead"_s), u"1"_s);
-    maillist_driving::swipeRow(*window, table(), rowOf(second));
+    maillist_driving::swipeRow(*window, table(), shownRow(second));
     maillist_driving::tapSheet(*window, u"Clear Flag"_s);
     EXPECT_EQ(column(second, u"isFlagged"_s), u"0"_s);
-    maillist_driving::swipeRow(*window, table(), rowOf(third));
+    maillist_driving::swipeRow(*window, table(), shownRow(third));
     maillist_driving::tapSheet(*window, u"Delete"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }));
 
     // Move: the folder selector lists the server's new folder; a tap on it moves the message there.
-    maillist_driving::swipeRow(*window, table(), rowOf(fourth));
+    maillist_driving::swipeRow(*window, table(), shownRow(fourth));
     maillist_driving::tapSheet(*window, u"Move"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
     testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; });
