@@ -154,17 +154,16 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     sogomail::mailboxTool({u"store"_s, second, u"+\\Flagged"_s});
     showInbox();
 
-    // A pull runs the account controller's sync of the Inbox until the three are listed.
-    for (int round = 0; round < 6 && (rowOf(first) < 0 || rowOf(second) < 0 || rowOf(third) < 0); ++round) {
+    // A pull runs the account controller's sync of the Inbox until the four are listed.
+    const auto allListed = [&] {
+        return rowOf(first) >= 0 && rowOf(second) >= 0 && rowOf(third) >= 0 && rowOf(fourth) >= 0;
+    };
+    for (int round = 0; round < 6 && !allListed(); ++round) {
         pull();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !list->refreshControl()->isRefreshing(); }, 60));
-        testsupport::waitUntil([&] { return rowOf(third) >= 0; }, 2);
+        testsupport::waitUntil(allListed, 2);
     }
-    ASSERT_GE(rowOf(first), 0);
-    ASSERT_GE(rowOf(second), 0);
-    ASSERT_GE(rowOf(third), 0);
-    testsupport::waitUntil([&] { return rowOf(fourth) >= 0; }, 2);
-    ASSERT_GE(rowOf(fourth), 0);
+    ASSERT_TRUE(allListed());
     // Mail arriving from other tests may start one more sync meanwhile ("Checking for Mail..."): the
     // line says updated once none runs.
     EXPECT_TRUE(testsupport::waitUntil([&] { return statusLine().startsWith(u"Updated "_s); }, 60))
