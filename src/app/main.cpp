@@ -17,7 +17,9 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/calendar/CalendarInterface.h"
 #include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
 
 #include <QtCore/QSocketNotifier>
@@ -49,6 +51,17 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace {
+// The screens of the menus' panes that the application has.
+class ApplicationPanes : public MailPanes {
+public:
+    std::shared_ptr<ui::ViewController> calendarNavigationController() override {
+        return CalendarInterface::shared().calendarNavigationController();
+    }
+    void triggerCalendarSyncFromServer() override {
+        CalendarInterface::shared().triggerCalendarSyncFromServer();
+    }
+};
+
 // No display to show the window on, and no platform chosen (sysexits' "service unavailable").
 constexpr int kExitNoDisplay = 69;
 // The data folder cannot hold the application's files (sysexits' "cannot create").
@@ -211,12 +224,19 @@ int main(int argc, char** argv) {
     installEndRequestHandler();
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
+    MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail; the message, compose
     // and triage screens it opens are filled in as they are installed.
     installMailListScreens(ShellServices::shared(), MailListScreens{});
+    CalendarInterface::shared().installShellServices(ShellServices::shared());
+    CalendarInterface::installDeviceCalendarAccessPrompt();
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
+    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
+        if (const auto app = weak.lock())
+            app->setPreventSwitchBetweenNavigationControllers(locked);
+    });
     InstanceChannel channel;
     channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
     fnd::DispatchQueue::main()->async([delegate, request] {
@@ -228,6 +248,7 @@ int main(int argc, char** argv) {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     // Its windows are widgets: gone before the application object.
+    CalendarInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
     return status;

@@ -133,9 +133,9 @@ def main(argv):
                 out.append({"uid": str(event.get("uid")), "summary": summary, "rrule": "rrule" in event})
         print(json.dumps(out))
     elif command == "delete-event":
-        for href, event in events():
-            if str(event.get("uid")) == argv[2]:
-                request("DELETE", href)
+        # A series and its exceptions share one resource: each deleted once.
+        for href in {href for href, event in events() if str(event.get("uid")) == argv[2]}:
+            request("DELETE", href)
     elif command == "put-card":
         card = vobject.vCard()
         card.add("uid").value = argv[2]
@@ -164,9 +164,8 @@ def main(argv):
         with smtplib.SMTP("127.0.0.1", 20025, timeout=30) as smtp:
             smtp.send_message(message)
     elif command == "purge":
-        for href, event in list(events()):
-            if argv[2] in str(event.get("summary", "")):
-                request("DELETE", href)
+        for href in {href for href, event in events() if argv[2] in str(event.get("summary", ""))}:
+            request("DELETE", href)
         for href, card in list(cards()):
             if hasattr(card, "fn") and argv[2] in card.fn.value:
                 request("DELETE", href)
