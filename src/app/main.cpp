@@ -21,6 +21,7 @@
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
+#include "ui/maillist/MailListShell.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -226,6 +227,9 @@ int main(int argc, char** argv) {
     // The screen areas install the shell services they answer.
     MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
+    // The mail list behind the mail panes and the hand-overs that open mail; the message, compose
+    // and triage screens it opens are filled in as they are installed.
+    installMailListScreens(ShellServices::shared(), MailListScreens{});
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());

@@ -4,6 +4,8 @@
 
 #include "store/_MessageEmailAddress.h"
 
+class TKExchangeAccount;
+
 class MessageEmailAddress : public _MessageEmailAddress {
 public:
     using _MessageEmailAddress::_MessageEmailAddress;

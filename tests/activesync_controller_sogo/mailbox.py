@@ -8,6 +8,8 @@
   mailbox.py store <subject-exact> <+|-><flag> change a flag of the INBOX message with that subject
   mailbox.py delete <subject-exact>           delete the INBOX message with that subject (expunged)
   mailbox.py purge <subject>                  delete every message of alice's whose subject holds it
+  mailbox.py create <mailbox>                 create a mailbox of alice's
+  mailbox.py drop <mailbox>                   delete that mailbox with what it holds
 """
 import imaplib
 import json
@@ -121,6 +123,20 @@ def purge(subject):
     imap.logout()
 
 
+def create(name):
+    imap = connect()
+    typ, data = imap.create(f'"{name}"')
+    imap.logout()
+    if typ != "OK":
+        sys.exit(f"CREATE {name}: {data}")
+
+
+def drop(name):
+    imap = connect()
+    imap.delete(f'"{name}"')
+    imap.logout()
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "deliver":
@@ -135,5 +151,9 @@ if __name__ == "__main__":
         delete(sys.argv[2])
     elif command == "purge":
         purge(sys.argv[2])
+    elif command == "create":
+        create(sys.argv[2])
+    elif command == "drop":
+        drop(sys.argv[2])
     else:
         sys.exit(f"unknown command {command}")

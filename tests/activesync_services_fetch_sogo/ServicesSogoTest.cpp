@@ -45,6 +45,8 @@ namespace services_sogo_test {
 
 using namespace Qt::StringLiterals;
 using namespace servicestestsupport;
+using sogomail::secondDevice;
+using sogomail::secondDeviceInbox;
 
 namespace {
 
@@ -67,74 +69,6 @@ std::map<QString, ServerMessage> serverState(const QString& tag) {
         messages[object[u"subject"_s].toString()] = message;
     }
     return messages;
-}
-
-// A second device: an engine of its own with another device id, at the version under test.
-std::shared_ptr<ActiveSyncEngine> secondDevice(const QString& version) {
-    ServerAccountInfo info(u"127.0.0.1"_s, {}, u"http"_s, sogo::kHttpPort, false, sogo::kUser, {},
-                           sogo::kPassword);
-    auto device =
-        std::make_shared<DeviceProperties>(u"Linuxbox"_s, u"Linuxbox"_s, u"Linux"_s, u"en"_s,
-                                           u"VQSECOND"_s + fnd::createUuidString().left(8).remove(u'-'));
-    auto engine = ActiveSyncEngine::create(info, device, {}, {}, {}, false);
-    fnd::Error error;
-    const auto caps = engine->getSessionCapabilities(false, &error);
-    EXPECT_TRUE(caps) << error.description().toStdString();
-    if (!caps || !engine->setServerCapabilitiesAndProtocolVersion(
-                     ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(
-                         version, caps->serverCaps()->supportedServerCommandString())))
-        return nullptr;
-    return engine;
-}
-
-// What the second device's Sync of the Inbox from key "0" says of each message with the tag.
-struct SeenItem {
-    std::optional<qint64> read;
-    std::optional<qint64> flagStatus;
-};
-
-std::map<QString, SeenItem> secondDeviceInbox(ActiveSyncEngine& engine, const QString& tag) {
-    std::map<QString, SeenItem> seen;
-    fnd::Error error;
-    const auto folders = engine.syncFolderList(FolderSyncRequest(), &error);
-    EXPECT_TRUE(folders) << error.description().toStdString();
-    if (!folders)
-        return seen;
-    std::optional<ActiveSyncMailboxFolder> inbox;
-    for (const auto& added : folders->foldersAdded()) {
-        if (added->type == 2)
-            inbox.emplace(added->serverId, added->parentId, added->displayName, added->type, QString(),
-                          u"0"_s, std::optional<qint64>(50));
-    }
-    EXPECT_TRUE(inbox);
-    if (!inbox)
-        return seen;
-    for (int round = 0; round < 40; ++round) {
-        auto request =
-            std::make_shared<EmailSyncRequest>(inbox->syncRequestFolder(), EmailFolderClientChanges());
-        error = fnd::Error();
-        const auto reply = engine.syncFoldersWithSyncRequests({request}, 60u, std::nullopt, &error);
-        if (!reply)
-            break;
-        const auto collection = reply->syncCollectionForFolderId(inbox->serverId());
-        if (!collection)
-            break;
-        if (!collection->syncKey.isEmpty())
-            inbox->setSyncKey(collection->syncKey);
-        if (collection->commands) {
-            for (const auto& add : collection->commands->addedCommands()) {
-                if (add.applicationData && add.applicationData->email &&
-                    add.applicationData->email->subject.startsWith(tag)) {
-                    const auto& email = add.applicationData->email;
-                    seen[email->subject] =
-                        SeenItem{email->read, email->flag ? email->flag->status : std::nullopt};
-                }
-            }
-        }
-        if (!collection->moreAvailable && round > 0)
-            break;
-    }
-    return seen;
 }
 
 } // namespace

@@ -2,15 +2,24 @@
 // mailbox tool of tests/activesync_controller_sogo and the scripts that write mail), and a case
 // with a new account at ActiveSync 14.1, its folder list synced, the attachment download service
 // installed for the controller, and a tag that names the case's messages (purged from the server
-// at the end).
+// at the end); and a second device (an engine of its own) whose Sync of the Inbox says what the
+// server holds.
 #pragma once
 
 #include "PeerProcess.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
+#include "SogoPeer.h"
 #include "TestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/commands/EmailSyncRequest.h"
+#include "activesync/commands/FolderSyncRequest.h"
+#include "activesync/commands/FolderSyncResponse.h"
+#include "activesync/commands/SyncResponse.h"
+#include "activesync/engine/ActiveSyncEngine.h"
+#include "activesync/engine/ActiveSyncMailboxFolder.h"
+#include "activesync/engine/ServerCapabilities.h"
 #include "activesync/services/AttachmentDownloadService.h"
 #include "activesync/services/BackgroundMailServices.h"
 #include "platform/foundation/Codec.h"
@@ -18,6 +27,8 @@
 #include "store/Folder.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 
 namespace sogomail {
 
@@ -32,6 +43,74 @@ inline QByteArray pythonTool(const QString& script, const QStringList& arguments
         return {};
     }
     return result->output;
+}
+
+// A second device: an engine of its own with another device id, at the version under test.
+inline std::shared_ptr<ActiveSyncEngine> secondDevice(const QString& version) {
+    ServerAccountInfo info(QStringLiteral("127.0.0.1"), {}, QStringLiteral("http"), sogo::kHttpPort, false,
+                           sogo::kUser, {}, sogo::kPassword);
+    auto device = std::make_shared<DeviceProperties>(
+        QStringLiteral("Linuxbox"), QStringLiteral("Linuxbox"), QStringLiteral("Linux"), QStringLiteral("en"),
+        QStringLiteral("VQSECOND") + fnd::createUuidString().left(8).remove(u'-'));
+    auto engine = ActiveSyncEngine::create(info, device, {}, {}, {}, false);
+    fnd::Error error;
+    const auto caps = engine->getSessionCapabilities(false, &error);
+    EXPECT_TRUE(caps) << error.description().toStdString();
+    if (!caps || !engine->setServerCapabilitiesAndProtocolVersion(
+                     ServerCapabilities::initFromSupportedServerVersionsSupportedServerCommands(
+                         version, caps->serverCaps()->supportedServerCommandString())))
+        return nullptr;
+    return engine;
+}
+
+// What the second device's Sync of the Inbox from key "0" says of each message with the tag.
+struct SeenItem {
+    std::optional<qint64> read;
+    std::optional<qint64> flagStatus;
+};
+
+inline std::map<QString, SeenItem> secondDeviceInbox(ActiveSyncEngine& engine, const QString& tag) {
+    std::map<QString, SeenItem> seen;
+    fnd::Error error;
+    const auto folders = engine.syncFolderList(FolderSyncRequest(), &error);
+    EXPECT_TRUE(folders) << error.description().toStdString();
+    if (!folders)
+        return seen;
+    std::optional<ActiveSyncMailboxFolder> inbox;
+    for (const auto& added : folders->foldersAdded()) {
+        if (added->type == 2)
+            inbox.emplace(added->serverId, added->parentId, added->displayName, added->type, QString(),
+                          QStringLiteral("0"), std::optional<qint64>(50));
+    }
+    EXPECT_TRUE(inbox);
+    if (!inbox)
+        return seen;
+    for (int round = 0; round < 40; ++round) {
+        auto request =
+            std::make_shared<EmailSyncRequest>(inbox->syncRequestFolder(), EmailFolderClientChanges());
+        error = fnd::Error();
+        const auto reply = engine.syncFoldersWithSyncRequests({request}, 60u, std::nullopt, &error);
+        if (!reply)
+            break;
+        const auto collection = reply->syncCollectionForFolderId(inbox->serverId());
+        if (!collection)
+            break;
+        if (!collection->syncKey.isEmpty())
+            inbox->setSyncKey(collection->syncKey);
+        if (collection->commands) {
+            for (const auto& add : collection->commands->addedCommands()) {
+                if (add.applicationData && add.applicationData->email &&
+                    add.applicationData->email->subject.startsWith(tag)) {
+                    const auto& email = add.applicationData->email;
+                    seen[email->subject] =
+                        SeenItem{email->read, email->flag ? email->flag->status : std::nullopt};
+                }
+            }
+        }
+        if (!collection->moreAvailable && round > 0)
+            break;
+    }
+    return seen;
 }
 
 #ifdef VESQUOR_CONTROLLER_MAILBOX_SCRIPT

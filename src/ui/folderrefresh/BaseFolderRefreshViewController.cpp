@@ -121,6 +121,9 @@ void BaseFolderRefreshViewController::refresh() {
 
 void BaseFolderRefreshViewController::checkAndStartFolderSync(int syncType) {
     TVN_LOG(TVNLOG_INFO, u"Folder sync requested with type - %ld", static_cast<long>(syncType));
+    // The folder set again before this screen's own sync of it began: one automatic sync is enough.
+    if (syncType == SyncTypeAutomatic && syncFolder_ && refreshesInFlight_.contains(syncFolder_->folderId()))
+        return;
     if (isValidFolder(syncFolder_) && shouldSyncFolder(syncFolder_, syncType))
         startAsynchronousRefresh();
     else
@@ -144,9 +147,11 @@ void BaseFolderRefreshViewController::startAsynchronousRefresh() {
     // The screen stays alive until the sync returned, and is let go of on the main queue, where the
     // refresh-control behaviour is asked of the sync folder of that moment.
     auto self = std::static_pointer_cast<BaseFolderRefreshViewController>(shared_from_this());
+    refreshesInFlight_.insert(folderId);
     fnd::DispatchQueue::global()->async([self = std::move(self), folderId, accountId]() mutable {
         self->performSyncForFolderId(folderId, accountId);
-        fnd::DispatchQueue::main()->async([self = std::move(self)] {
+        fnd::DispatchQueue::main()->async([self = std::move(self), folderId] {
+            self->refreshesInFlight_.remove(folderId);
             if (self->folderRefreshControlBehaviourForFolder(self->syncFolder_) == StopWhenSyncReturns)
                 self->stopRefreshAnimation();
         });

@@ -5,7 +5,8 @@
 //
 // - Setting the sync folder stops the spinner, recomputes the status line, calls
 //   onSyncFolderDidChange and checks for an automatic sync: a folder never synchronised and not
-//   being synchronised now is synchronised once by itself.
+//   being synchronised now is synchronised once by itself (setting it again before that sync began
+//   starts no second one).
 // - A pull always synchronises a valid folder (one with a folder id and an account id). The sync
 //   runs on the global queue through the FolderSyncService given to the constructor; the screen is
 //   kept alive until the sync call returns and let go of on the main queue. The spinner keeps
@@ -32,6 +33,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewController.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <memory>
 #include <vector>
@@ -153,6 +155,8 @@ private:
     std::shared_ptr<ui::TableViewController> tableViewController_;
     bool tableViewControllerMade_ = false;
     std::shared_ptr<FolderStatusToolbarController> statusToolbarController_;
+    // The folders whose sync this screen started and that has not returned yet.
+    QSet<QString> refreshesInFlight_;
     std::vector<fnd::ObserverToken> syncObservers_;
     std::vector<fnd::ObserverToken> timeObservers_;
 };

@@ -78,7 +78,7 @@ void NavigationItemTitleControl::setTitle(const QString& title, unsigned long me
         item_->setTitleView(nullptr);
     major_->setText(title);
     majorCount_->setText(countText(messageCount));
-    sizeToFit();
+    fitToTexts();
     setNeedsLayout();
     if (item_)
         item_->setTitleView(sharedView());
@@ -90,7 +90,7 @@ void NavigationItemTitleControl::setMinorTitle(const QString& title, unsigned lo
     const bool hasMinor = !minor_->text().isEmpty();
     major_->setFont(hasMinor ? FontUtils::navigationItemMajorTitleFont()
                              : FontUtils::navigationItemTitleFont());
-    sizeToFit();
+    fitToTexts();
     if (hasMinor && minor_->isHidden()) {
         for (auto* label : {minor_.get(), minorCount_.get()}) {
             label->setHidden(false);
@@ -113,6 +113,12 @@ void NavigationItemTitleControl::setMinorTitle(const QString& title, unsigned lo
                 self->minorCount_->setHidden(!hasMinor);
             }
         });
+}
+
+// Measured without a bound: sizeToFit would pass the present frame, which caps a longer title at the
+// width of the one before it ("Inbox 2" and then "2 Selected").
+void NavigationItemTitleControl::fitToTexts() {
+    setFrame(QRectF(frame().topLeft(), sizeThatFits(QSizeF())));
 }
 
 double NavigationItemTitleControl::majorWidthForSize(const QSizeF& size, const QSizeF& countSize) const {

@@ -38,6 +38,7 @@ public:
 
 private:
     void reattach();
+    void fitToTexts();
 
     ui::NavigationItem* item_;
     std::shared_ptr<ui::Label> major_, majorCount_, minor_, minorCount_;

@@ -4,6 +4,7 @@
 // status line following the sync notices of NotificationDispatcher while the screen is visible, the
 // refresh-control behaviours, the failure alerts and the status texts.
 #include "LogCapture.h"
+#include "RecordingSyncService.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -25,51 +26,15 @@
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mutex>
 
 namespace folder_refresh_base_test {
 
 using namespace Qt::StringLiterals;
 using Base = BaseFolderRefreshViewController;
+using foldersync_test::RecordingSyncService;
 
 const QString kSyncingText = u"Checking for Things..."_s;
 const QString kFailureTitle = u"Can't Sync Things"_s;
-
-// The account controller as the base sees it: which folders sync now, the syncs asked for, and the
-// failure the next sync ends with.
-class RecordingSyncService : public FolderSyncService {
-public:
-    bool isFolderBeingSynced(const QString& folderId, const QString& accountId) const override {
-        std::lock_guard lock(mutex_);
-        return beingSynced_.contains(accountId + u'/' + folderId);
-    }
-    bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) override {
-        std::lock_guard lock(mutex_);
-        syncs_ << accountId + u'/' + folderId;
-        if (!failure_)
-            return true;
-        fnd::setError(error, *failure_);
-        return false;
-    }
-    void setBeingSynced(const QString& accountId, const QString& folderId) {
-        std::lock_guard lock(mutex_);
-        beingSynced_ << accountId + u'/' + folderId;
-    }
-    void failWith(std::optional<fnd::Error> failure) {
-        std::lock_guard lock(mutex_);
-        failure_ = std::move(failure);
-    }
-    QStringList syncs() const {
-        std::lock_guard lock(mutex_);
-        return syncs_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList beingSynced_;
-    QStringList syncs_;
-    std::optional<fnd::Error> failure_;
-};
 
 class RowsSource : public ui::TableViewDataSource {
 public:
@@ -244,6 +209,14 @@ TEST_F(FolderRefreshBase, SettingAFolderSyncsItByItselfOnlyWhenItWasNeverSynchro
         EXPECT_EQ(screen.changes[0].first, nullptr);
         EXPECT_EQ(screen.changes[0].second, folder);
     }
+    // Set again before its sync began (a screen that sets its folder twice while setting up): one sync.
+    sync_ = std::make_shared<RecordingSyncService>();
+    FolderScreen& twice = showScreen();
+    twice.setupBaseViewControllerWithSyncFolder(fresh_);
+    twice.setSyncFolder(fresh_);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sync_->syncs().isEmpty(); }));
+    settle();
+    EXPECT_EQ(sync_->syncs(), QStringList{id(fresh_)});
     context_->rollback();
 }
 

@@ -1,0 +1,97 @@
+// What the mail list opens that other screens supply, and what it offers them back.
+//
+// - MailListScreens: the makers of the screens the list opens (the message screen, the compose
+//   screen, the triage view, the attachments browser), given to the list's constructor. An empty
+//   maker means the screen is not there: the list then opens nothing (and logs it). The list wraps and
+//   presents what they make itself (compose in an AppNavigationController, full screen on the phone
+//   and as a page sheet elsewhere; the triage view in a portrait navigation with its zoom).
+// - MailListMessageScreen: what the list asks of the message screen it pushed (phone) or of the
+//   message pane beside it (tablet): show another message (null clears the pane), the message shown,
+//   and the pane's "Tap any message" placeholder. A message screen answers it by also deriving from
+//   it; the list finds it with dynamic_pointer_cast.
+// - MessageListPosition: what the list gives a message screen it opened from a message row, for its
+//   previous and next control: the message of the list's selected row, that row's place and the
+//   number of rows, and moving the selection to the row above or below (returning its message). The
+//   list keeps the position in step as rows come and go (a deleted row's neighbour becomes the
+//   current one and is shown on the message screen through MailListMessageScreen).
+//
+// Main thread only.
+#pragma once
+
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Folder;
+class MessageItem;
+class TKExchangeAccount;
+namespace ui {
+class NavigationController;
+class ViewController;
+} // namespace ui
+
+// The compose screens the list opens: a draft or outbox message edited, a reply, a reply to all, a
+// forward, a new message.
+enum class ComposeType : int {
+    EditMessage = 0,
+    Reply = 1,
+    ReplyAll = 2,
+    Forward = 3,
+    NewMessage = 4,
+};
+
+class MessageListPosition {
+public:
+    virtual ~MessageListPosition() = default;
+    // The message of the list's selected row; null when the list shows none (the row went).
+    virtual std::shared_ptr<MessageItem> currentMessage() const = 0;
+    // The selected row's place counted from 0, and the number of rows of its section.
+    virtual std::optional<qsizetype> currentIndex() const = 0;
+    virtual qsizetype count() const = 0;
+    // Whether there is a row above (previous) or below (next) the selected one.
+    virtual bool hasPrevious() const = 0;
+    virtual bool hasNext() const = 0;
+    // Selects the row above (below) in the list and returns its message; null, and nothing changes,
+    // when there is none.
+    virtual std::shared_ptr<MessageItem> selectPrevious() = 0;
+    virtual std::shared_ptr<MessageItem> selectNext() = 0;
+    // "3 of 10" for the selected row (Eastern Arabic digits in an Arabic locale); empty without one.
+    virtual QString positionTitle() const = 0;
+};
+
+class MailListMessageScreen {
+public:
+    virtual ~MailListMessageScreen() = default;
+    // Shows the message (null: shows none).
+    virtual void showMessage(const std::shared_ptr<MessageItem>& message) = 0;
+    virtual std::shared_ptr<MessageItem> shownMessage() const = 0;
+    // The pane's placeholder for no message chosen; message screens that are no pane ignore it.
+    virtual void hideTapAnyMessageView(bool /*hide*/) {}
+};
+
+struct MailListScreens {
+    using MessagePtr = std::shared_ptr<MessageItem>;
+    using ScreenPtr = std::shared_ptr<ui::ViewController>;
+
+    // The message screen the phone list pushes for a message; `position` is null where no previous
+    // and next control is wanted (a conversation's single message, a search result). The title is
+    // the navigation title ("3 of 10"), empty for none.
+    std::function<ScreenPtr(const MessagePtr& message, const store::ManagedObjectContextPtr& context,
+                            const std::shared_ptr<TKExchangeAccount>& account, const QString& title,
+                            const std::shared_ptr<MessageListPosition>& position)>
+        messageScreen;
+    // The compose screen of the type over the message (null for a new message).
+    std::function<ScreenPtr(const MessagePtr& message, ComposeType type, bool includeOriginalAttachments,
+                            const store::ManagedObjectContextPtr& context)>
+        composeScreen;
+    // The triage view of the folder's (or the conversation's) messages; it closes itself.
+    std::function<ScreenPtr(const std::shared_ptr<Folder>& folder, const QString& conversationId)>
+        triageScreen;
+    // The tablet's message pane beside the list (a MailListMessageScreen); a placeholder without one.
+    std::function<ScreenPtr()> messagePane;
+    // The attachments browser, shown in the navigation controller in place of the folder selector.
+    std::function<void(ui::NavigationController& navigation)> showAttachments;
+};

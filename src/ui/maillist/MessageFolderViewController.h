@@ -1,0 +1,299 @@
+// The mail list: the messages of one folder of one account, newest first, one row per message (the
+// flat view) or per conversation (the conversation view, while the Organize-by-thread setting is
+// on), or the smart views Unread, Flagged and VIP over a folder; and, made with a conversation id,
+// the conversation's drill-down (always flat, titled by its creator, with the thread topic and count
+// in its header).
+//
+// The rows come from the list layer (a MessageFetchController or ConversationFetchController over
+// the table through FetchedListDataSource): whatever reaches the screen's context reaches the rows.
+// The screen hands what it opens to MailListScreens (message screen, compose, triage view), keeps a
+// message pane beside it on the tablet (a MailListMessageScreen), follows the selection as rows go,
+// and offers the swipe sheet, edit mode with the bulk toolbar, pull to refresh (the Outbox's retries
+// its failed sends) and the status line (the Outbox's tells whether mail is being sent).
+//
+// The facets are in files of their own: +Selection (opening mail and following the selection),
+// +Actions (the swipe sheets and their operations), +Edit (edit mode), +Views (folder, smart views,
+// title, refresh and status). Main thread only.
+#pragma once
+
+#include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
+#include "platform/foundation/ObserverToken.h"
+#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
+#include "ui/maillist/MailListScreens.h"
+#include "ui/maillist/MessageFolderToolbars.h"
+#include "ui/toolkit/MultiSelect.h"
+#include "ui/toolkit/SwipeRows.h"
+#include "ui/toolkit/ToolbarControllers.h"
+
+#include <QtCore/QPointer>
+#include <memory>
+#include <optional>
+
+class CustomActionSheet;
+class CustomActionSheetAction;
+class FetchedListDataSource;
+class MessageCell;
+class MessageFetchController;
+class NavigationItemTitleControl;
+class OutboxErrorAlertController;
+namespace ui {
+class Label;
+class NavigationController;
+} // namespace ui
+
+// Posted when the Organize-by-thread setting changes (no sender).
+inline constexpr auto kOrganizeByThreadSettingChangedNotification =
+    u"OrganizeByThreadSettingChangedNotification";
+
+class MessageFolderViewController : public BaseFolderRefreshViewController,
+                                    public ui::TableViewDelegate,
+                                    public FetchResultsCellInsertDeleteDelegate,
+                                    public MultiSelectDelegateProtocol,
+                                    public EditToolbarControllerDelegate,
+                                    public MessageEditToolbarControllerDelegate,
+                                    public CellActionSwipeDelegate {
+public:
+    // The view shown (folderType).
+    enum ViewType : unsigned { ViewTypeFolder = 0, ViewTypeUnread = 1, ViewTypeFlagged = 2, ViewTypeVip = 3 };
+    using MessagePtr = std::shared_ptr<MessageItem>;
+    using Object = store::ManagedObjectPtr;
+
+    // The list of the account; it sets itself up once the view loads (and again on each appearance
+    // until it has an account id). The context is the store stack's main context unless one is given.
+    MessageFolderViewController(
+        const QString& accountId, MailListScreens screens,
+        std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
+        store::ManagedObjectContextPtr context = nullptr);
+    ~MessageFolderViewController() override;
+
+    // ---- What creators set before the view loads (a drill-down is made this way)
+    const std::shared_ptr<Folder>& folder() const { return folder_; }
+    void setFolder(const std::shared_ptr<Folder>& folder);
+    void setFolderId(const QString& folderId);
+    const QString& conversationId() const { return conversationId_; }
+    void setConversationId(const QString& conversationId) { conversationId_ = conversationId; }
+    bool isDrillDown() const { return !conversationId_.isEmpty(); }
+    // The tablet's message pane (a MailListMessageScreen); null on the phone.
+    const std::shared_ptr<ui::ViewController>& messageViewController() const {
+        return messageViewController_;
+    }
+    void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane) {
+        messageViewController_ = pane;
+    }
+    void setManagedObjectContext(const store::ManagedObjectContextPtr& context) { context_ = context; }
+    const MailListScreens& screens() const { return screens_; }
+
+    // ---- The folder and the views (+Views)
+    // Shows the folder in the view of the type and puts this screen alone on the navigation controller.
+    void showFolderInNavigationController(ui::NavigationController& navigation, const QString& folderId,
+                                          unsigned folderType);
+    unsigned folderType() const { return folderType_; }
+    const QString& titlePrefix() const { return titlePrefix_; }
+    bool vipMode() const { return vipMode_; }
+    std::optional<bool> readState() const;
+    void setReadState(std::optional<bool> readState);
+    std::optional<bool> flaggedState() const;
+    void setFlaggedState(std::optional<bool> flaggedState);
+    bool currentFolderIsFolderOfType(qint32 type);
+    bool currentFolderIsOutboxFolder() { return currentFolderIsFolderOfType(6); }
+    bool currentFolderIsDraftFolder() { return currentFolderIsFolderOfType(3); }
+    // The count the title shows; nullopt when the count failed.
+    std::optional<qint64> messageCountForReadState(std::optional<bool> readState, std::optional<bool> flagged,
+                                                   bool vipContact);
+    void updateTitleMessageCount();
+    void switchToConversationMode(bool conversationMode);
+    void performFetch();
+    // Opens the folder selector in place of the list.
+    void folderButtonClicked();
+
+    // ---- Opening mail and the selection (+Selection)
+    void displayMessageAtIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView);
+    virtual void displayMessage(const MessagePtr& message, const QString& title, bool addUpDownController);
+    void presentComposeWithContentViewControllerWithMessage(const MessagePtr& message);
+    // Shows the message in the list and the pane (tablet, with a pane).
+    void selectMessage(const MessagePtr& message);
+    void selectMessageAtIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView);
+    MessagePtr currentlySelectedMessageForTableView(ui::TableView& tableView);
+    void adjustMessageViewControllerAndSelectionForNewFetchController();
+    // The position handed to the message screen pushed last (null when none).
+    const std::shared_ptr<MessageListPosition>& upDownSelectorController() const {
+        return upDownSelectorController_;
+    }
+
+    // ---- Swipe actions (+Actions)
+    void cellActionTableViewDidSelectActionForMessageOrConversation(CellActionSwipeGesture& gesture,
+                                                                    const Object& item);
+    std::shared_ptr<CustomActionSheet> actionSheetForOutboxFolder(CellActionSwipeGesture& gesture,
+                                                                  const Object& item);
+    std::shared_ptr<CustomActionSheet> actionSheetForNonOutboxFolder(CellActionSwipeGesture& gesture,
+                                                                     const Object& item);
+    void showIncludeAttachmentsActionSheet(const MessagePtr& message, const Object& item);
+    void showDeleteMessageActionSheet(const Object& item, const QString& title);
+    void composeMessage(const MessagePtr& message, ComposeType type,
+                        bool includeAttachmentsFromOriginalMessage);
+    void moveMessage(const Object& item);
+    void deleteMessage(const Object& item);
+    void setReadStateForMessageOrConversation(const Object& item, bool read);
+    void setFlagStateForMessageOrConversation(const Object& item, bool flagged);
+
+    // ---- Edit mode (+Edit)
+    void clearEditSelection();
+    const std::shared_ptr<MessageFolderEditToolbarController>& editToolbarController();
+
+    // ---- Parts
+    FetchedListDataSource* listAdapter() const { return listAdapter_.get(); }
+    MessageFetchController* messageFetchController() const;
+    NavigationItemTitleControl* titleView();
+    std::shared_ptr<ui::BarButtonItem> folderButton();
+    CellActionSwipeGesture* tableCellActionSwipeGesture();
+    ui::TableView* tableView();
+    const std::shared_ptr<TKExchangeAccount>& exchangeAccount();
+
+    // ---- MessageEditToolbarControllerDelegate (and what the status toolbar reads)
+    MultiSelectController* multiSelectController() override;
+    store::ManagedObjectPtr objectAtIndexPath(const fnd::IndexPath& indexPath) override;
+    store::ManagedObjectContextPtr managedObjectContext() override;
+    QString accountId() override { return accountId_; }
+    // The Inbox when unset.
+    QString folderId() override;
+    bool conversationMode() const override { return conversationMode_; }
+    std::shared_ptr<ui::TableViewController> tableViewController() override {
+        return BaseFolderRefreshViewController::tableViewController();
+    }
+    void toolbarControllerDidDenyMoveOperationBasedOnOutboxWithMessageCount(quint64 count) override;
+    void toolbarControllerDidDenyDeleteOperationBasedOnOutboxWithMessageCount(quint64 count) override;
+    void toolbarControllerDidFailToSaveChanges(const fnd::Error& error) override;
+
+    // ---- Life cycle
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void scaleDynamicType() override;
+    void viewWillTransitionToSize(const QSizeF& size) override;
+
+    // ---- ui::TableViewDelegate
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView& tableView, qsizetype section) override;
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, qsizetype section) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell,
+                         const ui::IndexPath& indexPath) override;
+    void willBeginEditingRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+
+    // ---- FetchResultsCellInsertDeleteDelegate
+    unsigned implementedCallbacks() const override;
+    void didInsertCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
+                       Controller& controller) override;
+    void didDeleteCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
+                       Controller& controller) override;
+    void didMoveCell(const fnd::IndexPath& from, const fnd::IndexPath& to, ItemsView* itemsView,
+                     Controller& controller) override;
+    void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
+
+    // ---- MultiSelectDelegateProtocol
+    void multiSelectNoItemsSelected(MultiSelectController& controller) override;
+    void multiSelectHasItemsSelected(MultiSelectController& controller) override;
+    void multiSelectItemSelectedOrDeselected(MultiSelectController& controller) override;
+
+    // ---- EditToolbarControllerDelegate
+    void editToolbarEdit(EditToolbarController& toolbar) override;
+    void editToolbarCancel(EditToolbarController& toolbar) override;
+    void editToolbarSelectAll(EditToolbarController& toolbar) override;
+    void editToolbarClearAll(EditToolbarController& toolbar) override;
+
+    // ---- CellActionSwipeDelegate
+    std::shared_ptr<DynamicTypeLabel> actionLabelForRowAtIndexPath(CellActionSwipeGesture& gesture,
+                                                                   const ui::IndexPath& indexPath) override;
+    void didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
+                                          const ui::IndexPath& indexPath) override;
+
+protected:
+    // ---- The refresh base's hooks (+Views)
+    std::shared_ptr<ui::TableViewController> createTableViewController() override;
+    std::shared_ptr<FolderStatusToolbarController> createStatusToolbarController() override;
+    bool shouldSyncFolder(const FolderPtr& folder, int syncType) override;
+    void performSyncForFolderId(const QString& folderId, const QString& accountId) override;
+    int folderRefreshControlBehaviourForFolder(const FolderPtr& folder) override;
+    void onSyncFolderDidChange(const FolderPtr& oldFolder, const FolderPtr& newFolder) override;
+    void updateStatusToolbarMessageForStatus(int status) override;
+    QString statusToolbarMessageStringForStatus(int status) override;
+    QString folderSyncFailedErrorMessageTitleForFolder(const FolderPtr& folder) override;
+    void onLocaleOrSignificantTimeChanged(const fnd::Notification& notification) override;
+
+    // The status toolbar as the list's own kind.
+    MessageFolderStatusToolbarController* messageFolderStatusToolbarController();
+    // Subclasses (the message chooser) leave out parts of the bottom bar.
+    virtual std::shared_ptr<MessageFolderStatusToolbarController> makeStatusToolbarController();
+    // The chooser has no edit mode.
+    virtual bool allowsEditing() const { return true; }
+    // Whether the screen is the top screen of its navigation controller.
+    bool isTopViewController();
+    // Drops a swiped row's uncovered label back.
+    void returnSwipedRow();
+    // A change could not be saved: the rows show what the store holds again, and the user is told.
+    void reportFailedSave(const fnd::Error& error);
+
+private:
+    class ListPosition;
+    friend class ListPosition;
+
+    void setupViewController();
+    void makeList();
+    void applyToolbarItemsForFolder();
+    void configureCell(ui::TableViewCell& cell, const Object& object);
+    void listDidChange();
+    void addKVOForFolder(const std::shared_ptr<Folder>& folder);
+    void removeKVOForFolder();
+    void folderValueChanged(const QString& key);
+    void onSyncWindowCompletedForFolder(const fnd::Notification& notification);
+    void updateConversationMode();
+    void handleOutboxOperationsChanged();
+    MailListMessageScreen* pane() const;
+    void clearPaneMessage();
+    void hideTapAnyMessageView(bool hide);
+    std::optional<ui::IndexPath> indexPathForObject(const Object& object) const;
+    void showSheet(CustomActionSheet& sheet, CellActionSwipeGesture& gesture);
+    std::shared_ptr<CustomActionSheetAction>
+    sheetAction(const QString& title, int style, bool afterDismiss,
+                std::function<void(MessageFolderViewController&)> run);
+
+    QString accountId_;
+    MailListScreens screens_;
+    store::ManagedObjectContextPtr context_;
+    std::shared_ptr<TKExchangeAccount> exchangeAccount_;
+    std::shared_ptr<Folder> folder_;
+    QString folderId_;
+    QString conversationId_;
+    QString titlePrefix_;
+    unsigned folderType_ = ViewTypeFolder;
+    bool vipMode_ = false;
+    bool conversationMode_ = false;
+    bool setUp_ = false;
+    std::shared_ptr<FetchedListDataSource> listAdapter_;
+    std::shared_ptr<NavigationItemTitleControl> titleView_;
+    std::shared_ptr<ui::BarButtonItem> folderButton_;
+    std::shared_ptr<ui::BarButtonItem> postEditRestoreLeftButton_;
+    bool showBackButtonOnRestore_ = false;
+    std::shared_ptr<MessageFolderEditToolbarController> editToolbarController_;
+    std::unique_ptr<MultiSelectController> multiSelectController_;
+    CellActionSwipeGesture* swipeGesture_ = nullptr;
+    std::shared_ptr<ui::ViewController> messageViewController_;
+    std::shared_ptr<MessageListPosition> upDownSelectorController_;
+    // The message screen pushed last.
+    std::weak_ptr<ui::ViewController> messageScreen_;
+    QPointer<ui::Label> conversationSectionMessageCountLabel_;
+    // The row last seen selected, by its object's key; the row an edit began on while selected.
+    QString selectedRowKey_;
+    std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
+    std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
+    std::vector<fnd::ObserverToken> folderObservers_;
+    QString observedDisplayName_;
+    QString observedFolderId_;
+    fnd::ObserverToken outboxQueueObserver_;
+    std::vector<fnd::ObserverToken> observers_;
+    fnd::ObserverToken organizeByThreadObserver_;
+};
