@@ -3,6 +3,7 @@
 #include "mail/BodyItem.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DesktopApplications.h"
 #include "platform/foundation/Escaping.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/toolkit/RTLSupport.h"
@@ -95,6 +96,17 @@ QString previewTextForRecipients(const QStringList& names, const QFont& font, co
     if (visible > 0)
         return previewTextForRecipientsWithCount(names, visible);
     return withLocaleDigits(fnd::localized(u"%i recipients"_s).replace(u"%i"_s, QString::number(names.size())));
+}
+
+bool isReturnUrlAllowed(const fnd::Url& url) {
+    const QString scheme = url.scheme().value_or(QString()).toLower();
+    static const QStringList refused{u"http"_s,    u"https"_s,           u"file"_s,      u"ftp"_s,        u"javascript"_s,
+                                     u"data"_s,    u"mailto"_s,          u"tel"_s,       u"sms"_s,        u"about"_s,
+                                     u"blob"_s,    u"tvnmail"_s,         u"tvnmailex"_s, u"tvnmailex2"_s, u"tvninternalmail"_s,
+                                     u"tvnmailappstore"_s, u"vesquor-page"_s, u"vesquor-content"_s, u"vesquor-attachment"_s};
+    if (scheme.isEmpty() || refused.contains(scheme))
+        return false;
+    return !fnd::DesktopApplications::applicationsForMimeType(u"x-scheme-handler/"_s + scheme).empty();
 }
 
 unsigned combinedEncryptionState(unsigned to, unsigned cc, unsigned bcc) {

@@ -3,6 +3,7 @@
 // collapsed recipient rows' texts and the screen's combined encryption state.
 #pragma once
 
+#include "platform/foundation/Url.h"
 #include "ui/toolkit/RXTokenField.h"
 
 #include <QtCore/QString>
@@ -40,6 +41,11 @@ QString htmlComposeSignatureForAccount(const TKExchangeAccount* account);
 QString previewTextForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
                                  double fieldWidth);
 QString previewTextForRecipientsWithCount(const QStringList& names, qsizetype count);
+
+// A return URL handed over with a message may bring back only an application that registered its
+// own scheme on the desktop: never a web, file, script, data, mail or telephone link, nor one of this
+// application's own schemes.
+bool isReturnUrlAllowed(const fnd::Url& url);
 
 // 1 when a row is settling, else 3 when one lacks a certificate, else 2 when one has tokens, else 0.
 unsigned combinedEncryptionState(unsigned to, unsigned cc, unsigned bcc);

@@ -444,11 +444,9 @@ void NewMessageViewController::onSendButtonPressed() {
 bool NewMessageViewController::openReturnUrl(const std::optional<fnd::Url>& url) const {
     if (!url)
         return false;
-    // Only the scheme of the application that handed the message over is opened.
-    const QString scheme = url->scheme().value_or(QString()).toLower();
-    if (returnUrlScheme_.isEmpty() || scheme != returnUrlScheme_.toLower()) {
-        TVN_LOG(TVNLOG_WARNING, u"The return URL of scheme %@ is not the handing-over application's; not opened",
-                scheme);
+    if (!ComposeRules::isReturnUrlAllowed(*url)) {
+        TVN_LOG(TVNLOG_WARNING, u"The return URL of scheme %@ brings back no registered application; not opened",
+                url->scheme().value_or(QString()));
         return false;
     }
     return fnd::UrlOpener::openUrl(*url);

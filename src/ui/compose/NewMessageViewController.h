@@ -90,8 +90,9 @@ public:
     createForForwardOfMessage(std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
                               store::ManagedObjectContextPtr context,
                               ComposeServices services = ComposeServices::standard());
-    // The hand-over forms (another application's message; the picker's existing message). The
-    // return URLs are opened only when they use the scheme of the application that handed over.
+    // The hand-over forms (another application's message; the picker's existing message). A return
+    // URL is opened only when it brings back an application registered for its scheme
+    // (ComposeRules::isReturnUrlAllowed).
     static std::shared_ptr<NewMessageViewController>
     createWithComposeMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
                              const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
@@ -136,9 +137,6 @@ public:
     const MeetingResponseCallback& meetingResponseWithCommentsCallback() const { return meetingCallback_; }
     const std::optional<fnd::Url>& sendReturnUrl() const { return sendReturnUrl_; }
     const std::optional<fnd::Url>& cancelReturnUrl() const { return cancelReturnUrl_; }
-    // The scheme the return URLs must use (the handing-over application's); none: they are never
-    // opened.
-    void setReturnUrlScheme(const QString& scheme) { returnUrlScheme_ = scheme; }
     void setDismissTargetAction(std::function<void()> action) { dismissAction_ = std::move(action); }
     std::function<void()> draftSavedCallback;
     unsigned mailPriority() const { return mailPriority_; }
@@ -289,7 +287,6 @@ private:
     MeetingResponseCallback meetingCallback_;
     std::optional<fnd::Url> sendReturnUrl_;
     std::optional<fnd::Url> cancelReturnUrl_;
-    QString returnUrlScheme_;
     std::function<void()> dismissAction_;
     unsigned mailPriority_ = 1;
     QString rightsManagementTemplateID_;
