@@ -17,6 +17,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/compose/ComposeEntries.h"
 #include "ui/home/MailInterface.h"
 
 #include <QtCore/QSocketNotifier>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
     MailInterface::shared().installShellServices(ShellServices::shared());
+    compose::installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;

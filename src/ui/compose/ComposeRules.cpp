@@ -20,7 +20,8 @@ namespace ComposeRules {
 QString initialSubject(const std::optional<QString>& subject, unsigned composeType) {
     if (!subject) {
         if (composeType == TypeReply || composeType == TypeReplyAll || composeType == TypeForward)
-            return StringMailUtils::subjectForNilInitialSubjectAndMessageType(int(composeType)).value_or(QString());
+            return StringMailUtils::subjectForNilInitialSubjectAndMessageType(int(composeType))
+                .value_or(QString());
         return {};
     }
     if (composeType == TypeNew)
@@ -69,8 +70,9 @@ QString htmlComposeSignatureForAccount(const TKExchangeAccount* account) {
 
 namespace {
 QString withLocaleDigits(const QString& text) {
-    return LocaleUtils::isArabic() ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
-                                   : text;
+    return LocaleUtils::isArabic()
+               ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
+               : text;
 }
 } // namespace
 
@@ -83,7 +85,8 @@ QString previewTextForRecipientsWithCount(const QStringList& names, qsizetype co
         text += i + 1 < shown ? u"%1, "_s.arg(name) : name;
     }
     if (shown < names.size())
-        text += u' ' + fnd::localized(u"and %i more..."_s).replace(u"%i"_s, QString::number(names.size() - shown));
+        text += u' ' +
+                fnd::localized(u"and %i more..."_s).replace(u"%i"_s, QString::number(names.size() - shown));
     return withLocaleDigits(text);
 }
 
@@ -95,15 +98,31 @@ QString previewTextForRecipients(const QStringList& names, const QFont& font, co
                                                                    fnd::localized(u"and %i more..."_s), 20);
     if (visible > 0)
         return previewTextForRecipientsWithCount(names, visible);
-    return withLocaleDigits(fnd::localized(u"%i recipients"_s).replace(u"%i"_s, QString::number(names.size())));
+    return withLocaleDigits(
+        fnd::localized(u"%i recipients"_s).replace(u"%i"_s, QString::number(names.size())));
 }
 
 bool isReturnUrlAllowed(const fnd::Url& url) {
     const QString scheme = url.scheme().value_or(QString()).toLower();
-    static const QStringList refused{u"http"_s,    u"https"_s,           u"file"_s,      u"ftp"_s,        u"javascript"_s,
-                                     u"data"_s,    u"mailto"_s,          u"tel"_s,       u"sms"_s,        u"about"_s,
-                                     u"blob"_s,    u"tvnmail"_s,         u"tvnmailex"_s, u"tvnmailex2"_s, u"tvninternalmail"_s,
-                                     u"tvnmailappstore"_s, u"vesquor-page"_s, u"vesquor-content"_s, u"vesquor-attachment"_s};
+    static const QStringList refused{u"http"_s,
+                                     u"https"_s,
+                                     u"file"_s,
+                                     u"ftp"_s,
+                                     u"javascript"_s,
+                                     u"data"_s,
+                                     u"mailto"_s,
+                                     u"tel"_s,
+                                     u"sms"_s,
+                                     u"about"_s,
+                                     u"blob"_s,
+                                     u"tvnmail"_s,
+                                     u"tvnmailex"_s,
+                                     u"tvnmailex2"_s,
+                                     u"tvninternalmail"_s,
+                                     u"tvnmailappstore"_s,
+                                     u"vesquor-page"_s,
+                                     u"vesquor-content"_s,
+                                     u"vesquor-attachment"_s};
     if (scheme.isEmpty() || refused.contains(scheme))
         return false;
     return !fnd::DesktopApplications::applicationsForMimeType(u"x-scheme-handler/"_s + scheme).empty();

@@ -2,6 +2,7 @@
 
 #include "smime/SMimeCertsManager.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/compose/OutboxHandOff.h"
 
 ComposeServices& ComposeServices::shared() {
     static ComposeServices services;
@@ -14,7 +15,10 @@ ComposeServices ComposeServices::standard() {
         services.directory = RecipientDirectory::accountController();
     if (!services.hasOwnEncryptionCertificate)
         services.hasOwnEncryptionCertificate = [](const TKExchangeAccount& account) {
-            return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(account.primarySMTPAddress());
+            return SMimeCertsManager::certPresentForEncryptionOperationForAccountEmail(
+                account.primarySMTPAddress());
         };
+    if (!services.send)
+        services.send = compose::handOffToOutbox;
     return services;
 }

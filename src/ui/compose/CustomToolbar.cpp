@@ -16,8 +16,8 @@ std::shared_ptr<CustomToolbar> CustomToolbar::create(double rightMargin, bool fo
     std::shared_ptr<CustomToolbar> bar(new CustomToolbar(rightMargin));
     bar->setBackgroundColor(ColorUtils::AppBackgroundColor());
     if (forKeyboard) {
-        bar->separatorLine_ =
-            std::make_shared<ui::View>(QRectF(0, 0, bar->frame().width(), ui::Screen::mainScreen().hairline()));
+        bar->separatorLine_ = std::make_shared<ui::View>(
+            QRectF(0, 0, bar->frame().width(), ui::Screen::mainScreen().hairline()));
         bar->separatorLine_->setBackgroundColor(ColorUtils::separatorLineColor());
         bar->separatorLine_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
         bar->addSubview(bar->separatorLine_);

@@ -4,13 +4,15 @@
 
 #include <QtCore/QFile>
 
-EditorParts::EditorParts(std::function<Attachments()> ownAttachments, std::shared_ptr<ui::MessagePartSource> prior)
+EditorParts::EditorParts(std::function<Attachments()> ownAttachments,
+                         std::shared_ptr<ui::MessagePartSource> prior)
     : own_(std::move(ownAttachments))
     , prior_(std::move(prior)) {}
 
 std::optional<ui::MessagePart> EditorParts::partForContentId(const QString& contentId) {
     for (const auto& attachment : own_ ? own_() : Attachments()) {
-        if (!attachment || attachment->contentId() != contentId || !attachment->downloadDidCompleteSucessfullyValue())
+        if (!attachment || attachment->contentId() != contentId ||
+            !attachment->downloadDidCompleteSucessfullyValue())
             continue;
         QFile file(attachment->absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly))

@@ -9,8 +9,8 @@
 using namespace Qt::StringLiterals;
 
 EmailClassificationsViewController::EmailClassificationsViewController(
-    std::optional<EmailClassification> selectedClassification, std::optional<EmailClassification> minimumClassification,
-    Closed closed)
+    std::optional<EmailClassification> selectedClassification,
+    std::optional<EmailClassification> minimumClassification, Closed closed)
     : ui::TableViewController(ui::TableViewStyle::Plain)
     , selected_(std::move(selectedClassification))
     , minimum_(std::move(minimumClassification))
@@ -58,8 +58,9 @@ qsizetype EmailClassificationsViewController::numberOfRowsInSection(ui::TableVie
     return emailClassifications().size();
 }
 
-std::shared_ptr<ui::TableViewCell> EmailClassificationsViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell>
+EmailClassificationsViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                          const ui::IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<CheckMarkCell>(
         tableView.dequeueReusableCellWithIdentifier(u"ClassificationCellReuseId"_s));
     if (!cell)
@@ -75,7 +76,8 @@ std::shared_ptr<ui::TableViewCell> EmailClassificationsViewController::cellForRo
     return cell;
 }
 
-void EmailClassificationsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+void EmailClassificationsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                                 const ui::IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, false);
     if (indexPath.row < minimumClassificationIndex())
         return;

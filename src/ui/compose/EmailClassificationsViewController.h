@@ -15,7 +15,8 @@ class EmailClassificationsViewController : public ui::TableViewController {
 public:
     using Closed = std::function<void(const std::optional<EmailClassification>& chosen)>;
     EmailClassificationsViewController(std::optional<EmailClassification> selectedClassification,
-                                       std::optional<EmailClassification> minimumClassification, Closed closed);
+                                       std::optional<EmailClassification> minimumClassification,
+                                       Closed closed);
 
     const std::optional<EmailClassification>& selectedClassification() const { return selected_; }
     // The minimum's index in the list (both its name and header equal); -1 when it is not there.

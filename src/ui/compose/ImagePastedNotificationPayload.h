@@ -9,8 +9,8 @@
 class ImagePastedNotificationPayload {
 public:
     ImagePastedNotificationPayload(QString relativeFilePath, QString absoluteFilePath,
-                                   std::optional<QString> sha256, quint64 imageFileSize, QString fileExtension,
-                                   QString mimeType)
+                                   std::optional<QString> sha256, quint64 imageFileSize,
+                                   QString fileExtension, QString mimeType)
         : relativeFilePath_(std::move(relativeFilePath))
         , absoluteFilePath_(std::move(absoluteFilePath))
         , sha256_(std::move(sha256))

@@ -1,7 +1,5 @@
 // The compose header: its rows, their layout over the editor's page, the subject row and its toolbar,
 // the title, and the reactions to the keyboard, the caret, rotation and the text size.
-#include "ui/compose/NewMessageViewController.h"
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/Application.h"
@@ -11,6 +9,7 @@
 #include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/ComposeRules.h"
 #include "ui/compose/CustomToolbar.h"
+#include "ui/compose/NewMessageViewController.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -76,8 +75,8 @@ std::shared_ptr<TokenCell> NewMessageViewController::makeTokenCell(const QString
                                                                    const QString& identifier) {
     const bool modify = allowRecipientModification();
     // The add button opens the company directory, when an area offers it.
-    auto cell = TokenCell::create(account_ ? account_->accountId() : QString(), services_.directory, encryptionEnabled_,
-                                  showLock, modify && bool(services_.directoryPicker));
+    auto cell = TokenCell::create(account_ ? account_->accountId() : QString(), services_.directory,
+                                  encryptionEnabled_, showLock, modify && bool(services_.directoryPicker));
     cell->setTitle(StringRTLSupport::addLTRMarkIfNeeded(title));
     cell->setTokenDelegate(std::static_pointer_cast<TokenCellDelegate>(
         std::static_pointer_cast<NewMessageViewController>(shared_from_this())));
@@ -91,7 +90,8 @@ std::shared_ptr<TokenCell> NewMessageViewController::makeTokenCell(const QString
 
 TokenCell* NewMessageViewController::toTokenFieldCell() {
     if (!toCell_)
-        toCell_ = makeTokenCell(fnd::localized(u"To:"_s), canEncryptCurrentMessage(), u"toComposeMessageCellIdentifier"_s);
+        toCell_ = makeTokenCell(fnd::localized(u"To:"_s), canEncryptCurrentMessage(),
+                                u"toComposeMessageCellIdentifier"_s);
     return toCell_.get();
 }
 
@@ -123,8 +123,8 @@ std::shared_ptr<TextFieldCell> NewMessageViewController::makePreviewCell(const Q
     cell->textField()->setTextColor(interact ? ColorUtils::AppPrimaryActionColor()
                                              : ColorUtils::nonInteractiveRecipientPreviewTextColor());
     cell->textField()->setDelegate(asFieldDelegate(*this));
-    cell->textField()->setTextAlignment(DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::TextAlignment::Natural
-                                                                                   : ui::TextAlignment::Left);
+    cell->textField()->setTextAlignment(
+        DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::TextAlignment::Natural : ui::TextAlignment::Left);
     cell->setObjectName(identifier);
     headerView()->addSubview(cell);
     return cell;
@@ -140,7 +140,8 @@ TextFieldCell* NewMessageViewController::toPreviewTextCell() {
 
 TextFieldCell* NewMessageViewController::ccBccPreviewTextCell() {
     if (!ccBccPreviewCell_) {
-        ccBccPreviewCell_ = makePreviewCell(fnd::localized(u"Cc/Bcc:"_s), u"composeMessageCcBccPreviewCell"_s);
+        ccBccPreviewCell_ =
+            makePreviewCell(fnd::localized(u"Cc/Bcc:"_s), u"composeMessageCcBccPreviewCell"_s);
         ccBccPreviewLine_ = ViewUtils::addSeparatorLineAsSubview(*headerView());
     }
     return ccBccPreviewCell_.get();
@@ -149,7 +150,8 @@ TextFieldCell* NewMessageViewController::ccBccPreviewTextCell() {
 TextFieldCell* NewMessageViewController::meetingStartTimeCell() {
     if (!meetingCell_) {
         meetingLine_ = ViewUtils::addSeparatorLineAsSubview(*headerView());
-        meetingCell_ = std::make_shared<TextFieldCell>(ui::TableViewCellStyle::Default, u"meetingStartTimeCell"_s);
+        meetingCell_ =
+            std::make_shared<TextFieldCell>(ui::TableViewCellStyle::Default, u"meetingStartTimeCell"_s);
         meetingCell_->titleLabel()->setText(fnd::localized(u"When:"_s));
         meetingCell_->titleLabel()->setFont(FontUtils::helveticaNeueBody());
         meetingCell_->titleLabel()->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
@@ -170,12 +172,14 @@ NewMessageSubjectCell* NewMessageViewController::subjectCell() {
         subjectCell_->setObjectName(u"subjectComposeMessageCellIdentifier"_s);
         subjectCell_->setAccessoryView(std::static_pointer_cast<ui::View>(subjectToolbar()->sharedView()));
         if (DeviceUtils::iPhone())
-            subjectCell_->setKeyboardAccessoryView(richTextEditorToolbar() ? richTextEditorToolbar()->sharedView()
-                                                                           : nullptr);
-        subjectCell_->textField()->addAction(ui::ControlEventEditingChanged,
-                                             ui::weakAction(this, &NewMessageViewController::updateViewControllerTitle));
-        const std::optional<QString> subject =
-            message_ && !message_->primitiveSubject().isNull() ? std::optional<QString>(message_->subject()) : std::nullopt;
+            subjectCell_->setKeyboardAccessoryView(
+                richTextEditorToolbar() ? richTextEditorToolbar()->sharedView() : nullptr);
+        subjectCell_->textField()->addAction(
+            ui::ControlEventEditingChanged,
+            ui::weakAction(this, &NewMessageViewController::updateViewControllerTitle));
+        const std::optional<QString> subject = message_ && !message_->primitiveSubject().isNull()
+                                                   ? std::optional<QString>(message_->subject())
+                                                   : std::nullopt;
         subjectCell_->textField()->setText(ComposeRules::initialSubject(subject, messageType_));
         if (ComposeRules::startsRightToLeft(subjectCell_->textField()->text()))
             subjectCell_->textField()->setTextAlignment(ui::TextAlignment::Right);
@@ -195,7 +199,8 @@ CustomToolbar* NewMessageViewController::subjectToolbar() {
     if (!subjectToolbar_) {
         subjectToolbar_ = CustomToolbar::create(DeviceUtils::iPad() ? 12 : 0, false);
         if (!meetingCallback_) {
-            subjectToolbar_->addButtonItem(std::static_pointer_cast<ui::Button>(priorityButton()->sharedView()));
+            subjectToolbar_->addButtonItem(
+                std::static_pointer_cast<ui::Button>(priorityButton()->sharedView()));
             ButtonUtils::alignCenter(*priorityButton_);
         }
         if (DeviceUtils::iPad() && shouldShowIRMToolbar())
@@ -213,7 +218,8 @@ CustomToolbar* NewMessageViewController::richTextEditorToolbar() {
         richTextEditorToolbarMade_ = true;
         if (shouldShowIRMToolbar()) {
             richTextEditorToolbar_ = CustomToolbar::create(16, true);
-            richTextEditorToolbar_->addButtonItem(std::static_pointer_cast<ui::Button>(irmButton()->sharedView()));
+            richTextEditorToolbar_->addButtonItem(
+                std::static_pointer_cast<ui::Button>(irmButton()->sharedView()));
             richTextEditorToolbar_->setFrame(QRectF(0, 0, view()->frame().width(), 44));
             if (DeviceRTLSupport::layoutDirectionNeedRTL())
                 ViewRTLSupport::makeRTL(*irmButton_);
@@ -224,10 +230,11 @@ CustomToolbar* NewMessageViewController::richTextEditorToolbar() {
 
 ui::Button* NewMessageViewController::attachmentButton() {
     if (!attachmentButton_) {
-        attachmentButton_ = ButtonUtils::attachmentButtonWithTarget(ui::weakAction(this, [](NewMessageViewController& screen) {
-            if (screen.services_.addAttachment)
-                screen.services_.addAttachment(screen, *screen.attachmentButton_);
-        }));
+        attachmentButton_ = ButtonUtils::attachmentButtonWithTarget(
+            ui::weakAction(this, [](NewMessageViewController& screen) {
+                if (screen.services_.addAttachment)
+                    screen.services_.addAttachment(screen, *screen.attachmentButton_);
+            }));
         attachmentButton_->setObjectName(u"addAttachmentButtonIdentifier"_s);
         attachmentButton_->setAccessibilityLabel(fnd::localized(u"Add Attachment"_s));
         ButtonUtils::sizeForTouchGuidelines(*attachmentButton_);
@@ -237,22 +244,26 @@ ui::Button* NewMessageViewController::attachmentButton() {
 
 Value1RowView* NewMessageViewController::classificationView() {
     if (!classificationView_ && EmailClassificationsManager::isEmailClassificationEnabled()) {
-        const bool notification = message_ && message_->meetingResponseTypeValue() == kMeetingCancellationResponseType;
+        const bool notification =
+            message_ && message_->meetingResponseTypeValue() == kMeetingCancellationResponseType;
         classificationView_ = std::make_shared<Value1RowView>();
         classificationView_->setObjectName(u"composeClassificationRow"_s);
         classificationView_->setText(fnd::localized(u"Classification"_s) + u':');
-        for (DynamicTypeLabel* label : {classificationView_->textLabel(), classificationView_->detailTextLabel()}) {
+        for (DynamicTypeLabel* label :
+             {classificationView_->textLabel(), classificationView_->detailTextLabel()}) {
             label->setFont(FontUtils::helveticaNeueBody());
             label->setTypeCategory(QString::fromUtf16(DynamicTypeBody));
         }
         classificationView_->textLabel()->setTextColor(ColorUtils::textFieldPreviewColor());
         classificationView_->detailTextLabel()->setTextColor(
-            notification ? ColorUtils::nonInteractiveRecipientPreviewTextColor() : ColorUtils::AppPrimaryActionColor());
+            notification ? ColorUtils::nonInteractiveRecipientPreviewTextColor()
+                         : ColorUtils::AppPrimaryActionColor());
         if (!notification)
-            classificationView_->addAction(ui::ControlEventTouchUpInside,
-                                           ui::weakAction(this, &NewMessageViewController::onClassificationViewPressed));
-        SeparatorLineView::addToBottomOfViewColorWithInsets(*classificationView_, QColor::fromRgbF(0.878, 0.878, 0.878),
-                                                            ui::EdgeInsets{0, 16, 0, 16});
+            classificationView_->addAction(
+                ui::ControlEventTouchUpInside,
+                ui::weakAction(this, &NewMessageViewController::onClassificationViewPressed));
+        SeparatorLineView::addToBottomOfViewColorWithInsets(
+            *classificationView_, QColor::fromRgbF(0.878, 0.878, 0.878), ui::EdgeInsets{0, 16, 0, 16});
         headerView()->addSubview(classificationView_);
     }
     return classificationView_.get();
@@ -260,8 +271,8 @@ Value1RowView* NewMessageViewController::classificationView() {
 
 StatusIndicatorView* NewMessageViewController::irmIndicatorView() {
     if (!irmIndicatorView_) {
-        irmIndicatorView_ = std::make_shared<StatusIndicatorView>(fnd::localized(u"This mail is restricted."_s),
-                                                                  ui::Image::imageNamed(u"ico_s_irm"_s));
+        irmIndicatorView_ = std::make_shared<StatusIndicatorView>(
+            fnd::localized(u"This mail is restricted."_s), ui::Image::imageNamed(u"ico_s_irm"_s));
         irmIndicatorView_->setObjectName(u"composeRestrictionStrip"_s);
     }
     return irmIndicatorView_.get();
@@ -452,7 +463,8 @@ void NewMessageViewController::layoutHeader() {
         for (const auto& row : headerView_->subviews())
             ViewRTLSupport::makeRTL(*row);
     const QMarginsF inset = richTextEditor()->contentInset();
-    richTextEditor()->setContentInset(QMarginsF(inset.left(), headerView_->frame().height(), inset.right(), inset.bottom()));
+    richTextEditor()->setContentInset(
+        QMarginsF(inset.left(), headerView_->frame().height(), inset.right(), inset.bottom()));
 }
 
 // ---- Keyboard and caret ----
@@ -513,7 +525,9 @@ void NewMessageViewController::viewWillTransitionToSize(const QSizeF& size) {
 void NewMessageViewController::restartGALSearchOnOrientationChange() {
     for (TokenCell* cell : {toTokenFieldCell(), ccTokenCell(), bccTokenCell()}) {
         QString typed = cell->tokenField()->text();
-        typed.remove(kRXTokenFieldNothingTyped).remove(kRXTokenFieldTokenSelected).remove(kRXTokenFieldRightToLeftMark);
+        typed.remove(kRXTokenFieldNothingTyped)
+            .remove(kRXTokenFieldTokenSelected)
+            .remove(kRXTokenFieldRightToLeftMark);
         if (!typed.trimmed().isEmpty()) {
             cell->tokenFieldView()->restartSearchOnOrientationChange();
             return;

@@ -1,6 +1,4 @@
 // The compose screen's priority, classification marking and rights-management template.
-#include "ui/compose/NewMessageViewController.h"
-
 #include "calendar/EmailMeetingRequestItem.h"
 #include "mail/OutboxItem.h"
 #include "management/bridge/ZulManager.h"
@@ -11,6 +9,7 @@
 #include "store/RightsManagementTemplate.h"
 #include "ui/compose/ComposeRules.h"
 #include "ui/compose/EmailClassificationsViewController.h"
+#include "ui/compose/NewMessageViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/security/RightsTemplateChooserViewController.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -24,8 +23,10 @@ using namespace Qt::StringLiterals;
 
 ui::Button* NewMessageViewController::priorityButton() {
     if (!priorityButton_) {
-        priorityButton_ = ButtonUtils::priorityButtonWithTarget(
-            ui::weakAction(this, [](NewMessageViewController& screen) { screen.onMailPriorityButtonTapped(*screen.priorityButton_); }));
+        priorityButton_ =
+            ButtonUtils::priorityButtonWithTarget(ui::weakAction(this, [](NewMessageViewController& screen) {
+                screen.onMailPriorityButtonTapped(*screen.priorityButton_);
+            }));
         ButtonUtils::sizeForTouchGuidelines(*priorityButton_);
         priorityButton_->setObjectName(u"priorityButtonIdentifier"_s);
         priorityButton_->setAccessibilityLabel(fnd::localized(u"Priority"_s));
@@ -35,8 +36,8 @@ ui::Button* NewMessageViewController::priorityButton() {
 
 ui::Button* NewMessageViewController::irmButton() {
     if (!irmButton_) {
-        irmButton_ = ButtonUtils::irmButtonWithTarget(
-            ui::weakAction(this, [](NewMessageViewController& screen) { screen.onIRMButtonPressed(*screen.irmButton_); }));
+        irmButton_ = ButtonUtils::irmButtonWithTarget(ui::weakAction(
+            this, [](NewMessageViewController& screen) { screen.onIRMButtonPressed(*screen.irmButton_); }));
         ButtonUtils::sizeForTouchGuidelines(*irmButton_);
         irmButton_->setObjectName(u"irmButtonIdentifier"_s);
         irmButton_->setAccessibilityLabel(fnd::localized(u"Rights Management"_s));
@@ -75,8 +76,9 @@ void NewMessageViewController::onMailPriorityButtonTapped(ui::Button& button) {
     ui::NavigationController* navigation = navigationController();
     if (navigation && NavigationControllerActionSheets::actionSheetsInPopover(*navigation))
         sheet->showFromCenterOfView(button,
-                                    DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::PopoverArrowDirectionLeft
-                                                                               : ui::PopoverArrowDirectionRight,
+                                    DeviceRTLSupport::layoutDirectionNeedRTL()
+                                        ? ui::PopoverArrowDirectionLeft
+                                        : ui::PopoverArrowDirectionRight,
                                     true);
     else
         sheet->showInView(navigation ? *navigation->view() : *view());
@@ -84,7 +86,8 @@ void NewMessageViewController::onMailPriorityButtonTapped(ui::Button& button) {
 
 // ---- Classification ----
 
-void NewMessageViewController::setEmailClassification(const std::optional<EmailClassification>& classification) {
+void NewMessageViewController::setEmailClassification(
+    const std::optional<EmailClassification>& classification) {
     emailClassification_ = classification;
     if (Value1RowView* row = classificationView())
         row->setDetailText(classification ? classification->name : QString());
@@ -110,7 +113,8 @@ std::shared_ptr<MessageItem> NewMessageViewController::minimumClassificationSour
 void NewMessageViewController::onClassificationViewPressed() {
     const auto source = minimumClassificationSourceMessage();
     const std::optional<EmailClassification> minimum =
-        source ? EmailClassificationsManager::sharedInstance().classificationForHeader(source->emailClassification())
+        source ? EmailClassificationsManager::sharedInstance().classificationForHeader(
+                     source->emailClassification())
                : std::nullopt;
     std::weak_ptr<ViewController> weak = weak_from_this();
     auto chooser = std::make_shared<EmailClassificationsViewController>(

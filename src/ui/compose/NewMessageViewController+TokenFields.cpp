@@ -2,8 +2,6 @@
 // compose type, the reply / reply-all switch, the tapped token's actions, recipients from the company
 // directory, the combined encryption state with the subtitle and the Send rule, and the address
 // rows of the tokens.
-#include "ui/compose/NewMessageViewController.h"
-
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
 #include "management/bridge/ZulManager.h"
@@ -12,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
 #include "ui/compose/ComposeRules.h"
+#include "ui/compose/NewMessageViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -47,7 +46,8 @@ void NewMessageViewController::initializeTokenFieldsForMessageWithExistingRecipi
         for (const auto& recipient : message_->recipientsOfType(type, int(messageType_))) {
             if (!recipient)
                 continue;
-            const QString title = !recipient->displayName().isEmpty() ? recipient->displayName() : recipient->emailAddress();
+            const QString title =
+                !recipient->displayName().isEmpty() ? recipient->displayName() : recipient->emailAddress();
             cells[type]->tokenField()->addToken(
                 std::make_shared<RXToken>(title, EasRecipient::fromDisplayNameAndEmail(*recipient)), false);
         }
@@ -67,12 +67,15 @@ void NewMessageViewController::initializeTokenFieldsForCompose() {
     giveTokenFieldsTheirActionSheet();
 }
 
-void NewMessageViewController::setTokenToRecipientsInSet(const MessageItem::Addresses& recipients, RXTokenField& field) {
+void NewMessageViewController::setTokenToRecipientsInSet(const MessageItem::Addresses& recipients,
+                                                         RXTokenField& field) {
     for (const auto& recipient : recipients) {
         if (!recipient || !StringMailUtils::isValidEmailAddress(recipient->emailAddress()))
             continue;
-        const QString title = !recipient->displayName().isEmpty() ? recipient->displayName() : recipient->emailAddress();
-        field.addToken(std::make_shared<RXToken>(title, EasRecipient::fromDisplayNameAndEmail(*recipient)), false);
+        const QString title =
+            !recipient->displayName().isEmpty() ? recipient->displayName() : recipient->emailAddress();
+        field.addToken(std::make_shared<RXToken>(title, EasRecipient::fromDisplayNameAndEmail(*recipient)),
+                       false);
     }
 }
 
@@ -93,11 +96,13 @@ void NewMessageViewController::giveTokenFieldsTheirActionSheet() {
 void NewMessageViewController::createToFieldButtonForMessageType(unsigned type) {
     std::shared_ptr<ui::Button> button;
     if (type == ComposeRules::TypeReply && message_ && message_->messageSupportsReplyAll()) {
-        button = ButtonUtils::replyAllButtonWithTarget(ui::weakAction(this, &NewMessageViewController::replyAllButtonPressed));
+        button = ButtonUtils::replyAllButtonWithTarget(
+            ui::weakAction(this, &NewMessageViewController::replyAllButtonPressed));
         button->setObjectName(u"composeReplyAllButton"_s);
         button->setAccessibilityLabel(fnd::localized(u"Reply All"_s));
     } else if (type == ComposeRules::TypeReplyAll && message_ && message_->messageSupportsReply()) {
-        button = ButtonUtils::replyButtonWithTarget(ui::weakAction(this, &NewMessageViewController::replyToButtonPressed));
+        button = ButtonUtils::replyButtonWithTarget(
+            ui::weakAction(this, &NewMessageViewController::replyToButtonPressed));
         button->setObjectName(u"composeReplyButton"_s);
         button->setAccessibilityLabel(fnd::localized(u"Reply"_s));
     }
@@ -153,30 +158,35 @@ void NewMessageViewController::displayActionSheetForRecipientToken(RXToken& toke
             self->view()->setNeedsLayout();
         }
         from->removeToken(moved.get());
-        RXTokenField* target = row == 0 ? self->toTokenFieldCell()->tokenField()
+        RXTokenField* target = row == 0   ? self->toTokenFieldCell()->tokenField()
                                : row == 1 ? self->ccTokenCell()->tokenField()
                                           : self->bccTokenCell()->tokenField();
         auto copy = std::make_shared<RXToken>(moved->title(), moved->recipient());
         target->addToken(copy);
     };
     if (&field != to)
-        sheet->addAction(CustomActionSheetAction::actionWithTitle(fnd::localized(u"Move to To"_s), CustomActionSheetAction::StyleDefault,
-                                                                  [move](CustomActionSheetAction&) { move(0); }));
+        sheet->addAction(CustomActionSheetAction::actionWithTitle(
+            fnd::localized(u"Move to To"_s), CustomActionSheetAction::StyleDefault,
+            [move](CustomActionSheetAction&) { move(0); }));
     if (&field != cc)
-        sheet->addAction(CustomActionSheetAction::actionWithTitle(fnd::localized(u"Move to Cc"_s), CustomActionSheetAction::StyleDefault,
-                                                                  [move](CustomActionSheetAction&) { move(1); }));
+        sheet->addAction(CustomActionSheetAction::actionWithTitle(
+            fnd::localized(u"Move to Cc"_s), CustomActionSheetAction::StyleDefault,
+            [move](CustomActionSheetAction&) { move(1); }));
     if (&field != bcc)
-        sheet->addAction(CustomActionSheetAction::actionWithTitle(fnd::localized(u"Move to Bcc"_s), CustomActionSheetAction::StyleDefault,
-                                                                  [move](CustomActionSheetAction&) { move(2); }));
+        sheet->addAction(CustomActionSheetAction::actionWithTitle(
+            fnd::localized(u"Move to Bcc"_s), CustomActionSheetAction::StyleDefault,
+            [move](CustomActionSheetAction&) { move(2); }));
     sheet->addAction(CustomActionSheetAction::actionWithTitle(
-        fnd::localized(u"Delete"_s), CustomActionSheetAction::StyleDestructive, [weakToken, from](CustomActionSheetAction&) {
+        fnd::localized(u"Delete"_s), CustomActionSheetAction::StyleDestructive,
+        [weakToken, from](CustomActionSheetAction&) {
             auto removed = std::static_pointer_cast<RXToken>(weakToken.lock());
             if (removed && from)
                 from->removeToken(removed.get());
         }));
     ui::NavigationController* navigation = navigationController();
     if (navigation && NavigationControllerActionSheets::actionSheetsInPopover(*navigation))
-        sheet->showFromCenterOfView(token, ui::PopoverArrowDirectionLeft | ui::PopoverArrowDirectionRight, true);
+        sheet->showFromCenterOfView(token, ui::PopoverArrowDirectionLeft | ui::PopoverArrowDirectionRight,
+                                    true);
     else
         sheet->showInView(navigation ? *navigation->view() : *view());
 }
@@ -198,7 +208,8 @@ void NewMessageViewController::addTokenButtonPressed(TokenCell& cell) {
         return;
     auto navigation = std::make_shared<AppNavigationController>(picker);
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-    ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    ui::ViewController* presenter =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     presenter->presentViewController(navigation, true);
 }
 
@@ -212,7 +223,8 @@ void NewMessageViewController::didAddToken(TokenCell&, RXToken&) {
 }
 
 void NewMessageViewController::didRemoveToken() {
-    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() + ccTokenCell()->tokenField()->tokens().size() +
+    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() +
+                         ccTokenCell()->tokenField()->tokens().size() +
                          bccTokenCell()->tokenField()->tokens().size();
     sendBarButtonItem()->setEnabled(count > 0);
     if (encryptionEnabled_)
@@ -270,17 +282,20 @@ void NewMessageViewController::onEncryptionToggleButtonPressed() {
 // ---- Encryption status and Send ----
 
 unsigned NewMessageViewController::combinedEncryptionStateForToCcBcc() {
-    return ComposeRules::combinedEncryptionState(toTokenFieldCell()->encryptionState(), ccTokenCell()->encryptionState(),
+    return ComposeRules::combinedEncryptionState(toTokenFieldCell()->encryptionState(),
+                                                 ccTokenCell()->encryptionState(),
                                                  bccTokenCell()->encryptionState());
 }
 
 void NewMessageViewController::adjustUIControlsOnEncryptionStateChange() {
-    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() + ccTokenCell()->tokenField()->tokens().size() +
+    const size_t count = toTokenFieldCell()->tokenField()->tokens().size() +
+                         ccTokenCell()->tokenField()->tokens().size() +
                          bccTokenCell()->tokenField()->tokens().size();
     sendUnencrypted_ = false;
     SuperTitleSubTitleView* title = superTitleView();
     if (!title)
-        TVN_LOG(TVNLOG_ERROR, u"When encryption is enabled navigation title view should be of SuperTitleSubTitleView type");
+        TVN_LOG(TVNLOG_ERROR,
+                u"When encryption is enabled navigation title view should be of SuperTitleSubTitleView type");
     ui::BarButtonItem* send = sendBarButtonItem();
     if (encryptionEnabled_ && count > 0) {
         const unsigned state = combinedEncryptionStateForToCcBcc();
@@ -301,7 +316,8 @@ void NewMessageViewController::adjustUIControlsOnEncryptionStateChange() {
             break;
         default:
             if (title)
-                title->setSubTitleText(fnd::localized(u"Not Encrypted"_s), ColorUtils::sMimeNotEncryptedTextColor());
+                title->setSubTitleText(fnd::localized(u"Not Encrypted"_s),
+                                       ColorUtils::sMimeNotEncryptedTextColor());
             sendUnencrypted_ = ZulManager::isEncryptionOptional();
             send->setEnabled(sendUnencrypted_);
             break;
@@ -330,8 +346,8 @@ QStringList titlesOf(const std::vector<std::shared_ptr<RXToken>>& tokens) {
 
 QString NewMessageViewController::previewTextForToField() {
     return ComposeRules::previewTextForRecipients(titlesOf(toTokenFieldCell()->tokenField()->tokens()),
-                                                  FontUtils::helveticaNeueBody().qfont(), fnd::localized(u"To:"_s),
-                                                  view()->bounds().width());
+                                                  FontUtils::helveticaNeueBody().qfont(),
+                                                  fnd::localized(u"To:"_s), view()->bounds().width());
 }
 
 QString NewMessageViewController::previewTextForCcAndBccField() {

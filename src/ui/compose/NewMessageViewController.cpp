@@ -21,8 +21,8 @@
 #include "store/RightsManagementTemplate.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/compose/ComposeRules.h"
 #include "ui/compose/ComposeHeaderViews.h"
+#include "ui/compose/ComposeRules.h"
 #include "ui/compose/EditorParts.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/messagebody/StoredMessageParts.h"
@@ -56,7 +56,8 @@ bool inDraftsOrOutbox(const MessageItem& message) {
 // ---- Making screens ----
 
 NewMessageViewController::NewMessageViewController(unsigned messageType, std::shared_ptr<MessageItem> message,
-                                                   store::ManagedObjectContextPtr context, ComposeServices services)
+                                                   store::ManagedObjectContextPtr context,
+                                                   ComposeServices services)
     : messageType_(messageType)
     , message_(std::move(message))
     , context_(std::move(context))
@@ -69,24 +70,23 @@ NewMessageViewController::NewMessageViewController(unsigned messageType, std::sh
     }
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::create(unsigned messageType,
-                                                                         std::shared_ptr<MessageItem> message,
-                                                                         store::ManagedObjectContextPtr context,
-                                                                         ComposeServices services) {
-    return std::shared_ptr<NewMessageViewController>(
-        new NewMessageViewController(messageType, std::move(message), std::move(context), std::move(services)));
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::create(unsigned messageType, std::shared_ptr<MessageItem> message,
+                                 store::ManagedObjectContextPtr context, ComposeServices services) {
+    return std::shared_ptr<NewMessageViewController>(new NewMessageViewController(
+        messageType, std::move(message), std::move(context), std::move(services)));
 }
 
 std::shared_ptr<NewMessageViewController>
-NewMessageViewController::createForComposeNewMessage(store::ManagedObjectContextPtr context, ComposeServices services) {
+NewMessageViewController::createForComposeNewMessage(store::ManagedObjectContextPtr context,
+                                                     ComposeServices services) {
     auto screen = create(ComposeRules::TypeNew, nullptr, std::move(context), std::move(services));
     screen->deleteMessageOnDealloc_ = true;
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController>
-NewMessageViewController::createForComposeWithMessage(std::shared_ptr<MessageItem> message,
-                                                      store::ManagedObjectContextPtr context, ComposeServices services) {
+std::shared_ptr<NewMessageViewController> NewMessageViewController::createForComposeWithMessage(
+    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
     auto screen = create(ComposeRules::TypeNew, std::move(message), std::move(context), std::move(services));
     if (screen->message_) {
         screen->deleteMessageOnDealloc_ = !inDraftsOrOutbox(*screen->message_);
@@ -95,36 +95,38 @@ NewMessageViewController::createForComposeWithMessage(std::shared_ptr<MessageIte
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController>
-NewMessageViewController::createForReplyToMessage(std::shared_ptr<MessageItem> message,
-                                                  store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeRules::TypeReply, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyToMessage(
+    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
+    auto screen =
+        create(ComposeRules::TypeReply, std::move(message), std::move(context), std::move(services));
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController>
-NewMessageViewController::createForReplyAllToMessage(std::shared_ptr<MessageItem> message,
-                                                     store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeRules::TypeReplyAll, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController> NewMessageViewController::createForReplyAllToMessage(
+    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, ComposeServices services) {
+    auto screen =
+        create(ComposeRules::TypeReplyAll, std::move(message), std::move(context), std::move(services));
     if (screen->message_)
         screen->localAttachments_ = screen->message_->inlineAttachments();
     return screen;
 }
 
-std::shared_ptr<NewMessageViewController>
-NewMessageViewController::createForForwardOfMessage(std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
-                                                    store::ManagedObjectContextPtr context, ComposeServices services) {
-    auto screen = create(ComposeRules::TypeForward, std::move(message), std::move(context), std::move(services));
+std::shared_ptr<NewMessageViewController> NewMessageViewController::createForForwardOfMessage(
+    std::shared_ptr<MessageItem> message, bool includeOriginalAttachments,
+    store::ManagedObjectContextPtr context, ComposeServices services) {
+    auto screen =
+        create(ComposeRules::TypeForward, std::move(message), std::move(context), std::move(services));
     if (screen->message_ && includeOriginalAttachments)
         screen->localAttachments_ = screen->message_->fileAttachments();
     return screen;
 }
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithComposeMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, const Attachments& additionalAttachments,
-    std::optional<fnd::Url> sendReturnUrl, std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
+    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
+    const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
+    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
     auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
     // Made for this hand-over: deleted whatever folder it lies in.
     screen->deleteMessageOnDealloc_ = true;
@@ -137,8 +139,9 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithCo
 }
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithReplyAllToMessage(
-    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context, const Attachments& additionalAttachments,
-    std::optional<fnd::Url> sendReturnUrl, std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
+    std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
+    const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
+    std::optional<fnd::Url> cancelReturnUrl, ComposeServices services) {
     auto screen = createForReplyAllToMessage(std::move(message), std::move(context), std::move(services));
     for (const auto& attachment : additionalAttachments)
         if (attachment)
@@ -149,8 +152,9 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createWithRe
 }
 
 std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCalendarResponseMessage(
-    std::shared_ptr<MessageItem> message, MeetingResponseCallback callback, const QString& meetingStartTimeAsString,
-    store::ManagedObjectContextPtr context, ComposeServices services) {
+    std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
+    const QString& meetingStartTimeAsString, store::ManagedObjectContextPtr context,
+    ComposeServices services) {
     auto screen = createForComposeWithMessage(std::move(message), std::move(context), std::move(services));
     screen->deleteMessageOnDealloc_ = true;
     screen->meetingCallback_ = std::move(callback);
@@ -160,7 +164,8 @@ std::shared_ptr<NewMessageViewController> NewMessageViewController::createForCal
 
 std::shared_ptr<NewMessageViewController>
 NewMessageViewController::createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
-                                                          std::optional<fnd::Date> instanceId, ComposeServices services) {
+                                                          std::optional<fnd::Date> instanceId,
+                                                          ComposeServices services) {
     if (!item)
         return nullptr;
     const auto message = item->createForwardMessage();
@@ -174,11 +179,12 @@ NewMessageViewController::createForForwardingCalendarItem(const std::shared_ptr<
 }
 
 ui::ModalPresentationStyle NewMessageViewController::presentationStyleForNewMessageViewController() {
-    return DeviceUtils::iPhone() ? ui::ModalPresentationStyle::FullScreen : ui::ModalPresentationStyle::PageSheet;
+    return DeviceUtils::iPhone() ? ui::ModalPresentationStyle::FullScreen
+                                 : ui::ModalPresentationStyle::PageSheet;
 }
 
-void NewMessageViewController::presentInNavigationController(const std::shared_ptr<NewMessageViewController>& screen,
-                                                             ui::ViewController* presenter) {
+void NewMessageViewController::presentInNavigationController(
+    const std::shared_ptr<NewMessageViewController>& screen, ui::ViewController* presenter) {
     if (!screen)
         return;
     if (!presenter)
@@ -192,17 +198,20 @@ void NewMessageViewController::presentInNavigationController(const std::shared_p
     presenter->presentViewController(navigation, true);
 }
 
-std::shared_ptr<NewMessageViewController> NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
+std::shared_ptr<NewMessageViewController>
+NewMessageViewController::presentMailToUrlInComposeWindow(const fnd::Url& url) {
     if (url.scheme().value_or(QString()) != u"mailto") {
         TVN_LOG(TVNLOG_ERROR, u"mailto scheme not provided to entry point - ignoring");
         return nullptr;
     }
     const auto stack = StoreStack::sharedInstance();
     const auto context = stack ? stack->managedObjectContext() : nullptr;
-    const auto account = context ? TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context) : nullptr;
+    const auto account =
+        context ? TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context) : nullptr;
     auto parser = TvnMailUrlParser::parserWithUrl(url);
     if (!account || !parser) {
-        TVN_LOG(TVNLOG_ERROR, u"The mail link cannot be composed: %@", account ? u"unreadable link"_s : u"no account"_s);
+        TVN_LOG(TVNLOG_ERROR, u"The mail link cannot be composed: %@",
+                account ? u"unreadable link"_s : u"no account"_s);
         return nullptr;
     }
     const auto message = parser.value().messageItemForExchangeAccount(account, context);
@@ -246,7 +255,8 @@ bool NewMessageViewController::canEncryptCurrentMessage() const {
            services_.hasOwnEncryptionCertificate(*account) && !isCalendarMessage();
 }
 
-void NewMessageViewController::appendLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment) {
+void NewMessageViewController::appendLocalMessageAttachment(
+    const std::shared_ptr<FileAttachment>& attachment) {
     if (attachment)
         localAttachments_.push_back(attachment);
     if (isViewLoaded())
@@ -259,10 +269,11 @@ RichTextEditor* NewMessageViewController::richTextEditor() {
     if (!richTextEditor_) {
         const bool html = account_ && account_->allowsHtmlEmail();
         const bool spelling = account_ && account_->isContinuousSpellCheckingEnabledValue();
-        richTextEditor_ = RichTextEditor::create(QRectF(), html,
-                                                 std::static_pointer_cast<RichTextEditorDelegate>(
-                                                     std::static_pointer_cast<NewMessageViewController>(shared_from_this())),
-                                                 spelling);
+        richTextEditor_ = RichTextEditor::create(
+            QRectF(), html,
+            std::static_pointer_cast<RichTextEditorDelegate>(
+                std::static_pointer_cast<NewMessageViewController>(shared_from_this())),
+            spelling);
         richTextEditor_->setBackgroundColor(Qt::transparent);
         registerEditorParts();
         view()->addSubview(richTextEditor_);
@@ -275,7 +286,8 @@ void NewMessageViewController::registerEditorParts() {
     std::shared_ptr<ui::MessagePartSource> prior;
     if (message_ && messageType_ != ComposeRules::TypeNew && !message_->objectID().isTemporaryID()) {
         const auto account = message_->exchangeAccount();
-        prior = std::make_shared<StoredMessageParts>(message_->objectID(), account ? account->accountId() : QString());
+        prior = std::make_shared<StoredMessageParts>(message_->objectID(),
+                                                     account ? account->accountId() : QString());
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     editorParts_ = std::make_shared<EditorParts>(
@@ -293,13 +305,15 @@ void NewMessageViewController::viewDidLoad() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     std::weak_ptr<ViewController> weak = weak_from_this();
     const auto self = [weak] { return std::static_pointer_cast<NewMessageViewController>(weak.lock()); };
-    observers_.push_back(center.addObserverForName(QString::fromUtf16(ui::kKeyboardWillShowNotification), nullptr,
-                                                   fnd::DispatchQueue::main(), [self](const fnd::Notification& n) {
+    observers_.push_back(center.addObserverForName(QString::fromUtf16(ui::kKeyboardWillShowNotification),
+                                                   nullptr, fnd::DispatchQueue::main(),
+                                                   [self](const fnd::Notification& n) {
                                                        if (auto screen = self())
                                                            screen->keyboardWillShow(n.userInfo);
                                                    }));
-    observers_.push_back(center.addObserverForName(QString::fromUtf16(ui::kKeyboardDidHideNotification), nullptr,
-                                                   fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+    observers_.push_back(center.addObserverForName(QString::fromUtf16(ui::kKeyboardDidHideNotification),
+                                                   nullptr, fnd::DispatchQueue::main(),
+                                                   [self](const fnd::Notification&) {
                                                        if (auto screen = self())
                                                            screen->keyboardDidHide();
                                                    }));
@@ -315,8 +329,9 @@ void NewMessageViewController::viewDidLoad() {
 
     sendBarButtonItem();
     navigationItem().setRightBarButtonItem(sendItem_);
-    auto cancel = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Cancel,
-                                                    ui::weakAction(this, &NewMessageViewController::onCancelButtonPressed));
+    auto cancel = ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::Cancel,
+        ui::weakAction(this, &NewMessageViewController::onCancelButtonPressed));
     cancel->setAccessibilityIdentifier(u"composeCancelButton"_s);
     navigationItem().setLeftBarButtonItem(cancel);
 
@@ -328,7 +343,8 @@ void NewMessageViewController::viewDidLoad() {
     initializeTokenFieldsBasedOnMessageType();
 
     const bool reply = messageType_ == ComposeRules::TypeReply || messageType_ == ComposeRules::TypeReplyAll;
-    setOutgoingMailPriority(reply || !message_ || !message_->importance() ? 1u : unsigned(message_->importanceValue()));
+    setOutgoingMailPriority(
+        reply || !message_ || !message_->importance() ? 1u : unsigned(message_->importanceValue()));
 
     if (ZulManager::isIRMEnabled() && message_) {
         QString templateId, templateName;
@@ -349,7 +365,8 @@ void NewMessageViewController::viewDidLoad() {
     }
     if (EmailClassificationsManager::isEmailClassificationEnabled() && message_) {
         auto& manager = EmailClassificationsManager::sharedInstance();
-        std::optional<EmailClassification> marking = manager.classificationForHeader(message_->emailClassification());
+        std::optional<EmailClassification> marking =
+            manager.classificationForHeader(message_->emailClassification());
         if (!marking)
             marking = manager.defaultClassification();
         setEmailClassification(marking);
@@ -364,19 +381,20 @@ void NewMessageViewController::viewDidLoad() {
     view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
     if (!message_ || message_->meetingResponseTypeValue() != kCalendarForwardResponseType) {
         if (ZulManager::enableDraftAutoSave()) {
-            observers_.push_back(center.addObserverForName(
-                u"UIApplicationDidEnterBackgroundNotification"_s, nullptr, fnd::DispatchQueue::main(),
-                [self](const fnd::Notification&) {
-                    auto screen = self();
-                    if (!screen)
-                        return;
-                    if (screen->autoSaveTimer_)
-                        screen->autoSaveTimer_->cancel();
-                    if (screen->services_.drafts.saveDraftNow)
-                        screen->services_.drafts.saveDraftNow(*screen);
-                }));
-            observers_.push_back(center.addObserverForName(u"UIApplicationWillEnterForegroundNotification"_s, nullptr,
-                                                           fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+            observers_.push_back(
+                center.addObserverForName(u"UIApplicationDidEnterBackgroundNotification"_s, nullptr,
+                                          fnd::DispatchQueue::main(), [self](const fnd::Notification&) {
+                                              auto screen = self();
+                                              if (!screen)
+                                                  return;
+                                              if (screen->autoSaveTimer_)
+                                                  screen->autoSaveTimer_->cancel();
+                                              if (screen->services_.drafts.saveDraftNow)
+                                                  screen->services_.drafts.saveDraftNow(*screen);
+                                          }));
+            observers_.push_back(center.addObserverForName(u"UIApplicationWillEnterForegroundNotification"_s,
+                                                           nullptr, fnd::DispatchQueue::main(),
+                                                           [self](const fnd::Notification&) {
                                                                if (auto screen = self())
                                                                    screen->startAutoSaveTimer();
                                                            }));
@@ -404,8 +422,9 @@ void NewMessageViewController::startAutoSaveTimer() {
 
 ui::BarButtonItem* NewMessageViewController::sendBarButtonItem() {
     if (!sendItem_) {
-        sendItem_ = ui::BarButtonItem::withTitle(fnd::localized(u"Send"_s), ui::BarButtonItemStyle::Done,
-                                                 ui::weakAction(this, &NewMessageViewController::onSendButtonPressed));
+        sendItem_ = ui::BarButtonItem::withTitle(
+            fnd::localized(u"Send"_s), ui::BarButtonItemStyle::Done,
+            ui::weakAction(this, &NewMessageViewController::onSendButtonPressed));
         sendItem_->setAccessibilityIdentifier(u"composeSendButton"_s);
         sendItem_->setEnabled(false);
     }
@@ -445,15 +464,16 @@ bool NewMessageViewController::openReturnUrl(const std::optional<fnd::Url>& url)
     if (!url)
         return false;
     if (!ComposeRules::isReturnUrlAllowed(*url)) {
-        TVN_LOG(TVNLOG_WARNING, u"The return URL of scheme %@ brings back no registered application; not opened",
+        TVN_LOG(TVNLOG_WARNING,
+                u"The return URL of scheme %@ brings back no registered application; not opened",
                 url->scheme().value_or(QString()));
         return false;
     }
     return fnd::UrlOpener::openUrl(*url);
 }
 
-void NewMessageViewController::dismissNewMessageViewControllerWithDismissReason(unsigned reason,
-                                                                              std::function<void()> completion) {
+void NewMessageViewController::dismissNewMessageViewControllerWithDismissReason(
+    unsigned reason, std::function<void()> completion) {
     if (dismissed_)
         return;
     dismissed_ = true;
@@ -557,7 +577,8 @@ void NewMessageViewController::onInitialContentDidLoadForRichTextEditor(RichText
     beginLoadingPriorMessageContentForMessage(message_);
 }
 
-void NewMessageViewController::beginLoadingPriorMessageContentForMessage(const std::shared_ptr<MessageItem>& message) {
+void NewMessageViewController::beginLoadingPriorMessageContentForMessage(
+    const std::shared_ptr<MessageItem>& message) {
     const auto body = message ? message->itemBody() : nullptr;
     if (!body || body->bodyAsHtml().isEmpty())
         return;
@@ -566,7 +587,8 @@ void NewMessageViewController::beginLoadingPriorMessageContentForMessage(const s
     std::weak_ptr<ViewController> weak = weak_from_this();
     priorMessageLoader_->startMessageLoadWithMessageItem(
         message, 0,
-        [weak, message](const QString& html, const std::optional<messagebody::MessageLoader::DocumentAttributes>&) {
+        [weak, message](const QString& html,
+                        const std::optional<messagebody::MessageLoader::DocumentAttributes>&) {
             if (auto self = std::static_pointer_cast<NewMessageViewController>(weak.lock()))
                 self->didLoadPriorMessageBodyWithHtml(html, message, self->messageType_);
         },

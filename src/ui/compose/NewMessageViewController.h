@@ -98,17 +98,18 @@ public:
                              const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
                              std::optional<fnd::Url> cancelReturnUrl,
                              ComposeServices services = ComposeServices::standard());
-    static std::shared_ptr<NewMessageViewController>
-    createWithReplyAllToMessage(std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
-                                const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
-                                std::optional<fnd::Url> cancelReturnUrl,
-                                ComposeServices services = ComposeServices::standard());
+    static std::shared_ptr<NewMessageViewController> createWithReplyAllToMessage(
+        std::shared_ptr<MessageItem> message, store::ManagedObjectContextPtr context,
+        const Attachments& additionalAttachments, std::optional<fnd::Url> sendReturnUrl,
+        std::optional<fnd::Url> cancelReturnUrl, ComposeServices services = ComposeServices::standard());
     static std::shared_ptr<NewMessageViewController>
     createForCalendarResponseMessage(std::shared_ptr<MessageItem> message, MeetingResponseCallback callback,
-                                     const QString& meetingStartTimeAsString, store::ManagedObjectContextPtr context,
+                                     const QString& meetingStartTimeAsString,
+                                     store::ManagedObjectContextPtr context,
                                      ComposeServices services = ComposeServices::standard());
     static std::shared_ptr<NewMessageViewController>
-    createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item, std::optional<fnd::Date> instanceId,
+    createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
+                                    std::optional<fnd::Date> instanceId,
                                     ComposeServices services = ComposeServices::standard());
     // A "mailto" URL: the message the mail-link reader makes for the logged-on account in the main
     // context, shown at once over the top-most screen; null (logged) for another scheme. The message
@@ -181,7 +182,8 @@ public:
     void viewWillLayoutSubviews() override;
     void viewWillTransitionToSize(const QSizeF& size) override;
     void scaleDynamicType() override;
-    void dismissNewMessageViewControllerWithDismissReason(unsigned reason, std::function<void()> completion = {});
+    void dismissNewMessageViewControllerWithDismissReason(unsigned reason,
+                                                          std::function<void()> completion = {});
     void onCancelButtonPressed();
     void onSendButtonPressed();
     void setFocusToRichTextEditor();
@@ -208,9 +210,10 @@ public:
     void tokenCellShowAsTokens(TokenCell& cell, bool showTokens);
     // The address rows of the tokens (the recipients' names and addresses), and each address's
     // certificates into `certificates` when given.
-    static MessageItem::Addresses emailAddressesFromTokens(const std::vector<std::shared_ptr<RXToken>>& tokens,
-                                                           QMap<QString, QList<QByteArray>>* certificates,
-                                                           const store::ManagedObjectContextPtr& context);
+    static MessageItem::Addresses
+    emailAddressesFromTokens(const std::vector<std::shared_ptr<RXToken>>& tokens,
+                             QMap<QString, QList<QByteArray>>* certificates,
+                             const store::ManagedObjectContextPtr& context);
     // Adds a token per address whose address is valid.
     static void setTokenToRecipientsInSet(const MessageItem::Addresses& recipients, RXTokenField& field);
 
@@ -231,7 +234,8 @@ public:
     void onKeyPressedForRichTextEditor(RichTextEditor& editor) override;
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
     bool takesPastedImages() const override { return true; }
-    void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload, RichTextEditor& editor) override;
+    void onImagePastedForRichTextEditor(const ImagePastedNotificationPayload& payload,
+                                        RichTextEditor& editor) override;
     std::shared_ptr<ui::View> keyboardAccessoryView() override;
     std::optional<bool> allowsCopyOfContent() override;
 
@@ -252,7 +256,8 @@ public:
     using ui::TextFieldDelegate::didBeginEditing;
     using ui::TextFieldDelegate::didEndEditing;
     bool shouldBeginEditing(ui::TextField& field) override;
-    bool shouldChangeCharactersInRange(ui::TextField& field, fnd::Range range, const QString& replacement) override;
+    bool shouldChangeCharactersInRange(ui::TextField& field, fnd::Range range,
+                                       const QString& replacement) override;
     bool shouldReturn(ui::TextField& field) override;
     void didEndEditing(ui::TextField& field) override;
 

@@ -38,7 +38,9 @@ const QString kDirectorySearchName = u"performGALLookupOfCurrentSearchString"_s;
 // The typed text without the field's placeholder and white space.
 QString trimmedSearchText(const QString& text) {
     QString copy = text;
-    copy.remove(kRXTokenFieldNothingTyped).remove(kRXTokenFieldTokenSelected).remove(kRXTokenFieldRightToLeftMark);
+    copy.remove(kRXTokenFieldNothingTyped)
+        .remove(kRXTokenFieldTokenSelected)
+        .remove(kRXTokenFieldRightToLeftMark);
     return copy.trimmed();
 }
 
@@ -55,8 +57,8 @@ AutoSuggestListCell::AutoSuggestListCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Subtitle, QString::fromUtf16(kReuseIdentifier)) {}
 
 void AutoSuggestListCell::configureWithDisplayName(const QString& displayName, const QString& emailAddress,
-                                                   const QString& searchString, const QByteArray& thumbnailData,
-                                                   double deleteButtonOffset,
+                                                   const QString& searchString,
+                                                   const QByteArray& thumbnailData, double deleteButtonOffset,
                                                    std::function<void()> deleteButtonCallback) {
     const QString title = !displayName.isEmpty() ? displayName : emailAddress;
     textLabel()->setText(title);
@@ -127,8 +129,10 @@ void RXTokenFieldView::setUp() {
     tokenField_->accountId = accountId_;
     tokenField_->addAction(ui::ControlEventEditingDidBegin,
                            ui::weakAction(this, &RXTokenFieldView::tokenFieldDidBeginEditing));
-    tokenField_->addAction(ui::ControlEventEditingDidEnd, ui::weakAction(this, &RXTokenFieldView::tokenFieldDidEndEditing));
-    tokenField_->addAction(ui::ControlEventEditingChanged, ui::weakAction(this, &RXTokenFieldView::tokenFieldTextDidChange));
+    tokenField_->addAction(ui::ControlEventEditingDidEnd,
+                           ui::weakAction(this, &RXTokenFieldView::tokenFieldDidEndEditing));
+    tokenField_->addAction(ui::ControlEventEditingChanged,
+                           ui::weakAction(this, &RXTokenFieldView::tokenFieldTextDidChange));
     tokenField_->addAction(kRXTokenFieldControlEventFrameWillChange,
                            ui::weakAction(this, &RXTokenFieldView::tokenFieldFrameWillChange));
     tokenField_->addAction(kRXTokenFieldControlEventFrameDidChange,
@@ -139,11 +143,13 @@ void RXTokenFieldView::setUp() {
     separator_ = std::make_shared<ui::View>(QRectF(0, bottom, width, ui::Screen::mainScreen().hairline()));
     separator_->setBackgroundColor(QColor::fromRgbF(224.0 / 255, 224.0 / 255, 224.0 / 255));
     addSubview(separator_);
-    contentView_ = std::make_shared<ui::View>(QRectF(0, bottom + 1, width, std::max(0.0, frame().height() - bottom - 1)));
+    contentView_ = std::make_shared<ui::View>(
+        QRectF(0, bottom + 1, width, std::max(0.0, frame().height() - bottom - 1)));
     contentView_->setBackgroundColor(Qt::transparent);
     addSubview(contentView_);
 
-    resultsTable_ = std::make_shared<ui::TableView>(QRectF(0, bottom + 1, width, 10), ui::TableViewStyle::Plain);
+    resultsTable_ =
+        std::make_shared<ui::TableView>(QRectF(0, bottom + 1, width, 10), ui::TableViewStyle::Plain);
     if (DeviceUtils::iPad()) {
         tableController_ = std::make_shared<ui::ViewController>();
         tableController_->view()->addSubview(resultsTable_);
@@ -162,10 +168,11 @@ void RXTokenFieldView::setUp() {
             if (weak.lock())
                 show(notification);
         };
-        keyboardObservers_.push_back(center.addObserverForName(QString::fromUtf16(ui::kKeyboardWillShowNotification),
+        keyboardObservers_.push_back(
+            center.addObserverForName(QString::fromUtf16(ui::kKeyboardWillShowNotification), nullptr,
+                                      fnd::DispatchQueue::main(), guarded));
+        keyboardObservers_.push_back(center.addObserverForName(u"UIKeyboardWillChangeFrameNotification"_s,
                                                                nullptr, fnd::DispatchQueue::main(), guarded));
-        keyboardObservers_.push_back(center.addObserverForName(u"UIKeyboardWillChangeFrameNotification"_s, nullptr,
-                                                               fnd::DispatchQueue::main(), guarded));
         keyboardObservers_.push_back(center.addObserverForName(
             QString::fromUtf16(ui::kKeyboardWillHideNotification), nullptr, fnd::DispatchQueue::main(),
             [weak](const fnd::Notification&) {
@@ -199,11 +206,10 @@ AutoSuggestFetchController* RXTokenFieldView::emailAddressController() {
         if (!account)
             return nullptr;
         emailAddressController_ = std::make_unique<AutoSuggestFetchController>(
-            u"rxTokenFieldCacheName"_s + QUuid::createUuid().toString(QUuid::WithoutBraces), nullptr, QString(),
-            kSearchLimit, account);
-        emailAddressController_->setCellDelegate(
-            std::static_pointer_cast<FetchResultCellDelegate>(
-                std::static_pointer_cast<RXTokenFieldView>(shared_from_this())));
+            u"rxTokenFieldCacheName"_s + QUuid::createUuid().toString(QUuid::WithoutBraces), nullptr,
+            QString(), kSearchLimit, account);
+        emailAddressController_->setCellDelegate(std::static_pointer_cast<FetchResultCellDelegate>(
+            std::static_pointer_cast<RXTokenFieldView>(shared_from_this())));
     }
     return emailAddressController_.get();
 }
@@ -227,7 +233,8 @@ void RXTokenFieldView::tokenFieldTextDidChange() {
         if (list) {
             list->setSearchString(search);
             if (const fnd::Status fetched = list->performFetch(); !fetched)
-                TVN_LOG(TVNLOG_ERROR, u"The suggestions could not be fetched: %@", fetched.error().description());
+                TVN_LOG(TVNLOG_ERROR, u"The suggestions could not be fetched: %@",
+                        fetched.error().description());
         }
         reloadResults();
         directoryScheduled_ = true;
@@ -276,13 +283,16 @@ void RXTokenFieldView::performGALLookupOfCurrentSearchString() {
             self->directoryResults_.reset();
             if (answer.status == 1 && answer.storeStatus == 1 && !answer.people.empty()) {
                 std::vector<EasRecipient> people;
-                const auto account = TKExchangeAccount::findWithAccountId(self->accountId_, self->managedObjectContext());
+                const auto account =
+                    TKExchangeAccount::findWithAccountId(self->accountId_, self->managedObjectContext());
                 for (const RecipientDirectory::Person& person : answer.people) {
-                    const QString address = !person.emailAddress.isEmpty() ? person.emailAddress : person.alias;
+                    const QString address =
+                        !person.emailAddress.isEmpty() ? person.emailAddress : person.alias;
                     if (address.isEmpty())
                         continue;
-                    const auto known = account ? AutoSuggestListEntry::findAllWithEmailAddresses({address}, account)
-                                               : std::nullopt;
+                    const auto known =
+                        account ? AutoSuggestListEntry::findAllWithEmailAddresses({address}, account)
+                                : std::nullopt;
                     if (known && !known->empty())
                         continue;
                     people.emplace_back(person.displayName, address);
@@ -345,15 +355,17 @@ qsizetype RXTokenFieldView::numberOfRowsInSection(ui::TableView&, qsizetype sect
 }
 
 std::shared_ptr<ui::TableViewCell> RXTokenFieldView::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                         const ui::IndexPath& indexPath) {
+                                                                           const ui::IndexPath& indexPath) {
     QByteArray thumbnail;
     EntryType type = EntryOfDirectory;
     const EasRecipient recipient = recipientAtIndexPath(indexPath, &thumbnail, &type);
     if (auto delegate = tokenField_->tokenDelegate())
-        if (auto cell = delegate->tokenFieldResultsTableViewCellForRepresentedObject(*tokenField_, tableView, recipient))
+        if (auto cell = delegate->tokenFieldResultsTableViewCellForRepresentedObject(*tokenField_, tableView,
+                                                                                     recipient))
             return cell;
-    auto cell = std::dynamic_pointer_cast<AutoSuggestListCell>(tableView.dequeueReusableCellWithIdentifierForIndexPath(
-        QString::fromUtf16(AutoSuggestListCell::kReuseIdentifier), indexPath));
+    auto cell = std::dynamic_pointer_cast<AutoSuggestListCell>(
+        tableView.dequeueReusableCellWithIdentifierForIndexPath(
+            QString::fromUtf16(AutoSuggestListCell::kReuseIdentifier), indexPath));
     if (!cell)
         cell = std::make_shared<AutoSuggestListCell>();
     std::function<void()> remove;
@@ -378,7 +390,8 @@ std::shared_ptr<ui::TableViewCell> RXTokenFieldView::cellForRowAtIndexPath(ui::T
 std::optional<double> RXTokenFieldView::heightForRowAtIndexPath(ui::TableView& tableView,
                                                                 const ui::IndexPath& indexPath) {
     if (auto delegate = tokenField_->tokenDelegate())
-        if (auto height = delegate->tokenFieldResultsTableViewHeightForRowAtIndexPath(*tokenField_, tableView, indexPath))
+        if (auto height = delegate->tokenFieldResultsTableViewHeightForRowAtIndexPath(*tokenField_, tableView,
+                                                                                      indexPath))
             return height;
     return rowHeight();
 }
@@ -387,7 +400,8 @@ std::optional<double> RXTokenFieldView::heightForHeaderInSection(ui::TableView&,
     return section == 1 && directoryResults_ && !directoryResults_->empty() ? 32.0 : 0.0;
 }
 
-std::shared_ptr<ui::View> RXTokenFieldView::viewForHeaderInSection(ui::TableView& tableView, qsizetype section) {
+std::shared_ptr<ui::View> RXTokenFieldView::viewForHeaderInSection(ui::TableView& tableView,
+                                                                   qsizetype section) {
     if (section != 1 || !directoryResults_ || directoryResults_->empty())
         return nullptr;
     return std::make_shared<TableSectionHeader>(&tableView, fnd::localized(u"COMPANY DIRECTORY"_s));
@@ -413,7 +427,8 @@ void RXTokenFieldView::deleteSuggestionAtIndexPath(const ui::IndexPath& indexPat
         if (const auto same = worker->existingObjectWithID(entry->objectID(), &error)) {
             worker->deleteObject(same);
             if (const fnd::Status saved = worker->save(); !saved)
-                TVN_LOG(TVNLOG_ERROR, u"The suggestion could not be deleted: %@", saved.error().description());
+                TVN_LOG(TVNLOG_ERROR, u"The suggestion could not be deleted: %@",
+                        saved.error().description());
         }
     }
     const QString search = localSearchString();
@@ -429,9 +444,11 @@ void RXTokenFieldView::deleteSuggestionAtIndexPath(const ui::IndexPath& indexPat
 
 // ---- Showing ----
 
-void RXTokenFieldView::configureCell(QObject*, const store::ManagedObjectPtr&, FetchResultsControllerAndDelegate&) {}
+void RXTokenFieldView::configureCell(QObject*, const store::ManagedObjectPtr&,
+                                     FetchResultsControllerAndDelegate&) {}
 
-void RXTokenFieldView::reloadData(FetchResultsItemsViewInsertDeleteMove*, FetchResultsControllerAndDelegate&) {
+void RXTokenFieldView::reloadData(FetchResultsItemsViewInsertDeleteMove*,
+                                  FetchResultsControllerAndDelegate&) {
     reloadResults();
 }
 
@@ -477,15 +494,15 @@ void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
     if (popover_)
         return;
     const QPointF caret = tokenField_->tokenCaret();
-    const double x = DeviceRTLSupport::layoutDirectionNeedRTL()
-                         ? frame().width() - caret.x() - 10
-                         : caret.x();
+    const double x =
+        DeviceRTLSupport::layoutDirectionNeedRTL() ? frame().width() - caret.x() - 10 : caret.x();
     popover_ = std::make_shared<ui::PopoverController>(tableController_);
     popover_->setPopoverContentSize(QSizeF(400, 400));
     popover_->setDelegate(std::static_pointer_cast<ui::PopoverControllerDelegate>(
         std::static_pointer_cast<RXTokenFieldView>(shared_from_this())));
     resultsTable_->reloadData();
-    popover_->presentPopoverFromRect(QRectF(x, caret.y(), 20, 20), *tokenField_, ui::PopoverArrowDirectionUp, false);
+    popover_->presentPopoverFromRect(QRectF(x, caret.y(), 20, 20), *tokenField_, ui::PopoverArrowDirectionUp,
+                                     false);
 }
 
 void RXTokenFieldView::dismissPopover() {
@@ -546,7 +563,8 @@ void RXTokenFieldView::setFrame(const QRectF& frame) {
     const double fieldBottom = tokenField_->frame().bottom();
     contentView_->setFrame(QRectF(contentView_->frame().x(), contentView_->frame().y(), width,
                                   std::max(0.0, frame.height() - fieldBottom)));
-    tokenField_->setFrame(QRectF(tokenField_->frame().topLeft(), QSizeF(width, tokenField_->frame().height())));
+    tokenField_->setFrame(
+        QRectF(tokenField_->frame().topLeft(), QSizeF(width, tokenField_->frame().height())));
     if (DeviceUtils::iPad())
         dismissPopover();
     renewContentSize();
@@ -574,6 +592,9 @@ void RXTokenFieldView::renewContentSize() {
 }
 
 void RXTokenFieldView::tokenFieldFrameWillChange() {
+    // The field lays itself out (and reports it) when it is added, before the views under it exist.
+    if (!separator_ || !contentView_ || !resultsTable_)
+        return;
     const double bottom = tokenField_->frame().bottom();
     QRectF line = separator_->frame();
     line.moveTop(bottom);
@@ -589,7 +610,8 @@ void RXTokenFieldView::tokenFieldFrameWillChange() {
 }
 
 void RXTokenFieldView::tokenFieldFrameDidChange() {
-    renewContentSize();
+    if (contentView_)
+        renewContentSize();
 }
 
 bool RXTokenFieldView::becomeFirstResponder() {
@@ -602,7 +624,7 @@ bool RXTokenFieldView::resignFirstResponder() {
 }
 
 void RXTokenFieldView::scaleDynamicType() {
-    tokenField_->setFont(
-        FontDynamicType::scaledPointSizeForTypeCategory(FontUtils::helveticaNeueBody(), QString::fromUtf16(DynamicTypeBody)));
+    tokenField_->setFont(FontDynamicType::scaledPointSizeForTypeCategory(
+        FontUtils::helveticaNeueBody(), QString::fromUtf16(DynamicTypeBody)));
     resultsTable_->reloadData();
 }

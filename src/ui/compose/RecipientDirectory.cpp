@@ -23,7 +23,8 @@ public:
         fnd::Error error;
         auto handle = ASController::sharedInstance().asyncSearchGalForAccountId(
             accountId, text, 0, limit, false,
-            [success](const std::shared_ptr<AsyncOperationRequest>&, const std::shared_ptr<GalResponse>& reply) {
+            [success](const std::shared_ptr<AsyncOperationRequest>&,
+                      const std::shared_ptr<GalResponse>& reply) {
                 SearchAnswer answer;
                 if (reply) {
                     answer.status = reply->status();
@@ -43,7 +44,8 @@ public:
         return handle;
     }
 
-    std::shared_ptr<AsyncOperationHandle> lookUpCertificates(const QString& accountId, const QString& emailAddress,
+    std::shared_ptr<AsyncOperationHandle> lookUpCertificates(const QString& accountId,
+                                                             const QString& emailAddress,
                                                              CertificatesSuccess success,
                                                              Failure failure) override {
         fnd::Error error;
@@ -77,8 +79,9 @@ std::shared_ptr<RecipientDirectory> RecipientDirectory::accountController() {
     return directory;
 }
 
-QList<QByteArray> RecipientDirectory::usableCertificatesForRecipient(const ResolveRecipientsResponse& response,
-                                                                     const QString& emailAddress) {
+QList<QByteArray>
+RecipientDirectory::usableCertificatesForRecipient(const ResolveRecipientsResponse& response,
+                                                   const QString& emailAddress) {
     QList<QByteArray> gathered;
     for (const auto& element : response.responses())
         for (const auto& recipient : element->recipients())
@@ -106,7 +109,8 @@ QList<QByteArray> RecipientDirectory::usableCertificatesForRecipient(const Resol
         if (SMIMECertsHandler::validateChainWithEmail(emailAddress, certificate, helpers.get(), 2, &error))
             usable.append(gathered[i]);
         else
-            TVN_LOG(TVNLOG_WARNING, u"A certificate of %@ was refused: %@", emailAddress, error.description());
+            TVN_LOG(TVNLOG_WARNING, u"A certificate of %@ was refused: %@", emailAddress,
+                    error.description());
     }
     return usable;
 }

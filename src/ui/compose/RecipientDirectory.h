@@ -39,9 +39,9 @@ public:
     using SearchSuccess = std::function<void(const SearchAnswer& answer)>;
     using Failure = std::function<void(const fnd::Error& error)>;
     // Up to `limit` people for the text, without pictures.
-    virtual std::shared_ptr<AsyncOperationHandle> searchDirectory(const QString& accountId, const QString& text,
-                                                                  qint64 limit, SearchSuccess success,
-                                                                  Failure failure) = 0;
+    virtual std::shared_ptr<AsyncOperationHandle> searchDirectory(const QString& accountId,
+                                                                  const QString& text, qint64 limit,
+                                                                  SearchSuccess success, Failure failure) = 0;
 
     // The certificates the recipient can be encrypted to (possibly none).
     using CertificatesSuccess = std::function<void(const QList<QByteArray>& certificates)>;

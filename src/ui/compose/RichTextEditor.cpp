@@ -14,8 +14,8 @@
 #include "platform/ui/PastedImages.h"
 #include "platform/webengine/ContentSchemes.h"
 #include "ui/toolkit/DeviceUtils.h"
-#include "util/LocaleUtils.h"
 #include "ui/toolkit/WebViewUtils.h"
+#include "util/LocaleUtils.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QLocale>
@@ -81,9 +81,13 @@ void RichTextEditor::setUp(bool spellChecking) {
         std::static_pointer_cast<RichTextEditor>(shared_from_this())));
     webView_->setApplicationWorldScript(kBridgeListeners);
     std::weak_ptr<View> weak = weak_from_this();
+    // Handled after the bridge's delivery returns: the handlers ask the page and wait for its answer,
+    // which cannot come while the page's message is still being delivered.
     webView_->setBridgeHandler([weak](const QString& name, const QVariantMap&) {
-        if (auto self = std::static_pointer_cast<RichTextEditor>(weak.lock()))
-            self->bridgeMessage(name);
+        fnd::DispatchQueue::main()->async([weak, name] {
+            if (auto self = std::static_pointer_cast<RichTextEditor>(weak.lock()))
+                self->bridgeMessage(name);
+        });
     });
     addSubview(webView_);
     setContinuousSpellCheckingEnabled(spellChecking);
@@ -309,7 +313,8 @@ void RichTextEditor::removePriorMessageAndHeaderDiv() {
 void RichTextEditor::cleanPriorMessageDivAttributes() {
     if (priorMessageDivId_.isEmpty())
         return;
-    evaluate(call(u"removeAttributesForElementWithId"_s, {u"['contenteditable']"_s, literal(priorMessageDivId_)}));
+    evaluate(
+        call(u"removeAttributesForElementWithId"_s, {u"['contenteditable']"_s, literal(priorMessageDivId_)}));
 }
 
 // ---- Read-back ----
@@ -328,8 +333,8 @@ QString RichTextEditor::editorHtmlContentAccountingForLanguageDirection() {
         if (answer == u"rtl" || answer == u"ltr" || answer == u"auto")
             direction = answer;
     }
-    return u"<div style=\"font-family:Calibri,HelveticaNeue,sans-serif;\"><div dir=\"%1\">%2</div></div>"_s.arg(
-        direction, editorHTMLContent());
+    return u"<div style=\"font-family:Calibri,HelveticaNeue,sans-serif;\"><div dir=\"%1\">%2</div></div>"_s
+        .arg(direction, editorHTMLContent());
 }
 
 QString RichTextEditor::editorHtmlWithoutPriorMessage() {
@@ -508,7 +513,8 @@ bool RichTextEditor::resignFirstResponder() {
 // ---- Other ----
 
 void RichTextEditor::scaleDynamicType() {
-    send(call(u"setWebkitFontSizeAdjustToPercentage"_s, {QString::number(WebViewUtils::currentTextSizeAdjust())}));
+    send(call(u"setWebkitFontSizeAdjustToPercentage"_s,
+              {QString::number(WebViewUtils::currentTextSizeAdjust())}));
 }
 
 void RichTextEditor::setContinuousSpellCheckingEnabled(bool enabled) {
@@ -545,7 +551,8 @@ struct SavedPicture {
 
 // Writes one pasted picture as a protected attachment file; nothing (logged) when it cannot.
 std::optional<SavedPicture> savePastedPicture(const ui::PastedImage& image, bool sharedDevice) {
-    const auto protection = DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryPastedImage);
+    const auto protection =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryPastedImage);
     QString absolute;
     const QString relative = FileManagerAttachments::createMailAttachmentFileWithBaseName(
         u"%1.%2"_s.arg(QUuid::createUuid().toString(QUuid::WithoutBraces), image.fileExtension), &absolute,
@@ -571,7 +578,8 @@ std::optional<SavedPicture> savePastedPicture(const ui::PastedImage& image, bool
                 bytes = encoded;
         }
     }
-    if (const fnd::Status written = fnd::FileManager::writeData(absolute, bytes, protection, true); !written) {
+    if (const fnd::Status written = fnd::FileManager::writeData(absolute, bytes, protection, true);
+        !written) {
         TVN_LOG(TVNLOG_ERROR, u"writeToFile failed writing image data to path %@", absolute);
         return std::nullopt;
     }
@@ -580,7 +588,8 @@ std::optional<SavedPicture> savePastedPicture(const ui::PastedImage& image, bool
         saved.sha256 = fnd::sha256Hex(bytes);
     const auto attributes = fnd::FileManager::attributesOfItem(absolute);
     if (!attributes) {
-        TVN_LOG(TVNLOG_ERROR, u"attributesOfItemAtPath for path %@ failed with error.domain=%@ and error.code=%ld",
+        TVN_LOG(TVNLOG_ERROR,
+                u"attributesOfItemAtPath for path %@ failed with error.domain=%@ and error.code=%ld",
                 absolute, attributes.error().domain(), static_cast<long>(attributes.error().code()));
         return std::nullopt;
     }

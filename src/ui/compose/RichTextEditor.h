@@ -188,7 +188,8 @@ public:
     void saveImagesFromPasteboard();
 
 protected:
-    RichTextEditor(const QRectF& frame, bool allowRichTextControls, std::weak_ptr<RichTextEditorDelegate> delegate);
+    RichTextEditor(const QRectF& frame, bool allowRichTextControls,
+                   std::weak_ptr<RichTextEditorDelegate> delegate);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -11,7 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-std::shared_ptr<TokenCell> TokenCell::create(const QString& accountId, std::shared_ptr<RecipientDirectory> directory,
+std::shared_ptr<TokenCell> TokenCell::create(const QString& accountId,
+                                             std::shared_ptr<RecipientDirectory> directory,
                                              bool sMimeEncryptionEnabled, bool showEncryptionLockIcon,
                                              bool showAddButton) {
     std::shared_ptr<TokenCell> cell(new TokenCell(accountId, std::move(directory)));

@@ -39,7 +39,8 @@ public:
     // The lock's looks (updateEncryptionToggleButtonForState).
     enum LockLook : unsigned { LockClosed = 0, LockOpen = 1, LockBroken = 2 };
 
-    static std::shared_ptr<TokenCell> create(const QString& accountId, std::shared_ptr<RecipientDirectory> directory,
+    static std::shared_ptr<TokenCell> create(const QString& accountId,
+                                             std::shared_ptr<RecipientDirectory> directory,
                                              bool sMimeEncryptionEnabled, bool showEncryptionLockIcon,
                                              bool showAddButton);
 
@@ -76,8 +77,10 @@ public:
     // RXTokenFieldDelegate
     void tokenFieldDidAddToken(RXTokenField& field, RXToken& token) override;
     void tokenFieldDidRemoveToken(RXTokenField& field, RXToken& token) override;
-    void tokenFieldDidBeginEditing(RXTokenField& field, const std::vector<std::shared_ptr<RXToken>>& tokens) override;
-    void tokenFieldDidEndEditing(RXTokenField& field, const std::vector<std::shared_ptr<RXToken>>& tokens) override;
+    void tokenFieldDidBeginEditing(RXTokenField& field,
+                                   const std::vector<std::shared_ptr<RXToken>>& tokens) override;
+    void tokenFieldDidEndEditing(RXTokenField& field,
+                                 const std::vector<std::shared_ptr<RXToken>>& tokens) override;
     std::shared_ptr<ui::View> keyboardAccessoryView() override;
     QRectF rightViewFrame() override;
     bool tokenFieldWantsEncryption(RXTokenField& field) override;
