@@ -283,9 +283,9 @@ void WebEngineView::prepareProcess() {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The spelling dictionaries: the bundle's, else the build tree's (tests and runs from it).
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
-        const QStringList candidates{
-            QDir(fnd::Bundle::mainBundle().resourcePath()).filePath(QStringLiteral("qtwebengine_dictionaries")),
-            QStringLiteral(VESQUOR_BUILD_SPELLING_DICTIONARIES_DIR)};
+        const QStringList candidates{QDir(fnd::Bundle::mainBundle().resourcePath())
+                                         .filePath(QStringLiteral("qtwebengine_dictionaries")),
+                                     QStringLiteral(VESQUOR_BUILD_SPELLING_DICTIONARIES_DIR)};
         for (const QString& candidate : candidates) {
             if (QDir(candidate).exists()) {
                 qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(candidate));
@@ -454,7 +454,8 @@ QStringList WebEngineView::spellingDictionaryLanguages() {
     if (folder.isEmpty())
         return {};
     QStringList languages;
-    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.bdic")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& file :
+         QDir(folder).entryInfoList({QStringLiteral("*.bdic")}, QDir::Files, QDir::Name))
         languages << file.completeBaseName();
     return languages;
 }

@@ -7,7 +7,8 @@ namespace StringMailUtils {
 
 namespace {
 
-int namesThatFit(const QStringList& names, const QFontMetricsF& metrics, qreal available, const QString& moreText) {
+int namesThatFit(const QStringList& names, const QFontMetricsF& metrics, qreal available,
+                 const QString& moreText) {
     const qreal separatorWidth = metrics.horizontalAdvance(QStringLiteral(", "));
     const qreal moreWidth = metrics.horizontalAdvance(moreText);
     qreal total = 0;
