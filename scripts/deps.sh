@@ -23,7 +23,7 @@ PACKAGES=(
     python3-vobject python3-icu khard
     libebook-contacts1.2-dev
     xdg-utils
-    qt6-webengine-dev qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
+    qt6-webengine-dev hunspell-en-us qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/calendar/CalendarInterface.h"
+#include "ui/compose/ComposeEntries.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
+    compose::installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {

@@ -37,6 +37,12 @@ bool MenuController::isMenuVisible() const {
 }
 
 void MenuController::showMenu(QWidget* widget, const QPoint& globalPosition, MenuTarget* target) {
+    showMenu(widget, globalPosition, target, {{u"Copy"_s, QString::fromUtf16(kCopyAction)}});
+}
+
+void MenuController::showMenu(QWidget* widget, const QPoint& globalPosition, MenuTarget* target,
+                              std::vector<MenuItem> standardItems) {
+    standardItems_ = std::move(standardItems);
     widget_ = widget;
     position_ = globalPosition;
     target_ = target;
@@ -52,8 +58,9 @@ void MenuController::showMenu(QWidget* widget, const QPoint& globalPosition, Men
     auto* menu = new QMenu(widget);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     std::vector<MenuItem> shown;
-    if (target && target->canPerformAction(QString::fromUtf16(kCopyAction)))
-        shown.push_back({u"Copy"_s, QString::fromUtf16(kCopyAction)});
+    for (const auto& item : standardItems_)
+        if (target && target->canPerformAction(item.action))
+            shown.push_back(item);
     for (const auto& item : items_)
         if (target && target->canPerformAction(item.action))
             shown.push_back(item);
@@ -78,7 +85,7 @@ void MenuController::showMenu(QWidget* widget, const QPoint& globalPosition, Men
 void MenuController::setMenuVisible(bool visible) {
     if (visible) {
         if (widget_)
-            showMenu(widget_, position_, target_);
+            showMenu(widget_, position_, target_, standardItems_);
     } else if (menu_) {
         menu_->hide();
     }

@@ -46,6 +46,10 @@ public:
 
     // Shows the menu for `target` at `globalPosition` over `widget` (will-show is posted first).
     void showMenu(QWidget* widget, const QPoint& globalPosition, MenuTarget* target);
+    // The same with the standard items a view offers before the custom ones (in this order, each as
+    // the target agrees) in place of "Copy" alone: an editor's cut, paste and text styles.
+    void showMenu(QWidget* widget, const QPoint& globalPosition, MenuTarget* target,
+                  std::vector<MenuItem> standardItems);
     // Shows the menu again where it was last shown.
     void setMenuVisible(bool visible);
     bool isMenuVisible() const;
@@ -58,6 +62,7 @@ private:
     QPointer<QWidget> widget_;
     QPoint position_;
     MenuTarget* target_ = nullptr;
+    std::vector<MenuItem> standardItems_;
 };
 
 } // namespace ui

@@ -85,10 +85,13 @@ void CIDProtocol::unregisterMessage(const QString& documentHost) {
 
 void CIDProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
     const std::optional<QString> contentId = contentIdOf(job->requestUrl().toString());
-    // Only a page served as an outside document names the message whose parts it may have.
+    // Only a page served as an outside document, or an application page that quotes a message (the
+    // editor), names the parts it may have: those registered for its own host.
     const QUrl initiator = job->initiator();
     std::shared_ptr<MessagePartSource> parts;
-    if (initiator.scheme().toLower() == RequestInterceptors::outsideDocumentScheme())
+    const QString initiatorScheme = initiator.scheme().toLower();
+    if (initiatorScheme == RequestInterceptors::outsideDocumentScheme() ||
+        initiatorScheme == RequestInterceptors::applicationPageScheme())
         parts = registeredMessages().value(initiator.host().toLower()).lock();
     if (!contentId || contentId->isEmpty() || !parts) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);

@@ -5,8 +5,9 @@
 //   and then forgotten; a second request for the same URL is not found.
 // - CIDProtocol ("cid:"): the parts of the message a page shows. Each outside document is served
 //   from a host of its own; a part request is answered only from the part source registered for
-//   the host of the page that asks, so a page never reaches another message's parts. Parts
-//   stream as they arrive.
+//   the host of the page that asks, so a page never reaches another message's parts. An
+//   application page (the editor quoting a message, "vesquor-page://<host>/...") gets parts only
+//   when a source was registered for its host. Parts stream as they arrive.
 // - HtmlFileUrlProtocol ("vesquor-attachment://local/<path>"): HTML files of the attachment folder
 //   (setAttachmentFolder), with the outside-content policy put before their text; files outside
 //   that folder, and other types, are not found.
@@ -34,7 +35,8 @@ public:
 class CIDProtocol : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    // The parts of the message shown by the page served from `documentHost`.
+    // The parts of the message shown by the page served from `documentHost` (an outside
+    // document's or an application page's host).
     static void registerMessage(const QString& documentHost, std::weak_ptr<MessagePartSource> parts);
     static void unregisterMessage(const QString& documentHost);
     void requestStarted(QWebEngineUrlRequestJob* job) override;

@@ -1,11 +1,13 @@
 #include "platform/webengine/WebEngineView.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/webengine/ContentBridge.h"
 #include "platform/webengine/ContentSchemes.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -279,6 +281,18 @@ void WebEngineView::prepareProcess() {
         qputenv("QT_QUICK_BACKEND", "software");
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The spelling dictionaries: the bundle's, else the build tree's (tests and runs from it).
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DICTIONARIES_PATH")) {
+        const QStringList candidates{QDir(fnd::Bundle::mainBundle().resourcePath())
+                                         .filePath(QStringLiteral("qtwebengine_dictionaries")),
+                                     QStringLiteral(VESQUOR_BUILD_SPELLING_DICTIONARIES_DIR)};
+        for (const QString& candidate : candidates) {
+            if (QDir(candidate).exists()) {
+                qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(candidate));
+                break;
+            }
+        }
+    }
     // The application's pages and the outside documents have hosts of their own (origins the
     // message parts are served by); parts and attachment pages are paths.
     const auto registerScheme = [](const QString& name, QWebEngineUrlScheme::Syntax syntax,
@@ -351,6 +365,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
     bridge.setRunsOnSubFrames(false);
     bridge.setSourceCode(bridgeScript());
     page_->scripts().insert(bridge);
+    insertApplicationWorldScript();
 
     QObject::connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
                      [page = page_](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -397,6 +412,52 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
             break;
         }
     });
+}
+
+namespace {
+const QString kApplicationWorldScriptName = QStringLiteral("vesquor-application-script");
+} // namespace
+
+void WebEngineView::insertApplicationWorldScript() {
+    for (const QWebEngineScript& old : page_->scripts().find(kApplicationWorldScriptName))
+        page_->scripts().remove(old);
+    if (applicationWorldScript_.isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(kApplicationWorldScriptName);
+    script.setWorldId(kApplicationWorld);
+    // Inserted after the bridge at the same point, so it runs after it.
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(applicationWorldScript_);
+    page_->scripts().insert(script);
+}
+
+void WebEngineView::setApplicationWorldScript(const QString& source) {
+    applicationWorldScript_ = source;
+    insertApplicationWorldScript();
+}
+
+void WebEngineView::setContinuousSpellCheckingEnabled(bool enabled) {
+    QWebEngineProfile* profile = page_->profile();
+    const QStringList languages = spellingDictionaryLanguages();
+    profile->setSpellCheckLanguages(languages);
+    profile->setSpellCheckEnabled(enabled && !languages.isEmpty());
+}
+
+bool WebEngineView::isContinuousSpellCheckingEnabled() const {
+    return page_->profile()->isSpellCheckEnabled();
+}
+
+QStringList WebEngineView::spellingDictionaryLanguages() {
+    const QString folder = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    if (folder.isEmpty())
+        return {};
+    QStringList languages;
+    for (const QFileInfo& file :
+         QDir(folder).entryInfoList({QStringLiteral("*.bdic")}, QDir::Files, QDir::Name))
+        languages << file.completeBaseName();
+    return languages;
 }
 
 bool WebEngineView::trustServerCertificate(const QByteArray& der) {

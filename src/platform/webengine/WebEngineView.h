@@ -98,6 +98,21 @@ public:
     // application's world sends (`vesquorBridge.post(name, data)`) reach this handler with the name
     // and the data (a dictionary; anything else is dropped). The page's own world cannot reach it.
     void setBridgeHandler(BridgeHandler handler) override { bridgeHandler_ = std::move(handler); }
+    // A script of the application's world run on every page this view loads once its document is
+    // ready (after the bridge is up): on the application's own pages its listeners see the page's
+    // events and can report them through the bridge (outside content runs no listener at all).
+    // Replaces the one set before; applies from the next load.
+    void setApplicationWorldScript(const QString& source);
+
+    // Continuous spell checking of editable text, for every view of this view's profile, with the
+    // dictionaries found in the spelling folder (spellingDictionaryLanguages; none: nothing is
+    // checked).
+    void setContinuousSpellCheckingEnabled(bool enabled);
+    bool isContinuousSpellCheckingEnabled() const;
+    // The languages ("en-US") of the Chromium dictionaries (".bdic") in the folder the engine reads
+    // them from: $QTWEBENGINE_DICTIONARIES_PATH, which prepareProcess sets, when unset, to the first
+    // existing "qtwebengine_dictionaries" folder of the bundle's resources or the build tree.
+    static QStringList spellingDictionaryLanguages();
 
     // Scroll host.
     QSizeF contentsSize() const { return contentsSize_; }
@@ -146,6 +161,7 @@ private:
     void forgetApplicationPage();
 
     void makePage(QWebEngineProfile* profile);
+    void insertApplicationWorldScript();
 
     QWebEngineView* view_ = nullptr;
     QWebEngineProfile* privateProfile_ = nullptr;
@@ -170,6 +186,7 @@ private:
     QString applicationPageUrl_;
     std::shared_ptr<RemoteContentConsent> consent_;
     BridgeHandler bridgeHandler_;
+    QString applicationWorldScript_;
     QSizeF contentsSize_;
     QPointF scrollPosition_;
     std::function<void()> scrollObserver_;

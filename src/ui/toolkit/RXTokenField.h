@@ -80,8 +80,10 @@ public:
     // The 20 x 20 holder of the spinner or lock (null in state 0).
     ui::View* encryptionStateView() const { return stateView_.get(); }
 
-    // What the recipient row keeps with its token (the certificate lookup and what it found).
+    // What the recipient row keeps with its token (the certificate lookup, the number of the latest
+    // one, so that an answer to an earlier one is told apart, and what it found).
     std::shared_ptr<AsyncOperationHandle> exchangePublicCertFetchHandle;
+    quint64 certificateLookupNumber = 0;
     QList<QByteArray> certs;
 
     void setHighlighted(bool highlighted) override;

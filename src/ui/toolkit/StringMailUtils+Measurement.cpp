@@ -5,14 +5,12 @@
 
 namespace StringMailUtils {
 
-int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
-                              qreal fieldWidth) {
-    if (names.isEmpty())
-        return 1;
-    const QFontMetricsF metrics(font);
-    const qreal available = fieldWidth - metrics.horizontalAdvance(labelText);
+namespace {
+
+int namesThatFit(const QStringList& names, const QFontMetricsF& metrics, qreal available,
+                 const QString& moreText) {
     const qreal separatorWidth = metrics.horizontalAdvance(QStringLiteral(", "));
-    const qreal moreWidth = metrics.horizontalAdvance(fnd::localized(QStringLiteral("& %i More")));
+    const qreal moreWidth = metrics.horizontalAdvance(moreText);
     qreal total = 0;
     int count = 0;
     for (const QString& name : names) {
@@ -22,6 +20,25 @@ int visibleCountForRecipients(const QStringList& names, const QFont& font, const
         ++count;
     }
     return count;
+}
+
+} // namespace
+
+int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
+                              qreal fieldWidth) {
+    if (names.isEmpty())
+        return 1;
+    const QFontMetricsF metrics(font);
+    return namesThatFit(names, metrics, fieldWidth - metrics.horizontalAdvance(labelText),
+                        fnd::localized(QStringLiteral("& %i More")));
+}
+
+int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
+                              qreal fieldWidth, const QString& moreText, qreal margin) {
+    if (names.size() < 2)
+        return 1;
+    const QFontMetricsF metrics(font);
+    return namesThatFit(names, metrics, fieldWidth - metrics.horizontalAdvance(labelText) - margin, moreText);
 }
 
 } // namespace StringMailUtils

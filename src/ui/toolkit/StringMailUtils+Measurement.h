@@ -13,5 +13,9 @@ namespace StringMailUtils {
 // StringUtils::textSizeConstrainedToSize for how fonts resolve here).
 int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
                               qreal fieldWidth);
+// The same with the tail text given (measured as it stands, unfilled) and `margin` points more kept
+// free; 1 for fewer than two names.
+int visibleCountForRecipients(const QStringList& names, const QFont& font, const QString& labelText,
+                              qreal fieldWidth, const QString& moreText, qreal margin);
 
 } // namespace StringMailUtils

@@ -1,0 +1,69 @@
+// What the compose screen asks of services and screens of other areas, passed to its factories.
+// standard() fills what exists: the directory over the account controller, the account's own
+// encryption certificate from the certificate store, Send's hand-off to the outbox service
+// (OutboxHandOff). The other entries are filled by the areas that
+// build them; while one is empty the screen does the least it can:
+//
+// - send: the hand-off to the outbox (the outgoing message, the certificates of the recipients the
+//   rows found); standard() gives OutboxHandOff's.
+// - drafts: what Cancel offers (save, delete) and the autosave's tick and background save. Without
+//   it Cancel closes the screen at once and the ticks do nothing.
+// - attachments: the attachment list of the header (a view and its height for the screen's
+//   attachments). Without it there is no such row.
+// - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it
+//   the button does nothing.
+// - directoryPicker: the company directory screen of a row's add button (the contacts area): a
+//   screen to present that answers with the person picked. Without it the add button is not shown.
+#pragma once
+
+#include "ui/compose/RecipientDirectory.h"
+#include "util/EasRecipient.h"
+
+#include <functional>
+#include <memory>
+
+class FileAttachment;
+class NewMessageViewController;
+class TKExchangeAccount;
+namespace ui {
+class View;
+class ViewController;
+} // namespace ui
+
+struct ComposeServices {
+    std::shared_ptr<RecipientDirectory> directory;
+    // Whether the account has a certificate of its own to encrypt with.
+    std::function<bool(const TKExchangeAccount& account)> hasOwnEncryptionCertificate;
+
+    std::function<void(NewMessageViewController& screen)> send;
+
+    struct Drafts {
+        // Cancel was pressed on a message that is neither a meeting cancellation nor in the Outbox
+        // (the save-draft prompt); on a meeting cancellation mail; on an outbox item.
+        std::function<void(NewMessageViewController& screen)> promptForSaveDraft;
+        std::function<void(NewMessageViewController& screen)> promptForDeletingCancelMeetingDraft;
+        std::function<void(NewMessageViewController& screen)> outboxActionSheet;
+        // The autosave timer fired (main thread); the application went to the background.
+        std::function<void(NewMessageViewController& screen)> autoSaveTimerDidFire;
+        std::function<void(NewMessageViewController& screen)> saveDraftNow;
+    } drafts;
+
+    struct AttachmentList {
+        // The list's view for the screen (made once) and its height now.
+        std::function<std::shared_ptr<ui::View>(NewMessageViewController& screen)> view;
+        std::function<double(NewMessageViewController& screen)> height;
+    } attachments;
+
+    std::function<void(NewMessageViewController& screen, ui::View& sender)> addAttachment;
+
+    using PickedRecipient = std::function<void(const EasRecipient& recipient)>;
+    std::function<std::shared_ptr<ui::ViewController>(const QString& superTitle, const QString& accountId,
+                                                      PickedRecipient picked)>
+        directoryPicker;
+
+    // What the areas installed (empty entries for the areas not there).
+    static ComposeServices& shared();
+    // A copy of shared() with the directory and the certificate check filled in where nothing is
+    // installed.
+    static ComposeServices standard();
+};
