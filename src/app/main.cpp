@@ -18,6 +18,7 @@
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/home/MailInterface.h"
+#include "ui/messageview/MessageViewShellServices.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
     MailInterface::shared().installShellServices(ShellServices::shared());
+    MessageViewShellServices::install(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     InstanceChannel channel;

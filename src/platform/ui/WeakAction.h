@@ -16,16 +16,27 @@
 
 namespace ui {
 
+namespace detail {
+
+// The call with the arguments when the body takes them, else without them. A function template of
+// its own, so that the call the body does not take is never compiled.
+template <class Body, class Target, class... Args>
+void invokeDroppingUnusedArguments(Body& body, Target& target, Args&&... args) {
+    if constexpr (std::is_invocable_v<Body&, Target&, Args...>)
+        std::invoke(body, target, std::forward<Args>(args)...);
+    else
+        std::invoke(body, target);
+}
+
+} // namespace detail
+
 template <class Self, class Body> auto weakAction(Self* self, Body body) {
     return [weak = self->weak_from_this(), body = std::move(body)](auto&&... args) {
         auto strong = weak.lock();
         if (!strong)
             return;
         Self& target = static_cast<Self&>(*strong);
-        if constexpr (std::is_invocable_v<Body&, Self&, decltype(args)...>)
-            std::invoke(body, target, std::forward<decltype(args)>(args)...);
-        else
-            std::invoke(body, target);
+        detail::invokeDroppingUnusedArguments(body, target, std::forward<decltype(args)>(args)...);
     };
 }
 

@@ -1,0 +1,152 @@
+// The message screen's test fixture: a store with an account and its folders (the mail tests'
+// set-up), a window in one of the looks with a navigation controller holding the list host, the
+// recording services of the other areas, and helpers to make messages and wait for their pages.
+#pragma once
+
+#include "MailTestSupport.h"
+#include "MessageListHost.h"
+#include "ScreenHarness.h"
+#include "UiTestSupport.h"
+#include "mail/BodyItem.h"
+#include "mail/MessageEmailAddress.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/webengine/WebEngineView.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/messageview/MessageViewController.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace messageviewtest {
+
+// What the message screen asked of the other areas.
+struct RecordedServices {
+    struct Compose {
+        QString kind; // "new", "reply", "replyAll", "forward", "forwardWithout", "edit"
+        MessageItemPtr message;
+    };
+    std::vector<Compose> composed;
+    // The folder the chooser answers with (nothing: cancelled), and what it was asked.
+    std::optional<QString> chosenFolder;
+    QString chooserHighlightedFolder;
+    int chooserShown = 0;
+    std::vector<QString> contactsShown;
+
+    MessageViewServices services() {
+        MessageViewServices s = MessageViewServices::standard();
+        const auto screen = [] { return std::make_shared<ui::ViewController>(); };
+        s.composeNewMessage = [this, screen](const store::ManagedObjectContextPtr&) {
+            composed.push_back({QStringLiteral("new"), nullptr});
+            return screen();
+        };
+        s.composeReply = [this, screen](const MessageItemPtr& m, const store::ManagedObjectContextPtr&) {
+            composed.push_back({QStringLiteral("reply"), m});
+            return screen();
+        };
+        s.composeReplyAll = [this, screen](const MessageItemPtr& m, const store::ManagedObjectContextPtr&) {
+            composed.push_back({QStringLiteral("replyAll"), m});
+            return screen();
+        };
+        s.composeForward = [this, screen](const MessageItemPtr& m, bool include,
+                                          const store::ManagedObjectContextPtr&) {
+            composed.push_back({include ? QStringLiteral("forward") : QStringLiteral("forwardWithout"), m});
+            return screen();
+        };
+        s.composeWithMessage = [this, screen](const MessageItemPtr& m, const store::ManagedObjectContextPtr&,
+                                              std::function<void()>) {
+            composed.push_back({QStringLiteral("edit"), m});
+            return screen();
+        };
+        s.chooseMoveTargetFolder = [this](ui::ViewController&, const QString&, const QString& highlighted,
+                                          std::function<void(const std::optional<QString>&)> chosen) {
+            ++chooserShown;
+            chooserHighlightedFolder = highlighted;
+            chosen(chosenFolder);
+        };
+        s.contactScreen = [this, screen](const QString& address, const QString&,
+                                         const std::shared_ptr<CertificateInfo>&, const QString&) {
+            contactsShown.push_back(address);
+            return screen();
+        };
+        return s;
+    }
+};
+
+class MessageViewFixture : public mailtest::MailTest {
+protected:
+    void SetUp() override {
+        mailtest::MailTest::SetUp();
+        makeWindow(QSizeF(375, 667));
+    }
+    void TearDown() override {
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        if (navigation)
+            navigation->dismissViewControllerAnimated(false);
+        host.reset();
+        navigation.reset();
+        look.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        mailtest::MailTest::TearDown();
+    }
+    void makeWindow(const QSizeF& size) {
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), size));
+        window->makeKeyAndVisible();
+    }
+    void useLook(const uitest::Look& wanted) {
+        look.reset();
+        look.emplace(wanted);
+        makeWindow(wanted.screenSize());
+    }
+    // The list host of the messages in a navigation controller as the window's root.
+    void showList(std::vector<MessageItemPtr> messages) {
+        host =
+            std::make_shared<MessageListHost>(std::move(messages), context_, account_, recorded.services());
+        navigation = std::make_shared<AppNavigationController>(host);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+    }
+    // Taps the row and waits until the pushed screen shows the message's page.
+    MessageViewController* open(qsizetype row) {
+        host->tableView()->layoutIfNeeded();
+        const QRectF rect = host->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRowInSection(row, 0));
+        uitest::tapAt(*window, host->tableView()->convertPointToView(rect.center(), nullptr));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return host->shownScreen() != nullptr; }));
+        if (!host->shownScreen())
+            return nullptr;
+        EXPECT_TRUE(waitForPage(*host->shownScreen()));
+        return host->shownScreen().get();
+    }
+    // The page of the shown message has loaded and the engine has its text.
+    bool waitForPage(MessageViewController& screen, double seconds = 30) {
+        return testsupport::waitUntil(
+            [&] {
+                window->layoutIfNeeded();
+                return screen.bodyLoadType() != MessageViewController::MessageBodyLoadTypeNone &&
+                       !screen.bodyWebView()->isLoading() && screen.bodyWebView()->currentUrl().has_value() &&
+                       screen.bodyWebView()->currentUrl()->absoluteString().startsWith(u"vesquor-content:");
+            },
+            seconds);
+    }
+    QString eval(MessageViewController& screen, const QString& script) {
+        return screen.bodyWebView()->stringByEvaluatingJavaScriptFromString(script);
+    }
+    QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
+
+    MessageItemPtr htmlMessage(const QString& itemId, const QString& html) {
+        auto m = message(itemId);
+        m->setItemBody(BodyItem::createFromHtml(html, context_));
+        return m;
+    }
+    std::shared_ptr<MessageEmailAddress> address(const QString& email, const QString& name) {
+        return MessageEmailAddress::createWithEmailAddress(email, name, context_);
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::optional<uitest::LookSetUp> look;
+    std::shared_ptr<MessageListHost> host;
+    std::shared_ptr<AppNavigationController> navigation;
+    RecordedServices recorded;
+};
+
+} // namespace messageviewtest
