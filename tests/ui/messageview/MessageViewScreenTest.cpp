@@ -36,6 +36,7 @@ TEST_F(MessageViewScreen, OpeningShowsTheHeaderAndTheCleanedBodyAndMarksTheMessa
         << screen->bodyWebView()->plainText().toStdString();
     EXPECT_EQ(eval(*screen, u"document.title"_s), QString());
     EXPECT_TRUE(testsupport::waitUntil([&] { return m->isReadValue(); }));
+    EXPECT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
     saveScreenshot(u"message_view_smoke"_s);
 }
 
