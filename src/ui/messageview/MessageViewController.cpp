@@ -384,10 +384,9 @@ void MessageViewController::viewDidLoad() {
         view()->addSubview(tapAnyMessageView()->sharedView());
     enableToolBarItems(false);
     setToolbarItems(toolBarItemsForReplyState());
-    if (message_)
-        loadMessage();
-    else
-        hideTapAnyMessageView(false);
+    // Without a message too: nothing of a message shows, and on the tablet the placeholder does.
+    loadMessage();
+    hideTapAnyMessageView(false);
     TVN_LOG(TVNLOG_INFO, u"CurrentSize = %@",
             ui::Application::sharedApplication().preferredContentSizeCategory());
 }

@@ -13,6 +13,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/messageview/MessageViewController.h"
+#include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -75,6 +76,8 @@ class MessageViewFixture : public mailtest::MailTest {
 protected:
     void SetUp() override {
         mailtest::MailTest::SetUp();
+        // As the shell does: every worker's save reaches the main context.
+        stack_->registerForSaveMerges();
         makeWindow(QSizeF(375, 667));
     }
     void TearDown() override {
@@ -87,6 +90,7 @@ protected:
         look.reset();
         window.reset();
         QCoreApplication::sendPostedEvents();
+        stack_->unregisterForSaveMerges();
         mailtest::MailTest::TearDown();
     }
     void makeWindow(const QSizeF& size) {
@@ -147,6 +151,41 @@ protected:
                 return false;
             },
             seconds);
+    }
+
+    // The titles of a sheet's rows, a disabled one followed by " (off)".
+    static QStringList sheetRows(const std::shared_ptr<CustomActionSheet>& sheet) {
+        QStringList titles;
+        for (qsizetype row = 0; sheet; ++row) {
+            const auto action = sheet->customActionForIndexPath(ui::IndexPath::forRowInSection(row, 0));
+            if (!action)
+                break;
+            titles << action->title + (action->enabled ? QString() : QStringLiteral(" (off)"));
+        }
+        return titles;
+    }
+    // Waits for the sheet to be on screen and taps its row with the title.
+    bool tapSheetRow(const std::shared_ptr<CustomActionSheet>& sheet, const QString& title) {
+        if (!sheet || !testsupport::waitUntil([&] { return sheet->alpha() == 1.0 && sheet->window(); }))
+            return false;
+        for (qsizetype row = 0;; ++row) {
+            const ui::IndexPath path = ui::IndexPath::forRowInSection(row, 0);
+            const auto action = sheet->customActionForIndexPath(path);
+            if (!action)
+                return false;
+            if (action->title != title)
+                continue;
+            ui::TableView& table = *sheet->tableView();
+            window->layoutIfNeeded();
+            const QRectF rect = table.rectForRowAtIndexPath(path);
+            uitest::tapAt(*sheet->window(), table.convertPointToView(rect.center(), nullptr));
+            return true;
+        }
+    }
+    // Taps the custom view of a bar item.
+    static void tapItem(ui::BarButtonItem& item) {
+        if (const auto view = item.customView())
+            uitest::tap(*view);
     }
 
     MessageItemPtr htmlMessage(const QString& itemId, const QString& html) {
