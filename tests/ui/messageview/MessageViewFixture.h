@@ -112,11 +112,21 @@ protected:
     }
     // Taps the row and waits until the pushed screen shows the message's page.
     MessageViewController* open(qsizetype row) {
+        // A pop still animating takes no taps: the list must be on screen alone.
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return navigation->topViewController() == host.get() && !navigation->presentedViewController() &&
+                   host->view()->window() == window.get() && host->view()->frame().x() == 0;
+        })) << "top " << (navigation->topViewController() == host.get()) << " presented "
+            << (navigation->presentedViewController() != nullptr) << " in window "
+            << (host->view()->window() == window.get()) << " x " << host->view()->frame().x();
+        testsupport::drainMainQueue();
+        const auto previous = host->shownScreen();
         host->tableView()->layoutIfNeeded();
         const QRectF rect = host->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRowInSection(row, 0));
         uitest::tapAt(*window, host->tableView()->convertPointToView(rect.center(), nullptr));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return host->shownScreen() != nullptr; }));
-        if (!host->shownScreen())
+        EXPECT_TRUE(testsupport::waitUntil([&] { return host->shownScreen() && host->shownScreen() != previous; }));
+        if (!host->shownScreen() || host->shownScreen() == previous)
             return nullptr;
         EXPECT_TRUE(waitForPage(*host->shownScreen()));
         return host->shownScreen().get();
@@ -164,7 +174,7 @@ protected:
         }
         return titles;
     }
-    // Waits for the sheet to be on screen and taps its row with the title.
+    // Waits for the sheet to be on screen, taps its row with the title and waits for the sheet to go.
     bool tapSheetRow(const std::shared_ptr<CustomActionSheet>& sheet, const QString& title) {
         if (!sheet || !testsupport::waitUntil([&] { return sheet->alpha() == 1.0 && sheet->window(); }))
             return false;
@@ -179,7 +189,7 @@ protected:
             window->layoutIfNeeded();
             const QRectF rect = table.rectForRowAtIndexPath(path);
             uitest::tapAt(*sheet->window(), table.convertPointToView(rect.center(), nullptr));
-            return true;
+            return testsupport::waitUntil([&] { return sheet->superview() == nullptr; });
         }
     }
     // Taps the custom view of a bar item.
