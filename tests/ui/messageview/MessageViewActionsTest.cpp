@@ -34,7 +34,8 @@ protected:
     std::shared_ptr<ui::AlertController> presentedAlert() {
         window->layoutIfNeeded();
         auto* presented = navigation->presentedViewController();
-        return presented ? std::dynamic_pointer_cast<ui::AlertController>(presented->shared_from_this()) : nullptr;
+        return presented ? std::dynamic_pointer_cast<ui::AlertController>(presented->shared_from_this())
+                         : nullptr;
     }
     std::shared_ptr<CustomActionSheet> waitForSheet(MessageViewController& screen) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return screen.visibleActionSheet() != nullptr; }));
@@ -123,7 +124,8 @@ TEST_F(MessageViewActions, TrashDeletesAfterTheConfirmationUnlessAQueuedReplyRef
     tapItem(*screen->trashButton());
     ASSERT_TRUE(testsupport::waitUntil([&] { return presentedAlert() != nullptr; }));
     EXPECT_EQ(presentedAlert()->title(), u"Can't Delete Message"_s);
-    EXPECT_EQ(presentedAlert()->message(), u"You can't delete this message while it's being replied to or forwarded."_s);
+    EXPECT_EQ(presentedAlert()->message(),
+              u"You can't delete this message while it's being replied to or forwarded."_s);
     ASSERT_EQ(presentedAlert()->actions().size(), 1u);
     EXPECT_EQ(presentedAlert()->actions().front()->title(), u"Close"_s);
     EXPECT_EQ(screen->message(), replied);
@@ -265,8 +267,9 @@ TEST_F(MessageViewActions, ATappedLinkGoesToItsRulesAndNothingLoadsInThePage) {
     ASSERT_TRUE(screen);
     const auto centreOf = [&](int index) {
         const QStringList box =
-            eval(*screen, u"(function(){var r=document.querySelectorAll('a')[%1].getClientRects()[0];"
-                          u"return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s.arg(index))
+            eval(*screen,
+                 u"(function(){var r=document.querySelectorAll('a')[%1].getClientRects()[0];"
+                 u"return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()"_s.arg(index))
                 .split(u',');
         return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
     };
@@ -315,7 +318,8 @@ TEST_F(MessageViewActions, PreviewModeAndTheMessageOfAnAttachedMail) {
         attached.reset();
     }
     testsupport::drainMainQueue();
-    EXPECT_EQ(query(u"SELECT COUNT(*) FROM MessageItem WHERE itemId = 'attached'"_s)->front().front(), u"0"_s);
+    EXPECT_EQ(query(u"SELECT COUNT(*) FROM MessageItem WHERE itemId = 'attached'"_s)->front().front(),
+              u"0"_s);
 }
 
 } // namespace message_view_actions_test
