@@ -3,10 +3,13 @@
 // controller and engine, body written to the attachment store chunk by chunk, row filled and saved)
 // and through the curl program fetching the same reply into a file, in the same run. Each side runs
 // in a process of its own, so that the peak resident memory of each is its own; the rounds are
-// interleaved and the medians reported as a time ratio. Reported, never asserted.
+// interleaved and the medians reported as a time ratio, with what the download adds to the
+// operation's memory above what its process held before it (its base: Qt, the store, the engine).
+// The operation's process logs as the application does. Reported, never asserted.
 //
 //   bench_attachment_download            the comparison
 //   bench_attachment_download --child N  one download from the stand-in on port N (internal)
+#include "BenchmarkSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/DeviceProperties.h"
@@ -72,9 +75,7 @@ int runChild(int port) {
     char name[] = "bench_attachment_download";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    TvnLogManager::TvnLoggerInitialize();
-    TvnLogManager::sharedLogger()->setLoggingMode(1);
-    TvnLogManager::sharedLogger()->setLogLevel(TVNLOG_ERROR);
+    benchsupport::startApplicationLogging();
     fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
     QTemporaryDir documents;
     auto stack = std::make_shared<StoreStack>(documents.path());
@@ -147,7 +148,7 @@ int runChild(int port) {
                      static_cast<long long>(size));
         return 3;
     }
-    std::printf("SECONDS %.6f\n", seconds);
+    std::printf("SECONDS %.6f\nBASE %ld\nPEAK %ld\n", seconds, residentBefore, statusKiB("VmHWM"));
     std::fprintf(stderr, "resident %.1f MiB before the download, peak %.1f MiB; ", residentBefore / 1024.0,
                  statusKiB("VmHWM") / 1024.0);
     std::fprintf(stderr, "first data %.3f s, last data %.3f s, finished %.3f s; ", firstData.load(),
@@ -263,6 +264,14 @@ bool enqueue(int port, const QString& replyPath) {
         .has_value();
 }
 
+// The number after `key` at the start of a line of the output; 0 when there is none.
+double outputValue(const QByteArray& output, const QByteArray& key) {
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith(QByteArray(key + ' ')))
+            return line.mid(key.size() + 1).trimmed().toDouble();
+    return 0;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -307,7 +316,8 @@ int main(int argc, char** argv) {
     const int port = banner.startsWith("PORT ") ? banner.mid(5).toInt() : 0;
 
     std::vector<double> curlSeconds, operationSeconds, curlCpu, operationCpu;
-    long curlPeak = 0, operationPeak = 0;
+    long curlPeak = 0, operationPeak = 0, operationBase = 0, downloadAdds = 0;
+    QByteArray logging;
     const QByteArray url =
         "http://127.0.0.1:" + QByteArray::number(port) +
         "/Microsoft-Server-ActiveSync?Cmd=ItemOperations&User=alice&DeviceId=BENCH0001&DeviceType=Linuxbox";
@@ -328,10 +338,19 @@ int main(int argc, char** argv) {
         curlCpu.push_back(curl->cpuSeconds);
         ok = enqueue(port, replyPath);
         const auto child = ok ? runProgram({argv[0], "--child", QByteArray::number(port)}) : std::nullopt;
-        ok = child && child->output.startsWith("SECONDS ");
+        ok = child && outputValue(child->output, "SECONDS") > 0;
         if (!ok)
             break;
-        operationSeconds.push_back(child->output.mid(8).trimmed().toDouble());
+        operationSeconds.push_back(outputValue(child->output, "SECONDS"));
+        const long base = static_cast<long>(outputValue(child->output, "BASE"));
+        const long peak = static_cast<long>(outputValue(child->output, "PEAK"));
+        if (peak - base > downloadAdds) {
+            downloadAdds = peak - base;
+            operationBase = base;
+        }
+        for (const QByteArray& line : child->output.split('\n'))
+            if (line.startsWith("logging: "))
+                logging = line;
         operationPeak = std::max(operationPeak, child->peakKiB);
         operationCpu.push_back(child->cpuSeconds);
     }
@@ -352,5 +371,9 @@ int main(int argc, char** argv) {
     std::printf("  download operation            %8.3f s   peak RSS %7.1f MiB   CPU %6.3f s\n",
                 operationMedian, operationPeak / 1024.0, median(operationCpu));
     std::printf("  time ratio (operation / curl) %8.2f\n", operationMedian / curlMedian);
+    std::printf("  the download adds %.1f MiB to the operation's process above its base of %.1f MiB (most of "
+                "any round)\n",
+                downloadAdds / 1024.0, operationBase / 1024.0);
+    std::printf("  operation's %s\n", logging.isEmpty() ? "logging: unknown" : logging.constData());
     return 0;
 }

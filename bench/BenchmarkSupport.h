@@ -1,5 +1,6 @@
 // What the benchmarks that compare with a reference share: a data root of their own with the logger
-// off while they run, and each benchmark's time per iteration for the ratios printed after the run.
+// set up as the application has it, and each benchmark's time per iteration for the ratios printed
+// after the run.
 #pragma once
 
 #include "logging/TvnLog.h"
@@ -8,23 +9,40 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 
 namespace benchsupport {
 
-// A temporary data root and the Qt application, with the logger started and then turned off, so
-// that log files never go to the user's data and log writes do not fall on the measured code.
-class QuietEnvironment {
+// Starts the logger with the application's settings (its default level, file logging) in the
+// current data root; only the console copy is turned off, which would drown the report. Says so on
+// standard output.
+inline void startApplicationLogging() {
+    TvnLogManager::TvnLoggerInitialize();
+    const auto logger = TvnLogManager::sharedLogger();
+    if (!logger) {
+        std::printf("logging: off (the logger did not start)\n");
+        return;
+    }
+    logger->setLoggingMode(1);
+    std::printf("logging: to a file at level %d, the application's default (console copy off)\n",
+                logger->logLevel());
+}
+
+// A temporary data root and the Qt application, with the logger as the application has it (its log
+// files go to the temporary root, never to the user's data).
+class ApplicationEnvironment {
 public:
-    QuietEnvironment(int& argc, char** argv) {
+    ApplicationEnvironment(int& argc, char** argv) {
         qputenv("VESQUOR_DATA_ROOT", root_.path().toLocal8Bit());
         app_.emplace(argc, argv);
+        startApplicationLogging();
         TVN_LOG(TVNLOG_INFO, u"benchmark start");
-        if (auto logger = TvnLogManager::sharedLogger())
-            logger->setEnabled(false);
     }
+    ~ApplicationEnvironment() { TVNLOG_flush(); }
     const QTemporaryDir& root() const { return root_; }
 
 private:
@@ -32,14 +50,32 @@ private:
     std::optional<QCoreApplication> app_;
 };
 
+// Runs `work` again and again for `seconds` (at least once) before a benchmark's timed loop, so that
+// both sides of a comparison are measured warm (Google Benchmark's own warm-up option is not
+// honoured by every version of the library).
+template <typename Work> void warmUp(double seconds, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        work();
+    } while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds);
+}
+
+// Each benchmark's processor time per iteration (in its own unit) of the last runBenchmarks, by name.
+inline std::map<std::string, double>& cpuPerIteration() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
 // Runs the benchmarks the command line selects and answers each one's real time per iteration (in
 // its own unit), by benchmark name.
 inline std::map<std::string, double> runBenchmarks(int& argc, char** argv) {
     class Reporter : public benchmark::ConsoleReporter {
     public:
         void ReportRuns(const std::vector<Run>& runs) override {
-            for (const Run& run : runs)
+            for (const Run& run : runs) {
                 perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuPerIteration()[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
             ConsoleReporter::ReportRuns(runs);
         }
         std::map<std::string, double> perIteration;

@@ -1,11 +1,22 @@
-// Expanding 1,000 recurring series over an 18-month window, beside libical's icalrecur_iterator
-// expanding the same rules (written as RRULEs) in the same zone.
+// Calendar work beside libical, in the same run.
 //
-// Reported, not asserted: occurrences per second of each and their ratio (libical's time over
-// ours: above 1 means ours is faster). The series mix daily (every 1 to 3 days and weekdays),
-// weekly on several days, monthly on a day, on the nth and on the last weekday, and yearly rules,
-// starting in 2023 at 09:00 Europe/Berlin, expanded from 2024-01-01 to 2025-07-01.
+// Recurrence: expanding 1,000 recurring series over an 18-month window, beside libical's
+// icalrecur_iterator expanding the same rules (written as RRULEs, parsed once before the timed loop
+// as ours are) in the same zone. The series mix daily (every 1 to 3 days and weekdays), weekly on
+// several days, monthly on a day, on the nth and on the last weekday, and yearly rules, starting in
+// 2023 at 09:00 Europe/Berlin, expanded from 2024-01-01 to 2025-07-01.
+//
+// iCalendar reading: files of 100, 1,000 and 10,000 events (zoned, UTC and all-day starts, a
+// VTIMEZONE, organizer, three to five attendees, an alarm, every fifth with a rule, folded and
+// escaped text) read by ICSFileParser::parseEvents, beside libical's icalparser_parse_string with
+// every event's summary, start (as an instant, through the file's VTIMEZONE) and attendees read.
+// Both sides' results are checked against what the file holds (events, attendees, a summary and
+// a start).
+//
+// Reported, not asserted: each pair's times and their ratio (libical's time over ours: above 1
+// means ours is faster).
 #include "BenchmarkSupport.h"
+#include "calendar/ICalendar.h"
 #include "calendar/RecurrenceProcessor.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
@@ -122,14 +133,17 @@ std::map<std::string, double> gOccurrencesPerRun;
 void BM_Ours(benchmark::State& state) {
     const auto zone = fnd::TimeZone::withName(QStringLiteral("Europe/Berlin"));
     size_t count = 0;
-    for (auto _ : state) {
+    const auto expand = [&] {
         count = 0;
         for (const Series& s : series())
             count += RecurrenceProcessor::occurrenceStarts(s.rule, seriesStart(*zone, s.dayOffset), *zone,
                                                            kFrom, kTo)
                          .size();
         benchmark::DoNotOptimize(count);
-    }
+    };
+    benchsupport::warmUp(0.5, expand);
+    for (auto _ : state)
+        expand();
     gOccurrencesPerRun["ours"] = static_cast<double>(count);
     state.counters["occurrences"] = static_cast<double>(count);
 }
@@ -139,10 +153,14 @@ void BM_Libical(benchmark::State& state) {
     icaltimezone* utc = icaltimezone_get_utc_timezone();
     const time_t from = static_cast<time_t>(kFrom.msecsSinceEpoch() / 1000);
     const time_t to = static_cast<time_t>(kTo.msecsSinceEpoch() / 1000);
+    std::vector<icalrecurrencetype> rules;
+    for (const Series& s : series())
+        rules.push_back(icalrecurrencetype_from_string(s.rrule.c_str()));
     size_t count = 0;
-    for (auto _ : state) {
+    const auto expand = [&] {
         count = 0;
-        for (const Series& s : series()) {
+        for (size_t i = 0; i < series().size(); ++i) {
+            const Series& s = series()[i];
             const QDate day = QDate(2023, 1, 2).addDays(s.dayOffset);
             icaltimetype start = icaltime_null_time();
             start.year = day.year();
@@ -150,8 +168,7 @@ void BM_Libical(benchmark::State& state) {
             start.day = day.day();
             start.hour = 9;
             start = icaltime_set_timezone(&start, zone);
-            const icalrecurrencetype rule = icalrecurrencetype_from_string(s.rrule.c_str());
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+            icalrecur_iterator* it = icalrecur_iterator_new(rules[i], start);
             for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next);
                  next = icalrecur_iterator_next(it)) {
                 const time_t when = icaltime_as_timet_with_zone(next, zone);
@@ -163,7 +180,10 @@ void BM_Libical(benchmark::State& state) {
             icalrecur_iterator_free(it);
         }
         benchmark::DoNotOptimize(count);
-    }
+    };
+    benchsupport::warmUp(0.5, expand);
+    for (auto _ : state)
+        expand();
     (void)utc;
     gOccurrencesPerRun["libical"] = static_cast<double>(count);
     state.counters["occurrences"] = static_cast<double>(count);
@@ -172,10 +192,152 @@ void BM_Libical(benchmark::State& state) {
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libical)->Unit(benchmark::kMillisecond);
 
+// ---- iCalendar reading ----
+
+const char kBerlinTimezone[] = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+                               "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+                               "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                               "END:DAYLIGHT\r\n"
+                               "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+                               "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                               "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// What a file of `events` events holds, for checking both readers.
+struct IcsFile {
+    QByteArray text;
+    int events = 0;
+    int attendees = 0;
+    QString lastSummary;
+    qint64 checkedStartSeconds = 0; // the start of event 1 (zoned, in summer time) as an instant
+};
+
+int attendeesOf(int i) {
+    return 3 + i % 3;
+}
+
+IcsFile icsFile(int events) {
+    IcsFile file;
+    file.events = events;
+    QByteArray& out = file.text;
+    out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example//Planner 4.2//EN\r\nMETHOD:PUBLISH\r\n";
+    out += kBerlinTimezone;
+    for (int i = 0; i < events; ++i) {
+        const QDate day = QDate(2026, 1, 5).addDays(i % 400);
+        const QByteArray date = day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        const QByteArray n = QByteArray::number(i);
+        out += "BEGIN:VEVENT\r\nUID:" + n + "-4f1c2a7e-93b1-4d2e-8a55-0c3f@example.test\r\n";
+        out += "DTSTAMP:20260101T120000Z\r\n";
+        if (i % 10 == 9) {
+            out += "DTSTART;VALUE=DATE:" + date + "\r\nDTEND;VALUE=DATE:" + date + "\r\n";
+        } else if (i % 10 == 8) {
+            out += "DTSTART:" + date + "T080000Z\r\nDTEND:" + date + "T090000Z\r\n";
+        } else {
+            const QByteArray hour = QByteArray::number(8 + i % 9).rightJustified(2, '0');
+            out += "DTSTART;TZID=Europe/Berlin:" + date + "T" + hour + "3000\r\n";
+            out += "DTEND;TZID=Europe/Berlin:" + date + "T" + hour + "5500\r\n";
+        }
+        const QString summary = QStringLiteral("Project review %1, room change; bring the figures").arg(i);
+        file.lastSummary = summary;
+        out += "SUMMARY:" + ICSWriter::escapeText(summary).toUtf8() + "\r\n";
+        out += "LOCATION:Room " + n + "\\, second floor\r\n";
+        out += "DESCRIPTION:The agenda: figures of the quarter\\, the plan for the next one and what the \r\n"
+               " team needs.\\nPlease send your notes before the meeting.\r\n";
+        out += "CLASS:PUBLIC\r\nSTATUS:CONFIRMED\r\n";
+        out += "ORGANIZER;CN=Anna Berg:mailto:anna.berg@example.test\r\n";
+        for (int a = 0; a < attendeesOf(i); ++a) {
+            const QByteArray who = QByteArray::number((i + a) % 40);
+            out += "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=" +
+                   QByteArray(a == 2 ? "OPT-PARTICIPANT" : "REQ-PARTICIPANT") +
+                   ";PARTSTAT=" + QByteArray(a % 2 ? "ACCEPTED" : "NEEDS-ACTION") + ";RSVP=TRUE;CN=Person " +
+                   who + ":mailto:person" + who + "@example.test\r\n";
+            ++file.attendees;
+        }
+        if (i % 5 == 0)
+            out += "RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO\r\n";
+        out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
+        out += "END:VEVENT\r\n";
+    }
+    out += "END:VCALENDAR\r\n";
+    // Event 1: 2026-01-06 09:30 in Berlin (winter time, UTC+1).
+    file.checkedStartSeconds = QDateTime(QDate(2026, 1, 6), QTime(8, 30), Qt::UTC).toMSecsSinceEpoch() / 1000;
+    return file;
+}
+
+const IcsFile& icsFileOf(int events) {
+    static std::map<int, IcsFile> files;
+    auto found = files.find(events);
+    if (found == files.end())
+        found = files.emplace(events, icsFile(events)).first;
+    return found->second;
+}
+
+void BM_IcsOurs(benchmark::State& state) {
+    const IcsFile& file = icsFileOf(static_cast<int>(state.range(0)));
+    fnd::Result<QList<ICSEvent>> events = QList<ICSEvent>();
+    const auto read = [&] {
+        events = ICSFileParser::parseEvents(file.text);
+        benchmark::DoNotOptimize(events);
+    };
+    benchsupport::warmUp(0.2, read);
+    for (auto _ : state)
+        read();
+    int attendees = 0;
+    if (events.ok())
+        for (const ICSEvent& e : *events)
+            attendees += static_cast<int>(e.attendees.size());
+    if (!events.ok() || events->size() != file.events || attendees != file.attendees ||
+        events->last().summary != file.lastSummary || !events->at(1).start ||
+        events->at(1).start->msecsSinceEpoch() / 1000 != file.checkedStartSeconds)
+        state.SkipWithError("our reader's events differ from the file's");
+    state.counters["events"] = events.ok() ? static_cast<double>(events->size()) : 0;
+}
+
+void BM_IcsLibical(benchmark::State& state) {
+    const IcsFile& file = icsFileOf(static_cast<int>(state.range(0)));
+    const std::string text = file.text.toStdString();
+    int events = 0;
+    int attendees = 0;
+    std::string lastSummary;
+    time_t checkedStart = 0;
+    const auto read = [&] {
+        events = 0;
+        attendees = 0;
+        icalcomponent* calendar = icalparser_parse_string(text.c_str());
+        for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); event;
+             event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+            const char* summary = icalcomponent_get_summary(event);
+            const icaltimetype start = icalcomponent_get_dtstart(event);
+            const time_t when = icaltime_as_timet_with_zone(start, start.zone);
+            for (icalproperty* attendee = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY);
+                 attendee; attendee = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+                benchmark::DoNotOptimize(icalproperty_get_attendee(attendee));
+                icalparameter* name = icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER);
+                benchmark::DoNotOptimize(name ? icalparameter_get_cn(name) : nullptr);
+                ++attendees;
+            }
+            if (events == 1)
+                checkedStart = when;
+            lastSummary = summary ? summary : "";
+            ++events;
+        }
+        icalcomponent_free(calendar);
+    };
+    benchsupport::warmUp(0.2, read);
+    for (auto _ : state)
+        read();
+    if (events != file.events || attendees != file.attendees ||
+        QString::fromStdString(lastSummary) != file.lastSummary || checkedStart != file.checkedStartSeconds)
+        state.SkipWithError("libical's events differ from the file's");
+    state.counters["events"] = events;
+}
+
+BENCHMARK(BM_IcsOurs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IcsLibical)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
@@ -189,6 +351,18 @@ int main(int argc, char** argv) {
                     gOccurrencesPerRun["libical"], gOccurrencesPerRun["libical"] / (libical / 1000.0));
         std::printf("  ratio (libical time / ours) %.2f (%s)\n", libical / ours,
                     libical >= ours ? "ours faster" : "libical faster");
+    }
+    std::printf("\niCalendar reading (parseEvents beside icalparser_parse_string with summary, start and "
+                "attendees read):\n");
+    for (const int events : {100, 1000, 10000}) {
+        const std::string args = "/" + std::to_string(events);
+        const double icsOurs = perIteration["BM_IcsOurs" + args];
+        const double icsLibical = perIteration["BM_IcsLibical" + args];
+        if (icsOurs > 0 && icsLibical > 0)
+            std::printf(
+                "  %6d events  ours %9.3f ms  libical %9.3f ms  ratio (libical time / ours) %.2f (%s)\n",
+                events, icsOurs, icsLibical, icsLibical / icsOurs,
+                icsLibical >= icsOurs ? "ours faster" : "libical faster");
     }
     return 0;
 }

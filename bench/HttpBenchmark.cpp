@@ -126,6 +126,11 @@ BENCHMARK(BM_InterleavedRounds)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char** argv) {
     QTemporaryDir directory;
+    // nginx's workers run as another user when started by root: they must enter the folder of the
+    // document root (entered by anyone, listed by its owner only).
+    QFile::setPermissions(directory.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                QFileDevice::ExeOther);
     QTemporaryDir dataRoot;
     // The log files go to a temporary folder, never to the user's data.
     qputenv("VESQUOR_DATA_ROOT", dataRoot.path().toLocal8Bit());

@@ -181,7 +181,7 @@ BENCHMARK(BM_RawSqliteRequeryAndRowList)->Unit(benchmark::kMillisecond)->UseManu
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
     Fixture fixture;
     gFixture = &fixture;
     buildFixture(fixture);

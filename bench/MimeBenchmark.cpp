@@ -150,7 +150,7 @@ BENCHMARK(BM_GMime)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 

@@ -108,7 +108,7 @@ BENCHMARK(BM_SeriesSavedAlone)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
     gStack =
         std::make_shared<StoreStack>(QDir(environment.root().path()).filePath(QStringLiteral("Documents")));
     StoreStack::setSharedInstance(gStack);

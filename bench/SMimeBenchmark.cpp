@@ -159,7 +159,7 @@ BENCHMARK(BM_DirectCms)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
     // The bench certificate is its own anchor.
     QTemporaryDir anchors;
     {

@@ -3,7 +3,13 @@
 // Reported, not asserted: inserting and saving 10,000 message-sized objects in one context against a
 // loop of prepared-statement inserts of the same rows in one transaction (into a new store file, and
 // into a store that stays open), and fetching them back by a predicate with a sort against the same
-// SELECT stepped by hand; each pair is printed as a ratio.
+// SELECT stepped by hand, from files of 10,000 and 100,000 rows; each pair is printed as a ratio.
+// Memory: 100,000 rows inserted and saved by each side in a process of its own (the peak resident
+// memory of the whole process, and above what it held before the first row).
+//
+//   bench_store                    the comparison
+//   bench_store --memory store|raw one side's 100,000 rows and its memory (internal)
+#include "BenchmarkSupport.h"
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -12,10 +18,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -23,6 +33,7 @@
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kMemoryRows = 100000;
 QTemporaryDir* gRoot = nullptr;
 int gFileNumber = 0;
 
@@ -66,10 +77,10 @@ store::PersistentStoreCoordinatorPtr openStore(const QString& path) {
     return coordinator;
 }
 
-void fillWithStore(const store::PersistentStoreCoordinatorPtr& coordinator) {
+void fillWithStore(const store::PersistentStoreCoordinatorPtr& coordinator, int rows = kRows) {
     auto context = store::ManagedObjectContext::create();
     context->setPersistentStoreCoordinator(coordinator);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const RowValues v = rowValues(i);
         auto m = _BenchMessage::insertInManagedObjectContext(context);
         m->setItemId(v.itemId);
@@ -114,9 +125,9 @@ struct RawWriter {
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
-    void fill() {
+    void fill(int rows = kRows) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const RowValues v = rowValues(i);
             sqlite3_bind_int64(st, 1, i + 1);
             sqlite3_bind_text(st, 2, "BenchMessage", -1, SQLITE_STATIC);
@@ -210,10 +221,19 @@ void BM_RawSqliteInsertOpen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-QString gFetchPath;
+// A store file of `rows` rows for the fetches, made once.
+const QString& fetchPath(int rows) {
+    static std::map<int, QString> paths;
+    auto found = paths.find(rows);
+    if (found == paths.end()) {
+        found = paths.emplace(rows, newPath()).first;
+        fillWithStore(openStore(found->second), rows);
+    }
+    return found->second;
+}
 
 void BM_StoreFetchSorted(benchmark::State& state) {
-    auto coordinator = openStore(gFetchPath);
+    auto coordinator = openStore(fetchPath(static_cast<int>(state.range(0))));
     qint64 rows = 0;
     for (auto _ : state) {
         auto context = store::ManagedObjectContext::create();
@@ -233,7 +253,8 @@ void BM_StoreFetchSorted(benchmark::State& state) {
 
 void BM_RawSqliteSelectSorted(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(gFetchPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(fetchPath(static_cast<int>(state.range(0))).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA cache_size=10000", nullptr, nullptr, nullptr);
     qint64 rows = 0;
     for (auto _ : state) {
@@ -283,8 +304,58 @@ BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreInsertAndSaveOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteInsertOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreFetchSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawSqliteSelectSorted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreFetchSorted)->Arg(kRows)->Arg(kMemoryRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSqliteSelectSorted)
+    ->Arg(kRows)
+    ->Arg(kMemoryRows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- Memory: each side in a process of its own ----
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// One side's rows into a new file; prints "BASE <KiB> PEAK <KiB>".
+int runMemoryChild(const QByteArray& side) {
+    const QString path = newPath();
+    openStore(path); // the table, as the store makes it
+    const long base = statusKiB("VmRSS");
+    if (side == "store")
+        fillWithStore(openStore(path), kMemoryRows);
+    else if (side == "raw")
+        RawWriter(path).fill(kMemoryRows);
+    else
+        return 2;
+    std::printf("BASE %ld PEAK %ld\n", base, statusKiB("VmHWM"));
+    return 0;
+}
+
+struct MemoryFigures {
+    long baseKiB = 0;
+    long peakKiB = 0;
+};
+
+// Runs this program as one side's memory child; nothing when it failed.
+std::optional<MemoryFigures> memoryOf(const char* program, const char* side) {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--memory"), QString::fromLatin1(side)});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 4 || words[0] != "BASE" || words[2] != "PEAK")
+        return std::nullopt;
+    return MemoryFigures{words[1].toLong(), words[3].toLong()};
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -293,7 +364,9 @@ public:
             // The median of the repetitions when there are several (fsync times vary a lot).
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+            perIteration[run.run_name.function_name +
+                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -309,8 +382,11 @@ int main(int argc, char** argv) {
     gRoot = &root;
     qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
-    gFetchPath = newPath();
-    fillWithStore(openStore(gFetchPath));
+    if (argc == 3 && QByteArray(argv[1]) == "--memory")
+        return runMemoryChild(argv[2]);
+    benchsupport::startApplicationLogging();
+    fetchPath(kRows);
+    fetchPath(kMemoryRows);
 
     // Five repetitions in random interleaving unless asked otherwise (a change in the machine's load
     // falls on the store and raw SQLite alike); the ratios use their medians.
@@ -338,6 +414,32 @@ int main(int argc, char** argv) {
     std::printf("\nObject store against raw SQLite, %d message-sized rows (same run):\n", kRows);
     ratio("BM_StoreInsertAndSave", "BM_RawSqliteInsert", "insert and save, new file (aim: 1.5x)");
     ratio("BM_StoreInsertAndSaveOpen", "BM_RawSqliteInsertOpen", "insert and save, open store (aim: 1.5x)");
-    ratio("BM_StoreFetchSorted", "BM_RawSqliteSelectSorted", "fetch by predicate, sorted (aim: 1.3x)");
+    ratio("BM_StoreFetchSorted/10000", "BM_RawSqliteSelectSorted/10000",
+          "fetch by predicate, sorted (aim: 1.3x)");
+    std::printf("From a file of %d rows:\n", kMemoryRows);
+    ratio("BM_StoreFetchSorted/100000", "BM_RawSqliteSelectSorted/100000",
+          "fetch by predicate, sorted (aim: 1.3x)");
+
+    const auto storeMemory = memoryOf(argv[0], "store");
+    const auto rawMemory = memoryOf(argv[0], "raw");
+    if (storeMemory && rawMemory) {
+        std::printf("\n%d rows inserted and saved, each side in a process of its own:\n", kMemoryRows);
+        const auto line = [](const char* what, const MemoryFigures& m) {
+            std::printf(
+                "  %-11s peak RSS %7.1f MiB, %7.1f MiB above the %5.1f MiB held before the first row\n", what,
+                m.peakKiB / 1024.0, (m.peakKiB - m.baseKiB) / 1024.0, m.baseKiB / 1024.0);
+        };
+        line("store", *storeMemory);
+        line("raw SQLite", *rawMemory);
+        std::printf(
+            "  ratio (store / raw) %.2f of the peak, %.2f above the base (aim: at most 2x); %.0f bytes "
+            "per object above raw SQLite\n",
+            static_cast<double>(storeMemory->peakKiB) / static_cast<double>(rawMemory->peakKiB),
+            static_cast<double>(storeMemory->peakKiB - storeMemory->baseKiB) /
+                static_cast<double>(std::max(1L, rawMemory->peakKiB - rawMemory->baseKiB)),
+            (storeMemory->peakKiB - rawMemory->peakKiB) * 1024.0 / kMemoryRows);
+    } else {
+        std::printf("\n(the memory children failed)\n");
+    }
     return 0;
 }

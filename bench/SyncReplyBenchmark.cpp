@@ -3,8 +3,13 @@
 // beside the same bytes read by our WBXML reader into plain rows and inserted with prepared SQLite
 // statements in one transaction.
 //
+// Like with like: the raw side's file is opened as the store opens its own (16 KB pages, WAL,
+// synchronous=FULL, the same cache size), so each commit is as durable on both sides; each side
+// opens and closes its file outside the timing (the close's checkpoint of the WAL is timed on
+// neither); each runs one untimed round before the measured ones, so that both are warm.
+//
 // Reported, not asserted: the cost per message of each and their ratio (ours over the raw path;
-// the aim is within 2).
+// the aim is within 2), in elapsed time and in processor time of the whole process.
 #include "BenchmarkSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/EmailSyncRequest.h"
@@ -15,6 +20,7 @@
 #include "logging/TvnLogManager.h"
 #include "mail/FileAttachment.h"
 #include "platform/foundation/ProcessHeap.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
@@ -167,15 +173,19 @@ private:
     }
 };
 
-void BM_SyncCycleAndMailHandler(benchmark::State& state) {
-    const QByteArray& bytes = syncReply();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto stack = std::make_shared<StoreStack>(dir.path());
+// A new store with the account and its inbox, as the sync cycle finds them.
+struct OurStore {
+    QTemporaryDir dir;
+    std::shared_ptr<StoreStack> stack;
+    std::shared_ptr<store::ManagedObjectContext> context;
+    std::shared_ptr<TKExchangeAccount> account;
+    ASController::SyncMap map;
+
+    bool open() {
+        stack = std::make_shared<StoreStack>(dir.path());
         StoreStack::setSharedInstance(stack);
-        const auto context = stack->managedObjectContext();
-        const auto account = TKExchangeAccount::createAccountWithHostname(
+        context = stack->managedObjectContext();
+        account = TKExchangeAccount::createAccountWithHostname(
             QStringLiteral("mail.example.test"), QStringLiteral("https"), 443, QStringLiteral("alice"), {},
             {}, false, context);
         const auto inbox =
@@ -183,14 +193,11 @@ void BM_SyncCycleAndMailHandler(benchmark::State& state) {
                                                 FolderTypeInbox, QStringLiteral("1"), account);
         inbox->setFolderExistsOnServerValue(true);
         inbox->setFolderSyncKey(QStringLiteral("1"));
-        if (!context->save()) {
-            state.SkipWithError("store set-up failed");
-            break;
-        }
-        ASController::SyncMap map;
         map[kInbox] = std::make_shared<EmailSyncRequest>(SyncRequestFolder(), EmailFolderClientChanges());
-        state.ResumeTiming();
-
+        return context->save().ok();
+    }
+    // Reads and stores the reply.
+    bool process(const QByteArray& bytes) {
         SyncResponse response(bytes, 14.1);
         response.parse();
         bool more = false;
@@ -199,33 +206,35 @@ void BM_SyncCycleAndMailHandler(benchmark::State& state) {
         ASController::sharedInstance().processSyncResponse(response, {kInbox}, map, account, &more,
                                                            &completed, &error);
         benchmark::DoNotOptimize(completed);
-
-        state.PauseTiming();
+        return true; // what was stored is checked by storedWhole()
+    }
+    bool storedWhole() const {
         const auto stored = ManagedObjectContextUtils::createContext()->executeFetchRequest(
             store::FetchRequest::withEntityName(QStringLiteral("MessageItem")));
-        if (!stored || stored->size() != static_cast<size_t>(kMessages)) {
-            state.SkipWithError("the reply was not stored whole");
-            break;
-        }
-        StoreStack::setSharedInstance(nullptr);
-        state.ResumeTiming();
+        return stored && stored->size() == static_cast<size_t>(kMessages);
     }
-}
+    ~OurStore() { StoreStack::setSharedInstance(nullptr); }
+};
 
-void BM_RawReaderAndSqlite(benchmark::State& state) {
-    const QByteArray& bytes = syncReply();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3* db = nullptr;
-        sqlite3_open(dir.filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &db);
-        sqlite3_exec(
-            db,
-            "CREATE TABLE message (id INTEGER PRIMARY KEY, serverId TEXT, sender TEXT, recipients TEXT, "
-            "subject TEXT, received TEXT, isRead INTEGER, body TEXT)",
-            nullptr, nullptr, nullptr);
-        state.ResumeTiming();
+// A new SQLite file opened as the store opens its own, with the message table.
+struct RawStore {
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
 
+    bool open() {
+        if (sqlite3_open(dir.filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &db) != SQLITE_OK)
+            return false;
+        const QByteArray settings =
+            "PRAGMA page_size=" + QByteArray::number(store::PersistentStoreCoordinator::kNewFilePageSize) +
+            "; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=10000";
+        return sqlite3_exec(db, settings.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_exec(db,
+                            "CREATE TABLE message (id INTEGER PRIMARY KEY, serverId TEXT, sender TEXT, "
+                            "recipients TEXT, subject TEXT, received TEXT, isRead INTEGER, body TEXT)",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Reads the reply into rows and inserts them in one transaction.
+    bool process(const QByteArray& bytes) {
         RawRowsReader reader(bytes);
         reader.parse();
         sqlite3_stmt* insert = nullptr;
@@ -248,36 +257,92 @@ void BM_RawReaderAndSqlite(benchmark::State& state) {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    bool storedWhole() const {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM message", -1, &count, nullptr);
+        const bool whole = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) == kMessages;
+        sqlite3_finalize(count);
+        return whole;
+    }
+    ~RawStore() { sqlite3_close(db); }
+};
+
+// One side's rounds: a new file opened before each and closed after it, outside the timing, after one
+// untimed round that warms the side up.
+template <typename Side> void measureRounds(benchmark::State& state) {
+    const QByteArray& bytes = syncReply();
+    {
+        Side warmUp;
+        if (!warmUp.open() || !warmUp.process(bytes)) {
+            state.SkipWithError("the warm-up round failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto side = std::make_unique<Side>();
+        if (!side->open()) {
+            state.SkipWithError("opening the file failed");
+            break;
+        }
+        state.ResumeTiming();
+
+        const bool processed = side->process(bytes);
 
         state.PauseTiming();
-        sqlite3_close(db);
+        if (!processed || !side->storedWhole()) {
+            state.SkipWithError("the reply was not stored whole");
+            break;
+        }
+        side.reset(); // closes the file
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(BM_SyncCycleAndMailHandler)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawReaderAndSqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_SyncCycleAndMailHandler(benchmark::State& state) {
+    measureRounds<OurStore>(state);
+}
+
+void BM_RawReaderAndSqlite(benchmark::State& state) {
+    measureRounds<RawStore>(state);
+}
+
+BENCHMARK(BM_SyncCycleAndMailHandler)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RawReaderAndSqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The heap behaves as in the application, which sets it up first thing (both sides run under it).
     fnd::ProcessHeap::configureForApplication();
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = perIteration["BM_SyncCycleAndMailHandler/iterations:5"];
-    const double raw = perIteration["BM_RawReaderAndSqlite/iterations:5"];
+    const std::string suffix = "/iterations:5/process_time/real_time";
+    const double ours = perIteration["BM_SyncCycleAndMailHandler" + suffix];
+    const double raw = perIteration["BM_RawReaderAndSqlite" + suffix];
+    const double oursCpu = benchsupport::cpuPerIteration()["BM_SyncCycleAndMailHandler" + suffix];
+    const double rawCpu = benchsupport::cpuPerIteration()["BM_RawReaderAndSqlite" + suffix];
     if (ours > 0 && raw > 0) {
         std::printf("\nA Sync reply of %d messages (%lld bytes):\n", kMessages,
                     static_cast<long long>(syncReply().size()));
-        std::printf("  sync cycle + mail handler  %8.2f ms  %8.1f us per message\n", ours,
-                    ours * 1000.0 / kMessages);
-        std::printf("  WBXML reader + SQLite      %8.2f ms  %8.1f us per message\n", raw,
-                    raw * 1000.0 / kMessages);
-        std::printf("  ratio (ours / raw) %.2f (aim: within 2)\n", ours / raw);
+        std::printf("  sync cycle + mail handler  %8.2f ms  %8.1f us per message  CPU %8.2f ms\n", ours,
+                    ours * 1000.0 / kMessages, oursCpu);
+        std::printf("  WBXML reader + SQLite      %8.2f ms  %8.1f us per message  CPU %8.2f ms\n", raw,
+                    raw * 1000.0 / kMessages, rawCpu);
+        std::printf("  ratio (ours / raw) %.2f elapsed, %.2f CPU (aim: within 2)\n", ours / raw,
+                    rawCpu > 0 ? oursCpu / rawCpu : 0.0);
     }
     return 0;
 }

@@ -3,10 +3,12 @@
 //
 // Reported, not asserted: cards per second of each and their ratio (EDS's time over ours: above 1
 // means ours is faster). The file mixes 2.1 cards (quoted-printable values with CHARSET, bare type
-// words) and 3.0 cards (folded lines, escapes, TYPE lists); every tenth card carries a 6 KB photo.
+// words) and 3.0 cards (folded lines, escapes, TYPE lists); every tenth card carries a 6 KB photo
+// (the file stays within the reader's bound for a whole text, which it would refuse unread).
 // Ours reads the whole file with VCardParser::parseVCard; EDS gets one e_vcard_new_from_string per
 // card (the file split at each END:VCARD line, inside the timed loop) with its lazy parse forced by
-// e_vcard_get_attributes.
+// e_vcard_get_attributes. Both run a second of warm-up before they are measured, and both results are
+// checked after the timed loop (the number of cards and the last card's family name).
 #include "BenchmarkSupport.h"
 #include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
@@ -16,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <functional>
 #include <libebook-contacts/libebook-contacts.h>
 #include <map>
 #include <string>
@@ -70,7 +73,7 @@ QByteArray card21(int i) {
                       "@example.test\r\n"
                       "NOTE;ENCODING=QUOTED-PRINTABLE:Erste Zeile=0D=0A=\r\nzweite Zeile\r\n"
                       "BDAY:19700415\r\n";
-    if (i % 10 == 0)
+    if (i % 20 == 0)
         card += "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n" + foldedPhoto(i) + "\r\n";
     card += "END:VCARD\r\n";
     return card;
@@ -103,7 +106,7 @@ QByteArray card30(int i) {
                       " comma and a second line\\nhere.\r\n"
                       "URL:https://jane.example.test/" +
                       n + "\r\nBDAY:1975-11-02\r\n";
-    if (i % 10 == 5)
+    if (i % 20 == 5)
         card += "PHOTO;ENCODING=b;TYPE=JPEG:\r\n" + foldedPhoto(i) + "\r\n";
     card += "END:VCARD\r\n";
     return card;
@@ -121,14 +124,35 @@ const QByteArray& cardFile() {
 
 std::map<std::string, double> gCardsPerRun;
 
+// The file stays within what the reader takes whole (it refuses a larger text without reading it).
+static_assert(VCardParser::kMaxCards >= kCards);
+
+// The family name of the file's last card (a 3.0 card).
+QString lastFamilyName() {
+    return QStringLiteral("Doe%1").arg(kCards - 1);
+}
+
 void BM_Ours(benchmark::State& state) {
     const QByteArray& file = cardFile();
+    if (file.size() > VCardParser::kMaxInputBytes) {
+        state.SkipWithError("the file is larger than the reader takes");
+        return;
+    }
+    benchsupport::warmUp(1.0, [&file] {
+        benchmark::DoNotOptimize(VCardParser::parseVCard(file, fnd::kWindowsCP1252StringEncoding));
+    });
     qsizetype cards = 0;
+    QString lastName;
     for (auto _ : state) {
         const auto read = VCardParser::parseVCard(file, fnd::kWindowsCP1252StringEncoding);
         cards = read ? read->size() : -1;
         benchmark::DoNotOptimize(cards);
+        state.PauseTiming();
+        lastName = read && !read->isEmpty() ? read->last()->lastName() : QString();
+        state.ResumeTiming();
     }
+    if (cards != kCards || lastName != lastFamilyName())
+        state.SkipWithError("our cards differ from the file's");
     gCardsPerRun["ours"] = static_cast<double>(cards);
     state.counters["cards"] = static_cast<double>(cards);
 }
@@ -136,9 +160,7 @@ void BM_Ours(benchmark::State& state) {
 void BM_Eds(benchmark::State& state) {
     const std::string file = cardFile().toStdString();
     static constexpr char kEnd[] = "END:VCARD\r\n";
-    size_t cards = 0;
-    for (auto _ : state) {
-        cards = 0;
+    const auto readAll = [&file](const std::function<void(EVCard*, bool last)>& each) {
         size_t start = 0;
         while (start < file.size()) {
             const size_t end = file.find(kEnd, start);
@@ -147,15 +169,34 @@ void BM_Eds(benchmark::State& state) {
             const size_t next = end + sizeof(kEnd) - 1;
             const std::string text = file.substr(start, next - start);
             EVCard* card = e_vcard_new_from_string(text.c_str());
+            each(card, next >= file.size());
+            g_object_unref(card);
+            start = next;
+        }
+    };
+    benchsupport::warmUp(1.0, [&readAll] {
+        readAll([](EVCard* card, bool) { benchmark::DoNotOptimize(e_vcard_get_attributes(card)); });
+    });
+    size_t cards = 0;
+    std::string lastName;
+    for (auto _ : state) {
+        cards = 0;
+        readAll([&cards, &lastName](EVCard* card, bool last) {
             GList* attributes = e_vcard_get_attributes(card);
             benchmark::DoNotOptimize(attributes);
             if (attributes)
                 ++cards;
-            g_object_unref(card);
-            start = next;
-        }
+            if (last) {
+                // The last card's N, whose first component is the family name.
+                EVCardAttribute* name = e_vcard_get_attribute(card, EVC_N);
+                GList* values = name ? e_vcard_attribute_get_values(name) : nullptr;
+                lastName = values && values->data ? static_cast<const char*>(values->data) : "";
+            }
+        });
         benchmark::DoNotOptimize(cards);
     }
+    if (cards != static_cast<size_t>(kCards) || QString::fromStdString(lastName) != lastFamilyName())
+        state.SkipWithError("EDS's cards differ from the file's");
     gCardsPerRun["eds"] = static_cast<double>(cards);
     state.counters["cards"] = static_cast<double>(cards);
 }
@@ -166,7 +207,7 @@ BENCHMARK(BM_Eds)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::QuietEnvironment environment(argc, argv);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 

@@ -1,10 +1,16 @@
-// Reading a large Sync reply and writing a Sync request with many client changes.
+// Reading Sync replies of 100 and 1,000 mail items and writing a Sync request with many client
+// changes.
+//
+// Each reply is read in two encodings: as our writer makes it, and as libwbxml2's own xml2wbxml
+// program encodes the same document (its XML, as libwbxml2 decodes our bytes, encoded again with
+// the options a server's encoder uses: WBXML 1.3, no string table, no public id).
 //
 // Reported, not asserted: our reader's time beside references measured in the same run, each printed
 // as a ratio: libwbxml2 decoding the same bytes in-process into its element tree (the reference of
 // the reader's aim), libwbxml2 converting them to XML text, memchr over the buffer (the memory
 // bandwidth) and a byte-at-a-time checksum loop (one dependent step per byte, what a reader that
-// touches every byte cannot beat).
+// touches every byte cannot beat). Every reader's result is checked after its timed loop: the
+// number of items and the last item's subject (libwbxml2's tree through its XML writer).
 #include "BenchmarkSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderClientChanges.h"
@@ -15,6 +21,8 @@
 #include "logging/TvnLogManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -29,6 +37,7 @@ extern "C" {
 struct WBXMLTree_s;
 WBXMLError wbxml_tree_from_wbxml(WB_UTINY* wbxml, WB_ULONG wbxml_len, WBXMLLanguage lang,
                                  WBXMLCharsetMIBEnum charset, WBXMLTree_s** tree);
+WBXMLError wbxml_tree_to_xml(WBXMLTree_s* tree, WB_UTINY** xml, WB_ULONG* xml_len, WBXMLGenXMLParams* params);
 void wbxml_tree_destroy(WBXMLTree_s* tree);
 }
 
@@ -82,23 +91,107 @@ QByteArray syncReply(int items) {
     return s.getDataBuffer();
 }
 
-const QByteArray& reply() {
-    static const QByteArray data = syncReply(1000);
-    return data;
+QString lastSubject(int items) {
+    return QStringLiteral("Quarterly report, part %1").arg(items - 1);
+}
+
+// libwbxml2's XML text of a reply; empty when it fails.
+QByteArray libwbxml2Xml(const QByteArray& data) {
+    WBXMLConvWBXML2XML* conv = nullptr;
+    if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK)
+        return {};
+    wbxml_conv_wbxml2xml_set_language(conv, WBXML_LANG_ACTIVESYNC);
+    WB_UTINY* xml = nullptr;
+    WB_ULONG xmlLength = 0;
+    const WBXMLError result =
+        wbxml_conv_wbxml2xml_run(conv, reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
+                                 static_cast<WB_ULONG>(data.size()), &xml, &xmlLength);
+    wbxml_conv_wbxml2xml_destroy(conv);
+    QByteArray out;
+    if (result == WBXML_OK)
+        out = QByteArray(reinterpret_cast<const char*>(xml), static_cast<qsizetype>(xmlLength));
+    std::free(xml);
+    return out;
+}
+
+// The same document encoded by the xml2wbxml program; empty when it fails.
+QByteArray encodedByXml2wbxml(const QByteArray& ours) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("reply.xml"));
+    const QString out = dir.filePath(QStringLiteral("reply.wbxml"));
+    QFile xml(in);
+    if (!xml.open(QIODevice::WriteOnly) || xml.write(libwbxml2Xml(ours)) <= 0)
+        return {};
+    xml.close();
+    QProcess program;
+    program.start(QStringLiteral("xml2wbxml"),
+                  {QStringLiteral("-v"), QStringLiteral("1.3"), QStringLiteral("-n"), QStringLiteral("-a"),
+                   QStringLiteral("-o"), out, in});
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit ||
+        program.exitCode() != 0)
+        return {};
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+enum Encoding { kOurs = 0, kXml2wbxml = 1 };
+
+// The reply of `items` items in an encoding, made once.
+const QByteArray& reply(int encoding, int items) {
+    static std::map<std::pair<int, int>, QByteArray> replies;
+    auto found = replies.find({encoding, items});
+    if (found == replies.end()) {
+        const QByteArray ours = syncReply(items);
+        found =
+            replies.emplace(std::pair{encoding, items}, encoding == kOurs ? ours : encodedByXml2wbxml(ours))
+                .first;
+    }
+    return found->second;
+}
+
+const QByteArray& reply(const benchmark::State& state) {
+    return reply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+// Items and the last one's subject in libwbxml2's XML text.
+bool xmlHolds(const QByteArray& xml, int items) {
+    // The subject's element carries its code page's namespace: <Subject xmlns="Email:">.
+    return xml.count("<Add>") == items &&
+           xml.contains(QByteArray(">" + lastSubject(items).toUtf8() + "</Subject>")) &&
+           !xml.contains(QByteArray(">" + lastSubject(items + 1).toUtf8() + "</Subject>"));
 }
 
 void BM_ParseSyncReply(benchmark::State& state) {
-    const QByteArray& data = reply();
-    for (auto _ : state) {
-        SyncResponse response(data);
-        response.parse();
-        benchmark::DoNotOptimize(response.collections().size());
+    const QByteArray& data = reply(state);
+    const int items = static_cast<int>(state.range(1));
+    if (data.isEmpty()) {
+        state.SkipWithError("the reply could not be made");
+        return;
     }
+    std::optional<SyncResponse> response;
+    const auto read = [&] {
+        response.emplace(data);
+        response->parse();
+        benchmark::DoNotOptimize(response->collections().size());
+    };
+    benchsupport::warmUp(0.1, read);
+    for (auto _ : state)
+        read();
+    const auto& collections = response->collections();
+    const auto* adds = collections.size() == 1 && collections[0]->commands
+                           ? &collections[0]->commands->addedCommands()
+                           : nullptr;
+    const bool whole = adds && adds->size() == static_cast<size_t>(items) && adds->back().applicationData &&
+                       adds->back().applicationData->email &&
+                       adds->back().applicationData->email->subject == lastSubject(items);
+    if (!whole)
+        state.SkipWithError("our reader's items differ from the reply's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
 
 void BM_Libwbxml2Decode(benchmark::State& state) {
-    const QByteArray& data = reply();
+    const QByteArray& data = reply(state);
+    benchsupport::warmUp(0.1, [&data] { benchmark::DoNotOptimize(libwbxml2Xml(data)); });
     for (auto _ : state) {
         WBXMLConvWBXML2XML* conv = nullptr;
         if (wbxml_conv_wbxml2xml_create(&conv) != WBXML_OK) {
@@ -119,13 +212,27 @@ void BM_Libwbxml2Decode(benchmark::State& state) {
         benchmark::DoNotOptimize(xmlLength);
         std::free(xml);
     }
+    // The same conversion once more, for its result.
+    if (!xmlHolds(libwbxml2Xml(data), static_cast<int>(state.range(1))))
+        state.SkipWithError("libwbxml2's XML differs from the reply's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
 
 void BM_Libwbxml2Tree(benchmark::State& state) {
-    const QByteArray& data = reply();
-    for (auto _ : state) {
+    const QByteArray& data = reply(state);
+    benchsupport::warmUp(0.1, [&data] {
         WBXMLTree_s* tree = nullptr;
+        wbxml_tree_from_wbxml(reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
+                              static_cast<WB_ULONG>(data.size()), WBXML_LANG_ACTIVESYNC,
+                              WBXML_CHARSET_UNKNOWN, &tree);
+        if (tree)
+            wbxml_tree_destroy(tree);
+    });
+    WBXMLTree_s* tree = nullptr;
+    for (auto _ : state) {
+        if (tree)
+            wbxml_tree_destroy(tree);
+        tree = nullptr;
         const WBXMLError result = wbxml_tree_from_wbxml(
             reinterpret_cast<WB_UTINY*>(const_cast<char*>(data.constData())),
             static_cast<WB_ULONG>(data.size()), WBXML_LANG_ACTIVESYNC, WBXML_CHARSET_UNKNOWN, &tree);
@@ -134,13 +241,27 @@ void BM_Libwbxml2Tree(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(tree);
-        wbxml_tree_destroy(tree);
     }
+    // The last tree, written out by libwbxml2 itself, holds the reply's items.
+    WBXMLGenXMLParams params{};
+    params.gen_type = WBXML_GEN_XML_COMPACT;
+    params.lang = WBXML_LANG_ACTIVESYNC;
+    WB_UTINY* xml = nullptr;
+    WB_ULONG xmlLength = 0;
+    const bool written = tree && wbxml_tree_to_xml(tree, &xml, &xmlLength, &params) == WBXML_OK;
+    const QByteArray text =
+        written ? QByteArray(reinterpret_cast<const char*>(xml), static_cast<qsizetype>(xmlLength))
+                : QByteArray();
+    std::free(xml);
+    if (tree)
+        wbxml_tree_destroy(tree);
+    if (!xmlHolds(text, static_cast<int>(state.range(1))))
+        state.SkipWithError("libwbxml2's tree differs from the reply's");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * data.size());
 }
 
 void BM_Memchr(benchmark::State& state) {
-    const QByteArray& data = reply();
+    const QByteArray& data = reply(kOurs, 1000);
     for (auto _ : state) {
         // A byte the reply does not hold: memchr reads all of it.
         const void* found = std::memchr(data.constData(), 0xFF, static_cast<size_t>(data.size()));
@@ -154,7 +275,7 @@ void BM_Memchr(benchmark::State& state) {
 }
 
 void BM_ByteLoop(benchmark::State& state) {
-    const QByteArray& data = reply();
+    const QByteArray& data = reply(kOurs, 1000);
     for (auto _ : state) {
         // A checksum whose every step depends on the one before: the compiler cannot vectorise it.
         unsigned sum = 0;
@@ -182,52 +303,70 @@ void BM_WriteSyncRequest200Changes(benchmark::State& state) {
         benchmark::DoNotOptimize(request.serializeRequest(14.1).size());
 }
 
-BENCHMARK(BM_ParseSyncReply)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libwbxml2Tree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libwbxml2Decode)->Unit(benchmark::kMillisecond);
+void replyArgs(benchmark::internal::Benchmark* b) {
+    for (const int encoding : {kOurs, kXml2wbxml})
+        for (const int items : {100, 1000})
+            b->Args({encoding, items});
+    b->ArgNames({"xml2wbxml", "items"});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ParseSyncReply)->Apply(replyArgs);
+BENCHMARK(BM_Libwbxml2Tree)->Apply(replyArgs);
+BENCHMARK(BM_Libwbxml2Decode)->Apply(replyArgs);
 BENCHMARK(BM_Memchr)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ByteLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSyncRequest200Changes)->Unit(benchmark::kMicrosecond);
 
+std::string argsName(int encoding, int items) {
+    return "/xml2wbxml:" + std::to_string(encoding) + "/items:" + std::to_string(items);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TVN_LOG(TVNLOG_INFO, u"benchmark start");
-    if (auto logger = TvnLogManager::sharedLogger())
-        logger->setLoggingMode(1);
+    benchsupport::ApplicationEnvironment environment(argc, argv);
 
     auto perIteration = benchsupport::runBenchmarks(argc, argv);
 
-    const double ours = perIteration["BM_ParseSyncReply"];
-    const double tree = perIteration["BM_Libwbxml2Tree"];
-    const double xml = perIteration["BM_Libwbxml2Decode"];
+    // One line of a comparison: the time, the speed and how the reader compares.
+    // "ours is 10.0 times faster", "ours takes 2.5 times as long"
+    const auto line = [](const char* what, double ms, double megabytes, const char* verb, double ratio,
+                         const char* comparison) {
+        std::printf("  %-35s %8.3f ms  %8.1f MB/s", what, ms, megabytes / ms * 1000);
+        if (verb)
+            std::printf("  (ours %s %.1f times %s)", verb, ratio, comparison);
+        std::printf("\n");
+    };
+    for (const int encoding : {kOurs, kXml2wbxml}) {
+        for (const int items : {100, 1000}) {
+            const std::string args = argsName(encoding, items);
+            const double ours = perIteration["BM_ParseSyncReply" + args];
+            const double tree = perIteration["BM_Libwbxml2Tree" + args];
+            const double xml = perIteration["BM_Libwbxml2Decode" + args];
+            const double megabytes = reply(encoding, items).size() / 1e6;
+            if (ours <= 0)
+                continue;
+            std::printf("\nSync reply of %d mail items (%.3f MB, encoded by %s), against references in the "
+                        "same run:\n",
+                        items, megabytes, encoding == kOurs ? "our writer" : "libwbxml2's xml2wbxml");
+            line("our reader into response objects", ours, megabytes, nullptr, 0, nullptr);
+            if (tree > 0)
+                line("libwbxml2 tree decoder in-process", tree, megabytes, "is", tree / ours, "faster");
+            if (xml > 0)
+                line("libwbxml2 conversion to XML text", xml, megabytes, "is", xml / ours, "faster");
+        }
+    }
+    const double ours = perIteration["BM_ParseSyncReply" + argsName(kOurs, 1000)];
     const double memchrMs = perIteration["BM_Memchr"] / 1000.0; // microseconds -> milliseconds
     const double loopMs = perIteration["BM_ByteLoop"] / 1000.0;
-    const double megabytes = reply().size() / 1e6;
+    const double megabytes = reply(kOurs, 1000).size() / 1e6;
     if (ours > 0) {
-        std::printf("\nSync reply of 1,000 mail items (%.2f MB), against references in the same run:\n",
-                    megabytes);
-        std::printf("  our reader into response objects   %8.3f ms  %8.1f MB/s\n", ours,
-                    megabytes / ours * 1000);
-        if (tree > 0)
-            std::printf(
-                "  libwbxml2 tree decoder in-process   %8.3f ms  %8.1f MB/s  (ours is %.1f times faster)\n",
-                tree, megabytes / tree * 1000, tree / ours);
-        if (xml > 0)
-            std::printf(
-                "  libwbxml2 conversion to XML text    %8.3f ms  %8.1f MB/s  (ours is %.1f times faster)\n",
-                xml, megabytes / xml * 1000, xml / ours);
+        std::printf("\nThe reply of 1,000 items (ours) against the memory:\n");
         if (memchrMs > 0)
-            std::printf("  memchr over the buffer              %8.3f ms  %8.1f MB/s  (ours takes %.0f times "
-                        "as long)\n",
-                        memchrMs, megabytes / memchrMs * 1000, ours / memchrMs);
+            line("memchr over the buffer", memchrMs, megabytes, "takes", ours / memchrMs, "as long");
         if (loopMs > 0)
-            std::printf("  scalar byte-at-a-time checksum      %8.3f ms  %8.1f MB/s  (ours takes %.1f times "
-                        "as long)\n",
-                        loopMs, megabytes / loopMs * 1000, ours / loopMs);
+            line("scalar byte-at-a-time checksum", loopMs, megabytes, "takes", ours / loopMs, "as long");
     }
     return 0;
 }

@@ -11,7 +11,9 @@
 #include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QVarLengthArray>
 #include <unicode/timezone.h>
+#include <vector>
 
 namespace {
 
@@ -356,21 +358,37 @@ QString icsContentsForCalendarItemWithCalendarOperationParamInstanceId(const Cal
 
 namespace {
 
-struct ContentLine {
-    QString name;
-    QList<std::pair<QString, QString>> params;
-    QString value;
+// The text in upper case, as QString::toUpper makes it; `storage` holds the copy when one is needed
+// (not for names and values already in upper-case ASCII, the usual case).
+QStringView upperCased(QStringView text, QString& storage) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) {
+            storage = text.toString().toUpper();
+            return storage;
+        }
+    }
+    return text;
+}
 
-    QString param(const QString& key) const {
+// One content line, as views into the unfolded text (the name upper-cased).
+struct ContentLine {
+    QStringView name;
+    QString nameStorage;
+    QVarLengthArray<std::pair<QStringView, QStringView>, 8> params;
+    QStringView value;
+
+    QStringView param(QLatin1StringView key) const {
         for (const auto& [k, v] : params) {
             if (k.compare(key, Qt::CaseInsensitive) == 0)
                 return v;
         }
-        return QString();
+        return {};
     }
 };
 
-QString unescapeText(const QString& value) {
+QString unescapeText(QStringView value) {
+    if (!value.contains(u'\\'))
+        return value.toString();
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -384,28 +402,29 @@ QString unescapeText(const QString& value) {
     return out;
 }
 
-std::optional<ContentLine> parseContentLine(const QString& line) {
-    ContentLine out;
+// Reads `line` into `out`; false for a line that is no content line.
+bool parseContentLine(QStringView line, ContentLine& out) {
+    out.params.clear();
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (i < n && line[i] != u';' && line[i] != u':')
         ++i;
-    out.name = line.left(i).trimmed().toUpper();
+    out.name = upperCased(line.left(i).trimmed(), out.nameStorage);
     if (out.name.isEmpty() || i >= n)
-        return std::nullopt;
+        return false;
     while (i < n && line[i] == u';') {
         ++i;
         const qsizetype keyStart = i;
         while (i < n && line[i] != u'=' && line[i] != u':' && line[i] != u';')
             ++i;
-        const QString key = line.mid(keyStart, i - keyStart).toUpper();
-        QString value;
+        const QStringView key = line.mid(keyStart, i - keyStart);
+        QStringView value;
         if (i < n && line[i] == u'=') {
             ++i;
             if (i < n && line[i] == u'"') {
                 const qsizetype close = line.indexOf(u'"', i + 1);
                 if (close < 0)
-                    return std::nullopt;
+                    return false;
                 value = line.mid(i + 1, close - i - 1);
                 i = close + 1;
                 while (i < n && line[i] != u';' && line[i] != u':')
@@ -420,9 +439,9 @@ std::optional<ContentLine> parseContentLine(const QString& line) {
         out.params.append({key, value});
     }
     if (i >= n || line[i] != u':')
-        return std::nullopt;
+        return false;
     out.value = line.mid(i + 1);
-    return out;
+    return true;
 }
 
 std::optional<fnd::TimeZone> zoneForTzid(const QString& tzid) {
@@ -440,13 +459,57 @@ std::optional<fnd::TimeZone> zoneForTzid(const QString& tzid) {
     return std::nullopt;
 }
 
-// A DATE or DATE-TIME value; *allDay tells which.
-std::optional<fnd::Date> parseIcsDate(const ContentLine& line, bool* allDay, QString* zoneName) {
-    const QString value = line.value.trimmed();
+// The zones a file names, each looked up once.
+class ZoneCache {
+public:
+    const std::optional<fnd::TimeZone>& zone(QStringView tzid) {
+        for (const auto& [name, zone] : zones_) {
+            if (name == tzid)
+                return zone;
+        }
+        const QString name = tzid.toString();
+        zones_.emplace_back(name, zoneForTzid(name));
+        return zones_.back().second;
+    }
+
+private:
+    std::vector<std::pair<QString, std::optional<fnd::TimeZone>>> zones_;
+};
+
+// `count` ASCII digits of `text` from `at` as a number; -1 when one is no digit.
+int digitsAt(QStringView text, qsizetype at, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyyMMdd" at the start of `text`; invalid when it is not a date.
+QDate dayAt(QStringView text) {
+    if (text.size() < 8)
+        return QDate();
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 4, 2);
+    const int day = digitsAt(text, 6, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return QDate();
+    return QDate(year, month, day);
+}
+
+// A DATE or DATE-TIME value (one of a list: `value` may be a part of the line's); *allDay tells
+// which.
+std::optional<fnd::Date> parseIcsDate(QStringView rawValue, const ContentLine& line, ZoneCache& zones,
+                                      bool* allDay, QString* zoneName) {
+    const QStringView value = rawValue.trimmed();
     if (allDay)
         *allDay = false;
-    if (value.size() == 8 || line.param(QStringLiteral("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0) {
-        const QDate day = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+    if (value.size() == 8 ||
+        line.param(QLatin1StringView("VALUE")).compare(u"DATE", Qt::CaseInsensitive) == 0) {
+        const QDate day = dayAt(value);
         if (!day.isValid())
             return std::nullopt;
         if (allDay)
@@ -454,17 +517,26 @@ std::optional<fnd::Date> parseIcsDate(const ContentLine& line, bool* allDay, QSt
         // An all-day date is local midnight of that day on the device.
         return fnd::Date::fromQDateTime(QDateTime(day, QTime(0, 0), Qt::LocalTime));
     }
-    if (value.endsWith(u'Z') || value.endsWith(u'z'))
+    if (value.endsWith(u'Z'))
+        return ActiveSyncDates::parseCompactDateTime(QString::fromRawData(value.data(), value.size()));
+    if (value.endsWith(u'z'))
         return ActiveSyncDates::parseCompactDateTime(value.left(value.size() - 1) + u'Z');
-    const QDateTime local = QDateTime::fromString(value, QStringLiteral("yyyyMMdd'T'HHmmss"));
-    if (!local.isValid())
+    // yyyyMMddTHHmmss: a wall-clock time, in the zone named or else on the device.
+    if (value.size() != 15 || value[8] != u'T')
         return std::nullopt;
-    const auto zone = zoneForTzid(line.param(QStringLiteral("TZID")));
+    const QDate day = dayAt(value);
+    const int hour = digitsAt(value, 9, 2);
+    const int minute = digitsAt(value, 11, 2);
+    const int second = digitsAt(value, 13, 2);
+    if (!day.isValid() || hour < 0 || minute < 0 || second < 0 || !QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    const QTime time(hour, minute, second);
+    const auto& zone = zones.zone(line.param(QLatin1StringView("TZID")));
     if (zone) {
         if (zoneName)
             *zoneName = zone->name();
         // The wall-clock time in that zone: subtract the offset in force there (two rounds).
-        const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 wall = QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch();
         const auto offsetAt = [&zone](qint64 ms) {
             int32_t raw = 0;
             int32_t dst = 0;
@@ -476,18 +548,22 @@ std::optional<fnd::Date> parseIcsDate(const ContentLine& line, bool* allDay, QSt
         guess = wall - offsetAt(guess);
         return fnd::Date::fromMSecsSinceEpoch(guess);
     }
-    return fnd::Date::fromQDateTime(QDateTime(local.date(), local.time(), Qt::LocalTime));
+    const QDateTime local(day, time, Qt::LocalTime);
+    if (!local.isValid())
+        return std::nullopt;
+    return fnd::Date::fromQDateTime(local);
 }
 
-QString addressOf(const QString& value) {
-    QString v = value.trimmed();
+QString addressOf(QStringView value) {
+    QStringView v = value.trimmed();
     if (v.startsWith(u"mailto:", Qt::CaseInsensitive))
         v = v.mid(7);
-    return v;
+    return v.toString();
 }
 
-qint32 attendeeStatusFromPartStat(const QString& partStat) {
-    const QString p = partStat.toUpper();
+qint32 attendeeStatusFromPartStat(QStringView partStat) {
+    QString storage;
+    const QStringView p = upperCased(partStat, storage);
     if (p == u"ACCEPTED")
         return 3;
     if (p == u"TENTATIVE")
@@ -509,51 +585,72 @@ fnd::Result<QList<ICSEvent>> parseEvents(const QByteArray& bytes) {
             kIcsDomain, 2,
             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), QStringLiteral("The file is too large")}});
     const QString text = QString::fromUtf8(bytes);
-    // Unfold: a line starting with a space or tab continues the one before.
-    QStringList lines;
-    for (QString raw : text.split(u'\n')) {
+    // Unfold into one buffer: a line starting with a space or tab continues the one before, whose
+    // text it follows directly.
+    QString unfolded;
+    unfolded.reserve(text.size());
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // start and length of each line in `unfolded`
+    for (qsizetype at = 0; at <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        QStringView raw = QStringView(text).mid(at, end - at);
+        at = end + 1;
         if (raw.endsWith(u'\r'))
             raw.chop(1);
-        if (!raw.isEmpty() && (raw[0] == u' ' || raw[0] == u'\t')) {
-            if (!lines.isEmpty())
-                lines.last() += raw.mid(1);
+        if (raw.isEmpty())
+            continue;
+        if (raw[0] == u' ' || raw[0] == u'\t') {
+            if (!spans.empty()) {
+                unfolded += raw.mid(1);
+                spans.back().second += raw.size() - 1;
+            }
             continue;
         }
-        if (!raw.isEmpty())
-            lines << raw;
+        spans.emplace_back(unfolded.size(), raw.size());
+        unfolded += raw;
     }
-    if (lines.isEmpty() || !lines.first().trimmed().startsWith(u"BEGIN:VCALENDAR", Qt::CaseInsensitive))
+    const auto lineAt = [&unfolded](const std::pair<qsizetype, qsizetype>& span) {
+        return QStringView(unfolded).mid(span.first, span.second);
+    };
+    if (spans.empty() || !lineAt(spans.front()).trimmed().startsWith(u"BEGIN:VCALENDAR", Qt::CaseInsensitive))
         return fnd::Error(
             kIcsDomain, 1,
             {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), QStringLiteral("Not iCalendar text")}});
 
     QList<ICSEvent> events;
-    QStringList stack;
+    QStringList stack; // upper-cased component names, most without a copy of their own
     std::optional<ICSEvent> event;
-    for (const QString& raw : lines) {
-        const auto line = parseContentLine(raw);
-        if (!line)
+    ZoneCache zones;
+    ContentLine line;
+    QString storage;
+    const auto componentOf = [&storage](QStringView value) {
+        const QStringView upper = upperCased(value.trimmed(), storage);
+        return upper.data() == storage.constData() ? storage
+                                                   : QString::fromRawData(upper.data(), upper.size());
+    };
+    for (const auto& span : spans) {
+        if (!parseContentLine(lineAt(span), line))
             continue; // a line that is no content line is passed over
-        if (line->name == u"BEGIN") {
+        if (line.name == u"BEGIN") {
             if (stack.size() >= kMaxDepth)
                 return fnd::Error(kIcsDomain, 3,
                                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
                                     QStringLiteral("Components nested too deep")}});
-            const QString component = line->value.trimmed().toUpper();
-            stack << component;
-            if (component == u"VEVENT" && stack.size() == 2 && stack.first() == u"VCALENDAR")
+            stack << componentOf(line.value);
+            if (stack.last() == u"VEVENT" && stack.size() == 2 && stack.first() == u"VCALENDAR")
                 event.emplace();
             continue;
         }
-        if (line->name == u"END") {
-            const QString component = line->value.trimmed().toUpper();
+        if (line.name == u"END") {
+            const QString component = componentOf(line.value);
             if (stack.isEmpty() || stack.last() != component)
                 return fnd::Error(kIcsDomain, 4,
                                   {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
                                     QStringLiteral("Components do not match")}});
             stack.removeLast();
             if (component == u"VEVENT" && event) {
-                events << *event;
+                events << std::move(*event);
                 event.reset();
             }
             continue;
@@ -561,16 +658,16 @@ fnd::Result<QList<ICSEvent>> parseEvents(const QByteArray& bytes) {
         if (!event)
             continue;
         ICSEvent& e = *event;
-        const QString& name = line->name;
+        const QStringView name = line.name;
         if (stack.last() == u"VALARM") {
             if (name == u"TRIGGER") {
                 static const QRegularExpression trigger(
                     QStringLiteral("^-P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
-                const auto m = trigger.match(line->value.trimmed());
+                const auto m = trigger.match(line.value.trimmed());
                 if (m.hasMatch()) {
-                    const qint64 minutes = m.captured(1).toLongLong() * 10080 +
-                                           m.captured(2).toLongLong() * 1440 +
-                                           m.captured(3).toLongLong() * 60 + m.captured(4).toLongLong();
+                    const qint64 minutes =
+                        m.capturedView(1).toLongLong() * 10080 + m.capturedView(2).toLongLong() * 1440 +
+                        m.capturedView(3).toLongLong() * 60 + m.capturedView(4).toLongLong();
                     if (minutes <= 525600 * 5)
                         e.reminderMinutes = static_cast<qint32>(minutes);
                 }
@@ -580,56 +677,56 @@ fnd::Result<QList<ICSEvent>> parseEvents(const QByteArray& bytes) {
         if (stack.last() != u"VEVENT")
             continue;
         if (name == u"UID") {
-            e.uid = unescapeText(line->value);
+            e.uid = unescapeText(line.value);
         } else if (name == u"SUMMARY") {
-            e.summary = unescapeText(line->value);
+            e.summary = unescapeText(line.value);
         } else if (name == u"LOCATION") {
-            e.location = unescapeText(line->value);
+            e.location = unescapeText(line.value);
         } else if (name == u"DESCRIPTION") {
-            e.description = unescapeText(line->value);
+            e.description = unescapeText(line.value);
         } else if (name == u"DTSTART") {
-            e.start = parseIcsDate(*line, &e.allDay, &e.timeZoneId);
+            e.start = parseIcsDate(line.value, line, zones, &e.allDay, &e.timeZoneId);
         } else if (name == u"DTEND") {
-            e.end = parseIcsDate(*line, nullptr, nullptr);
+            e.end = parseIcsDate(line.value, line, zones, nullptr, nullptr);
         } else if (name == u"DURATION" && e.start) {
             static const QRegularExpression duration(
                 QStringLiteral("^P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
-            const auto m = duration.match(line->value.trimmed());
+            const auto m = duration.match(line.value.trimmed());
             if (m.hasMatch())
-                e.end = e.start->addingTimeInterval(m.captured(1).toDouble() * 604800 +
-                                                    m.captured(2).toDouble() * 86400 +
-                                                    m.captured(3).toDouble() * 3600 +
-                                                    m.captured(4).toDouble() * 60 + m.captured(5).toDouble());
+                e.end = e.start->addingTimeInterval(
+                    m.capturedView(1).toDouble() * 604800 + m.capturedView(2).toDouble() * 86400 +
+                    m.capturedView(3).toDouble() * 3600 + m.capturedView(4).toDouble() * 60 +
+                    m.capturedView(5).toDouble());
         } else if (name == u"RECURRENCE-ID") {
-            e.recurrenceId = parseIcsDate(*line, nullptr, nullptr);
+            e.recurrenceId = parseIcsDate(line.value, line, zones, nullptr, nullptr);
         } else if (name == u"DTSTAMP") {
-            e.stamp = parseIcsDate(*line, nullptr, nullptr);
+            e.stamp = parseIcsDate(line.value, line, zones, nullptr, nullptr);
         } else if (name == u"STATUS") {
-            e.status = line->value.trimmed().toUpper();
+            e.status = upperCased(line.value.trimmed(), storage).toString();
         } else if (name == u"CLASS") {
-            e.classification = line->value.trimmed().toUpper();
+            e.classification = upperCased(line.value.trimmed(), storage).toString();
         } else if (name == u"RRULE") {
-            e.rrule = line->value.trimmed();
+            e.rrule = line.value.trimmed().toString();
         } else if (name == u"EXDATE") {
-            for (const QString& part : line->value.split(u',')) {
-                ContentLine single = *line;
-                single.value = part;
-                if (const auto d = parseIcsDate(single, nullptr, nullptr); d && e.exdates.size() < 10000)
+            for (const QStringView part : line.value.tokenize(u',')) {
+                if (const auto d = parseIcsDate(part, line, zones, nullptr, nullptr);
+                    d && e.exdates.size() < 10000)
                     e.exdates << *d;
             }
         } else if (name == u"ORGANIZER") {
-            e.organizerEmail = addressOf(line->value);
-            e.organizerName = line->param(QStringLiteral("CN"));
+            e.organizerEmail = addressOf(line.value);
+            e.organizerName = line.param(QLatin1StringView("CN")).toString();
         } else if (name == u"ATTENDEE" && e.attendees.size() < 10000) {
             ICSAttendee a;
-            a.email = addressOf(line->value);
-            a.name = line->param(QStringLiteral("CN"));
-            const QString role = line->param(QStringLiteral("ROLE")).toUpper();
-            a.type = line->param(QStringLiteral("CUTYPE")).compare(u"RESOURCE", Qt::CaseInsensitive) == 0 ? 3
-                     : role == u"OPT-PARTICIPANT"                                                         ? 2
-                     : role == u"NON-PARTICIPANT"                                                         ? 3
-                                                                                                          : 1;
-            a.status = attendeeStatusFromPartStat(line->param(QStringLiteral("PARTSTAT")));
+            a.email = addressOf(line.value);
+            a.name = line.param(QLatin1StringView("CN")).toString();
+            const QStringView role = upperCased(line.param(QLatin1StringView("ROLE")), storage);
+            a.type = line.param(QLatin1StringView("CUTYPE")).compare(u"RESOURCE", Qt::CaseInsensitive) == 0
+                         ? 3
+                     : role == u"OPT-PARTICIPANT" ? 2
+                     : role == u"NON-PARTICIPANT" ? 3
+                                                  : 1;
+            a.status = attendeeStatusFromPartStat(line.param(QLatin1StringView("PARTSTAT")));
             e.attendees << a;
         }
     }

@@ -101,29 +101,31 @@ QString BodyItem::preview() const {
 
 QString BodyItem::previewOfText(QStringView text) {
     // The text simplified (white space trimmed, runs of it one space) and cut, made only as far as
-    // the cut: a body of any length costs no more than its first few hundred characters.
-    QString out;
-    out.reserve(kPreviewLength + 1);
+    // the cut: a body of any length costs no more than its first few hundred characters. Written
+    // into a buffer of the largest size it can reach (a space and a character past the cut).
+    QString out(kPreviewLength + 2, Qt::Uninitialized);
+    QChar* const buffer = out.data();
+    qsizetype size = 0;
     bool pendingSpace = false;
     for (const QChar c : text) {
         if (c.isSpace()) {
-            pendingSpace = !out.isEmpty();
+            pendingSpace = size > 0;
             continue;
         }
         if (pendingSpace) {
-            out.append(u' ');
+            buffer[size++] = u' ';
             pendingSpace = false;
         }
-        out.append(c);
-        if (out.size() > kPreviewLength)
+        buffer[size++] = c;
+        if (size > kPreviewLength)
             break;
     }
-    if (out.size() > kPreviewLength) {
-        qsizetype cut = kPreviewLength;
-        if (out.at(cut - 1).isHighSurrogate())
-            --cut;
-        out.truncate(cut);
+    if (size > kPreviewLength) {
+        size = kPreviewLength;
+        if (buffer[size - 1].isHighSurrogate())
+            --size;
     }
+    out.truncate(size);
     return out;
 }
 

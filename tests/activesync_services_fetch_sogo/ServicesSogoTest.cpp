@@ -10,6 +10,7 @@
 #include "ServicesTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
+#include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/EmailSyncRequest.h"
@@ -50,16 +51,6 @@ namespace {
 const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
 const QString kAttachmentsScript = QStringLiteral(VESQUOR_SERVICES_ATTACHMENTS_SCRIPT);
 
-QByteArray tool(const QString& script, const QStringList& arguments) {
-    const auto result = testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, script} + arguments, 120);
-    if (!result || result->exitCode != 0) {
-        ADD_FAILURE() << script.toStdString() << " " << arguments.join(u' ').toStdString()
-                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
-        return {};
-    }
-    return result->output;
-}
-
 struct ServerMessage {
     QString mailbox;
     QStringList flags;
@@ -67,7 +58,8 @@ struct ServerMessage {
 
 std::map<QString, ServerMessage> serverState(const QString& tag) {
     std::map<QString, ServerMessage> messages;
-    for (const auto& value : QJsonDocument::fromJson(tool(kMailboxScript, {u"state"_s, tag})).array()) {
+    for (const auto& value :
+         QJsonDocument::fromJson(sogomail::pythonTool(kMailboxScript, {u"state"_s, tag})).array()) {
         const auto object = value.toObject();
         ServerMessage message{object[u"mailbox"_s].toString(), {}};
         for (const auto& flag : object[u"flags"_s].toArray())
@@ -167,9 +159,9 @@ protected:
         queue.waitUntilAllOperationsAreFinished();
         ControllerServices::install(nullptr);
         if (!tag.isEmpty())
-            tool(kMailboxScript, {u"purge"_s, tag});
+            sogomail::pythonTool(kMailboxScript, {u"purge"_s, tag});
         if (!privateMailbox.isEmpty())
-            tool(kAttachmentsScript, {u"remove"_s, privateMailbox});
+            sogomail::pythonTool(kAttachmentsScript, {u"remove"_s, privateMailbox});
         if (!accountId.isEmpty())
             ASController::sharedInstance().cancelPingForAccountId(accountId);
         fnd::Reachability::setForcedStatusForTesting(std::nullopt);
@@ -241,16 +233,16 @@ TEST_P(ServicesSogo, ClientChangesPushedByATickSeenOverImapAndByASecondDevice) {
     const QString resetLine = u"SYNC_COMMAND_STATUS_INVALID_SYNC_KEY"_s;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!tag.isEmpty())
-            tool(kMailboxScript, {u"purge"_s, tag});
+            sogomail::pythonTool(kMailboxScript, {u"purge"_s, tag});
         tag = u"vqpush"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
         const size_t resetsBefore = testsupport::loggedLinesContaining(resetLine).size();
 
         // Six messages; on the server 2 is read and 4 flagged already, and the device learns so.
-        tool(kMailboxScript, {u"deliver"_s, tag, u"6"_s});
+        sogomail::pythonTool(kMailboxScript, {u"deliver"_s, tag, u"6"_s});
         ASSERT_TRUE(testsupport::waitUntil([&] { return serverState(tag).size() == 6; }, 60));
-        tool(kMailboxScript, {u"store"_s, subject(2), u"+\\Seen"_s});
+        sogomail::pythonTool(kMailboxScript, {u"store"_s, subject(2), u"+\\Seen"_s});
         if (flags)
-            tool(kMailboxScript, {u"store"_s, subject(4), u"+\\Flagged"_s});
+            sogomail::pythonTool(kMailboxScript, {u"store"_s, subject(4), u"+\\Flagged"_s});
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 sync(inboxId);
@@ -331,7 +323,7 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
     // named with a space: the server's references to its attachments hold an escape ("vqpf%20..."),
     // which GetAttachment (below 14.0) sends back as it is.
     privateMailbox = u"vqpf "_s + fnd::createUuidString().left(8);
-    tool(kAttachmentsScript, {u"create"_s, privateMailbox});
+    sogomail::pythonTool(kAttachmentsScript, {u"create"_s, privateMailbox});
     ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
     tag = u"vqatt"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
     auto& controller = ASController::sharedInstance();
@@ -355,7 +347,8 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
         paths.append(file.fileName());
     }
     const auto sent =
-        QJsonDocument::fromJson(tool(kAttachmentsScript, QStringList{u"append"_s, u"INBOX"_s, tag} + paths))
+        QJsonDocument::fromJson(
+            sogomail::pythonTool(kAttachmentsScript, QStringList{u"append"_s, u"INBOX"_s, tag} + paths))
             .object();
     ASSERT_EQ(sent.size(), files.size());
     ASSERT_TRUE(sync(inboxId));
@@ -426,8 +419,8 @@ TEST_P(ServicesSogo, AttachmentsFetchesAndPrefetch) {
     // Prefetch takes the Inbox first: one attachment in another folder, one in the Inbox, both new.
     const QString otherTag = tag + u"-other"_s;
     const QString inboxTag = tag + u"-inbox"_s;
-    tool(kAttachmentsScript, {u"append"_s, privateMailbox, otherTag, paths[0]});
-    tool(kAttachmentsScript, {u"append"_s, u"INBOX"_s, inboxTag, paths[0]});
+    sogomail::pythonTool(kAttachmentsScript, {u"append"_s, privateMailbox, otherTag, paths[0]});
+    sogomail::pythonTool(kAttachmentsScript, {u"append"_s, u"INBOX"_s, inboxTag, paths[0]});
     auto& downloads = *services->attachmentDownloadService();
     downloads.attachmentDownloadQueue().setSuspended(true);
     downloads.attachmentDownloadQueue().setMaxConcurrentOperationCount(1);
@@ -502,7 +495,7 @@ TEST_P(ServicesSogo, FetchMessageByServerIdAndBySearchHit) {
     const QString version = QString::fromLatin1(GetParam());
     ASSERT_NO_FATAL_FAILURE(setUpAccount(version));
     tag = u"vqfetch"_s + QString(version).remove(u'.') + u"-"_s + fnd::createUuidString().left(8);
-    tool(kMailboxScript, {u"deliver"_s, tag, u"1"_s});
+    sogomail::pythonTool(kMailboxScript, {u"deliver"_s, tag, u"1"_s});
     const QString subject = tag + u" 1"_s;
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {

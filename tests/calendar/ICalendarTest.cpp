@@ -274,6 +274,30 @@ TEST_F(ICalendarTest, OurReaderReadsFilesWrittenByPythonIcalendarAndLibical) {
     EXPECT_EQ(e.reminderMinutes, 10);
 }
 
+TEST(ICSFileParser, ZonedTimesDoNotDependOnTheDeviceZone) {
+    // The device in Berlin, whose clocks skip 02:00-03:00 on 2026-03-29: a New York time in that hour
+    // is still read (New York is on summer time since 2026-03-08), and folded lines and escapes too;
+    // a floating time in the device's own gap names no instant and is left out.
+    const QByteArray hadTz = qgetenv("TZ");
+    const bool tzWasSet = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto parsed = ICSFileParser::parseEvents("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n"
+                                                   "DTSTART;TZID=America/New_York:20260329T023000\r\n"
+                                                   "DTEND:20260329T023000\r\n"
+                                                   "SUMMARY:Early\\, very\r\n  early\r\n"
+                                                   "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    if (tzWasSet)
+        qputenv("TZ", hadTz);
+    else
+        qunsetenv("TZ");
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_EQ(parsed->size(), 1);
+    EXPECT_EQ(parsed->front().start, utc("2026-03-29T06:30:00Z"));
+    EXPECT_EQ(parsed->front().timeZoneId, u"America/New_York"_s);
+    EXPECT_FALSE(parsed->front().end);
+    EXPECT_EQ(parsed->front().summary, u"Early, very early"_s);
+}
+
 TEST_F(ICalendarTest, DamagedFilesFailWithTheLogLine) {
     const QString missing = documents_.filePath(u"missing.ics"_s);
     EXPECT_FALSE(ICSFileParser::createCalendarItemFromICSFileAtFilePath(missing, u"x"_s, calendar_, account_,

@@ -54,18 +54,21 @@ public:
     QStringList asked;
 };
 
-// A hand-over to other applications that takes the MIME types listed and records each file.
+// A hand-over to other applications that takes the MIME types listed and records each file
+// ("<type> <path> as <name>") and the anchor it was given last.
 class RecordingHandOver : public ActivityHandOver {
 public:
     bool canHandOver(const QString&, const QString& mimeType) override { return takes.contains(mimeType); }
-    void handOver(ui::ViewController&, const QString& filePath, const QString& mimeType,
-                  std::function<void(bool)> done) override {
-        handed << mimeType + QStringLiteral(" ") + filePath;
+    void handOver(ui::ViewController&, const PopoverControllerDelegate* anchor, const QString& filePath,
+                  const QString& fileName, const QString& mimeType, std::function<void(bool)> done) override {
+        handed << mimeType + QStringLiteral(" ") + filePath + QStringLiteral(" as ") + fileName;
+        lastAnchor = anchor;
         done(succeeds);
     }
     QStringList takes;
     bool succeeds = true;
     QStringList handed;
+    const PopoverControllerDelegate* lastAnchor = nullptr;
 };
 
 // A tone player that records the names it was asked to play (the tones it has: all but "").

@@ -120,7 +120,8 @@ std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView nam
     if (const auto exact = headers.constFind(name.toString()); exact != headers.cend())
         return exact.value();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        // Names of other lengths never match without regard to case.
+        if (it.key().size() == name.size() && QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
             return it.value();
     }
     return std::nullopt;

@@ -4,10 +4,17 @@
 
 namespace net {
 
+namespace {
+// Field names compared without regard to case; names of other lengths never match, so they are
+// passed over before the comparison.
+bool sameFieldName(QStringView a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value) {
-    auto it = std::find_if(headers_.begin(), headers_.end(), [&](const auto& field) {
-        return field.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    auto it = std::find_if(headers_.begin(), headers_.end(),
+                           [&](const auto& field) { return sameFieldName(field.first, name); });
     if (value.isNull()) {
         if (it != headers_.end())
             headers_.erase(it);
@@ -21,7 +28,7 @@ void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value)
 
 std::optional<QString> HttpMessage::headerFieldValue(const QString& name) const {
     for (const auto& [fieldName, fieldValue] : headers_) {
-        if (fieldName.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(fieldName, name))
             return fieldValue;
     }
     return std::nullopt;
@@ -29,7 +36,7 @@ std::optional<QString> HttpMessage::headerFieldValue(const QString& name) const 
 
 std::optional<QString> HttpResponseHead::value(QStringView name) const {
     for (const auto& [fieldName, fieldValue] : fields) {
-        if (QStringView(fieldName).compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(fieldName, name))
             return fieldValue;
     }
     return std::nullopt;
@@ -38,7 +45,7 @@ std::optional<QString> HttpResponseHead::value(QStringView name) const {
 QStringList HttpResponseHead::values(QStringView name) const {
     QStringList result;
     for (const auto& [fieldName, fieldValue] : fields) {
-        if (QStringView(fieldName).compare(name, Qt::CaseInsensitive) == 0)
+        if (sameFieldName(fieldName, name))
             result.append(fieldValue);
     }
     return result;
@@ -47,9 +54,8 @@ QStringList HttpResponseHead::values(QStringView name) const {
 std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
     std::vector<std::pair<QString, QString>> merged;
     for (const auto& field : fields) {
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& seen) {
-            return seen.first.compare(field.first, Qt::CaseInsensitive) == 0;
-        });
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const auto& seen) { return sameFieldName(seen.first, field.first); });
         if (it == merged.end())
             merged.push_back(field);
         else

@@ -358,6 +358,14 @@ void HttpReadStream::setPaused(bool paused) {
         pausedForBackpressure_ = false;
     curl_easy_pause(easy_, paused ? CURLPAUSE_ALL : CURLPAUSE_CONT);
     if (!paused)
+        wakeLoop();
+}
+
+void HttpReadStream::wakeLoop() {
+    // On the loop's own thread the loop is not waiting: its next wait ends at once on the
+    // transfer's timer, which libcurl sets to now when a handle is added or let go on (a wake-up
+    // would cost a write, a wait that ends at once and a read).
+    if (!loop_->isCurrent())
         curl_multi_wakeup(loop_->multi());
 }
 
@@ -377,7 +385,7 @@ void HttpReadStream::addToMulti() {
         return;
     if (curl_multi_add_handle(loop_->multi(), easy_) == CURLM_OK) {
         inMulti_ = true;
-        curl_multi_wakeup(loop_->multi());
+        wakeLoop();
     }
 }
 

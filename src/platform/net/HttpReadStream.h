@@ -207,6 +207,8 @@ private:
     void addToMulti();
     void removeFromMulti();
     void setPaused(bool paused);
+    // Wakes the loop from its wait for a change it must see; not needed on its own thread.
+    void wakeLoop();
 
     static size_t headerCallback(char* data, size_t size, size_t count, void* stream);
     static size_t writeCallback(char* data, size_t size, size_t count, void* stream);

@@ -17,17 +17,12 @@
 namespace ui {
 
 namespace detail {
-
-// The call with the arguments when the body takes them, else without them. A function template of
-// its own, so that the call the body does not take is never compiled.
-template <class Body, class Target, class... Args>
-void invokeDroppingUnusedArguments(Body& body, Target& target, Args&&... args) {
-    if constexpr (std::is_invocable_v<Body&, Target&, Args...>)
-        std::invoke(body, target, std::forward<Args>(args)...);
-    else
-        std::invoke(body, target);
+// Calls the body without the arguments. Named by the dropped argument types, so that the call stays
+// dependent inside weakAction's generic action and is checked only where those arguments are dropped.
+template <class... Dropped, class Body, class Target>
+void invokeDroppingArguments(Body& body, Target& target) {
+    std::invoke(body, target);
 }
-
 } // namespace detail
 
 template <class Self, class Body> auto weakAction(Self* self, Body body) {
@@ -36,7 +31,10 @@ template <class Self, class Body> auto weakAction(Self* self, Body body) {
         if (!strong)
             return;
         Self& target = static_cast<Self&>(*strong);
-        detail::invokeDroppingUnusedArguments(body, target, std::forward<decltype(args)>(args)...);
+        if constexpr (std::is_invocable_v<Body&, Self&, decltype(args)...>)
+            std::invoke(body, target, std::forward<decltype(args)>(args)...);
+        else
+            detail::invokeDroppingArguments<decltype(args)...>(body, target);
     };
 }
 

@@ -24,7 +24,7 @@ std::vector<fnd::DesktopApplication> DocumentOpenInMenu::applications() const {
     return fnd::DesktopApplications::applicationsForMimeType(mimeType());
 }
 
-std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentFromBarButtonItem(ui::BarButtonItem& item) {
+std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::makeSheet(Finished finished) {
     const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
     const auto found = applications();
     sheet_ = CustomActionSheet::alertControllerWithTitle(
@@ -33,24 +33,51 @@ std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentFromBarButtonItem(
             : bundle.localizedString(QStringLiteral("Open In"), QString()),
         QString());
     std::weak_ptr<DocumentOpenInMenu> weak = weak_from_this();
+    // Whichever way the sheet ends, the owner hears once.
+    auto once = std::make_shared<Finished>(std::move(finished));
+    const auto report = [once](bool opened) {
+        if (auto finish = std::exchange(*once, nullptr))
+            finish(opened);
+    };
     for (const auto& application : found) {
         sheet_->addAction(CustomActionSheetAction::actionWithTitle(
             application.name, CustomActionSheetAction::StyleDefault,
-            [weak, application](CustomActionSheetAction&) {
-                if (auto self = weak.lock()) {
-                    if (const auto opened = self->openWithApplication(application); !opened)
-                        TVN_LOG(TVNLOG_ERROR, u"Opening the attachment in %@ failed: %@", application.name,
-                                opened.error().description());
+            [weak, application, report](CustomActionSheetAction&) {
+                auto self = weak.lock();
+                if (!self) {
+                    report(false);
+                    return;
                 }
+                const auto opened = self->openWithApplication(application);
+                if (!opened)
+                    TVN_LOG(TVNLOG_ERROR, u"Opening the attachment in %@ failed: %@", application.name,
+                            opened.error().description());
+                report(opened.ok());
             }));
     }
-    sheet_->addAction(CustomActionSheetAction::cancelActionWithHandler([weak](CustomActionSheetAction&) {
-        // Closed without a choice: the copy is not needed.
-        if (auto self = weak.lock(); self && !self->sending_)
-            self->endHandOver();
-    }));
-    sheet_->showFromBarButtonItem(item, true);
+    sheet_->addAction(
+        CustomActionSheetAction::cancelActionWithHandler([weak, report](CustomActionSheetAction&) {
+            // Closed without a choice: the copy is not needed.
+            if (auto self = weak.lock(); self && !self->sending_)
+                self->endHandOver();
+            report(false);
+        }));
     return sheet_;
+}
+
+std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentFromBarButtonItem(ui::BarButtonItem& item,
+                                                                                Finished finished) {
+    auto sheet = makeSheet(std::move(finished));
+    sheet->showFromBarButtonItem(item, true);
+    return sheet;
+}
+
+std::shared_ptr<CustomActionSheet> DocumentOpenInMenu::presentOver(ui::ViewController& presenter,
+                                                                   const PopoverControllerDelegate* anchor,
+                                                                   Finished finished) {
+    auto sheet = makeSheet(std::move(finished));
+    sheet->showOver(presenter, anchor);
+    return sheet;
 }
 
 fnd::Status DocumentOpenInMenu::openWithApplication(const fnd::DesktopApplication& application) {

@@ -1,9 +1,7 @@
 #include "ui/toolkit/ActivitySheet.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/Device.h"
 #include "platform/ui/FileSavePanel.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/PopoverControllerDelegate.h"
@@ -174,10 +172,11 @@ public:
             return;
         }
         std::weak_ptr<OpenWithActivity> weak = weak_from_this();
-        handOver_->handOver(*presenter, file_->filePath(), file_->fileMimeType(), [weak](bool handedOver) {
-            if (auto self = weak.lock())
-                self->activityDidFinish(handedOver);
-        });
+        handOver_->handOver(*presenter, popoverAnchor().get(), file_->filePath(), file_->fileName(),
+                            file_->fileMimeType(), [weak](bool handedOver) {
+                                if (auto self = weak.lock())
+                                    self->activityDidFinish(handedOver);
+                            });
     }
 
 private:
@@ -268,7 +267,6 @@ void ActivitySheet::present(ui::ViewController& presenter) {
     completed_ = false;
     presenter_ = presenter.weak_from_this();
     auto sheet = std::make_shared<CustomActionSheet>();
-    sheet->viewController = presenter_;
     std::weak_ptr<ActivitySheet> weak = keepAlive_;
     for (const auto& activity : availableActivities()) {
         auto action = CustomActionSheetAction::actionWithTitle(activity->activityTitle(),
@@ -287,24 +285,14 @@ void ActivitySheet::present(ui::ViewController& presenter) {
             self->complete(QString(), false, std::nullopt);
     }));
     sheet_ = sheet;
-    const bool tablet = ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
-    PopoverControllerDelegate* anchor = anchor_.get();
-    if (tablet && anchor && anchor->barButtonItem) {
-        sheet->showFromBarButtonItem(*anchor->barButtonItem, true);
-    } else if (tablet && anchor && anchor->tableView() && anchor->indexPath) {
-        sheet->showFromIndexPath(*anchor->indexPath, *anchor->tableView(), anchor->arrowDirections, true);
-    } else if (tablet && anchor && anchor->sourceView()) {
-        sheet->showFromRect(anchor->sourceRect, *anchor->sourceView(), anchor->arrowDirections, true);
-    } else {
-        ui::NavigationController* navigation = presenter.navigationController();
-        sheet->showInView(navigation ? *navigation->view() : *presenter.view());
-    }
+    sheet->showOver(presenter, anchor_.get());
 }
 
 void ActivitySheet::perform(const std::shared_ptr<Activity>& activity) {
     const QString type = activity->activityType();
     std::weak_ptr<ActivitySheet> weak = weak_from_this();
     activity->presenter_ = presenter_;
+    activity->anchor_ = anchor_;
     activity->finished_ = [weak, type](bool completed, std::optional<fnd::Error> error) {
         if (auto self = weak.lock())
             self->complete(type, completed, error);

@@ -4,10 +4,10 @@
 //
 // - The application's own activities come first, in the order given; then the sheet's own: "Copy"
 //   (the items to the clipboard, each file under its MIME type), "Save As…" (each file through the
-//   save panel, copied where the user says) and "Open With…" (one file handed to another
-//   application through the hand-over the sheet is given). An activity shows only when it can
-//   perform with the items and its type is not excluded; "Save As…" and "Open With…" only when the
-//   sheet has a save panel and a hand-over.
+//   save panel, copied where the user says) and "Open With…" (one file handed, under its name, to
+//   another application through the hand-over the sheet is given). An activity shows only when it
+//   can perform with the items and its type is not excluded; "Save As…" and "Open With…" only when
+//   the sheet has a save panel and a hand-over.
 // - Choosing an activity closes the sheet, then prepares and performs it; the activity reports
 //   the end (activityDidFinish), now or later. The completion then runs once with the activity's
 //   type and whether it completed (and the error, if one was met); Cancel, or a tap outside the
@@ -96,25 +96,30 @@ public:
     void activityDidFinish(bool completed, std::optional<fnd::Error> error = std::nullopt);
     // The screen the sheet was shown over (null once it has gone): where an activity presents.
     std::shared_ptr<ui::ViewController> presenter() const { return presenter_.lock(); }
+    // The sheet's popover anchor (null when it has none): what an activity's own sheet hangs from
+    // on the tablet.
+    std::shared_ptr<PopoverControllerDelegate> popoverAnchor() const { return anchor_.lock(); }
 
 private:
     friend class ActivitySheet;
     std::weak_ptr<ui::ViewController> presenter_;
+    std::weak_ptr<PopoverControllerDelegate> anchor_;
     std::function<void(bool, std::optional<fnd::Error>)> finished_;
 };
 
 // Hands a file over to another application the user chooses (the desktop's applications for the
-// file's type). The sheet's "Open With…" activity goes through it; the application gives the
-// desktop's hand-over, tests a recording one.
+// file's type). The sheet's "Open With…" activity goes through it; screens give the desktop's
+// hand-over (DesktopHandOver, in the document previews' library), tests a recording one.
 class ActivityHandOver {
 public:
     virtual ~ActivityHandOver() = default;
     // Whether some application can take a file of this type (the activity is offered only then).
     virtual bool canHandOver(const QString& filePath, const QString& mimeType) = 0;
-    // Lets the user choose an application over `presenter` and hands the file over; `done` runs
-    // once on the main thread, with true when the file was handed over, false when the user
-    // cancelled or the hand-over failed.
-    virtual void handOver(ui::ViewController& presenter, const QString& filePath, const QString& mimeType,
+    // Lets the user choose an application over `presenter` (from `anchor` on the tablet, when
+    // given) and hands the file over under `fileName`; `done` runs once on the main thread, with
+    // true when the file was handed over, false when the user cancelled or the hand-over failed.
+    virtual void handOver(ui::ViewController& presenter, const PopoverControllerDelegate* anchor,
+                          const QString& filePath, const QString& fileName, const QString& mimeType,
                           std::function<void(bool handedOver)> done) = 0;
 };
 
@@ -123,7 +128,9 @@ public:
     using Completion = std::function<void(const QString& activityType, bool completed,
                                           const std::vector<ActivityItem>& returnedItems,
                                           const std::optional<fnd::Error>& error)>;
-    // What the sheet's own activities need; a missing one leaves its activity out.
+    // What the sheet's own activities need; a missing one leaves its activity out. The sheet keeps
+    // itself only until it completes, so the screen that shares keeps the services too: a
+    // hand-over's copy lives as long as its hand-over.
     struct Services {
         std::shared_ptr<ui::FileSavePanel> savePanel;
         std::shared_ptr<ActivityHandOver> handOver;

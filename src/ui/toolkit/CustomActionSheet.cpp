@@ -5,7 +5,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -14,6 +16,7 @@
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/LabelUtils.h"
+#include "ui/toolkit/PopoverControllerDelegate.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/ViewUtils.h"
 
@@ -383,6 +386,21 @@ void CustomActionSheet::showFromIndexPath(const ui::IndexPath& indexPath, ui::Ta
                                           unsigned arrows, bool animated) {
     prepareForShow();
     actionPopOverController()->presentPopoverFromIndexPath(indexPath, table, arrows, animated);
+}
+
+void CustomActionSheet::showOver(ui::ViewController& presenter, const ::PopoverControllerDelegate* anchor) {
+    viewController = presenter.weak_from_this();
+    const bool tablet = ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
+    if (tablet && anchor && anchor->barButtonItem) {
+        showFromBarButtonItem(*anchor->barButtonItem, true);
+    } else if (tablet && anchor && anchor->tableView() && anchor->indexPath) {
+        showFromIndexPath(*anchor->indexPath, *anchor->tableView(), anchor->arrowDirections, true);
+    } else if (tablet && anchor && anchor->sourceView()) {
+        showFromRect(anchor->sourceRect, *anchor->sourceView(), anchor->arrowDirections, true);
+    } else {
+        ui::NavigationController* navigation = presenter.navigationController();
+        showInView(navigation ? *navigation->view() : *presenter.view());
+    }
 }
 
 // ---------------------------------------------------------------- removing

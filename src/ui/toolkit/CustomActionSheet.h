@@ -21,6 +21,7 @@
 #include <QtCore/QStringList>
 
 class CustomActionSheet;
+class PopoverControllerDelegate;
 class QVariantAnimation;
 class DynamicTypeButton;
 class PaddedLabel;
@@ -103,6 +104,10 @@ public:
     void showFromRect(const QRectF& rect, ui::View& view, unsigned arrowDirections, bool animated);
     void showFromIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView, unsigned arrowDirections,
                            bool animated);
+    // Over a screen: on the tablet idiom in a popover from the anchor (its bar item, else its table
+    // row, else its view and rectangle), else - on the phone, or without an anchor - at the bottom
+    // of the screen's navigation controller's view (the screen's own view when it has none).
+    void showOver(ui::ViewController& presenter, const ::PopoverControllerDelegate* anchor);
 
     // --- removing
     void cancelActionSheet();

@@ -305,6 +305,9 @@ void FolderStatusToolbarController::setStatusSyncMessage(const QString& message)
     const QRectF f = label->frame();
     label->setFrame(QRectF(std::floor(f.x()), std::floor(f.y()), std::ceil(f.right()) - std::floor(f.x()),
                            std::ceil(f.bottom()) - std::floor(f.y())));
+    // The bar showing the line places it again at its new width (centred between the spaces).
+    if (ui::View* bar = label->superview())
+        bar->setNeedsLayout();
 }
 
 // ---------------------------------------------------------------- MultiActionBarButtonItem

@@ -339,32 +339,7 @@ TEST(DesktopApplications, AssociationsAndCommandLines) {
 TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCopyGoesAfterwards) {
     auto artwork = previewArtwork();
     QTemporaryDir dir;
-    QTemporaryDir xdg;
-    testsupport::ScopedEnvironment environment(
-        {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"});
-    qputenv("XDG_DATA_HOME", xdg.filePath(u"data"_s).toUtf8());
-    qputenv("XDG_DATA_DIRS", xdg.filePath(u"none"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", xdg.filePath(u"config"_s).toUtf8());
-    qputenv("XDG_CONFIG_DIRS", xdg.filePath(u"none"_s).toUtf8());
-    QDir().mkpath(xdg.filePath(u"data/applications"_s));
-    // The recording program: what it was given and the SHA-256 of the file it found there.
-    const QString record = xdg.filePath(u"record.json"_s);
-    const QString recorder = xdg.filePath(u"recorder.py"_s);
-    writeFile(xdg, u"recorder.py"_s,
-              "import hashlib, json, os, sys\n"
-              "path = sys.argv[2]\n"
-              "data = open(path, 'rb').read()\n"
-              "out = {'argv': sys.argv[1:], 'name': os.path.basename(path), 'sha256': "
-              "hashlib.sha256(data).hexdigest(),"
-              " 'folder': os.path.dirname(path)}\n"
-              "tmp = sys.argv[1] + '.tmp'\n"
-              "json.dump(out, open(tmp, 'w'))\n"
-              "os.rename(tmp, sys.argv[1])\n");
-    writeFile(
-        xdg, u"data/applications/org.example.Recorder.desktop"_s,
-        (u"[Desktop Entry]\nType=Application\nName=Figure Recorder\nExec=/usr/bin/python3 \"%1\" \"%2\" %f\n"
-         "MimeType=application/pdf;\n"_s.arg(recorder, record))
-            .toUtf8());
+    RecordingApplication recorder(u"Figure Recorder"_s, u"application/pdf"_s);
     QFile pdf(kDataDir + u"/report.pdf"_s);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
@@ -398,10 +373,8 @@ TEST(OpenIn, TheCheckedBytesGoToTheChosenApplicationUnderTheDisplayNameAndTheCop
     const auto row = sheet->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRowInSection(0, 0));
     ASSERT_TRUE(row);
     uitest::tap(*row);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 30));
-    QFile recorded(record);
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QJsonObject got = QJsonDocument::fromJson(recorded.readAll()).object();
+    const QJsonObject got = recorder.takeRecord();
+    ASSERT_FALSE(got.isEmpty());
     EXPECT_EQ(got.value(u"name"_s).toString(), displayName);
     EXPECT_EQ(got.value(u"sha256"_s).toString(), sha256Of(bytes));
     const QString folder = got.value(u"folder"_s).toString();

@@ -1,10 +1,11 @@
 // What the document preview tests share: the device (idiom, screen, direction, text size), a window
 // with the application's navigation controller, preview items for files, waiting for a preview's
-// state, ink in a screenshot and saving screenshots.
+// state, ink in a screenshot, saving screenshots, and a recording desktop application.
 #pragma once
 
 #include "../toolkit/TestArtwork.h"
 #include "PeerProcess.h"
+#include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -21,6 +22,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -84,6 +87,66 @@ inline AttachmentPreviewItemPtr itemForFile(const QString& path, const QString& 
                                                    AttachmentPreviewItem::handOverCopyBlock(),
                                                    AttachmentPreviewItem::handOverCopyDeleteBlock());
 }
+
+// A desktop application for some MIME types, registered in a test XDG_DATA_HOME (no other folder of
+// desktop entries or associations is seen while it lives, only the system's MIME types): a python3 program
+// started with an argument list that records what it was given - its arguments and the file's name, folder
+// and SHA-256 - as JSON, written whole under another name and renamed into place.
+class RecordingApplication {
+public:
+    RecordingApplication(const QString& name, const QString& mimeTypes)
+        : environment_({"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        qputenv("XDG_DATA_HOME", xdg_.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DATA_DIRS", xdg_.filePath(QStringLiteral("none")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", xdg_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", xdg_.filePath(QStringLiteral("none")).toUtf8());
+        QDir().mkpath(xdg_.filePath(QStringLiteral("data/applications")));
+        // The system's MIME types stay known (Qt reads them from the same data folders).
+        QFile::link(QStringLiteral("/usr/share/mime"), xdg_.filePath(QStringLiteral("data/mime")));
+        record_ = xdg_.filePath(QStringLiteral("record.json"));
+        const QString recorder = xdg_.filePath(QStringLiteral("recorder.py"));
+        write(recorder, "import hashlib, json, os, sys\n"
+                        "path = sys.argv[2]\n"
+                        "data = open(path, 'rb').read()\n"
+                        "out = {'argv': sys.argv[1:], 'name': os.path.basename(path), 'sha256': "
+                        "hashlib.sha256(data).hexdigest(),"
+                        " 'folder': os.path.dirname(path)}\n"
+                        "tmp = sys.argv[1] + '.tmp'\n"
+                        "json.dump(out, open(tmp, 'w'))\n"
+                        "os.rename(tmp, sys.argv[1])\n");
+        addEntry(QStringLiteral("org.example.Recorder.desktop"),
+                 QStringLiteral("Name=%1\nExec=/usr/bin/python3 \"%2\" \"%3\" %f\nMimeType=%4;\n")
+                     .arg(name, recorder, record_, mimeTypes));
+    }
+    // Another desktop entry (its body after the group line).
+    void addEntry(const QString& id, const QString& body) {
+        write(xdg_.filePath(QStringLiteral("data/applications/") + id),
+              (QStringLiteral("[Desktop Entry]\nType=Application\n") + body).toUtf8());
+    }
+    // The record of the program's latest start, once it is there (empty when it does not come);
+    // taken away, so that the next start writes a new one.
+    QJsonObject takeRecord(double seconds = 30) {
+        if (!testsupport::waitUntil([&] { return QFile::exists(record_); }, seconds))
+            return {};
+        QFile file(record_);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        file.remove();
+        return record;
+    }
+    bool hasRecord() const { return QFile::exists(record_); }
+
+private:
+    static void write(const QString& path, const QByteArray& data) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(data);
+    }
+    testsupport::ScopedEnvironment environment_;
+    QTemporaryDir xdg_;
+    QString record_;
+};
 
 // The user's preferred language while alive (the locale state reread at both ends).
 class ScopedLanguage {

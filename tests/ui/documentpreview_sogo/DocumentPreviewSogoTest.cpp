@@ -12,6 +12,7 @@
 #include "ScopedEnvironment.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
+#include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/ascontroller/ControllerServices.h"
@@ -52,16 +53,6 @@ namespace {
 
 const QString kDocumentsScript = QStringLiteral(VESQUOR_DOCUMENTS_SCRIPT);
 const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
-
-QByteArray tool(const QString& script, const QStringList& arguments) {
-    const auto result = testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, script} + arguments, 180);
-    if (!result || result->exitCode != 0) {
-        ADD_FAILURE() << script.toStdString() << " " << arguments.join(u' ').toStdString()
-                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
-        return {};
-    }
-    return result->output;
-}
 
 DocumentPreviewServices sharedDevice() {
     return {[] { return true; }};
@@ -110,7 +101,8 @@ std::vector<PythonEntry> pythonEntries(const QString& zip, const QString& passwo
     if (!password.isEmpty())
         arguments << password;
     std::vector<PythonEntry> entries;
-    for (const auto& value : QJsonDocument::fromJson(tool(kDocumentsScript, arguments)).array()) {
+    for (const auto& value :
+         QJsonDocument::fromJson(sogomail::pythonTool(kDocumentsScript, arguments)).array()) {
         const QJsonObject object = value.toObject();
         entries.push_back({QByteArray::fromHex(object.value(u"raw"_s).toString().toLatin1()),
                            object.value(u"folder"_s).toBool(), object.value(u"sha256"_s).toString()});
@@ -132,39 +124,10 @@ ZipPreviewItemPtr named(const std::vector<ZipPreviewItemPtr>& items, const QStri
     return nullptr;
 }
 
-class DocumentPreviewSogo : public setuptestsupport::SetupTest {
+class DocumentPreviewSogo : public sogomail::InboxWithDownloadsTest {
 protected:
-    void SetUp() override {
-        setuptestsupport::SetupTest::SetUp();
-        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
-        auto delegate = std::make_shared<ControllerAttachmentDelegate>();
-        services =
-            std::make_shared<BackgroundMailServices>(AttachmentDownloadService::create(delegate, delegate));
-        services->attachmentDownloadService()->setProtectedDataAvailable(true);
-        ControllerServices::install(services);
-        accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
-        ASSERT_FALSE(accountId.isEmpty());
-        fnd::Error error;
-        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
-            << error.description().toStdString();
-        const auto context = ManagedObjectContextUtils::createContext();
-        const auto inbox = Folder::getFolderForAccountId(accountId, FolderTypeInbox, context);
-        ASSERT_TRUE(inbox);
-        inboxId = inbox->folderId();
-        tag = u"vqdocs-"_s + fnd::createUuidString().left(8);
-    }
-    void TearDown() override {
-        auto& queue = services->attachmentDownloadService()->attachmentDownloadQueue();
-        queue.cancelAllOperations();
-        queue.waitUntilAllOperationsAreFinished();
-        ControllerServices::install(nullptr);
-        if (!tag.isEmpty())
-            tool(kMailboxScript, {u"purge"_s, tag});
-        if (!accountId.isEmpty())
-            ASController::sharedInstance().cancelPingForAccountId(accountId);
-        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
-        setuptestsupport::SetupTest::TearDown();
-    }
+    DocumentPreviewSogo()
+        : InboxWithDownloadsTest(u"vqdocs-"_s) {}
     std::shared_ptr<MessageItem> storedMessage(const store::ManagedObjectContextPtr& context) {
         auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
         request.predicate = store::key(_MessageItemAttributes::subject) == tag + u" documents"_s;
@@ -209,11 +172,7 @@ protected:
         return downloaded;
     }
 
-    std::shared_ptr<BackgroundMailServices> services;
     store::ManagedObjectContextPtr reader;
-    QString accountId;
-    QString inboxId;
-    QString tag;
 };
 
 } // namespace
@@ -223,9 +182,10 @@ TEST_F(DocumentPreviewSogo, DocumentsAndArchivesFromMailArePreviewedFromTheBytes
     auto artwork = previewArtwork();
     QTemporaryDir work;
     const QJsonObject sent =
-        QJsonDocument::fromJson(tool(kDocumentsScript, {u"send"_s, tag, work.path(),
-                                                        testsupport::testDataPath(u"documents/report.pdf"_s),
-                                                        testsupport::testDataPath(u"documents/tone.mp3"_s)}))
+        QJsonDocument::fromJson(
+            sogomail::pythonTool(kDocumentsScript, {u"send"_s, tag, work.path(),
+                                                    testsupport::testDataPath(u"documents/report.pdf"_s),
+                                                    testsupport::testDataPath(u"documents/tone.mp3"_s)}))
             .object();
     ASSERT_EQ(sent.size(), 10);
     ASSERT_TRUE(syncUntilStored());

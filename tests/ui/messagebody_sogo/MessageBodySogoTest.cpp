@@ -11,6 +11,7 @@
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
+#include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -51,16 +52,6 @@ namespace {
 
 const QString kBodiesScript = QStringLiteral(VESQUOR_MESSAGE_BODIES_SCRIPT);
 const QString kMailboxScript = QStringLiteral(VESQUOR_CONTROLLER_MAILBOX_SCRIPT);
-
-QByteArray tool(const QString& script, const QStringList& arguments) {
-    const auto result = testsupport::runProgram(QStringList{u"/usr/bin/python3"_s, script} + arguments, 120);
-    if (!result || result->exitCode != 0) {
-        ADD_FAILURE() << script.toStdString() << " " << arguments.join(u' ').toStdString()
-                      << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
-        return {};
-    }
-    return result->output;
-}
 
 class Finished : public ui::WebViewDelegate {
 public:
@@ -121,39 +112,10 @@ struct Host {
     QString shownKey;
 };
 
-class MessageBodySogo : public setuptestsupport::SetupTest {
+class MessageBodySogo : public sogomail::InboxWithDownloadsTest {
 protected:
-    void SetUp() override {
-        setuptestsupport::SetupTest::SetUp();
-        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
-        auto delegate = std::make_shared<ControllerAttachmentDelegate>();
-        services =
-            std::make_shared<BackgroundMailServices>(AttachmentDownloadService::create(delegate, delegate));
-        services->attachmentDownloadService()->setProtectedDataAvailable(true);
-        ControllerServices::install(services);
-        accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
-        ASSERT_FALSE(accountId.isEmpty());
-        fnd::Error error;
-        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
-            << error.description().toStdString();
-        const auto context = ManagedObjectContextUtils::createContext();
-        const auto inbox = Folder::getFolderForAccountId(accountId, FolderTypeInbox, context);
-        ASSERT_TRUE(inbox);
-        inboxId = inbox->folderId();
-        tag = u"vqbody-"_s + fnd::createUuidString().left(8);
-    }
-    void TearDown() override {
-        auto& queue = services->attachmentDownloadService()->attachmentDownloadQueue();
-        queue.cancelAllOperations();
-        queue.waitUntilAllOperationsAreFinished();
-        ControllerServices::install(nullptr);
-        if (!tag.isEmpty())
-            tool(kMailboxScript, {u"purge"_s, tag});
-        if (!accountId.isEmpty())
-            ASController::sharedInstance().cancelPingForAccountId(accountId);
-        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
-        setuptestsupport::SetupTest::TearDown();
-    }
+    MessageBodySogo()
+        : InboxWithDownloadsTest(u"vqbody-"_s) {}
     // Syncs the Inbox until the three messages are stored.
     bool syncUntilStored() {
         for (int round = 0; round < 10; ++round) {
@@ -173,11 +135,6 @@ protected:
         request.predicate = store::key(_MessageItemAttributes::subject) == tag + u' ' + kind;
         return StoreLog::fetchFirst<MessageItem>(context, request);
     }
-
-    std::shared_ptr<BackgroundMailServices> services;
-    QString accountId;
-    QString inboxId;
-    QString tag;
 };
 
 } // namespace
@@ -194,9 +151,10 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
     blue.save(&buffer, "PNG");
     listener.serve(u"/pic.gif"_s, "image/png", png);
     listener.serve(u"/style.css"_s, "text/css", "#styled { color: rgb(1, 2, 3); }");
-    tool(kBodiesScript, {u"send"_s, tag, listener.url({})});
+    sogomail::pythonTool(kBodiesScript, {u"send"_s, tag, listener.url({})});
     ASSERT_TRUE(syncUntilStored());
-    const QJsonArray paragraphs = QJsonDocument::fromJson(tool(kBodiesScript, {u"text"_s, tag})).array();
+    const QJsonArray paragraphs =
+        QJsonDocument::fromJson(sogomail::pythonTool(kBodiesScript, {u"text"_s, tag})).array();
     ASSERT_FALSE(paragraphs.isEmpty());
 
     Host host;
@@ -310,7 +268,7 @@ TEST_F(MessageBodySogo, AHostileBodyRunsNothingAndFetchesRemoteContentOnlyAfterC
 }
 
 TEST_F(MessageBodySogo, AnInlinePictureShowsAndAnotherMessagesContentIdDoesNot) {
-    tool(kBodiesScript, {u"send"_s, tag, u"http://127.0.0.1:1"_s});
+    sogomail::pythonTool(kBodiesScript, {u"send"_s, tag, u"http://127.0.0.1:1"_s});
     ASSERT_TRUE(syncUntilStored());
     const auto context = ManagedObjectContextUtils::createContext();
     const auto related = message(u"related"_s, context);

@@ -205,7 +205,8 @@ TEST_F(ShareSheet, EachActivityDoesItsWorkAndCompletesOnce) {
         EXPECT_EQ(outcome->type, QString::fromUtf16(kActivityTypeOpenWith));
         EXPECT_EQ(outcome->completed, succeeds);
     }
-    EXPECT_EQ(handOver->handed, (QStringList{u"text/vcard "_qs + vcard, u"text/vcard "_qs + vcard}));
+    const QString handed = u"text/vcard "_qs + vcard + u" as 1F7D.vcf"_qs;
+    EXPECT_EQ(handOver->handed, (QStringList{handed, handed}));
 }
 
 TEST_F(ShareSheet, AFileThatCannotBeReadFailsTheCopyWithAnError) {
@@ -245,6 +246,21 @@ TEST_F(ShareSheet, OnTheTabletItHangsFromItsAnchorAndATapOutsideCancels) {
     EXPECT_FALSE(outcome->completed);
     EXPECT_TRUE(dismissedByUser);
     EXPECT_TRUE(weakAnchor.expired()) << "and lets it go once done";
+
+    // An activity's own sheet hangs from the same place: the hand-over is given the anchor.
+    outcome.reset();
+    sheet = ActivitySheet::create(contactItems(), {attach}, {savePanel, handOver});
+    anchor = ::PopoverControllerDelegate::delegateForBarButtonItem(shareItem);
+    sheet->setPopoverAnchor(anchor);
+    sheet->setCompletionWithItemsHandler([&](const QString& type, bool completed, const auto&, const auto&) {
+        outcome = Outcome{type, completed, std::nullopt};
+    });
+    sheet->present(*navigation->topViewController());
+    window->layoutIfNeeded();
+    choose(*sheet, u"Open With…"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->type, QString::fromUtf16(kActivityTypeOpenWith));
+    EXPECT_EQ(handOver->lastAnchor, anchor.get());
 }
 
 TEST_F(ShareSheet, ScreenshotsOnThePhone) {
