@@ -30,17 +30,6 @@ protected:
             m->addToRecipientsObject(address(u"r%1@example.test"_s.arg(i), u"R%1"_s.arg(i)));
         return m;
     }
-    // The alert presented over the navigation (null when none).
-    std::shared_ptr<ui::AlertController> presentedAlert() {
-        window->layoutIfNeeded();
-        auto* presented = navigation->presentedViewController();
-        return presented ? std::dynamic_pointer_cast<ui::AlertController>(presented->shared_from_this())
-                         : nullptr;
-    }
-    std::shared_ptr<CustomActionSheet> waitForSheet(MessageViewController& screen) {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return screen.visibleActionSheet() != nullptr; }));
-        return screen.visibleActionSheet();
-    }
     void queueReplyTo(const MessageItem& m) {
         auto item = OutboxItem::insertInManagedObjectContext(context_);
         item->setExchangeAccount(account_);
