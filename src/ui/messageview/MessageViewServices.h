@@ -4,7 +4,7 @@
 // button stays without effect, a slot in the header stays empty) rather than guessing.
 //
 // - Compose (the compose screen fills these): a new message, a reply, a reply to all, a forward
-//   with or without the original's attachments, and a draft or outbox message opened for editing
+//   with or without the forwarded message's attachments, and a draft or outbox message opened for editing
 //   (with a callback for a saved draft). Each returns the compose screen, which the message screen
 //   presents in the application's navigation controller; null: nothing is shown.
 // - The move target (the mail list's folder selector): presented over the given screen for the

@@ -109,7 +109,8 @@ public:
             window->layoutIfNeeded();
             return navigation->topViewController() == host.get() && !navigation->presentedViewController() &&
                    host->view()->window() == window.get() && host->view()->frame().x() == 0;
-        })) << "top " << (navigation->topViewController() == host.get()) << " presented "
+        })) << "top "
+            << (navigation->topViewController() == host.get()) << " presented "
             << (navigation->presentedViewController() != nullptr) << " in window "
             << (host->view()->window() == window.get()) << " x " << host->view()->frame().x();
         testsupport::drainMainQueue();
@@ -117,7 +118,8 @@ public:
         host->tableView()->layoutIfNeeded();
         const QRectF rect = host->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRowInSection(row, 0));
         uitest::tapAt(*window, host->tableView()->convertPointToView(rect.center(), nullptr));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return host->shownScreen() && host->shownScreen() != previous; }));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return host->shownScreen() && host->shownScreen() != previous; }));
         if (!host->shownScreen() || host->shownScreen() == previous)
             return nullptr;
         EXPECT_TRUE(waitForPage(*host->shownScreen()));
@@ -200,7 +202,6 @@ public:
         if (const auto view = item.customView())
             uitest::tap(*view);
     }
-
 
     std::shared_ptr<ui::Window> window;
     std::optional<uitest::LookSetUp> look;
