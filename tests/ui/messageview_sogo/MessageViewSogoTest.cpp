@@ -230,7 +230,15 @@ TEST_F(MessageViewSogo, BodiesShowWhatTheEmailPackageReadsAndPicturesLoadOnlyWhe
     fetched.sort();
     EXPECT_EQ(fetched, (QStringList{u"/background.png"_s, u"/pic.png"_s}));
     EXPECT_FALSE(screen->bodyWebView()->plainText().contains(u"ran"_s));
+    // The page drawn whole: the remote picture decoded (the cleaned image without a source stays
+    // empty) and the text painted.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return pictureWidths(*screen) == QStringList{u"0"_s, u"2"_s};
+        },
+        20));
     ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+    testsupport::drainMainQueue();
     saveScreenshot(u"message_view_sogo_hostile_after"_s);
     navigation->popViewControllerAnimated(false);
 
