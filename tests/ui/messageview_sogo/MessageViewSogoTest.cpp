@@ -257,7 +257,9 @@ TEST_F(MessageViewSogo, BodiesShowWhatTheEmailPackageReadsAndPicturesLoadOnlyWhe
         },
         60));
     EXPECT_EQ(downloadsStarted(), downloadsBefore + 2);
-    EXPECT_EQ(screen->message()->nonDownloadedInlineImageCount(), 0);
+    // The downloads' saves reach the main context after the page has its pictures.
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return screen->message()->nonDownloadedInlineImageCount() == 0; }));
     EXPECT_EQ(promptTitle(*screen), u"Always show pictures from this sender"_s);
     ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
     saveScreenshot(u"message_view_sogo_inline_pictures"_s);
@@ -290,6 +292,8 @@ TEST_F(MessageViewSogo, BodiesShowWhatTheEmailPackageReadsAndPicturesLoadOnlyWhe
     EXPECT_TRUE(
         ButtonUtils::defaultTitle(*screen->loadMessageButton()).startsWith(u"Download complete message"_s));
     EXPECT_FALSE(screen->bodyWebView()->plainText().contains(u"The very last paragraph."_s));
+    ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+    saveScreenshot(u"message_view_sogo_truncated"_s);
     // The button sits under the page: scrolled to the end, as the reader gets there.
     screen->bodyWebView()->setScrollPosition(QPointF(0, 1e6));
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -297,7 +301,6 @@ TEST_F(MessageViewSogo, BodiesShowWhatTheEmailPackageReadsAndPicturesLoadOnlyWhe
         auto& button = *screen->loadMessageButton();
         return window->bounds().contains(button.convertPointToView(button.bounds().center(), nullptr));
     }));
-    saveScreenshot(u"message_view_sogo_truncated"_s);
     uitest::tap(*screen->loadMessageButton());
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return screen->bodyWebView()->plainText().contains(u"The very last paragraph."_s); }, 60));
