@@ -17,7 +17,10 @@
 #include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/calendar/CalendarInterface.h"
+#include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
+#include "ui/home/MailPanes.h"
 #include "ui/messageview/MessageViewShellServices.h"
 
 #include <QtCore/QSocketNotifier>
@@ -49,6 +52,17 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace {
+// The screens of the menus' panes that the application has.
+class ApplicationPanes : public MailPanes {
+public:
+    std::shared_ptr<ui::ViewController> calendarNavigationController() override {
+        return CalendarInterface::shared().calendarNavigationController();
+    }
+    void triggerCalendarSyncFromServer() override {
+        CalendarInterface::shared().triggerCalendarSyncFromServer();
+    }
+};
+
 // No display to show the window on, and no platform chosen (sysexits' "service unavailable").
 constexpr int kExitNoDisplay = 69;
 // The data folder cannot hold the application's files (sysexits' "cannot create").
@@ -211,10 +225,18 @@ int main(int argc, char** argv) {
     installEndRequestHandler();
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
+    MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
     MessageViewShellServices::install(ShellServices::shared());
+    CalendarInterface::shared().installShellServices(ShellServices::shared());
+    CalendarInterface::installDeviceCalendarAccessPrompt();
+    ContactsInterface::shared().installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
+    CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
+        if (const auto app = weak.lock())
+            app->setPreventSwitchBetweenNavigationControllers(locked);
+    });
     InstanceChannel channel;
     channel.listen([delegate](const InstanceChannel::Request& handed) { handleRequest(delegate, handed); });
     fnd::DispatchQueue::main()->async([delegate, request] {
@@ -226,6 +248,8 @@ int main(int argc, char** argv) {
     AppDelegate::setApplicationDelegate(nullptr);
     delegate.reset();
     // Its windows are widgets: gone before the application object.
+    CalendarInterface::shared().reset();
+    ContactsInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
     return status;

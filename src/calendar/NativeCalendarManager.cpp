@@ -4,9 +4,12 @@
 #include "calendar/CalendarItem.h"
 #include "calendar/ICalendar.h"
 #include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "util/UserDefaultsTKUtils.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -38,12 +41,72 @@ QString calendarsRoot() {
 
 } // namespace
 
+// One queued fetch: the copy in a worker context of its own, saved; the completion answers once, also
+// for a fetch cancelled before it started (which the queue still starts so that it finishes).
+class NativeCalendarFetchOperation : public fnd::Operation {
+public:
+    NativeCalendarFetchOperation(NativeCalendarManager& manager, fnd::Date start, fnd::Date end,
+                                 std::function<void(bool)> completion)
+        : manager_(manager)
+        , start_(start)
+        , end_(end)
+        , completion_(std::move(completion)) {}
+
+    void start() override {
+        if (isCancelled())
+            answer(false);
+        fnd::Operation::start();
+    }
+
+protected:
+    void main() override {
+        const auto context = ManagedObjectContextUtils::createContext();
+        bool copied = false;
+        manager_.fetchNativeCalendarEventsWithStartDateEndDate(start_, end_, context,
+                                                               [&copied](bool ok) { copied = ok; });
+        if (!copied || isCancelled()) {
+            answer(false);
+            return;
+        }
+        if (context->hasChanges()) {
+            if (const fnd::Status saved = context->save(); !saved) {
+                TVN_LOG(TVNLOG_ERROR,
+                        u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
+                        saved.error().userInfo(), saved.error().domain(),
+                        static_cast<long>(saved.error().code()));
+                answer(false);
+                return;
+            }
+        }
+        answer(true);
+    }
+
+private:
+    void answer(bool fetched) {
+        if (auto completion = std::exchange(completion_, {}))
+            completion(fetched);
+    }
+
+    NativeCalendarManager& manager_;
+    fnd::Date start_;
+    fnd::Date end_;
+    std::function<void(bool)> completion_;
+};
+
 NativeCalendarManager& NativeCalendarManager::sharedInstance() {
     static NativeCalendarManager manager;
     return manager;
 }
 
-NativeCalendarManager::AuthorizationStatus NativeCalendarManager::authorizationStatus() const {
+NativeCalendarManager::NativeCalendarManager()
+    : fetchQueue_(QString::fromUtf16(kFetchQueueName)) {
+    fetchQueue_.setMaxConcurrentOperationCount(1);
+}
+
+// ---- Access
+
+NativeCalendarManager::AuthorizationStatus
+NativeCalendarManager::EventStore::authorizationStatusForEvents() const {
     const QString status = fnd::UserDefaults::standardUserDefaults()
                                .stringForKey(QString::fromUtf16(kNativeCalendarAccessStatusKey))
                                .value_or(QString());
@@ -51,7 +114,51 @@ NativeCalendarManager::AuthorizationStatus NativeCalendarManager::authorizationS
         return AuthorizationStatus::Authorized;
     if (status == u"denied")
         return AuthorizationStatus::Denied;
+    if (status == u"restricted")
+        return AuthorizationStatus::Restricted;
     return AuthorizationStatus::NotDetermined;
+}
+
+void NativeCalendarManager::EventStore::setAccessPrompt(AccessPrompt prompt) {
+    std::lock_guard lock(mutex_);
+    prompt_ = std::move(prompt);
+}
+
+void NativeCalendarManager::EventStore::requestAccessToEvents(std::function<void(bool granted)> completion) {
+    const auto finish = [completion](bool granted) {
+        if (completion)
+            completion(granted);
+    };
+    switch (authorizationStatusForEvents()) {
+    case AuthorizationStatus::Authorized:
+        finish(true);
+        return;
+    case AuthorizationStatus::Denied:
+    case AuthorizationStatus::Restricted:
+        finish(false);
+        return;
+    case AuthorizationStatus::NotDetermined:
+        break;
+    }
+    AccessPrompt prompt;
+    {
+        std::lock_guard lock(mutex_);
+        prompt = prompt_;
+    }
+    const auto record = [finish](bool granted) {
+        fnd::UserDefaults::standardUserDefaults().setStringForKey(
+            granted ? QStringLiteral("authorized") : QStringLiteral("denied"),
+            QString::fromUtf16(kNativeCalendarAccessStatusKey));
+        finish(granted);
+    };
+    if (!prompt) {
+        TVN_LOG(TVNLOG_WARNING, u"No one to ask for access to the device calendars; refused");
+        record(false);
+        return;
+    }
+    // The prompt may answer more than once by mistake: only the first answer counts.
+    auto answered = std::make_shared<std::once_flag>();
+    prompt([record, answered](bool granted) { std::call_once(*answered, record, granted); });
 }
 
 void NativeCalendarManager::deleteAllNativeCalendarSourcesInManagedObjectContext(
@@ -66,8 +173,7 @@ void NativeCalendarManager::deleteAllNativeCalendarSourcesInManagedObjectContext
 
 void NativeCalendarManager::turnOffPersonalCalendarAndDeleteExistingEvents(
     const store::ManagedObjectContextPtr& context) {
-    fnd::UserDefaults::standardUserDefaults().setBoolForKey(false,
-                                                            QString::fromUtf16(kPersonalCalendarOverlayKey));
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(false);
     deleteAllNativeCalendarSourcesInManagedObjectContext(context);
 }
 
@@ -77,7 +183,9 @@ void NativeCalendarManager::refreshNativeCalendarSourcesWithManagedObjectContext
     case AuthorizationStatus::NotDetermined:
         return;
     case AuthorizationStatus::Denied:
-        TVN_LOG(TVNLOG_INFO, u"SettingsPersonalCalendarAccessUserDeniedInDeviceSettings");
+    case AuthorizationStatus::Restricted:
+        if (const auto analytics = AnalyticsManager::globalInstance())
+            analytics->sendPersonalCalendarAccessUserDeniedInDeviceSettings();
         turnOffPersonalCalendarAndDeleteExistingEvents(context);
         return;
     case AuthorizationStatus::Authorized:
@@ -187,6 +295,17 @@ void NativeCalendarManager::fetchNativeCalendarEventsWithStartDateEndDate(
     }
     if (completion)
         completion(true);
+}
+
+void NativeCalendarManager::fetchNativeCalendarEventsWithStartDateEndDateCompletionBlock(
+    fnd::Date start, fnd::Date end, std::function<void(bool)> completion) {
+    fetchQueue_.cancelAllOperations();
+    fetchQueue_.addOperation(
+        std::make_shared<NativeCalendarFetchOperation>(*this, start, end, std::move(completion)));
+}
+
+void NativeCalendarManager::waitUntilQueuedFetchesFinished() {
+    fetchQueue_.waitUntilAllOperationsAreFinished();
 }
 
 std::optional<RecurrenceRule> NativeCalendarManager::recurrenceRuleFromRRule(const QString& rrule,

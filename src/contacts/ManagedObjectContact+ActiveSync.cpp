@@ -266,9 +266,17 @@ ManagedObjectContact::findContactForAccount(const std::shared_ptr<TKExchangeAcco
     Predicate predicate = addresses && key(R::exchangeAccount) == account;
     if (!folderId.isEmpty())
         predicate = key(u"folder.folderId"_s) == folderId && predicate;
-    auto request = contactsRequest(predicate);
-    request.fetchLimit = 1;
-    return StoreLog::fetchFirst<ManagedObjectContact>(account->managedObjectContext(), request);
+    // The store narrows the candidates; the address itself must be one of the contact's ("ann@x.test"
+    // is not "joann@x.test").
+    const QString wanted = getEmailFromCompoundEmail(emailAddress).trimmed();
+    const auto candidates =
+        StoreLog::fetch<ManagedObjectContact>(account->managedObjectContext(), contactsRequest(predicate));
+    for (const auto& contact : candidates.value_or(std::vector<std::shared_ptr<ManagedObjectContact>>()))
+        for (const QString& stored :
+             {contact->email1Address(), contact->email2Address(), contact->email3Address()})
+            if (getEmailFromCompoundEmail(stored).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+                return contact;
+    return nullptr;
 }
 
 std::optional<std::vector<std::shared_ptr<ManagedObjectContact>>>

@@ -145,6 +145,8 @@ public:
     static std::shared_ptr<ManagedObjectContact>
     findOrCreateWithAccount(const std::shared_ptr<TKExchangeAccount>& account, const QString& folderId,
                             const GalSearchResult& result);
+    // The first contact of the account (and folder, unless empty) holding the address in one of its
+    // three e-mail fields: the bare addresses equal, letter case ignored. None for an empty address.
     static std::shared_ptr<ManagedObjectContact>
     findContactForAccount(const std::shared_ptr<TKExchangeAccount>& account, const QString& folderId,
                           const QString& emailAddress);

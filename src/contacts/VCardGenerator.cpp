@@ -2,8 +2,10 @@
 
 #include "contacts/ContactMatching.h"
 #include "contacts/ManagedObjectContact.h"
+#include "management/dataprotection/DataProtectionManager.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Paths.h"
 
 #include <QtCore/QDir>
 
@@ -228,8 +230,14 @@ QString vCardForContact(const ManagedObjectContact& contact) {
 }
 
 QString tempVCardFileForContact(const ManagedObjectContact& contact) {
-    const QString path = QDir::tempPath() + u'/' + fnd::createUuidString() + u".vcf"_s;
-    if (!fnd::FileManager::writeData(path, vCardForContact(contact).toUtf8()))
+    return vCardFileForContactInFolder(contact, QDir::tempPath());
+}
+
+QString vCardFileForContactInFolder(const ManagedObjectContact& contact, const QString& folder) {
+    const QString path = fnd::Paths::join(folder, fnd::createUuidString() + u".vcf"_s);
+    const auto protection =
+        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryVCardAttachment);
+    if (!fnd::FileManager::writeData(path, vCardForContact(contact).toUtf8(), protection))
         return QString();
     return path;
 }

@@ -21,6 +21,8 @@ QString vCardForContact(const ManagedObjectContact& contact);
 // Writes the card to a new file (an unguessable name ending in ".vcf") in the temporary folder and
 // returns its path; null when it could not be written.
 QString tempVCardFileForContact(const ManagedObjectContact& contact);
+// The same in `folder` (which must exist): an owner-only file with the vCard attachments' protection.
+QString vCardFileForContactInFolder(const ManagedObjectContact& contact, const QString& folder);
 
 // Line builders; each gives "" when there is nothing to write.
 QString simpleElement(const QString& nameWithParameters, const QString& value);

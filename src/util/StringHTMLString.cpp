@@ -180,4 +180,41 @@ QString replaceLineFeedWithDivTag(const QString& text) {
     return result;
 }
 
+QString stringByDecodingHTMLEntities(const QString& text) {
+    if (!text.contains(u'&'))
+        return text;
+    static const QHash<QString, char16_t> named{
+        {QStringLiteral("amp"), u'&'},  {QStringLiteral("lt"), u'<'},    {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'}, {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), u'\u00a0'}};
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype end = text.at(i) == u'&' ? text.indexOf(u';', i + 1) : -1;
+        // References are short: a ";" far away closes something else.
+        if (end < 0 || end - i > 10) {
+            result.append(text.at(i++));
+            continue;
+        }
+        const QString name = text.mid(i + 1, end - i - 1);
+        char32_t code = 0;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint value = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                code = value;
+        } else if (const auto it = named.constFind(name); it != named.constEnd()) {
+            code = *it;
+        }
+        if (!code) {
+            result.append(text.at(i++));
+            continue;
+        }
+        result.append(QString::fromUcs4(&code, 1));
+        i = end + 1;
+    }
+    return result;
+}
+
 } // namespace StringHTMLString

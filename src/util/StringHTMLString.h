@@ -35,5 +35,9 @@ QString convertTextToHTML(const QString& text);
 // Each line (after backslash-n pairs and CR LF become line feeds) as <div dir="auto">LINE</div>, a
 // blank line as <div dir="auto"><br/></div>; the HTML form of the signature.
 QString replaceLineFeedWithDivTag(const QString& text);
+// The character references of `text` replaced by their characters: "&amp;", "&lt;", "&gt;", "&quot;",
+// "&apos;", "&nbsp;" and numeric ones ("&#233;", "&#xE9;"). A reference that names nothing (an unknown
+// name, a number outside Unicode, a surrogate, zero, no closing ";") stays as written.
+QString stringByDecodingHTMLEntities(const QString& text);
 
 } // namespace StringHTMLString

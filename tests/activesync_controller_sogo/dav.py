@@ -12,6 +12,9 @@ vobject), independently of the ActiveSync client; and an invitation bob sends ov
   dav.py put-card <uid> <given> <family>                   store a vCard
   dav.py cards <text>                                      JSON: [{"uid", "fn"}] of cards whose FN holds it
   dav.py delete-card <uid>                                 delete the card with that UID
+  dav.py card-fields <text>                                JSON: [{"fn", "tel": [[value, types]], "adr",
+                                                           "bday", "photo", "categories"}] of cards
+                                                           whose FN holds it
   dav.py invite <uid> <summary> <days-from-now>            bob invites alice by mail (METHOD:REQUEST)
   dav.py purge <text>                                      delete every event and card holding the text
 """
@@ -133,9 +136,9 @@ def main(argv):
                 out.append({"uid": str(event.get("uid")), "summary": summary, "rrule": "rrule" in event})
         print(json.dumps(out))
     elif command == "delete-event":
-        for href, event in events():
-            if str(event.get("uid")) == argv[2]:
-                request("DELETE", href)
+        # A series and its exceptions share one resource: each deleted once.
+        for href in {href for href, event in events() if str(event.get("uid")) == argv[2]}:
+            request("DELETE", href)
     elif command == "put-card":
         card = vobject.vCard()
         card.add("uid").value = argv[2]
@@ -148,6 +151,24 @@ def main(argv):
             fn = card.fn.value if hasattr(card, "fn") else ""
             if argv[2] in fn:
                 out.append({"uid": card.uid.value if hasattr(card, "uid") else "", "fn": fn})
+        print(json.dumps(out))
+    elif command == "card-fields":
+        out = []
+        for _, card in cards():
+            fn = card.fn.value if hasattr(card, "fn") else ""
+            if argv[2] not in fn:
+                continue
+            contents = card.contents
+            out.append({
+                "fn": fn,
+                "tel": [[tel.value, sorted(t.upper() for t in tel.params.get("TYPE", []))]
+                        for tel in contents.get("tel", [])],
+                "adr": [[str(adr.value.street), str(adr.value.city), str(adr.value.code),
+                         sorted(t.upper() for t in adr.params.get("TYPE", []))] for adr in contents.get("adr", [])],
+                "bday": str(card.bday.value) if hasattr(card, "bday") else "",
+                "photo": len(card.photo.value) if hasattr(card, "photo") else 0,
+                "categories": [str(v) for c in contents.get("categories", []) for v in c.value],
+            })
         print(json.dumps(out))
     elif command == "delete-card":
         for href, card in cards():
@@ -164,9 +185,8 @@ def main(argv):
         with smtplib.SMTP("127.0.0.1", 20025, timeout=30) as smtp:
             smtp.send_message(message)
     elif command == "purge":
-        for href, event in list(events()):
-            if argv[2] in str(event.get("summary", "")):
-                request("DELETE", href)
+        for href in {href for href, event in events() if argv[2] in str(event.get("summary", ""))}:
+            request("DELETE", href)
         for href, card in list(cards()):
             if hasattr(card, "fn") and argv[2] in card.fn.value:
                 request("DELETE", href)

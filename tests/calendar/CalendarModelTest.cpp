@@ -14,12 +14,14 @@
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
+#include "util/UserDefaultsTKUtils.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -27,6 +29,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -379,14 +382,104 @@ TEST_F(CalendarModelTest, DeviceCalendarsFromAVdir) {
                                                           context_, [&](bool ok) { answered = ok; });
     EXPECT_FALSE(answered);
 
-    // Denied: the overlay goes off and the copies go.
-    defaults.setStringForKey(u"denied"_s,
-                             QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey));
+    // Denied or restricted: the overlay the calendar screens read goes off and the copies go.
+    for (const QString& refusal : {u"denied"_s, u"restricted"_s}) {
+        UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+        defaults.setStringForKey(u"authorized"_s,
+                                 QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey));
+        manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
+        defaults.setStringForKey(refusal,
+                                 QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey));
+        manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
+        ASSERT_TRUE(context_->save());
+        EXPECT_TRUE(NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_)
+                        ->empty())
+            << refusal.toStdString();
+        EXPECT_FALSE(UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled()) << refusal.toStdString();
+    }
+}
+
+TEST_F(CalendarModelTest, QueuedDeviceCalendarFetchesAndTheAccessRequest) {
+    const QDir root(documents_.filePath(u"vdir"_s));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"personal/home"_s)));
+    QFile file(root.filePath(u"personal/home/walk.ics"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray day = QDate::currentDate().addDays(2).toString(u"yyyyMMdd"_s).toLatin1();
+    file.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:walk\r\nSUMMARY:Walk\r\nDTSTART:" + day +
+               "T070000Z\r\nDTEND:" + day + "T080000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    file.close();
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setStringForKey(root.path(), QString::fromUtf16(NativeCalendarManager::kNativeCalendarRootKey));
+    auto& manager = NativeCalendarManager::sharedInstance();
+    auto& store = manager.eventStore();
+
+    // Not determined: without anyone to ask, refused and stored; with a prompt, its answer is stored.
+    const QString statusKey = QString::fromUtf16(NativeCalendarManager::kNativeCalendarAccessStatusKey);
+    std::optional<bool> granted;
+    store.setAccessPrompt({});
+    store.requestAccessToEvents([&](bool answer) { granted = answer; });
+    EXPECT_EQ(granted, false);
+    EXPECT_EQ(defaults.stringForKey(statusKey), u"denied"_s);
+    defaults.removeObjectForKey(statusKey);
+    int asked = 0;
+    store.setAccessPrompt([&](std::function<void(bool)> answer) {
+        ++asked;
+        fnd::DispatchQueue::global()->async([answer] { answer(true); }); // any thread
+    });
+    granted.reset();
+    store.requestAccessToEvents([&](bool answer) { granted = answer; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return granted.has_value(); }));
+    EXPECT_EQ(granted, true);
+    EXPECT_EQ(store.authorizationStatusForEvents(), NativeCalendarManager::AuthorizationStatus::Authorized);
+    // Decided: answered at once from the stored status, nobody asked again.
+    granted.reset();
+    store.requestAccessToEvents([&](bool answer) { granted = answer; });
+    EXPECT_EQ(granted, true);
+    EXPECT_EQ(asked, 1);
+    store.setAccessPrompt({});
+
     manager.refreshNativeCalendarSourcesWithManagedObjectContext(context_);
     ASSERT_TRUE(context_->save());
-    EXPECT_TRUE(
-        NativeCalendarAccountSource::findAllNativeCalendarSourcesInManagedObjectContext(context_)->empty());
-    EXPECT_FALSE(defaults.boolForKey(QString::fromUtf16(NativeCalendarManager::kPersonalCalendarOverlayKey)));
+    stack_->registerForSaveMerges();
+    // Three fetches queued at once: the one still waiting when the next comes is cancelled and answers
+    // false; the last copies the events in a context of its own, saved into the main context.
+    const fnd::Date now = fnd::Date::now();
+    std::mutex mutex;
+    std::vector<int> answers(3, -1);
+    for (int i = 0; i < 3; ++i)
+        manager.fetchNativeCalendarEventsWithStartDateEndDateCompletionBlock(
+            now, now.addingTimeInterval(30.0 * 86400), [&, i](bool fetched) {
+                EXPECT_EQ(fnd::DispatchQueue::currentLabel(),
+                          QString::fromUtf16(NativeCalendarManager::kFetchQueueName));
+                std::lock_guard lock(mutex);
+                answers[size_t(i)] = fetched ? 1 : 0;
+            });
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return std::none_of(answers.begin(), answers.end(), [](int a) { return a < 0; });
+    }));
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_EQ(answers[2], 1);
+    const auto calendars =
+        NativeCalendarAccount::findAllEnabledNativeCalendarAccountsInManagedObjectContext(context_);
+    ASSERT_EQ(calendars.size(), 1u);
+    const auto events = CalendarItem::findDisplayableCalendarItemsFromToDateAccountNativeCalendarAccounts(
+        now, now.addingTimeInterval(30.0 * 86400), nullptr, context_, calendars);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front()->subject(), u"Walk"_s);
+    // Outside the window: false, nothing copied.
+    std::optional<bool> outside;
+    manager.fetchNativeCalendarEventsWithStartDateEndDateCompletionBlock(
+        now, now.addingTimeInterval(800.0 * 86400), [&](bool fetched) {
+            std::lock_guard lock(mutex);
+            outside = fetched;
+        });
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return outside.has_value();
+    }));
+    EXPECT_EQ(outside, false);
+    stack_->unregisterForSaveMerges();
 }
 
 TEST_F(CalendarModelTest, CalendarItemOfAMeetingRequestMail) {

@@ -10,6 +10,8 @@
 #include "contacts/ManagedVIPContact.h"
 #include "store/StoreLog.h"
 
+#include <cmath>
+
 namespace new_mail_sogo_test {
 
 using namespace Qt::StringLiterals;
@@ -106,10 +108,16 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
     deliverAndSync(1, 0);
     EXPECT_EQ(storedCount(), 1);
     EXPECT_TRUE(ownNotifyCalls().empty());
-    // Bob, stored with his bare address, is a VIP now.
+    // Bob, stored with his bare address, is a VIP now. The server dates mail to the second, and a
+    // batch not newer than the last one is not notified: the VIP's mail comes a second later.
     {
         const auto context = ManagedObjectContextUtils::createContext();
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+        const auto last = account->lastNotificationDate();
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970();
+        }));
         auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, context);
         contact->setEmail1Address(u"bob@example.test"_s);
         ManagedVIPContact::createForAccount(account)->setContact(contact);

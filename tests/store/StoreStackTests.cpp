@@ -79,6 +79,59 @@ TEST_F(LocalStoreTest, AStoreLeftReadableByOthersIsMendedOnOpenAndKeepsItsRows) 
     }
 }
 
+// A store as model version 7 laid out its indexes (item and folder ids indexed on their own beside
+// the compound indexes that lead with them, every row in the to-one indexes) opens with the
+// current model: its rows are kept and found, and its indexes become the model's.
+TEST_F(LocalStoreTest, AStoreWithTheEarlierIndexesOpensAndKeepsItsRows) {
+    const auto main = mainContext();
+    const auto account = makeAccount(main);
+    ASSERT_TRUE(account);
+    const auto folder = makeFolder(account, u"inbox-7"_s, 2);
+    ASSERT_TRUE(folder);
+    auto message = _MessageItem::insertInManagedObjectContext(main);
+    message->setExchangeAccount(account);
+    message->setParentFolder(folder);
+    message->setItemId(u"7:1"_s);
+    ASSERT_TRUE(main->save());
+    const QString accountId = account->accountId();
+
+    QTemporaryDir earlier;
+    ASSERT_TRUE(earlier.isValid());
+    const QString copied = QDir(earlier.path()).filePath(u"Brastel.sqlite"_s);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        ASSERT_TRUE(QFile::copy(storePath() + suffix, copied + suffix));
+    ASSERT_TRUE(testsupport::runPython(uR"(import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for (name, sql) in db.execute("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql LIKE '% WHERE %'").fetchall():
+    db.execute('DROP INDEX "%s"' % name)
+    db.execute(sql[:sql.index(' WHERE ')])
+for (table, column) in [('Folder', 'folderId'), ('ManagedObjectConversation', 'conversationId'),
+                        ('MessageItem', 'itemId'), ('ManagedObjectContact', 'itemId'), ('CalendarItem', 'itemId')]:
+    db.execute('CREATE INDEX "%s_%s" ON "%s" ("%s")' % (table, column, table, column))
+db.execute('PRAGMA user_version = 7')
+db.commit()
+db.close()
+)"_s,
+                                       {copied}));
+
+    const auto reopened = std::make_shared<StoreStack>(earlier.path());
+    const auto context = reopened->managedObjectContext();
+    ASSERT_TRUE(context);
+    const auto found = MessageItem::findItemWithItemId(u"7:1"_s, accountId, context);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(found->parentFolder());
+    EXPECT_EQ(found->parentFolder()->folderId(), u"inbox-7"_s);
+    const auto fileQuery = [&](const QString& sql) { return testsupport::querySqliteFile(copied, sql); };
+    EXPECT_EQ(fileQuery(u"PRAGMA user_version"_s),
+              (std::vector<QStringList>{{QString::number((*BrastelManagedObjectModel())->versionNumber())}}));
+    EXPECT_EQ(fileQuery(u"SELECT count(*) FROM sqlite_master WHERE name IN ('MessageItem_itemId', "
+                        u"'Folder_folderId', 'CalendarItem_itemId')"_s),
+              (std::vector<QStringList>{{u"0"_s}}));
+    EXPECT_EQ(fileQuery(u"SELECT sql LIKE '% WHERE \"parentFolder\" IS NOT NULL' FROM sqlite_master "
+                        u"WHERE name = 'MessageItem_parentFolder'"_s),
+              (std::vector<QStringList>{{u"1"_s}}));
+}
+
 TEST_F(LocalStoreTest, CreateContextBuildsTheCoordinatorOnFirstUse) {
     EXPECT_FALSE(stack_->havePersistentStoreCoordinator());
     EXPECT_FALSE(QFile::exists(storePath()));

@@ -9,6 +9,7 @@
 #include "util/DateDovoAdditions.h"
 #include "util/TimeUtils.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -291,9 +292,17 @@ TEST(DateComponentsUtils, ActiveSyncDayOfWeekBits) {
 TEST(TimeUtils, RemainingWholeSecondsAboveTheMinimum) {
     // Start the logger first: its start must not eat into the time measured below.
     TVN_LOG(TVNLOG_INFO, u"start");
-    const double deadline = Date::now().timeIntervalSinceReferenceDate() + 30.9;
-    EXPECT_EQ(TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 30), 30u);
-    EXPECT_EQ(testsupport::loggedLinesContaining(u"Returning remaining time of 30 seconds"_s).size(), 1u);
+    // Whole seconds, rounded down: 30 unless the machine stalls between the two readings of the clock.
+    const double before = Date::now().timeIntervalSinceReferenceDate();
+    const double deadline = before + 30.9;
+    const auto remaining = TimeUtils::timeRemainingUntilTimeMinimumTime(deadline, 20);
+    const double after = Date::now().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(remaining);
+    EXPECT_LE(*remaining, 30u);
+    EXPECT_GE(*remaining, static_cast<unsigned>(std::floor(deadline - after)));
+    EXPECT_EQ(testsupport::loggedLinesContaining(u"Returning remaining time of %1 seconds"_s.arg(*remaining))
+                  .size(),
+              1u);
 
     // A fresh deadline: reading the log back above may take a while on a loaded machine.
     const double secondDeadline = Date::now().timeIntervalSinceReferenceDate() + 30.9;

@@ -34,6 +34,27 @@ TEST(StringHTMLStringTest, FindTagSkipsComments) {
 }
 
 // An unterminated comment full of line breaks must not stop the comment search from working.
+TEST(StringHTMLStringTest, CharacterReferencesDecoded) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* decoded;
+    };
+    const Case cases[] = {
+        {u"Tom &amp; Jerry &lt;3&gt; &quot;x&quot; &apos;y&apos;", u"Tom & Jerry <3> \"x\" 'y'"},
+        {u"Caf&#233; &#xE9;&#X41; &nbsp;", u"Caf\u00e9 \u00e9A \u00a0"},
+        {u"&#x1F600;", u"\U0001F600"},
+        // Nothing named: left as written.
+        {u"&bogus; &#0; &#xD800; &#x110000; &#12a; & alone; AT&T",
+         u"&bogus; &#0; &#xD800; &#x110000; &#12a; & alone; AT&T"},
+        {u"&amp", u"&amp"},
+        {u"&&amp;", u"&&"},
+        {u"no references", u"no references"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringHTMLString::stringByDecodingHTMLEntities(s(c.text)), s(c.decoded))
+            << s(c.text).toStdString();
+}
+
 TEST(StringHTMLStringTest, FindTagWithUnterminatedCommentAfterwards) {
     QString html = s(u"<!-- <body> --><body id=2><!--");
     for (int i = 0; i < 60; ++i)

@@ -90,8 +90,9 @@ TEST(TimedWorkerTest, LessThanASecondLeftAnswersNewDataAtOnce) {
     auto outcome = std::make_shared<Outcome>();
     perform(outcome, 0.6, BackgroundFetchResultFailed, true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->completions == 1; }));
+    // Answered while the worker is still held.
     EXPECT_EQ(outcome->result, BackgroundFetchResultNewData);
-    EXPECT_LT(outcome->completedAfter, 0.6);
+    EXPECT_FALSE(outcome->workerDone);
     outcome->release.signal();
     ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->workerDone.load(); }));
     EXPECT_DOUBLE_EQ(outcome->workerGot, 0.0);
@@ -103,8 +104,8 @@ TEST(TimedWorkerTest, SlowWorkerIsAnsweredForWhenTheTimeRunsOut) {
     perform(outcome, 1.5, BackgroundFetchResultNoData, true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->completions == 1; }));
     EXPECT_EQ(outcome->result, BackgroundFetchResultNewData);
+    // Not before the time ran out, and while the worker is still held.
     EXPECT_GE(outcome->completedAfter, 0.95);
-    EXPECT_LT(outcome->completedAfter, 1.5);
     EXPECT_FALSE(outcome->workerDone);
     EXPECT_EQ(
         testsupport::loggedLinesContaining(

@@ -313,6 +313,10 @@ public:
     bool preventSwitchBetweenNavigationControllers() const {
         return preventSwitchBetweenNavigationControllers_;
     }
+    // True keeps setAppRootViewController from switching screens while an overlay is up.
+    void setPreventSwitchBetweenNavigationControllers(bool prevent) {
+        preventSwitchBetweenNavigationControllers_ = prevent;
+    }
     std::shared_ptr<fnd::Reachability> reachability() const { return reachability_; }
     std::shared_ptr<ui::Window> menuWindowIPhone() const { return menuWindowIPhone_; }
     std::shared_ptr<ui::ViewController> fatalErrorViewController() const { return fatalErrorViewController_; }

@@ -61,6 +61,13 @@ struct ShellServices {
     std::function<void()> showCalendar;
     // Removes every screen of the previous user (the user switch).
     std::function<void()> resetAppUI;
+    // The contacts pane (made by the contacts area): on the phone a navigation over the contact list,
+    // on the tablet the split view of the list and the contact screen; MailPanes answers them for the
+    // menus. The live contact list follows a new sort order or display order of the settings.
+    std::function<std::shared_ptr<ui::ViewController>()> contactsNavigationController;
+    std::function<std::shared_ptr<ui::ViewController>()> contactsSplitViewController;
+    std::function<void()> updateContactSortSettings;
+    std::function<void()> updateContactTableViewDisplay;
     // Dismisses the triage view, then runs the completion (at once when there is none).
     std::function<void(std::function<void()> completion)> dismissTriageViewWithCompletion;
     // The compose screen: a new message; a prepared message (send and cancel return URLs); a

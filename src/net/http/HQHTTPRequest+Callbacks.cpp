@@ -37,6 +37,9 @@ void HQHTTPRequest::requestStarted() {
     std::unique_lock lock(cancelledLock_);
     if (error_ || mainRequest_.lock())
         return;
+    // Nobody to tell: no call is made for nothing (on the main thread, for a request of another one).
+    if (delegate_.expired() && !queue_ && !(blocks_ && blocks_->startedBlock))
+        return;
     auto me = self();
     hqPerformOnMainThread([me] {
         std::unique_lock guard(me->cancelledLock_);
@@ -210,6 +213,11 @@ void HQHTTPRequest::passOnReceivedData(const QByteArray& data) {
 // Progress ----------------------------------------------------------------------------
 
 void HQHTTPRequest::notifyProgress(HQDelegateOperation operation, bool upload, qint64 amount) {
+    {
+        std::lock_guard lock(cancelledLock_);
+        if (!queue_ && (upload ? uploadProgressDelegate_ : downloadProgressDelegate_).expired())
+            return; // nobody to tell
+    }
     auto me = self();
     std::weak_ptr<HQHTTPRequest> weak = me;
     // The receivers are read again on the main thread: one cleared meanwhile is not called.
@@ -246,6 +254,11 @@ void HQHTTPRequest::notifyProgress(HQDelegateOperation operation, bool upload, q
 }
 
 void HQHTTPRequest::setProgressOf(bool upload, quint64 progress, quint64 total) {
+    {
+        std::lock_guard lock(cancelledLock_);
+        if ((upload ? uploadProgressDelegate_ : downloadProgressDelegate_).expired())
+            return; // no indicator
+    }
     const float value = total == 0 ? 0.0f : static_cast<float>(progress) / static_cast<float>(total);
     std::weak_ptr<HQHTTPRequest> weak = self();
     hqPerformOnMainThread([weak, upload, value] {

@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <limits>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -64,9 +65,11 @@ void HQHTTPRequest::readResponseHeaders() {
         return;
     if (status_.totalBytesSent == status_.postLength)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ received response headers", hqDescribe(this));
-    responseHeaders_.clear();
-    for (const auto& [name, value] : head->mergedFields())
-        responseHeaders_.insert(name, value);
+    // Built whole and handed over: one map, no copy on write per field.
+    std::map<QString, QString> merged;
+    for (auto& [name, value] : head->mergedFields())
+        merged.insert_or_assign(merged.end(), std::move(name), std::move(value));
+    responseHeaders_ = HQHeaderMap(std::move(merged));
     hasResponseHeaders_ = true;
     responseStatusCode_ = head->statusCode;
     responseStatusMessage_ = head->statusLine;

@@ -492,6 +492,13 @@ void HQHTTPRequest::releaseBlocksOnMainThread() {
     std::lock_guard lock(cancelledLock_);
     if (!blocks_)
         return;
+    const Blocks& blocks = *blocks_;
+    if (!blocks.startedBlock && !blocks.headersReceivedBlock && !blocks.completionBlock &&
+        !blocks.failureBlock && !blocks.bytesReceivedBlock && !blocks.bytesSentBlock &&
+        !blocks.downloadSizeIncrementedBlock && !blocks.uploadSizeIncrementedBlock &&
+        !blocks.dataReceivedBlock && !blocks.authenticationNeededBlock &&
+        !blocks.proxyAuthenticationNeededBlock && !blocks.requestRedirectedBlock)
+        return; // none to release
     auto released = std::make_shared<Blocks>(std::move(*blocks_));
     *blocks_ = Blocks{};
     // The last reference to every block goes away on the main thread.

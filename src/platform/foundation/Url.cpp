@@ -415,8 +415,14 @@ Parts resolve(const Parts& base, const Parts& ref) {
     return target;
 }
 
+// A part of a parsed URL holds only ASCII: without an escape it reads as it is written, and is handed
+// out without decoding (the common case: host names, user names, most paths).
 std::optional<QString> decodeOptional(const std::optional<QString>& text) {
-    return text ? percentDecode(*text) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    if (!text->contains(u'%'))
+        return *text;
+    return percentDecode(*text);
 }
 
 std::optional<QString> decodeHost(const std::optional<QString>& host) {

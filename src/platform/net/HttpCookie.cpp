@@ -75,6 +75,8 @@ bool HttpCookie::matchesUrl(const fnd::Url& url, fnd::Date now) const {
 std::vector<HttpCookie> HttpCookie::cookiesWithResponseHeaderValues(const QStringList& setCookieValues,
                                                                     const fnd::Url& url) {
     std::vector<HttpCookie> result;
+    if (setCookieValues.isEmpty())
+        return result;
     const QString host = url.host().value_or(QString()).toLower();
     if (host.isEmpty())
         return result;

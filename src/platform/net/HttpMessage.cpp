@@ -64,12 +64,31 @@ std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const 
     return merged;
 }
 
-bool HttpResponseHead::addLine(QStringView line) {
+namespace {
+// What QString::trimmed takes off the ends, for Latin-1 bytes (the no-break space and NEL included).
+bool isLatin1Space(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xA0;
+}
+
+QByteArrayView trimmedLatin1(QByteArrayView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isLatin1Space(text[begin]))
+        ++begin;
+    while (end > begin && isLatin1Space(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+} // namespace
+
+bool HttpResponseHead::addLine(QByteArrayView line) {
     if (line.isEmpty())
         return true;
-    if (line.startsWith(u"HTTP/")) {
+    if (line.startsWith("HTTP/")) {
         fields.clear();
-        statusLine = line.trimmed().toString();
+        fields.reserve(16); // a usual head's fields without growing
+        statusLine = QString::fromLatin1(trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
         httpVersion = space < 0 ? statusLine : statusLine.left(space);
         statusCode = 0;
@@ -82,14 +101,15 @@ bool HttpResponseHead::addLine(QStringView line) {
         }
         return false;
     }
-    if ((line.front() == u' ' || line.front() == u'\t') && !fields.empty()) {
-        fields.back().second += u' ' + line.trimmed().toString();
+    if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
+        fields.back().second += u' ' + QString::fromLatin1(trimmedLatin1(line));
         return false;
     }
-    const qsizetype colon = line.indexOf(u':');
+    const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return false;
-    fields.emplace_back(line.left(colon).trimmed().toString(), line.mid(colon + 1).trimmed().toString());
+    fields.emplace_back(QString::fromLatin1(trimmedLatin1(line.first(colon))),
+                        QString::fromLatin1(trimmedLatin1(line.sliced(colon + 1))));
     return false;
 }
 

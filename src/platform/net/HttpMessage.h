@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Url.h"
 
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <optional>
@@ -85,9 +86,9 @@ public:
     // name as first received.
     std::vector<std::pair<QString, QString>> mergedFields() const;
 
-    // Parses one header line (without the line end) into the head: a status line starts a new head.
-    // Returns true for the empty line that ends the head.
-    bool addLine(QStringView line);
+    // Parses one header line (without the line end, ISO Latin-1 bytes as on the wire) into the head:
+    // a status line starts a new head. Returns true for the empty line that ends the head.
+    bool addLine(QByteArrayView line);
 };
 
 } // namespace net

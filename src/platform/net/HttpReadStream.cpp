@@ -126,9 +126,71 @@ struct Share {
     std::mutex locks[8];
 };
 
-// Easy handles of finished streams, reset, for the next ones: a handle is made once, not per
-// request. Reset keeps nothing of a request's options; the connection group is let go before.
+} // namespace
+
+// A transport handle and what was set on it: the options that stay from one request of a connection
+// to the next (compared as a whole: when any differs the handle is reset and set afresh), and the
+// URL and header fields of its last request with the lists libcurl reads them from.
+struct ConfiguredHandle {
+    struct ConnectionOptions {
+        bool httpVersionOne = false;
+        QString method;
+        bool hasBody = false;
+        std::optional<TransportCredentials> serverCredentials;
+        std::optional<ProxySettings> proxy;
+        std::optional<TransportCredentials> proxyCredentials;
+        TlsSettings::MinimumVersion minimumTlsVersion = TlsSettings::MinimumVersion::TLSv1_2;
+        bool validatesCertificateChain = true;
+        bool hasTlsContextCallback = false;
+        QString trustedCertificates;
+        QStringList connectTo;
+        int receiveBufferSize = 0;
+        void* share = nullptr;
+
+        bool operator==(const ConnectionOptions&) const = default;
+    };
+
+    explicit ConfiguredHandle(CURL* handle)
+        : easy(handle) {}
+    ~ConfiguredHandle() {
+        if (easy)
+            curl_easy_cleanup(easy);
+        freeLists();
+    }
+    ConfiguredHandle(const ConfiguredHandle&) = delete;
+    ConfiguredHandle& operator=(const ConfiguredHandle&) = delete;
+
+    void freeLists() {
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        headerFields.clear();
+        curl_slist_free_all(connectToList);
+        connectToList = nullptr;
+    }
+    // Back to libcurl's defaults, nothing of the last request kept.
+    void reset() {
+        curl_easy_reset(easy);
+        freeLists();
+        options.reset();
+        sourceUrl.clear();
+    }
+
+    CURL* easy;
+    std::optional<ConnectionOptions> options;
+    QString sourceUrl;
+    std::vector<std::pair<QString, QString>> headerFields;
+    curl_slist* headers = nullptr;
+    curl_slist* connectToList = nullptr;
+};
+
+namespace {
+
+// Handles of finished streams without a connection group, reset, for the next ones: a handle is made
+// once, not per request. The connection group is let go before the reset.
 constexpr std::size_t kIdleEasyHandles = 8;
+// Handles a connection group keeps configured: a stream and the one before it, which stays open
+// until the next has opened.
+constexpr std::size_t kGroupIdleHandles = 2;
 
 std::mutex& idleEasyMutex() {
     static auto* mutex = new std::mutex;
@@ -139,35 +201,33 @@ std::vector<CURL*>& idleEasyHandles() {
     return *handles;
 }
 
-CURL* takeEasyHandle() {
+std::unique_ptr<ConfiguredHandle> takeEasyHandle() {
     {
         std::lock_guard lock(idleEasyMutex());
         auto& idle = idleEasyHandles();
         if (!idle.empty()) {
             CURL* easy = idle.back();
             idle.pop_back();
-            return easy;
+            return std::make_unique<ConfiguredHandle>(easy);
         }
     }
-    return curl_easy_init();
+    CURL* easy = curl_easy_init();
+    return easy ? std::make_unique<ConfiguredHandle>(easy) : nullptr;
 }
 
-void giveBackEasyHandle(CURL* easy, bool reusable) {
-    curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
-    if (!reusable) {
-        curl_easy_cleanup(easy);
-        return;
-    }
-    curl_easy_reset(easy);
+void giveBackEasyHandle(std::unique_ptr<ConfiguredHandle> handle, bool reusable) {
+    curl_easy_setopt(handle->easy, CURLOPT_SHARE, nullptr);
+    if (!reusable)
+        return; // cleaned up with the handle
+    handle->reset();
     {
         std::lock_guard lock(idleEasyMutex());
         auto& idle = idleEasyHandles();
         if (idle.size() < kIdleEasyHandles) {
-            idle.push_back(easy);
+            idle.push_back(std::exchange(handle->easy, nullptr));
             return;
         }
     }
-    curl_easy_cleanup(easy);
 }
 
 } // namespace
@@ -209,6 +269,10 @@ ConnectionGroup::~ConnectionGroup() {
 }
 
 void ConnectionGroup::resetLocked() {
+    // The kept handles let go of the share before it goes.
+    for (auto& handle : idleHandles_)
+        curl_easy_setopt(handle->easy, CURLOPT_SHARE, nullptr);
+    idleHandles_.clear();
     if (!share_)
         return;
     auto* share = static_cast<Share*>(share_);
@@ -240,6 +304,25 @@ void ConnectionGroup::detach() {
         closeWhenFree_ = false;
         resetLocked();
     }
+}
+
+std::unique_ptr<ConfiguredHandle> ConnectionGroup::takeHandle() {
+    std::lock_guard lock(mutex_);
+    if (idleHandles_.empty())
+        return nullptr;
+    auto handle = std::move(idleHandles_.back());
+    idleHandles_.pop_back();
+    return handle;
+}
+
+void ConnectionGroup::keepHandle(std::unique_ptr<ConfiguredHandle> handle) {
+    std::unique_lock lock(mutex_);
+    if (!closeWhenFree_ && share_ && idleHandles_.size() < kGroupIdleHandles) {
+        idleHandles_.push_back(std::move(handle));
+        return;
+    }
+    lock.unlock();
+    giveBackEasyHandle(std::move(handle), true);
 }
 
 void ConnectionGroup::closeConnections() {
@@ -408,17 +491,14 @@ void HttpReadStream::close() {
     removeFromMulti();
     if (loop_)
         loop_->removeSource(this);
-    if (easy_) {
-        giveBackEasyHandle(easy_, receiveBufferSize_ <= 0);
+    if (handle_) {
+        // A transfer with a larger receive buffer keeps it in its handle: that one is not kept.
+        const bool reusable = receiveBufferSize_ <= 0;
+        if (groupAttached_ && reusable)
+            group_->keepHandle(std::move(handle_));
+        else
+            giveBackEasyHandle(std::move(handle_), reusable);
         easy_ = nullptr;
-    }
-    if (headerList_) {
-        curl_slist_free_all(static_cast<curl_slist*>(headerList_));
-        headerList_ = nullptr;
-    }
-    if (connectToList_) {
-        curl_slist_free_all(static_cast<curl_slist*>(connectToList_));
-        connectToList_ = nullptr;
     }
     if (groupAttached_) {
         groupAttached_ = false;
@@ -429,60 +509,135 @@ void HttpReadStream::close() {
 }
 
 bool HttpReadStream::configure() {
-    CURL* easy = takeEasyHandle();
-    if (!easy)
-        return false;
-    easy_ = easy;
     const fnd::Url& url = message_.url();
     const QString scheme = url.scheme().value_or(QString()).toLower();
     if (scheme != u"http" && scheme != u"https")
         return false;
-    // The URL without user information: credentials are the request's business.
-    fnd::UrlComponents components(url);
-    components.setUser(std::nullopt);
-    components.setPassword(std::nullopt);
-    components.setFragment(std::nullopt);
-    const QByteArray urlText = components.string().value_or(url.absoluteString()).toUtf8();
+    ConfiguredHandle::ConnectionOptions options;
+    options.httpVersionOne = message_.isHttpVersionOne();
+    options.method = message_.method();
+    options.hasBody = body_ && bodyLength_ > 0;
+    options.serverCredentials = message_.serverCredentials();
+    if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
+        options.proxy = proxy_;
+        options.proxyCredentials = message_.proxyCredentials();
+    }
+    options.minimumTlsVersion = tls_.minimumVersion;
+    options.validatesCertificateChain = tls_.validatesCertificateChain;
+    options.hasTlsContextCallback = tls_.identity || !tls_.extraCertificates.empty();
+    options.trustedCertificates = trustedCertificatesFile();
+    options.connectTo = connectToMap();
+    options.receiveBufferSize = receiveBufferSize_;
+    if (group_) {
+        options.share = group_->attach();
+        groupAttached_ = true;
+        handle_ = group_->takeHandle();
+    }
+    if (!handle_)
+        handle_ = takeEasyHandle();
+    if (!handle_)
+        return false;
+    CURL* easy = handle_->easy;
+    easy_ = easy;
 
-    curl_easy_setopt(easy, CURLOPT_URL, urlText.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // What stays from one request of the connection to the next: set only when it changed.
+    if (handle_->options != options) {
+        if (handle_->options)
+            handle_->reset();
+        handle_->options = std::move(options);
+        setConnectionOptions(easy);
+    }
+
+    // This stream's own: where libcurl reports to, the bound, the body.
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // A reused handle keeps the options of its last transfer: the bound is always set.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodyBytes_));
+    if (body_ && bodyLength_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    }
+    if (handle_->options->hasTlsContextCallback)
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+
+    // The URL without user information: credentials are the request's business.
+    if (handle_->sourceUrl.isNull() || handle_->sourceUrl != url.absoluteString()) {
+        QByteArray urlText;
+        if (!url.user() && !url.password() && !url.fragment()) {
+            urlText = url.absoluteString().toUtf8();
+        } else {
+            fnd::UrlComponents components(url);
+            components.setUser(std::nullopt);
+            components.setPassword(std::nullopt);
+            components.setFragment(std::nullopt);
+            urlText = components.string().value_or(url.absoluteString()).toUtf8();
+        }
+        curl_easy_setopt(easy, CURLOPT_URL, urlText.constData());
+        handle_->sourceUrl = url.absoluteString();
+    }
+
+    // Header fields: the message's, and none of libcurl's defaults.
+    if (!handle_->headers || handle_->headerFields != message_.headerFields()) {
+        curl_slist* list = nullptr;
+        bool hasAccept = false;
+        bool hasContentType = false;
+        for (const auto& [name, value] : message_.headerFields()) {
+            if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') ||
+                value.contains(u'\n'))
+                continue; // a field may never start another one
+            const QByteArray line =
+                value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
+            list = curl_slist_append(list, line.constData());
+            hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
+            hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
+        }
+        list = curl_slist_append(list, "Expect:");
+        if (!hasAccept)
+            list = curl_slist_append(list, "Accept:");
+        if (!hasContentType)
+            list = curl_slist_append(list, "Content-Type:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        curl_slist_free_all(handle_->headers);
+        handle_->headers = list;
+        handle_->headerFields = message_.headerFields();
+    }
+    return true;
+}
+
+void HttpReadStream::setConnectionOptions(void* handle) {
+    CURL* easy = handle;
+    const ConfiguredHandle::ConnectionOptions& options = *handle_->options;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    if (receiveBufferSize_ > 0)
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(receiveBufferSize_));
+    if (options.receiveBufferSize > 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(options.receiveBufferSize));
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     message_.isHttpVersionOne() ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+                     options.httpVersionOne ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
     curl_slist* connectTo = nullptr;
-    for (const QString& entry : connectToMap())
+    for (const QString& entry : options.connectTo)
         connectTo = curl_slist_append(connectTo, entry.toUtf8().constData());
     if (connectTo) {
-        connectToList_ = connectTo;
+        handle_->connectToList = connectTo;
         curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
     }
-
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpReadStream::headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpReadStream::writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    // A reused handle keeps the options of its last transfer: the bound is always set.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maximumBodyBytes_));
 
     // Method and body.
-    const QString method = message_.method();
+    const QString& method = options.method;
     const QByteArray methodText = method.toUtf8();
-    if (body_ && bodyLength_ > 0) {
+    if (options.hasBody) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpReadStream::readCallback);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpReadStream::seekCallback);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
         if (method != u"POST")
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.constData());
     } else if (method == u"HEAD") {
@@ -495,28 +650,8 @@ bool HttpReadStream::configure() {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, methodText.constData());
     }
 
-    // Header fields: the message's, and none of libcurl's defaults.
-    curl_slist* list = nullptr;
-    bool hasAccept = false;
-    bool hasContentType = false;
-    for (const auto& [name, value] : message_.headerFields()) {
-        if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') || value.contains(u'\n'))
-            continue; // a field may never start another one
-        const QByteArray line = value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
-        list = curl_slist_append(list, line.constData());
-        hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
-        hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
-    }
-    list = curl_slist_append(list, "Expect:");
-    if (!hasAccept)
-        list = curl_slist_append(list, "Accept:");
-    if (!hasContentType)
-        list = curl_slist_append(list, "Content-Type:");
-    headerList_ = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-
     // Credentials the transport answers challenges with.
-    if (const auto& credentials = message_.serverCredentials()) {
+    if (const auto& credentials = options.serverCredentials) {
         const long auth = credentials->scheme == kAuthenticationSchemeNTLM ? CURLAUTH_NTLM : CURLAUTH_DIGEST;
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, auth);
         const QString user = credentials->domain.isEmpty() || auth != CURLAUTH_NTLM
@@ -527,13 +662,13 @@ bool HttpReadStream::configure() {
     }
 
     // Proxy: the one chosen, else explicitly none.
-    if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
-        const QString prefix = proxy_->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
-        const QString host = proxy_->host.contains(u':') ? u'[' + proxy_->host + u']' : proxy_->host;
+    if (const auto& proxy = options.proxy) {
+        const QString prefix = proxy->type == ProxySettings::Type::Socks ? u"socks5h://"_s : u"http://"_s;
+        const QString host = proxy->host.contains(u':') ? u'[' + proxy->host + u']' : proxy->host;
         curl_easy_setopt(easy, CURLOPT_PROXY,
-                         (prefix + host + u':' + QString::number(proxy_->port)).toUtf8().constData());
+                         (prefix + host + u':' + QString::number(proxy->port)).toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-        if (const auto& credentials = message_.proxyCredentials()) {
+        if (const auto& credentials = options.proxyCredentials) {
             long auth = CURLAUTH_BASIC;
             if (credentials->scheme == kAuthenticationSchemeNTLM)
                 auth = CURLAUTH_NTLM;
@@ -552,29 +687,26 @@ bool HttpReadStream::configure() {
 
     // TLS.
     curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                     tls_.minimumVersion == TlsSettings::MinimumVersion::TLSv1_3 ? CURL_SSLVERSION_TLSv1_3
-                                                                                 : CURL_SSLVERSION_TLSv1_2);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, tls_.validatesCertificateChain ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, tls_.validatesCertificateChain ? 2L : 0L);
-    const QString ca = trustedCertificatesFile();
-    if (!ca.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, ca.toUtf8().constData());
-    if (tls_.identity || !tls_.extraCertificates.empty()) {
+                     options.minimumTlsVersion == TlsSettings::MinimumVersion::TLSv1_3
+                         ? CURL_SSLVERSION_TLSv1_3
+                         : CURL_SSLVERSION_TLSv1_2);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, options.validatesCertificateChain ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, options.validatesCertificateChain ? 2L : 0L);
+    if (!options.trustedCertificates.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.trustedCertificates.toUtf8().constData());
+    if (options.hasTlsContextCallback) {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpReadStream::sslContextCallback);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
         // A resumed session would skip presenting this identity.
         curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     }
 
     // Connections.
-    if (group_) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, group_->attach());
-        groupAttached_ = true;
+    if (options.share) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, options.share);
     } else {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     }
-    return true;
 }
 
 int HttpReadStream::sslContextCallback(void*, void* sslContext, void* data) {
@@ -602,8 +734,7 @@ size_t HttpReadStream::headerCallback(char* data, size_t size, size_t count, voi
     QByteArrayView line(data, static_cast<qsizetype>(length));
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
-    // Header bytes are ISO Latin-1 on the wire.
-    self->head_.addLine(QString::fromLatin1(line));
+    self->head_.addLine(line);
     return length;
 }
 
@@ -761,6 +892,14 @@ void HttpReadStream::deliverPendingEvent() {
     if (event != kStreamEventNone && client_) {
         Client client = client_;
         client(event);
+        // The last bytes of a finished transfer were read: its end follows in the same pass, not
+        // after another round of the loop.
+        if (event == kStreamEventHasBytesAvailable && buffered_ == 0 && done_ && !terminalDelivered_ &&
+            hasPendingEvent()) {
+            terminalDelivered_ = true;
+            Client again = client_;
+            again(error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered);
+        }
     }
 }
 

@@ -67,7 +67,11 @@ public:
     virtual bool rewind() = 0;
 };
 
-// A pool entry's connection: the connection cache that the streams of one group share.
+struct ConfiguredHandle;
+
+// A pool entry's connection: the connection cache that the streams of one group share. The group
+// also keeps the transport handles of its finished streams configured as they were, so that the
+// next request on the connection sets only what differs (usually its URL and header fields).
 class ConnectionGroup {
 public:
     ConnectionGroup();
@@ -82,11 +86,16 @@ public:
     // For the streams.
     void* attach();
     void detach();
+    // A handle a finished stream of the group left, configured as it had it; null when none waits.
+    std::unique_ptr<ConfiguredHandle> takeHandle();
+    // Keeps a finished stream's handle for the next stream (a few at most).
+    void keepHandle(std::unique_ptr<ConfiguredHandle> handle);
 
 private:
     void resetLocked();
     std::mutex mutex_;
     void* share_ = nullptr;
+    std::vector<std::unique_ptr<ConfiguredHandle>> idleHandles_;
     int attached_ = 0;
     bool closeWhenFree_ = false;
 };
@@ -106,6 +115,8 @@ struct ProxySettings {
     QString host;
     int port = 0;
     Type type = Type::Http;
+
+    bool operator==(const ProxySettings&) const = default;
 };
 
 // Body pieces handed back by whoever was done with them, for their stream to fill again: a long body
@@ -204,6 +215,8 @@ public:
 private:
     HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength);
     bool configure();
+    // The options that stay the same from one request of a connection to the next.
+    void setConnectionOptions(void* easy);
     void addToMulti();
     void removeFromMulti();
     void setPaused(bool paused);
@@ -228,9 +241,8 @@ private:
     bool bodyLimitExceeded_ = false;
     Client client_;
 
+    std::unique_ptr<ConfiguredHandle> handle_;
     void* easy_ = nullptr;
-    void* headerList_ = nullptr;
-    void* connectToList_ = nullptr;
     char errorBuffer_[256] = {};
     std::shared_ptr<RunLoop> loop_;
     QString mode_;

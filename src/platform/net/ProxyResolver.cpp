@@ -189,8 +189,45 @@ SystemProxyConfiguration ProxyResolver::systemConfiguration() {
     return configuration;
 }
 
+namespace {
+// The last answers of proxiesForUrl under the system settings, by the settings, the scheme's kind
+// and the host: requests to one server ask again and again.
+struct ResolvedProxies {
+    SystemProxyConfiguration configuration;
+    bool https = false;
+    QString host;
+    std::vector<ProxyEntry> entries;
+};
+constexpr std::size_t kResolvedProxies = 16;
+
+std::mutex& resolvedMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<ResolvedProxies>& resolved() {
+    static auto* answers = new std::vector<ResolvedProxies>;
+    return *answers;
+}
+} // namespace
+
 std::optional<std::vector<ProxyEntry>> ProxyResolver::proxiesForUrl(const fnd::Url& url) {
-    return proxiesForUrl(url, systemConfiguration());
+    SystemProxyConfiguration configuration = systemConfiguration();
+    const bool https = url.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    QString host = url.host().value_or(QString());
+    {
+        std::lock_guard lock(resolvedMutex());
+        for (const ResolvedProxies& answer : resolved()) {
+            if (answer.https == https && answer.host == host && answer.configuration == configuration)
+                return answer.entries;
+        }
+    }
+    std::vector<ProxyEntry> entries = proxiesForUrl(url, configuration);
+    std::lock_guard lock(resolvedMutex());
+    auto& answers = resolved();
+    if (answers.size() >= kResolvedProxies)
+        answers.erase(answers.begin());
+    answers.push_back({std::move(configuration), https, std::move(host), entries});
+    return entries;
 }
 
 std::vector<ProxyEntry> ProxyResolver::proxiesForUrl(const fnd::Url& url,

@@ -35,12 +35,15 @@ struct SystemProxyConfiguration {
     QString socksProxy;
     QString noProxy; // comma-separated host suffixes, "*" for all
     QString autoConfigurationUrl;
+
+    bool operator==(const SystemProxyConfiguration&) const = default;
 };
 
 class ProxyResolver {
 public:
     // The proxies for `url` under the system settings: at least one entry (a direct one when no proxy
-    // applies), or nothing when the settings cannot be read.
+    // applies), or nothing when the settings cannot be read. The answer for a scheme and host is
+    // worked out once for as long as the settings stay the same.
     static std::optional<std::vector<ProxyEntry>> proxiesForUrl(const fnd::Url& url);
     // The proxies for `url` under `configuration`.
     static std::vector<ProxyEntry> proxiesForUrl(const fnd::Url& url,

@@ -159,6 +159,9 @@ void BarButtonItem::setAccessibilityIdentifier(const QString& identifier) {
     accessibilityIdentifier_ = identifier;
     if (button_)
         button_->setAccessibilityIdentifier(identifier);
+    // A custom view (the drawn toolbar buttons) takes the item's identifier too.
+    if (customView_)
+        customView_->setAccessibilityIdentifier(identifier);
 }
 
 void BarButtonItem::setTitleTextAttributes(const TextAttributes& attributes) {

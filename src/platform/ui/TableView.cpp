@@ -1,8 +1,12 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 
 #include <QtCore/QDebug>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <cmath>
 
 namespace ui {
@@ -14,6 +18,84 @@ const QColor kGroupedBackground(0xEF, 0xEF, 0xF4);
 double sane(double value) {
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
+
+// The strip of index titles: each title a slot of the same height, the slots centred top to
+// bottom; a press or a drag picks the title under the finger.
+class SectionIndexView : public View {
+public:
+    static constexpr double kSlotHeight = 16;
+    static constexpr double kMargin = 6;
+
+    std::function<void(qsizetype)> picked;
+    QStringList titles;
+    QColor color;
+
+    double slotHeight() const {
+        if (titles.isEmpty())
+            return 0;
+        return std::min(kSlotHeight, std::max(0.0, bounds().height() - 2 * kMargin) / double(titles.size()));
+    }
+    double firstSlotTop() const {
+        return bounds().top() + (bounds().height() - slotHeight() * double(titles.size())) / 2;
+    }
+    qsizetype titleAt(double y) const {
+        const double slot = slotHeight();
+        if (slot <= 0)
+            return -1;
+        const auto index = qsizetype(std::floor((y - firstSlotTop()) / slot));
+        return std::clamp<qsizetype>(index, 0, titles.size() - 1);
+    }
+    void drawRect(QPainter& painter, const QRectF& rect) override {
+        View::drawRect(painter, rect);
+        const double slot = slotHeight();
+        if (slot <= 0)
+            return;
+        const Font font = Font::boldSystemFontOfSize(std::min(11.0, slot * 0.75));
+        painter.setFont(font.qfont());
+        painter.setPen(color);
+        double top = firstSlotTop();
+        for (const QString& title : titles) {
+            painter.drawText(QRectF(bounds().left(), top, bounds().width(), slot), Qt::AlignCenter, title);
+            top += slot;
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        tracking_ = true;
+        last_ = -1;
+        pick(event->position().y() + bounds().top());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!tracking_) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        pick(event->position().y() + bounds().top());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->setAccepted(tracking_);
+        tracking_ = false;
+    }
+
+private:
+    void pick(double y) {
+        const qsizetype index = titleAt(y);
+        if (index >= 0 && index != last_ && picked) {
+            last_ = index;
+            const std::shared_ptr<View> keep = sharedView();
+            picked(index);
+        }
+    }
+    bool tracking_ = false;
+    qsizetype last_ = -1;
+};
 } // namespace
 
 TableView::TableView(const QRectF& frame, TableViewStyle style)
@@ -60,6 +142,85 @@ void TableView::setSectionFooterHeight(double height) {
     sectionFooterHeight_ = height;
     modelValid_ = false;
     setNeedsLayout();
+}
+
+void TableView::setSectionIndexMinimumDisplayRowCount(qsizetype count) {
+    sectionIndexMinimumDisplayRowCount_ = count;
+    placeSectionIndex();
+}
+
+void TableView::reloadSectionIndexTitles() {
+    auto dataSource = this->dataSource();
+    sectionIndexTitles_ = dataSource ? dataSource->sectionIndexTitlesForTableView(*this) : QStringList();
+    placeSectionIndex();
+}
+
+void TableView::setSectionIndexColor(const QColor& color) {
+    sectionIndexColor_ = color;
+    if (auto* index = static_cast<SectionIndexView*>(sectionIndex_.get())) {
+        index->color = color;
+        index->update();
+    }
+}
+
+void TableView::setSectionIndexBackgroundColor(const QColor& color) {
+    sectionIndexBackgroundColor_ = color;
+    if (sectionIndex_)
+        sectionIndex_->setBackgroundColor(color);
+}
+
+View* TableView::sectionIndexView() const {
+    return sectionIndex_ && !sectionIndex_->isHidden() ? sectionIndex_.get() : nullptr;
+}
+
+void TableView::scrollToSectionIndexTitle(qsizetype index) {
+    auto dataSource = this->dataSource();
+    if (!dataSource || index < 0 || index >= sectionIndexTitles_.size())
+        return;
+    const qsizetype section =
+        dataSource->sectionForSectionIndexTitle(*this, sectionIndexTitles_[index], index);
+    ensureModel();
+    if (section < 0 || section >= qsizetype(sections_.size()))
+        return;
+    const double top = std::min(sections_[size_t(section)].top, maximumOffsetY());
+    setContentOffset(QPointF(contentOffset().x(), std::max(top, -contentInset().top)), false);
+}
+
+void TableView::placeSectionIndex() {
+    qsizetype rows = 0;
+    for (const Section& section : sections_)
+        rows += qsizetype(section.rowHeights.size());
+    const bool shown = !sectionIndexTitles_.isEmpty() && rows >= sectionIndexMinimumDisplayRowCount_;
+    if (!shown) {
+        if (sectionIndex_)
+            sectionIndex_->setHidden(true);
+        return;
+    }
+    if (!sectionIndex_) {
+        auto index = std::make_shared<SectionIndexView>();
+        index->setAccessibilityIdentifier(QStringLiteral("TableViewSectionIndex"));
+        std::weak_ptr<View> weak = weak_from_this();
+        index->picked = [weak](qsizetype title) {
+            if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
+                self->scrollToSectionIndexTitle(title);
+        };
+        index->setBackgroundColor(sectionIndexBackgroundColor_);
+        sectionIndex_ = index;
+    }
+    auto* index = static_cast<SectionIndexView*>(sectionIndex_.get());
+    index->titles = sectionIndexTitles_;
+    index->color = sectionIndexColor_;
+    index->setHidden(false);
+    const QRectF visible = bounds();
+    const bool rightToLeft =
+        Application::sharedApplication().userInterfaceLayoutDirection() == LayoutDirection::RightToLeft;
+    const double x = rightToLeft ? visible.left() : visible.right() - kSectionIndexWidth;
+    index->setFrame(QRectF(x, visible.top(), kSectionIndexWidth, visible.height()));
+    if (index->superview() != this)
+        addSubview(sectionIndex_);
+    else if (subviews().back().get() != index)
+        bringSubviewToFront(index);
+    index->update();
 }
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
@@ -185,6 +346,7 @@ void TableView::rebuildModel(const KnownHeights* known) {
         section.footerHeight = sane(footer.value_or(defaultFooterHeight(s, section.footerTitle)));
         sections_.push_back(std::move(section));
     }
+    sectionIndexTitles_ = dataSource ? dataSource->sectionIndexTitlesForTableView(*this) : QStringList();
     placeRows();
 }
 
@@ -619,6 +781,7 @@ void TableView::tile() {
                                           bounds().width(), tableFooterView_->frame().height()));
     if (backgroundView_)
         backgroundView_->setFrame(bounds());
+    placeSectionIndex();
     tiling_ = false;
 }
 

@@ -21,13 +21,19 @@
 //
 // Touches: a tap selects a row (willSelect, then didSelect; the previous selection is
 // deselected); a vertical drag scrolls; a leftward swipe on a row the data source can edit reveals
-// its delete button, whose tap commits the deletion. Main thread only.
+// its delete button, whose tap commits the deletion.
+//
+// Section index: when the data source gives index titles (and the table has at least
+// sectionIndexMinimumDisplayRowCount rows), a strip at the trailing edge (the left edge right to
+// left) lists them over the rows, centred top to bottom; a press or a drag over a title scrolls the
+// section the data source names for it to the top (nothing for -1). Main thread only.
 #pragma once
 
 #include "platform/foundation/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QtCore/QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -59,6 +65,13 @@ public:
     }
     virtual void commitEditingStyle(TableView& /*tableView*/, TableViewCellEditingStyle /*style*/,
                                     const IndexPath& /*indexPath*/) {}
+    // The titles of the section index (none: no index), read at each reload.
+    virtual QStringList sectionIndexTitlesForTableView(TableView& /*tableView*/) { return {}; }
+    // The section a touched index title stands for; -1 for none.
+    virtual qsizetype sectionForSectionIndexTitle(TableView& /*tableView*/, const QString& /*title*/,
+                                                  qsizetype index) {
+        return index;
+    }
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
@@ -151,13 +164,23 @@ public:
 
     // --- data
     virtual void reloadData();
-    // The section index shows only from this many rows on (the stand-in draws no index; the
-    // count is kept for the screens that hide the index while a row is swiped).
+    // The section index shows only from this many rows on (screens hide the index while a row is
+    // swiped by raising it).
     qsizetype sectionIndexMinimumDisplayRowCount() const { return sectionIndexMinimumDisplayRowCount_; }
-    void setSectionIndexMinimumDisplayRowCount(qsizetype count) {
-        sectionIndexMinimumDisplayRowCount_ = count;
-    }
-    void reloadSectionIndexTitles() { update(); }
+    void setSectionIndexMinimumDisplayRowCount(qsizetype count);
+    // Reads the index titles again (without reloading the rows).
+    void reloadSectionIndexTitles();
+    QColor sectionIndexColor() const { return sectionIndexColor_; }
+    void setSectionIndexColor(const QColor& color);
+    QColor sectionIndexBackgroundColor() const { return sectionIndexBackgroundColor_; }
+    void setSectionIndexBackgroundColor(const QColor& color);
+    // The index strip while it shows, else null.
+    View* sectionIndexView() const;
+    const QStringList& sectionIndexTitles() const { return sectionIndexTitles_; }
+    // What a touch on the index title at `index` does: the section the data source names for it
+    // scrolls to the top (as far as the content goes).
+    void scrollToSectionIndexTitle(qsizetype index);
+    static constexpr double kSectionIndexWidth = 20;
     // The counts the table shows now (inside a batch: from before it).
     qsizetype numberOfSections();
     qsizetype numberOfRowsInSection(qsizetype section);
@@ -275,6 +298,7 @@ private:
     double defaultFooterHeight(qsizetype section, const QString& title) const;
     void setHighlightedRow(const std::optional<IndexPath>& indexPath);
     void closeSwipe();
+    void placeSectionIndex();
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
@@ -294,6 +318,10 @@ private:
     std::shared_ptr<View> tableHeaderView_;
     std::shared_ptr<View> tableFooterView_;
     std::shared_ptr<View> backgroundView_;
+    std::shared_ptr<View> sectionIndex_;
+    QStringList sectionIndexTitles_;
+    QColor sectionIndexColor_ = QColor(0x00, 0x7A, 0xFF);
+    QColor sectionIndexBackgroundColor_ = QColor(Qt::transparent);
     QColor separatorColor_ = QColor(0xC8, 0xC7, 0xCC);
     qsizetype sectionIndexMinimumDisplayRowCount_ = 0;
     EdgeInsets separatorInset_{0, 15, 0, 0};

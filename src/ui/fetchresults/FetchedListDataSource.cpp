@@ -160,3 +160,12 @@ void FetchedListDataSource::endUpdatesForItemsView(ItemsView*, List&) {
     if (onChange_)
         onChange_();
 }
+
+QStringList FetchedListDataSource::sectionIndexTitlesForTableView(ui::TableView&) {
+    return sectionIndex_.titles ? sectionIndex_.titles() : QStringList();
+}
+
+qsizetype FetchedListDataSource::sectionForSectionIndexTitle(ui::TableView&, const QString& title,
+                                                             qsizetype index) {
+    return sectionIndex_.sectionForTitle ? sectionIndex_.sectionForTitle(title, index) : -1;
+}

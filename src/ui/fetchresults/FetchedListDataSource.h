@@ -67,6 +67,13 @@ public:
     fnd::Status performFetch();
 
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    // The table's section index: the titles (none: no index) and the section a title stands for
+    // (-1: none), answered for the table by whoever sets them.
+    struct SectionIndex {
+        std::function<QStringList()> titles;
+        std::function<qsizetype(const QString& title, qsizetype index)> sectionForTitle;
+    };
+    void setSectionIndex(SectionIndex index) { sectionIndex_ = std::move(index); }
 
     // The object of a row or item now (null when there is none).
     Object objectAtIndexPath(const fnd::IndexPath& indexPath) const;
@@ -83,6 +90,9 @@ public:
     qsizetype numberOfRowsInSection(ui::TableView& table, qsizetype section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                              const fnd::IndexPath& indexPath) override;
+    QStringList sectionIndexTitlesForTableView(ui::TableView& table) override;
+    qsizetype sectionForSectionIndexTitle(ui::TableView& table, const QString& title,
+                                          qsizetype index) override;
     // ---- ui::CollectionViewDataSource
     qsizetype numberOfSectionsInCollectionView(ui::CollectionView& view) override;
     qsizetype numberOfItemsInSection(ui::CollectionView& view, qsizetype section) override;
@@ -107,4 +117,5 @@ private:
     TableCells tableCells_;
     CollectionCells collectionCells_;
     std::function<void()> onChange_;
+    SectionIndex sectionIndex_;
 };

@@ -103,6 +103,7 @@ void MailInterface::reset() {
 }
 
 void MailInterface::installShellServices(ShellServices& services) {
+    shellServices_ = &services;
     auto context = [] { return StoreStack::sharedInstance()->managedObjectContext(); };
     auto pane = [](std::shared_ptr<ui::ViewController> (MailPanes::*screen)()) {
         return [screen]() -> std::shared_ptr<ui::ViewController> {

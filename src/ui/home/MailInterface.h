@@ -75,6 +75,9 @@ public:
     void reset();
 
     void installShellServices(ShellServices& services);
+    // The shell services given to installShellServices (null before): where MailPanes finds the
+    // screens other areas install.
+    const ShellServices* shellServices() const { return shellServices_; }
 
 private:
     MailInterface();
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<ContainerViewController> container_;
     std::shared_ptr<SlideOutMenuViewController> slideOut_;
     std::shared_ptr<IPhoneHomeMenuViewController> phoneMenu_;
+    const ShellServices* shellServices_ = nullptr;
     unsigned orientationMask_ = 26;
     bool portraitLocked_ = false;
 };

@@ -18,11 +18,12 @@ public:
     // Tablet panes.
     virtual std::shared_ptr<ui::ViewController> mailSplitViewController() { return nullptr; }
     virtual std::shared_ptr<ui::ViewController> calendarNavigationController() { return nullptr; }
-    virtual std::shared_ptr<ui::ViewController> contactsSplitViewController() { return nullptr; }
+    // The contacts area's pane (through the shell services MailInterface was given; null without).
+    virtual std::shared_ptr<ui::ViewController> contactsSplitViewController();
     virtual std::shared_ptr<ui::ViewController> settingsNavigationController() { return nullptr; }
     // Phone screens (the calendar and settings navigations are shared with the tablet).
     virtual std::shared_ptr<ui::ViewController> messageFolderNavigationController() { return nullptr; }
-    virtual std::shared_ptr<ui::ViewController> contactsNavigationController() { return nullptr; }
+    virtual std::shared_ptr<ui::ViewController> contactsNavigationController();
     // The settings screen (to tell whether its navigation shows it) and its refresh.
     virtual std::shared_ptr<ui::ViewController> settingsViewController() { return nullptr; }
     virtual void updateSettings() {}

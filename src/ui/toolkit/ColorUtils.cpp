@@ -801,4 +801,8 @@ QBrush navigationBarAppGradientColorInPopover() {
 QBrush dashedLinePrimaryActionColor() {
     return patternBrush(QStringLiteral("img_dotted_pur"));
 }
+
+QBrush eventResponsePendingPatternColor() {
+    return patternBrush(QStringLiteral("img_pattern_grey"));
+}
 } // namespace ColorUtils

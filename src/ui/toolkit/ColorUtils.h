@@ -209,5 +209,7 @@ QBrush navigationBarAppGradientColor();
 QBrush toolBarAppGradientColor();
 QBrush navigationBarAppGradientColorInPopover();
 QBrush dashedLinePrimaryActionColor();
+// The grey stripes under a calendar row whose invitation is not answered ("img_pattern_grey").
+QBrush eventResponsePendingPatternColor();
 
 } // namespace ColorUtils

@@ -61,7 +61,8 @@ public:
     void releaseFirstResponder();
     ui::Image releaseFirstResponderImage();
 
-    double editControlWidth() const { return 44; }
+    // The width of the leading edit column (44; cells whose text column starts further in widen it).
+    virtual double editControlWidth() const { return 44; }
     double editControlHeight() const;
     qint64 editAlignment() const { return editAlignment_; }
     void setEditAlignment(qint64 alignment);

@@ -49,6 +49,7 @@ public:
                                        const QString& replacement) override {
         return cell_->textFieldShouldChangeCharacters(range, replacement);
     }
+    bool shouldClear(ui::TextField&) override { return cell_->textFieldShouldClear(); }
     bool shouldReturn(ui::TextField&) override { return cell_->textFieldShouldReturn(); }
 
 private:
@@ -153,10 +154,15 @@ void TextFieldValueControllerCell::textFieldDidBeginEditing() {
 void TextFieldValueControllerCell::textFieldDidEndEditing() {
     if (auto picker = directDatePicker_.lock())
         picker->setFirstResponder(nullptr);
+    if (detailTextField_)
+        reportValue(detailTextField_->text());
+}
+
+void TextFieldValueControllerCell::reportValue(const QVariant& value) {
     auto controller = dataController_.lock();
     const auto path = currentIndexPath(*this, dataIndexPath_);
-    if (controller && path && detailTextField_)
-        controller->setValueForIndexPath(detailTextField_->text(), *path);
+    if (controller && path)
+        controller->setValueForIndexPath(value, *path);
 }
 
 bool TextFieldValueControllerCell::textFieldShouldChangeCharacters(fnd::Range, const QString& replacement) {

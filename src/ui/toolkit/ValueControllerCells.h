@@ -78,11 +78,16 @@ public:
     // The field's editing (the cell is the field's delegate).
     bool textFieldShouldBeginEditing();
     void textFieldDidBeginEditing();
-    void textFieldDidEndEditing();
+    // Hands the field's text to the screen.
+    virtual void textFieldDidEndEditing();
     // The phone-number filter: with the phone pad, a replacement holding anything but
     // "+*#0123456789-+(),;" and white space is refused whole; deletions always pass.
-    bool textFieldShouldChangeCharacters(fnd::Range range, const QString& replacement);
+    virtual bool textFieldShouldChangeCharacters(fnd::Range range, const QString& replacement);
+    // The clear button: allowed.
+    virtual bool textFieldShouldClear() { return true; }
     bool textFieldShouldReturn();
+    // Hands a value to the screen for the row the cell shows now (nothing once the screen is gone).
+    void reportValue(const QVariant& value);
 
     void setEditing(bool editing, bool animated) override;
     void willTransitionToState(unsigned state) override;

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/store/PredicateFormat.h"
 #include "platform/store/StoreError.h"
 #include "storetest/Account.h"
 #include "storetest/Message.h"
@@ -151,6 +152,94 @@ TEST_F(StoreTest, AdditiveChangesMigrateOnOpenAndKeepTheRows) {
     const auto older = attach(path, migratingModel(1));
     ASSERT_FALSE(older.ok());
     EXPECT_EQ(older.error().code(), kPersistentStoreIncompatibleVersionHashError);
+}
+
+// A model whose indexes changed between versions: version 1 indexes `name` on its own, version 2
+// looks it up through a compound index that leads with it.
+ManagedObjectModelPtr indexingModel(int version) {
+    ModelBuilder builder(u"Indexing"_s, version);
+    auto& item = builder.entity(u"Item"_s)
+                     .attribute(u"name"_s, AttributeType::String, {.indexed = version < 2})
+                     .attribute(u"code"_s, AttributeType::Integer32)
+                     .toOne(u"group"_s, u"Group"_s, {.inverse = u"items"_s});
+    if (version >= 2)
+        item.index({u"name"_s, u"code"_s});
+    builder.entity(u"Found"_s, {}, u"Item"_s)
+        .attribute(u"searchKey"_s, AttributeType::String, {.indexed = true});
+    builder.entity(u"Group"_s).toMany(u"items"_s, u"Item"_s, {.inverse = u"group"_s});
+    auto model = builder.build();
+    EXPECT_TRUE(model.ok()) << (model.ok() ? std::string() : model.error().description().toStdString());
+    return model.ok() ? *model : nullptr;
+}
+
+// Most rows hold no value in a to-one or in a sub-entity's attribute, so those indexes skip the rows
+// without one; a file an earlier version indexed otherwise is brought to the model's indexes on
+// open (rows kept, indexes of tables outside the model left alone), and look-ups by value still
+// use the partial indexes.
+TEST_F(StoreTest, IndexesFollowTheModelOnOpenAndLookUpsUseThem) {
+    const QString path = storetest::storePath(u"indexing.sqlite"_s);
+    {
+        auto v1 = storetest::openStore(path, {}, indexingModel(1));
+        auto context = ManagedObjectContext::create();
+        context->setPersistentStoreCoordinator(v1);
+        auto group = context->insertNewObject(u"Group"_s);
+        for (int i = 0; i < 3; ++i) {
+            auto item = context->insertNewObject(i == 2 ? u"Found"_s : u"Item"_s);
+            item->setValueForKey(u"name", u"item %1"_s.arg(i));
+            if (i > 0)
+                item->setObjectForKey(u"group", group);
+        }
+        ASSERT_TRUE(context->save().ok());
+    }
+    // As an earlier version indexed the file: every row in the to-one's index, and another
+    // program's table with an index of its own beside the store's.
+    ASSERT_TRUE(testsupport::runPython(uR"(import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute('DROP INDEX "Item_group"')
+db.execute('CREATE INDEX "Item_group" ON "Item" ("group")')
+db.execute('CREATE TABLE other (x)')
+db.execute('CREATE INDEX other_x ON other (x)')
+db.commit()
+)"_s,
+                                       {path}));
+
+    auto v2 = storetest::openStore(path, {}, indexingModel(2));
+    ASSERT_TRUE(v2);
+    const auto indexes = storetest::queryFile(
+        path,
+        u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"_s);
+    ASSERT_TRUE(indexes);
+    EXPECT_EQ(
+        *indexes,
+        (std::vector<QStringList>{
+            {u"Item__entity"_s, u"CREATE INDEX \"Item__entity\" ON \"Item\" (\"_entity\")"_s},
+            {u"Item_group"_s,
+             u"CREATE INDEX \"Item_group\" ON \"Item\" (\"group\") WHERE \"group\" IS NOT NULL"_s},
+            {u"Item_name_code"_s, u"CREATE INDEX \"Item_name_code\" ON \"Item\" (\"name\", \"code\")"_s},
+            {u"Item_searchKey"_s, u"CREATE INDEX \"Item_searchKey\" ON \"Item\" (\"searchKey\") "
+                                  u"WHERE \"searchKey\" IS NOT NULL"_s},
+            {u"other_x"_s, u"CREATE INDEX other_x ON other (x)"_s}}));
+
+    auto context = ManagedObjectContext::create();
+    context->setPersistentStoreCoordinator(v2);
+    auto groups = context->executeFetchRequest(FetchRequest::withEntityName(u"Group"_s));
+    ASSERT_TRUE(groups.ok());
+    ASSERT_EQ(groups->size(), 1u);
+    auto request = FetchRequest::withEntityName(u"Item"_s);
+    request.predicate = *predicateWithFormat(u"group == %@"_s, {objectValue(groups->front())});
+    auto grouped = context->executeFetchRequest(request);
+    ASSERT_TRUE(grouped.ok());
+    EXPECT_EQ(grouped->size(), 2u);
+    const auto plan = storetest::queryFile(
+        path, u"EXPLAIN QUERY PLAN SELECT _pk FROM Item WHERE \"group\" = 1 AND searchKey IS NULL"_s);
+    ASSERT_TRUE(plan && !plan->empty());
+    EXPECT_TRUE(plan->front().last().contains(u"USING INDEX Item_group"_s))
+        << plan->front().last().toStdString();
+
+    // Opened again, the file matches the model: nothing to migrate, so a strict open succeeds.
+    StoreOptions strict;
+    strict.migrateAutomatically = false;
+    EXPECT_TRUE(attach(path, indexingModel(2), strict).ok());
 }
 
 TEST_F(StoreTest, FilesThatAreNotThisModelsStoreAreRefusedUntouched) {

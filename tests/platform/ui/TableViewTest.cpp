@@ -34,6 +34,9 @@ public:
     int heightAsks = 0;
     std::optional<IndexPath> redirectSelection;
     bool refuseSelection = false;
+    QStringList indexTitles;
+    // Index title -> section (a title missing here answers -1).
+    std::map<QString, qsizetype> indexSections;
 
     qsizetype numberOfSectionsInTableView(TableView&) override { return qsizetype(rows.size()); }
     qsizetype numberOfRowsInSection(TableView&, qsizetype section) override {
@@ -81,6 +84,12 @@ public:
         calls << QStringLiteral("commit %1.%2").arg(ip.section).arg(ip.row);
         rows[size_t(ip.section)].removeAt(ip.row);
         table.deleteRowsAtIndexPaths({ip}, TableViewRowAnimation::Automatic);
+    }
+    QStringList sectionIndexTitlesForTableView(TableView&) override { return indexTitles; }
+    qsizetype sectionForSectionIndexTitle(TableView&, const QString& title, qsizetype) override {
+        calls << QStringLiteral("index ") + title;
+        auto it = indexSections.find(title);
+        return it == indexSections.end() ? -1 : it->second;
     }
     void scrollViewWillBeginDragging(ScrollView&) override { calls << QStringLiteral("willBeginDragging"); }
     void scrollViewDidScroll(ScrollView&) override {
@@ -337,6 +346,53 @@ TEST_F(TableViewTouches, TapSelectsThroughTheDelegate) {
     uitest::tap(*table().cellForRowAtIndexPath({0, 1}));
     EXPECT_EQ(s->calls, QStringList{u"willSelect 0.1"_qs});
     EXPECT_EQ(table().indexPathForSelectedRow(), (IndexPath{0, 4}));
+}
+
+// The index strip at the trailing edge (leading right to left): a press picks the title under the
+// finger, a drag the titles it crosses; the named section comes to the top, -1 leaves the table
+// where it is; too few rows show no strip.
+TEST_F(TableViewTouches, TheSectionIndexScrollsToTheSectionOfTheTitleUnderTheFinger) {
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        Application::sharedApplication().setUserInterfaceLayoutDirection(
+            rightToLeft ? LayoutDirection::RightToLeft : LayoutDirection::LeftToRight);
+        auto s = std::make_shared<ListScreen>();
+        for (int i = 0; i < 6; ++i)
+            s->rows.push_back(numbered(12, QStringLiteral("S%1 ").arg(i)));
+        s->headers = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs};
+        s->indexTitles = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs, u"#"_qs};
+        s->indexSections = {{u"A"_qs, 0}, {u"B"_qs, 1}, {u"C"_qs, 2},
+                            {u"D"_qs, 3}, {u"E"_qs, 4}, {u"F"_qs, 5}};
+        show(s);
+        View* index = table().sectionIndexView();
+        ASSERT_NE(index, nullptr);
+        const QRectF frame = index->convertRectToView(index->bounds(), nullptr);
+        EXPECT_NEAR(rightToLeft ? frame.left() : frame.right(), rightToLeft ? 0 : 375, 1);
+        EXPECT_DOUBLE_EQ(frame.width(), TableView::kSectionIndexWidth);
+        // Seven slots of 16 points centred in the table's height.
+        const double slot = 16, top = frame.center().y() - 3.5 * slot;
+        const auto titleAt = [&](int i) { return QPointF(frame.center().x(), top + (i + 0.5) * slot); };
+        uitest::tapAt(*window, titleAt(3));
+        EXPECT_DOUBLE_EQ(table().contentOffset().y(), table().rectForHeaderInSection(3).top());
+        EXPECT_EQ(s->calls.filter(u"index"_qs).back(), u"index D"_qs);
+        // A drag from B down to E passes C and D.
+        s->calls.clear();
+        uitest::drag(*window, titleAt(1), titleAt(4), 6);
+        EXPECT_EQ(s->calls.filter(u"index"_qs),
+                  (QStringList{u"index B"_qs, u"index C"_qs, u"index D"_qs, u"index E"_qs}));
+        // Beyond the last section the offset stops at the end of the content.
+        EXPECT_DOUBLE_EQ(table().contentOffset().y(),
+                         std::min(table().rectForHeaderInSection(4).top(), table().maximumOffsetY()));
+        const double before = table().contentOffset().y();
+        uitest::tapAt(*window, titleAt(6));
+        EXPECT_EQ(s->calls.filter(u"index"_qs).back(), u"index #"_qs);
+        EXPECT_DOUBLE_EQ(table().contentOffset().y(), before) << "-1 scrolls nowhere";
+        // Too few rows: no strip.
+        table().setSectionIndexMinimumDisplayRowCount(100);
+        EXPECT_EQ(table().sectionIndexView(), nullptr);
+        window.reset();
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
 }
 
 TEST_F(TableViewTouches, SwipeLeftRevealsDeleteOnEditableRowsOnly) {

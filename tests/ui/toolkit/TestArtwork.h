@@ -3,7 +3,10 @@
 // frames, a check mark), so screenshots show something where the real artwork would be.
 #pragma once
 
+#include "platform/foundation/Bundle.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -12,10 +15,17 @@ namespace test_artwork {
 
 class ScopedArtwork {
 public:
-    explicit ScopedArtwork(const QStringList& names) {
+    // With `strings`, the application's string tables (its .lproj folders) stay in reach, linked
+    // into the temporary folder.
+    explicit ScopedArtwork(const QStringList& names, bool strings = false) {
         previous_ = qgetenv("VESQUOR_RESOURCES_DIR");
         for (const QString& name : names)
             draw(name).save(QDir(dir_.path()).filePath(name + QStringLiteral(".png")));
+        if (strings) {
+            const QDir resources(fnd::Bundle::mainBundle().resourcePath());
+            for (const QString& folder : resources.entryList({QStringLiteral("*.lproj")}, QDir::Dirs))
+                QFile::link(resources.filePath(folder), QDir(dir_.path()).filePath(folder));
+        }
         qputenv("VESQUOR_RESOURCES_DIR", dir_.path().toUtf8());
     }
     ~ScopedArtwork() {
@@ -38,6 +48,20 @@ private:
             p.setPen(QPen(name.contains(u"_wh") ? Qt::white : QColor(0x55, 0x55, 0x55), 2.5));
             p.drawArc(QRectF(3, 3, side - 6, side - 6), frame * 90 * 16, 270 * 16);
             return image;
+        }
+        if (name.startsWith(u"img_pattern") || name.startsWith(u"img_dotted")) {
+            // Tiles of a pattern colour: light stripes (purple or grey), or purple dots.
+            QImage tile(8, name.startsWith(u"img_dotted") ? 2 : 8, QImage::Format_ARGB32);
+            tile.fill(Qt::transparent);
+            QPainter t(&tile);
+            const QColor ink = name.contains(u"grey") ? QColor(0xDD, 0xDD, 0xDD) : QColor(0xE1, 0xCB, 0xF4);
+            if (name.startsWith(u"img_dotted")) {
+                t.fillRect(QRect(0, 0, 4, 2), QColor(0x9D, 0x53, 0xDC));
+            } else {
+                t.setPen(QPen(ink, 2));
+                t.drawLine(QPointF(-2, 10), QPointF(10, -2));
+            }
+            return tile;
         }
         if (large) {
             p.setBrush(QColor(0x2E, 0xA0, 0x4C));

@@ -57,6 +57,21 @@ struct IndexSpec {
     QString name;
     QString table;
     QStringList columns;
+    // Only rows with a value in the first column: most rows of a table hold none of most of its
+    // relationships, and a look-up by value never asks for the rows without one (a comparison with a
+    // value implies one, so SQLite uses the index for it; a test for nil reads the table).
+    bool partial = false;
+
+    QString createStatement() const {
+        QStringList cols;
+        for (const auto& c : columns)
+            cols << quoted(c);
+        QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(quoted(name), quoted(table), cols.join(QStringLiteral(", ")));
+        if (partial)
+            sql += QStringLiteral(" WHERE %1 IS NOT NULL").arg(quoted(columns.front()));
+        return sql;
+    }
 };
 
 } // namespace
@@ -127,9 +142,15 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
     };
 
     QSet<QString> tables;
-    QSet<QString> indexes;
+    // The file's indexes by name, with their table and the statement that made them (SQLite's
+    // automatic indexes of primary keys have none and are left alone).
+    struct ExistingIndex {
+        QString table;
+        QString sql;
+    };
+    std::map<QString, ExistingIndex> indexes;
     {
-        auto st = connection.prepare(QStringLiteral("SELECT type, name FROM sqlite_master"));
+        auto st = connection.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
         if (!st)
             return fail(st.error());
         int rc;
@@ -137,8 +158,9 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
             const QString type = (*st)->columnText(0);
             if (type == u"table")
                 tables.insert((*st)->columnText(1));
-            else if (type == u"index")
-                indexes.insert((*st)->columnText(1));
+            else if (type == u"index" && !(*st)->columnIsNull(3))
+                indexes.emplace((*st)->columnText(1),
+                                ExistingIndex{(*st)->columnText(2), (*st)->columnText(3)});
         }
         if (rc != SQLITE_DONE)
             return fail(connection.error(kFileReadCorruptFileError,
@@ -233,8 +255,12 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
             wantedIndexes.push_back(
                 {table.name + QStringLiteral("__entity"), table.name, {QStringLiteral("_entity")}});
         for (const auto* p : table.columns) {
+            // A to-one's index, and that of an attribute only a sub-entity has, skip the rows
+            // without a value (for a sub-entity's attribute: every row of the other entities).
+            const bool partial = p->isRelationship() || &p->entity() != root;
             if (p->isRelationship() || p->isIndexed())
-                wantedIndexes.push_back({table.name + QLatin1Char('_') + p->name(), table.name, {p->name()}});
+                wantedIndexes.push_back(
+                    {table.name + QLatin1Char('_') + p->name(), table.name, {p->name()}, partial});
         }
         for (const EntityDescription* e : root->selfAndDescendants()) {
             for (const auto& compound : e->compoundIndexes()) {
@@ -259,16 +285,28 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                                      {QStringLiteral("b"), QStringLiteral("a")}});
         }
     }
+    // Indexes an earlier version made on the model's tables that the model no longer asks for go,
+    // and one made otherwise than the model now asks is made again (indexes hold no data of their
+    // own); indexes of other tables in the file are left alone.
     QSet<QString> seenIndexes;
     for (const auto& index : wantedIndexes) {
-        if (indexes.contains(index.name) || seenIndexes.contains(index.name))
+        if (seenIndexes.contains(index.name))
             continue;
         seenIndexes.insert(index.name);
-        QStringList cols;
-        for (const auto& c : index.columns)
-            cols << quoted(c);
-        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                          .arg(quoted(index.name), quoted(index.table), cols.join(QStringLiteral(", ")));
+        const QString create = index.createStatement();
+        const auto existing = indexes.find(index.name);
+        if (existing != indexes.end() && existing->second.sql == create)
+            continue;
+        if (existing != indexes.end())
+            statements << QStringLiteral("DROP INDEX %1").arg(quoted(index.name));
+        statements << create;
+    }
+    QSet<QString> modelTables = joinTables;
+    for (const auto& [root, table] : tables_)
+        modelTables.insert(table.name);
+    for (const auto& [name, index] : indexes) {
+        if (!seenIndexes.contains(name) && modelTables.contains(index.table))
+            statements.prepend(QStringLiteral("DROP INDEX %1").arg(quoted(name)));
     }
 
     if (!fresh && !statements.isEmpty() && !migrate)

@@ -1,0 +1,115 @@
+// The agenda: the account's events in one table, one section per day that has events (header
+// "TODAY", "TOMORROW", "YESTERDAY" or the weekday, and the date, with the year outside the current
+// year), in start order. It scrolls to the day nearest the selected date (the first day at or after
+// it, else the last), and the selection follows the user's scrolling and taps. On the phone a tapped
+// event opens the details screen on the calendar's navigation stack; on the tablet the table and the
+// details screen stand in a split view, with a "No Events" pane when nothing is shown.
+//
+// The rows come from the list layer (CalendarFetchController over the main context): the account's
+// events without series bases, items marked for delete and declined events; device-calendar events
+// are never listed here. A deleted selected event hands the selection on (selectionAfterDeletingRow)
+// on the tablet and leaves it on the phone. Main thread only.
+#pragma once
+
+#include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/TableView.h"
+#include "ui/calendar/CalendarScreens.h"
+#include "ui/calendar/CalendarViewBase.h"
+
+#include <optional>
+
+class AppNavigationController;
+class DynamicTypeLabel;
+class FetchedListDataSource;
+namespace ui {
+class TableViewController;
+}
+
+class CalendarAgendaViewController : public CalendarBaseViewController,
+                                     public ui::TableViewDelegate,
+                                     public ui::SplitViewControllerDelegate,
+                                     public EventDetailsDisplayDelegate,
+                                     public FetchResultsCellInsertDeleteDelegate {
+public:
+    using DetailsFactory = decltype(CalendarScreenFactories::eventDetails);
+
+    explicit CalendarAgendaViewController(DetailsFactory eventDetails = {});
+    ~CalendarAgendaViewController() override;
+
+    // ---- from the calendar screen
+    void refreshCalendarWithSelectedDateDateSourceUpdated(fnd::Date date, bool dataSourceUpdated) override;
+    void selectAndDisplayCalendarItem(const CalendarItemPtr& item);
+    // The list made again (device calendars were switched).
+    void resetFetchControllerAndReloadData();
+
+    // ---- the selection's rules
+    // The first section whose first event starts at or after `date` (the count when all start
+    // before); nothing without sections. `firstStarts` holds each section's first start.
+    static std::optional<qsizetype> indexOfNearestSectionForDate(const std::vector<fnd::Date>& firstStarts,
+                                                                 fnd::Date date);
+    // Where the selection goes when its row was deleted, given the rows per section left.
+    static std::optional<ui::IndexPath>
+    selectionAfterDeletingRow(const ui::IndexPath& deleted, const std::vector<qsizetype>& rowsPerSection);
+
+    void scrollToDate(fnd::Date date);
+    void displayCalendarItemAtIndexPath(const ui::IndexPath& indexPath);
+    void displayCalendarItem(const CalendarItemPtr& item);
+    void setVisibilityOfEventDetailsView(bool visible);
+
+    // ---- what hosts and tests read
+    ui::TableView* tableView();
+    std::optional<ui::IndexPath> selectedIndexPath() const { return selectedIndexPath_; }
+    bool dataLoaded() const { return dataLoaded_; }
+    const std::shared_ptr<EventDetailsScreen>& eventDetailsViewController() const { return eventDetails_; }
+    ui::View* noEventsViewiPad() const { return noEventsView_.get(); }
+    CalendarItemPtr calendarItemAtIndexPath(const ui::IndexPath& indexPath) const;
+
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    void scaleDynamicType() override;
+
+    // ---- table
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
+                                                  const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView& table, qsizetype section) override;
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, qsizetype section) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+    // ---- split view: the list is never hidden
+    std::optional<bool> shouldHideViewController(ui::SplitViewController&, ui::ViewController&,
+                                                 int) override {
+        return false;
+    }
+    // ---- details
+    void closeEventDetails() override {}
+    // ---- list changes: a deleted selected row
+    unsigned implementedCallbacks() const override { return DidDeleteCell | EndUpdates; }
+    void didDeleteCell(const fnd::IndexPath& indexPath, ItemsView* itemsView,
+                       Controller& controller) override;
+    void endUpdatesForItemsView(ItemsView* itemsView, Controller& controller) override;
+
+private:
+    FetchedListDataSource& rows();
+    void loadData();
+    std::vector<qsizetype> rowsPerSection();
+    void reportFirstVisibleDay();
+    fnd::DateFormatter& monthDayDateFormatter();
+    fnd::DateFormatter& monthDayYearDateFormatter();
+
+    DetailsFactory eventDetailsFactory_;
+    std::shared_ptr<FetchedListDataSource> rows_;
+    std::shared_ptr<ui::TableViewController> tableViewController_;
+    std::shared_ptr<EventDetailsScreen> eventDetails_;
+    std::shared_ptr<AppNavigationController> eventDetailsNavigationController_;
+    std::shared_ptr<ui::SplitViewController> splitViewController_;
+    std::shared_ptr<ui::View> noEventsView_;
+    std::shared_ptr<DynamicTypeLabel> noEventsLabel_;
+    std::optional<ui::IndexPath> selectedIndexPath_;
+    std::optional<ui::IndexPath> deletedSelection_;
+    std::optional<fnd::DateFormatter> monthDayDateFormatter_;
+    std::optional<fnd::DateFormatter> monthDayYearDateFormatter_;
+    bool dataLoaded_ = false;
+};

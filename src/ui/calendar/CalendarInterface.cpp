@@ -1,0 +1,133 @@
+#include "ui/calendar/CalendarInterface.h"
+
+#include "app/shell/ShellServices.h"
+#include "calendar/CalendarUtils.h"
+#include "calendar/NativeCalendarManager.h"
+#include "logging/TvnLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/ui/AlertController.h"
+#include "store/Settings.h"
+#include "store/StoreStack.h"
+#include "store/TKUserManager.h"
+#include "ui/calendar/CalendarViewController.h"
+#include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/home/ContainerViewController.h"
+#include "ui/home/MailInterface.h"
+#include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/DeviceUtils.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The view named by the setting; the day view when it names none.
+CalendarContext lastSeenCalendarContext() {
+    const QString name = Settings::lastSeenCalendarContext();
+    for (const CalendarContext context :
+         {CalendarContextDay, CalendarContextWeek, CalendarContextMonth, CalendarContextAgenda})
+        if (CalendarUtils::stringForCalendarContext(context) == name)
+            return context;
+    return CalendarContextDay;
+}
+
+} // namespace
+
+CalendarInterface& CalendarInterface::shared() {
+    static CalendarInterface instance;
+    return instance;
+}
+
+std::shared_ptr<ui::ViewController> CalendarInterface::calendarNavigationController() {
+    if (navigation_)
+        return navigation_;
+    const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();
+    if (accountId.isEmpty() || !StoreStack::sharedInstance()->managedObjectContext()) {
+        TVN_LOG(TVNLOG_WARNING, u"No logged-on account to show the calendar of");
+        return nullptr;
+    }
+    calendar_ = std::make_shared<CalendarViewController>(
+        lastSeenCalendarContext(), accountId,
+        CalendarViewController::Services{factories_, nullptr, switchLock_});
+    navigation_ = std::make_shared<AppNavigationController>(calendar_);
+    return navigation_;
+}
+
+void CalendarInterface::triggerCalendarSyncFromServer() {
+    if (calendarNavigationController() && calendar_)
+        calendar_->triggerCalendarSyncFromServer();
+}
+
+std::shared_ptr<PersonalCalendarOverlaySettingsViewController>
+CalendarInterface::personalCalendarOverlaySettings(bool switchOnPersonalCalendarOverlayWhenViewAppears) {
+    return std::make_shared<PersonalCalendarOverlaySettingsViewController>(
+        switchOnPersonalCalendarOverlayWhenViewAppears,
+        [] { return CalendarInterface::shared().calendarViewController(); });
+}
+
+void CalendarInterface::reset() {
+    navigation_.reset();
+    calendar_.reset();
+}
+
+void CalendarInterface::installShellServices(ShellServices& services) {
+    services.showCalendar = [] {
+        auto& calendar = CalendarInterface::shared();
+        if (DeviceUtils::iPad())
+            if (const auto& container = MailInterface::shared().containerViewController())
+                container->didTapCalendarButton();
+        calendar.triggerCalendarSyncFromServer();
+    };
+    services.displayCalendarItemInContainer = [](const std::shared_ptr<CalendarItem>& item) {
+        auto& calendar = CalendarInterface::shared();
+        if (const auto& container = MailInterface::shared().containerViewController())
+            container->didTapCalendarButton();
+        if (!item || !calendar.calendarNavigationController() || !calendar.calendar_)
+            return;
+        calendar.calendar_->setSelectedDateWithTriggeringContext(item->start(), CalendarContextNone);
+        calendar.calendar_->displayCalendarItemContext(item, 1);
+    };
+    services.dismissEventList = [] {
+        if (const auto& calendar = CalendarInterface::shared().calendar_)
+            calendar->dismissEventList();
+    };
+    services.eventDetailsViewController =
+        [](const std::shared_ptr<CalendarItem>& item) -> std::shared_ptr<ui::ViewController> {
+        const auto& details = CalendarInterface::shared().factories_.eventDetails;
+        return details ? details(item, {}) : nullptr;
+    };
+    auto previousReset = services.resetAppUI;
+    services.resetAppUI = [previousReset] {
+        CalendarInterface::shared().reset();
+        if (previousReset)
+            previousReset();
+    };
+}
+
+void CalendarInterface::installDeviceCalendarAccessPrompt() {
+    NativeCalendarManager::sharedInstance().eventStore().setAccessPrompt(
+        [](std::function<void(bool)> answer) {
+            fnd::DispatchQueue::main()->async([answer] {
+                ui::ViewController* presenter = ApplicationUtils::rootPresentingViewController();
+                if (!presenter) {
+                    answer(false);
+                    return;
+                }
+                const QString title = fnd::localized(u"Allow Access to Your Calendars?"_s);
+                const QString message = fnd::localized(u"The events of the calendars in your calendar folder "
+                                                       u"are shown beside your account's. They stay on "
+                                                       u"this device."_s);
+                auto alert = ui::AlertController::alertControllerWithTitle(title, message,
+                                                                           ui::AlertControllerStyle::Alert);
+                alert->addAction(ui::AlertAction::actionWithTitle(
+                    fnd::localized(u"Don't Allow"_s), ui::AlertActionStyle::Cancel,
+                    [answer](ui::AlertAction&) { answer(false); }));
+                alert->addAction(ui::AlertAction::actionWithTitle(
+                    fnd::localized(u"Allow"_s), ui::AlertActionStyle::Default,
+                    [answer](ui::AlertAction&) { answer(true); }));
+                logUserAlert(title, message);
+                presenter->presentViewController(alert, true);
+            });
+        });
+}

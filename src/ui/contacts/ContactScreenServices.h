@@ -1,0 +1,113 @@
+// What the contact screens are given: the policies and device abilities they read at the moment they
+// need them, the client-change flag of the push service, the company directory of the account
+// controller, the mail composer, the picture source and the share sheet's own services. Screens take
+// them through their constructors; standard() is the application's, tests give recording ones.
+//
+// ContactMailComposer is the whole of what the contact screens ask of the compose area: a new
+// message with contacts attached as vCards, and a new message to one recipient. The shell's one
+// hands a prepared message to the compose screen the shell services name (presentComposeMessage);
+// until one is installed nothing is shown (logged).
+//
+// Main thread only, except where said.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectID.h"
+#include "ui/toolkit/ActivitySheet.h"
+
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AsyncOperationHandle;
+class GalResponse;
+struct ShellServices;
+namespace media {
+class ImagePicker;
+}
+namespace ui {
+class ViewController;
+}
+
+// Each answer is read anew when asked. The defaults are the management policies, the device and
+// the settings.
+class ContactScreenPolicies {
+public:
+    virtual ~ContactScreenPolicies() = default;
+    // Share, Attach to Mail, Attach; the device copies of saved and imported contacts.
+    virtual bool enableContactExport() const;
+    // FaceTime video and audio addresses can be opened.
+    virtual bool allowFaceTime() const;
+    virtual bool allowFaceTimeAudio() const;
+    // Text messages can be sent.
+    virtual bool allowMessaging() const;
+    // "tel:" addresses can be opened.
+    virtual bool hasTelephony() const;
+    // The setting that mirrors saved contacts into the device address book.
+    virtual bool autoSyncToLocalContacts() const;
+};
+
+// The company directory (the account's global address list) through the account controller.
+class ContactDirectory {
+public:
+    using Found = std::function<void(const std::shared_ptr<GalResponse>& response)>;
+    using Stored = std::function<void(const QString& searchUID, qint64 count, qint64 total)>;
+    using Failed = std::function<void(const fnd::Error& error)>;
+
+    virtual ~ContactDirectory() = default;
+    // The entries for the text from `start` to `limit` (the last index asked for), with pictures
+    // when asked; the answer on the main queue. A reply whose status or store status is not 1 fails
+    // with an unexpected-status error (ErrorEasErrors::isUnexpectedStatusError). Null with `error`
+    // set when the search cannot start.
+    virtual std::shared_ptr<AsyncOperationHandle> lookUp(const QString& accountId, const QString& text,
+                                                         qint64 start, qint64 limit, bool pictures,
+                                                         Found found, Failed failed, fnd::Error* error) = 0;
+    // The entries stored as the account's directory results under `searchUID`; answers on the main
+    // queue. Null with `error` set when the search cannot start.
+    virtual std::shared_ptr<AsyncOperationHandle>
+    searchAndStore(const QString& accountId, const QString& text, const QString& searchUID, qint64 start,
+                   qint64 end, bool pictures, Stored stored, Failed failed, fnd::Error* error) = 0;
+
+    // The shared account controller's directory searches.
+    static std::shared_ptr<ContactDirectory> accountController();
+};
+
+class ContactMailComposer {
+public:
+    virtual ~ContactMailComposer() = default;
+    // A new message of the logged-on account with one vCard attachment per contact (their object ids,
+    // read in the main context), over `presenter`.
+    virtual void composeMessageWithContacts(ui::ViewController& presenter,
+                                            const std::vector<store::ManagedObjectID>& contacts) = 0;
+    // A new message of the account to one recipient, over `presenter`; `closed` runs once the
+    // composer has gone (at once when nothing could be shown).
+    virtual void composeMessageToRecipient(ui::ViewController& presenter, const QString& accountId,
+                                           const QString& address, const QString& displayName,
+                                           std::function<void()> closed) = 0;
+
+    // The compose screen of the shell services (read when a message is composed).
+    static std::shared_ptr<ContactMailComposer> shell(const ShellServices& services);
+};
+
+struct ContactScreenServices {
+    std::shared_ptr<ContactScreenPolicies> policies;
+    std::shared_ptr<ContactDirectory> directory;
+    std::shared_ptr<ContactMailComposer> composer;
+    std::shared_ptr<media::ImagePicker> imagePicker;
+    ActivitySheet::Services shareSheet;
+    // Sets the client-change flag of the push service: its next tick sends the account's new,
+    // changed and deleted contacts.
+    std::function<void()> registerClientChange;
+
+    // The application's: the policies above, the account controller, the shell's composer (once
+    // ContactsInterface::installShellServices ran; none before), the desktop's picture library and
+    // save panel, the shared push service.
+    static std::shared_ptr<const ContactScreenServices> standard();
+    // Replaces what standard() answers (the shell's composer at start-up); null goes back to the
+    // built-in one.
+    static void setStandard(std::shared_ptr<const ContactScreenServices> services);
+};
+
+using ContactScreenServicesPtr = std::shared_ptr<const ContactScreenServices>;

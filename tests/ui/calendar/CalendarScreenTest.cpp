@@ -1,0 +1,513 @@
+// The calendar screen in its navigation controller over a real store, with the details screen and
+// the editor of other areas played by recording stand-ins and the account controller by a recording
+// one, driven with real Qt events offscreen: the day view's tiles and paging by swipes, the view
+// switcher and the stored last view, Today, the add button, the status line of a failed sync,
+// refreshes that wait while the screen is covered, the store's changes reaching the day and the
+// agenda, the tablet's details panes, and the one-time offer of the device-calendar overlay.
+#include "CalendarUiTestSupport.h"
+#include "LogCapture.h"
+#include "app/shell/ShellServices.h"
+#include "notifications/vocabulary/NotificationDispatcher.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Locale.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "ui/calendar/CalendarAgendaViewController.h"
+#include "ui/calendar/CalendarDayGridView.h"
+#include "ui/calendar/CalendarDayTileView.h"
+#include "ui/calendar/CalendarDayTilesCollectionView.h"
+#include "ui/calendar/CalendarInterface.h"
+#include "ui/calendar/CalendarItemCell.h"
+#include "ui/calendar/CalendarViewController.h"
+#include "ui/calendar/OverlayNavigationView.h"
+#include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/SwitchView.h"
+#include "util/DateDovoAdditions.h"
+
+#include <QtCore/QThread>
+
+namespace calendar_screen_test {
+
+using namespace calendar_ui_test_support;
+
+namespace {
+
+class CalendarScreen : public uitest::ScreenFixture {
+protected:
+    void SetUp() override {
+        uitest::ScreenFixture::SetUp();
+        fnd::Locale::setCurrentForTesting(fnd::Locale(u"en_US"_s));
+        UserDefaultsTKUtils::setEnablePersonalCalendarOverlayAlertShown(true);
+        editor = std::make_shared<RecordingEditor>();
+        sync = std::make_shared<RecordingSync>();
+        // Each screen that shows details gets one of its own; `details` is the day view's.
+        factories.eventDetails = [this](const CalendarItemPtr& item,
+                                        EventDetailsScreen::DeletedCallback deleted) {
+            auto made = std::make_shared<RecordingDetails>();
+            made->reloadWithCalendarItem(item, std::move(deleted), false);
+            if (item)
+                details = made;
+            allDetails.push_back(made);
+            return made;
+        };
+        factories.eventEditor = [this] { return editor; };
+    }
+    void TearDown() override {
+        CalendarInterface::shared().setScreenFactories({});
+        CalendarInterface::shared().reset();
+        navigation.reset();
+        calendar.reset();
+        uitest::ScreenFixture::TearDown();
+        fnd::Locale::setCurrentForTesting(std::nullopt);
+    }
+    // The calendar screen of the store's account in its navigation controller as the window's root.
+    void open(CalendarContext context = CalendarContextDay) {
+        calendar = std::make_shared<CalendarViewController>(
+            context, store.account->accountId(),
+            CalendarViewController::Services{factories, sync,
+                                             [this](bool locked) { locks.push_back(locked); }});
+        navigation = std::make_shared<AppNavigationController>(calendar);
+        show(navigation);
+        QCoreApplication::processEvents();
+        window->layoutIfNeeded();
+    }
+    CalendarDayGridView* dayGrid() {
+        return calendar->dayViewController()
+            ->tileCollectionViewController()
+            ->tileCollectionView()
+            ->nonAllDayEventsGridViews()
+            .front()
+            .get();
+    }
+    CalendarDayTileView* dayTile(const QString& subject) {
+        for (const auto& tile : dayGrid()->presentedTiles())
+            if (tile->calendarItem()->subject() == subject)
+                return tile.get();
+        return nullptr;
+    }
+    // The day scrolled so that 9:00 is at the top.
+    void scrollToNine() {
+        auto* collection =
+            calendar->dayViewController()->tileCollectionViewController()->tileCollectionView().get();
+        collection->nonAllDayEventsContainerScrollView()->setContentOffset(
+            QPointF(0, 9 * 60 * collection->heightRepresentingAMinute()));
+        window->layoutIfNeeded();
+    }
+    QStringList daySubjects() {
+        QStringList subjects;
+        for (const auto& tile : dayGrid()->presentedTiles())
+            subjects << tile->calendarItem()->subject();
+        return subjects;
+    }
+    void tapTitleAndChoose(const QString& row) { chooseView(*window, row); }
+
+    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
+    CalendarStore store;
+    std::shared_ptr<RecordingDetails> details;
+    std::shared_ptr<RecordingEditor> editor;
+    std::shared_ptr<RecordingSync> sync;
+    CalendarScreenFactories factories;
+    std::vector<std::shared_ptr<RecordingDetails>> allDetails;
+    std::vector<bool> locks;
+    std::shared_ptr<CalendarViewController> calendar;
+    std::shared_ptr<AppNavigationController> navigation;
+};
+
+} // namespace
+
+TEST_F(CalendarScreen, DayViewShowsTheDaySwipesPageAndTodayComesBack) {
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    store.addEvent(u"Lunch"_s, localTime(0, 12), localTime(0, 13));
+    store.addEvent(u"Tomorrow's review"_s, localTime(1, 15), localTime(1, 16));
+    open(CalendarContextDay);
+    EXPECT_EQ(calendar->selectedDate(), startOfDay(0));
+    EXPECT_EQ(daySubjects(), (QStringList{u"Standup"_s, u"Lunch"_s}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sync->syncs().isEmpty(); })) << "a sync asked at load";
+
+    // A left swipe on the day: the next day, revealed from the right.
+    auto* collection =
+        calendar->dayViewController()->tileCollectionViewController()->tileCollectionView().get();
+    const QPointF middle = collection->convertPointToView(collection->bounds().center(), nullptr);
+    {
+        uitest::Finger finger(*window, middle + QPointF(120, 0));
+        finger.moveTo(middle - QPointF(120, 0), 4, 16);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == startOfDay(1); }));
+    EXPECT_EQ(daySubjects(), QStringList{u"Tomorrow's review"_s});
+    fnd::DateFormatter title;
+    title.setDateFormat(fnd::DateFormatter::dateFormatFromTemplate(u"EEE, MMM d"_s, fnd::Locale::current()));
+    EXPECT_EQ(calendar->navigationItem().title(), title.stringFromDate(startOfDay(1)));
+    // A right swipe: back.
+    {
+        uitest::Finger finger(*window, middle - QPointF(120, 0));
+        finger.moveTo(middle + QPointF(120, 0), 4, 16);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == startOfDay(0); }));
+
+    // Two days on, then Today.
+    calendar->setSelectedDateWithTriggeringContext(localTime(2, 8), CalendarContextDay);
+    const int before = sync->syncs().size();
+    auto* today = find(*window, u"TodayButtonIdentifier"_s);
+    ASSERT_TRUE(today);
+    uitest::tap(*today);
+    EXPECT_EQ(calendar->selectedDate(), startOfDay(0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sync->syncs().size() > before; })) << "Today also syncs";
+    ASSERT_NO_FATAL_FAILURE(waitForTheReveal(*collection));
+    saveScreenshot(u"calendar-day-phone"_s);
+}
+
+TEST_F(CalendarScreen, TheViewSwitcherSwitchesAndTheLastViewIsStored) {
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    open(CalendarContextDay);
+    tapTitleAndChoose(u"Agenda"_s);
+    EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextAgenda);
+    EXPECT_FALSE(calendar->agendaViewController()->view()->isHidden());
+    EXPECT_TRUE(calendar->dayViewController()->view()->isHidden());
+    EXPECT_EQ(Settings::lastSeenCalendarContext(), u"Agenda"_s);
+    EXPECT_EQ(locks, (std::vector<bool>{true, false})) << "no screen switch while the switcher is up";
+    // The agenda was pending: shown, it loaded its list and selected today's section.
+    EXPECT_TRUE(calendar->agendaViewController()->dataLoaded());
+    EXPECT_EQ(calendar->agendaViewController()->selectedIndexPath(), (ui::IndexPath{0, 0}));
+
+    // A tap outside the rows closes the switcher without a change.
+    auto* title = find<ui::Button>(*window, u"CalendarNavigationButtonIdentifier"_s);
+    uitest::tap(*title);
+    auto* overlay = find<OverlayNavigationView>(*window, u"CalendarViewSwitcher"_s);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->primaryTextOfNavigationLabels(),
+              (QStringList{u"Day"_s, u"Week"_s, u"Month"_s, u"Agenda"_s}));
+    uitest::tapAt(*window, QPointF(20, 40));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !find<OverlayNavigationView>(*window, u"CalendarViewSwitcher"_s); }));
+    EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextAgenda);
+
+    // Week and month are other areas' screens: their placeholders take the switch.
+    tapTitleAndChoose(u"Month"_s);
+    EXPECT_EQ(Settings::lastSeenCalendarContext(), u"Month"_s);
+    EXPECT_FALSE(find(*window, u"CalendarMonthPlaceholder"_s)->isHidden());
+    tapTitleAndChoose(u"Day"_s);
+    EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextDay);
+    EXPECT_EQ(Settings::lastSeenCalendarContext(), u"Day"_s);
+}
+
+TEST_F(CalendarScreen, TappingATilePushesTheDetailsAndAddOpensTheEditor) {
+    const auto standup = store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    open(CalendarContextDay);
+    CalendarDayTileView* tile =
+        dayGrid()->eventTilePresentingCalendarItem(calendar->selectedDayCalendarItems().front());
+    ASSERT_TRUE(tile);
+    // Scrolled so that the tile is in sight (today scrolls to now).
+    auto* scroll = calendar->dayViewController()
+                       ->tileCollectionViewController()
+                       ->tileCollectionView()
+                       ->nonAllDayEventsContainerScrollView();
+    scroll->setContentOffset(QPointF(0, tile->frame().y() - 40));
+    window->layoutIfNeeded();
+    uitest::tap(*tile);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == details.get(); }));
+    ASSERT_FALSE(details->reloads.empty());
+    EXPECT_EQ(details->reloads.back().item->objectID(), standup->objectID());
+    EXPECT_FALSE(details->reloads.back().temporary);
+    EXPECT_TRUE(details->reloads.back().hasDeletedCallback);
+    navigation->popViewControllerAnimated(false);
+
+    // Add: the editor in a page sheet, starting on the selected day at the current time of day.
+    calendar->setSelectedDateWithTriggeringContext(localTime(3, 8), CalendarContextDay);
+    auto* add = find(*window, u"AddMeetingButtonIdentifier"_s);
+    ASSERT_TRUE(add);
+    const fnd::Date before = fnd::Date::now();
+    uitest::tap(*add);
+    ASSERT_EQ(editor->starts.size(), 1u);
+    const auto clock = CalendarSharedCalendar::sharedCalendar().components(
+        fnd::CalendarUnit::Hour | fnd::CalendarUnit::Minute | fnd::CalendarUnit::Second,
+        editor->starts.front());
+    const auto now = CalendarSharedCalendar::sharedCalendar().components(
+        fnd::CalendarUnit::Hour | fnd::CalendarUnit::Minute, before);
+    EXPECT_TRUE(DateDovoAdditions::representsSameDayAsDate(editor->starts.front(), startOfDay(3)));
+    EXPECT_EQ(clock.hour, now.hour);
+    EXPECT_EQ(clock.second, 0);
+    EXPECT_EQ(editor->navigationItem().title(), u"New Event"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    // Saving closes it.
+    editor->saveButton()->notifySecondaryTargets();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+}
+
+TEST_F(CalendarScreen, AFailedSyncShowsInTheStatusLine) {
+    sync->failWith(fnd::Error(u"ascontroller"_s, 12, {}));
+    open(CalendarContextDay);
+    const auto status = [&] {
+        ui::Label* label =
+            ToolbarController::uiLabelFromNavLabel(*calendar->calendarToolbarController()->statusLabel());
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return status() == u"Can't Sync Events"_s; }))
+        << status().toStdString();
+    // The next sync notices put the folder's state back.
+    sync->failWith(std::nullopt);
+    fnd::NotificationCenter::defaultCenter().post(
+        QString::fromUtf16(NotificationDispatcher::kSyncStartedForFolders), nullptr,
+        {{QString::fromUtf16(NotificationDispatcher::kAccountIdKey), store.account->accountId()},
+         {QString::fromUtf16(NotificationDispatcher::kFolderIdsKey),
+          QStringList{store.calendar->folderId()}}});
+    EXPECT_EQ(status(), u"Checking for Events..."_s);
+}
+
+TEST_F(CalendarScreen, StoreChangesReachTheViewsAndWaitWhileCovered) {
+    open(CalendarContextDay);
+    EXPECT_TRUE(daySubjects().isEmpty());
+    // A sync's save, then its notice: the day view shows the new event.
+    const auto notice = [&] {
+        fnd::NotificationCenter::defaultCenter().post(
+            QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders), nullptr,
+            {{QString::fromUtf16(NotificationDispatcher::kAccountIdKey), store.account->accountId()},
+             {QString::fromUtf16(NotificationDispatcher::kFolderIdsKey),
+              QStringList{store.calendar->folderId()}}});
+    };
+    store.addEvent(u"From the server"_s, localTime(0, 10), localTime(0, 11));
+    notice();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects() == QStringList{u"From the server"_s}; }));
+
+    // Covered by another screen: the refresh waits, and runs once when the calendar shows again.
+    auto cover = std::make_shared<ui::ViewController>();
+    navigation->pushViewController(cover, false);
+    store.addEvent(u"While away"_s, localTime(0, 14), localTime(0, 15));
+    notice();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calendar->isRefreshPendingOnSync());
+    EXPECT_EQ(daySubjects(), QStringList{u"From the server"_s});
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !calendar->isRefreshPendingOnSync(); }));
+    EXPECT_EQ(daySubjects(), (QStringList{u"From the server"_s, u"While away"_s}));
+
+    // "RefreshCalendarUI" from another thread: handled on the main queue.
+    store.addEvent(u"Saved elsewhere"_s, localTime(0, 16), localTime(0, 17));
+    QThread* poster = QThread::create([] {
+        fnd::NotificationCenter::defaultCenter().post(
+            QString::fromUtf16(CalendarItem::kRefreshCalendarUINotification));
+    });
+    poster->start();
+    poster->wait();
+    delete poster;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects().size() == 3; }));
+}
+
+TEST_F(CalendarScreen, TheOverlayIsOfferedOnceAndEnableOpensItsSettings) {
+    UserDefaultsTKUtils::setEnablePersonalCalendarOverlayAlertShown(false);
+    open(CalendarContextDay);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<ui::AlertController*>(navigation->presentedViewController()) != nullptr;
+    }));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    EXPECT_EQ(alert->title(), u"You can now view your personal calendar"_s);
+    // Access not yet asked: the settings screen asks (here the question is answered at once).
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    NativeCalendarManager::sharedInstance().eventStore().setAccessPrompt(
+        [](std::function<void(bool)> answer) { answer(true); });
+    auto* enable = find(*window, u"AlertAction:Enable"_s);
+    ASSERT_TRUE(enable);
+    uitest::tap(*enable);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return dynamic_cast<PersonalCalendarOverlaySettingsViewController*>(
+                   navigation->topViewController()) != nullptr;
+    }));
+    EXPECT_TRUE(UserDefaultsTKUtils::isEnablePersonalCalendarOverlayAlertShown());
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled(); }));
+    navigation->popViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "answered: not offered again";
+}
+
+TEST_F(CalendarScreen, TabletDayViewKeepsADetailsPane) {
+    struct Case {
+        QSizeF screen;
+        double pane;
+    };
+    // Landscape 1024 points: 34 % (348.16, rounded up); portrait 768: half.
+    const Case cases[] = {{QSizeF(1024, 768), 349}, {QSizeF(768, 1024), 384}};
+    for (const Case& c : cases) {
+        useLook({ui::UserInterfaceIdiom::Pad, false, false, c.screen});
+        store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
+        open(CalendarContextDay);
+        const auto& day = calendar->dayViewController();
+        ASSERT_TRUE(day->eventDetailsViewController());
+        const QRectF pane = day->eventDetailsViewController()->navigationController()->view()->frame();
+        EXPECT_EQ(pane.width(), c.pane) << c.screen.width();
+        EXPECT_EQ(pane.right(), day->view()->bounds().width());
+        EXPECT_EQ(day->view()->frame().y(), 44) << "the week view's top stays in sight";
+        EXPECT_EQ(details->shownSubject(), u"Planning"_s) << "the day's first event shown";
+        saveScreenshot(c.screen.width() > c.screen.height() ? u"calendar-day-tablet-landscape"_s
+                                                            : u"calendar-day-tablet-portrait"_s);
+        // A day without events: "No Events".
+        calendar->setSelectedDateWithTriggeringContext(localTime(5, 9), CalendarContextNone);
+        EXPECT_FALSE(day->noEventsViewiPad()->isHidden());
+        EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
+        navigation.reset();
+        calendar.reset();
+    }
+}
+
+TEST_F(CalendarScreen, TheOverlayShowsDeviceEventsInTheThemeAndTurningItOffHidesThem) {
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    devices.addEvent(u"home"_s, u"family"_s, u"device-1"_s, u"Dentist"_s, localTime(0, 11), localTime(0, 12));
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    store.addEvent(u"Standup"_s, localTime(0, 10), localTime(0, 12));
+    open(CalendarContextDay);
+    // The device calendar's .ics read at load and its copy shown beside the account's event.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dayTile(u"Dentist"_s) != nullptr; }, 10))
+        << daySubjects().join(u", "_s).toStdString();
+    EXPECT_TRUE(dayTile(u"Dentist"_s)->calendarItem()->nativeCalendarAccount());
+    scrollToNine();
+    const QImage shot = saveScreenshot(u"calendar-day-overlay-phone"_s);
+    // Sampled inside the tiles, away from their text: the theme's colours for the copy, the
+    // account's for the event.
+    const auto theme = PersonalCalendarOverlayThemeManager::sharedInstance().currentTheme();
+    const auto sample = [&](ui::View* part, double fromRight) {
+        const QRectF box = part->bounds();
+        return uitest::pixelAt(
+            shot, part->convertPointToView(QPointF(box.right() - fromRight, box.bottom() - 4), nullptr));
+    };
+    CalendarDayTileView* device = dayTile(u"Dentist"_s);
+    EXPECT_EQ(sample(device->contentView(), 6), theme->backgroundColor());
+    // The bar is a point or two wide: some pixel across it has the theme's bar colour.
+    const QRectF bar = device->entrySideBar()->convertRectToView(device->entrySideBar()->bounds(), nullptr);
+    bool barDrawn = false;
+    for (double x = bar.left() - 1; x <= bar.right() + 1; x += 0.5)
+        barDrawn = barDrawn || uitest::pixelAt(shot, QPointF(x, bar.center().y())) == theme->barColor();
+    EXPECT_TRUE(barDrawn) << "bar at " << bar.x() << " width " << bar.width();
+    CalendarDayTileView* account = dayTile(u"Standup"_s);
+    EXPECT_NE(sample(account->contentView(), 6), theme->backgroundColor());
+
+    // Off with the settings screen's switch: the copies go, the account's event stays.
+    auto settings =
+        std::make_shared<PersonalCalendarOverlaySettingsViewController>(false, [this] { return calendar; });
+    navigation->pushViewController(settings, false);
+    window->layoutIfNeeded();
+    auto* cell = find<SwitchCell>(*window, u"ViewPersonalCalendarSwitchCell"_s);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->enabledSwitch()->isOn());
+    uitest::tap(*cell->enabledSwitch());
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !UserDefaultsTKUtils::isPersonalCalendarOverlayEnabled(); }));
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects() == QStringList{u"Standup"_s}; }))
+        << daySubjects().join(u", "_s).toStdString();
+}
+
+TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
+    store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));
+    store.addEvent(u"Customer call"_s, localTime(0, 11), localTime(0, 13));
+    store.addEvent(u"Late deploy"_s, localTime(0, 22), localTime(1, 2));
+    store.addEvent(u"Holiday"_s, startOfDay(0), startOfDay(1), true);
+    store.addEvent(u"Offsite"_s, localTime(1, 9), localTime(3, 17));
+    DeviceCalendars devices;
+    devices.addCalendar(u"home"_s, u"Home"_s, u"family"_s, u"Family"_s);
+    DeviceCalendars::setAccess(u"authorized"_s);
+    UserDefaultsTKUtils::setPersonalCalendarOverlayEnabled(true);
+    struct Case {
+        uitest::Look look;
+        QString locale;
+        QString name;
+    };
+    // The four looks in English (12-hour clock), then a 24-hour clock and Arabic digits.
+    std::vector<Case> cases;
+    for (const uitest::Look& look : uitest::kScreenLooks)
+        cases.push_back({look, u"en_US"_s, look.name()});
+    cases.push_back({uitest::kScreenLooks[0], u"en_GB"_s, u"phone-24-hour"_s});
+    cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        useLook(c.look);
+        fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
+        open(CalendarContextDay);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects().size() == 3; }));
+        scrollToNine();
+        saveScreenshot(u"calendar-day-"_s + c.name);
+        tapTitleAndChoose(u"Agenda"_s);
+        if (HasFatalFailure())
+            return;
+        window->layoutIfNeeded();
+        saveScreenshot(u"calendar-agenda-"_s + c.name);
+        auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
+        navigation->pushViewController(settings, false);
+        window->layoutIfNeeded();
+        saveScreenshot(u"calendar-overlay-settings-"_s + c.name);
+        navigation.reset();
+        calendar.reset();
+        Settings::setLastSeenCalendarContext(u"Day"_s);
+    }
+}
+
+TEST_F(CalendarScreen, TheShellReachesTheCalendarInItsLastViewAndAsksForDeviceCalendarsWithAnAlert) {
+    const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
+    auto& shared = CalendarInterface::shared();
+    shared.setScreenFactories(factories);
+    Settings::setLastSeenCalendarContext(u"Agenda"_s);
+    const auto made = shared.calendarNavigationController();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(shared.calendarNavigationController(), made) << "made once";
+    show(made);
+    EXPECT_EQ(shared.calendarViewController()->currentCalendarContext(), CalendarContextAgenda);
+    ShellServices services;
+    shared.installShellServices(services);
+    ASSERT_TRUE(services.eventDetailsViewController);
+    EXPECT_TRUE(services.eventDetailsViewController(planning));
+    EXPECT_EQ(details->shown->objectID(), planning->objectID());
+    ASSERT_TRUE(services.resetAppUI);
+    services.resetAppUI();
+    EXPECT_FALSE(shared.calendarViewController()) << "dropped on a user switch";
+
+    // The device calendars' access: the application's alert, answered with a real tap, stored.
+    DeviceCalendars devices;
+    DeviceCalendars::setAccess(QString());
+    CalendarInterface::installDeviceCalendarAccessPrompt();
+    std::optional<bool> granted;
+    NativeCalendarManager::sharedInstance().eventStore().requestAccessToEvents(
+        [&](bool answer) { granted = answer; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return find(*window, u"AlertAction:Allow"_s) != nullptr; }));
+    saveScreenshot(u"calendar-device-access-phone"_s);
+    uitest::tap(*find(*window, u"AlertAction:Allow"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(NativeCalendarManager::sharedInstance().authorizationStatus(),
+              NativeCalendarManager::AuthorizationStatus::Authorized);
+}
+
+TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false, QSizeF(1024, 768)});
+    const auto planning = store.addEvent(u"Planning"_s, localTime(0, 9), localTime(0, 10));
+    const auto review = store.addEvent(u"Review"_s, localTime(0, 11), localTime(0, 12));
+    open(CalendarContextDay);
+    const auto& day = calendar->dayViewController();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->shownSubject(), u"Planning"_s);
+    const auto deleteBySync = [&](const CalendarItemPtr& item) {
+        store.context->deleteObject(item);
+        ASSERT_TRUE(store.context->save());
+        fnd::NotificationCenter::defaultCenter().post(
+            QString::fromUtf16(NotificationDispatcher::kSyncLastWindowArrivedForFolders), nullptr,
+            {{QString::fromUtf16(NotificationDispatcher::kAccountIdKey), store.account->accountId()},
+             {QString::fromUtf16(NotificationDispatcher::kFolderIdsKey),
+              QStringList{store.calendar->folderId()}}});
+    };
+    // The shown event gone: the pane goes to the day's next one.
+    deleteBySync(planning);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return details->shownSubject() == u"Review"_s; }))
+        << details->shownSubject().toStdString();
+    // The day's last one gone: "No Events" in place of the pane.
+    deleteBySync(review);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !day->noEventsViewiPad()->isHidden(); }));
+    EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
+    saveScreenshot(u"calendar-day-tablet-no-events"_s);
+}
+
+} // namespace calendar_screen_test

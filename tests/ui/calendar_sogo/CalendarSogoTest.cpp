@@ -1,0 +1,222 @@
+// The calendar screen against the real server (SOGo on loopback): events written into alice's
+// calendar through CalDAV with python3's icalendar (two that overlap, one from 22:00 to 02:00, an
+// all-day one, a weekly series with a moved exception), synced by the account
+// controller that the screen itself asks, then shown by the day view's tiles and the agenda's rows;
+// an event deleted on the server leaves the store and the day after the next sync. Driven with real
+// taps and swipes offscreen.
+#include "CalendarUiTestSupport.h"
+#include "SetupTestSupport.h"
+#include "SogoAccount.h"
+#include "SogoMailFixture.h"
+#include "activesync/ascontroller/ASController.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/Reachability.h"
+#include "store/StoreStack.h"
+#include "ui/calendar/CalendarAgendaViewController.h"
+#include "ui/calendar/CalendarDayGridView.h"
+#include "ui/calendar/CalendarDayTileView.h"
+#include "ui/calendar/CalendarDayTilesCollectionView.h"
+#include "ui/calendar/CalendarViewController.h"
+#include "ui/containers/AppNavigationController.h"
+
+#include <QtCore/QDateTime>
+#include <map>
+
+namespace calendar_sogo_test {
+
+using namespace calendar_ui_test_support;
+
+namespace {
+
+// The events' day, days from today: one the account controller's tests (which share the account)
+// leave free, so that no event of theirs joins the overlap groups.
+constexpr int kDay = 4;
+
+const QString kEventsScript = QStringLiteral(VESQUOR_CALENDAR_EVENTS_SCRIPT);
+const QString kDavScript = QStringLiteral(VESQUOR_CONTROLLER_DAV_SCRIPT);
+
+// "2026-12-19T22:00:00" in UTC, as the events tool takes times.
+QString utc(fnd::Date date) {
+    return date.toQDateTime().toString(Qt::ISODate).remove(u'Z');
+}
+
+class CalendarSogo : public setuptestsupport::SetupTest {
+protected:
+    void SetUp() override {
+        setuptestsupport::SetupTest::SetUp();
+        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+        UserDefaultsTKUtils::setEnablePersonalCalendarOverlayAlertShown(true);
+        accountId = setuptestsupport::makeSogoAccountAtVersion(u"14.1"_s);
+        ASSERT_FALSE(accountId.isEmpty());
+        fnd::Error error;
+        ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
+            << error.description().toStdString();
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+        tag = u"vqcalui-"_s + fnd::createUuidString().left(8);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        factories.eventDetails = [](const CalendarItemPtr& item,
+                                    EventDetailsScreen::DeletedCallback deleted) {
+            auto made = std::make_shared<RecordingDetails>();
+            made->reloadWithCalendarItem(item, std::move(deleted), false);
+            return made;
+        };
+    }
+    void TearDown() override {
+        navigation.reset();
+        calendar.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        if (!tag.isEmpty())
+            sogomail::pythonTool(kDavScript, {u"purge"_s, tag});
+        if (!accountId.isEmpty())
+            ASController::sharedInstance().cancelPingForAccountId(accountId);
+        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+        setuptestsupport::SetupTest::TearDown();
+    }
+
+    // Writes an event through CalDAV: the events tool's command and its arguments after the uid
+    // and the summary (both tagged here).
+    QString put(const QString& command, const QString& name, const QStringList& arguments) {
+        const QString uid = tag + u'-' + QString(name).replace(u' ', u'-');
+        sogomail::pythonTool(kEventsScript, QStringList{command, uid, subject(name)} + arguments);
+        return uid;
+    }
+    QString subject(const QString& name) const { return tag + u' ' + name; }
+
+    // The calendar screen with the account controller's own sync, in its navigation controller.
+    void open() {
+        calendar = std::make_shared<CalendarViewController>(
+            CalendarContextDay, accountId, CalendarViewController::Services{factories, {}, {}});
+        navigation = std::make_shared<AppNavigationController>(calendar);
+        window->setRootViewController(navigation);
+        QCoreApplication::processEvents();
+        window->layoutIfNeeded();
+    }
+    CalendarDayTilesCollectionView* collection() {
+        return calendar->dayViewController()->tileCollectionViewController()->tileCollectionView().get();
+    }
+    CalendarDayGridView* dayGrid() { return collection()->nonAllDayEventsGridViews().front().get(); }
+    // The frames of the day's tiles by subject (the tag left off).
+    std::map<QString, QRectF> dayTiles() {
+        std::map<QString, QRectF> tiles;
+        for (const auto& tile : dayGrid()->presentedTiles())
+            if (tile->calendarItem()->subject().startsWith(tag))
+                tiles[tile->calendarItem()->subject().mid(tag.size() + 1)] = tile->frame();
+        return tiles;
+    }
+    // A real swipe across the day: towards the left shows the next day.
+    void swipe(bool towardsTheLeft = true) {
+        const QPointF middle = collection()->convertPointToView(collection()->bounds().center(), nullptr);
+        const QPointF offset(towardsTheLeft ? 120 : -120, 0);
+        uitest::Finger finger(*window, middle + offset);
+        finger.moveTo(middle - offset, 4, 16);
+    }
+    // Swipes day by day from the day shown to `days` from today.
+    void swipeTo(int days) {
+        while (calendar->selectedDate() != startOfDay(days)) {
+            const fnd::Date from = calendar->selectedDate();
+            swipe(true);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() != from; }));
+            ASSERT_LE(calendar->selectedDate(), startOfDay(days));
+        }
+    }
+    CalendarItemPtr stored(const QString& uid) {
+        context = ManagedObjectContextUtils::createContext();
+        return CalendarItem::findBaseOrNormalMeetingForUidAccount(
+            uid, TKExchangeAccount::findWithAccountId(accountId, context));
+    }
+    // The server's sync keys are times in seconds: a change in the second of the last sync is not
+    // reported by the next one.
+    static void nextSecond() {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
+    }
+
+    test_artwork::ScopedArtwork artwork_ = calendarArtwork();
+    QString accountId;
+    QString tag;
+    CalendarScreenFactories factories;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<CalendarViewController> calendar;
+    std::shared_ptr<AppNavigationController> navigation;
+    store::ManagedObjectContextPtr context;
+};
+
+} // namespace
+
+TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) {
+    put(u"put"_s, u"overlap A"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 12))});
+    const QString second =
+        put(u"put"_s, u"overlap B"_s, {utc(localTime(kDay, 11)), utc(localTime(kDay, 13))});
+    put(u"put"_s, u"late"_s, {utc(localTime(kDay, 22)), utc(localTime(kDay + 1, 2))});
+    put(u"put-all-day"_s, u"holiday"_s,
+        {startOfDay(kDay).toQDateTime().toLocalTime().date().toString(Qt::ISODate), u"1"_s});
+    const QString series =
+        put(u"put-weekly"_s, u"weekly"_s,
+            {utc(localTime(kDay, 15)), utc(localTime(kDay, 16)), u"3"_s, subject(u"weekly moved"_s), u"2"_s});
+
+    // The screen syncs as it opens; the day is a few swipes away.
+    open();
+    ASSERT_NO_FATAL_FAILURE(swipeTo(kDay));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dayTiles().size() == 4; }, 90))
+        << "tiles: " << dayTiles().size();
+    ASSERT_TRUE(stored(series));
+    EXPECT_EQ(stored(series)->subject(), subject(u"weekly"_s));
+
+    // The frames of the worked examples: the overlapping pair in two columns, the rest the width of
+    // the day, 22:00 down to the end of the day; a minute is a point, a tile 2 points shorter.
+    const double w = dayGrid()->bounds().width();
+    const double top = 1.5;
+    const std::map<QString, QRectF> expected{
+        {u"overlap A"_s, QRectF(0, 600 + top, w / 2, 118)},
+        {u"overlap B"_s, QRectF(w / 2, 660 + top, w / 2, 118)},
+        {u"weekly"_s, QRectF(0, 900 + top, w, 58)},
+        {u"late"_s, QRectF(0, 1320 + top, w, 118)},
+    };
+    EXPECT_EQ(dayTiles(), expected);
+    QStringList allDay;
+    for (const CalendarDayTileView* tile : collection()->allDayTiles())
+        if (tile->calendarItem()->subject().startsWith(tag))
+            allDay << tile->calendarItem()->subject();
+    EXPECT_EQ(allDay, QStringList{subject(u"holiday"_s)});
+    ASSERT_NO_FATAL_FAILURE(waitForTheReveal(*collection()));
+    uitest::saveScreenshot(*window, u"calendar-day-sogo-phone"_s);
+
+    // The next day shows the rest of the 22:00 event, to 02:00.
+    ASSERT_NO_FATAL_FAILURE(swipeTo(kDay + 1));
+    EXPECT_EQ(dayTiles(), (std::map<QString, QRectF>{{u"late"_s, QRectF(0, top, w, 118)}}));
+
+    // The agenda lists the series' occurrences with the moved one under its new name.
+    chooseView(*window, u"Agenda"_s);
+    ASSERT_TRUE(calendar->agendaViewController()->dataLoaded());
+    ui::TableView* table = calendar->agendaViewController()->tableView();
+    QStringList rows;
+    for (qsizetype section = 0; section < table->numberOfSections(); ++section)
+        for (qsizetype row = 0; row < table->numberOfRowsInSection(section); ++row)
+            if (const auto item = calendar->agendaViewController()->calendarItemAtIndexPath({section, row});
+                item && item->subject().startsWith(tag))
+                rows << item->subject().mid(tag.size() + 1);
+    EXPECT_EQ(rows.count(u"weekly"_s), 2) << rows.join(u", "_s).toStdString();
+    EXPECT_EQ(rows.count(u"weekly moved"_s), 1) << rows.join(u", "_s).toStdString();
+    for (const QString& name : {u"overlap A"_s, u"overlap B"_s, u"late"_s, u"holiday"_s})
+        EXPECT_TRUE(rows.contains(name)) << name.toStdString() << " in " << rows.join(u", "_s).toStdString();
+    uitest::saveScreenshot(*window, u"calendar-agenda-sogo-phone"_s);
+
+    // Deleted on the server: after the sync that "Today" starts, gone from the store and the day,
+    // where the other of the pair takes the whole width.
+    chooseView(*window, u"Day"_s);
+    nextSecond();
+    sogomail::pythonTool(kDavScript, {u"delete-event"_s, second});
+    auto* today = find(*window, u"TodayButtonIdentifier"_s);
+    ASSERT_TRUE(today);
+    uitest::tap(*today);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !stored(second); }, 90)) << "still in the store";
+    ASSERT_NO_FATAL_FAILURE(swipeTo(kDay));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dayTiles().size() == 3; }));
+    EXPECT_EQ(dayTiles()[u"overlap A"_s], QRectF(0, 600 + top, w, 118));
+    EXPECT_FALSE(dayTiles().contains(u"overlap B"_s));
+}
+
+} // namespace calendar_sogo_test
