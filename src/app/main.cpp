@@ -23,6 +23,7 @@
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
+#include "ui/messageview/MessageViewShellServices.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
     // The mail list behind the mail panes and the hand-overs that open mail; the message, compose
     // and triage screens it opens are filled in as they are installed.
     installMailListScreens(ShellServices::shared(), MailListScreens{});
+    MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());

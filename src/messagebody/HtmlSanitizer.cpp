@@ -168,6 +168,7 @@ struct HtmlSanitizer::State {
     xmlNode* cursor = nullptr;
     QByteArray out;
     QString sheetColor;
+    qsizetype remoteReferences = 0;
     std::optional<fnd::Error> error;
 
     void fail(MessageBodyErrorCode code, const QString& description) {
@@ -256,6 +257,7 @@ void HtmlSanitizer::State::writeStyleElement(xmlNode* style) {
         sheetColor = sheet.bodyBackgroundColor;
     if (sheet.text.trimmed().isEmpty())
         return;
+    remoteReferences += remoteReferenceCount(sheet.text);
     out += "<style>";
     out += sheet.text.toUtf8();
     out += "</style>";
@@ -273,14 +275,17 @@ void HtmlSanitizer::State::writeAttributes(xmlNode* node) {
         if (attributeName == "style") {
             value = sanitizeDeclarations(value);
             keep = !value.isEmpty();
+            remoteReferences += remoteReferenceCount(value);
         } else if (attributeName == "href") {
             keep = link && isAllowedLinkUrl(value);
         } else if (attributeName == "name") {
             keep = link;
         } else if (attributeName == "src") {
             keep = picture && isAllowedResourceUrl(value);
+            remoteReferences += keep && isRemoteResourceUrl(value) ? 1 : 0;
         } else if (attributeName == "background") {
             keep = isAllowedResourceUrl(value);
+            remoteReferences += keep && isRemoteResourceUrl(value) ? 1 : 0;
         } else if (attributeName == "contenteditable") {
             keep = !options.removeContentEditable;
         }
@@ -398,7 +403,7 @@ const std::optional<fnd::Error>& HtmlSanitizer::error() const {
 }
 
 SanitizedBody HtmlSanitizer::result() const {
-    return {QString::fromUtf8(state_->out), state_->backgroundColor()};
+    return {QString::fromUtf8(state_->out), state_->backgroundColor(), state_->remoteReferences};
 }
 
 std::optional<SanitizedBody> HtmlSanitizer::sanitize(const QString& html, SanitizerOptions options,

@@ -59,6 +59,9 @@ struct SanitizedBody {
     QString innerHtml;
     // The body's background colour as CSS text; "" when it has none.
     QString backgroundColor;
+    // How many references of the cleaned body name something on the network (pictures, backgrounds,
+    // style sheets and url() values): what a page fetches only with the user's consent.
+    qsizetype remoteReferences = 0;
 };
 
 class HtmlSanitizer {

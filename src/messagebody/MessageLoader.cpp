@@ -104,9 +104,14 @@ void MessageLoader::runSlice(const std::weak_ptr<Pass>& weakPass) {
     }
     TVN_LOG(TVNLOG_INFO, u"innerHTML of message is now ready for rendering"_s);
     const SanitizedBody body = pass->sanitizer.result();
-    std::optional<DocumentAttributes> attributes;
+    DocumentAttributes found;
     if ((pass->attributes & DocumentAttributeBodyBackgroundColor) && !body.backgroundColor.isEmpty())
-        attributes = DocumentAttributes{{DocumentAttributeBodyBackgroundColor, body.backgroundColor}};
+        found.insert(DocumentAttributeBodyBackgroundColor, body.backgroundColor);
+    if ((pass->attributes & DocumentAttributeRemoteReferenceCount) && body.remoteReferences > 0)
+        found.insert(DocumentAttributeRemoteReferenceCount, QString::number(body.remoteReferences));
+    std::optional<DocumentAttributes> attributes;
+    if (!found.isEmpty())
+        attributes = found;
     if (loaded)
         loaded(body.innerHtml, attributes);
 }

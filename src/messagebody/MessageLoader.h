@@ -40,6 +40,9 @@ public:
     enum DocumentAttribute : unsigned {
         // The body's background colour as CSS text (HtmlSanitizer.h says how it is read).
         DocumentAttributeBodyBackgroundColor = 1,
+        // How many references of the body name something on the network, in decimal (only when
+        // there is at least one): what the page fetches only with the user's consent.
+        DocumentAttributeRemoteReferenceCount = 2,
     };
     using DocumentAttributes = QMap<quint64, QString>;
     // The cleaned inner HTML of the body, and the attributes read: nullopt when none was asked

@@ -274,7 +274,11 @@ SanitizedStyleSheet styleSheetOfPlainText(QStringView plain, int depth) {
 
 } // namespace
 
-bool isAllowedResourceUrl(QStringView url) {
+namespace {
+
+// A resource address as a browser reads it: tabs and line feeds anywhere and blanks around it
+// ignored, in lower case.
+QString plainLowerUrl(QStringView url) {
     QString plain;
     plain.reserve(url.size());
     for (const QChar c : url) {
@@ -287,10 +291,29 @@ bool isAllowedResourceUrl(QStringView url) {
         ++begin;
     while (end > begin && plain[end - 1].unicode() <= 0x20)
         --end;
-    const QString lower = plain.mid(begin, end - begin).toLower();
+    return plain.mid(begin, end - begin).toLower();
+}
+
+} // namespace
+
+bool isAllowedResourceUrl(QStringView url) {
+    const QString lower = plainLowerUrl(url);
     static const QRegularExpression dataPicture(u"^data:image/(png|gif|jpeg|jpg|webp|bmp)[;,]"_s);
-    return lower.startsWith(u"http://"_s) || lower.startsWith(u"https://"_s) || lower.startsWith(u"cid:"_s) ||
-           dataPicture.match(lower).hasMatch();
+    return isRemoteResourceUrl(url) || lower.startsWith(u"cid:"_s) || dataPicture.match(lower).hasMatch();
+}
+
+bool isRemoteResourceUrl(QStringView url) {
+    const QString lower = plainLowerUrl(url);
+    return lower.startsWith(u"http://"_s) || lower.startsWith(u"https://"_s);
+}
+
+qsizetype remoteReferenceCount(QStringView cleanedCss) {
+    static const QRegularExpression remote(u"url\\(\\s*[\"']?\\s*https?:"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    qsizetype count = 0;
+    for (auto it = remote.globalMatch(cleanedCss); it.hasNext(); it.next())
+        ++count;
+    return count;
 }
 
 QString sanitizeDeclarations(QStringView declarations) {

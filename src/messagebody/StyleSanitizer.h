@@ -35,5 +35,10 @@ QString backgroundColorOfDeclarations(QStringView declarations);
 
 // Whether a picture or style sheet may be named by `url` (http, https, cid: or a data: picture).
 bool isAllowedResourceUrl(QStringView url);
+// Whether `url` names something on the network (http or https), which the page fetches only with
+// the user's consent.
+bool isRemoteResourceUrl(QStringView url);
+// How many url() references of cleaned CSS name something on the network (imports included).
+qsizetype remoteReferenceCount(QStringView cleanedCss);
 
 } // namespace messagebody

@@ -125,6 +125,9 @@ protected:
     explicit InboxWithDownloadsTest(QString tagPrefix)
         : tagPrefix_(std::move(tagPrefix)) {}
 
+    // Changes the stored account before its engine is made (policies, S/MIME).
+    virtual void adjustAccount(TKExchangeAccount&) {}
+
     void SetUp() override {
         setuptestsupport::SetupTest::SetUp();
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
@@ -133,7 +136,8 @@ protected:
             std::make_shared<BackgroundMailServices>(AttachmentDownloadService::create(delegate, delegate));
         services->attachmentDownloadService()->setProtectedDataAvailable(true);
         ControllerServices::install(services);
-        accountId = setuptestsupport::makeSogoAccountAtVersion(QStringLiteral("14.1"));
+        accountId = setuptestsupport::makeSogoAccountAtVersion(
+            QStringLiteral("14.1"), [this](TKExchangeAccount& account) { adjustAccount(account); });
         ASSERT_FALSE(accountId.isEmpty());
         fnd::Error error;
         ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))

@@ -260,6 +260,33 @@ TEST(HtmlSanitizer, TheBodyBackgroundColourIsReadAsABrowserComputesIt) {
     }
 }
 
+// What a page would fetch from the network once allowed: kept remote pictures, backgrounds, style
+// sheets and url() values count; cid: and data: parts, links and dropped elements do not.
+TEST(HtmlSanitizer, RemoteReferencesAreCountedAsKept) {
+    const struct {
+        QString html;
+        qsizetype remote;
+    } cases[] = {
+        {u"<p>text only <a href=\"https://x.test/\">a link</a></p>"_s, 0},
+        {u"<img src=\"cid:a@b\"><img src=\"data:image/png;base64,AAAA\">"_s, 0},
+        {u"<img src=\"https://x.test/a.png\"><img src=\" HTTP://x.test/b.png\">"_s, 2},
+        {u"<table background=\"http://x.test/bg.gif\"><tr><td>t</td></tr></table>"_s, 1},
+        {u"<p style=\"background: url('https://x.test/c.png')\">t</p>"_s, 1},
+        {u"<html><head><style>@import url(https://x.test/s.css); p { background: url(http://x.test/d.png) }"
+         u"</style></head><body>t</body></html>"_s,
+         2},
+        {u"<img src=\"javascript:alert(1)\"><iframe src=\"https://x.test/f\"></iframe>"
+         u"<script src=\"https://x.test/s.js\"></script>"_s,
+         0},
+        {u"<p>url(https://x.test/in-text.png) is text</p>"_s, 0},
+    };
+    for (const auto& c : cases) {
+        const auto body = HtmlSanitizer::sanitize(c.html);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->remoteReferences, c.remote) << c.html.toStdString();
+    }
+}
+
 TEST(HtmlSanitizer, EmptyAndBodilessDocumentsGiveNothingAndOversizeFails) {
     for (const QString& html : {QString(), u"   "_s, u"<html><head><title>t</title></head></html>"_s}) {
         const auto body = HtmlSanitizer::sanitize(html);

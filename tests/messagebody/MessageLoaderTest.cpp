@@ -76,6 +76,15 @@ TEST_F(MessageLoaderTest, BodiesAndTheirBackgroundColour) {
          u"<p>y</p>"_s, std::nullopt},
         {"plain text", plain, colour, u"<div dir=\"auto\" class=\"PlainText\">a &lt;b&gt; &amp; c</div>"_s,
          std::nullopt},
+        {"remote references asked for",
+         messageWithHtml(u"<img src=\"https://x.test/a.png\"><p style=\"background: url(http://x.test/b)\">"
+                         u"y</p>"_s),
+         colour | MessageLoader::DocumentAttributeRemoteReferenceCount,
+         u"<img src=\"https://x.test/a.png\"><p style=\"background: url(http://x.test/b)\">y</p>"_s,
+         MessageLoader::DocumentAttributes{{2, u"2"_s}}},
+        {"no remote references", messageWithHtml(u"<body bgcolor=\"red\"><img src=\"cid:x\"></body>"_s),
+         colour | MessageLoader::DocumentAttributeRemoteReferenceCount, u"<img src=\"cid:x\">"_s,
+         MessageLoader::DocumentAttributes{{1, u"red"_s}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

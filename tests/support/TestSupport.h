@@ -42,6 +42,19 @@ inline void drainMainQueue() {
     fnd::MainLoop::runUntil([done] { return done->load(); }, 30.0);
 }
 
+// Runs `work` on a worker of the global queue and spins the main loop until it ends, as the engine's
+// blocking calls run in the application: a sync whose saves are merged into the main context (or a
+// ping's sync that holds the account while it waits for that merge) needs the main thread free.
+inline void runOffMainThread(std::function<void()> work) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    fnd::DispatchQueue::global()->async([work = std::move(work), done] {
+        work();
+        *done = true;
+    });
+    while (!done->load())
+        fnd::MainLoop::runUntil([done] { return done->load(); }, 60.0);
+}
+
 // Path of a file under tests/data.
 QString testDataPath(const QString& relative);
 

@@ -40,8 +40,10 @@ Image Image::imageNamed(const QString& name) {
             scales.push_back(s);
     for (int s : scales) {
         const QString file = s == 1 ? name : QStringLiteral("%1@%2x").arg(name).arg(s);
-        if (Image image = load(bundle.pathForResource(file, QStringLiteral("png"))))
-            return image;
+        for (const QString& folder : {QString(), QStringLiteral("images/")}) {
+            if (Image image = load(bundle.pathForResource(folder + file, QStringLiteral("png"))))
+                return image;
+        }
     }
     return {};
 }

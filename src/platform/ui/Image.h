@@ -3,7 +3,9 @@
 //
 // imageNamed(name) tries, in the resources folder: the name as given when it has an extension;
 // else "<name>@<s>x.png" for the screen's scale s, then the other scales (3, 2, 1), then
-// "<name>.png". A name the bundle lacks gives a null image (a view shows nothing for it).
+// "<name>.png", each in the folder and then in its "images" folder (the icons made by
+// resources/images/make_icons.py). A name the bundle lacks gives a null image (a view shows
+// nothing for it).
 // Images are immutable values; any thread may make them.
 #pragma once
 

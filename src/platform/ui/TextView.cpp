@@ -90,6 +90,9 @@ TextView::TextView(const QRectF& frame)
     : View(frame)
     , editor_(new Editor(this)) {
     editor_->setFrameShape(QFrame::NoFrame);
+    // Lines wrap at the view's width: a text view never scrolls sideways, and a line that only
+    // just fits shows no scroll bar over itself.
+    editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->show();
     setBackgroundColor(Qt::white);
     setFont(Font::systemFontOfSize(12));

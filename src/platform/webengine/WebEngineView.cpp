@@ -751,7 +751,7 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
         ok = true;
     }
     if (ok || httpStatusDomain) {
-        applyTopInset();
+        applyInsets();
         // The page's text is read before the delegate hears of the finished load.
         std::weak_ptr<View> weak = weak_from_this();
         page_->toPlainText([weak, generation](const QString& text) {
@@ -789,18 +789,25 @@ void WebEngineView::bridgeMessage(const QString& name, const QVariant& data) {
 
 void WebEngineView::setTopInset(double height) {
     topInset_ = std::max(0.0, height);
-    applyTopInset();
+    applyInsets();
     placeRiders();
 }
 
-void WebEngineView::applyTopInset() {
-    // The page's own style is left alone; the application's world sets the root's top padding in
-    // CSS pixels (points over the zoom).
-    const double css = topInset_ / std::max(0.01, view_->zoomFactor());
+void WebEngineView::setBottomInset(double height) {
+    bottomInset_ = std::max(0.0, height);
+    applyInsets();
+}
+
+void WebEngineView::applyInsets() {
+    // The page's own style is left alone; the application's world sets the root's top and bottom
+    // padding in CSS pixels (points over the zoom).
+    const double zoom = std::max(0.01, view_->zoomFactor());
     page_->runJavaScript(
         QStringLiteral("document.documentElement && "
-                       "document.documentElement.style.setProperty('padding-top', '%1px', 'important');")
-            .arg(css, 0, 'f', 2),
+                       "(document.documentElement.style.setProperty('padding-top', '%1px', 'important'), "
+                       "document.documentElement.style.setProperty('padding-bottom', '%2px', 'important'));")
+            .arg(topInset_ / zoom, 0, 'f', 2)
+            .arg(bottomInset_ / zoom, 0, 'f', 2),
         kApplicationWorld);
 }
 
@@ -808,6 +815,14 @@ void WebEngineView::addRider(const std::shared_ptr<View>& view, double y) {
     riders_.emplace_back(view, y);
     addSubview(view);
     view->raise();
+    placeRiders();
+}
+
+void WebEngineView::setRiderPosition(const View& view, double y) {
+    for (auto& [weak, riderY] : riders_) {
+        if (weak.lock().get() == &view)
+            riderY = y;
+    }
     placeRiders();
 }
 
@@ -823,9 +838,17 @@ void WebEngineView::placeRiders() {
     }
 }
 
+void WebEngineView::setScrollPosition(const QPointF& position) {
+    // The engine reports the new position back (scrollPositionChanged), which moves the riders.
+    page_->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);")
+                             .arg(std::max(0.0, position.x()), 0, 'f', 2)
+                             .arg(std::max(0.0, position.y()), 0, 'f', 2),
+                         kApplicationWorld);
+}
+
 void WebEngineView::setZoomScale(double scale) {
     view_->setZoomFactor(std::clamp(scale, minimumZoomScale, maximumZoomScale));
-    applyTopInset();
+    applyInsets();
     placeRiders();
 }
 

@@ -121,9 +121,17 @@ public:
     // Leaves `height` points above the page for native views, re-applied after every load.
     void setTopInset(double height);
     double topInset() const { return topInset_; }
+    // Leaves `height` points below the page (a button under the body), re-applied after every load.
+    void setBottomInset(double height);
+    double bottomInset() const { return bottomInset_; }
     // Adds a native view that rides on the page's scroll at `y` in the top inset's coordinates (0:
     // the top of the inset).
     void addRider(const std::shared_ptr<View>& view, double y);
+    // Moves a rider to another `y` (a view under a page whose height changed).
+    void setRiderPosition(const View& view, double y);
+    // Scrolls the page to the position in CSS pixels (as scrollPosition reports it); the riders
+    // follow once the engine has moved.
+    void setScrollPosition(const QPointF& position);
     // The zoom scale, held between minimumZoomScale and maximumZoomScale.
     void setZoomScale(double scale);
     double zoomScale() const;
@@ -155,7 +163,7 @@ private:
                                 const QUrl& url);
     void bridgeMessage(const QString& name, const QVariant& data);
     void placeRiders();
-    void applyTopInset();
+    void applyInsets();
     bool remoteContentAllowed() const;
     void forgetOutsideDocument();
     void forgetApplicationPage();
@@ -191,6 +199,7 @@ private:
     QPointF scrollPosition_;
     std::function<void()> scrollObserver_;
     double topInset_ = 0;
+    double bottomInset_ = 0;
     std::vector<std::pair<std::weak_ptr<View>, double>> riders_;
 };
 

@@ -72,6 +72,12 @@ std::optional<ui::MessagePart> StoredMessageParts::partForContentId(const QStrin
         if (file.open(QIODevice::ReadOnly))
             return finishedPart(mimeType, file.readAll());
     }
+    if (downloadGate_ && !downloadGate_()) {
+        TVN_LOG(TVNLOG_INFO,
+                u"The part %@ of the shown message is not downloaded: its pictures are not allowed yet",
+                contentId);
+        return std::nullopt;
+    }
     ui::MessagePart part{mimeType, std::make_unique<ui::PartStream>()};
     QPointer<ui::PartStream> stream = part.content.get();
     const auto onMain = [stream](std::function<void(ui::PartStream&)> step) {

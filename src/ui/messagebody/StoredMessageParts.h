@@ -5,7 +5,9 @@
 // A part already on the device is served from its file; one that is not is downloaded through the
 // account's attachment download service (ASController::getAttachmentAsync) and streamed into the
 // page as the pieces arrive; a page that goes away cancels the download. An attachment that is not
-// inline is answered with a transparent 1 x 1 picture (a body does not show attachments). Main
+// inline is answered with a transparent 1 x 1 picture (a body does not show attachments). A
+// download gate, when set, is asked before each download: while it says no, a part that is not on
+// the device gets no content (the page shows it as missing) and nothing is asked of the server. Main
 // thread only; the download's pieces are handed to the main queue.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include "platform/webengine/OutsideContent.h"
 
 #include <QtCore/QHash>
+#include <functional>
 #include <memory>
 
 class MessageItem;
@@ -28,6 +31,8 @@ public:
 
     std::optional<ui::MessagePart> partForContentId(const QString& contentId) override;
     void cancelPart(const QString& contentId) override;
+    // Asked before a part is downloaded; none: parts are downloaded when asked for.
+    void setDownloadGate(std::function<bool()> gate) { downloadGate_ = std::move(gate); }
 
     // The message's outside content: its body as HTML (empty without one), its object id as the
     // key of consent, its sender's address, its parts; `normalise` is the sanitising pass.
@@ -38,4 +43,5 @@ private:
     store::ManagedObjectID messageId_;
     QString accountId_;
     QHash<QString, std::shared_ptr<fnd::Operation>> downloads_;
+    std::function<bool()> downloadGate_;
 };

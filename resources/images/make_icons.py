@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Makes the icons of the message screen and its toolbar: simple shapes drawn for this project
+(no third-party artwork), anti-aliased by supersampling, written as PNG files at twice their size in
+points ("<name>@2x.png") with python3's zlib. Run it in this folder; the output is the same every
+time.
+"""
+import math
+import struct
+import zlib
+
+SCALE = 2      # pixels per point
+SAMPLES = 4    # subsamples per pixel and axis
+
+PURPLE = (0x9D, 0x53, 0xDC)
+PURPLE_DARK = (0x6E, 0x2F, 0xA6)
+GREY = (0x99, 0x99, 0x99)
+LIGHT_GREY = (0xCC, 0xCC, 0xCC)
+BLUE = (0x0A, 0x7F, 0xFF)
+GREEN = (0x2E, 0xA0, 0x43)
+RED = (0xD9, 0x3A, 0x2E)
+ORANGE = (0xF0, 0x8C, 0x00)
+WHITE = (0xFF, 0xFF, 0xFF)
+
+
+def png(width, height, pixels):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+# Shapes: functions of a point (in points) telling whether it is inside.
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2
+
+
+def segment_distance(x, y, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length = dx * dx + dy * dy
+    t = 0 if length == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / length))
+    return math.hypot(x - (ax + t * dx), y - (ay + t * dy))
+
+
+def stroke(points, width, closed=False):
+    pairs = list(zip(points, points[1:] + (points[:1] if closed else [])))
+    return lambda x, y: any(segment_distance(x, y, a[0], a[1], b[0], b[1]) <= width / 2 for a, b in pairs)
+
+
+def polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def minus(shape, hole):
+    return lambda x, y: shape(x, y) and not hole(x, y)
+
+
+def draw(width, height, layers):
+    """layers: [(shape, colour)] painted in order (later over earlier)."""
+    w, h = width * SCALE, height * SCALE
+    pixels = bytearray(w * h * 4)
+    step = 1.0 / (SCALE * SAMPLES)
+    for py in range(h):
+        for px in range(w):
+            r = g = b = a = 0.0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x = (px * SAMPLES + sx + 0.5) * step
+                    y = (py * SAMPLES + sy + 0.5) * step
+                    colour = None
+                    for shape, c in layers:
+                        if shape(x, y):
+                            colour = c
+                    if colour:
+                        r += colour[0]
+                        g += colour[1]
+                        b += colour[2]
+                        a += 1
+            n = SAMPLES * SAMPLES
+            i = (py * w + px) * 4
+            if a:
+                pixels[i:i + 4] = bytes((round(r / a), round(g / a), round(b / a), round(255 * a / n)))
+    return png(w, h, pixels)
+
+
+def save(name, width, height, layers):
+    with open(f"{name}@2x.png", "wb") as f:
+        f.write(draw(width, height, layers))
+
+
+def flag_shape(x0, y0, size):
+    s = size / 22.0
+    pole = stroke([(x0 + 5 * s, y0 + 2 * s), (x0 + 5 * s, y0 + 20 * s)], 2 * s)
+    cloth = polygon([(x0 + 5 * s, y0 + 3 * s), (x0 + 18 * s, y0 + 3 * s), (x0 + 14.5 * s, y0 + 7.5 * s),
+                     (x0 + 18 * s, y0 + 12 * s), (x0 + 5 * s, y0 + 12 * s)])
+    return lambda x, y: pole(x, y) or cloth(x, y)
+
+
+def toolbar_icons():
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK)):
+        save("ico_flag" + suffix, 24, 24, [(flag_shape(1, 1, 22), colour)])
+        save("ico_reply" + suffix, 24, 24, [
+            (polygon([(2, 12), (10, 5), (10, 19)]), colour),
+            (stroke([(9, 12), (15, 12), (19, 14), (21, 19)], 2.4), colour),
+        ])
+        save("ico_compose" + suffix, 24, 24, [
+            (stroke([(3, 5), (3, 21), (19, 21), (19, 13)], 2), colour),
+            (stroke([(3, 5), (11, 5)], 2), colour),
+            (stroke([(10, 14), (20, 4)], 3), colour),
+            (polygon([(8.5, 15.5), (8, 17), (9.5, 16.5)]), colour),
+        ])
+    save("ico_trash", 24, 24, [
+        (stroke([(4, 6), (20, 6)], 2), PURPLE),
+        (stroke([(9, 6), (9.5, 3.5), (14.5, 3.5), (15, 6)], 1.6), PURPLE),
+        (stroke([(6, 7), (7, 21), (17, 21), (18, 7)], 2), PURPLE),
+        (stroke([(10, 10), (10, 18)], 1.4), PURPLE),
+        (stroke([(14, 10), (14, 18)], 1.4), PURPLE),
+    ])
+    save("ico_folder", 24, 24, [
+        (stroke([(2, 6), (9, 6), (11, 8), (22, 8), (22, 20), (2, 20)], 2, closed=True), PURPLE),
+    ])
+
+
+def navigation_arrows():
+    for name, up in (("ico_arrow_up", True), ("ico_arrow_down", False)):
+        points = [(5, 14), (11, 8), (17, 14)] if up else [(5, 8), (11, 14), (17, 8)]
+        for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK), ("_disabled", LIGHT_GREY)):
+            save(name + suffix, 22, 22, [(stroke(points, 2.4), colour)])
+    for name, up in (("ico_s_arrow_up", True), ("ico_s_arrow_down", False)):
+        points = [(2, 7), (6, 3), (10, 7)] if up else [(2, 3), (6, 7), (10, 3)]
+        for suffix, colour in (("", GREY), ("_press", PURPLE)):
+            save(name + suffix, 12, 10, [(stroke(points, 1.6), colour)])
+
+
+def header_marks():
+    save("ico_s_unread", 10, 10, [(disc(5, 5, 4.5), BLUE)])
+    save("img_flag", 20, 24, [(polygon([(0, 0), (20, 0), (20, 24), (10, 17), (0, 24)]), ORANGE),
+                              (flag_shape(4, 3, 12), WHITE)])
+    save("ico_s_priority_high", 8, 16, [(stroke([(4, 2), (4, 10)], 2.4), RED), (disc(4, 14, 1.4), RED)])
+    save("ico_s_priority_low", 10, 16, [(stroke([(5, 2), (5, 12)], 2), BLUE),
+                                        (stroke([(1.5, 9), (5, 13), (8.5, 9)], 2), BLUE)])
+
+
+def security_marks():
+    save("ico_s_check_green", 16, 16, [(disc(8, 8, 7.5), GREEN),
+                                       (stroke([(4.5, 8.5), (7, 11), (11.5, 5.5)], 1.8), WHITE)])
+    save("ico_s_alert", 16, 16, [(polygon([(8, 1), (15.5, 15), (0.5, 15)]), ORANGE),
+                                 (stroke([(8, 6), (8, 10.5)], 1.8), WHITE), (disc(8, 13, 1.1), WHITE)])
+    save("ico_s_question_red", 16, 16, [(disc(8, 8, 7.5), RED),
+                                        (stroke([(5.5, 6), (6.5, 4.2), (9.5, 4.2), (10.5, 6), (8, 8.5),
+                                                 (8, 10)], 1.6), WHITE),
+                                        (disc(8, 12.5, 1.1), WHITE)])
+    lock = [(rounded_rect(2.5, 7, 13.5, 15, 1.5), GREY), (stroke([(5, 7), (5, 4.5), (8, 2), (11, 4.5), (11, 7)], 1.6), GREY)]
+    save("ico_s_lock", 16, 16, lock)
+    save("ico_s_irm", 16, 16, [(rounded_rect(1.5, 1, 11.5, 15, 1), GREY),
+                               (minus(rounded_rect(2.5, 2, 10.5, 14, 0.5), lambda x, y: False), WHITE),
+                               (stroke([(4, 5), (9, 5)], 1), GREY), (stroke([(4, 8), (8, 8)], 1), GREY),
+                               (rounded_rect(7.5, 9.5, 15, 15.5, 1), RED),
+                               (stroke([(9.3, 9.5), (9.3, 8), (11.25, 6.5), (13.2, 8), (13.2, 9.5)], 1.2), RED)])
+
+
+if __name__ == "__main__":
+    toolbar_icons()
+    navigation_arrows()
+    header_marks()
+    security_marks()

@@ -1,0 +1,80 @@
+// The previous and next arrows of the message screen's navigation bar and what connects them to
+// the list that opened the message.
+//
+// UpDownControl: the up button at (0, 0) and the down button at (44, 0), each 44 x 44 points
+// (88 x 44 in all), telling its delegate of each press.
+//
+// MessageUpDownSelectorController: made by the list for the message screen it pushes (the list set
+// first, then the screen). It puts the control as the right bar item of the screen's navigation
+// item, keeps the buttons' enabled states to the list's selected row (up above the first row, down
+// above the last row of its section; no stepping across sections), and on a press selects the
+// neighbouring row in the list, gives the screen that row's message and sets the screen's title to
+// "n of m" (in Arabic with Eastern Arabic digits). Without a selected row a press changes nothing.
+// List and screen are held weakly. Main thread only.
+#pragma once
+
+#include "platform/ui/View.h"
+#include "ui/messageview/MessageListPosition.h"
+
+#include <memory>
+
+namespace ui {
+class Button;
+}
+class MessageViewController;
+class UpDownControl;
+
+class UpDownDelegate {
+public:
+    virtual ~UpDownDelegate() = default;
+    virtual void upPressed(UpDownControl& control) = 0;
+    virtual void downPressed(UpDownControl& control) = 0;
+};
+
+class UpDownControl : public ui::View {
+public:
+    explicit UpDownControl(const QRectF& frame = {});
+
+    ui::Button* upButton() const { return upButton_.get(); }
+    ui::Button* downButton() const { return downButton_.get(); }
+    void setDelegate(std::weak_ptr<UpDownDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setUpButtonEnabled(bool enabled);
+    void setDownButtonEnabled(bool enabled);
+    void upButtonPressed();
+    void downButtonPressed();
+
+    void layoutSubviews() override;
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+
+private:
+    std::shared_ptr<ui::Button> upButton_;
+    std::shared_ptr<ui::Button> downButton_;
+    std::weak_ptr<UpDownDelegate> delegate_;
+};
+
+class MessageUpDownSelectorController : public UpDownDelegate,
+                                        public std::enable_shared_from_this<MessageUpDownSelectorController> {
+public:
+    MessageUpDownSelectorController() = default;
+
+    // Made on first use: a control with this object as delegate, sized to fit.
+    const std::shared_ptr<UpDownControl>& upDownControl();
+    // Keeps the list and sets the buttons for its selected row.
+    void setMessageFolderViewController(std::weak_ptr<MessageListPosition> list);
+    // Takes the control off the previous screen's bar, puts it as the new screen's right bar item.
+    void setMessageViewController(const std::shared_ptr<MessageViewController>& screen);
+    void upDateButtonEnabled();
+    void upPressed(UpDownControl& control) override;
+    void downPressed(UpDownControl& control) override;
+    // The screen's title for the row at `index` of `count`.
+    void updateMessageTitleWithIndex(qsizetype index, qsizetype count);
+    // "%1$d of %2$d" with index + 1 and count, with Eastern Arabic digits in Arabic.
+    static QString titleForIndex(qsizetype index, qsizetype count);
+
+private:
+    void step(qsizetype by);
+
+    std::shared_ptr<UpDownControl> upDownControl_;
+    std::weak_ptr<MessageListPosition> list_;
+    std::weak_ptr<MessageViewController> screen_;
+};

@@ -1,0 +1,18 @@
+#include "ui/messageview/MessageViewShellServices.h"
+
+#include "app/shell/ShellServices.h"
+#include "ui/messageview/MessageViewController.h"
+
+namespace MessageViewShellServices {
+
+void install(ShellServices& services) {
+    services.messageViewController =
+        [](const std::shared_ptr<MessageItem>& message, const store::ManagedObjectContextPtr& context,
+           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        if (!message)
+            return nullptr;
+        return MessageViewController::createWithMessage(message, context, account);
+    };
+}
+
+} // namespace MessageViewShellServices

@@ -1,0 +1,227 @@
+// The message screen over a real store, opened from the list host with real taps: the header's
+// content and details, the cleaned body in its page (nothing of the body runs), the read mark, the
+// marks following the store, the scroll position across header changes, the tablet placeholder,
+// and the screenshots in the four looks.
+#include "MessageViewFixture.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/SplitViewController.h"
+#include "store/StoreLog.h"
+#include "ui/containers/SplitContainers.h"
+#include "ui/documentpreview/DocumentOverlayStatusView.h"
+#include "ui/toolkit/ButtonUtils.h"
+#include "ui/toolkit/DynamicTypeTruncatingLabel.h"
+#include "ui/toolkit/FontDynamicType.h"
+
+using namespace Qt::StringLiterals;
+
+namespace message_view_screen_test {
+
+using messageviewtest::MessageViewFixture;
+
+class MessageViewScreen : public MessageViewFixture {
+protected:
+    // A message from Bob to many people, with a Cc, a sender on behalf of Bob and high importance.
+    MessageItemPtr crowdedMessage(const QString& itemId) {
+        auto m = htmlMessage(itemId, u"<p>Dear all,</p><p>the figures for the third quarter are attached. "
+                                     u"<b>Sales</b> went up in every region.</p><p>Regards, Bob</p>"_s);
+        m->setSubject(u"Quarterly figures for every region and team"_s);
+        m->setFrom(address(u"bob@example.test"_s, u"Bob Builder"_s));
+        m->setSender(address(u"assistant@example.test"_s, u"Ada Assistant"_s));
+        const QStringList names = {u"Ann Archer"_s,   u"Ben Baker"_s,  u"Cleo Cook"_s,    u"Dan Driver"_s,
+                                   u"Eve Engineer"_s, u"Fay Farmer"_s, u"Gus Gardener"_s, u"Hal Hunter"_s};
+        for (const QString& name : names)
+            m->addToRecipientsObject(address(name.section(u' ', 0, 0).toLower() + u"@example.test"_s, name));
+        m->addCcRecipientsObject(address(u"carl@example.test"_s, u"Carl Cc"_s));
+        m->setImportanceValue(2);
+        m->setIsReadValue(false);
+        return m;
+    }
+};
+
+TEST_F(MessageViewScreen, OpeningShowsTheHeaderAndTheCleanedBodyAndMarksTheMessageRead) {
+    auto m = htmlMessage(
+        u"m1"_s, u"<html><head><title>Untouched</title></head><body><p>Hello "
+                 u"there</p><script>document.title='pwned'</script>"
+                 u"<img src=\"x\" onerror=\"document.title='pwned by handler'\">"
+                 u"<a href=\"javascript:document.title='pwned by link'\">figures</a></body></html>"_s);
+    m->setFrom(address(u"bob@example.test"_s, QString()));
+    m->addToRecipientsObject(address(u"me@example.test"_s, u"Me Myself"_s));
+    m->setSubject(QString());
+    m->setIsReadValue(false);
+    ASSERT_TRUE(context_->save());
+    showList({m});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    // A sender without a name shows the address; a message without a subject the placeholder.
+    EXPECT_EQ(ButtonUtils::defaultTitle(*screen->senderNameButton()), u"bob@example.test"_s);
+    EXPECT_EQ(screen->subjectTextView()->text(), fnd::localized(u"(No subject)"));
+    EXPECT_TRUE(screen->bodyWebView()->plainText().contains(u"Hello there"_s));
+    EXPECT_EQ(eval(*screen, u"document.title"_s), QString());
+    EXPECT_EQ(eval(*screen, u"document.scripts.length"_s), u"0"_s);
+    EXPECT_EQ(screen->bodyLoadType(), MessageViewController::MessageBodyLoadTypeEnvelope);
+    // Marked read once the page was handed over, in the store and for the server's next sync.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m->isReadValue(); }));
+    const auto rows = query(u"SELECT isRead, isServerRead FROM MessageItem WHERE itemId = 'm1'"_s);
+    ASSERT_TRUE(rows && rows->size() == 1) << "no stored row";
+    EXPECT_EQ(rows->front().at(0), u"1"_s);
+    EXPECT_NE(rows->front().at(1), u"1"_s);
+}
+
+TEST_F(MessageViewScreen, TheHeaderCollapsesAndExpandsItsRecipients) {
+    auto m = crowdedMessage(u"crowded"_s);
+    ASSERT_TRUE(context_->save());
+    showList({m});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    // Collapsed: the summary shortens itself, the "Sent by:" label is under it, no rows.
+    EXPECT_FALSE(screen->recipientSummary()->isHidden());
+    EXPECT_FALSE(screen->sentByLabel()->isHidden());
+    EXPECT_TRUE(screen->sentByLabel()->fullString().contains(u"Ada Assistant"_s));
+    EXPECT_TRUE(screen->toFieldsView()->isHidden());
+    EXPECT_FALSE(screen->expandDetailsButton()->isHidden());
+    EXPECT_FALSE(screen->mailPriorityIndicator()->isHidden());
+    EXPECT_EQ(screen->mailPriorityIndicator()->accessibilityLabel(), u"High priority"_s);
+    const QString collapsedDate = screen->mailTimeStampLabel()->text();
+    const double collapsedHeight = screen->headerHeight();
+    ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+    saveScreenshot(u"message_view_recipients_collapsed"_s);
+
+    uitest::tap(*screen->expandDetailsButton());
+    window->layoutIfNeeded();
+    EXPECT_TRUE(screen->showRecipientDetails());
+    EXPECT_TRUE(screen->recipientSummary()->isHidden());
+    EXPECT_FALSE(screen->toFieldsView()->isHidden());
+    EXPECT_FALSE(screen->ccFieldsView()->isHidden());
+    EXPECT_TRUE(screen->bccFieldsView()->isHidden()) << "no Bcc recipients, no Bcc row";
+    EXPECT_FALSE(screen->senderView()->isHidden());
+    EXPECT_EQ(screen->toFieldsView()->recipientsCount(), 8);
+    EXPECT_GT(screen->headerHeight(), collapsedHeight);
+    // Every row starts its names at one column.
+    const double column = screen->toFieldsView()->buttonAtIndex(0)->frame().x();
+    EXPECT_EQ(screen->ccFieldsView()->buttonAtIndex(0)->frame().x(), column);
+    EXPECT_EQ(screen->senderView()->buttonAtIndex(0)->frame().x(), column);
+    // The full date and the long time when expanded.
+    EXPECT_NE(screen->mailTimeStampLabel()->text(), collapsedDate);
+    EXPECT_GT(screen->mailTimeStampLabel()->text().size(), collapsedDate.size());
+    ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+    saveScreenshot(u"message_view_recipients_expanded"_s);
+
+    // A name tapped opens the contact screen for that address.
+    uitest::tap(*screen->ccFieldsView()->buttonAtIndex(0));
+    ASSERT_EQ(recorded.contactsShown.size(), 1u);
+    EXPECT_EQ(recorded.contactsShown.front(), u"carl@example.test"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() != screen; }));
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    uitest::tap(*screen->collapseDetailsButton());
+    window->layoutIfNeeded();
+    EXPECT_FALSE(screen->showRecipientDetails());
+    EXPECT_EQ(screen->mailTimeStampLabel()->text(), collapsedDate);
+    EXPECT_EQ(screen->headerHeight(), collapsedHeight);
+}
+
+TEST_F(MessageViewScreen, TheMarksFollowTheStoreAndTheBodyStaysInPlaceWhenTheHeaderGrows) {
+    QString paragraphs;
+    for (int i = 0; i < 80; ++i)
+        paragraphs += u"<p>Paragraph %1 of a long body.</p>"_s.arg(i);
+    auto m = crowdedMessage(u"long"_s);
+    m->itemBody()->setBody(paragraphs);
+    ASSERT_TRUE(context_->save());
+    showList({m});
+    MessageViewController* screen = open(0);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m->isReadValue(); }));
+    EXPECT_TRUE(screen->unreadIndicator()->isHidden());
+    EXPECT_TRUE(screen->flaggedImage()->isHidden());
+
+    // A change saved by a worker reaches the marks through the main context.
+    const auto worker = ManagedObjectContextUtils::createContext();
+    const auto there = std::static_pointer_cast<MessageItem>(worker->objectWithID(m->objectID()));
+    ASSERT_TRUE(there);
+    there->setIsFlaggedValue(true);
+    there->setIsReadValue(false);
+    ASSERT_TRUE(worker->save());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->flaggedImage()->isHidden(); }));
+    EXPECT_FALSE(screen->unreadIndicator()->isHidden());
+
+    // Scrolled into the body, expanding the details does not move the body on screen.
+    ui::WebEngineView& web = *screen->bodyWebView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return web.contentsSize().height() > 1500; }));
+    web.setScrollPosition(QPointF(0, 600));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return std::abs(web.scrollPosition().y() - 600) < 1; }));
+    const double before = screen->headerHeight();
+    screen->onPreviewTextLabelPressed();
+    window->layoutIfNeeded();
+    const double grown = screen->headerHeight() - before;
+    ASSERT_GT(grown, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return std::abs(web.scrollPosition().y() - (600 + grown)) < 1.5;
+    })) << web.scrollPosition().y()
+        << " after the header grew by " << grown;
+
+    // At the header's top, a new text size keeps the header's top in view.
+    web.setScrollPosition(QPointF(0, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return web.scrollPosition().y() < 0.5; }));
+    {
+        uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return screen->subjectTextView()->font().pointSize() > 20;
+        }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return web.scrollPosition().y() < 0.5; }));
+        EXPECT_EQ(web.topInset(), screen->headerHeight());
+    }
+}
+
+TEST_F(MessageViewScreen, TheFourLooks) {
+    for (const auto& wanted : uitest::kScreenLooks) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        auto m = crowdedMessage(u"look-"_s + wanted.name());
+        ASSERT_TRUE(context_->save());
+        if (wanted.idiom == ui::UserInterfaceIdiom::Pad) {
+            // The tablet's split pane: the list on the left, the message screen on the right.
+            host = std::make_shared<messageviewtest::MessageListHost>(
+                std::vector<MessageItemPtr>{m}, context_, account_, recorded.services());
+            auto screen = std::make_shared<MessageViewController>(recorded.services());
+            auto detail = std::make_shared<AppNavigationController>(screen);
+            auto split =
+                AppSplitViewController::create(std::make_shared<AppNavigationController>(host), detail);
+            window->setRootViewController(split);
+            window->layoutIfNeeded();
+            // No message yet: the placeholder.
+            ASSERT_TRUE(screen->tapAnyMessageView());
+            EXPECT_FALSE(screen->tapAnyMessageView()->isHidden());
+            EXPECT_TRUE(screen->bodyWebView()->isHidden());
+            saveScreenshot(u"message_view_tablet_no_message"_s);
+            screen->setMessage(m);
+            ASSERT_TRUE(waitForPage(*screen));
+            EXPECT_TRUE(screen->tapAnyMessageView()->isHidden());
+            ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 64));
+            saveScreenshot(u"message_view_"_s + wanted.name());
+            screen->setMessage(nullptr);
+            window->layoutIfNeeded();
+            EXPECT_TRUE(screen->bodyWebView()->isHidden());
+            EXPECT_FALSE(screen->flagButton()->isEnabled());
+            window->setRootViewController(nullptr);
+            continue;
+        }
+        showList({m});
+        MessageViewController* screen = open(0);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitForPaintedText(screen->headerHeight() + 44));
+        if (wanted.rightToLeft) {
+            // Mirrored: the sender's picture at the right, the subject's text from the right.
+            EXPECT_GT(screen->senderImageView()->frame().x(), window->bounds().width() / 2);
+            EXPECT_LT(screen->expandDetailsButton()->frame().x(), window->bounds().width() / 2);
+        }
+        if (wanted.largestText)
+            EXPECT_GT(screen->subjectTextView()->font().pointSize(), 20);
+        saveScreenshot(u"message_view_"_s + wanted.name());
+        navigation->popViewControllerAnimated(false);
+    }
+}
+
+} // namespace message_view_screen_test
