@@ -19,10 +19,13 @@
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
+#include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
+#include "ui/messageview/MessageViewController.h"
+#include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
 
 #include <QtCore/QSocketNotifier>
@@ -64,6 +67,66 @@ public:
         CalendarInterface::shared().triggerCalendarSyncFromServer();
     }
 };
+
+// The mail screens open one another through the narrow interfaces each area gives: the mail list opens
+// the message screen and compose, the message screen opens compose.
+using ScreenPtr = std::shared_ptr<ui::ViewController>;
+
+void connectMessageScreenToCompose() {
+    auto& services = MessageViewServices::shared();
+    services.composeNewMessage = [](const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForComposeNewMessage(context);
+    };
+    services.composeReply = [](const MessageItemPtr& message,
+                               const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForReplyToMessage(message, context);
+    };
+    services.composeReplyAll = [](const MessageItemPtr& message,
+                                  const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForReplyAllToMessage(message, context);
+    };
+    services.composeForward = [](const MessageItemPtr& message, bool includeOriginalAttachments,
+                                 const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
+                                                                   context);
+    };
+    services.composeWithMessage = [](const MessageItemPtr& message,
+                                     const store::ManagedObjectContextPtr& context,
+                                     std::function<void()> /*draftSaved*/) -> ScreenPtr {
+        return NewMessageViewController::createForComposeWithMessage(message, context);
+    };
+}
+
+MailListScreens mailListScreens() {
+    MailListScreens screens;
+    screens.messageScreen = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
+                               const std::shared_ptr<TKExchangeAccount>& account, const QString& title,
+                               const std::shared_ptr<MessageListPosition>& /*position*/) -> ScreenPtr {
+        auto screen = MessageViewController::createWithMessage(message, context, account);
+        if (screen && !title.isEmpty())
+            screen->setTitle(title);
+        return screen;
+    };
+    screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
+                               bool includeOriginalAttachments,
+                               const store::ManagedObjectContextPtr& context) -> ScreenPtr {
+        switch (type) {
+        case ComposeType::EditMessage:
+            return NewMessageViewController::createForComposeWithMessage(message, context);
+        case ComposeType::Reply:
+            return NewMessageViewController::createForReplyToMessage(message, context);
+        case ComposeType::ReplyAll:
+            return NewMessageViewController::createForReplyAllToMessage(message, context);
+        case ComposeType::Forward:
+            return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
+                                                                       context);
+        case ComposeType::NewMessage:
+            return NewMessageViewController::createForComposeNewMessage(context);
+        }
+        return nullptr;
+    };
+    return screens;
+}
 
 // No display to show the window on, and no platform chosen (sysexits' "service unavailable").
 constexpr int kExitNoDisplay = 69;
@@ -229,9 +292,10 @@ int main(int argc, char** argv) {
     // The screen areas install the shell services they answer.
     MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
-    // The mail list behind the mail panes and the hand-overs that open mail; the message, compose
-    // and triage screens it opens are filled in as they are installed.
-    installMailListScreens(ShellServices::shared(), MailListScreens{});
+    // The mail list behind the mail panes and the hand-overs that open mail, with the message and
+    // compose screens it opens (the triage view and the attachments browser are not there yet).
+    connectMessageScreenToCompose();
+    installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     CalendarInterface::installDeviceCalendarAccessPrompt();

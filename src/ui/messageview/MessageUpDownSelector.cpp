@@ -66,7 +66,7 @@ const std::shared_ptr<UpDownControl>& MessageUpDownSelectorController::upDownCon
 }
 
 void MessageUpDownSelectorController::setMessageFolderViewController(
-    std::weak_ptr<MessageListPosition> list) {
+    std::weak_ptr<MessageListSelection> list) {
     list_ = std::move(list);
     upDateButtonEnabled();
 }

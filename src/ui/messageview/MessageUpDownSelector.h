@@ -14,7 +14,7 @@
 #pragma once
 
 #include "platform/ui/View.h"
-#include "ui/messageview/MessageListPosition.h"
+#include "ui/messageview/MessageListSelection.h"
 
 #include <memory>
 
@@ -60,7 +60,7 @@ public:
     // Made on first use: a control with this object as delegate, sized to fit.
     const std::shared_ptr<UpDownControl>& upDownControl();
     // Keeps the list and sets the buttons for its selected row.
-    void setMessageFolderViewController(std::weak_ptr<MessageListPosition> list);
+    void setMessageFolderViewController(std::weak_ptr<MessageListSelection> list);
     // Takes the control off the previous screen's bar, puts it as the new screen's right bar item.
     void setMessageViewController(const std::shared_ptr<MessageViewController>& screen);
     void upDateButtonEnabled();
@@ -75,6 +75,6 @@ private:
     void step(qsizetype by);
 
     std::shared_ptr<UpDownControl> upDownControl_;
-    std::weak_ptr<MessageListPosition> list_;
+    std::weak_ptr<MessageListSelection> list_;
     std::weak_ptr<MessageViewController> screen_;
 };

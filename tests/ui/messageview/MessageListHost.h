@@ -1,6 +1,6 @@
 // The test host that plays the mail list for the message screen: a table of messages (one section)
 // in a navigation controller; a tap on a row selects it and pushes the message screen with the
-// previous and next control, as the mail list does. It is the control's MessageListPosition.
+// previous and next control, as the mail list does. It is the control's MessageListSelection.
 #pragma once
 
 #include "mail/MessageItem.h"
@@ -8,7 +8,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/messageview/MessageListPosition.h"
+#include "ui/messageview/MessageListSelection.h"
 #include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewController.h"
 
@@ -17,7 +17,7 @@
 
 namespace messageviewtest {
 
-class MessageListHost : public ui::TableViewController, public MessageListPosition {
+class MessageListHost : public ui::TableViewController, public MessageListSelection {
 public:
     MessageListHost(std::vector<MessageItemPtr> messages, store::ManagedObjectContextPtr context,
                     std::shared_ptr<TKExchangeAccount> account, MessageViewServices services)
@@ -49,7 +49,7 @@ public:
         const auto& message = messages_[size_t(path.row)];
         screen_ = MessageViewController::createWithMessage(message, context_, account_, services_);
         selector_ = std::make_shared<MessageUpDownSelectorController>();
-        selector_->setMessageFolderViewController(weakAs<MessageListPosition>());
+        selector_->setMessageFolderViewController(weakAs<MessageListSelection>());
         selector_->setMessageViewController(screen_);
         selector_->updateMessageTitleWithIndex(path.row, qsizetype(messages_.size()));
         if (auto* navigation = navigationController())

@@ -9,7 +9,7 @@
 
 class MessageItem;
 
-class MessageListPosition {
+class MessageListSelection {
 public:
     struct Position {
         // The selected row in its section, and the section's number of rows.
@@ -17,7 +17,7 @@ public:
         qsizetype count = 0;
     };
 
-    virtual ~MessageListPosition() = default;
+    virtual ~MessageListSelection() = default;
     // Nothing while the list has no selected row.
     virtual std::optional<Position> selectedPosition() const = 0;
     // Selects the row at `index` of the selected row's section, without animation or scrolling.
