@@ -5,6 +5,7 @@
 // calendar names, drawn by the test artwork.
 #pragma once
 
+#include "../folderrefresh/RecordingSyncService.h"
 #include "../toolkit/TestArtwork.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
@@ -206,39 +207,7 @@ private:
 };
 
 // The account controller as the calendar screen sees it.
-class RecordingSync : public FolderSyncService {
-public:
-    bool isFolderBeingSynced(const QString& folderId, const QString& accountId) const override {
-        std::lock_guard lock(mutex_);
-        return busy_.contains(accountId + u'/' + folderId);
-    }
-    bool syncFolderContent(const QString& accountId, const QString& folderId, fnd::Error* error) override {
-        std::lock_guard lock(mutex_);
-        syncs_ << accountId + u'/' + folderId;
-        if (!failure_)
-            return true;
-        fnd::setError(error, *failure_);
-        return false;
-    }
-    void setBusy(const QString& accountId, const QString& folderId) {
-        std::lock_guard lock(mutex_);
-        busy_ << accountId + u'/' + folderId;
-    }
-    void failWith(std::optional<fnd::Error> failure) {
-        std::lock_guard lock(mutex_);
-        failure_ = std::move(failure);
-    }
-    QStringList syncs() const {
-        std::lock_guard lock(mutex_);
-        return syncs_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList busy_;
-    QStringList syncs_;
-    std::optional<fnd::Error> failure_;
-};
+using RecordingSync = foldersync_test::RecordingSyncService;
 
 // Device calendars in the vdir layout: source/calendar/*.ics, set as the manager's root.
 class DeviceCalendars {
