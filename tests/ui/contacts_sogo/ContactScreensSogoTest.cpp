@@ -84,11 +84,16 @@ protected:
         fnd::Reachability::setForcedStatusForTesting(std::nullopt);
         setuptestsupport::SetupTest::TearDown();
     }
-    // The contacts folder's sync both ways (the client's adds, changes and deletes go up).
+    // The contacts folder's sync both ways (the client's adds, changes and deletes go up), on a
+    // worker queue as the application syncs: a sync holds the account's sync lock while its saves
+    // are merged on the main queue, so one started on the main thread deadlocks with the ping's.
     bool sync() {
         fnd::Error failed;
-        const bool ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {contactsId},
-                                                                                     nullptr, &failed);
+        bool ok = false;
+        testsupport::runOffMainThread([&] {
+            ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {contactsId},
+                                                                              nullptr, &failed);
+        });
         EXPECT_TRUE(ok) << failed.description().toStdString();
         return ok;
     }

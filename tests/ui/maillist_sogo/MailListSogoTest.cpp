@@ -126,10 +126,15 @@ protected:
         }
         return found;
     }
+    // On a worker queue, as the application syncs (a sync started on the main thread deadlocks with
+    // one that waits for the main queue to merge its saves).
     bool sync() {
         fnd::Error error;
-        const bool synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                         nullptr, &error);
+        bool synced = false;
+        testsupport::runOffMainThread([&] {
+            synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                  nullptr, &error);
+        });
         EXPECT_TRUE(synced) << error.description().toStdString();
         return synced;
     }
