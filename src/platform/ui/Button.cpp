@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Application.h"
+
 #include <QtGui/QPainter>
 #include <cmath>
 
@@ -163,8 +165,16 @@ void Button::layoutSubviews() {
     titleSize.setWidth(std::min(titleSize.width(), std::max(0.0, content.width() - imageSize.width())));
     titleSize.setHeight(std::min(titleSize.height(), content.height()));
     const double total = imageSize.width() + titleSize.width();
+    // Right to left the image follows the title (stands at its right) and leading and trailing
+    // alignments mean the right and the left edge.
+    const bool rtl = Application::sharedApplication().isRightToLeft();
+    ContentHorizontalAlignment alignment = contentHorizontalAlignment();
+    if (alignment == ContentHorizontalAlignment::Leading)
+        alignment = rtl ? ContentHorizontalAlignment::Right : ContentHorizontalAlignment::Left;
+    else if (alignment == ContentHorizontalAlignment::Trailing)
+        alignment = rtl ? ContentHorizontalAlignment::Left : ContentHorizontalAlignment::Right;
     double x = content.left();
-    switch (contentHorizontalAlignment()) {
+    switch (alignment) {
     case ContentHorizontalAlignment::Center:
         x = content.left() + (content.width() - total) / 2;
         break;
@@ -188,19 +198,19 @@ void Button::layoutSubviews() {
             return content.top() + (content.height() - h) / 2;
         }
     };
-    QRectF imageRect(x, yFor(imageSize.height()), imageSize.width(), imageSize.height());
-    QRectF titleRect(x + imageSize.width(), yFor(titleSize.height()), titleSize.width(), titleSize.height());
+    const double imageX = rtl ? x + titleSize.width() : x;
+    const double titleX = rtl ? x : x + imageSize.width();
+    QRectF imageRect(imageX, yFor(imageSize.height()), imageSize.width(), imageSize.height());
+    QRectF titleRect(titleX, yFor(titleSize.height()), titleSize.width(), titleSize.height());
     // Edge insets move a part without resizing it, as on the platform: by the whole left (right) inset
     // when the content sits at the left (right) edge, by half their difference when centred.
     auto shifted = [&](const QRectF& rect, const EdgeInsets& insets) {
         double dx = (insets.left - insets.right) / 2;
-        switch (contentHorizontalAlignment()) {
+        switch (alignment) {
         case ContentHorizontalAlignment::Left:
-        case ContentHorizontalAlignment::Leading:
             dx = insets.left;
             break;
         case ContentHorizontalAlignment::Right:
-        case ContentHorizontalAlignment::Trailing:
             dx = -insets.right;
             break;
         default:

@@ -128,6 +128,54 @@ TEST_F(Controls, ButtonTitlesFallBackToNormalAndTouchUpInsideFires) {
     EXPECT_LT(fit->frame().width(), 120);
 }
 
+// Right to left the image stands at the title's right, and the edge insets a caller sets for that
+// order (the calendar's title with its arrow at the left) keep both parts inside the button.
+TEST_F(Controls, ButtonSwapsImageAndTitleRightToLeft) {
+    QImage arrow(12, 8, QImage::Format_ARGB32);
+    arrow.fill(Qt::black);
+    for (const auto direction : {LayoutDirection::LeftToRight, LayoutDirection::RightToLeft}) {
+        const bool rtl = direction == LayoutDirection::RightToLeft;
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
+        auto button = std::make_shared<Button>(ButtonType::Custom);
+        button->setTitle(QStringLiteral("December 2026"));
+        button->setImage(Image(arrow));
+        const double title = button->titleLabel()->sizeThatFits(QSizeF()).width();
+        button->setFrame(QRectF(0, 0, title + 12 + 16, 30));
+        button->layoutIfNeeded();
+        const QRectF image = button->imageView()->frame();
+        const QRectF label = button->titleLabel()->frame();
+        EXPECT_EQ(image.left() > label.left(), rtl) << "the image follows the title right to left";
+        EXPECT_NEAR(label.width(), title, 0.5) << "the title keeps its width";
+        // The arrow moved to the trailing side of the title, as the calendar's title button does.
+        if (rtl) {
+            button->setTitleEdgeInsets({0, 12, 0, -12});
+            button->setImageEdgeInsets({0, -title, 0, title});
+        } else {
+            button->setTitleEdgeInsets({0, -12, 0, 12});
+            button->setImageEdgeInsets({0, title, 0, -title});
+        }
+        button->setNeedsLayout();
+        button->layoutIfNeeded();
+        const QRectF movedImage = button->imageView()->frame();
+        const QRectF movedLabel = button->titleLabel()->frame();
+        EXPECT_EQ(movedImage.left() < movedLabel.left(), rtl) << "the arrow at the title's trailing side";
+        for (const QRectF& part : {movedImage, movedLabel}) {
+            EXPECT_GE(part.left(), -0.5);
+            EXPECT_LE(part.right(), button->bounds().width() + 0.5) << "nothing clipped";
+        }
+        // Leading alignment means the right edge right to left.
+        button->setTitleEdgeInsets({});
+        button->setImageEdgeInsets({});
+        button->setFrame(QRectF(0, 0, 300, 30));
+        button->setContentHorizontalAlignment(ContentHorizontalAlignment::Leading);
+        button->layoutIfNeeded();
+        const QRectF content = button->imageView()->frame().united(button->titleLabel()->frame());
+        EXPECT_NEAR(rtl ? 300 - content.right() : content.left(), 0, 0.5);
+    }
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+}
+
 TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
     auto label = std::make_shared<Label>(QRectF(0, 0, 120, 20));
     label->setFont(Font::systemFontOfSize(13));
