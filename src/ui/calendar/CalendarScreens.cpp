@@ -9,3 +9,10 @@ void CalendarPlaceholderView::viewDidLoad() {
                                            ? QStringLiteral("CalendarWeekPlaceholder")
                                            : QStringLiteral("CalendarMonthPlaceholder"));
 }
+
+void CalendarPlaceholderView::onCalendarContextUpdatedTo(CalendarContext context) {
+    // Told after every switch and when made: shown only in its own context, so that it never
+    // covers the view of another one (a calendar opened in the month view made it over the month).
+    if (isViewLoaded())
+        view()->setHidden(context != context_);
+}

@@ -57,7 +57,7 @@ struct CalendarScreenFactories {
 };
 
 // The view of a context whose screen is not installed: an empty white view that takes every
-// operation of the calendar screen and does nothing with it.
+// operation of the calendar screen and does nothing with it, hidden outside its own context.
 class CalendarPlaceholderView : public CalendarMonthViewScreen {
 public:
     explicit CalendarPlaceholderView(CalendarContext context)
@@ -67,7 +67,7 @@ public:
     void viewDidLoad() override;
     void refreshCalendarWithSelectedDateDateSourceUpdated(fnd::Date, bool) override {}
     void onWeekNumberSettingChanged() override {}
-    void onCalendarContextUpdatedTo(CalendarContext) override {}
+    void onCalendarContextUpdatedTo(CalendarContext context) override;
     void displayCalendarItemUserActionContext(const CalendarItemPtr&, qint64) override {}
     void dismissDailyEventsListViewPopover(bool) override {}
 

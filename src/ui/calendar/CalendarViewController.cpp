@@ -22,6 +22,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/calendar/CalendarAgendaViewController.h"
+#include "ui/calendar/CalendarMonthViewController.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -161,9 +162,11 @@ const std::shared_ptr<CalendarBaseViewController>& CalendarViewController::weekV
 
 const std::shared_ptr<CalendarMonthViewScreen>& CalendarViewController::monthViewController() {
     if (!monthViewController_) {
-        monthViewController_ = services_.screens.monthView ? services_.screens.monthView(0) : nullptr;
+        const CalendarMonthViewStyle style =
+            CalendarMonthViewController::viewStyleForTraitCollection(view()->traitCollection());
+        monthViewController_ = services_.screens.monthView ? services_.screens.monthView(int(style)) : nullptr;
         if (!monthViewController_)
-            monthViewController_ = std::make_shared<CalendarPlaceholderView>(CalendarContextMonth);
+            monthViewController_ = std::make_shared<CalendarMonthViewController>(style, services_.screens.eventDetails);
         addChildView(monthViewController_);
         monthViewController_->view()->setHidden(currentCalendarContext_ != CalendarContextMonth);
     }

@@ -21,6 +21,7 @@
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/calendar/CalendarItemCell.h"
+#include "ui/calendar/CalendarMonthViewController.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
@@ -186,10 +187,9 @@ TEST_F(CalendarScreen, TheViewSwitcherSwitchesAndTheLastViewIsStored) {
         [&] { return !find<OverlayNavigationView>(*window, u"CalendarViewSwitcher"_s); }));
     EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextAgenda);
 
-    // Week and month are other areas' screens: their placeholders take the switch.
     tapTitleAndChoose(u"Month"_s);
     EXPECT_EQ(Settings::lastSeenCalendarContext(), u"Month"_s);
-    EXPECT_FALSE(find(*window, u"CalendarMonthPlaceholder"_s)->isHidden());
+    EXPECT_FALSE(find(*window, u"CalendarMonthView"_s)->isHidden());
     tapTitleAndChoose(u"Day"_s);
     EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextDay);
     EXPECT_EQ(Settings::lastSeenCalendarContext(), u"Day"_s);
@@ -508,6 +508,227 @@ TEST_F(CalendarScreen, TheTabletsDetailsPaneLeavesAnEventASyncDeleted) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return !day->noEventsViewiPad()->isHidden(); }));
     EXPECT_TRUE(day->eventDetailsViewController()->navigationController()->view()->isHidden());
     saveScreenshot(u"calendar-day-tablet-no-events"_s);
+}
+
+} // namespace calendar_screen_test
+
+namespace calendar_screen_test {
+
+namespace {
+
+fnd::Date firstOfMonth(int monthsFromNow) {
+    fnd::Date first = *DateDovoAdditions::dateOnFirstDayOfMonthInLocalCalendar(fnd::Date::now());
+    for (int i = 0; i < monthsFromNow; ++i)
+        first = *DateDovoAdditions::dateOnFirstDayOfFollowingMonthInLocalCalendar(first);
+    return first;
+}
+
+fnd::Date onDay(fnd::Date midnight, int hour, int minute = 0) {
+    return midnight.addingTimeInterval(hour * 3600.0 + minute * 60.0);
+}
+
+class MonthScreen : public CalendarScreen {
+protected:
+    CalendarMonthViewController& month() {
+        auto* controller = dynamic_cast<CalendarMonthViewController*>(calendar->monthViewController().get());
+        EXPECT_TRUE(controller);
+        return *controller;
+    }
+    CalendarMonthGridView& grid() { return *month().monthView()->gridView(); }
+    CalendarMonthTileView* tile(fnd::Date date) { return grid().tileForDate(DovoDate::dateFromDate(date)); }
+    // A quick vertical stroke over the grid's middle: up steps to the following month.
+    void swipeGrid(bool up) {
+        const QPointF middle = grid().convertPointToView(grid().bounds().center(), nullptr);
+        const QPointF offset(0, up ? 90 : -90);
+        uitest::Finger finger(*window, middle + offset);
+        finger.moveTo(middle - offset, 4, 16);
+    }
+    void waitForTheSlide() {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !grid().isTransitioning(); }));
+        window->layoutIfNeeded();
+    }
+    QStringList listSubjects() {
+        QStringList out;
+        for (const auto& item : month().listOfSelectedDayCalendarItems())
+            out << item->subject();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
+    const fnd::Date first = firstOfMonth(0);
+    const fnd::Date next = firstOfMonth(1);
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    store.addEvent(u"Kick-off"_s, onDay(first, 10), onDay(first, 11));
+    store.addEvent(u"Next month's review"_s, onDay(next, 14), onDay(next, 15));
+    open(CalendarContextMonth);
+    EXPECT_EQ(month().monthViewStyle(), CalendarMonthViewStyleCompact);
+    ASSERT_TRUE(tile(startOfDay(0)));
+    EXPECT_TRUE(tile(startOfDay(0))->isToday());
+    EXPECT_TRUE(tile(startOfDay(0))->isSelected());
+    EXPECT_TRUE(tile(startOfDay(0))->isMarked());
+    EXPECT_TRUE(tile(first)->isMarked());
+    EXPECT_EQ(listSubjects(), QStringList{u"Standup"_s});
+
+    // A real tap on the month's first day selects it and lists its event.
+    uitest::tap(*tile(first));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == first; }));
+    EXPECT_TRUE(tile(first)->isSelected());
+    EXPECT_FALSE(tile(startOfDay(0))->isSelected());
+    EXPECT_EQ(listSubjects(), QStringList{u"Kick-off"_s});
+    // The list's row opens the details on the calendar's navigation stack.
+    window->layoutIfNeeded();
+    auto* table = month().eventListTableView();
+    ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0}));
+    uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    EXPECT_EQ(details->shownSubject(), u"Kick-off"_s);
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // A swipe up: the following month from its first day, sliding in from below.
+    swipeGrid(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == next; }));
+    EXPECT_TRUE(grid().isTransitioning());
+    ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
+    EXPECT_EQ(calendar->logic().baseDate(), next);
+    ASSERT_TRUE(tile(next));
+    EXPECT_TRUE(tile(next)->isMarked());
+    EXPECT_TRUE(tile(next)->isSelected());
+    EXPECT_EQ(listSubjects(), QStringList{u"Next month's review"_s});
+    // A swipe down: back.
+    swipeGrid(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == first; }));
+    ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
+    EXPECT_EQ(calendar->logic().baseDate(), first);
+
+    // A tap on a trailing day moves to its month; the grid slides and selects that day there.
+    const auto& trailing = calendar->logic().daysInFirstWeekOfFollowingMonth();
+    if (!trailing.empty()) {
+        const fnd::Date day = *trailing.front().date();
+        uitest::tap(*tile(day));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == day; }));
+        ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
+        EXPECT_EQ(calendar->logic().baseDate(), next);
+        ASSERT_TRUE(grid().selectedDate());
+        EXPECT_EQ(*grid().selectedDate(), DovoDate::dateFromDate(day));
+        EXPECT_FALSE(grid().currentlySelectedTile()->belongsToAdjacentMonth());
+        swipeGrid(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == first; }));
+        ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
+    }
+
+    // The handle: a tap opens the list, leaving the selected week under the header.
+    CalendarMonthView& view = *month().monthView();
+    uitest::tap(*view.tableViewSlider());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.isSliderOpen(); }));
+    window->layoutIfNeeded();
+    const QRectF selected = grid().currentlySelectedTile()->convertRectToView(grid().currentlySelectedTile()->bounds(), &view);
+    EXPECT_NEAR(selected.top(), view.weekDayLabelsView()->frame().bottom(), 0.5);
+    EXPECT_NEAR(view.tableViewSlider()->frame().top(), selected.bottom(), 0.5);
+    // Open in portrait, a swipe steps no month.
+    swipeGrid(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calendar->selectedDate(), first);
+    saveScreenshot(u"calendar-month-phone-list-open"_s);
+    // A quick downward drag of the handle closes the list.
+    {
+        const QPointF handle = view.tableViewSlider()->convertPointToView(view.tableViewSlider()->bounds().center(), nullptr);
+        uitest::Finger finger(*window, handle);
+        finger.moveTo(handle + QPointF(0, 60), 4, 16);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.isSliderOpen(); }));
+
+    // Today comes back to today's month and day.
+    uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == startOfDay(0); }));
+    ASSERT_NO_FATAL_FAILURE(waitForTheSlide());
+    EXPECT_TRUE(tile(startOfDay(0))->isSelected());
+}
+
+TEST_F(MonthScreen, TheTabletShowsEntriesAndADayPopover) {
+    useLook({ui::UserInterfaceIdiom::Pad, false, false});
+    const fnd::Date first = firstOfMonth(0);
+    const fnd::Date quiet = *DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, 2);
+    store.addEvent(u"Kick-off"_s, onDay(first, 10), onDay(first, 11));
+    store.addEvent(u"Lunch"_s, onDay(first, 12), onDay(first, 13));
+    open(CalendarContextMonth);
+    EXPECT_EQ(month().monthViewStyle(), CalendarMonthViewStyleRegular);
+    auto* pad = dynamic_cast<CalendarMonthTileViewiPad*>(tile(first));
+    ASSERT_TRUE(pad);
+    ASSERT_EQ(pad->eventEntries().size(), 2u);
+    EXPECT_FALSE(pad->eventEntries()[0]->isHidden());
+    EXPECT_EQ(pad->eventEntries()[0]->subjectLabel()->text(), u"Kick-off"_s);
+    EXPECT_TRUE(month().monthView()->eventListTableView()->isHidden()) << "no list under the tablet's grid";
+
+    // A day without events: selected, no popover.
+    uitest::tap(*tile(quiet));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == quiet; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(month().eventsListPopoverNavigationController());
+    // A day with events: the popover at the tile lists them; a row pushes the details inside it.
+    uitest::tap(*tile(first));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return month().eventsListPopoverNavigationController() != nullptr; }));
+    window->layoutIfNeeded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listSubjects(), (QStringList{u"Kick-off"_s, u"Lunch"_s}));
+    saveScreenshot(u"calendar-month-tablet-popover"_s);
+    auto* popover = month().eventsListPopoverNavigationController();
+    auto* table = month().eventListTableView();
+    ASSERT_TRUE(table->cellForRowAtIndexPath({0, 1}));
+    uitest::tap(*table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return popover->viewControllers().size() == 2; }));
+    EXPECT_EQ(month().eventDetailsViewController()->preferredContentSize(), QSizeF(320, 660));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "pushed in the popover, not the calendar";
+    calendar->dismissEventList();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
+    EXPECT_FALSE(month().eventsListPopoverNavigationController());
+}
+
+TEST_F(MonthScreen, Screenshots) {
+    const fnd::Date first = firstOfMonth(0);
+    store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));
+    store.addEvent(u"Holiday"_s, startOfDay(0), startOfDay(1), true);
+    store.addEvent(u"Offsite"_s, onDay(first, 9), onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, 2), 17));
+    struct Case {
+        uitest::Look look;
+        QString locale;
+        QString name;
+        bool busy = false;
+        bool weekNumbers = true;
+    };
+    std::vector<Case> cases;
+    for (const uitest::Look& look : uitest::kScreenLooks)
+        cases.push_back({look, u"en_US"_s, look.name()});
+    cases.push_back({{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, u"en_US"_s, u"phone-landscape"_s});
+    cases.push_back({{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, u"en_US"_s, u"tablet-portrait"_s});
+    cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false}, u"ar_EG"_s, u"tablet-rtl-arabic"_s});
+    cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
+    cases.push_back({uitest::kScreenLooks[1], u"en_US"_s, u"tablet-busy"_s, true});
+    cases.push_back({uitest::kScreenLooks[0], u"de_DE"_s, u"phone-monday-no-week-numbers"_s, false, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        useLook(c.look);
+        fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
+        Settings::setWeekNumberEnabled(c.weekNumbers);
+        if (c.busy)
+            for (int day = 0; day < 28; day += 3)
+                for (int i = 0; i < 4 + day % 9; ++i)
+                    store.addEvent(u"Busy %1-%2"_s.arg(day).arg(i),
+                                   onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 8 + i),
+                                   onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 9 + i));
+        open(CalendarContextMonth);
+        ASSERT_TRUE(tile(startOfDay(0)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tile(startOfDay(0))->isMarked(); }));
+        window->layoutIfNeeded();
+        saveScreenshot(u"calendar-month-"_s + c.name);
+        navigation.reset();
+        calendar.reset();
+        Settings::setLastSeenCalendarContext(u"Day"_s);
+    }
+    Settings::setWeekNumberEnabled(false);
 }
 
 } // namespace calendar_screen_test

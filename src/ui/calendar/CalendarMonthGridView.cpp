@@ -1,0 +1,300 @@
+#include "ui/calendar/CalendarMonthGridView.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "store/Settings.h"
+#include "util/DateDovoAdditions.h"
+
+#include <cmath>
+
+// ---- CalendarMonthTileCollectionView
+
+CalendarMonthTileCollectionView::CalendarMonthTileCollectionView(CalendarMonthViewStyle style) {
+    setBackgroundColor(Qt::transparent);
+    auto formatter = std::make_shared<fnd::DateFormatter>();
+    formatter->setDateStyle(fnd::DateFormatter::Style::Full);
+    formatter->setTimeStyle(fnd::DateFormatter::Style::None);
+    for (int i = 0; i < kTileCount; ++i) {
+        const bool first = i % 7 == 0;
+        std::shared_ptr<CalendarMonthTileView> tile;
+        if (style == CalendarMonthViewStyleRegular)
+            tile = std::make_shared<CalendarMonthTileViewiPad>(first, formatter);
+        else
+            tile = std::make_shared<CalendarMonthTileViewiPhone>(first, formatter);
+        tiles_.push_back(tile);
+        addSubview(tile);
+    }
+}
+
+QSizeF CalendarMonthTileCollectionView::tileSize() const {
+    return QSizeF(bounds().width() / 7, bounds().height() / std::max(1u, numWeeks_));
+}
+
+void CalendarMonthTileCollectionView::layoutSubviews() {
+    const QSizeF size = tileSize();
+    for (int i = 0; i < kTileCount; ++i)
+        tiles_[size_t(i)]->setFrame(
+            QRectF((i % 7) * size.width(), (i / 7) * size.height(), size.width(), size.height()));
+}
+
+CalendarMonthTileView* CalendarMonthTileCollectionView::tileForDate(const DovoDate& date) const {
+    for (const auto& tile : tiles_)
+        if (tile->date() && *tile->date() == date)
+            return tile.get();
+    return nullptr;
+}
+
+bool CalendarMonthTileCollectionView::itemFallsOnDay(const CalendarTileDisplayableProperties& item,
+                                                     fnd::Date dayStart, fnd::Date dayEnd) {
+    if (!item.startDate || !item.endDate)
+        return false;
+    const fnd::Date start = *item.startDate;
+    const fnd::Date end = *item.endDate;
+    if (start >= dayStart && start <= dayEnd)
+        return true;
+    if (end > dayStart && end <= dayEnd && !item.isAllDayEvent)
+        return true;
+    return end.timeIntervalSinceDate(start) > 86400 &&
+           ((dayStart >= start && dayStart < end) || (dayEnd > start && dayEnd <= end));
+}
+
+void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
+    const std::vector<CalendarTileSnapshot>& items, const DovoLogic& logic) {
+    size_t k = 0;
+    auto assign = [&](const std::vector<DovoDate>& days, bool adjacent) {
+        for (const DovoDate& day : days) {
+            if (k >= tiles_.size())
+                return;
+            CalendarMonthTileView& tile = *tiles_[k++];
+            tile.resetState();
+            tile.setDate(day);
+            tile.setType(adjacent        ? CalendarMonthTileTypeAdjacent
+                         : day.isToday() ? CalendarMonthTileTypeToday
+                                         : CalendarMonthTileTypeRegular);
+            tile.removeAllCalendarItems();
+            const auto midnight = day.date();
+            if (midnight) {
+                const fnd::Date start =
+                    DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(*midnight);
+                const fnd::Date end =
+                    DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(*midnight);
+                for (const auto& item : items)
+                    if (item && itemFallsOnDay(*item, start, end))
+                        tile.addCalendarItem(item);
+            }
+            tile.setMarked(!tile.calendarItems().empty());
+            // The badge shows the new date even when the state bits ended as they were.
+            tile.dateDayView()->updateOnTileStateChanged();
+            tile.setNeedsLayout();
+        }
+    };
+    assign(logic.daysInFinalWeekOfPreviousMonth(), true);
+    assign(logic.daysInSelectedMonth(), false);
+    assign(logic.daysInFirstWeekOfFollowingMonth(), true);
+}
+
+// ---- CalendarMonthGridView
+
+CalendarMonthGridView::CalendarMonthGridView(DovoLogic* logic, DovoViewDelegate* delegate,
+                                             CalendarMonthViewStyle style)
+    : logic_(logic), delegate_(delegate), viewStyle_(style) {
+    setAutoresizesSubviews(false);
+    setBackgroundColor(Qt::transparent);
+    setAccessibilityIdentifier(QStringLiteral("CalendarMonthGrid"));
+    addCollections();
+    // The recognizer belongs to the grid and goes with it (no weak reference exists yet here).
+    ui::TapGestureRecognizer::attach(*this, [this](ui::TapGestureRecognizer& tap) { tapEndedAt(tap.locationInView()); });
+    const bool animations = ui::Animation::areAnimationsEnabled();
+    ui::Animation::setAnimationsEnabled(false);
+    jumpToSelectedMonth();
+    ui::Animation::setAnimationsEnabled(animations);
+}
+
+CalendarMonthGridView::~CalendarMonthGridView() {
+    *alive_ = false;
+    if (touchTimer_)
+        touchTimer_->invalidate();
+}
+
+unsigned CalendarMonthGridView::rowsForLogic(const DovoLogic& logic) {
+    const size_t days = logic.daysInFinalWeekOfPreviousMonth().size() + logic.daysInSelectedMonth().size() +
+                        logic.daysInFirstWeekOfFollowingMonth().size();
+    return unsigned((days + 6) / 7);
+}
+
+void CalendarMonthGridView::addCollections() {
+    backMonthTilesCollectionView()->setHidden(true);
+    addSubview(back_);
+    addSubview(frontMonthTilesCollectionView()->sharedView());
+}
+
+CalendarMonthTileCollectionView* CalendarMonthGridView::frontMonthTilesCollectionView() {
+    if (!front_)
+        front_ = std::make_shared<CalendarMonthTileCollectionView>(viewStyle_);
+    return front_.get();
+}
+
+CalendarMonthTileCollectionView* CalendarMonthGridView::backMonthTilesCollectionView() {
+    if (!back_)
+        back_ = std::make_shared<CalendarMonthTileCollectionView>(viewStyle_);
+    return back_.get();
+}
+
+double CalendarMonthGridView::heightForAvailableWidth(double width) {
+    tileWidth_ = (Settings::weekNumberEnabled() ? width - kMonthWeekNumberColumnWidth : width) / 7;
+    return rowsForLogic(*logic_) * tileWidth_;
+}
+
+void CalendarMonthGridView::layoutSubviews() {
+    const double offset =
+        viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled() ? kMonthWeekNumberColumnWidth : 0;
+    const double width = bounds().width() - offset;
+    tileWidth_ = width / 7;
+    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()}) {
+        // The height follows the rows in use: square tiles in the compact styles, the grid's height
+        // shared by the rows in the regular one.
+        const double height = viewStyle_ == CalendarMonthViewStyleRegular ? bounds().height()
+                                                                           : collection->numWeeks() * tileWidth_;
+        collection->setFrame(QRectF(offset, collection->frame().y(), width, height));
+        collection->layoutIfNeeded();
+    }
+}
+
+void CalendarMonthGridView::onWeekNumberSettingChanged() {
+    for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()})
+        for (const auto& tile : collection->tiles())
+            tile->setWeekNumber();
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void CalendarMonthGridView::setCurrentlySelectedTile(CalendarMonthTileView* tile) {
+    if (!tile)
+        return;
+    if (currentlySelectedTile_ && currentlySelectedTile_ != tile) {
+        currentlySelectedTile_->setSelected(false);
+        currentlySelectedTile_->setHighlighted(false);
+        currentlySelectedTile_->dateDayView()->updateOnTileStateChanged();
+    }
+    currentlySelectedTile_ = tile;
+    tile->setSelected(true);
+    tile->setHighlighted(true);
+    tile->dateDayView()->updateOnTileStateChanged();
+}
+
+void CalendarMonthGridView::selectTileRepresentingDate(const DovoDate& date) {
+    setCurrentlySelectedTile(frontMonthTilesCollectionView()->tileForDate(date));
+}
+
+std::optional<DovoDate> CalendarMonthGridView::selectedDate() const {
+    return currentlySelectedTile_ ? currentlySelectedTile_->date() : std::nullopt;
+}
+
+CalendarMonthTileView* CalendarMonthGridView::tileForDate(const DovoDate& date) {
+    return frontMonthTilesCollectionView()->tileForDate(date);
+}
+
+void CalendarMonthGridView::markTilesForEvents(const std::vector<CalendarTileSnapshot>& items) {
+    frontMonthTilesCollectionView()->configureTilesWithCalendarItemsAndLogic(items, *logic_);
+}
+
+void CalendarMonthGridView::tapEndedAt(const QPointF& point) {
+    if (pendingTouches_.empty()) {
+        std::weak_ptr<bool> alive = alive_;
+        touchTimer_ = fnd::Timer::scheduled(kTapCoalescing, false, [this, alive](fnd::Timer&) {
+            if (alive.lock())
+                handleEffectiveTouch();
+        });
+    }
+    pendingTouches_.push_back(point);
+}
+
+void CalendarMonthGridView::handleEffectiveTouch() {
+    if (pendingTouches_.empty())
+        return;
+    const QPointF point = pendingTouches_.back();
+    pendingTouches_.clear();
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    const QPointF inFront = front->convertPointFromView(point, this);
+    for (const auto& tile : front->tiles()) {
+        if (!tile->frame().contains(inFront) || !tile->date())
+            continue;
+        if (delegate_)
+            delegate_->didSelectTile(*tile);
+        return;
+    }
+}
+
+void CalendarMonthGridView::slide(int type) {
+    transitioning_ = true;
+    layoutTileCollectionForSlide();
+    bool keep = false;
+    if (type == 2)
+        keep = !logic_->daysInFirstWeekOfFollowingMonth().empty();
+    else if (type == 1)
+        keep = !logic_->daysInFinalWeekOfPreviousMonth().empty();
+    swapMonthsAndSlide(type, keep);
+}
+
+void CalendarMonthGridView::layoutTileCollectionForSlide() {
+    CalendarMonthTileCollectionView* back = backMonthTilesCollectionView();
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    if (back->numWeeks() != front->numWeeks())
+        for (size_t i = 0; i < front->tiles().size(); ++i)
+            front->tiles()[i]->setFrame(back->tiles()[i]->frame());
+    back->setNumWeeks(rowsForLogic(*logic_));
+    back->setNeedsLayout();
+}
+
+void CalendarMonthGridView::swapMonthsAndSlide(int type, bool keepOneRow) {
+    CalendarMonthTileCollectionView* back = backMonthTilesCollectionView();
+    CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
+    back->setHidden(false);
+    const double rowHeight =
+        viewStyle_ == CalendarMonthViewStyleRegular ? front->tileSize().height() : tileWidth_;
+    double top = 0;
+    if (type == 2)
+        top = ((keepOneRow ? 1.0 : 0.0) - back->numWeeks()) * rowHeight;
+    else if (type == 1)
+        top = front->frame().bottom() - (keepOneRow ? rowHeight : 0);
+    back->setFrame(QRectF(back->frame().x(), top, back->frame().width(), back->frame().height()));
+    back->layoutIfNeeded();
+    const QRectF frontTo(front->frame().x(), -top, front->frame().width(), front->frame().height());
+    const QRectF backTo(back->frame().x(), 0, back->frame().width(), back->frame().height());
+    const bool animations = ui::Animation::areAnimationsEnabled();
+    if (type == 0)
+        ui::Animation::setAnimationsEnabled(false);
+    std::weak_ptr<bool> alive = alive_;
+    ui::Animation(0.3).frame(*front, frontTo).alpha(*front, 0).frame(*back, backTo).alpha(*back, 1).start(
+        [this, alive](bool) {
+            if (!alive.lock())
+                return;
+            transitioning_ = false;
+            backMonthTilesCollectionView()->setHidden(true);
+        });
+    swapMonthViews();
+    ui::Animation::setAnimationsEnabled(animations);
+}
+
+void CalendarMonthGridView::swapMonthViews() {
+    std::swap(front_, back_);
+    // The new front is drawn above the new back; the selection belonged to the old front.
+    bringSubviewToFront(front_.get());
+    currentlySelectedTile_ = nullptr;
+    for (const auto& tile : back_->tiles()) {
+        tile->setSelected(false);
+        tile->setHighlighted(false);
+    }
+}
+
+void CalendarMonthGridView::resetView() {
+    for (const auto& collection : {front_, back_})
+        if (collection)
+            collection->removeFromSuperview();
+    front_.reset();
+    back_.reset();
+    currentlySelectedTile_ = nullptr;
+    addCollections();
+    front_->setNumWeeks(rowsForLogic(*logic_));
+    setNeedsLayout();
+}
