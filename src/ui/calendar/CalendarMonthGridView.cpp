@@ -1,6 +1,7 @@
 #include "ui/calendar/CalendarMonthGridView.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "store/Settings.h"
 #include "util/DateDovoAdditions.h"
@@ -27,14 +28,33 @@ CalendarMonthTileCollectionView::CalendarMonthTileCollectionView(CalendarMonthVi
 }
 
 QSizeF CalendarMonthTileCollectionView::tileSize() const {
-    return QSizeF(bounds().width() / 7, bounds().height() / std::max(1u, numWeeks_));
+    return QSizeF((bounds().width() - weekColumnWidth_) / 7, bounds().height() / std::max(1u, numWeeks_));
+}
+
+void CalendarMonthTileCollectionView::setWeekColumnWidth(double width) {
+    if (weekColumnWidth_ == width)
+        return;
+    weekColumnWidth_ = width;
+    setNeedsLayout();
 }
 
 void CalendarMonthTileCollectionView::layoutSubviews() {
     const QSizeF size = tileSize();
-    for (int i = 0; i < kTileCount; ++i)
-        tiles_[size_t(i)]->setFrame(
-            QRectF((i % 7) * size.width(), (i / 7) * size.height(), size.width(), size.height()));
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+    for (int i = 0; i < kTileCount; ++i) {
+        const int column = i % 7;
+        const double x = rtl ? (6 - column) * size.width() : weekColumnWidth_ + column * size.width();
+        QRectF frame(x, (i / 7) * size.height(), size.width(), size.height());
+        CalendarMonthTileView& tile = *tiles_[size_t(i)];
+        // A first-column tile spans the week-number column too, so that its label can show there.
+        if (column == 0) {
+            frame.setWidth(size.width() + weekColumnWidth_);
+            if (!rtl)
+                frame.moveLeft(0);
+        }
+        tile.setWeekColumnInset(column == 0 ? weekColumnWidth_ : 0);
+        tile.setFrame(frame);
+    }
 }
 
 CalendarMonthTileView* CalendarMonthTileCollectionView::tileForDate(const DovoDate& date) const {
@@ -148,14 +168,14 @@ double CalendarMonthGridView::heightForAvailableWidth(double width) {
 void CalendarMonthGridView::layoutSubviews() {
     const double offset =
         viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled() ? kMonthWeekNumberColumnWidth : 0;
-    const double width = bounds().width() - offset;
-    tileWidth_ = width / 7;
+    tileWidth_ = (bounds().width() - offset) / 7;
     for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()}) {
         // The height follows the rows in use: square tiles in the compact styles, the grid's height
         // shared by the rows in the regular one.
         const double height = viewStyle_ == CalendarMonthViewStyleRegular ? bounds().height()
                                                                            : collection->numWeeks() * tileWidth_;
-        collection->setFrame(QRectF(offset, collection->frame().y(), width, height));
+        collection->setWeekColumnWidth(offset);
+        collection->setFrame(QRectF(0, collection->frame().y(), bounds().width(), height));
         collection->layoutIfNeeded();
     }
 }
@@ -217,7 +237,9 @@ void CalendarMonthGridView::handleEffectiveTouch() {
     CalendarMonthTileCollectionView* front = frontMonthTilesCollectionView();
     const QPointF inFront = front->convertPointFromView(point, this);
     for (const auto& tile : front->tiles()) {
-        if (!tile->frame().contains(inFront) || !tile->date())
+        // The week-number column is no part of a day.
+        const QRectF day = tile->dayRect().translated(tile->frame().topLeft());
+        if (!day.contains(inFront) || !tile->date())
             continue;
         if (delegate_)
             delegate_->didSelectTile(*tile);

@@ -10,8 +10,9 @@
 // a timed event ending at midnight is not on the next day, an all-day event only on its own days,
 // one longer than a day on every day it covers.
 //
-// In the compact styles with week numbers on, a 32-point column at the left edge holds them; the
-// regular style shows them inside the first tile of each row. Main thread only.
+// In the compact styles with week numbers on, a 32-point column at the leading edge holds them; the
+// regular style shows them inside the first tile of each row. Right to left the first weekday's
+// column is the rightmost. Main thread only.
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
@@ -48,6 +49,9 @@ public:
 
     explicit CalendarMonthTileCollectionView(CalendarMonthViewStyle style);
 
+    // The compact styles' week-number column at the leading edge (0: none).
+    double weekColumnWidth() const { return weekColumnWidth_; }
+    void setWeekColumnWidth(double width);
     unsigned numWeeks() const { return numWeeks_; }
     void setNumWeeks(unsigned weeks) { numWeeks_ = weeks; }
     QSizeF tileSize() const;
@@ -64,6 +68,7 @@ public:
 
 private:
     unsigned numWeeks_ = 5;
+    double weekColumnWidth_ = 0;
     std::vector<std::shared_ptr<CalendarMonthTileView>> tiles_;
 };
 

@@ -269,6 +269,19 @@ void CalendarMonthTileView::removeAllCalendarItems() {
     calendarItems_.clear();
 }
 
+void CalendarMonthTileView::setWeekColumnInset(double inset) {
+    if (weekColumnInset_ == inset)
+        return;
+    weekColumnInset_ = inset;
+    setNeedsLayout();
+}
+
+QRectF CalendarMonthTileView::dayRect() const {
+    const double inset = std::min(weekColumnInset_, bounds().width());
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+    return QRectF(rtl ? 0 : inset, 0, bounds().width() - inset, bounds().height());
+}
+
 void CalendarMonthTileView::layoutDateDayViewAt(const QPointF& origin) {
     auto* badge = dateDayView();
     badge->setFrame(QRectF(origin, badge->frame().size()));
@@ -279,16 +292,23 @@ void CalendarMonthTileView::layoutDateDayViewAt(const QPointF& origin) {
 void CalendarMonthTileView::layoutWeekNumberLabelAtX(double x) {
     if (!weekNumberLabel_)
         return;
+    // `x` from the day's leading edge, mirrored right to left.
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+    const QRectF day = dayRect();
+    const double left = rtl ? day.right() - x - 32 : day.left() + x;
+    weekNumberLabel_->setTextAlignment(rtl ? ui::TextAlignment::Right : ui::TextAlignment::Left);
     const double height = std::ceil(weekNumberLabel_->font().lineHeight());
-    weekNumberLabel_->setFrame(QRectF(x, dateDayView()->frame().center().y() - height / 2, 32, height));
+    weekNumberLabel_->setFrame(QRectF(left, dateDayView()->frame().center().y() - height / 2, 32, height));
 }
 
 // ---- CalendarMonthTileViewiPhone
 
 void CalendarMonthTileViewiPhone::layoutSubviews() {
     const QSizeF badge = dateDayView()->frame().size();
-    layoutDateDayViewAt(QPointF(std::round((bounds().width() - badge.width()) / 2),
-                                std::round((bounds().height() - badge.height()) / 2)));
+    const QRectF day = dayRect();
+    layoutDateDayViewAt(QPointF(day.left() + std::round((day.width() - badge.width()) / 2),
+                                std::round((day.height() - badge.height()) / 2)));
+    // 12 points before the day, in the grid's week-number column.
     layoutWeekNumberLabelAtX(-12);
 }
 
@@ -381,11 +401,13 @@ int CalendarMonthTileViewiPad::numberOfEntriesThatCanBeDisplayedWhileTotalCountI
 void CalendarMonthTileViewiPad::layoutSubviews() {
     const double w = bounds().width();
     const QSizeF badge = dateDayView()->frame().size();
-    layoutDateDayViewAt(QPointF(w - badge.width() - 2, 2));
+    // The badge at the trailing top corner, the line between columns on the leading side.
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+    layoutDateDayViewAt(QPointF(rtl ? 2 : w - badge.width() - 2, 2));
     layoutWeekNumberLabelAtX(6);
     topBorder_->setFrame(QRectF(0, 0, w, onePixel()));
     if (leftBorder_)
-        leftBorder_->setFrame(QRectF(0, 0, onePixel(), bounds().height()));
+        leftBorder_->setFrame(QRectF(rtl ? w - onePixel() : 0, 0, onePixel(), bounds().height()));
     layoutEventEntries();
 }
 
@@ -396,6 +418,7 @@ void CalendarMonthTileViewiPad::layoutEventEntries() {
     if (remaining == 0)
         return;
     const double w = bounds().width();
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     const int shown = numberOfEntriesThatCanBeDisplayedWhileTotalCountIs(remaining);
     double y = dateDayView()->frame().height() + 4;
     for (size_t i = 0; i < eventEntries_.size(); ++i) {
@@ -412,6 +435,7 @@ void CalendarMonthTileViewiPad::layoutEventEntries() {
     if (remaining > 0) {
         ui::Label* more = moreEventsIndicatorLabel();
         more->setFrame(QRectF(0, bounds().height() - 18, std::max(0.0, w - 8), 14));
+        more->setTextAlignment(rtl ? ui::TextAlignment::Left : ui::TextAlignment::Right);
         more->setText(calendarDigits(fnd::format(fnd::localized(u"MoreEvents"_s), qint64(remaining))));
         more->setHidden(false);
         bringSubviewToFront(more);

@@ -118,6 +118,11 @@ public:
     void setWeekNumber();
     DynamicTypeLabel* weekNumberLabel() const { return weekNumberLabel_.get(); }
     CalendarMonthDateDayView* dateDayView();
+    // The compact styles' week-number column, which a first-column tile spans at its leading edge
+    // (a view cannot draw outside itself); the day's part of the tile is the rest.
+    double weekColumnInset() const { return weekColumnInset_; }
+    void setWeekColumnInset(double inset);
+    QRectF dayRect() const;
 
 protected:
     void layoutDateDayViewAt(const QPointF& origin);
@@ -131,12 +136,13 @@ private:
     bool marked_ = false;
     CalendarMonthTileType type_ = CalendarMonthTileTypeRegular;
     bool representsFirstWeekDay_;
+    double weekColumnInset_ = 0;
     std::vector<CalendarTileSnapshot> calendarItems_;
     std::shared_ptr<CalendarMonthDateDayView> dateDayView_;
     std::shared_ptr<DynamicTypeLabel> weekNumberLabel_;
 };
 
-// The compact tile: the badge centred, the week number in the grid's column left of the tile.
+// The compact tile: the badge centred, the week number in the grid's column beside the day.
 class CalendarMonthTileViewiPhone : public CalendarMonthTileView {
 public:
     using CalendarMonthTileView::CalendarMonthTileView;

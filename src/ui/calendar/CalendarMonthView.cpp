@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
@@ -156,18 +157,24 @@ void CalendarMonthView::setUpFrameForWeekDayLabels() {
     const double a = regular ? bounds().width() : widthAvailableForMonthGridViewIPhone();
     const double b = regular ? 44 : 24;
     const double c = weekNumberViewWidthToConsider();
+    // Right to left the first weekday stands at the right and the week-number column beyond it.
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
     if (a - c > 0) {
         const double w = (a - c) / 7;
-        for (int k = 0; k < 7; ++k)
-            weekDayLabel_[size_t(k)]->setFrame(QRectF(k * w, (b - 20) / 2, w, 20));
+        for (int k = 0; k < 7; ++k) {
+            auto& label = weekDayLabel_[size_t(k)];
+            // At least the font's line, so that larger text is not cut.
+            const double h = std::max(20.0, std::ceil(label->font().lineHeight()));
+            label->setFrame(QRectF((rtl ? 6 - k : k) * w, (b - h) / 2, w, h));
+        }
     }
-    weekDayLabelsView_->setFrame(QRectF(c, 0, std::max(0.0, a - c), b));
+    weekDayLabelsView_->setFrame(QRectF(rtl ? 0 : c, 0, std::max(0.0, a - c), b));
     if (!weekNumberSuppressView_) {
         weekNumberSuppressView_ = std::make_shared<ui::View>();
         weekNumberSuppressView_->setBackgroundColor(ColorUtils::AppBackgroundColor());
         addSubview(weekNumberSuppressView_);
     }
-    weekNumberSuppressView_->setFrame(QRectF(0, 0, c, b));
+    weekNumberSuppressView_->setFrame(QRectF(rtl ? a - c : 0, 0, c, b));
     weekNumberSuppressView_->setHidden(c <= 0);
 }
 

@@ -712,6 +712,13 @@ TEST_F(MonthScreen, Screenshots) {
         SCOPED_TRACE(c.name.toStdString());
         useLook(c.look);
         fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
+        // Arabic as the first language: Eastern Arabic digits in the badges and week numbers.
+        const bool arabic = c.locale.startsWith(u"ar");
+        if (arabic)
+            qputenv("LANGUAGE", "ar");
+        else
+            qunsetenv("LANGUAGE");
+        fnd::Locale::currentLocaleDidChange();
         Settings::setWeekNumberEnabled(c.weekNumbers);
         if (c.busy)
             for (int day = 0; day < 28; day += 3)
@@ -723,11 +730,22 @@ TEST_F(MonthScreen, Screenshots) {
         ASSERT_TRUE(tile(startOfDay(0)));
         ASSERT_TRUE(testsupport::waitUntil([&] { return tile(startOfDay(0))->isMarked(); }));
         window->layoutIfNeeded();
+        if (arabic)
+            EXPECT_EQ(tile(first)->dateDayView()->dateDayLabel()->text(), u"\u0661"_s);
+        if (c.look.rightToLeft) {
+            // The first weekday at the right, its column's tiles there too.
+            const auto& labels = month().monthView()->weekDayLabels();
+            EXPECT_GT(labels[0]->frame().x(), labels[6]->frame().x());
+            const auto& tiles = grid().frontMonthTilesCollectionView()->tiles();
+            EXPECT_GT(tiles[0]->frame().x(), tiles[6]->frame().x());
+        }
         saveScreenshot(u"calendar-month-"_s + c.name);
         navigation.reset();
         calendar.reset();
         Settings::setLastSeenCalendarContext(u"Day"_s);
     }
+    qunsetenv("LANGUAGE");
+    fnd::Locale::currentLocaleDidChange();
     Settings::setWeekNumberEnabled(false);
 }
 

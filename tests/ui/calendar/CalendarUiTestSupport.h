@@ -45,7 +45,7 @@ inline test_artwork::ScopedArtwork calendarArtwork() {
     return test_artwork::ScopedArtwork({u"img_pattern_purple"_s, u"img_pattern_grey"_s, u"img_dotted_pur"_s,
                                         u"ico_s_private"_s, u"ico_s_attachment"_s, u"ico_m_arrow_down"_s,
                                         u"ico_m_arrow_down_press"_s, u"ico_plus"_s, u"ico_plus_press"_s,
-                                        u"ico_calendar"_s, u"ico_calendar_press"_s},
+                                        u"ico_calendar"_s, u"ico_calendar_press"_s, u"img_slider"_s},
                                        true);
 }
 
