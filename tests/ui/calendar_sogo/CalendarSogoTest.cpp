@@ -2,8 +2,9 @@
 // calendar through CalDAV with python3's icalendar (two that overlap, one from 22:00 to 02:00, an
 // all-day one, a weekly series with a moved exception), synced by the account
 // controller that the screen itself asks, then shown by the day view's tiles and the agenda's rows;
-// an event deleted on the server leaves the store and the day after the next sync. Driven with real
-// taps and swipes offscreen.
+// an event deleted on the server leaves the store and the day after the next sync; the month view's
+// tiles and day list show them too, and an event moved on the server moves to its new day's tile
+// after the next sync. Driven with real taps and swipes offscreen.
 #include "CalendarUiTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
@@ -16,6 +17,7 @@
 #include "ui/calendar/CalendarDayGridView.h"
 #include "ui/calendar/CalendarDayTileView.h"
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
+#include "ui/calendar/CalendarMonthViewController.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/containers/AppNavigationController.h"
 
@@ -134,6 +136,40 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
     }
 
+    CalendarMonthGridView& monthGrid() {
+        auto* month = dynamic_cast<CalendarMonthViewController*>(calendar->monthViewController().get());
+        EXPECT_TRUE(month);
+        return *month->monthView()->gridView();
+    }
+    // The tagged subjects (the tag left off) on the month tile of a day, or nothing when the grid
+    // does not show the day.
+    std::optional<QStringList> monthTile(fnd::Date day) {
+        CalendarMonthTileView* tile = monthGrid().tileForDate(DovoDate::dateFromDate(day));
+        if (!tile)
+            return std::nullopt;
+        QStringList subjects;
+        for (const auto& item : tile->calendarItems())
+            if (item->subject.startsWith(tag))
+                subjects << item->subject.mid(tag.size() + 1);
+        subjects.sort();
+        return subjects;
+    }
+    // Real swipes up the month grid until it shows the month of `day`.
+    void showMonthOf(fnd::Date day) {
+        for (int i = 0; i < 2 && calendar->logic().needToMoveLogicMonthForDate(day); ++i) {
+            CalendarMonthGridView& grid = monthGrid();
+            const QPointF middle = grid.convertPointToView(grid.bounds().center(), nullptr);
+            const fnd::Date base = calendar->logic().baseDate();
+            {
+                uitest::Finger finger(*window, middle + QPointF(0, 90));
+                finger.moveTo(middle - QPointF(0, 90), 4, 16);
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->logic().baseDate() != base; }));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !monthGrid().isTransitioning(); }));
+        }
+        ASSERT_FALSE(calendar->logic().needToMoveLogicMonthForDate(day));
+    }
+
     test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     QString accountId;
     QString tag;
@@ -217,6 +253,57 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
     ASSERT_TRUE(testsupport::waitUntil([&] { return dayTiles().size() == 3; }));
     EXPECT_EQ(dayTiles()[u"overlap A"_s], QRectF(0, 600 + top, w, 118));
     EXPECT_FALSE(dayTiles().contains(u"overlap B"_s));
+}
+
+TEST_F(CalendarSogo, ServerEventsShowInTheMonthTilesAndAMovedOneMovesAfterTheNextSync) {
+    const fnd::Date first = startOfDay(kDay);
+    const fnd::Date later = startOfDay(kDay + 2);
+    const QString meeting = put(u"put"_s, u"month meeting"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 11))});
+    put(u"put-weekly"_s, u"month weekly"_s,
+        {utc(localTime(kDay, 15)), utc(localTime(kDay, 16)), u"3"_s, subject(u"month weekly moved"_s), u"2"_s});
+
+    open();
+    chooseView(*window, u"Month"_s);
+    ASSERT_NO_FATAL_FAILURE(showMonthOf(first));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return monthTile(first) == QStringList({u"month meeting"_s, u"month weekly"_s}); }, 90))
+        << monthTile(first).value_or(QStringList{u"(not shown)"_s}).join(u", "_s).toStdString();
+    // The series' next occurrences on their own days, the moved one under its new name.
+    if (const auto week = monthTile(startOfDay(kDay + 7)))
+        EXPECT_EQ(*week, QStringList{u"month weekly moved"_s});
+    if (const auto fortnight = monthTile(startOfDay(kDay + 14)))
+        EXPECT_EQ(*fortnight, QStringList{u"month weekly"_s});
+    EXPECT_EQ(monthTile(later), QStringList{});
+
+    // A real tap on the day lists its two events below the grid.
+    uitest::tap(*monthGrid().tileForDate(DovoDate::dateFromDate(first)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == first; }));
+    auto* month = dynamic_cast<CalendarMonthViewController*>(calendar->monthViewController().get());
+    QStringList listed;
+    for (const auto& item : month->listOfSelectedDayCalendarItems())
+        if (item->subject().startsWith(tag))
+            listed << item->subject().mid(tag.size() + 1);
+    EXPECT_EQ(listed, (QStringList{u"month meeting"_s, u"month weekly"_s}));
+    uitest::saveScreenshot(*window, u"calendar-month-sogo-phone"_s);
+
+    // Moved on the server to two days later: after the sync that "Today" starts, the tile of the
+    // new day holds it and the old day's tile no longer does.
+    nextSecond();
+    put(u"put"_s, u"month meeting"_s, {utc(localTime(kDay + 2, 9)), utc(localTime(kDay + 2, 10))});
+    uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto item = stored(meeting);
+            return item && item->start() == localTime(kDay + 2, 9);
+        },
+        90))
+        << "not moved in the store";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !monthGrid().isTransitioning(); }));
+    ASSERT_NO_FATAL_FAILURE(showMonthOf(later));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return monthTile(later) == QStringList{u"month meeting"_s}; }))
+        << monthTile(later).value_or(QStringList{u"(not shown)"_s}).join(u", "_s).toStdString();
+    if (const auto old = monthTile(first))
+        EXPECT_EQ(*old, QStringList{u"month weekly"_s});
 }
 
 } // namespace calendar_sogo_test
