@@ -95,7 +95,8 @@ void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
             const auto midnight = day.date();
             if (midnight) {
                 const fnd::Date start =
-                    DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(*midnight);
+                    DateDovoAdditions::dateByMovingBeginningOfDayInLocalCalendar(*midnight).value_or(
+                        *midnight);
                 const fnd::Date end =
                     DateDovoAdditions::dateByMovingToEndOfDayInLocalCalendar(*midnight).value_or(*midnight);
                 for (const auto& item : items)
@@ -117,13 +118,16 @@ void CalendarMonthTileCollectionView::configureTilesWithCalendarItemsAndLogic(
 
 CalendarMonthGridView::CalendarMonthGridView(DovoLogic* logic, DovoViewDelegate* delegate,
                                              CalendarMonthViewStyle style)
-    : logic_(logic), delegate_(delegate), viewStyle_(style) {
+    : logic_(logic)
+    , delegate_(delegate)
+    , viewStyle_(style) {
     setAutoresizesSubviews(false);
     setBackgroundColor(Qt::transparent);
     setAccessibilityIdentifier(QStringLiteral("CalendarMonthGrid"));
     addCollections();
     // The recognizer belongs to the grid and goes with it (no weak reference exists yet here).
-    ui::TapGestureRecognizer::attach(*this, [this](ui::TapGestureRecognizer& tap) { tapEndedAt(tap.locationInView()); });
+    ui::TapGestureRecognizer::attach(
+        *this, [this](ui::TapGestureRecognizer& tap) { tapEndedAt(tap.locationInView()); });
     const bool animations = ui::Animation::areAnimationsEnabled();
     ui::Animation::setAnimationsEnabled(false);
     jumpToSelectedMonth();
@@ -166,14 +170,16 @@ double CalendarMonthGridView::heightForAvailableWidth(double width) {
 }
 
 void CalendarMonthGridView::layoutSubviews() {
-    const double offset =
-        viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled() ? kMonthWeekNumberColumnWidth : 0;
+    const double offset = viewStyle_ != CalendarMonthViewStyleRegular && Settings::weekNumberEnabled()
+                              ? kMonthWeekNumberColumnWidth
+                              : 0;
     tileWidth_ = (bounds().width() - offset) / 7;
     for (auto* collection : {frontMonthTilesCollectionView(), backMonthTilesCollectionView()}) {
         // The height follows the rows in use: square tiles in the compact styles, the grid's height
         // shared by the rows in the regular one.
-        const double height = viewStyle_ == CalendarMonthViewStyleRegular ? bounds().height()
-                                                                           : collection->numWeeks() * tileWidth_;
+        const double height = viewStyle_ == CalendarMonthViewStyleRegular
+                                  ? bounds().height()
+                                  : collection->numWeeks() * tileWidth_;
         collection->setWeekColumnWidth(offset);
         collection->setFrame(QRectF(0, collection->frame().y(), bounds().width(), height));
         collection->layoutIfNeeded();
@@ -287,8 +293,12 @@ void CalendarMonthGridView::swapMonthsAndSlide(int type, bool keepOneRow) {
     if (type == 0)
         ui::Animation::setAnimationsEnabled(false);
     std::weak_ptr<bool> alive = alive_;
-    ui::Animation(0.3).frame(*front, frontTo).alpha(*front, 0).frame(*back, backTo).alpha(*back, 1).start(
-        [this, alive](bool) {
+    ui::Animation(0.3)
+        .frame(*front, frontTo)
+        .alpha(*front, 0)
+        .frame(*back, backTo)
+        .alpha(*back, 1)
+        .start([this, alive](bool) {
             if (!alive.lock())
                 return;
             transitioning_ = false;

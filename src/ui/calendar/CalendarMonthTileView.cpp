@@ -47,8 +47,8 @@ CalendarTileDisplayableProperties::CalendarTileDisplayableProperties(const Calen
 // ---- CalendarMonthDateDayView
 
 CalendarMonthDateDayView::CalendarMonthDateDayView(CalendarMonthTileView* parentTile)
-    : ui::View(QRectF(0, 0, CalendarMonthTileView::kBadgeSize, CalendarMonthTileView::kBadgeSize)),
-      parentTile_(parentTile) {
+    : ui::View(QRectF(0, 0, CalendarMonthTileView::kBadgeSize, CalendarMonthTileView::kBadgeSize))
+    , parentTile_(parentTile) {
     setBackgroundColor(Qt::transparent);
     setUserInteractionEnabled(false);
     dateDayLabel_ = std::make_shared<ui::Label>(bounds());
@@ -158,7 +158,8 @@ void CalendarMonthTileEventEntryView::layoutSubviews() {
 
 CalendarMonthTileView::CalendarMonthTileView(bool representsFirstWeekDay,
                                              std::shared_ptr<fnd::DateFormatter> formatter)
-    : accessibilityFormatter_(std::move(formatter)), representsFirstWeekDay_(representsFirstWeekDay) {
+    : accessibilityFormatter_(std::move(formatter))
+    , representsFirstWeekDay_(representsFirstWeekDay) {
     setBackgroundColor(Qt::transparent);
     if (representsFirstWeekDay_) {
         weekNumberLabel_ = std::make_shared<DynamicTypeLabel>();

@@ -70,7 +70,8 @@ private:
 // One event line of a regular tile: the subject, and the start time at the trailing end.
 class CalendarMonthTileEventEntryView : public ui::View {
 public:
-    CalendarMonthTileEventEntryView(const CalendarTileSnapshot& properties, const fnd::DateFormatter& timeFormatter);
+    CalendarMonthTileEventEntryView(const CalendarTileSnapshot& properties,
+                                    const fnd::DateFormatter& timeFormatter);
     const CalendarTileSnapshot& properties() const { return properties_; }
     ui::Label* subjectLabel() const { return subjectLabel_.get(); }
     ui::Label* timeLabel() const { return timeLabel_.get(); }
@@ -159,7 +160,8 @@ public:
     bool addCalendarItem(const CalendarTileSnapshot& item) override;
     bool removeCalendarItem(const CalendarTileSnapshot& item) override;
     void removeAllCalendarItems() override;
-    CalendarMonthTileEventEntryView* eventEntryForCalendarItemProperties(const CalendarTileSnapshot& item) const;
+    CalendarMonthTileEventEntryView*
+    eventEntryForCalendarItemProperties(const CalendarTileSnapshot& item) const;
     const std::vector<std::shared_ptr<CalendarMonthTileEventEntryView>>& eventEntries() const {
         return eventEntries_;
     }

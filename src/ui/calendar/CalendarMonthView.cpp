@@ -24,12 +24,15 @@ using namespace Qt::StringLiterals;
 // ---- ViewSlider
 
 ViewSlider::ViewSlider(const QRectF& frame, bool tapEnabled, bool dragEnabled)
-    : ui::View(frame), tapEnabled_(tapEnabled), dragEnabled_(dragEnabled) {
+    : ui::View(frame)
+    , tapEnabled_(tapEnabled)
+    , dragEnabled_(dragEnabled) {
     setUserInteractionEnabled(true);
     if (dragEnabled)
         ui::PanGestureRecognizer::attach(*this, [this](ui::GestureRecognizer& recognizer) {
             if (dragEnabled_ && sliderDelegate_)
-                sliderDelegate_->viewSliderDragGesture(*this, static_cast<ui::PanGestureRecognizer&>(recognizer));
+                sliderDelegate_->viewSliderDragGesture(*this,
+                                                       static_cast<ui::PanGestureRecognizer&>(recognizer));
         });
     if (tapEnabled)
         ui::TapGestureRecognizer::attach(*this, [this](ui::TapGestureRecognizer&) {
@@ -45,15 +48,19 @@ namespace {
 // Month steps are taken from vertical swipes on the grid, with every number of touches at once.
 class SimultaneousMonthSwipes : public ui::GestureRecognizerDelegate {
 public:
-    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&, ui::GestureRecognizer&) override {
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
+                                                        ui::GestureRecognizer&) override {
         return true;
     }
 };
 
 } // namespace
 
-CalendarMonthView::CalendarMonthView(DovoViewDelegate* delegate, DovoLogic* logic, CalendarMonthViewStyle style)
-    : delegate_(delegate), logic_(logic), monthViewStyle_(style) {
+CalendarMonthView::CalendarMonthView(DovoViewDelegate* delegate, DovoLogic* logic,
+                                     CalendarMonthViewStyle style)
+    : delegate_(delegate)
+    , logic_(logic)
+    , monthViewStyle_(style) {
     setBackgroundColor(Qt::white);
     setAccessibilityIdentifier(u"CalendarMonthView"_s);
     initWeekDayLabelsView();
@@ -71,7 +78,8 @@ double CalendarMonthView::weekNumberViewWidthToConsider() const {
 }
 
 double CalendarMonthView::widthAvailableForMonthGridViewIPhone() const {
-    return monthViewStyle_ == CalendarMonthViewStyleCompactLandscape ? bounds().width() / 2 : bounds().width();
+    return monthViewStyle_ == CalendarMonthViewStyleCompactLandscape ? bounds().width() / 2
+                                                                     : bounds().width();
 }
 
 bool CalendarMonthView::isPortrait() const {
@@ -89,8 +97,10 @@ void CalendarMonthView::initWeekDayLabelsView() {
         label->setBackgroundColor(Qt::transparent);
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setTextColor(ColorUtils::monthGridWeekDayLabelColor());
-        label->setFont(regular ? FontUtils::helveticaNeueGrowingHeadline3() : FontUtils::helveticaNeueGrowingCaption3());
-        label->setTypeCategory(QString::fromUtf16(regular ? DynamicTypeGrowingHeadline3 : DynamicTypeGrowingCaption3));
+        label->setFont(regular ? FontUtils::helveticaNeueGrowingHeadline3()
+                               : FontUtils::helveticaNeueGrowingCaption3());
+        label->setTypeCategory(
+            QString::fromUtf16(regular ? DynamicTypeGrowingHeadline3 : DynamicTypeGrowingCaption3));
         weekDayLabelsView_->addSubview(label);
     }
     updateWeekDayLabel();
@@ -205,7 +215,8 @@ void CalendarMonthView::layoutSubviews() {
             listTop = tableViewSlider()->frame().y() + 14;
         } else {
             gridView_->setFrame(grid);
-            tableViewSlider()->setFrame(QRectF(width / 2 - kSliderSize / 2, grid.bottom(), kSliderSize, kSliderSize));
+            tableViewSlider()->setFrame(
+                QRectF(width / 2 - kSliderSize / 2, grid.bottom(), kSliderSize, kSliderSize));
             emptyView_->setBounds(QRectF(0, 0, width, 14));
             emptyView_->setCenter(QPointF(kSliderSize / 2, kSliderSize / 2));
             listTop = tableViewSlider()->frame().y() + 16;
@@ -278,7 +289,8 @@ void CalendarMonthView::viewSliderDragGesture(ViewSlider&, ui::PanGestureRecogni
         handlingGesture_ = true;
         if (y >= 68 && y <= currentMonthFrame_.bottom()) {
             eventListTableView_->setFrame(QRectF(eventListTableView_->frame().x(), y + 16,
-                                                 eventListTableView_->frame().width(), std::max(0.0, V - (y + 16))));
+                                                 eventListTableView_->frame().width(),
+                                                 std::max(0.0, V - (y + 16))));
             const QRectF handle = tableViewSlider()->frame();
             tableViewSlider()->setFrame(QRectF(handle.x(), y, handle.width(), handle.height()));
             if (CalendarMonthTileView* selected = gridView_->currentlySelectedTile()) {

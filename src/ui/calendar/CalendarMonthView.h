@@ -76,7 +76,9 @@ public:
     void slideUp() { gridView_->slideUp(); }
     void slideDown() { gridView_->slideDown(); }
     CalendarMonthTileView* tileForDate(const DovoDate& date) { return gridView_->tileForDate(date); }
-    void markTilesForEvents(const std::vector<CalendarTileSnapshot>& items) { gridView_->markTilesForEvents(items); }
+    void markTilesForEvents(const std::vector<CalendarTileSnapshot>& items) {
+        gridView_->markTilesForEvents(items);
+    }
     void selectTileRepresentingDate(const DovoDate& date);
     void expandTableView();
     void collapseTableView();

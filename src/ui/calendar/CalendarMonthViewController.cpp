@@ -31,16 +31,20 @@ const QSizeF kPopoverSize(320, 660);
 
 } // namespace
 
-CalendarMonthViewStyle CalendarMonthViewController::viewStyleForTraitCollection(const ui::TraitCollection& traits) {
+CalendarMonthViewStyle
+CalendarMonthViewController::viewStyleForTraitCollection(const ui::TraitCollection& traits) {
     if (traits.horizontalSizeClass == ui::UserInterfaceSizeClass::Regular &&
         traits.userInterfaceIdiom == ui::UserInterfaceIdiom::Pad)
         return CalendarMonthViewStyleRegular;
-    return traits.verticalSizeClass == ui::UserInterfaceSizeClass::Compact ? CalendarMonthViewStyleCompactLandscape
-                                                                          : CalendarMonthViewStyleCompact;
+    return traits.verticalSizeClass == ui::UserInterfaceSizeClass::Compact
+               ? CalendarMonthViewStyleCompactLandscape
+               : CalendarMonthViewStyleCompact;
 }
 
-CalendarMonthViewController::CalendarMonthViewController(CalendarMonthViewStyle style, DetailsFactory eventDetails)
-    : monthViewStyle_(style), detailsFactory_(std::move(eventDetails)) {}
+CalendarMonthViewController::CalendarMonthViewController(CalendarMonthViewStyle style,
+                                                         DetailsFactory eventDetails)
+    : monthViewStyle_(style)
+    , detailsFactory_(std::move(eventDetails)) {}
 
 CalendarMonthViewController::~CalendarMonthViewController() = default;
 
@@ -74,22 +78,23 @@ void CalendarMonthViewController::viewDidLoad() {
     table->setAccessibilityIdentifier(u"MonthEventListTableViewIdentifier"_s);
     auto& center = fnd::NotificationCenter::defaultCenter();
     std::weak_ptr<CalendarMonthViewController> weak = sharedAs<CalendarMonthViewController>();
-    observers_.push_back(center.addObserverForName(
-        QString::fromUtf16(kReloadMonthListNotification), nullptr, fnd::DispatchQueue::main(),
-        [weak](const fnd::Notification&) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (ui::TableView* list = self->eventListTableView())
-                list->reloadData();
-        }));
-    observers_.push_back(center.addObserverForName(
-        u"ApplicationTimeZoneChanged"_s, nullptr, fnd::DispatchQueue::main(), [weak](const fnd::Notification&) {
-            if (const auto self = weak.lock()) {
-                self->weekDayDateFormatter_.reset();
-                self->monthAndDayDateFormatter_.reset();
-            }
-        }));
+    observers_.push_back(center.addObserverForName(QString::fromUtf16(kReloadMonthListNotification), nullptr,
+                                                   fnd::DispatchQueue::main(),
+                                                   [weak](const fnd::Notification&) {
+                                                       const auto self = weak.lock();
+                                                       if (!self)
+                                                           return;
+                                                       if (ui::TableView* list = self->eventListTableView())
+                                                           list->reloadData();
+                                                   }));
+    observers_.push_back(center.addObserverForName(u"ApplicationTimeZoneChanged"_s, nullptr,
+                                                   fnd::DispatchQueue::main(),
+                                                   [weak](const fnd::Notification&) {
+                                                       if (const auto self = weak.lock()) {
+                                                           self->weekDayDateFormatter_.reset();
+                                                           self->monthAndDayDateFormatter_.reset();
+                                                       }
+                                                   }));
     if (const auto container = calendarViewController())
         referenceMonthStartDate_ = container->logic().baseDate();
 }
@@ -121,7 +126,7 @@ fnd::DateFormatter& CalendarMonthViewController::formatter(std::optional<fnd::Da
 // ---- Refreshing
 
 void CalendarMonthViewController::refreshCalendarWithSelectedDateDateSourceUpdated(fnd::Date date,
-                                                                                  bool dataSourceUpdated) {
+                                                                                   bool dataSourceUpdated) {
     refreshCurrentDisplayedEvent();
     refreshMonthViewForSelectedDate(date, dataSourceUpdated);
 }
@@ -191,8 +196,8 @@ void CalendarMonthViewController::refreshCurrentDisplayedEvent() {
         closeEventDetails();
         return;
     }
-    const auto item =
-        std::dynamic_pointer_cast<CalendarItem>(main->existingObjectWithID(*objectIdForCurrentDisplayedEvent_));
+    const auto item = std::dynamic_pointer_cast<CalendarItem>(
+        main->existingObjectWithID(*objectIdForCurrentDisplayedEvent_));
     if (item && eventDetails_)
         eventDetails_->reloadWithCalendarItem(item, {}, false);
 }
@@ -204,7 +209,8 @@ void CalendarMonthViewController::showPreviousMonth() {
     const auto delegate = dateSelectionDelegate();
     if (!container || !delegate)
         return;
-    const auto first = DateDovoAdditions::dateOnFirstDayOfPreviousMonthInLocalCalendar(container->logic().baseDate());
+    const auto first =
+        DateDovoAdditions::dateOnFirstDayOfPreviousMonthInLocalCalendar(container->logic().baseDate());
     if (!first)
         return;
     delegate->setSelectedDateWithTriggeringContext(*first, CalendarContextMonth);
@@ -240,7 +246,8 @@ void CalendarMonthViewController::didSelectTile(CalendarMonthTileView& tile) {
 
 // ---- The tablet's popover
 
-void CalendarMonthViewController::launchSelectedDayEventsListFromTile(CalendarMonthTileView* tile, bool animated) {
+void CalendarMonthViewController::launchSelectedDayEventsListFromTile(CalendarMonthTileView* tile,
+                                                                      bool animated) {
     if (monthViewStyle_ != CalendarMonthViewStyleRegular || !monthView())
         return;
     const auto& table = monthView()->eventListTableView();
@@ -306,17 +313,18 @@ CalendarMonthViewController::createEventDetailsViewControllerForCalendarItem(con
 }
 
 void CalendarMonthViewController::displayCalendarItemUserActionContext(const CalendarItemPtr& item,
-                                                                      qint64 userActionContext) {
+                                                                       qint64 userActionContext) {
     if (userActionContext == 1)
         presentCalendarItemDetails(item);
     else
         displayCalendarItemWhileTheViewPresentingCalendarItemIs(item, nullptr);
 }
 
-void CalendarMonthViewController::displayCalendarItemWhileTheViewPresentingCalendarItemIs(const CalendarItemPtr& item,
-                                                                                         ui::View*) {
+void CalendarMonthViewController::displayCalendarItemWhileTheViewPresentingCalendarItemIs(
+    const CalendarItemPtr& item, ui::View*) {
     if (!item || item->isDeleted() || !item->managedObjectContext()) {
-        TVN_LOG(TVNLOG_INFO, u"Selected calendar item is deleted from Core data, tableView will refresh soon");
+        TVN_LOG(TVNLOG_INFO,
+                u"Selected calendar item is deleted from Core data, tableView will refresh soon");
         return;
     }
     const auto popover = eventsListPopoverNavigationController_.lock();
@@ -349,14 +357,16 @@ void CalendarMonthViewController::presentCalendarItemDetails(const CalendarItemP
     auto navigation = std::make_shared<AppNavigationController>(details);
     navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
     std::weak_ptr<EventDetailsScreen> weakDetails = details;
-    auto done = BarButtonItemUtils::defaultButtonWithTitle(fnd::localized(u"Done"_s), [weakDetails](ui::BarButtonItem&) {
-        if (const auto shown = weakDetails.lock())
-            shown->dismissViewControllerAnimated(true);
-    });
+    auto done = BarButtonItemUtils::defaultButtonWithTitle(fnd::localized(u"Done"_s),
+                                                           [weakDetails](ui::BarButtonItem&) {
+                                                               if (const auto shown = weakDetails.lock())
+                                                                   shown->dismissViewControllerAnimated(true);
+                                                           });
     done->setAccessibilityIdentifier(u"kDoneMeetingDetailsButtonIdentifier"_s);
     details->navigationItem().setLeftBarButtonItem(done);
-    ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController())
-                                                           : static_cast<ui::ViewController*>(this);
+    ui::ViewController* presenter = navigationController()
+                                        ? static_cast<ui::ViewController*>(navigationController())
+                                        : static_cast<ui::ViewController*>(this);
     presenter->presentViewController(navigation, true);
 }
 
@@ -371,14 +381,16 @@ void CalendarMonthViewController::closeEventDetails() {
 
 qsizetype CalendarMonthViewController::numberOfRowsInSection(ui::TableView&, qsizetype) {
     const auto container = calendarViewController();
-    listOfSelectedDayCalendarItems_ = container ? container->selectedDayCalendarItems() : CalendarItem::Items{};
+    listOfSelectedDayCalendarItems_ =
+        container ? container->selectedDayCalendarItems() : CalendarItem::Items{};
     return std::max<qsizetype>(1, qsizetype(listOfSelectedDayCalendarItems_.size()));
 }
 
-std::shared_ptr<ui::TableViewCell> CalendarMonthViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                      const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell>
+CalendarMonthViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
     const auto container = calendarViewController();
-    if (!listOfSelectedDayCalendarItems_.empty() && size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size()) {
+    if (!listOfSelectedDayCalendarItems_.empty() &&
+        size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size()) {
         auto cell = CalendarItemCell::dequeFromTableView(table);
         cell->configureWithCalendarItem(listOfSelectedDayCalendarItems_[size_t(indexPath.row)],
                                         container ? container->selectedDate() : fnd::Date::now());
@@ -400,8 +412,10 @@ std::shared_ptr<ui::TableViewCell> CalendarMonthViewController::cellForRowAtInde
 
 std::optional<double> CalendarMonthViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                            const ui::IndexPath& indexPath) {
-    if (!listOfSelectedDayCalendarItems_.empty() && size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size())
-        return CalendarItemCell::heightForCalendarItem(*listOfSelectedDayCalendarItems_[size_t(indexPath.row)]);
+    if (!listOfSelectedDayCalendarItems_.empty() &&
+        size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size())
+        return CalendarItemCell::heightForCalendarItem(
+            *listOfSelectedDayCalendarItems_[size_t(indexPath.row)]);
     return FontDynamicType::defaultScaledRowHeight();
 }
 
@@ -409,7 +423,8 @@ std::optional<double> CalendarMonthViewController::heightForHeaderInSection(ui::
     return showsListHeader() ? TableSectionHeader::heightForStandardHeader() : 0.1;
 }
 
-std::shared_ptr<ui::View> CalendarMonthViewController::viewForHeaderInSection(ui::TableView& table, qsizetype) {
+std::shared_ptr<ui::View> CalendarMonthViewController::viewForHeaderInSection(ui::TableView& table,
+                                                                              qsizetype) {
     const auto container = calendarViewController();
     if (!showsListHeader() || !container)
         return nullptr;
@@ -420,8 +435,8 @@ std::shared_ptr<ui::View> CalendarMonthViewController::viewForHeaderInSection(ui
     return header;
 }
 
-std::optional<ui::IndexPath> CalendarMonthViewController::willSelectRowAtIndexPath(ui::TableView&,
-                                                                                   const ui::IndexPath& indexPath) {
+std::optional<ui::IndexPath>
+CalendarMonthViewController::willSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     if (listOfSelectedDayCalendarItems_.empty())
         return std::nullopt;
     return indexPath;
@@ -430,8 +445,8 @@ std::optional<ui::IndexPath> CalendarMonthViewController::willSelectRowAtIndexPa
 void CalendarMonthViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     TVN_LOG(TVNLOG_DETAIL, u"BEGINS...");
     if (size_t(indexPath.row) < listOfSelectedDayCalendarItems_.size())
-        displayCalendarItemWhileTheViewPresentingCalendarItemIs(listOfSelectedDayCalendarItems_[size_t(indexPath.row)],
-                                                                nullptr);
+        displayCalendarItemWhileTheViewPresentingCalendarItemIs(
+            listOfSelectedDayCalendarItems_[size_t(indexPath.row)], nullptr);
 }
 
 // ---- Sizes and text
@@ -454,8 +469,8 @@ void CalendarMonthViewController::scaleDynamicType() {
     if (!monthView())
         return;
     eventListTableView()->setRowHeight(CalendarItemCell::height());
-    eventListTableView()->setSectionHeaderHeight(showsListHeader() ? TableSectionHeader::heightForStandardHeader()
-                                                                   : 0.1);
+    eventListTableView()->setSectionHeaderHeight(
+        showsListHeader() ? TableSectionHeader::heightForStandardHeader() : 0.1);
     monthView()->scaleDynamicType();
     eventListTableView()->reloadData();
 }

@@ -46,7 +46,9 @@ public:
         return eventsListPopoverNavigationController_.lock().get();
     }
     const std::shared_ptr<EventDetailsScreen>& eventDetailsViewController() const { return eventDetails_; }
-    const CalendarItem::Items& listOfSelectedDayCalendarItems() const { return listOfSelectedDayCalendarItems_; }
+    const CalendarItem::Items& listOfSelectedDayCalendarItems() const {
+        return listOfSelectedDayCalendarItems_;
+    }
 
     // ---- from the calendar screen (and the week view's strip)
     void refreshCalendarWithSelectedDateDateSourceUpdated(fnd::Date date, bool dataSourceUpdated) override;
@@ -71,7 +73,8 @@ public:
     qsizetype numberOfRowsInSection(ui::TableView& table, qsizetype section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                              const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
+                                                  const ui::IndexPath& indexPath) override;
     std::optional<double> heightForHeaderInSection(ui::TableView& table, qsizetype section) override;
     std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, qsizetype section) override;
     std::optional<ui::IndexPath> willSelectRowAtIndexPath(ui::TableView& table,
@@ -91,7 +94,8 @@ private:
     void refreshCurrentDisplayedEvent();
     void launchSelectedDayEventsListFromTile(CalendarMonthTileView* tile, bool animated);
     void presentCalendarItemDetails(const CalendarItemPtr& item);
-    std::shared_ptr<EventDetailsScreen> createEventDetailsViewControllerForCalendarItem(const CalendarItemPtr& item);
+    std::shared_ptr<EventDetailsScreen>
+    createEventDetailsViewControllerForCalendarItem(const CalendarItemPtr& item);
     bool showsListHeader() const;
     fnd::DateFormatter& formatter(std::optional<fnd::DateFormatter>& slot, const QString& formatTemplate);
 

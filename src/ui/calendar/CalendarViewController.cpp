@@ -164,9 +164,11 @@ const std::shared_ptr<CalendarMonthViewScreen>& CalendarViewController::monthVie
     if (!monthViewController_) {
         const CalendarMonthViewStyle style =
             CalendarMonthViewController::viewStyleForTraitCollection(view()->traitCollection());
-        monthViewController_ = services_.screens.monthView ? services_.screens.monthView(int(style)) : nullptr;
+        monthViewController_ =
+            services_.screens.monthView ? services_.screens.monthView(int(style)) : nullptr;
         if (!monthViewController_)
-            monthViewController_ = std::make_shared<CalendarMonthViewController>(style, services_.screens.eventDetails);
+            monthViewController_ =
+                std::make_shared<CalendarMonthViewController>(style, services_.screens.eventDetails);
         addChildView(monthViewController_);
         monthViewController_->view()->setHidden(currentCalendarContext_ != CalendarContextMonth);
     }

@@ -625,7 +625,8 @@ TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
     uitest::tap(*view.tableViewSlider());
     ASSERT_TRUE(testsupport::waitUntil([&] { return view.isSliderOpen(); }));
     window->layoutIfNeeded();
-    const QRectF selected = grid().currentlySelectedTile()->convertRectToView(grid().currentlySelectedTile()->bounds(), &view);
+    const QRectF selected =
+        grid().currentlySelectedTile()->convertRectToView(grid().currentlySelectedTile()->bounds(), &view);
     EXPECT_NEAR(selected.top(), view.weekDayLabelsView()->frame().bottom(), 0.5);
     EXPECT_NEAR(view.tableViewSlider()->frame().top(), selected.bottom(), 0.5);
     // Open in portrait, a swipe steps no month.
@@ -635,7 +636,8 @@ TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
     saveScreenshot(u"calendar-month-phone-list-open"_s);
     // A quick downward drag of the handle closes the list.
     {
-        const QPointF handle = view.tableViewSlider()->convertPointToView(view.tableViewSlider()->bounds().center(), nullptr);
+        const QPointF handle =
+            view.tableViewSlider()->convertPointToView(view.tableViewSlider()->bounds().center(), nullptr);
         uitest::Finger finger(*window, handle);
         finger.moveTo(handle + QPointF(0, 60), 4, 16);
     }
@@ -670,7 +672,8 @@ TEST_F(MonthScreen, TheTabletShowsEntriesAndADayPopover) {
     EXPECT_FALSE(month().eventsListPopoverNavigationController());
     // A day with events: the popover at the tile lists them; a row pushes the details inside it.
     uitest::tap(*tile(first));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return month().eventsListPopoverNavigationController() != nullptr; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return month().eventsListPopoverNavigationController() != nullptr; }));
     window->layoutIfNeeded();
     QCoreApplication::processEvents();
     EXPECT_EQ(listSubjects(), (QStringList{u"Kick-off"_s, u"Lunch"_s}));
@@ -691,7 +694,8 @@ TEST_F(MonthScreen, Screenshots) {
     const fnd::Date first = firstOfMonth(0);
     store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));
     store.addEvent(u"Holiday"_s, startOfDay(0), startOfDay(1), true);
-    store.addEvent(u"Offsite"_s, onDay(first, 9), onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, 2), 17));
+    store.addEvent(u"Offsite"_s, onDay(first, 9),
+                   onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, 2), 17));
     struct Case {
         uitest::Look look;
         QString locale;
@@ -702,8 +706,10 @@ TEST_F(MonthScreen, Screenshots) {
     std::vector<Case> cases;
     for (const uitest::Look& look : uitest::kScreenLooks)
         cases.push_back({look, u"en_US"_s, look.name()});
-    cases.push_back({{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, u"en_US"_s, u"phone-landscape"_s});
-    cases.push_back({{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, u"en_US"_s, u"tablet-portrait"_s});
+    cases.push_back(
+        {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, u"en_US"_s, u"phone-landscape"_s});
+    cases.push_back(
+        {{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, u"en_US"_s, u"tablet-portrait"_s});
     cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false}, u"ar_EG"_s, u"tablet-rtl-arabic"_s});
     cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
     cases.push_back({uitest::kScreenLooks[1], u"en_US"_s, u"tablet-busy"_s, true});
@@ -723,9 +729,10 @@ TEST_F(MonthScreen, Screenshots) {
         if (c.busy)
             for (int day = 0; day < 28; day += 3)
                 for (int i = 0; i < 4 + day % 9; ++i)
-                    store.addEvent(u"Busy %1-%2"_s.arg(day).arg(i),
-                                   onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 8 + i),
-                                   onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 9 + i));
+                    store.addEvent(
+                        u"Busy %1-%2"_s.arg(day).arg(i),
+                        onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 8 + i),
+                        onDay(*DateDovoAdditions::dateByAddingDaysInLocalCalendar(first, day), 9 + i));
         open(CalendarContextMonth);
         ASSERT_TRUE(tile(startOfDay(0)));
         ASSERT_TRUE(testsupport::waitUntil([&] { return tile(startOfDay(0))->isMarked(); }));

@@ -27,7 +27,9 @@ fnd::Date day(int year, int month, int dayOfMonth, int hour = 0, int minute = 0)
 
 class ScopedLocale {
 public:
-    explicit ScopedLocale(const QString& identifier) { fnd::Locale::setCurrentForTesting(fnd::Locale(identifier)); }
+    explicit ScopedLocale(const QString& identifier) {
+        fnd::Locale::setCurrentForTesting(fnd::Locale(identifier));
+    }
     ~ScopedLocale() { fnd::Locale::setCurrentForTesting(std::nullopt); }
 };
 
@@ -70,7 +72,8 @@ QString daysOf(const CalendarMonthTileCollectionView& collection, const QString&
         if (!tile->date())
             continue;
         const auto& held = tile->calendarItems();
-        if (std::any_of(held.begin(), held.end(), [&](const CalendarTileSnapshot& s) { return s->subject == subject; }))
+        if (std::any_of(held.begin(), held.end(),
+                        [&](const CalendarTileSnapshot& s) { return s->subject == subject; }))
             out << u"%1/%2"_s.arg(tile->date()->day()).arg(tile->date()->month());
     }
     return out.join(u' ');
@@ -173,7 +176,8 @@ TEST(MonthTiles, ATabletTileShowsTheEntriesThatFitAndCountsTheRest) {
     CalendarStore store;
     CalendarItem::Items items;
     for (int i = 0; i < 12; ++i)
-        items.push_back(store.addEvent(u"Meeting %1"_s.arg(i), day(2027, 3, 10, 8 + i / 2), day(2027, 3, 10, 9 + i / 2)));
+        items.push_back(
+            store.addEvent(u"Meeting %1"_s.arg(i), day(2027, 3, 10, 8 + i / 2), day(2027, 3, 10, 9 + i / 2)));
     struct Case {
         double height;
         size_t held;
@@ -181,18 +185,19 @@ TEST(MonthTiles, ATabletTileShowsTheEntriesThatFitAndCountsTheRest) {
         QString more; // empty: no more-events line
     };
     const Case cases[] = {
-        {150, 6, 6, {}},              // capacity 6, filled exactly
-        {150, 7, 5, u"2 more"_s},     // one line stays for the count
-        {150, 3, 3, {}},              // room to spare
-        {300, 12, 10, u"2 more"_s},   // capacity 15, but ten entries at most
-        {40, 2, 0, u"2 more"_s},      // no room for an entry
+        {150, 6, 6, {}},            // capacity 6, filled exactly
+        {150, 7, 5, u"2 more"_s},   // one line stays for the count
+        {150, 3, 3, {}},            // room to spare
+        {300, 12, 10, u"2 more"_s}, // capacity 15, but ten entries at most
+        {40, 2, 0, u"2 more"_s},    // no room for an entry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.height) + " " + std::to_string(c.held));
         auto tile = std::make_shared<CalendarMonthTileViewiPad>(false, nullptr);
         tile->setDate(DovoDate(10, 3, 2027));
         for (size_t i = 0; i < c.held; ++i)
-            EXPECT_TRUE(tile->addCalendarItem(std::make_shared<const CalendarTileDisplayableProperties>(items[i])));
+            EXPECT_TRUE(
+                tile->addCalendarItem(std::make_shared<const CalendarTileDisplayableProperties>(items[i])));
         tile->setFrame(QRectF(0, 0, 140, c.height));
         tile->layoutIfNeeded();
         int visible = 0;

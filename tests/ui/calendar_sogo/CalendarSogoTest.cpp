@@ -258,15 +258,20 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
 TEST_F(CalendarSogo, ServerEventsShowInTheMonthTilesAndAMovedOneMovesAfterTheNextSync) {
     const fnd::Date first = startOfDay(kDay);
     const fnd::Date later = startOfDay(kDay + 2);
-    const QString meeting = put(u"put"_s, u"month meeting"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 11))});
+    const QString meeting =
+        put(u"put"_s, u"month meeting"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 11))});
     put(u"put-weekly"_s, u"month weekly"_s,
-        {utc(localTime(kDay, 15)), utc(localTime(kDay, 16)), u"3"_s, subject(u"month weekly moved"_s), u"2"_s});
+        {utc(localTime(kDay, 15)), utc(localTime(kDay, 16)), u"3"_s, subject(u"month weekly moved"_s),
+         u"2"_s});
 
     open();
     chooseView(*window, u"Month"_s);
     ASSERT_NO_FATAL_FAILURE(showMonthOf(first));
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return monthTile(first) == QStringList({u"month meeting"_s, u"month weekly"_s}); }, 90))
+        [&] {
+            return monthTile(first) == QStringList({u"month meeting"_s, u"month weekly"_s});
+        },
+        90))
         << monthTile(first).value_or(QStringList{u"(not shown)"_s}).join(u", "_s).toStdString();
     // The series' next occurrences on their own days, the moved one under its new name.
     if (const auto week = monthTile(startOfDay(kDay + 7)))
