@@ -204,30 +204,28 @@ void CalendarMonthViewController::refreshCurrentDisplayedEvent() {
 
 // ---- Month steps and taps
 
-void CalendarMonthViewController::showPreviousMonth() {
+void CalendarMonthViewController::stepMonth(bool following) {
     const auto container = calendarViewController();
     const auto delegate = dateSelectionDelegate();
     if (!container || !delegate)
         return;
-    const auto first =
-        DateDovoAdditions::dateOnFirstDayOfPreviousMonthInLocalCalendar(container->logic().baseDate());
+    const fnd::Date base = container->logic().baseDate();
+    const auto first = following ? DateDovoAdditions::dateOnFirstDayOfFollowingMonthInLocalCalendar(base)
+                                 : DateDovoAdditions::dateOnFirstDayOfPreviousMonthInLocalCalendar(base);
     if (!first)
         return;
+    // The new month's first day: the calendar screen moves its model and fetches the month's items,
+    // then the refresh slides the grid and builds the tiles.
     delegate->setSelectedDateWithTriggeringContext(*first, CalendarContextMonth);
     refreshCalendarWithSelectedDateDateSourceUpdated(*first, true);
 }
 
+void CalendarMonthViewController::showPreviousMonth() {
+    stepMonth(false);
+}
+
 void CalendarMonthViewController::showFollowingMonth() {
-    const auto container = calendarViewController();
-    const auto delegate = dateSelectionDelegate();
-    if (!container || !delegate)
-        return;
-    const auto first =
-        DateDovoAdditions::dateOnFirstDayOfFollowingMonthInLocalCalendar(container->logic().baseDate());
-    if (!first)
-        return;
-    delegate->setSelectedDateWithTriggeringContext(*first, CalendarContextMonth);
-    refreshCalendarWithSelectedDateDateSourceUpdated(*first, true);
+    stepMonth(true);
 }
 
 void CalendarMonthViewController::didSelectTile(CalendarMonthTileView& tile) {

@@ -89,6 +89,7 @@ public:
     void scaleDynamicType() override;
 
 private:
+    void stepMonth(bool following);
     bool slideIfRequired();
     void refreshTilesUI();
     void refreshCurrentDisplayedEvent();

@@ -1,8 +1,9 @@
 // The screens the calendar opens that other areas build: the event details screen, the new-event
 // editor, and the week and month views. The calendar screen is given these factories when it is made
 // (CalendarInterface holds the ones the application installed); where one is missing the calendar
-// goes on without it: no details open, the add button opens nothing, and the week and month
-// contexts show an empty view (CalendarPlaceholderView) that takes every refresh.
+// goes on without it: no details open, the add button opens nothing, the week context shows an
+// empty view (CalendarPlaceholderView) that takes every refresh, and the month context the
+// calendar's own month view (CalendarMonthViewController).
 //
 // - Event details: made with an item (null: none yet) and the callback to run when the item is
 //   deleted from the screen (it may be empty); re-targeted to another item with
@@ -11,8 +12,8 @@
 // - New-event editor: editNewCalendarItemWithStartDate starts a new event at that start; its save
 //   and cancel items are the bar items the toolbar adds its closing action to.
 // - Week view: a CalendarBaseViewController that answers all three operations.
-// - Month view: the same, made with its style (0 the month screen, 1 the week view's pane), that also
-//   shows an item and closes its list of the day's events.
+// - Month view: the same, made with its style (CalendarMonthViewStyle: 0 the tablet's month, 1
+//   compact, 2 compact landscape), that also shows an item and closes its list of the day's events.
 // Main thread only.
 #pragma once
 
