@@ -111,6 +111,8 @@ public:
 
     // A tap at a point of the grid (bounds coordinates), as the touch layer reports it.
     void tapEndedAt(const QPointF& point);
+    // Whether tap ends wait for their 15 ms window to pass.
+    bool hasPendingTouches() const { return !pendingTouches_.empty(); }
 
 private:
     void handleEffectiveTouch();

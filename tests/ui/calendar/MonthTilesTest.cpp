@@ -1,9 +1,11 @@
 // The month grid's tiles without a window: the week numbers of the rows across year ends with
 // Sunday, Monday and Saturday as the first weekday, the days an item is shown on, items told apart
-// by their objects (a device calendar's copy shares the account event's uid), and how many entries
-// a tablet tile shows with the count of the rest.
+// by their objects (a device calendar's copy shares the account event's uid), how many entries a
+// tablet tile shows with the count of the rest, and the grid's taps (ends within 15 ms count once,
+// the week-number column selects nothing) and its slide out of a four-row February.
 #include "CalendarUiTestSupport.h"
 #include "platform/foundation/Locale.h"
+#include "platform/ui/Animation.h"
 #include "ui/calendar/CalendarMonthGridView.h"
 #include "ui/calendar/CalendarMonthTileView.h"
 #include "ui/calendar/CalendarViewBase.h"
@@ -78,6 +80,14 @@ QString daysOf(const CalendarMonthTileCollectionView& collection, const QString&
     }
     return out.join(u' ');
 }
+
+class RecordingMonthDelegate : public DovoViewDelegate {
+public:
+    void showPreviousMonth() override {}
+    void showFollowingMonth() override {}
+    void didSelectTile(CalendarMonthTileView& tile) override { selected.push_back(*tile.date()); }
+    std::vector<DovoDate> selected;
+};
 
 } // namespace
 
@@ -210,6 +220,49 @@ TEST(MonthTiles, ATabletTileShowsTheEntriesThatFitAndCountsTheRest) {
         if (!c.more.isEmpty())
             EXPECT_EQ(more->text(), c.more);
     }
+}
+
+TEST(MonthGrid, TapEndsWithin15MsCountOnceTheColumnSelectsNothingAndAFourRowFebruarySlides) {
+    const ScopedLocale locale(u"en_US"_s);
+    const ScopedWeekNumbers weekNumbers(true);
+    // February 2015 starts on a Sunday and has 28 days: four rows.
+    DovoLogic logic(day(2015, 2, 10));
+    RecordingMonthDelegate delegate;
+    auto grid = std::make_shared<CalendarMonthGridView>(&logic, &delegate, CalendarMonthViewStyleCompact);
+    grid->setFrame(QRectF(0, 0, 375, grid->heightForAvailableWidth(375)));
+    grid->layoutIfNeeded();
+    grid->markTilesForEvents({});
+    CalendarMonthTileCollectionView* front = grid->frontMonthTilesCollectionView();
+    EXPECT_EQ(front->numWeeks(), 4u);
+    const double tile = grid->tileWidth();
+    EXPECT_NEAR(grid->frame().height(), 4 * tile, 0.01);
+    auto centre = [&](int index) {
+        return QPointF(kMonthWeekNumberColumnWidth + (index % 7 + 0.5) * tile, (index / 7 + 0.5) * tile);
+    };
+    grid->tapEndedAt(centre(3));
+    grid->tapEndedAt(centre(9));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !delegate.selected.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.selected, std::vector<DovoDate>{DovoDate(10, 2, 2015)}) << "the later of the two";
+    // In the week-number column, beside the first day of the second row: nothing.
+    grid->tapEndedAt(QPointF(10, 1.5 * tile));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !grid->hasPendingTouches(); }));
+    EXPECT_EQ(delegate.selected.size(), 1u);
+    grid->selectTileRepresentingDate(DovoDate(10, 2, 2015));
+    grid->selectTileRepresentingDate(DovoDate(10, 5, 2015));
+    EXPECT_EQ(grid->selectedDate(), DovoDate(10, 2, 2015)) << "a day the grid does not show changes nothing";
+
+    // To March 2015, which also starts on a Sunday: no shared row, five rows, in from below.
+    logic.moveToMonthForDate(day(2015, 3, 1));
+    grid->slideUp();
+    EXPECT_TRUE(grid->isTransitioning());
+    EXPECT_NEAR(grid->frontMonthTilesCollectionView()->frame().y(), 4 * tile, 0.01) << "the new month below";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !grid->isTransitioning(); }));
+    grid->markTilesForEvents({});
+    EXPECT_EQ(grid->frontMonthTilesCollectionView()->numWeeks(), 5u);
+    EXPECT_NEAR(grid->frontMonthTilesCollectionView()->frame().y(), 0, 0.01);
+    EXPECT_TRUE(grid->backMonthTilesCollectionView()->isHidden());
+    EXPECT_TRUE(grid->tileForDate(DovoDate(31, 3, 2015)));
 }
 
 } // namespace month_tiles_test
