@@ -650,6 +650,35 @@ TEST_F(MonthScreen, TapsSelectDaysSwipesStepMonthsAndTheSliderOpensTheList) {
     EXPECT_TRUE(tile(startOfDay(0))->isSelected());
 }
 
+TEST_F(MonthScreen, TurningThePhoneMovesTheListBesideTheGridAndKeepsTheTiles) {
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    open(CalendarContextMonth);
+    ASSERT_TRUE(tile(startOfDay(0)));
+    // Turned (the desktop window resized): compact landscape, the tiles made again with the month's
+    // items, today selected.
+    window->resize(667, 375);
+    QCoreApplication::processEvents();
+    window->layoutIfNeeded();
+    EXPECT_EQ(month().monthViewStyle(), CalendarMonthViewStyleCompactLandscape);
+    CalendarMonthView& view = *month().monthView();
+    ASSERT_TRUE(tile(startOfDay(0)));
+    EXPECT_TRUE(tile(startOfDay(0))->isMarked());
+    EXPECT_TRUE(tile(startOfDay(0))->isSelected());
+    EXPECT_TRUE(view.tableViewSlider()->isHidden());
+    EXPECT_NEAR(view.eventListTableView()->frame().x(), view.bounds().width() / 2, 0.5);
+    EXPECT_NEAR(grid().frame().width(), view.bounds().width() / 2, 0.5);
+    EXPECT_EQ(listSubjects(), QStringList{u"Standup"_s});
+    saveScreenshot(u"calendar-month-phone-turned-landscape"_s);
+    // Back to portrait: the list below the grid again, with its handle.
+    window->resize(375, 667);
+    QCoreApplication::processEvents();
+    window->layoutIfNeeded();
+    EXPECT_EQ(month().monthViewStyle(), CalendarMonthViewStyleCompact);
+    EXPECT_FALSE(view.tableViewSlider()->isHidden());
+    EXPECT_GE(view.eventListTableView()->frame().y(), grid().frame().bottom());
+    EXPECT_TRUE(tile(startOfDay(0))->isSelected());
+}
+
 TEST_F(MonthScreen, TheTabletShowsEntriesAndADayPopover) {
     useLook({ui::UserInterfaceIdiom::Pad, false, false});
     const fnd::Date first = firstOfMonth(0);
