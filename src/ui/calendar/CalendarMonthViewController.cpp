@@ -60,10 +60,8 @@ void CalendarMonthViewController::loadView() {
     const auto container = calendarViewController();
     // The logic lives in the calendar screen, which outlives its views.
     DovoLogic* logic = container ? &container->logic() : nullptr;
-    if (!logic) {
-        static DovoLogic standalone(fnd::Date::now());
-        logic = &standalone;
-    }
+    if (!logic) // not under a calendar screen: a month of its own, today's
+        logic = &ownLogic_.emplace(fnd::Date::now());
     setView(std::make_shared<CalendarMonthView>(this, logic, monthViewStyle_));
 }
 

@@ -111,5 +111,6 @@ private:
     std::optional<store::ManagedObjectID> objectIdForCurrentDisplayedEvent_;
     std::optional<fnd::DateFormatter> weekDayDateFormatter_;
     std::optional<fnd::DateFormatter> monthAndDayDateFormatter_;
+    std::optional<DovoLogic> ownLogic_;
     std::vector<fnd::ObserverToken> observers_;
 };
