@@ -111,6 +111,12 @@ function(vesquor_add_test area)
     endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
+    if(VESQUOR_SANITIZE)
+        # The libraries carry both sanitizers, the test code AddressSanitizer alone: the undefined
+        # behaviour checks cost the test batches about a fifth of their compile time and guard code
+        # that only tests run.
+        target_compile_options(${_exe} PRIVATE -fno-sanitize=undefined)
+    endif()
     _vesquor_pch_target(_pch)
     target_precompile_headers(${_exe} REUSE_FROM ${_pch})
     if(NOT ARG_LABELS)
