@@ -193,6 +193,7 @@ void ScrollView::mousePressEvent(QMouseEvent* event) {
     }
     event->accept();
     stopDecelerating();
+    handedTo_ = nullptr;
     pressed_ = true;
     gesture_ = Gesture::None;
     dragsX_ = dragsY_ = false;
@@ -204,6 +205,10 @@ void ScrollView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ScrollView::mouseMoveEvent(QMouseEvent* event) {
+    if (handedTo_) {
+        forward(*handedTo_, *event);
+        return;
+    }
     if (!pressed_) {
         event->ignore();
         return;
@@ -236,6 +241,8 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event) {
             beginDrag(true, taller);
         } else if (std::abs(delta.y()) > kSlop && scrollEnabled_ && vertical) {
             beginDrag(horizontal, true);
+        } else if (sideways && !horizontal && handOverSidewaysDrag(*event)) {
+            return;
         } else if (std::abs(delta.x()) > kSlop || std::abs(delta.y()) > kSlop) {
             touchCancelled();
             gesture_ = Gesture::Drag; // moved off: no tap, nothing to scroll
@@ -299,7 +306,49 @@ void ScrollView::endDrag(const QPointF& velocity) {
     }
 }
 
+bool ScrollView::handOverSidewaysDrag(const QMouseEvent& event) {
+    ScrollView* outer = nullptr;
+    for (QWidget* widget = parentWidget(); widget && !outer; widget = widget->parentWidget())
+        if (auto* candidate = dynamic_cast<ScrollView*>(widget);
+            candidate && candidate->scrollEnabled_ && candidate->scrollsHorizontally())
+            outer = candidate;
+    if (!outer)
+        return false;
+    touchCancelled();
+    pressed_ = false;
+    gesture_ = Gesture::None;
+    handedTo_ = outer;
+    outer->stopDecelerating();
+    outer->handedTo_ = nullptr;
+    outer->pressed_ = true;
+    outer->gesture_ = Gesture::None;
+    outer->dragsX_ = outer->dragsY_ = false;
+    outer->pressPoint_ = outer->mapFromGlobal(event.globalPosition() - (event.position() - pressPoint_));
+    outer->pressOffset_ = outer->contentOffset();
+    outer->finger_.clear();
+    forward(*outer, event);
+    return true;
+}
+
+void ScrollView::forward(ScrollView& to, const QMouseEvent& event) {
+    // Positions through the screen: the view that got the press moves with the content it hands over.
+    QMouseEvent moved(event.type(), to.mapFromGlobal(event.globalPosition()), event.scenePosition(),
+                      event.globalPosition(), event.button(), event.buttons(), event.modifiers());
+    moved.setTimestamp(event.timestamp());
+    if (event.type() == QEvent::MouseButtonRelease)
+        to.mouseReleaseEvent(&moved);
+    else
+        to.mouseMoveEvent(&moved);
+}
+
 void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
+    if (handedTo_) {
+        const QPointer<ScrollView> to = handedTo_;
+        handedTo_ = nullptr;
+        if (to)
+            forward(*to, *event);
+        return;
+    }
     if (!pressed_) {
         event->ignore();
         return;

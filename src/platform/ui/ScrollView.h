@@ -140,6 +140,11 @@ private:
     // Let go of a drag that did not end in a pull past the top.
     void endDrag(const QPointF& velocity);
     void glideTo(const QPointF& target, double duration);
+    // A sideways drag over content that does not scroll sideways goes on as a drag of the nearest
+    // enclosing scroll view that does (a page's vertical area inside a horizontal strip); false when
+    // there is none.
+    bool handOverSidewaysDrag(const QMouseEvent& event);
+    static void forward(ScrollView& to, const QMouseEvent& event);
 
     std::shared_ptr<RefreshControl> refreshControl_;
 
@@ -151,6 +156,7 @@ private:
     enum class Gesture { None, Drag, Swipe } gesture_ = Gesture::None;
     VelocityTracker finger_;
     QPointer<QVariantAnimation> glide_;
+    QPointer<ScrollView> handedTo_; // the scroll view this press's drag was handed to
     ScrollViewKeyboardDismissMode keyboardDismissMode_ = ScrollViewKeyboardDismissMode::None;
     bool pressed_ = false;
     bool dragging_ = false;

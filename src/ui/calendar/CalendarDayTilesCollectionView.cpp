@@ -330,7 +330,8 @@ void CalendarDayTilesCollectionView::layoutVerticalSeparatorViews() {
                                         separatorLineThickness_, 2 * height));
 }
 
-void CalendarDayTilesCollectionView::updateTimeLabels() {
+std::array<QString, 25> CalendarDayTilesCollectionView::hourLabelTexts() {
+    std::array<QString, 25> texts;
     const bool twelveHour = localeUsesTwelveHourClock();
     fnd::DateFormatter formatter;
     formatter.setLocale(fnd::Locale::current());
@@ -347,8 +348,15 @@ void CalendarDayTilesCollectionView::updateTimeLabels() {
         QString text = at ? formatter.stringFromDate(*at) : QString();
         if (text.contains(u":00"_s))
             text.replace(u":00"_s, twelveHour ? fnd::localized(u"TimeSuffixForCJK"_s) : QString());
-        timeTextLabel(hour)->setText(text.trimmed());
+        texts[hour] = text.trimmed();
     }
+    return texts;
+}
+
+void CalendarDayTilesCollectionView::updateTimeLabels() {
+    const std::array<QString, 25> texts = hourLabelTexts();
+    for (size_t hour = 0; hour < texts.size(); ++hour)
+        timeTextLabel(hour)->setText(texts[hour]);
 }
 
 void CalendarDayTilesCollectionView::onLocaleChanged() {

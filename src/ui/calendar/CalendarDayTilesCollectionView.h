@@ -65,6 +65,8 @@ public:
     double heightForAllDayEventsScrollView() const;
     static double singleAllDayEventHeight();
     void updateTimeLabels();
+    // The texts of the hour labels 0:00 ... 24:00 in the user's locale (also the week view's).
+    static std::array<QString, 25> hourLabelTexts();
     void showPreviousDaysCollection();
     void showNextDaysCollection();
     void scaleDynamicType();

@@ -1,9 +1,9 @@
 // The screens the calendar opens that other areas build: the event details screen, the new-event
 // editor, and the week and month views. The calendar screen is given these factories when it is made
 // (CalendarInterface holds the ones the application installed); where one is missing the calendar
-// goes on without it: no details open, the add button opens nothing, the week context shows an
-// empty view (CalendarPlaceholderView) that takes every refresh, and the month context the
-// calendar's own month view (CalendarMonthViewController).
+// goes on without it: no details open, the add button opens nothing, and the week and month
+// contexts show the calendar's own week and month views (WeekViewController,
+// CalendarMonthViewController).
 //
 // - Event details: made with an item (null: none yet) and the callback to run when the item is
 //   deleted from the screen (it may be empty); re-targeted to another item with
@@ -55,23 +55,4 @@ struct CalendarScreenFactories {
     std::function<std::shared_ptr<EventEditorScreen>()> eventEditor;
     std::function<std::shared_ptr<CalendarBaseViewController>()> weekView;
     std::function<std::shared_ptr<CalendarMonthViewScreen>(int style)> monthView;
-};
-
-// The view of a context whose screen is not installed: an empty white view that takes every
-// operation of the calendar screen and does nothing with it, hidden outside its own context.
-class CalendarPlaceholderView : public CalendarMonthViewScreen {
-public:
-    explicit CalendarPlaceholderView(CalendarContext context)
-        : context_(context) {}
-    CalendarContext context() const { return context_; }
-
-    void viewDidLoad() override;
-    void refreshCalendarWithSelectedDateDateSourceUpdated(fnd::Date, bool) override {}
-    void onWeekNumberSettingChanged() override {}
-    void onCalendarContextUpdatedTo(CalendarContext context) override;
-    void displayCalendarItemUserActionContext(const CalendarItemPtr&, qint64) override {}
-    void dismissDailyEventsListViewPopover(bool) override {}
-
-private:
-    CalendarContext context_;
 };

@@ -23,6 +23,7 @@
 #include "store/TKExchangeAccount.h"
 #include "ui/calendar/CalendarAgendaViewController.h"
 #include "ui/calendar/CalendarMonthViewController.h"
+#include "ui/calendar/CalendarWeekViewController.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -152,7 +153,7 @@ const std::shared_ptr<CalendarBaseViewController>& CalendarViewController::weekV
     if (!weekViewController_) {
         weekViewController_ = services_.screens.weekView ? services_.screens.weekView() : nullptr;
         if (!weekViewController_)
-            weekViewController_ = std::make_shared<CalendarPlaceholderView>(CalendarContextWeek);
+            weekViewController_ = std::make_shared<WeekViewController>(services_.screens.eventDetails);
         addChildView(weekViewController_);
         if (currentCalendarContext_ != CalendarContextWeek)
             onCalendarContextUpdatedTo(currentCalendarContext_);

@@ -20,10 +20,9 @@
 // - The first appearances offer the device-calendar overlay once (an alert whose "Enable" opens its
 //   settings) while the overlay feature is on, the overlay off and the offer not yet answered.
 //
-// The week view, the event details screen and the editor come from the factories given at creation
-// (CalendarScreens.h), and the month view too when one is given (else the calendar's own, in the
-// style of the screen's traits); a week view not installed is an empty placeholder. Main thread
-// only.
+// The event details screen and the editor come from the factories given at creation
+// (CalendarScreens.h), and the week and month views too when one is given (else the calendar's own,
+// the month in the style of the screen's traits). Main thread only.
 #pragma once
 
 #include "platform/foundation/DateFormatter.h"

@@ -23,6 +23,7 @@
 #include "ui/calendar/CalendarItemCell.h"
 #include "ui/calendar/CalendarMonthViewController.h"
 #include "ui/calendar/CalendarViewController.h"
+#include "ui/calendar/CalendarWeekViewController.h"
 #include "ui/calendar/OverlayNavigationView.h"
 #include "ui/calendar/PersonalCalendarOverlaySettingsViewController.h"
 #include "ui/containers/AppNavigationController.h"
@@ -776,6 +777,288 @@ TEST_F(MonthScreen, Screenshots) {
             EXPECT_GT(tiles[0]->frame().x(), tiles[6]->frame().x());
         }
         saveScreenshot(u"calendar-month-"_s + c.name);
+        navigation.reset();
+        calendar.reset();
+        Settings::setLastSeenCalendarContext(u"Day"_s);
+    }
+    qunsetenv("LANGUAGE");
+    fnd::Locale::currentLocaleDidChange();
+    Settings::setWeekNumberEnabled(false);
+}
+
+namespace {
+
+class WeekScreen : public CalendarScreen {
+protected:
+    WeekViewController& week() {
+        auto* controller = dynamic_cast<WeekViewController*>(calendar->weekViewController().get());
+        EXPECT_TRUE(controller);
+        return *controller;
+    }
+    CalendarMultiDayViewController& days() { return *week().multiDayViewController(); }
+    WeekCollectionViewController& strip() { return *days().collectionViewController(); }
+    // Waits until the strip shows a page and its all-day height has reached the hour column.
+    void waitForThePages() {
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return !strip().visiblePages().empty();
+        }));
+        QThread::msleep(150); // the owner's deferred alignment (0.1 s) has to be due
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return days().allDayLabelViewHeight() == strip().currentAllDayViewHeight();
+        }));
+        window->layoutIfNeeded();
+    }
+    // The horizontal offset within the day it stands in (0 on a day boundary).
+    double offsetIntoDay() {
+        const double d = strip().widthOfDayColumnInCollectionView();
+        const double r = std::fmod(strip().collectionView()->contentOffset().x(), d);
+        return std::min(r, d - r);
+    }
+    // A drag of the strip by `days` day columns towards later days; slow and held still before the
+    // release (no momentum), or a quick flick.
+    void dragStrip(double days, bool flick) {
+        ui::CollectionView& view = *strip().collectionView();
+        const QPointF middle = view.convertPointToView(view.bounds().center(), nullptr);
+        const QPointF by(days * strip().widthOfDayColumnInCollectionView(), 0);
+        uitest::Finger finger(*window, middle + by / 2);
+        if (flick) {
+            finger.moveTo(middle - by / 2, 3, 8);
+            return;
+        }
+        finger.moveTo(middle - by / 2, 16, 16);
+        finger.hold(200);
+    }
+    void waitUntilSettledOn(fnd::Date day) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == day; }))
+            << "selected " << calendar->selectedDate().timeIntervalSince1970();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !strip().collectionView()->isDecelerating() && offsetIntoDay() < 1; }));
+        window->layoutIfNeeded();
+    }
+    // The hour column (and with it the days) scrolled so that 9:00 is at the top.
+    void hoursScrollViewToNine() {
+        days().hoursScrollView()->setContentOffset(QPointF(0, 9 * 60 * days().heightRepresentingAMinute()));
+        QCoreApplication::processEvents();
+        window->layoutIfNeeded();
+    }
+    CalendarDayTileView* weekTile(const QString& subject) {
+        for (WeekCollectionViewCellContentView* page : strip().visiblePages())
+            for (const auto& grid : page->nonAllDayEventsGridViews())
+                for (const auto& tile : grid->presentedTiles())
+                    if (tile->calendarItem()->subject() == subject)
+                        return tile.get();
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(WeekScreen, PagesSettleOnDayBoundariesAndTheHourColumnScrollsWithTheDays) {
+    store.addEvent(u"Standup"_s, localTime(0, 9), localTime(0, 9, 30));
+    store.addEvent(u"Planning"_s, localTime(2, 13), localTime(2, 14, 30));
+    store.addEvent(u"Conference"_s, startOfDay(1), startOfDay(4), true);
+    store.addEvent(u"Far away"_s, localTime(30, 10), localTime(30, 11));
+    open(CalendarContextWeek);
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    EXPECT_FALSE(week().view()->isHidden());
+    // The phone: four days a page from the selected day, today first.
+    EXPECT_EQ(strip().numberOfWeekDays(), 4u);
+    WeekCollectionViewCellContentView* first = strip().visiblePages().front();
+    EXPECT_EQ(first->firstDateOfCell(), startOfDay(0));
+    EXPECT_EQ(first->currentlyPresentedDates().size(), 4u);
+    EXPECT_TRUE(strip().currentCollectionContainsToday());
+    EXPECT_FALSE(days().currentTimeLabel()->isHidden());
+    ASSERT_TRUE(weekTile(u"Standup"_s));
+    ASSERT_TRUE(weekTile(u"Planning"_s));
+    EXPECT_FALSE(weekTile(u"Far away"_s));
+    // The all-day conference spans three columns from the second day; the row is one event high.
+    ASSERT_EQ(first->allDayTiles().size(), 1u);
+    EXPECT_NEAR(first->allDayTiles()[0]->frame().x(), first->widthForEachDayView(), 1);
+    EXPECT_NEAR(first->allDayTiles()[0]->frame().width(), 3 * first->widthForEachDayView(), 1);
+    EXPECT_DOUBLE_EQ(days().allDayLabelViewHeight(),
+                     WeekCollectionViewCellContentView::singleAllDayEventHeight());
+    EXPECT_FALSE(days().allDayLabelView()->isHidden());
+    // The week number of the selected day.
+    if (Settings::weekNumberEnabled())
+        EXPECT_FALSE(days().weekNumberLabel()->text().isEmpty());
+
+    // A drag by a day and a third, released still: one day further, the leftmost day selected.
+    dragStrip(4.0 / 3, false);
+    ASSERT_NO_FATAL_FAILURE(waitUntilSettledOn(startOfDay(1)));
+    EXPECT_EQ(strip().firstVisibleDateOfCollection(), startOfDay(1));
+    // By a day and two thirds: two days further.
+    dragStrip(5.0 / 3, false);
+    ASSERT_NO_FATAL_FAILURE(waitUntilSettledOn(startOfDay(3)));
+    // Back by a day and two thirds, towards earlier days: the page to the left takes its dates from
+    // its neighbour.
+    dragStrip(-5.0 / 3, false);
+    ASSERT_NO_FATAL_FAILURE(waitUntilSettledOn(startOfDay(1)));
+    EXPECT_TRUE(weekTile(u"Planning"_s));
+
+    // A quick flick glides on, then settles on a day boundary whose leftmost day is selected.
+    const fnd::Date before = calendar->selectedDate();
+    dragStrip(1.5, true);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return calendar->selectedDate() > before && !strip().collectionView()->isDecelerating() &&
+               offsetIntoDay() < 1;
+    }));
+    EXPECT_EQ(strip().firstVisibleDateOfCollection(), calendar->selectedDate());
+    // Dragged back before today: today is in no visible page, the bubble hides.
+    for (int i = 0; i < 16 && calendar->selectedDate() >= startOfDay(-13); ++i) {
+        const fnd::Date from = calendar->selectedDate();
+        dragStrip(-3.4, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return calendar->selectedDate() < from && !strip().collectionView()->isDecelerating() &&
+                   offsetIntoDay() < 1;
+        }));
+    }
+    EXPECT_LT(calendar->selectedDate(), startOfDay(-13));
+    EXPECT_FALSE(strip().currentCollectionContainsToday());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return days().currentTimeLabel()->isHidden(); }));
+
+    // "Today" comes back to today's page.
+    uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == startOfDay(0); }));
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return strip().visiblePages().front()->firstDateOfCell() == startOfDay(0);
+    }));
+
+    // The hour column dragged up: every visible page's timed area follows, and back.
+    ui::ScrollView& hours = *days().hoursScrollView();
+    const double startY = hours.contentOffset().y();
+    {
+        const QPointF middle = hours.convertPointToView(hours.bounds().center(), nullptr);
+        uitest::Finger finger(*window, middle);
+        finger.moveTo(middle - QPointF(0, 150), 10, 16);
+        finger.hold(150);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !hours.isDecelerating(); }));
+    EXPECT_GT(hours.contentOffset().y(), startY + 50);
+    for (WeekCollectionViewCellContentView* page : strip().visiblePages())
+        EXPECT_DOUBLE_EQ(page->nonAllDayEventsScrollView()->contentOffset().y(), hours.contentOffset().y());
+    // A page's timed area dragged down moves the hour column with it.
+    ui::ScrollView& timed = *strip().visiblePages().front()->nonAllDayEventsScrollView();
+    {
+        const QPointF middle = timed.convertPointToView(timed.bounds().center(), nullptr);
+        uitest::Finger finger(*window, middle);
+        finger.moveTo(middle + QPointF(0, 100), 10, 16);
+        finger.hold(150);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !timed.isDecelerating(); }));
+    EXPECT_DOUBLE_EQ(hours.contentOffset().y(), timed.contentOffset().y());
+    EXPECT_DOUBLE_EQ(strip().currentContentOffsetForCellContentNonAllDayScrollView().y(),
+                     timed.contentOffset().y());
+
+    // A tapped event opens its details, pushed on the calendar's stack; a tap on a day title in the
+    // week context selects nothing.
+    window->layoutIfNeeded();
+    CalendarDayTileView* standup = weekTile(u"Standup"_s);
+    ASSERT_TRUE(standup);
+    hours.setContentOffset(QPointF(0, 8 * 60 * days().heightRepresentingAMinute()));
+    QCoreApplication::processEvents();
+    window->layoutIfNeeded();
+    uitest::tap(*standup);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    EXPECT_EQ(details->shownSubject(), u"Standup"_s);
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    uitest::tap(*strip().visiblePages().front()->weekDayTitleViews()[2]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calendar->selectedDate(), startOfDay(0));
+}
+
+TEST_F(WeekScreen, TheTabletShowsFiveWorkDaysBesideTheMonthAndTheMonthMovesTheDays) {
+    useLook(uitest::kScreenLooks[1]);
+    store.addEvent(u"Review"_s, localTime(0, 10), localTime(0, 11));
+    open(CalendarContextWeek);
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    // Landscape: five days from the work week's start, two thirds of the width; the month beside.
+    EXPECT_EQ(strip().numberOfWeekDays(), 5u);
+    ASSERT_TRUE(week().monthViewNavigationControllerIPad());
+    EXPECT_NEAR(days().view()->frame().width(), std::round(1024 * 0.66), 1);
+    EXPECT_FALSE(week().monthViewNavigationControllerIPad()->view()->isHidden());
+    const fnd::Date firstShown = *strip().visiblePages().front()->firstDateOfCell();
+    EXPECT_LE(firstShown, startOfDay(0));
+    EXPECT_GT(firstShown, startOfDay(-7));
+    // A tapped event shows over the month pane.
+    hoursScrollViewToNine();
+    ASSERT_TRUE(weekTile(u"Review"_s));
+    uitest::tap(*weekTile(u"Review"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return week().monthViewNavigationControllerIPad()->viewControllers().size() == 2; }));
+    EXPECT_EQ(details->shownSubject(), u"Review"_s);
+    week().monthViewNavigationControllerIPad()->popToRootViewControllerAnimated(false);
+    days().closeEventDetails();
+    window->layoutIfNeeded();
+    // A day tapped in the month pane moves the days there.
+    CalendarMonthViewController& month = *week().monthViewController();
+    const fnd::Date target = *DateDovoAdditions::dateByAddingDaysInLocalCalendar(firstShown, 7);
+    CalendarMonthTileView* monthTile =
+        month.monthView()->gridView()->tileForDate(DovoDate::dateFromDate(target));
+    if (monthTile) {
+        uitest::tap(*monthTile);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == target; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            // The page of the work week holding the day.
+            return strip().collectionViewCellContentContainingDate(target) ==
+                   (strip().visiblePages().empty() ? nullptr : strip().visiblePages().front());
+        }));
+    }
+    // In the day context the week view stays under the day view, without its month pane.
+    tapTitleAndChoose(u"Day"_s);
+    EXPECT_FALSE(week().view()->isHidden());
+    EXPECT_TRUE(week().monthViewNavigationControllerIPad()->view()->isHidden());
+    tapTitleAndChoose(u"Month"_s);
+    EXPECT_TRUE(week().view()->isHidden());
+}
+
+TEST_F(WeekScreen, Screenshots) {
+    store.addEvent(u"Design review"_s, localTime(0, 10), localTime(0, 12));
+    store.addEvent(u"Lunch"_s, localTime(1, 12), localTime(1, 13));
+    store.addEvent(u"One-to-one"_s, localTime(1, 12, 30), localTime(1, 13, 30));
+    store.addEvent(u"Holiday"_s, startOfDay(0), startOfDay(1), true);
+    store.addEvent(u"Offsite"_s, startOfDay(1), startOfDay(3), true);
+    struct Case {
+        uitest::Look look;
+        QString locale;
+        QString name;
+    };
+    std::vector<Case> cases;
+    for (const uitest::Look& look : uitest::kScreenLooks)
+        cases.push_back({look, u"en_US"_s, look.name()});
+    cases.push_back(
+        {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, u"en_US"_s, u"phone-landscape"_s});
+    cases.push_back(
+        {{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, u"en_US"_s, u"tablet-portrait"_s});
+    cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false}, u"ar_EG"_s, u"tablet-rtl-arabic"_s});
+    cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        useLook(c.look);
+        fnd::Locale::setCurrentForTesting(fnd::Locale(c.locale));
+        const bool arabic = c.locale.startsWith(u"ar");
+        if (arabic)
+            qputenv("LANGUAGE", "ar");
+        else
+            qunsetenv("LANGUAGE");
+        fnd::Locale::currentLocaleDidChange();
+        Settings::setWeekNumberEnabled(true);
+        open(CalendarContextWeek);
+        ASSERT_NO_FATAL_FAILURE(waitForThePages());
+        hoursScrollViewToNine();
+        EXPECT_TRUE(weekTile(u"Design review"_s) || c.look.idiom == ui::UserInterfaceIdiom::Pad);
+        if (c.look.rightToLeft) {
+            // The first day at the right, the hour column beyond it.
+            const auto& titles = strip().visiblePages().front()->weekDayTitleViews();
+            EXPECT_GT(titles.front()->superview()->frame().x(), titles.back()->superview()->frame().x());
+            EXPECT_GT(days().hoursScrollView()->frame().x(), strip().view()->frame().x());
+        }
+        saveScreenshot(u"calendar-week-"_s + c.name);
         navigation.reset();
         calendar.reset();
         Settings::setLastSeenCalendarContext(u"Day"_s);
