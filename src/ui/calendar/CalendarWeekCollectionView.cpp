@@ -498,7 +498,28 @@ void WeekCollectionViewController::refreshCollectionAtCurrentSelectedDate() {
         refreshCollectionAtCurrentOffsetWithFirstDate(firstDateForSelectedDate(*date));
 }
 
+bool WeekCollectionViewController::isBeingMoved() {
+    if (!collectionView_)
+        return false;
+    if (collectionView_->isTracking() || collectionView_->isDragging() || collectionView_->isDecelerating())
+        return true;
+    for (WeekCollectionViewCellContentView* page : visiblePages())
+        if (page->nonAllDayEventsScrollView()->isTracking() || page->allDayEventsScrollView()->isTracking())
+            return true;
+    return false;
+}
+
 void WeekCollectionViewController::refreshCollectionAtCurrentOffsetWithFirstDate(fnd::Date date) {
+    if (isViewLoaded() && isBeingMoved()) {
+        // A refresh (a sync landing) while the finger is on the strip would take its pages away
+        // under it: it waits until the strip is still.
+        const std::weak_ptr<WeekCollectionViewController> weak = sharedAs<WeekCollectionViewController>();
+        fnd::DispatchQueue::main()->asyncAfter(kSettleDuration, [weak, date] {
+            if (const auto self = weak.lock())
+                self->refreshCollectionAtCurrentOffsetWithFirstDate(date);
+        });
+        return;
+    }
     firstOnScreenDateIfRefreshRequired_ = date;
     currentlySelectedTile_ = nullptr;
     currentlySelectedTileRef_.reset();
@@ -584,6 +605,11 @@ WeekCollectionViewController::cellForItemAtIndexPath(ui::CollectionView& view,
         height = std::max(height, visible->heightForAllDayEventsScrollView());
     currentAllDayViewHeight_ = height;
     cell->contentView()->addSubview(page);
+    // The selected day's tile, when this page shows it and no tile is selected yet (a refresh made
+    // before the strip was shown).
+    if (currentlySelectedDate_ && (!currentlySelectedTile_ || currentlySelectedTileRef_.expired()))
+        if (CalendarWeekHeaderDayTileView* tile = page->weekDayTileForDate(*currentlySelectedDate_))
+            changeSelectedTileTo(tile);
     if (const auto delegate = currentTimerMarkerDelegate_.lock()) {
         delegate->updateCurrentTimeMarkerWithForce(true);
         delegate->alignNonAllDayEventsScrollViewOriginWithNewAllDayViewHeight(currentAllDayViewHeight_);

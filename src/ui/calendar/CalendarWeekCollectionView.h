@@ -218,6 +218,8 @@ public:
 
 private:
     void scrollCollectionViewToDayBoundary();
+    // Whether a finger is on the strip or a page, or the strip glides.
+    bool isBeingMoved();
     void afterSettling();
 
     std::weak_ptr<CalendarWeekDaysCollectionDataSource> dataSource_;

@@ -19,6 +19,7 @@
 #include "ui/calendar/CalendarDayTilesCollectionView.h"
 #include "ui/calendar/CalendarMonthViewController.h"
 #include "ui/calendar/CalendarViewController.h"
+#include "ui/calendar/CalendarWeekViewController.h"
 #include "ui/containers/AppNavigationController.h"
 
 #include <QtCore/QDateTime>
@@ -309,6 +310,77 @@ TEST_F(CalendarSogo, ServerEventsShowInTheMonthTilesAndAMovedOneMovesAfterTheNex
         << monthTile(later).value_or(QStringList{u"(not shown)"_s}).join(u", "_s).toStdString();
     if (const auto old = monthTile(first))
         EXPECT_EQ(*old, QStringList{u"month weekly"_s});
+}
+
+TEST_F(CalendarSogo, ServerEventsShowInTheWeekColumnsAndAMovedOneMovesAfterTheNextSync) {
+    const QString meeting =
+        put(u"put"_s, u"week meeting"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 11))});
+    put(u"put"_s, u"week lunch"_s, {utc(localTime(kDay + 1, 12)), utc(localTime(kDay + 1, 13))});
+    open();
+    chooseView(*window, u"Week"_s);
+    auto* week = dynamic_cast<WeekViewController*>(calendar->weekViewController().get());
+    ASSERT_TRUE(week);
+    WeekCollectionViewController& strip = *week->multiDayViewController()->collectionViewController();
+    // The subjects (the tag left off) in the grid of a day of the strip's visible pages.
+    const auto column = [&](fnd::Date day) {
+        QStringList subjects;
+        window->layoutIfNeeded();
+        if (WeekCollectionViewCellContentView* page = strip.collectionViewCellContentContainingDate(day))
+            for (const auto& grid : page->nonAllDayEventsGridViews())
+                if (grid->presentedDate() == day)
+                    for (const auto& tile : grid->presentedTiles())
+                        if (tile->calendarItem()->subject().startsWith(tag))
+                            subjects << tile->calendarItem()->subject().mid(tag.size() + 1);
+        return subjects;
+    };
+    // Real drags of two days each, released still, until the page starts on the events' first day.
+    const auto dragToTheEventsDay = [&] {
+        while (calendar->selectedDate() < startOfDay(kDay)) {
+            const fnd::Date from = calendar->selectedDate();
+            ui::CollectionView& view = *strip.collectionView();
+            const QPointF middle = view.convertPointToView(view.bounds().center(), nullptr);
+            const QPointF by(2 * strip.widthOfDayColumnInCollectionView(), 0);
+            {
+                uitest::Finger finger(*window, middle + by / 2);
+                finger.moveTo(middle - by / 2, 16, 16);
+                finger.hold(200);
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() > from; }));
+        }
+        ASSERT_EQ(calendar->selectedDate(), startOfDay(kDay));
+    };
+    // The first sync's refresh makes the pages again: the drags wait for it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stored(meeting) != nullptr; }, 90)) << "not synced";
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(dragToTheEventsDay());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return column(startOfDay(kDay)) == QStringList{u"week meeting"_s} &&
+                   column(startOfDay(kDay + 1)) == QStringList{u"week lunch"_s};
+        },
+        90))
+        << column(startOfDay(kDay)).join(u", "_s).toStdString();
+    uitest::saveScreenshot(*window, u"calendar-week-sogo-phone"_s);
+
+    // Moved on the server to the next day: after the sync that "Today" starts, the next day's
+    // column holds it beside the lunch and its old day's column no longer does.
+    nextSecond();
+    put(u"put"_s, u"week meeting"_s, {utc(localTime(kDay + 1, 9)), utc(localTime(kDay + 1, 10))});
+    uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto item = stored(meeting);
+            return item && item->start() == localTime(kDay + 1, 9);
+        },
+        90))
+        << "not moved in the store";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == startOfDay(0); }));
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(dragToTheEventsDay());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return column(startOfDay(kDay + 1)) == (QStringList{u"week meeting"_s, u"week lunch"_s});
+    })) << column(startOfDay(kDay + 1)).join(u", "_s).toStdString();
+    EXPECT_EQ(column(startOfDay(kDay)), QStringList{});
 }
 
 } // namespace calendar_sogo_test
