@@ -27,6 +27,7 @@
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
+#include "ui/settings/SignOnServices.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -303,6 +304,17 @@ int main(int argc, char** argv) {
     compose::installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
+    // The first-use sign-on screen behind the shell's factory.
+    auto signOn = SignOnServices::standard();
+    signOn.registerForBackgroundFetch = [weak = std::weak_ptr<AppDelegate>(delegate)] {
+        if (const auto app = weak.lock())
+            app->registerForBackgroundFetch();
+    };
+    signOn.requestUserConsentForNotifications = [] {
+        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
+            consent();
+    };
+    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
         if (const auto app = weak.lock())
             app->setPreventSwitchBetweenNavigationControllers(locked);

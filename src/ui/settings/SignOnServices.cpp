@@ -15,9 +15,7 @@
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/ExchangeAccountViewControllerProvisioningParameters.h"
 
-namespace {
-// Inbox, Calendar and Contacts in that order, those the account has; then the ping.
-void firstDownload(const QString& accountId) {
+void SignOnServices::firstDownload(const QString& accountId) {
     const auto context = ManagedObjectContextUtils::createContext();
     QStringList folderIds;
     for (const auto& folder :
@@ -30,7 +28,6 @@ void firstDownload(const QString& accountId) {
                                                                            nullptr);
     ASController::sharedInstance().asyncPingFoldersForAccountId(accountId);
 }
-} // namespace
 
 SignOnServices SignOnServices::standard() {
     SignOnServices services;

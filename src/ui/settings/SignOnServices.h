@@ -32,6 +32,9 @@ struct SignOnServices {
     std::function<void(AutoDiscoverProvisionController& controller)> prepareController;
 
     static SignOnServices standard();
+    // The first download itself, on the calling thread (a worker's): one content sync of Inbox,
+    // Calendar and Contacts, those the account has, in that order; then the ping starts.
+    static void firstDownload(const QString& accountId);
 };
 
 namespace ui {
