@@ -8,6 +8,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WeakAction.h"
+#include "platform/ui/Window.h"
 #include "store/Folder.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/containers/AppNavigationController.h"
@@ -85,8 +86,12 @@ void ExchangeAccountViewController::startRun(std::shared_ptr<AutoDiscoverProvisi
 void ExchangeAccountViewController::showProgressIndicator() {
     if (progressHud_)
         return;
+    // Over the whole window: the overlay's blurred picture is of the window, and a sheet's screen
+    // stays covered with what lies around it.
     ui::NavigationController* navigation = navigationController();
-    ui::View* host = navigation ? navigation->view() : view();
+    ui::View* host = view()->window();
+    if (!host)
+        host = navigation ? navigation->view() : view();
     progressHud_ = std::make_shared<StatusView>(host->bounds());
     progressHud_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     progressHud_->setAccessibilityIdentifier(QString::fromUtf16(kProgressIdentifier));
