@@ -1,0 +1,230 @@
+// The sign-on screen against the scripted ActiveSync stand-in (tests/peers/eas_stub), for answers the
+// real server never gives: a 403, a 451 redirect and several primary addresses. Typed and tapped as
+// against the real server: a 403 ends with "Sync Not Permitted"; a redirect to plain http is asked
+// about before the credentials go there, and after "Continue" the set-up completes at the new path;
+// several primary addresses bring the chooser, whose tapped row and Done finish the account with
+// that address.
+#include "EasStub.h"
+#include "SetupTestSupport.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "WbxmlPeer.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/ExchangeAccountViewController.h"
+#include "ui/settings/ExchangeAccountViewControllerProvisioningParameters.h"
+#include "ui/settings/PrimaryEmailAddressesViewController.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+namespace sign_on_stub_test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDocType =
+    u"<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
+    u"\"http://www.microsoft.com/\">"_s;
+
+easstub::Reply wbxml(const QString& match, const QString& xml) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    const auto body = testsupport::xmlToWbxml(kDocType + xml);
+    if (!body)
+        throw std::runtime_error("xml2wbxml could not encode a reply");
+    reply.body = *body;
+    return reply;
+}
+
+easstub::Reply status(const QString& match, int httpStatus, QMap<QString, QString> headers = {}) {
+    easstub::Reply reply;
+    reply.match = match;
+    reply.status = httpStatus;
+    reply.headers = std::move(headers);
+    return reply;
+}
+
+void enqueueSetUp(const QString& addresses = u"<EmailAddresses><SmtpAddress>alice@example.test</SmtpAddress>"
+                                             u"</EmailAddresses>"_s) {
+    easstub::enqueue(
+        wbxml(u"Provision"_s,
+              u"<Provision xmlns=\"Provision:\"><Status>1</Status><Policies><Policy><PolicyType>"
+              u"MS-EAS-Provisioning-WBXML</PolicyType><Status>2</Status></Policy></Policies></Provision>"_s));
+    easstub::enqueue(
+        wbxml(u"Settings"_s,
+              u"<Settings xmlns=\"Settings:\"><Status>1</Status><UserInformation><Status>1</Status><Get>"_s +
+                  addresses + u"</Get></UserInformation></Settings>"_s));
+    easstub::enqueue(easstub::wbxmlReply(u"FolderSync"_s, u"activesync_setup/foldersync-with-drafts.xml"_s));
+}
+
+template <class T = ui::View> T* shownNamed(ui::Window& window, const QString& identifier) {
+    window.layoutIfNeeded();
+    for (T* found : window.findChildren<T*>(identifier))
+        if (found->isVisibleTo(&window))
+            return found;
+    return nullptr;
+}
+
+class SignOnStub : public setuptestsupport::SetupTest {
+protected:
+    void SetUp() override {
+        setuptestsupport::SetupTest::SetUp();
+        easstub::reset();
+        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        // Nothing of the application's starts after a sign-on against the stand-in.
+        SignOnServices services;
+        services.isNetworkReachable = [] { return true; };
+        auto parameters =
+            std::make_shared<const ExchangeAccountViewControllerProvisioningParameters>(QString{});
+        screen = ExchangeAccountViewController::createForProvisioning(
+            parameters, stack()->managedObjectContext(), [this](const QString& id) { completed.append(id); },
+            services);
+        auto navigation = std::make_shared<AppNavigationController>(screen);
+        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        root->presentViewController(navigation, false);
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        root->dismissViewControllerAnimated(false);
+        screen.reset();
+        root.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+        setuptestsupport::SetupTest::TearDown();
+    }
+    void typeInto(const char16_t* identifier, const QString& text) {
+        auto* field = shownNamed<ui::TextField>(*window, QString::fromUtf16(identifier));
+        ASSERT_NE(field, nullptr);
+        uitest::tap(*field);
+        uitest::typeText(field->editor(), text);
+    }
+    void signOn() {
+        typeInto(ExchangeAccountViewController::kAddressFieldIdentifier,
+                 u"http://127.0.0.1:"_s + QString::number(easstub::port()) +
+                     u"/Microsoft-Server-ActiveSync"_s);
+        typeInto(ExchangeAccountViewController::kUsernameFieldIdentifier, u"alice"_s);
+        typeInto(ExchangeAccountViewController::kPasswordFieldIdentifier, u"secret"_s);
+        auto* button = dynamic_cast<ui::Button*>(screen->loginSaveBarBtnItem()->barView().get());
+        ASSERT_NE(button, nullptr);
+        uitest::tap(*button);
+    }
+    std::shared_ptr<ui::AlertView> waitForAlert() {
+        std::shared_ptr<ui::AlertView> shown;
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                const auto alerts = ui::AlertView::visibleAlertViews();
+                shown = alerts.empty() ? nullptr : alerts.front();
+                return shown != nullptr;
+            },
+            60));
+        return shown;
+    }
+    void tapAlertButton(const QString& title) {
+        auto* button = window->findChild<ui::Button*>(u"AlertAction:"_s + title);
+        ASSERT_NE(button, nullptr) << title.toStdString();
+        uitest::tap(*button);
+        ASSERT_TRUE(testsupport::waitUntil([] { return ui::AlertView::visibleAlertViews().empty(); }));
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root;
+    std::shared_ptr<ExchangeAccountViewController> screen;
+    QStringList completed;
+};
+
+} // namespace
+
+TEST_F(SignOnStub, A403EndsWithSyncNotPermittedAndTheButtonEnabled) {
+    easstub::enqueue(status(u"OPTIONS"_s, 403));
+    signOn();
+    const auto alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Sync Not Permitted"_s);
+    EXPECT_EQ(screen->lastProvisionStatus(), 27u);
+    EXPECT_TRUE(screen->loginSaveBarBtnItem()->isEnabled());
+    EXPECT_EQ(screen->progressHud(), nullptr);
+}
+
+TEST_F(SignOnStub, ARedirectToPlainHttpIsAskedAboutAndFollowedAfterContinue) {
+    const QString target =
+        u"http://127.0.0.1:"_s + QString::number(easstub::port()) + u"/eas2/Microsoft-Server-ActiveSync"_s;
+    easstub::enqueue(status(u"OPTIONS"_s, 451, {{u"X-MS-Location"_s, target}}));
+    enqueueSetUp();
+    signOn();
+    const auto question = waitForAlert();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), u"Server Redirect"_s);
+    EXPECT_TRUE(question->message().contains(u"127.0.0.1"_s));
+    EXPECT_EQ(screen->lastProvisionStatus(), 23u);
+    // Nothing went to the new path before the answer.
+    for (const auto& request : easstub::requests())
+        EXPECT_FALSE(request.path.startsWith(u"/eas2"_s));
+    uitest::saveScreenshot(*window, u"sign-on-redirect-question"_s);
+    tapAlertButton(u"Continue"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !completed.isEmpty(); }, 60))
+        << "last status " << screen->lastProvisionStatus();
+    const auto account =
+        TKExchangeAccount::findWithAccountId(completed.front(), stack()->managedObjectContext());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->hostPath(), u"/eas2/Microsoft-Server-ActiveSync"_s);
+    bool sentThere = false;
+    for (const auto& request : easstub::requests())
+        sentThere = sentThere || request.path.startsWith(u"/eas2/Microsoft-Server-ActiveSync"_s);
+    EXPECT_TRUE(sentThere);
+}
+
+TEST_F(SignOnStub, SeveralPrimaryAddressesBringTheChooserAndItsChoiceFinishesTheAccount) {
+    enqueueSetUp(
+        u"<EmailAddresses><PrimarySmtpAddress>alice@example.test</PrimarySmtpAddress>"
+        u"<SmtpAddress>alice@example.test</SmtpAddress></EmailAddresses><Accounts><Account><EmailAddresses>"
+        u"<PrimarySmtpAddress>alice.smith@example.test</PrimarySmtpAddress></EmailAddresses></Account>"
+        u"</Accounts>"_s);
+    signOn();
+    AppNavigationController* chooserNavigation = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            chooserNavigation = dynamic_cast<AppNavigationController*>(
+                screen->navigationController()->presentedViewController());
+            return chooserNavigation != nullptr && screen->lastProvisionStatus() == 67u;
+        },
+        60));
+    auto* chooser =
+        dynamic_cast<PrimaryEmailAddressesViewController*>(chooserNavigation->topViewController());
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chooser->view()->window() != nullptr; }));
+    window->layoutIfNeeded();
+    ASSERT_EQ(chooser->tableView()->numberOfRowsInSection(0), 2);
+    uitest::saveScreenshot(*window, u"sign-on-chooser"_s);
+    uitest::tap(*chooser->tableView()->cellForRowAtIndexPath({0, 1}));
+    auto* done = dynamic_cast<ui::Button*>(chooser->doneBarBtnItem()->barView().get());
+    ASSERT_NE(done, nullptr);
+    uitest::tap(*done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !completed.isEmpty(); }, 60))
+        << "last status " << screen->lastProvisionStatus();
+    const auto account =
+        TKExchangeAccount::findWithAccountId(completed.front(), stack()->managedObjectContext());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->primarySMTPAddress(), u"alice.smith@example.test"_s);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+} // namespace sign_on_stub_test
