@@ -3,7 +3,8 @@
 // against the real server: a 403 ends with "Sync Not Permitted"; a redirect to plain http is asked
 // about before the credentials go there, and after "Continue" the set-up completes at the new path;
 // several primary addresses bring the chooser, whose tapped row and Done finish the account with
-// that address.
+// that address. After a sign-on, a sync period tapped in the settings goes out in the account's next
+// Sync request (its body read with wbxml2xml).
 #include "EasStub.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
@@ -21,7 +22,9 @@
 #include "ui/containers/AppNavigationController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/ExchangeAccountViewControllerProvisioningParameters.h"
+#include "ui/settings/MailPeriodViewController.h"
 #include "ui/settings/PrimaryEmailAddressesViewController.h"
+#include "ui/settings/SettingsViewController.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QLineEdit>
@@ -225,6 +228,64 @@ TEST_F(SignOnStub, SeveralPrimaryAddressesBringTheChooserAndItsChoiceFinishesThe
     ASSERT_TRUE(account);
     EXPECT_EQ(account->primarySMTPAddress(), u"alice.smith@example.test"_s);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(SignOnStub, ASyncPeriodChosenInTheSettingsGoesOutInTheNextSync) {
+    enqueueSetUp();
+    signOn();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !completed.isEmpty(); }, 60));
+    const auto before = easstub::requests().size();
+    auto settings = std::make_shared<SettingsViewController>(stack()->managedObjectContext(),
+                                                             SettingsScreens::standard());
+    auto navigation = std::make_shared<AppNavigationController>(settings);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(settings->account());
+    const auto& mail = settings->rows(SettingsSection::Mail);
+    const auto row = std::find(mail.begin(), mail.end(), SettingsRow::SyncMailPeriod) - mail.begin();
+    settings->tableView()->scrollToRowAtIndexPath({1, row}, ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    uitest::tap(settings->cellForRow(SettingsRow::SyncMailPeriod));
+    MailPeriodViewController* picker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        picker = dynamic_cast<MailPeriodViewController*>(navigation->topViewController());
+        return picker && picker->view()->window();
+    }));
+    window->layoutIfNeeded();
+    uitest::tap(*picker->tableView()->cellForRowAtIndexPath({0, 2}));
+    // The first Sync of a folder only fetches its key; the stand-in gives one, and the Sync after it
+    // asks for the folder's mail with the filter.
+    easstub::enqueue(wbxml(u"Sync"_s,
+                           u"<Sync xmlns=\"AirSync:\"><Collections><Collection><SyncKey>1</SyncKey>"
+                           u"<CollectionId>mail%2FINBOX</CollectionId><Status>1</Status></Collection>"
+                           u"</Collections></Sync>"_s));
+    navigation->popViewControllerAnimated(false);
+    // The Inbox collection of the account's Sync requests, as wbxml2xml reads them.
+    const auto inboxCollection = [](const QString& xml) {
+        const auto at = xml.indexOf(u"<CollectionId>mail%2FINBOX</CollectionId>"_s);
+        if (at < 0)
+            return QString();
+        const auto start = xml.lastIndexOf(u"<Collection>"_s, at);
+        return xml.mid(start, xml.indexOf(u"</Collection>"_s, at) - start);
+    };
+    QString inbox;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto requests = easstub::requests();
+            for (std::size_t i = before; i < requests.size(); ++i) {
+                if (!requests[i].path.contains(u"Cmd=Sync&"_s))
+                    continue;
+                const QString collection =
+                    inboxCollection(testsupport::wbxmlToXml(requests[i].body).value_or(QString()));
+                if (collection.contains(u"<SyncKey>1</SyncKey>"_s))
+                    inbox = collection;
+            }
+            return !inbox.isEmpty();
+        },
+        60));
+    EXPECT_TRUE(inbox.contains(u"<FilterType>3</FilterType>"_s)) << inbox.toStdString();
+    EXPECT_EQ(settings->account()->emailSyncFilter(), u"3"_s);
+    window->setRootViewController(root);
 }
 
 } // namespace sign_on_stub_test
