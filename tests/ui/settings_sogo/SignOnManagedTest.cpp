@@ -8,6 +8,7 @@
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
+#include "SignOnTestSupport.h"
 #include "TestSupport.h"
 #include "management/bridge/ZulManager.h"
 #include "platform/foundation/Reachability.h"
@@ -35,8 +36,7 @@ protected:
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
     }
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlertViews())
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        signontest::closeAlerts();
         if (root)
             root->dismissViewControllerAnimated(false);
         screen.reset();

@@ -9,6 +9,7 @@
 // and the account keeps the rule.
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
+#include "SignOnTestSupport.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "SqliteQuery.h"
@@ -44,14 +45,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <class T = ui::View> T* shownNamed(ui::Window& window, const QString& identifier) {
-    window.layoutIfNeeded();
-    for (T* found : window.findChildren<T*>(identifier))
-        if (found->isVisibleTo(&window))
-            return found;
-    return nullptr;
-}
-
 const QString kPath = u"/Microsoft-Server-ActiveSync"_s;
 
 class SignOnSogo : public setuptestsupport::SetupTest {
@@ -67,8 +60,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(testsupport::waitUntil([&] { return downloadsRunning.load() == 0; }, 120));
-        for (const auto& alert : ui::AlertView::visibleAlertViews())
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        signontest::closeAlerts();
         root->dismissViewControllerAnimated(false);
         root.reset();
         window.reset();
@@ -110,35 +102,8 @@ protected:
             std::dynamic_pointer_cast<ExchangeAccountViewController>(navigation->viewControllers().front());
         return *screen;
     }
-    void typeInto(const char16_t* identifier, const QString& text) {
-        auto* field = shownNamed<ui::TextField>(*window, QString::fromUtf16(identifier));
-        ASSERT_NE(field, nullptr) << QString::fromUtf16(identifier).toStdString();
-        uitest::tap(*field);
-        uitest::typeText(field->editor(), text);
-    }
-    void typeCredentials(const QString& address, const QString& password) {
-        typeInto(ExchangeAccountViewController::kAddressFieldIdentifier, address);
-        typeInto(ExchangeAccountViewController::kUsernameFieldIdentifier, sogo::kUser);
-        typeInto(ExchangeAccountViewController::kPasswordFieldIdentifier, password);
-    }
-    void tapSignOn() {
-        auto* button = dynamic_cast<ui::Button*>(screen->loginSaveBarBtnItem()->barView().get());
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(screen->loginSaveBarBtnItem()->isEnabled());
-        uitest::tap(*button);
-    }
-    // The one alert the run ended with.
-    std::shared_ptr<ui::AlertView> waitForAlert() {
-        std::shared_ptr<ui::AlertView> shown;
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                const auto alerts = ui::AlertView::visibleAlertViews();
-                if (!alerts.empty())
-                    shown = alerts.front();
-                return shown != nullptr;
-            },
-            120));
-        return shown;
+    void signOn(const QString& address, const QString& password) {
+        signontest::typeAndSignOn(*window, *screen, address, sogo::kUser, password);
     }
     void closeAlert(const std::shared_ptr<ui::AlertView>& alert) {
         alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
@@ -188,10 +153,11 @@ TEST_F(SignOnSogo, OverHttpTypedAndTappedTheAccountIsStoredAndTheFirstDownloadBr
     EXPECT_EQ(screen->exchangeViewControllerMode(), ExchangeViewControllerModePromptForAllParameters);
     EXPECT_FALSE(screen->loginSaveBarBtnItem()->isEnabled());
     EXPECT_EQ(screen->loginSaveBarBtnItem()->title(), u"Sign On"_s);
-    typeCredentials(u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + kPath, sogo::kPassword);
+    signontest::typeCredentials(*window, u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + kPath,
+                                sogo::kUser, sogo::kPassword);
     EXPECT_TRUE(screen->loginSaveBarBtnItem()->isEnabled());
     uitest::saveScreenshot(*window, u"sign-on-sogo-typed"_s);
-    tapSignOn();
+    signontest::tapSignOn(*screen);
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->progressHud() != nullptr; }));
     const auto account = waitForSignedOn();
     ASSERT_TRUE(account);
@@ -211,9 +177,8 @@ TEST_F(SignOnSogo, OverHttpTypedAndTappedTheAccountIsStoredAndTheFirstDownloadBr
 TEST_F(SignOnSogo, AWrongPasswordKeepsItsBlanksAndEndsWithTheSignOnAlert) {
     present();
     const QString typed = u" "_s + sogo::kPassword + u" "_s;
-    typeCredentials(u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + kPath, typed);
-    tapSignOn();
-    const auto alert = waitForAlert();
+    signOn(u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + kPath, typed);
+    const auto alert = signontest::waitForAlert(120);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), u"Sign On"_s);
     EXPECT_EQ(alert->message(), u"Please verify your credentials\nand try again."_s);
@@ -227,9 +192,8 @@ TEST_F(SignOnSogo, AWrongPasswordKeepsItsBlanksAndEndsWithTheSignOnAlert) {
 
 TEST_F(SignOnSogo, OverHttpsTheUntrustedCertificateIsRefusedUntilAcceptAllIsTappedOn) {
     present();
-    typeCredentials(u"https://localhost:"_s + QString::number(sogo::kHttpsPort) + kPath, sogo::kPassword);
-    tapSignOn();
-    const auto alert = waitForAlert();
+    signOn(u"https://localhost:"_s + QString::number(sogo::kHttpsPort) + kPath, sogo::kPassword);
+    const auto alert = signontest::waitForAlert(120);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), u"Untrusted SSL Certificate"_s);
     EXPECT_EQ(alert->message(),
@@ -239,12 +203,12 @@ TEST_F(SignOnSogo, OverHttpsTheUntrustedCertificateIsRefusedUntilAcceptAllIsTapp
     closeAlert(alert);
     EXPECT_TRUE(screen->loginSaveBarBtnItem()->isEnabled());
 
-    auto* acceptAll = shownNamed<SwitchView>(
+    auto* acceptAll = signontest::shownNamed<SwitchView>(
         *window, QString::fromUtf16(ExchangeAccountViewController::kAcceptAllSwitchIdentifier));
     ASSERT_NE(acceptAll, nullptr);
     uitest::tap(*acceptAll);
     ASSERT_TRUE(acceptAll->isOn());
-    tapSignOn();
+    signontest::tapSignOn(*screen);
     const auto account = waitForSignedOn();
     ASSERT_TRUE(account);
     EXPECT_EQ(account->easTransport(), u"https"_s);

@@ -7,6 +7,7 @@
 // Sync request (its body read with wbxml2xml).
 #include "EasStub.h"
 #include "SetupTestSupport.h"
+#include "SignOnTestSupport.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "WbxmlPeer.h"
@@ -72,14 +73,6 @@ void enqueueSetUp(const QString& addresses = u"<EmailAddresses><SmtpAddress>alic
     easstub::enqueue(easstub::wbxmlReply(u"FolderSync"_s, u"activesync_setup/foldersync-with-drafts.xml"_s));
 }
 
-template <class T = ui::View> T* shownNamed(ui::Window& window, const QString& identifier) {
-    window.layoutIfNeeded();
-    for (T* found : window.findChildren<T*>(identifier))
-        if (found->isVisibleTo(&window))
-            return found;
-    return nullptr;
-}
-
 class SignOnStub : public setuptestsupport::SetupTest {
 protected:
     void SetUp() override {
@@ -104,8 +97,7 @@ protected:
         window->layoutIfNeeded();
     }
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlertViews())
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        signontest::closeAlerts();
         root->dismissViewControllerAnimated(false);
         screen.reset();
         root.reset();
@@ -114,32 +106,11 @@ protected:
         fnd::Reachability::setForcedStatusForTesting(std::nullopt);
         setuptestsupport::SetupTest::TearDown();
     }
-    void typeInto(const char16_t* identifier, const QString& text) {
-        auto* field = shownNamed<ui::TextField>(*window, QString::fromUtf16(identifier));
-        ASSERT_NE(field, nullptr);
-        uitest::tap(*field);
-        uitest::typeText(field->editor(), text);
-    }
     void signOn() {
-        typeInto(ExchangeAccountViewController::kAddressFieldIdentifier,
-                 u"http://127.0.0.1:"_s + QString::number(easstub::port()) +
-                     u"/Microsoft-Server-ActiveSync"_s);
-        typeInto(ExchangeAccountViewController::kUsernameFieldIdentifier, u"alice"_s);
-        typeInto(ExchangeAccountViewController::kPasswordFieldIdentifier, u"secret"_s);
-        auto* button = dynamic_cast<ui::Button*>(screen->loginSaveBarBtnItem()->barView().get());
-        ASSERT_NE(button, nullptr);
-        uitest::tap(*button);
-    }
-    std::shared_ptr<ui::AlertView> waitForAlert() {
-        std::shared_ptr<ui::AlertView> shown;
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                const auto alerts = ui::AlertView::visibleAlertViews();
-                shown = alerts.empty() ? nullptr : alerts.front();
-                return shown != nullptr;
-            },
-            60));
-        return shown;
+        signontest::typeAndSignOn(*window, *screen,
+                                  u"http://127.0.0.1:"_s + QString::number(easstub::port()) +
+                                      u"/Microsoft-Server-ActiveSync"_s,
+                                  u"alice"_s, u"secret"_s);
     }
     void tapAlertButton(const QString& title) {
         auto* button = window->findChild<ui::Button*>(u"AlertAction:"_s + title);
@@ -159,7 +130,7 @@ protected:
 TEST_F(SignOnStub, A403EndsWithSyncNotPermittedAndTheButtonEnabled) {
     easstub::enqueue(status(u"OPTIONS"_s, 403));
     signOn();
-    const auto alert = waitForAlert();
+    const auto alert = signontest::waitForAlert(60);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), u"Sync Not Permitted"_s);
     EXPECT_EQ(screen->lastProvisionStatus(), 27u);
@@ -173,7 +144,7 @@ TEST_F(SignOnStub, ARedirectToPlainHttpIsAskedAboutAndFollowedAfterContinue) {
     easstub::enqueue(status(u"OPTIONS"_s, 451, {{u"X-MS-Location"_s, target}}));
     enqueueSetUp();
     signOn();
-    const auto question = waitForAlert();
+    const auto question = signontest::waitForAlert(60);
     ASSERT_TRUE(question);
     EXPECT_EQ(question->title(), u"Server Redirect"_s);
     EXPECT_TRUE(question->message().contains(u"127.0.0.1"_s));
