@@ -60,10 +60,17 @@ void ExchangeAccountViewController::startRun(std::shared_ptr<AutoDiscoverProvisi
     std::weak_ptr<ExchangeAccountViewController> weak = sharedAs<ExchangeAccountViewController>();
     controller_->setHostConfirmation([weak](const QString& host, std::function<void(bool)> decision) {
         fnd::DispatchQueue::main()->async([weak, host, decision = std::move(decision)] {
-            if (auto self = weak.lock())
-                self->askToFollow(host, decision);
-            else
+            auto self = weak.lock();
+            if (!self) {
                 decision(false);
+                return;
+            }
+            // A host the user allowed is not asked about again when the redirect then names it.
+            self->askToFollow(host, [weak, host, decision](bool allowed) {
+                if (auto screen = weak.lock(); screen && allowed)
+                    screen->allowedHosts_.insert(host.toLower());
+                decision(allowed);
+            });
         });
     });
     if (services_.prepareController)
@@ -317,7 +324,9 @@ void ExchangeAccountViewController::handleRedirect() {
     const QString target = parser->urlString();
     TVN_LOG(TVNLOG_INFO, u"ProvisionStatusRedirected - Teku Mail was redirected to %@", target);
     // The credentials follow at once only to a server whose certificate is verified.
-    if (parser->scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 && !isAcceptAllCertificatesEnabled()) {
+    const bool verified =
+        parser->scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0 && !isAcceptAllCertificatesEnabled();
+    if (verified || allowedHosts_.contains(parser->hostname().toLower())) {
         coreStartValidationWithServerAddress(target, true);
         return;
     }

@@ -14,7 +14,8 @@
 // is sent to the server.
 //
 // The password is kept exactly as typed. A 451 redirect is followed at once only to https with the
-// certificate verified; any other target is asked about first. Main thread only.
+// certificate verified (or to a host the user already allowed); any other target is asked about
+// first. Main thread only.
 #pragma once
 
 #include "platform/foundation/ObserverToken.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/TextField.h"
 #include "ui/settings/SignOnServices.h"
 
+#include <QtCore/QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +186,8 @@ private:
     std::shared_ptr<SwitchCell> acceptAllCell_;
     std::shared_ptr<StatusView> progressHud_;
     std::shared_ptr<AutoDiscoverProvisionController> controller_;
+    // Hosts the user allowed the credentials to go to (lower case).
+    QSet<QString> allowedHosts_;
     fnd::ObserverToken statusToken_;
     fnd::ObserverToken becomeActiveToken_;
 };

@@ -184,6 +184,23 @@ TEST_F(SignOnScreen, TypingEnablesSignOnAndClearingThePasswordDisablesIt) {
     EXPECT_FALSE(screen->loginSaveBarBtnItem()->isEnabled());
 }
 
+TEST_F(SignOnScreen, ATextSizeChangeKeepsTheTypedTextsAndTheSwitch) {
+    present();
+    uitest::tap(*screen->addressCell().textField());
+    uitest::typeText(screen->addressCell().textField()->editor(), u"mail.example.test"_s);
+    uitest::tap(*screen->acceptAllCertificatesCell().enabledSwitch());
+    const TextFieldCell* before = &screen->addressCell();
+    {
+        uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+        window->layoutIfNeeded();
+        EXPECT_NE(&screen->addressCell(), before) << "the cells are made again at the new size";
+        EXPECT_EQ(screen->addressCell().textField()->text(), u"mail.example.test"_s);
+        EXPECT_TRUE(screen->acceptAllCertificatesCell().enabledSwitch()->isOn());
+        EXPECT_EQ(screen->syncMailPeriodCell().detailTextLabel()->text(), u"3 Days"_s);
+        EXPECT_EQ(screen->tableView()->cellForRowAtIndexPath({0, 0}), &screen->addressCell());
+    }
+}
+
 TEST_F(SignOnScreen, StatusesBringTheirAlertsModesAndDialogs) {
     present();
     struct Case {
