@@ -73,8 +73,6 @@ void ExchangeAccountViewController::startRun(std::shared_ptr<AutoDiscoverProvisi
             });
         });
     });
-    if (services_.prepareController)
-        services_.prepareController(*controller_);
     std::weak_ptr<AutoDiscoverProvisionController> observed = controller_;
     statusToken_ = controller_->addProvisioningStatusObserver([weak, observed](quint64 status) {
         auto run = observed.lock();
@@ -348,7 +346,8 @@ void ExchangeAccountViewController::askToFollow(const QString& host,
             u"password there?")
             .arg(host),
         fnd::localized(u"Cancel"), QStringList{fnd::localized(u"Continue")});
-    dialog->clickedButtonAtIndex = [decision](ui::AlertView&, qsizetype index) { decision(index == 1); };
+    // Answered once however the question goes away (a dismissal in code counts as Cancel).
+    dialog->didDismissWithButtonIndex = [decision](ui::AlertView&, qsizetype index) { decision(index == 1); };
     logUserAlert(dialog->title(), dialog->message());
     dialog->show();
 }

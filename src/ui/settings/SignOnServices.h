@@ -1,15 +1,14 @@
 // What the sign-on screen asks of the rest of the application: the network test, the EWS engine's
 // share of a credentials change, the first download of a new account, the mail client's services
-// started after a sign-on, the notification question, the tablet's mail list, and the set-up
-// controller's collaborators (device, host confirmation). standard() answers each with the
-// application's own; tests replace single members. Main thread only.
+// started after a sign-on, the background fetch, the notification question and the tablet's mail
+// list. standard() answers each with the application's own where this library reaches it (the shell
+// adds the background fetch and the notification question); tests replace single members. Main
+// thread only.
 #pragma once
 
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
-
-class AutoDiscoverProvisionController;
 
 struct SignOnServices {
     std::function<bool()> isNetworkReachable;
@@ -28,8 +27,6 @@ struct SignOnServices {
     // Tablet only: the mail list shows the new account's Inbox.
     std::function<void(const QString& inboxFolderId)> showInbox;
     std::function<void()> registerForBackgroundFetch;
-    // Called on every set-up controller before it begins.
-    std::function<void(AutoDiscoverProvisionController& controller)> prepareController;
 
     static SignOnServices standard();
     // The first download itself, on the calling thread (a worker's): one content sync of Inbox,
