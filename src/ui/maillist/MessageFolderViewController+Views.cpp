@@ -60,6 +60,7 @@ void MessageFolderViewController::setFolder(const std::shared_ptr<Folder>& folde
     titlePrefix_ = folder->displayName();
     if (setUp_)
         applyToolbarItemsForFolder();
+    updateSearchView();
     SendMailService::sharedInstance()->setAllowQueueAutoStart(folder->folderTypeValue() != FolderTypeOutbox);
 }
 
@@ -205,6 +206,7 @@ void MessageFolderViewController::showFolderInNavigationController(ui::Navigatio
         list->setNeedNewPredicate(true);
     }
     performFetch();
+    updateSearchView();
     updateTitleMessageCount();
     const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
     navigation.setViewControllers({self}, true);

@@ -20,6 +20,7 @@
 #include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageCell.h"
+#include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -30,11 +31,13 @@ using namespace Qt::StringLiterals;
 
 MessageFolderViewController::MessageFolderViewController(const QString& accountId, MailListScreens screens,
                                                          std::shared_ptr<FolderSyncService> syncService,
-                                                         store::ManagedObjectContextPtr context)
+                                                         store::ManagedObjectContextPtr context,
+                                                         std::shared_ptr<MailboxSearch> mailboxSearch)
     : BaseFolderRefreshViewController(std::move(syncService))
     , accountId_(accountId)
     , screens_(std::move(screens))
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , mailboxSearch_(mailboxSearch ? std::move(mailboxSearch) : MailboxSearch::accountController()) {}
 
 MessageFolderViewController::~MessageFolderViewController() {
     removeKVOForFolder();
@@ -201,6 +204,7 @@ void MessageFolderViewController::setupViewController() {
     setupBaseViewControllerWithSyncFolder(found);
     makeList();
     performFetch();
+    makeSearch();
     applyToolbarItemsForFolder();
     if (ui::NavigationController* navigation = navigationController())
         navigation->toolbar()->setBarTintColor(ColorUtils::AppBackgroundColor());
@@ -210,6 +214,51 @@ void MessageFolderViewController::setupViewController() {
     const bool first = navigation && !navigation->viewControllers().empty() &&
                        navigation->viewControllers().front().get() == this;
     navigationItem().setLeftBarButtonItem(first ? folderButton() : nullptr);
+}
+
+void MessageFolderViewController::setMessageViewController(const std::shared_ptr<ui::ViewController>& pane) {
+    messageViewController_ = pane;
+    if (search_)
+        search_->messageViewController = pane;
+}
+
+void MessageFolderViewController::makeSearch() {
+    ui::TableView* table = tableView();
+    if (search_ || !table)
+        return;
+    search_ = MessageSearchDisplayController::create(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()), mailboxSearch_);
+    search_->setRowHeight(MessageCell::heightForCell());
+    search_->account = exchangeAccount();
+    search_->setFolder(folder_);
+    search_->managedObjectContext = managedObjectContext();
+    // A tapped result opens without the list's previous and next control.
+    search_->rowSelectedForObject =
+        ui::weakAction(this, [](MessageFolderViewController& self, const Object& object) {
+            if (const auto message = std::dynamic_pointer_cast<MessageItem>(object))
+                self.displayMessage(message, QString(), false);
+        });
+    if (allowsEditing())
+        search_->setLocalRowSwipedForObject(
+            ui::weakAction(this, [](MessageFolderViewController& self, CellActionSwipeGesture& gesture,
+                                    const Object& object) {
+                if (object)
+                    self.cellActionTableViewDidSelectActionForMessageOrConversation(gesture, object);
+            }));
+    search_->setConversationId(conversationId_);
+    updateSearchView();
+    search_->messageViewController = messageViewController_;
+    table->setTableHeaderView(search_->sharedSearchBar());
+}
+
+// The search follows the list's view.
+void MessageFolderViewController::updateSearchView() {
+    if (!search_)
+        return;
+    search_->setFolder(folder_);
+    search_->setReadState(readState());
+    search_->setFlaggedState(flaggedState());
+    search_->setAllVipContacts(vipMode_ ? std::optional<bool>(true) : std::nullopt);
 }
 
 void MessageFolderViewController::makeList() {

@@ -33,7 +33,9 @@ class CustomActionSheet;
 class CustomActionSheetAction;
 class FetchedListDataSource;
 class MessageCell;
+class MailboxSearch;
 class MessageFetchController;
+class MessageSearchDisplayController;
 class NavigationItemTitleControl;
 class OutboxErrorAlertController;
 namespace ui {
@@ -59,11 +61,13 @@ public:
     using Object = store::ManagedObjectPtr;
 
     // The list of the account; it sets itself up once the view loads (and again on each appearance
-    // until it has an account id). The context is the store stack's main context unless one is given.
+    // until it has an account id). The context is the store stack's main context unless one is given;
+    // the search asks the account controller's mailbox search unless another is given.
     MessageFolderViewController(
         const QString& accountId, MailListScreens screens,
         std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
-        store::ManagedObjectContextPtr context = nullptr);
+        store::ManagedObjectContextPtr context = nullptr,
+        std::shared_ptr<MailboxSearch> mailboxSearch = nullptr);
     ~MessageFolderViewController() override;
 
     // ---- What creators set before the view loads (a drill-down is made this way)
@@ -77,9 +81,7 @@ public:
     const std::shared_ptr<ui::ViewController>& messageViewController() const {
         return messageViewController_;
     }
-    void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane) {
-        messageViewController_ = pane;
-    }
+    void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane);
     void setManagedObjectContext(const store::ManagedObjectContextPtr& context) { context_ = context; }
     const MailListScreens& screens() const { return screens_; }
 
@@ -144,6 +146,8 @@ public:
     FetchedListDataSource* listAdapter() const { return listAdapter_.get(); }
     MessageFetchController* messageFetchController() const;
     NavigationItemTitleControl* titleView();
+    // The list's search (its bar is the table's header), made once the list is set up.
+    MessageSearchDisplayController* messageSearchDisplayController() const { return search_.get(); }
     std::shared_ptr<ui::BarButtonItem> folderButton();
     CellActionSwipeGesture* tableCellActionSwipeGesture();
     ui::TableView* tableView();
@@ -242,6 +246,8 @@ private:
     friend class ListPosition;
 
     void setupViewController();
+    void makeSearch();
+    void updateSearchView();
     void makeList();
     void applyToolbarItemsForFolder();
     void configureCell(ui::TableViewCell& cell, const Object& object);
@@ -290,6 +296,8 @@ private:
     QString selectedRowKey_;
     std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
+    std::shared_ptr<MailboxSearch> mailboxSearch_;
+    std::shared_ptr<MessageSearchDisplayController> search_;
     std::vector<fnd::ObserverToken> folderObservers_;
     QString observedDisplayName_;
     QString observedFolderId_;
