@@ -392,3 +392,44 @@ TEST_F(MailSearch, ScreenshotsInEveryLook) {
 }
 
 } // namespace maillist_test
+
+namespace maillist_test {
+
+TEST_F(MailSearch, TheHeaderSearchBarCarriesAHeaderAboveItsField) {
+    showSearchList();
+    auto* bar = search().headerSearchBar();
+    ASSERT_TRUE(bar);
+    const double plain = bar->frame().height();
+    EXPECT_FALSE(bar->headerBorderLine()->isHidden());
+    // A header of 60 points: the bar grows by it, the header on top and the field below it.
+    auto strip = std::make_shared<ui::View>(QRectF(0, 0, 100, 60));
+    strip->setBackgroundColor(QColor(0xE8, 0xD8, 0xF8));
+    bar->setHeader(strip);
+    table().setTableHeaderView(search().sharedSearchBar());
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(bar->frame().height(), plain + 60);
+    EXPECT_DOUBLE_EQ(strip->frame().top(), 0);
+    EXPECT_DOUBLE_EQ(strip->frame().width(), bar->bounds().width());
+    EXPECT_GE(bar->searchField()->frame().top(), 60);
+    EXPECT_TRUE(bar->headerBorderLine()->isHidden());
+    EXPECT_DOUBLE_EQ(bar->bottomBorderLine()->frame().bottom(), bar->bounds().height());
+    saveScreenshot(u"mail_search_bar_with_header_phone"_s);
+    // A replaced header leaves the bar; none gives the plain height and the top line back.
+    auto other = std::make_shared<ui::View>(QRectF(0, 0, 100, 40));
+    bar->setHeader(other);
+    EXPECT_EQ(strip->superview(), nullptr);
+    EXPECT_DOUBLE_EQ(bar->frame().height(), plain + 40);
+    bar->setHeader(nullptr);
+    window->layoutIfNeeded();
+    EXPECT_EQ(other->superview(), nullptr);
+    EXPECT_DOUBLE_EQ(bar->frame().height(), plain);
+    EXPECT_FALSE(bar->headerBorderLine()->isHidden());
+    // A tap on the field below a header still begins the search.
+    bar->setHeader(strip);
+    table().setTableHeaderView(search().sharedSearchBar());
+    window->layoutIfNeeded();
+    uitest::tap(*bar->searchField());
+    EXPECT_TRUE(search().searchDisplayController().isActive());
+}
+
+} // namespace maillist_test
