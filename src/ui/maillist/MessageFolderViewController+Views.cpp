@@ -168,6 +168,7 @@ void MessageFolderViewController::setFlaggedState(std::optional<bool> flaggedSta
 void MessageFolderViewController::showFolderInNavigationController(ui::NavigationController& navigation,
                                                                    const QString& folderId, unsigned type) {
     navigation.willShowViewController = nullptr;
+    const bool wasVip = vipMode_;
     setFolderId(folderId);
     if (type != folderType_) {
         clearPaneMessage();
@@ -207,6 +208,9 @@ void MessageFolderViewController::showFolderInNavigationController(ui::Navigatio
     }
     performFetch();
     updateSearchView();
+    if (wasVip != vipMode_)
+        vipModeDidChange();
+    manageNoVipSplashScreenVisibility(false);
     updateTitleMessageCount();
     const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
     navigation.setViewControllers({self}, true);

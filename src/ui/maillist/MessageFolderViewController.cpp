@@ -186,6 +186,11 @@ void MessageFolderViewController::viewDidLoad() {
     observers_.push_back(center.addObserverForName(
         QString::fromUtf16(store::kContextDidSaveNotification), managedObjectContext().get(), main,
         ui::weakAction(this, &MessageFolderViewController::updateTitleMessageCount)));
+    // A VIP added or removed elsewhere shows or hides the VIP view's empty state.
+    observers_.push_back(center.addObserverForName(
+        QString::fromUtf16(store::kContextDidSaveNotification), managedObjectContext().get(), main,
+        ui::weakAction(
+            this, [](MessageFolderViewController& self) { self.manageNoVipSplashScreenVisibility(true); })));
     for (const auto* name : {NotificationDispatcher::kSyncWindowDeliveredForFolders,
                              NotificationDispatcher::kSyncLastWindowArrivedForFolders})
         observers_.push_back(center.addObserverForName(
@@ -205,6 +210,8 @@ void MessageFolderViewController::setupViewController() {
     makeList();
     performFetch();
     makeSearch();
+    if (vipMode_)
+        vipModeDidChange();
     applyToolbarItemsForFolder();
     if (ui::NavigationController* navigation = navigationController())
         navigation->toolbar()->setBarTintColor(ColorUtils::AppBackgroundColor());
@@ -389,6 +396,7 @@ std::shared_ptr<ui::View> MessageFolderViewController::viewForHeaderInSection(ui
 void MessageFolderViewController::viewWillAppear(bool animated) {
     BaseFolderRefreshViewController::viewWillAppear(animated);
     setupViewController();
+    manageNoVipSplashScreenVisibility(false);
     // The triage view's zoom faded the navigation out: it shows again when the list does.
     if (ui::NavigationController* navigation = navigationController())
         if (navigation->isViewLoaded())

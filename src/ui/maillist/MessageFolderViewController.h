@@ -13,7 +13,7 @@
 //
 // The facets are in files of their own: +Selection (opening mail and following the selection),
 // +Actions (the swipe sheets and their operations), +Edit (edit mode), +Views (folder, smart views,
-// title, refresh and status). Main thread only.
+// title, refresh and status), +Vip (the VIP view's strip and empty state). Main thread only.
 #pragma once
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
@@ -37,6 +37,8 @@ class MailboxSearch;
 class MessageFetchController;
 class MessageSearchDisplayController;
 class NavigationItemTitleControl;
+class NoVipContactSplashScreen;
+class ManagedVIPContact;
 class OutboxErrorAlertController;
 namespace ui {
 class Label;
@@ -107,6 +109,14 @@ public:
     void performFetch();
     // Opens the folder selector in place of the list.
     void folderButtonClicked();
+
+    // ---- The VIP view (+Vip)
+    // The strip while the VIP view is on (null otherwise, or when the screens make none).
+    VipContactStrip* vipContactStrip() const { return vipStrip_.get(); }
+    // The empty state, made on first use.
+    NoVipContactSplashScreen* noVipContactSplashScreen();
+    // Outside the VIP view the empty state goes; in it, it shows exactly while the account has no VIP.
+    void manageNoVipSplashScreenVisibility(bool animated);
 
     // ---- Opening mail and the selection (+Selection)
     void displayMessageAtIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView);
@@ -246,6 +256,13 @@ private:
     friend class ListPosition;
 
     void setupViewController();
+    void vipModeDidChange();
+    void addVipContactBarToSearchBar();
+    void removeVipContactBarFromSearchBar();
+    void showNoVipSplashScreen(bool animated);
+    void hideNoVipSplashScreen(bool animated);
+    void selectedAllVipContacts();
+    void selectedVipContact(const std::shared_ptr<ManagedVIPContact>& contact);
     void makeSearch();
     void updateSearchView();
     void makeList();
@@ -298,6 +315,8 @@ private:
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
     std::shared_ptr<MailboxSearch> mailboxSearch_;
     std::shared_ptr<MessageSearchDisplayController> search_;
+    std::shared_ptr<VipContactStrip> vipStrip_;
+    std::shared_ptr<NoVipContactSplashScreen> noVipSplash_;
     std::vector<fnd::ObserverToken> folderObservers_;
     QString observedDisplayName_;
     QString observedFolderId_;
