@@ -287,10 +287,10 @@ TEST_F(MailSearch, ScopesAndViewsShapeTheQueryAndAScopeChangeAsksAtOnce) {
     ASSERT_TRUE(waitForRequests(5));
     EXPECT_EQ(mailbox->requests.back().query, u"read:no plan"_s);
     search().searchDisplayController().setActive(false, false);
+    // (The VIP view's own test taps its bar: here the empty state covers it.)
     list->showFolderInNavigationController(*navigation, u"inbox"_s, MessageFolderViewController::ViewTypeVip);
     window->layoutIfNeeded();
-    uitest::tap(*bar().searchField());
-    EXPECT_EQ(bar().scopeButtonTitles(), (QStringList{u"All"_s, u"To"_s, u"Subject"_s}));
+    EXPECT_EQ(search().scopeTitles(), (QStringList{u"All"_s, u"To"_s, u"Subject"_s}));
     EXPECT_EQ(search().qualifierForScopeIndex(2), EmailServerSearchController::QualifierSubject);
 }
 
