@@ -263,6 +263,8 @@ void MessageFolderViewController::updateSearchView() {
     if (!search_)
         return;
     search_->setFolder(folder_);
+    // The Outbox is not on the server: its search is local only.
+    search_->searchLocalOnly = folder_ && folder_->folderTypeValue() == FolderTypeOutbox;
     search_->setReadState(readState());
     search_->setFlaggedState(flaggedState());
     search_->setAllVipContacts(vipMode_ ? std::optional<bool>(true) : std::nullopt);
@@ -461,6 +463,10 @@ void MessageFolderViewController::scaleDynamicType() {
     table->reloadData();
     if (swipeGesture_)
         swipeGesture_->scaleDynamicType();
+    if (search_)
+        search_->scaleDynamicTypeWithCellHeight(MessageCell::heightForCell());
+    if (noVipSplash_)
+        noVipSplash_->scaleDynamicType();
 }
 
 void MessageFolderViewController::viewWillTransitionToSize(const QSizeF& size) {

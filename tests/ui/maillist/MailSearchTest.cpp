@@ -433,3 +433,35 @@ TEST_F(MailSearch, TheHeaderSearchBarCarriesAHeaderAboveItsField) {
 }
 
 } // namespace maillist_test
+
+namespace maillist_test {
+
+TEST_F(MailSearch, TheOutboxSearchesLocallyAndEditModeDisablesTheBar) {
+    store.add({.subject = u"Budget unsent"_s, .minutesAgo = 2}, store.outbox);
+    list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(), sync,
+                                                         store.context, mailbox);
+    list->setFolderId(store.outbox->folderId());
+    navigation = std::make_shared<AppNavigationController>(list);
+    show(navigation);
+    window->layoutIfNeeded();
+    ASSERT_NO_FATAL_FAILURE(beginTyping(u"budget"_s));
+    EXPECT_EQ(rowSubjects(1), QStringList{u"Budget unsent"_s});
+    EXPECT_FALSE(search().serverSearchController());
+    testsupport::waitUntil([] { return false; }, 1.3);
+    EXPECT_TRUE(mailbox->requests.empty());
+    EXPECT_EQ(results().numberOfRowsInSection(4), 1) << "the filler row keeps \"No Results\" away";
+    search().searchDisplayController().setActive(false, false);
+    window->layoutIfNeeded();
+
+    // Edit mode: the bar takes no touches until it ends.
+    list->showFolderInNavigationController(*navigation, u"inbox"_s,
+                                           MessageFolderViewController::ViewTypeFolder);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
+    list->editToolbarEdit(*list->editToolbarController());
+    EXPECT_FALSE(bar().isUserInteractionEnabled());
+    list->editToolbarCancel(*list->editToolbarController());
+    EXPECT_TRUE(bar().isUserInteractionEnabled());
+}
+
+} // namespace maillist_test
