@@ -45,11 +45,12 @@ struct SearchDriver {
     std::shared_ptr<ui::NavigationController> navigation;
 
     void show(const QString& accountId, const QString& folderId,
-              const store::ManagedObjectContextPtr& context) {
+              const store::ManagedObjectContextPtr& context,
+              std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController()) {
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
         window->makeKeyAndVisible();
         list = std::make_shared<MessageFolderViewController>(accountId, MailListScreens{},
-                                                             FolderSyncService::accountController(), context);
+                                                             std::move(syncService), context);
         list->setFolderId(folderId);
         navigation = std::make_shared<AppNavigationController>(list);
         window->setRootViewController(navigation);
@@ -108,6 +109,13 @@ struct SearchDriver {
             },
             60);
     }
+};
+
+// The stand-in plays only the searches: the list's first sync of its folder is not sent.
+class NoSync : public FolderSyncService {
+public:
+    bool isFolderBeingSynced(const QString&, const QString&) const override { return false; }
+    bool syncFolderContent(const QString&, const QString&, fnd::Error*) override { return true; }
 };
 
 } // namespace
@@ -198,10 +206,9 @@ protected:
 
 TEST_F(MailSearchStandIn, ScopeTapsSendQuotedScopedQueries) {
     ASSERT_NO_FATAL_FAILURE(makeAccount());
-    logOn();
     for (int i = 0; i < 4; ++i)
         easstub::enqueue(emptyReply());
-    driver.show(accountId, kInboxId, stack()->managedObjectContext());
+    driver.show(accountId, kInboxId, stack()->managedObjectContext(), std::make_shared<NoSync>());
     driver.type(u"Ann Lee"_s);
     ASSERT_TRUE(driver.waitForAnswer());
     driver.tapScope(3); // Subject
