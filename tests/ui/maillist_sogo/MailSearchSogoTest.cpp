@@ -111,7 +111,8 @@ struct SearchDriver {
     }
 };
 
-// The stand-in plays only the searches: the list's first sync of its folder is not sent.
+// No sync of the list's folder: the cases look at the searches only (and a background sync left
+// running would keep the test process from ending).
 class NoSync : public FolderSyncService {
 public:
     bool isFolderBeingSynced(const QString&, const QString&) const override { return false; }
@@ -144,7 +145,8 @@ TEST_F(MailSearchSogo, FreeTextMailboxSearchFindsSentMailAndShowsWhatItStored) {
             return sogomail::mailboxTool({u"state"_s, tag}).count(tag.toUtf8()) >= 2;
         },
         60));
-    driver.show(accountId, inboxId, stack()->managedObjectContext());
+    // The search asks the server itself: no sync of the list's folder runs beside it.
+    driver.show(accountId, inboxId, stack()->managedObjectContext(), std::make_shared<NoSync>());
     driver.type(tag);
     ASSERT_TRUE(driver.waitForAnswer());
     ServerSearchController* server = driver.search().serverSearchController();
