@@ -17,6 +17,7 @@
 #include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
+#include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
 #include "platform/foundation/Url.h"
 #include "platform/store/Predicate.h"
@@ -131,7 +132,12 @@ protected:
             editor->webView()->stringByEvaluatingJavaScriptFromString(placeCaret);
         uitest::typeText(target, text);
         ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return editor->editorHTMLContent().replace(u"&nbsp;"_s, u" "_s).contains(text); }, 20.0))
+            [&] {
+                return editor->editorHTMLContent()
+                    .replace(u"&nbsp;"_s, u" "_s)
+                    .contains(text.toHtmlEscaped());
+            },
+            20.0))
             << editor->editorHTMLContent().toStdString();
     }
     static void tapSend(NewMessageViewController& screen) {
@@ -376,6 +382,79 @@ QMap<QString, QString> attachmentDigests(const QJsonArray& attachments) {
 }
 
 } // namespace
+
+// Drafts: a message written to bob and left open is autosaved into the Drafts folder once the
+// autosave interval (20 s) has passed; the application ending with the screen open keeps that
+// draft. Opened again it shows bob, the subject and the body; a line typed and Cancel's "Save
+// Draft" write the same draft (its item id kept), the screen closes and no second draft appears.
+TEST_F(ComposeSogo, AutosavedDraftIsKeptReopenedAndSavedAgain) {
+    const QString bob = u"bob@example.test"_s;
+    const QString subject = tag + u" draft"_s;
+    const auto readContext = ManagedObjectContextUtils::createContext();
+    const auto draftsWithSubject = [&] {
+        readContext->reset();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+        std::vector<MessageItemPtr> drafts;
+        for (const auto& message :
+             StoreLog::fetch<MessageItem>(readContext, request).value_or(std::vector<MessageItemPtr>{}))
+            if (message->isInDraftsFolder())
+                drafts.push_back(message);
+        return drafts;
+    };
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto screen = NewMessageViewController::createForComposeNewMessage(context);
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        RXTokenField* to = screen->toTokenFieldCell()->tokenField();
+        uitest::tap(*to);
+        uitest::typeText(to->editor(), bob + u","_s);
+        uitest::tap(*screen->subjectCell()->textField());
+        uitest::typeText(QApplication::focusWidget(), subject);
+        ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, u"First words of the draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return draftsWithSubject().size() == 1; }, 45.0));
+        // The application ends with the screen open: nothing dismisses it.
+        root->dismissViewControllerAnimated(false);
+        screen.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    auto drafts = draftsWithSubject();
+    ASSERT_EQ(drafts.size(), 1u);
+    const QString itemId = drafts.front()->itemId();
+    EXPECT_EQ(drafts.front()->displayTo(), bob);
+    EXPECT_TRUE(drafts.front()->isClientOnlyContentValue());
+
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto draft =
+        std::dynamic_pointer_cast<MessageItem>(context->objectWithID(drafts.front()->objectID()));
+    ASSERT_TRUE(draft);
+    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->richTextEditor()->editorHTMLContent().contains(u"First words of the draft"_s); },
+        30.0));
+    EXPECT_EQ(screen->subjectText(), subject);
+    ASSERT_EQ(screen->toTokenFieldCell()->tokenField()->tokens().size(), 1u);
+    EXPECT_EQ(screen->toTokenFieldCell()->tokenField()->tokens().front()->recipient().emailAddress(), bob);
+    ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, u"More words "_s, caretAtStart()));
+
+    auto* cancel = dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+    ASSERT_NE(cancel, nullptr);
+    uitest::tap(*cancel);
+    ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+    EXPECT_EQ(maillist_driving::sheetTitles(*window), (QStringList{u"Save Draft"_s, u"Delete Changes"_s}));
+    saveScreenshot(u"compose-sogo-draft-prompt"_s);
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Save Draft"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+
+    drafts = draftsWithSubject();
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts.front()->itemId(), itemId);
+    const auto body = drafts.front()->itemBody();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->body().contains(u"More words"_s)) << body->body().toStdString();
+    EXPECT_TRUE(body->body().contains(u"First words of the draft"_s));
+}
 
 // Replies and forwards of bob's mail (a text and two attachments), written on the screen and sent
 // at one protocol version; bob's copies read over IMAP with python3's email package.
