@@ -1,4 +1,4 @@
-# One static library per area of src/, one test binary per area of tests/.
+# One library per area of src/ (static, or shared in the test trees), one test binary per area of tests/.
 #
 #   vesquor_add_library(<target> DIR <paths under src/...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #                       [PCH core|none])
@@ -37,7 +37,11 @@ function(vesquor_add_library target)
         # An area that has no code yet still makes a (empty) library, so that others can link it.
         set(_sources "${PROJECT_SOURCE_DIR}/cmake/pch_core.cpp")
     endif()
-    add_library(${target} STATIC ${_sources})
+    if(VESQUOR_SHARED_LIBS)
+        add_library(${target} SHARED ${_sources})
+    else()
+        add_library(${target} STATIC ${_sources})
+    endif()
     target_include_directories(${target} PUBLIC "${VESQUOR_SRC_ROOT}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     vesquor_apply_warnings(${target})

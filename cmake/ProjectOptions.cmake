@@ -16,6 +16,11 @@ if(VESQUOR_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
+# Shared libraries for the test trees: a static archive member made of a unity batch pulls in its
+# whole batch, so every test binary linked most of the project (about 200 MB each, a third of a cold
+# build spent linking them). The release tree stays static.
+option(VESQUOR_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
+
 # Paths in debug information and __FILE__ are relative to the source tree, so that objects built in
 # one clone can be reused from the compiler cache by a clone in another folder.
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")

@@ -20,10 +20,10 @@ case "$kind" in
     release) dir=build/release; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
                                       -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
     test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVESQUOR_SANITIZE=ON
-                                      -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
+                                      -DVESQUOR_SHARED_LIBS=ON -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     tsan)    dir=build/tsan;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_TSAN=ON
-                                      -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
+                                      -DVESQUOR_SHARED_LIBS=ON -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     fuzz)    dir=build/fuzz;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_FUZZ=ON -DVESQUOR_BUILD_TESTS=OFF
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -42,8 +42,11 @@ test_jobs=$(( $(nproc) * 2 ))
 # Every run's screenshots in a folder of their own (tests/support/ScreenHarness.h).
 export VESQUOR_SCREENSHOT_DIR="${VESQUOR_SCREENSHOT_DIR:-$PWD/build/test/screenshots/$(date +%Y%m%d-%H%M%S)}"
 run_tests() {
-    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@")
+    local rc=0
+    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@") || rc=$?
     echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
+    [ "$rc" -eq 0 ] || scripts/failure_digest.py build/test # after ctest's report, where a log's end shows it
+    return "$rc"
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests
 # mostly wait on peers and time-outs, and the builds take the CPU they leave idle. Not when ctest

@@ -181,10 +181,11 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
 
     maillist_driving::swipeRow(*window, table(), shownRow(first));
     maillist_driving::tapSheet(*window, u"Mark As Read"_s);
-    EXPECT_EQ(column(first, u"isRead"_s), u"1"_s);
+    // The choice runs once the sheet has gone, and may run after the sheet reports it gone.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }));
     maillist_driving::swipeRow(*window, table(), shownRow(second));
     maillist_driving::tapSheet(*window, u"Clear Flag"_s);
-    EXPECT_EQ(column(second, u"isFlagged"_s), u"0"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }));
     maillist_driving::swipeRow(*window, table(), shownRow(third));
     maillist_driving::tapSheet(*window, u"Delete"_s);
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }));
