@@ -423,7 +423,7 @@ TEST_F(OutboxStub, AResubmissionAfterAFailureWritesANewFile) {
 }
 
 // Below 14.0 a complete reply or forward stays SendMail: ReplaceMime has no form there, and the
-// server would append the original to the complete message once more.
+// server would append the replied or forwarded message to the complete message once more.
 TEST_F(OutboxStub, ForwardsAndRepliesArePromotedToSmartOperationsByTheFlag) {
     ASSERT_NO_FATAL_FAILURE(makeOutboxAccount());
     struct Case {

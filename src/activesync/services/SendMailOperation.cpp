@@ -373,7 +373,7 @@ SendMailOperation::createSendMailRequestForValidatedOutboxItem(const OutboxItem&
     bool replaceMime = false;
     const auto account = item.exchangeAccount();
     // ReplaceMime exists only in the WBXML form of 14.0 on: below it a promoted complete message would
-    // get the original appended by the server a second time.
+    // get the replied or forwarded message appended by the server a second time.
     if (FeatureManager::dqp21690_allowReplaceMimeInSmartOperations() && account &&
         account->accountSupportsSmartOperations() && account->easVersion().toDouble() >= 14.0) {
         if (messageType == MESSAGE_TYPE_FORWARD) {
