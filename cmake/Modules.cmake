@@ -24,6 +24,27 @@ function(_vesquor_pch_target out)
     set(${out} vesquor_pch_core PARENT_SCOPE)
 endfunction()
 
+# The test binaries' set: the core one with gtest and the Qt headers most tests use.
+function(_vesquor_test_pch_target out)
+    if(NOT TARGET vesquor_pch_test)
+        add_library(vesquor_pch_test OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch_core.cpp")
+        target_link_libraries(vesquor_pch_test PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest)
+        target_precompile_headers(vesquor_pch_test PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_test.h")
+        _vesquor_test_code_options(vesquor_pch_test)
+        vesquor_apply_warnings(vesquor_pch_test)
+    endif()
+    set(${out} vesquor_pch_test PARENT_SCOPE)
+endfunction()
+
+# The libraries carry both sanitizers, the test code AddressSanitizer alone: the undefined behaviour
+# checks cost the test batches about a fifth of their compile time and guard code that only tests
+# run.
+function(_vesquor_test_code_options target)
+    if(VESQUOR_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
+endfunction()
+
 function(vesquor_add_library target)
     cmake_parse_arguments(ARG "" "PCH" "DIR;DEPS;PRIVATE_DEPS" ${ARGN})
     set(_sources)
@@ -111,7 +132,8 @@ function(vesquor_add_test area)
     endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
-    _vesquor_pch_target(_pch)
+    _vesquor_test_code_options(${_exe})
+    _vesquor_test_pch_target(_pch)
     target_precompile_headers(${_exe} REUSE_FROM ${_pch})
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)

@@ -349,17 +349,19 @@ DispatchQueue::DispatchQueue(QString label, Kind kind, DispatchQoS qos)
 
 DispatchQueue::~DispatchQueue() = default;
 
+// The main and global queues outlive the exit handlers, as the worker pool does: a block still
+// running on a worker when the process exits may yet post to them.
 DispatchQueuePtr DispatchQueue::main() {
-    static const DispatchQueuePtr queue =
-        QueueAccess::make(QStringLiteral("main"), Kind::Main, DispatchQoS::UserInitiated);
-    return queue;
+    static const auto* queue = new DispatchQueuePtr(
+        QueueAccess::make(QStringLiteral("main"), Kind::Main, DispatchQoS::UserInitiated));
+    return *queue;
 }
 
 DispatchQueuePtr DispatchQueue::global(DispatchQoS qos) {
-    static const std::array<DispatchQueuePtr, 4> queues = {
+    static const auto* queues = new std::array<DispatchQueuePtr, 4>{
         makeGlobal(DispatchQoS::Background), makeGlobal(DispatchQoS::Utility),
         makeGlobal(DispatchQoS::Default), makeGlobal(DispatchQoS::UserInitiated)};
-    return queues[static_cast<size_t>(qos)];
+    return (*queues)[static_cast<size_t>(qos)];
 }
 
 DispatchQueuePtr DispatchQueue::createSerial(const QString& label, DispatchQoS qos) {

@@ -800,11 +800,14 @@ void WebEngineView::setBottomInset(double height) {
 
 void WebEngineView::applyInsets() {
     // The page's own style is left alone; the application's world sets the root's top and bottom
-    // padding in CSS pixels (points over the zoom).
+    // padding in CSS pixels (points over the zoom). Without scroll anchoring: the engine would
+    // otherwise scroll the page by the padding it gains, and the top of a page that loaded before
+    // the inset stayed under whatever the inset makes room for.
     const double zoom = std::max(0.01, view_->zoomFactor());
     page_->runJavaScript(
         QStringLiteral("document.documentElement && "
-                       "(document.documentElement.style.setProperty('padding-top', '%1px', 'important'), "
+                       "(document.documentElement.style.setProperty('overflow-anchor', 'none', 'important'), "
+                       "document.documentElement.style.setProperty('padding-top', '%1px', 'important'), "
                        "document.documentElement.style.setProperty('padding-bottom', '%2px', 'important'));")
             .arg(topInset_ / zoom, 0, 'f', 2)
             .arg(bottomInset_ / zoom, 0, 'f', 2),
