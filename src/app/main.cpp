@@ -16,17 +16,21 @@
 #include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
 #include "store/Settings.h"
+#include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactsInterface.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
+#include "ui/settings/SettingsViewController.h"
+#include "ui/settings/SignOnServices.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -66,6 +70,24 @@ public:
     void triggerCalendarSyncFromServer() override {
         CalendarInterface::shared().triggerCalendarSyncFromServer();
     }
+    // The settings screen in its navigation, made once over the store's main context.
+    std::shared_ptr<ui::ViewController> settingsNavigationController() override {
+        if (!settingsNavigation_) {
+            settings_ = std::make_shared<SettingsViewController>(
+                StoreStack::sharedInstance()->managedObjectContext(), SettingsScreens::standard());
+            settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
+        }
+        return settingsNavigation_;
+    }
+    std::shared_ptr<ui::ViewController> settingsViewController() override { return settings_; }
+    void updateSettings() override {
+        if (settings_)
+            settings_->updateSettings();
+    }
+
+private:
+    std::shared_ptr<SettingsViewController> settings_;
+    std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
 
 // The mail screens open one another through the narrow interfaces each area gives: the mail list opens
@@ -303,6 +325,17 @@ int main(int argc, char** argv) {
     compose::installShellServices(ShellServices::shared());
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
+    // The first-use sign-on screen behind the shell's factory.
+    auto signOn = SignOnServices::standard();
+    signOn.registerForBackgroundFetch = [weak = std::weak_ptr<AppDelegate>(delegate)] {
+        if (const auto app = weak.lock())
+            app->registerForBackgroundFetch();
+    };
+    signOn.requestUserConsentForNotifications = [] {
+        if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
+            consent();
+    };
+    AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {
         if (const auto app = weak.lock())
             app->setPreventSwitchBetweenNavigationControllers(locked);

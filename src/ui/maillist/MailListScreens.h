@@ -1,7 +1,8 @@
 // What the mail list opens that other screens supply, and what it offers them back.
 //
 // - MailListScreens: the makers of the screens the list opens (the message screen, the compose
-//   screen, the triage view, the attachments browser), given to the list's constructor. An empty
+//   screen, the triage view, the attachments browser, the VIP view's strip of contacts), given to the
+//   list's constructor. An empty
 //   maker means the screen is not there: the list then opens nothing (and logs it). The list wraps and
 //   presents what they make itself (compose in an AppNavigationController, full screen on the phone
 //   and as a page sheet elsewhere; the triage view in a portrait navigation with its zoom).
@@ -26,10 +27,12 @@
 #include <optional>
 
 class Folder;
+class ManagedVIPContact;
 class MessageItem;
 class TKExchangeAccount;
 namespace ui {
 class NavigationController;
+class View;
 class ViewController;
 } // namespace ui
 
@@ -72,6 +75,21 @@ public:
     virtual void hideTapAnyMessageView(bool /*hide*/) {}
 };
 
+// The strip of VIP contacts that the VIP view shows above its list, in the search bar's header: all
+// VIPs or one chosen, and the way to add a VIP that the view's empty state offers.
+class VipContactStrip {
+public:
+    virtual ~VipContactStrip() = default;
+    virtual std::shared_ptr<ui::ViewController> viewController() = 0;
+    // The strip's height at its width.
+    virtual double contentHeight() const = 0;
+    virtual bool selectAllContacts() const = 0;
+    // The chosen contact; null when all are chosen or the chosen one is gone.
+    virtual std::shared_ptr<ManagedVIPContact> selectedVipContact() const = 0;
+    // Starts adding a VIP, anchored at the view.
+    virtual void selectContactAndAddVipContactFromView(ui::View& view) = 0;
+};
+
 struct MailListScreens {
     using MessagePtr = std::shared_ptr<MessageItem>;
     using ScreenPtr = std::shared_ptr<ui::ViewController>;
@@ -94,4 +112,9 @@ struct MailListScreens {
     std::function<ScreenPtr()> messagePane;
     // The attachments browser, shown in the navigation controller in place of the folder selector.
     std::function<void(ui::NavigationController& navigation)> showAttachments;
+    // The VIP view's strip for the account; it tells the list when all VIPs or one are chosen.
+    std::function<std::shared_ptr<VipContactStrip>(
+        const std::shared_ptr<TKExchangeAccount>& account, std::function<void()> selectedAllVipContacts,
+        std::function<void(const std::shared_ptr<ManagedVIPContact>& contact)> selectedVipContact)>
+        vipContactStrip;
 };

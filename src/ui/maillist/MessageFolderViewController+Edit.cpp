@@ -7,7 +7,9 @@
 #include "platform/ui/TableViewController.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/toolkit/OutboxRefusalAlerts.h"
+#include "ui/toolkit/SearchBarUtils.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ void fadePaneToolbar(const std::shared_ptr<ui::ViewController>& pane, double alp
 void MessageFolderViewController::editToolbarEdit(EditToolbarController&) {
     MessageFolderEditToolbarController& toolbar = *editToolbarController();
     toolbar.setEditMode(true);
+    // No search while rows are being chosen.
+    if (search_)
+        SearchBarUtils::animateToEnabledState(*search_->searchBar(), false);
     ui::NavigationItem& item = navigationItem();
     postEditRestoreLeftButton_ = item.leftBarButtonItem();
     item.setLeftBarButtonItem(toolbar.selectAllButton());
@@ -51,6 +56,8 @@ void MessageFolderViewController::editToolbarEdit(EditToolbarController&) {
 
 void MessageFolderViewController::editToolbarCancel(EditToolbarController&) {
     fadePaneToolbar(messageViewController_, 1);
+    if (search_)
+        SearchBarUtils::animateToEnabledState(*search_->searchBar(), true);
     if (multiSelectController_)
         multiSelectController_->setSelectMode(false);
     ui::TableView* table = tableView();

@@ -60,6 +60,7 @@ void MessageFolderViewController::setFolder(const std::shared_ptr<Folder>& folde
     titlePrefix_ = folder->displayName();
     if (setUp_)
         applyToolbarItemsForFolder();
+    updateSearchView();
     SendMailService::sharedInstance()->setAllowQueueAutoStart(folder->folderTypeValue() != FolderTypeOutbox);
 }
 
@@ -167,6 +168,7 @@ void MessageFolderViewController::setFlaggedState(std::optional<bool> flaggedSta
 void MessageFolderViewController::showFolderInNavigationController(ui::NavigationController& navigation,
                                                                    const QString& folderId, unsigned type) {
     navigation.willShowViewController = nullptr;
+    const bool wasVip = vipMode_;
     setFolderId(folderId);
     if (type != folderType_) {
         clearPaneMessage();
@@ -205,6 +207,10 @@ void MessageFolderViewController::showFolderInNavigationController(ui::Navigatio
         list->setNeedNewPredicate(true);
     }
     performFetch();
+    updateSearchView();
+    if (wasVip != vipMode_)
+        vipModeDidChange();
+    manageNoVipSplashScreenVisibility(false);
     updateTitleMessageCount();
     const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
     navigation.setViewControllers({self}, true);

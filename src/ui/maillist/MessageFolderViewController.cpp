@@ -20,6 +20,7 @@
 #include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/MailListRules.h"
 #include "ui/maillist/MessageCell.h"
+#include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -30,11 +31,13 @@ using namespace Qt::StringLiterals;
 
 MessageFolderViewController::MessageFolderViewController(const QString& accountId, MailListScreens screens,
                                                          std::shared_ptr<FolderSyncService> syncService,
-                                                         store::ManagedObjectContextPtr context)
+                                                         store::ManagedObjectContextPtr context,
+                                                         std::shared_ptr<MailboxSearch> mailboxSearch)
     : BaseFolderRefreshViewController(std::move(syncService))
     , accountId_(accountId)
     , screens_(std::move(screens))
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , mailboxSearch_(mailboxSearch ? std::move(mailboxSearch) : MailboxSearch::accountController()) {}
 
 MessageFolderViewController::~MessageFolderViewController() {
     removeKVOForFolder();
@@ -183,6 +186,12 @@ void MessageFolderViewController::viewDidLoad() {
     observers_.push_back(center.addObserverForName(
         QString::fromUtf16(store::kContextDidSaveNotification), managedObjectContext().get(), main,
         ui::weakAction(this, &MessageFolderViewController::updateTitleMessageCount)));
+    // A VIP added or removed in any context shows or hides the VIP view's empty state.
+    observers_.push_back(
+        center.addObserverForName(QString::fromUtf16(store::kContextDidSaveNotification), nullptr, main,
+                                  ui::weakAction(this, [](MessageFolderViewController& self) {
+                                      self.manageNoVipSplashScreenVisibility(true);
+                                  })));
     for (const auto* name : {NotificationDispatcher::kSyncWindowDeliveredForFolders,
                              NotificationDispatcher::kSyncLastWindowArrivedForFolders})
         observers_.push_back(center.addObserverForName(
@@ -201,6 +210,9 @@ void MessageFolderViewController::setupViewController() {
     setupBaseViewControllerWithSyncFolder(found);
     makeList();
     performFetch();
+    makeSearch();
+    if (vipMode_)
+        vipModeDidChange();
     applyToolbarItemsForFolder();
     if (ui::NavigationController* navigation = navigationController())
         navigation->toolbar()->setBarTintColor(ColorUtils::AppBackgroundColor());
@@ -210,6 +222,53 @@ void MessageFolderViewController::setupViewController() {
     const bool first = navigation && !navigation->viewControllers().empty() &&
                        navigation->viewControllers().front().get() == this;
     navigationItem().setLeftBarButtonItem(first ? folderButton() : nullptr);
+}
+
+void MessageFolderViewController::setMessageViewController(const std::shared_ptr<ui::ViewController>& pane) {
+    messageViewController_ = pane;
+    if (search_)
+        search_->messageViewController = pane;
+}
+
+void MessageFolderViewController::makeSearch() {
+    ui::TableView* table = tableView();
+    if (search_ || !table)
+        return;
+    search_ = MessageSearchDisplayController::create(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()), mailboxSearch_);
+    search_->setRowHeight(MessageCell::heightForCell());
+    search_->account = exchangeAccount();
+    search_->setFolder(folder_);
+    search_->managedObjectContext = managedObjectContext();
+    // A tapped result opens without the list's previous and next control.
+    search_->rowSelectedForObject =
+        ui::weakAction(this, [](MessageFolderViewController& self, const Object& object) {
+            if (const auto message = std::dynamic_pointer_cast<MessageItem>(object))
+                self.displayMessage(message, QString(), false);
+        });
+    if (allowsEditing())
+        search_->setLocalRowSwipedForObject(
+            ui::weakAction(this, [](MessageFolderViewController& self, CellActionSwipeGesture& gesture,
+                                    const Object& object) {
+                if (object)
+                    self.cellActionTableViewDidSelectActionForMessageOrConversation(gesture, object);
+            }));
+    search_->setConversationId(conversationId_);
+    updateSearchView();
+    search_->messageViewController = messageViewController_;
+    table->setTableHeaderView(search_->sharedSearchBar());
+}
+
+// The search follows the list's view.
+void MessageFolderViewController::updateSearchView() {
+    if (!search_)
+        return;
+    search_->setFolder(folder_);
+    // The Outbox is not on the server: its search is local only.
+    search_->searchLocalOnly = folder_ && folder_->folderTypeValue() == FolderTypeOutbox;
+    search_->setReadState(readState());
+    search_->setFlaggedState(flaggedState());
+    search_->setAllVipContacts(vipMode_ ? std::optional<bool>(true) : std::nullopt);
 }
 
 void MessageFolderViewController::makeList() {
@@ -340,6 +399,7 @@ std::shared_ptr<ui::View> MessageFolderViewController::viewForHeaderInSection(ui
 void MessageFolderViewController::viewWillAppear(bool animated) {
     BaseFolderRefreshViewController::viewWillAppear(animated);
     setupViewController();
+    manageNoVipSplashScreenVisibility(false);
     // The triage view's zoom faded the navigation out: it shows again when the list does.
     if (ui::NavigationController* navigation = navigationController())
         if (navigation->isViewLoaded())
@@ -404,6 +464,10 @@ void MessageFolderViewController::scaleDynamicType() {
     table->reloadData();
     if (swipeGesture_)
         swipeGesture_->scaleDynamicType();
+    if (search_)
+        search_->scaleDynamicTypeWithCellHeight(MessageCell::heightForCell());
+    if (noVipSplash_)
+        noVipSplash_->scaleDynamicType();
 }
 
 void MessageFolderViewController::viewWillTransitionToSize(const QSizeF& size) {

@@ -13,7 +13,7 @@
 //
 // The facets are in files of their own: +Selection (opening mail and following the selection),
 // +Actions (the swipe sheets and their operations), +Edit (edit mode), +Views (folder, smart views,
-// title, refresh and status). Main thread only.
+// title, refresh and status), +Vip (the VIP view's strip and empty state). Main thread only.
 #pragma once
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
@@ -33,8 +33,12 @@ class CustomActionSheet;
 class CustomActionSheetAction;
 class FetchedListDataSource;
 class MessageCell;
+class MailboxSearch;
 class MessageFetchController;
+class MessageSearchDisplayController;
 class NavigationItemTitleControl;
+class NoVipContactSplashScreen;
+class ManagedVIPContact;
 class OutboxErrorAlertController;
 namespace ui {
 class Label;
@@ -59,11 +63,13 @@ public:
     using Object = store::ManagedObjectPtr;
 
     // The list of the account; it sets itself up once the view loads (and again on each appearance
-    // until it has an account id). The context is the store stack's main context unless one is given.
+    // until it has an account id). The context is the store stack's main context unless one is given;
+    // the search asks the account controller's mailbox search unless another is given.
     MessageFolderViewController(
         const QString& accountId, MailListScreens screens,
         std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController(),
-        store::ManagedObjectContextPtr context = nullptr);
+        store::ManagedObjectContextPtr context = nullptr,
+        std::shared_ptr<MailboxSearch> mailboxSearch = nullptr);
     ~MessageFolderViewController() override;
 
     // ---- What creators set before the view loads (a drill-down is made this way)
@@ -77,9 +83,7 @@ public:
     const std::shared_ptr<ui::ViewController>& messageViewController() const {
         return messageViewController_;
     }
-    void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane) {
-        messageViewController_ = pane;
-    }
+    void setMessageViewController(const std::shared_ptr<ui::ViewController>& pane);
     void setManagedObjectContext(const store::ManagedObjectContextPtr& context) { context_ = context; }
     const MailListScreens& screens() const { return screens_; }
 
@@ -105,6 +109,14 @@ public:
     void performFetch();
     // Opens the folder selector in place of the list.
     void folderButtonClicked();
+
+    // ---- The VIP view (+Vip)
+    // The strip while the VIP view is on (null otherwise, or when the screens make none).
+    VipContactStrip* vipContactStrip() const { return vipStrip_.get(); }
+    // The empty state, made on first use.
+    NoVipContactSplashScreen* noVipContactSplashScreen();
+    // Outside the VIP view the empty state goes; in it, it shows exactly while the account has no VIP.
+    void manageNoVipSplashScreenVisibility(bool animated);
 
     // ---- Opening mail and the selection (+Selection)
     void displayMessageAtIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView);
@@ -144,6 +156,8 @@ public:
     FetchedListDataSource* listAdapter() const { return listAdapter_.get(); }
     MessageFetchController* messageFetchController() const;
     NavigationItemTitleControl* titleView();
+    // The list's search (its bar is the table's header), made once the list is set up.
+    MessageSearchDisplayController* messageSearchDisplayController() const { return search_.get(); }
     std::shared_ptr<ui::BarButtonItem> folderButton();
     CellActionSwipeGesture* tableCellActionSwipeGesture();
     ui::TableView* tableView();
@@ -242,6 +256,15 @@ private:
     friend class ListPosition;
 
     void setupViewController();
+    void vipModeDidChange();
+    void addVipContactBarToSearchBar();
+    void removeVipContactBarFromSearchBar();
+    void showNoVipSplashScreen(bool animated);
+    void hideNoVipSplashScreen(bool animated);
+    void selectedAllVipContacts();
+    void selectedVipContact(const std::shared_ptr<ManagedVIPContact>& contact);
+    void makeSearch();
+    void updateSearchView();
     void makeList();
     void applyToolbarItemsForFolder();
     void configureCell(ui::TableViewCell& cell, const Object& object);
@@ -290,6 +313,10 @@ private:
     QString selectedRowKey_;
     std::optional<ui::IndexPath> currentHighlightedEditIndexPath_;
     std::shared_ptr<OutboxErrorAlertController> outboxErrorAlertController_;
+    std::shared_ptr<MailboxSearch> mailboxSearch_;
+    std::shared_ptr<MessageSearchDisplayController> search_;
+    std::shared_ptr<VipContactStrip> vipStrip_;
+    std::shared_ptr<NoVipContactSplashScreen> noVipSplash_;
     std::vector<fnd::ObserverToken> folderObservers_;
     QString observedDisplayName_;
     QString observedFolderId_;

@@ -13,13 +13,18 @@
 #include "TestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "contacts/ManagedObjectContact.h"
+#include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/contacts/ContactFolderViewController.h"
+#include "ui/contacts/ContactSearchDisplayController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/contacts/ContactViewRows.h"
 #include "ui/containers/AppNavigationController.h"
@@ -29,6 +34,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QImage>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace contact_screens_sogo_test {
@@ -223,6 +229,36 @@ TEST_F(ContactScreensSogo, ANewContactTypedSavedAndDeletedOnTheScreenReachesTheS
     EXPECT_EQ(*recording.changes, 2);
     ASSERT_TRUE(sync());
     EXPECT_TRUE(davCards(tag).isEmpty()) << "the card is gone from the server";
+}
+
+// The contact list's search typed with real keys: the company directory of the real server, asked
+// after the pause, lists bob under "COMPANY DIRECTORY".
+TEST_F(ContactScreensSogo, TheTypedDirectorySearchFindsBob) {
+    auto list = std::make_shared<ContactFolderViewController>(accountId, recording.services);
+    showInNavigation(list);
+    ui::SearchBar* bar = list->search().searchBar();
+    ASSERT_TRUE(bar);
+    uitest::tap(*bar->searchField());
+    uitest::typeText(bar->searchField()->editor(), u"bob"_s);
+    QStringList found;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            ContactServerSearchController* server = list->search().serverSearchController();
+            found.clear();
+            if (server)
+                for (const auto& object : server->fetchController().fetchedObjects())
+                    if (const auto entry = std::dynamic_pointer_cast<ManagedObjectContact>(object))
+                        found << entry->email1AddressEmail();
+            return found.contains(u"bob@example.test"_s);
+        },
+        60))
+        << found.join(u", "_s).toStdString();
+    window->layoutIfNeeded();
+    EXPECT_GE(
+        list->search().numberOfRowsInSection(*list->search().displayController().searchResultsTableView(), 2),
+        1);
+    uitest::saveScreenshot(*window, u"contact_directory_search_sogo_bob"_s);
 }
 
 } // namespace contact_screens_sogo_test

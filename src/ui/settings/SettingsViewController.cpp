@@ -1,0 +1,480 @@
+#include "ui/settings/SettingsViewController.h"
+
+#include "activesync/ascontroller/ASController.h"
+#include "logging/TvnLog.h"
+#include "management/bridge/ZulManager.h"
+#include "management/features/FeatureManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WeakAction.h"
+#include "store/Settings.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/ExchangeAccountViewController.h"
+#include "ui/settings/MailPeriodViewController.h"
+#include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/ToolbarControllers.h"
+
+using namespace Qt::StringLiterals;
+
+// ----------------------------------------------------------------------------------------- rows
+
+std::vector<SettingsRow> SettingsRows::rowsForSection(SettingsSection section, const Inputs& in,
+                                                      bool withSupport) {
+    using R = SettingsRow;
+    switch (section) {
+    case SettingsSection::General: {
+        std::vector<R> rows{R::Account};
+        if (!(in.managed && in.lockScreenNotificationsBlocked))
+            rows.push_back(R::Notifications);
+        rows.insert(rows.end(), {R::AutoRefresh, R::OutOfOffice});
+        return rows;
+    }
+    case SettingsSection::Mail: {
+        std::vector<R> rows{R::PromptForDelete,
+                            R::OrganizeByThread,
+                            R::PrefetchAttachments,
+                            R::AutoLoadInlineImages,
+                            R::SyncMailPeriod,
+                            R::SpellChecking,
+                            R::SMime};
+        if (in.smimeEnabled)
+            rows.insert(rows.end(), {R::SMimeSigning, R::SMimeEncryption});
+        if (in.offlineDocumentsAllowed)
+            rows.push_back(R::OfflineStorage);
+        rows.push_back(R::Signature);
+        return rows;
+    }
+    case SettingsSection::Calendar: {
+        std::vector<R> rows{R::WeekNumber};
+        if (in.personalCalendarOverlay)
+            rows.push_back(R::PersonalCalendar);
+        if (!in.iPhone)
+            rows.push_back(R::WorkWeekStartsOn);
+        return rows;
+    }
+    case SettingsSection::Contacts: {
+        std::vector<R> rows{R::ContactsSortOrder, R::ContactsDisplayOrder};
+        if (in.contactExportEnabled)
+            rows.push_back(R::AutoSyncToLocalContacts);
+        return rows;
+    }
+    case SettingsSection::Support: {
+        if (!withSupport)
+            return {};
+        std::vector<R> rows{R::SendFeedback};
+        if (!in.managed && in.buildTarget != 1)
+            rows.insert(rows.end(), {R::RequestMailHelp, R::Labs});
+        if (in.hasDisabledFeatures)
+            rows.push_back(R::DisabledFeatures);
+        return rows;
+    }
+    case SettingsSection::About:
+        return {R::Version, R::LegalNotices, R::PrivacyPolicy};
+    case SettingsSection::Export:
+        return {R::ExportSettings};
+    }
+    return {};
+}
+
+QString SettingsRows::titleForRow(SettingsRow row) {
+    static const std::map<SettingsRow, const char16_t*> titles{
+        {SettingsRow::Account, u"Account"},
+        {SettingsRow::Notifications, u"Notifications"},
+        {SettingsRow::AutoRefresh, u"Auto Refresh"},
+        {SettingsRow::OutOfOffice, u"Out of Office"},
+        {SettingsRow::PromptForDelete, u"Ask Before Deleting"},
+        {SettingsRow::OrganizeByThread, u"Organize By Conversation"},
+        {SettingsRow::PrefetchAttachments, u"Load Attachments on Wi-Fi"},
+        {SettingsRow::AutoLoadInlineImages, u"Show Pictures"},
+        {SettingsRow::SyncMailPeriod, u"Sync Mail Period"},
+        {SettingsRow::SpellChecking, u"Check Spelling"},
+        {SettingsRow::SMime, u"S/MIME"},
+        {SettingsRow::SMimeSigning, u"Signing"},
+        {SettingsRow::SMimeEncryption, u"Encrypt by Default"},
+        {SettingsRow::OfflineStorage, u"Offline Files"},
+        {SettingsRow::Signature, u"Signature"},
+        {SettingsRow::WeekNumber, u"Week Number"},
+        {SettingsRow::PersonalCalendar, u"Personal Calendar"},
+        {SettingsRow::WorkWeekStartsOn, u"Work Week Starts On"},
+        {SettingsRow::ContactsSortOrder, u"Sort Order"},
+        {SettingsRow::ContactsDisplayOrder, u"Display Order"},
+        {SettingsRow::AutoSyncToLocalContacts, u"Sync with Local Contacts"},
+        {SettingsRow::SendFeedback, u"Send Feedback to Tovrin"},
+        {SettingsRow::RequestMailHelp, u"Request Help via Email"},
+        {SettingsRow::Labs, u"Labs"},
+        {SettingsRow::DisabledFeatures, u"Disabled Features"},
+        {SettingsRow::Version, u"Version"},
+        {SettingsRow::LegalNotices, u"Legal Notices"},
+        {SettingsRow::PrivacyPolicy, u"Privacy Policy"},
+        {SettingsRow::ExportSettings, u"Export Settings"},
+    };
+    const auto found = titles.find(row);
+    return found != titles.end() ? fnd::localized(found->second) : QString();
+}
+
+bool SettingsRows::isSwitchRow(SettingsRow row) {
+    switch (row) {
+    case SettingsRow::PromptForDelete:
+    case SettingsRow::OrganizeByThread:
+    case SettingsRow::PrefetchAttachments:
+    case SettingsRow::AutoLoadInlineImages:
+    case SettingsRow::SpellChecking:
+    case SettingsRow::SMime:
+    case SettingsRow::WeekNumber:
+    case SettingsRow::AutoSyncToLocalContacts:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString SettingsRows::headerForSection(qsizetype section) {
+    static constexpr const char16_t* kHeaders[] = {u"General",  u"Mail",    u"Calendar",
+                                                   u"Contacts", u"Support", u"About"};
+    if (section < 0 || section >= qsizetype(std::size(kHeaders)))
+        return {};
+    return fnd::localized(kHeaders[section]).toUpper();
+}
+
+SettingsScreens SettingsScreens::standard() {
+    SettingsScreens screens;
+    screens.accountScreen =
+        [](const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        return ExchangeAccountViewController::createWithExchangeAccount(account);
+    };
+    screens.syncAutoUpdateFolders = [](const QString& accountId) {
+        ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
+    };
+    return screens;
+}
+
+// ---------------------------------------------------------------------------------------- screen
+
+SettingsViewController::SettingsViewController(store::ManagedObjectContextPtr context,
+                                               SettingsScreens screens)
+    : ui::TableViewController(ui::TableViewStyle::Grouped)
+    , context_(std::move(context))
+    , screens_(std::move(screens)) {
+    navigationItem().setTitle(fnd::localized(u"Settings"));
+}
+
+std::shared_ptr<TKExchangeAccount> SettingsViewController::account() {
+    if (!account_ && context_)
+        account_ = TKExchangeAccount::findWithAccountId(TKUserManager::sharedInstance().loggedOnAccountId(),
+                                                        context_);
+    return account_;
+}
+
+SettingsRows::Inputs SettingsViewController::inputs() {
+    SettingsRows::Inputs in;
+    in.managed = ZulManager::isAppManaged();
+    in.lockScreenNotificationsBlocked = ZulManager::lockScreenNotificationPolicy().toInt() == 3;
+    in.smimeEnabled = account() && account()->smimeEnabledValue();
+    // Offline files come with the attachments area; until it is there the row is not offered.
+    in.offlineDocumentsAllowed = false;
+    in.personalCalendarOverlay = FeatureManager::dqp2621_PersonalCalendarOverlay();
+    in.iPhone = ui::Device::currentDevice().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad;
+    in.contactExportEnabled = ZulManager::enableContactExport();
+    in.buildTarget = FeatureManager::buildTarget();
+    in.hasDisabledFeatures = !FeatureManager::featureFlagsTurnedOffFromOn().isEmpty();
+    return in;
+}
+
+const std::vector<SettingsRow>& SettingsViewController::rows(SettingsSection section) const {
+    static const std::vector<SettingsRow> none;
+    const auto found = rows_.find(section);
+    return found != rows_.end() ? found->second : none;
+}
+
+void SettingsViewController::rebuild(SettingsSection section) {
+    rows_[section] = SettingsRows::rowsForSection(section, inputs(), supportBuilt_);
+}
+
+void SettingsViewController::viewDidLoad() {
+    ui::TableViewController::viewDidLoad();
+    navigationItem().setBackBarButtonItem(BarButtonItemUtils::emptyBackButtonItem());
+    ui::TableView* table = tableView();
+    table->setBackgroundColor(ColorUtils::settingsViewControllerBackgroundColor());
+    table->setSectionFooterHeight(0);
+    table->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
+    table->setRowHeight(FontDynamicType::defaultScaledRowHeight());
+    for (auto section : {SettingsSection::Mail, SettingsSection::Calendar, SettingsSection::Contacts,
+                         SettingsSection::General, SettingsSection::About, SettingsSection::Export})
+        rebuild(section);
+}
+
+void SettingsViewController::updateSettings() {
+    supportBuilt_ = true;
+    for (auto section : {SettingsSection::Mail, SettingsSection::Contacts, SettingsSection::Support})
+        rebuild(section);
+    if (auto it = cells_.find(SettingsRow::SMime); it != cells_.end())
+        static_cast<SwitchCell&>(*it->second)
+            .enabledSwitch()
+            ->setOn(account() && account()->smimeEnabledValue());
+    cells_.erase(SettingsRow::SMimeSigning);
+    cells_.erase(SettingsRow::SMimeEncryption);
+    cells_.erase(SettingsRow::SyncMailPeriod);
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+void SettingsViewController::forceReloadTableView() {
+    cells_.clear();
+    if (!isViewLoaded())
+        return;
+    tableView()->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
+    tableView()->setRowHeight(FontDynamicType::defaultScaledRowHeight());
+    tableView()->reloadData();
+}
+
+void SettingsViewController::scaleDynamicType() {
+    forceReloadTableView();
+}
+
+QString SettingsViewController::onOff(bool on) {
+    return fnd::localized(on ? u"On" : u"Off");
+}
+
+std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow row) {
+    const QString title = SettingsRows::titleForRow(row);
+    const auto a = account();
+    if (SettingsRows::isSwitchRow(row)) {
+        bool value = false;
+        switch (row) {
+        case SettingsRow::PromptForDelete:
+            value = Settings::getPromptForDelete();
+            break;
+        case SettingsRow::OrganizeByThread:
+            value = Settings::OrganizeByThread();
+            break;
+        case SettingsRow::PrefetchAttachments:
+            value = Settings::autoDownloadAttachmentsOnWifi();
+            break;
+        case SettingsRow::AutoLoadInlineImages:
+            value = Settings::autoLoadInlineImages();
+            break;
+        case SettingsRow::SpellChecking:
+            value = a && a->isContinuousSpellCheckingEnabledValue();
+            break;
+        case SettingsRow::SMime:
+            value = a && a->smimeEnabledValue();
+            break;
+        case SettingsRow::WeekNumber:
+            value = Settings::weekNumberEnabled();
+            break;
+        case SettingsRow::AutoSyncToLocalContacts:
+            value = Settings::autoSyncToLocalContacts();
+            break;
+        default:
+            break;
+        }
+        auto cell = SwitchCell::settingsSwitchCellWithText(
+            title, value, ui::weakAction(this, [row](SettingsViewController& self, SwitchView& view) {
+                self.switchChanged(row, view.isOn());
+            }));
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        cell->enabledSwitch()->setAccessibilityIdentifier(
+            row == SettingsRow::OrganizeByThread ? QString::fromUtf16(kOrganizeByThreadCellIdentifier)
+                                                 : u"settingsSwitch:"_s + title);
+        return cell;
+    }
+    switch (row) {
+    case SettingsRow::SyncMailPeriod: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title,
+            MailPeriodViewController::getSyncMailPeriodText(a ? a->emailSyncFilter().toLongLong() : 0));
+        cell->textLabel()->setAdjustsFontSizeToFitWidth(true);
+        return cell;
+    }
+    case SettingsRow::SMimeSigning:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title, onOff(a && a->smimeSignMessagesValue()));
+    case SettingsRow::SMimeEncryption:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title, onOff(a && a->smimeEncryptMessagesValue()));
+    case SettingsRow::AutoRefresh:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title, onOff(a && a->autoRefreshValue()));
+    case SettingsRow::OutOfOffice:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
+    case SettingsRow::ContactsSortOrder:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title,
+            fnd::localized(Settings::isContactsSortOrderFirstLast() ? u"First, Last" : u"Last, First"));
+    case SettingsRow::ContactsDisplayOrder:
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title,
+            fnd::localized(Settings::isContactsDisplayOrderFirstLast() ? u"First, Last" : u"Last, First"));
+    case SettingsRow::Version: {
+        const QString key =
+            FeatureManager::isDebugBuild() ? u"CFBundleShortVersionString"_s : u"CFBundleVersion"_s;
+        auto cell = TableViewCellStyleFactories::settingsCellWithTextDetailText(
+            title, fnd::Bundle::mainBundle().objectForInfoDictionaryKey(key).toString());
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        return cell;
+    }
+    default: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithText(title);
+        if (row == SettingsRow::Account)
+            cell->setAccessibilityIdentifier(QString::fromUtf16(kAccountCellIdentifier));
+        return cell;
+    }
+    }
+}
+
+ui::TableViewCell& SettingsViewController::cellForRow(SettingsRow row) {
+    auto& cell = cells_[row];
+    if (!cell)
+        cell = makeCell(row);
+    return *cell;
+}
+
+void SettingsViewController::saveContext() {
+    if (!context_)
+        return;
+    if (const auto saved = context_->save(); !saved)
+        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
+                saved.error().userInfo(), saved.error().domain(), saved.error().code());
+}
+
+void SettingsViewController::switchChanged(SettingsRow row, bool on) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    const auto a = account();
+    switch (row) {
+    case SettingsRow::PromptForDelete:
+        Settings::setPromptForDelete(on);
+        break;
+    case SettingsRow::OrganizeByThread:
+        Settings::setOrganizeByThread(on);
+        center.post(u"OrganizeByThreadSettingChangedNotification"_s);
+        break;
+    case SettingsRow::PrefetchAttachments:
+        // Only the last of quick toggles is stored, once.
+        pendingPrefetch_.cancel();
+        pendingPrefetch_ = fnd::DispatchQueue::main()->asyncAfter(kPrefetchDelay, [on] {
+            Settings::setAutoDownloadAttachmentsOnWifi(on);
+            fnd::NotificationCenter::defaultCenter().post(
+                u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
+                QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, on}});
+        });
+        break;
+    case SettingsRow::AutoLoadInlineImages:
+        Settings::setAutoLoadInlineImages(on);
+        center.post(u"ShowPicturesSettingsChangedNotification"_s, nullptr,
+                    QVariantMap{{u"kShowPicturesSettingKey"_s, on}});
+        break;
+    case SettingsRow::SpellChecking:
+        if (a) {
+            a->setIsContinuousSpellCheckingEnabledValue(on);
+            saveContext();
+        }
+        break;
+    case SettingsRow::SMime:
+        if (a) {
+            a->setSmimeEnabledValue(on);
+            saveContext();
+        }
+        rebuild(SettingsSection::Mail);
+        tableView()->reloadData();
+        break;
+    case SettingsRow::WeekNumber:
+        Settings::setWeekNumberEnabled(on);
+        tableView()->reloadData();
+        center.post(u"CalendarWeekNumberSettingChanged"_s);
+        break;
+    case SettingsRow::AutoSyncToLocalContacts:
+        Settings::setAutoSyncToLocalContacts(on);
+        break;
+    default:
+        break;
+    }
+}
+
+void SettingsViewController::onSyncPeriodClosed(int original, int chosen) {
+    if (original == chosen)
+        return;
+    const auto a = account();
+    if (!a)
+        return;
+    TVN_LOG(TVNLOG_INFO, u"Sync period changed from %d to %d - reissuing ping to start sync on inbox",
+            original, chosen);
+    a->setEmailSyncFilter(QString::number(chosen));
+    saveContext();
+    if (screens_.syncAutoUpdateFolders)
+        screens_.syncAutoUpdateFolders(a->accountId());
+    cellForRow(SettingsRow::SyncMailPeriod)
+        .detailTextLabel()
+        ->setText(MailPeriodViewController::getSyncMailPeriodText(chosen));
+}
+
+// ------------------------------------------------------------------------------------------ table
+
+qsizetype SettingsViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return 7;
+}
+
+qsizetype SettingsViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
+    return qsizetype(rows(static_cast<SettingsSection>(section)).size());
+}
+
+std::shared_ptr<ui::TableViewCell>
+SettingsViewController::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    const auto& list = rows(static_cast<SettingsSection>(indexPath.section));
+    if (indexPath.row < 0 || indexPath.row >= qsizetype(list.size()))
+        return std::make_shared<ui::TableViewCell>();
+    cellForRow(list[size_t(indexPath.row)]);
+    return cells_[list[size_t(indexPath.row)]];
+}
+
+std::shared_ptr<ui::View> SettingsViewController::viewForHeaderInSection(ui::TableView& tableView,
+                                                                         qsizetype section) {
+    return std::make_shared<TableSectionHeader>(&tableView, SettingsRows::headerForSection(section));
+}
+
+void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                     const ui::IndexPath& indexPath) {
+    const auto& list = rows(static_cast<SettingsSection>(indexPath.section));
+    if (indexPath.row < 0 || indexPath.row >= qsizetype(list.size()))
+        return;
+    const SettingsRow row = list[size_t(indexPath.row)];
+    tableView.deselectRowAtIndexPath(indexPath, true);
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    if (row == SettingsRow::Account) {
+        if (!screens_.accountScreen || !account())
+            return;
+        auto wrapper = std::make_shared<AppNavigationController>(screens_.accountScreen(account()));
+        wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        navigation->presentViewController(wrapper, true);
+        return;
+    }
+    if (row == SettingsRow::SyncMailPeriod) {
+        const auto a = account();
+        if (!a) {
+            TVN_LOG(TVNLOG_ERROR, u"Account returned nil when trying to set mail sync period");
+            return;
+        }
+        auto picker = std::make_shared<MailPeriodViewController>(
+            a->emailSyncFilter().toLongLong(),
+            MailPeriodViewController::syncFilterLimitForLoggedOnAccount(context_), nullptr,
+            ui::weakAction(this, [](SettingsViewController& self, int original, int chosen) {
+                self.onSyncPeriodClosed(original, chosen);
+            }));
+        picker->setTitle(SettingsRows::titleForRow(row));
+        navigation->pushViewController(picker, true);
+        return;
+    }
+    const auto maker = screens_.pushed.find(row);
+    if (maker == screens_.pushed.end() || !maker->second)
+        return;
+    if (auto screen = maker->second(account()))
+        navigation->pushViewController(screen, true);
+}

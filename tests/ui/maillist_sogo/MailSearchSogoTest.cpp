@@ -1,0 +1,227 @@
+// The mail list's search typed with real keys against the real server (SOGo on loopback): mail sent
+// to alice with python3's smtplib is found by the plain free-text mailbox search, listed under "MORE
+// RESULTS", and the rows stored under the search's identifier are the rows shown.
+//
+// SOGo answers scoped queries ("Subject:", "From:", "read:", the to/cc/bcc form) with nothing, so
+// those are played on the scripted ActiveSync stand-in (tests/peers/eas_stub), not the real
+// server: it records each Search request, and the test reads the query the scope bar's taps sent.
+#include "../maillist/MailListDriving.h"
+#include "ControllerTestSupport.h"
+#include "ScreenHarness.h"
+#include "SogoMailFixture.h"
+#include "SqliteQuery.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "activesync/ascontroller/ASController.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "store/Settings.h"
+#include "store/StoreStack.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/folderrefresh/ServerSearchController.h"
+#include "ui/maillist/MessageCell.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/maillist/MessageSearchDisplayController.h"
+
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+namespace mailsearch_sogo_test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The search of a list shown in a window, driven with taps and keys.
+struct SearchDriver {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<MessageFolderViewController> list;
+    std::shared_ptr<ui::NavigationController> navigation;
+
+    void show(const QString& accountId, const QString& folderId,
+              const store::ManagedObjectContextPtr& context,
+              std::shared_ptr<FolderSyncService> syncService = FolderSyncService::accountController()) {
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->makeKeyAndVisible();
+        list = std::make_shared<MessageFolderViewController>(accountId, MailListScreens{},
+                                                             std::move(syncService), context);
+        list->setFolderId(folderId);
+        navigation = std::make_shared<AppNavigationController>(list);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+    }
+    void close() {
+        if (list && list->messageSearchDisplayController())
+            list->messageSearchDisplayController()->searchDisplayController().setActive(false, false);
+        list.reset();
+        navigation.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    MessageSearchDisplayController& search() { return *list->messageSearchDisplayController(); }
+    ui::SearchBar& bar() { return *search().searchBar(); }
+    ui::TableView& results() { return *search().tableView(); }
+    void type(const QString& text) {
+        uitest::tap(*bar().searchField());
+        uitest::typeText(bar().searchField()->editor(), text);
+        window->layoutIfNeeded();
+    }
+    void tapScope(qsizetype index) {
+        std::function<ui::SegmentedControl*(ui::View&)> find = [&](ui::View& view) -> ui::SegmentedControl* {
+            for (const auto& child : view.subviews()) {
+                if (auto* control = dynamic_cast<ui::SegmentedControl*>(child.get()))
+                    return control;
+                if (auto* found = find(*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        ui::SegmentedControl* control = find(bar());
+        ASSERT_TRUE(control);
+        const QRectF frame = control->convertRectToView(control->bounds(), nullptr);
+        const double width = frame.width() / double(bar().scopeButtonTitles().size());
+        uitest::tapAt(*window, QPointF(frame.left() + width * (double(index) + 0.5), frame.center().y()));
+    }
+    QStringList serverSubjects() {
+        QStringList subjects;
+        for (qsizetype row = 0; row < results().numberOfRowsInSection(2); ++row) {
+            results().scrollToRowAtIndexPath({2, row}, ui::TableViewScrollPosition::Middle, false);
+            window->layoutIfNeeded();
+            if (auto* cell = dynamic_cast<MessageCell*>(results().cellForRowAtIndexPath({2, row})))
+                subjects << cell->subject();
+        }
+        return subjects;
+    }
+    bool waitForAnswer() {
+        return testsupport::waitUntil(
+            [&] {
+                testsupport::drainMainQueue();
+                ServerSearchController* server = search().serverSearchController();
+                return server && !server->searchUid().isEmpty() &&
+                       (server->searchStatus() == ServerSearchController::Complete ||
+                        server->searchStatus() == ServerSearchController::Failed);
+            },
+            60);
+    }
+};
+
+// No sync of the list's folder: the cases look at the searches only (and a background sync left
+// running would keep the test process from ending).
+class NoSync : public FolderSyncService {
+public:
+    bool isFolderBeingSynced(const QString&, const QString&) const override { return false; }
+    bool syncFolderContent(const QString&, const QString&, fnd::Error*) override { return true; }
+};
+
+} // namespace
+
+class MailSearchSogo : public sogomail::InboxWithDownloadsTest {
+protected:
+    MailSearchSogo()
+        : InboxWithDownloadsTest(u"vqsearch-"_s) {}
+    void SetUp() override {
+        InboxWithDownloadsTest::SetUp();
+        Settings::setOrganizeByThread(false);
+    }
+    void TearDown() override {
+        driver.close();
+        InboxWithDownloadsTest::TearDown();
+    }
+    test_artwork::ScopedArtwork artwork{maillist_driving::kListArtwork};
+    SearchDriver driver;
+};
+
+TEST_F(MailSearchSogo, FreeTextMailboxSearchFindsSentMailAndShowsWhatItStored) {
+    sogomail::mailboxTool({u"deliver"_s, tag, u"2"_s});
+    // On the server before the search is typed.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return sogomail::mailboxTool({u"state"_s, tag}).count(tag.toUtf8()) >= 2;
+        },
+        60));
+    // The search asks the server itself: no sync of the list's folder runs beside it.
+    driver.show(accountId, inboxId, stack()->managedObjectContext(), std::make_shared<NoSync>());
+    driver.type(tag);
+    ASSERT_TRUE(driver.waitForAnswer());
+    ServerSearchController* server = driver.search().serverSearchController();
+    ASSERT_EQ(server->searchStatus(), ServerSearchController::Complete)
+        << server->lastError().description().toStdString();
+    QStringList shown = driver.serverSubjects();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{tag + u" 1"_s, tag + u" 2"_s}));
+    // The rows stored under the search's identifier are the rows shown.
+    const auto stored = testsupport::querySqliteFile(
+        storePath(), u"SELECT subject FROM MessageItem WHERE searchUID = '%1' ORDER BY subject"_s.arg(
+                         server->searchUid()));
+    ASSERT_TRUE(stored);
+    QStringList storedSubjects;
+    for (const auto& row : *stored)
+        storedSubjects << row[0];
+    EXPECT_EQ(storedSubjects, shown);
+    uitest::saveScreenshot(*driver.window, u"mail_search_sogo_found"_s);
+}
+
+// ---------------------------------------------------------------- scoped queries on the stand-in
+
+class MailSearchStandIn : public controllertestsupport::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
+        Settings::setOrganizeByThread(false);
+    }
+    void TearDown() override {
+        driver.close();
+        fnd::Reachability::setForcedStatusForTesting(std::nullopt);
+        ControllerTest::TearDown();
+    }
+    static easstub::Reply emptyReply() {
+        return controllertestsupport::wbxmlTemplateReply(u"Search"_s,
+                                                         u"activesync_controller/search-reply.xml"_s,
+                                                         {{u"STATUS"_s, u"1"_s},
+                                                          {u"STORESTATUS"_s, u"1"_s},
+                                                          {u"RESULTS"_s, QString()},
+                                                          {u"RANGE"_s, u"0-0"_s},
+                                                          {u"TOTAL"_s, u"0"_s}});
+    }
+    // The query text of each Search the stand-in received.
+    static QStringList queries() {
+        QStringList found;
+        for (const auto& request : controllertestsupport::received(u"Search"_s)) {
+            const QString xml = testsupport::wbxmlToXml(request.body).value_or(QString());
+            const qsizetype open = xml.indexOf(u"<FreeText>"_s);
+            const qsizetype close = xml.indexOf(u"</FreeText>"_s);
+            QString query = open >= 0 && close > open ? xml.mid(open + 10, close - open - 10) : xml;
+            found << query.replace(u"&quot;"_s, u"\""_s);
+        }
+        return found;
+    }
+    test_artwork::ScopedArtwork artwork{maillist_driving::kListArtwork};
+    SearchDriver driver;
+};
+
+TEST_F(MailSearchStandIn, ScopeTapsSendQuotedScopedQueries) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    for (int i = 0; i < 4; ++i)
+        easstub::enqueue(emptyReply());
+    driver.show(accountId, kInboxId, stack()->managedObjectContext(), std::make_shared<NoSync>());
+    driver.type(u"Ann Lee"_s);
+    ASSERT_TRUE(driver.waitForAnswer());
+    driver.tapScope(3); // Subject
+    ASSERT_TRUE(driver.waitForAnswer());
+    driver.tapScope(1); // From
+    ASSERT_TRUE(driver.waitForAnswer());
+    driver.tapScope(2); // To
+    ASSERT_TRUE(driver.waitForAnswer());
+    EXPECT_EQ(queries(), (QStringList{u"Ann Lee"_s, u"Subject:\"Ann Lee\""_s, u"From:\"Ann Lee\""_s,
+                                      u"to:\"Ann Lee\" OR cc:\"Ann Lee\" OR bcc:\"Ann Lee\""_s}));
+    EXPECT_EQ(driver.search().serverSearchController()->searchStatus(), ServerSearchController::Complete);
+}
+
+} // namespace mailsearch_sogo_test
