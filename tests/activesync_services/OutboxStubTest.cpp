@@ -422,6 +422,8 @@ TEST_F(OutboxStub, AResubmissionAfterAFailureWritesANewFile) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(*firstPath); }));
 }
 
+// Below 14.0 a complete reply or forward stays SendMail: ReplaceMime has no form there, and the
+// server would append the replied or forwarded message to the complete message once more.
 TEST_F(OutboxStub, ForwardsAndRepliesArePromotedToSmartOperationsByTheFlag) {
     ASSERT_NO_FATAL_FAILURE(makeOutboxAccount());
     struct Case {
@@ -455,6 +457,28 @@ TEST_F(OutboxStub, ForwardsAndRepliesArePromotedToSmartOperationsByTheFlag) {
         ASSERT_TRUE(xml);
         EXPECT_EQ(xml->contains(u"ReplaceMime"_s), c.replaceMime) << xml->toStdString();
         EXPECT_EQ(xml->contains(u"7:1"_s), c.command != u"SendMail"_s) << xml->toStdString();
+        EXPECT_FALSE(record(message).exists);
+    }
+}
+
+TEST_F(OutboxStub, CompleteRepliesAndForwardsStaySendMailBelowFourteen) {
+    ASSERT_NO_FATAL_FAILURE(makeOutboxAccount(u"12.1"_s));
+    auto client = std::make_shared<mgmttest::ScriptedClient>();
+    client->flags = {{QString::fromUtf16(mgmt::kFlagAllowReplaceMimeInSmartOperations), true}};
+    LaunchDarklyFeatureManager::setGlobalInstance(
+        LaunchDarklyFeatureManager::create(u"mob-key"_s, u"device"_s, u"user"_s, {}, 30, 0, {}, {}, client));
+    for (const qint32 type : {4, 5}) {
+        SCOPED_TRACE(type);
+        easstub::reset();
+        easstub::enqueue(emptySuccess(u"*"_s));
+        const auto message = composeMessage(u"Complete"_s);
+        service->queueMessageForDeliveryWithMessageId(message, u"7:1"_s, kInboxId, QString(), type, 0, {}, 1,
+                                                      nullptr);
+        service->drainServiceQueue();
+        ASSERT_TRUE(waitForIdleQueue());
+        EXPECT_EQ(received(u"SendMail"_s).size(), 1u);
+        EXPECT_TRUE(received(u"SmartReply"_s).empty());
+        EXPECT_TRUE(received(u"SmartForward"_s).empty());
         EXPECT_FALSE(record(message).exists);
     }
 }

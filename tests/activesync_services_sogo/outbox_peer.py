@@ -7,8 +7,12 @@ independently of the ActiveSync client.
                                              JSON {"attachments": [{"filename", "sha256", "size"}]}
   outbox_peer.py read <user> <subject>       JSON list of the user's messages whose subject holds
                                              <subject>, in every folder: {"mailbox", "subject",
-                                             "from", "to", "cc", "text", "alltext",
-                                             "attachments": [...], "parts"}
+                                             "from", "to", "cc", "text", "alltext", "html",
+                                             "attachments": [...], "parts", "headers"
+                                             (lower-case names of the reply, priority, Bcc
+                                             and marking headers present), "related" (the
+                                             parts of a multipart/related beside its HTML:
+                                             {"cid", "sha256"})}
   outbox_peer.py purge <subject>             deletes alice's and bob's messages whose subject holds it
 """
 import hashlib
@@ -77,9 +81,27 @@ def uids_with_subject(imap, mailbox, subject):
     return data[0].split() if data and data[0] else []
 
 
+HEADERS = ("in-reply-to", "references", "importance", "priority", "x-priority", "bcc", "x-protective-marking")
+
+
+def related_parts(message):
+    found = []
+    for part in message.walk():
+        if part.get_content_type() != "multipart/related":
+            continue
+        for inner in part.iter_parts():
+            if inner.get_content_maintype() == "text" or inner.is_multipart():
+                continue
+            data = inner.get_payload(decode=True) or b""
+            found.append({"cid": str(inner["Content-ID"] or "").strip("<> "),
+                          "sha256": hashlib.sha256(data).hexdigest()})
+    return found
+
+
 def summary(raw, mailbox):
     message = BytesParser(policy=policy.default).parsebytes(raw)
     body = message.get_body(preferencelist=("plain",))
+    html = message.get_body(preferencelist=("html",))
     attachments = []
     for part in message.walk():
         filename = part.get_filename()
@@ -94,6 +116,9 @@ def summary(raw, mailbox):
         "text": body.get_content() if body is not None else "",
         "attachments": attachments,
         "parts": [part.get_content_type() for part in message.walk()],
+        "html": html.get_content() if html is not None else "",
+        "headers": {name: str(message[name]) for name in HEADERS if message[name] is not None},
+        "related": related_parts(message),
         # Every text of the message that is not an attached file (a server may wrap the client's part).
         "alltext": "\n".join(
             (part.get_payload(decode=True) or b"").decode(part.get_content_charset() or "utf-8", "replace")

@@ -1,9 +1,9 @@
 // What the screen tests against the real server's mail share: python3 tools run as they are (the
 // mailbox tool of tests/activesync_controller_sogo and the scripts that write mail), and a case
-// with a new account at ActiveSync 14.1, its folder list synced, the attachment download service
-// installed for the controller, and a tag that names the case's messages (purged from the server
-// at the end); and a second device (an engine of its own) whose Sync of the Inbox says what the
-// server holds.
+// with a new account at ActiveSync 14.1 or another version, its folder list synced, the attachment
+// download service installed for the controller, and a tag that names the case's messages (purged
+// from the server at the end); and a second device (an engine of its own) whose Sync of the Inbox
+// says what the server holds.
 #pragma once
 
 #include "PeerProcess.h"
@@ -121,9 +121,10 @@ inline QByteArray mailboxTool(const QStringList& arguments) {
 
 class InboxWithDownloadsTest : public setuptestsupport::SetupTest {
 protected:
-    // `tagPrefix` starts the case's tag ("vqbody-").
-    explicit InboxWithDownloadsTest(QString tagPrefix)
-        : tagPrefix_(std::move(tagPrefix)) {}
+    // `tagPrefix` starts the case's tag ("vqbody-"); the account speaks `version`.
+    explicit InboxWithDownloadsTest(QString tagPrefix, QString version = QStringLiteral("14.1"))
+        : tagPrefix_(std::move(tagPrefix))
+        , version_(std::move(version)) {}
 
     // Changes the stored account before its engine is made (policies, S/MIME).
     virtual void adjustAccount(TKExchangeAccount&) {}
@@ -137,7 +138,7 @@ protected:
         services->attachmentDownloadService()->setProtectedDataAvailable(true);
         ControllerServices::install(services);
         accountId = setuptestsupport::makeSogoAccountAtVersion(
-            QStringLiteral("14.1"), [this](TKExchangeAccount& account) { adjustAccount(account); });
+            version_, [this](TKExchangeAccount& account) { adjustAccount(account); });
         ASSERT_FALSE(accountId.isEmpty());
         fnd::Error error;
         ASSERT_TRUE(ASController::sharedInstance().syncFolderListForAccountId(accountId, &error))
@@ -168,6 +169,7 @@ protected:
 
 private:
     QString tagPrefix_;
+    QString version_;
 };
 #endif
 

@@ -372,8 +372,10 @@ SendMailOperation::createSendMailRequestForValidatedOutboxItem(const OutboxItem&
     qint32 messageType = item.messageTypeValue();
     bool replaceMime = false;
     const auto account = item.exchangeAccount();
+    // ReplaceMime exists only in the WBXML form of 14.0 on: below it a promoted complete message would
+    // get the replied or forwarded message appended by the server a second time.
     if (FeatureManager::dqp21690_allowReplaceMimeInSmartOperations() && account &&
-        account->accountSupportsSmartOperations()) {
+        account->accountSupportsSmartOperations() && account->easVersion().toDouble() >= 14.0) {
         if (messageType == MESSAGE_TYPE_FORWARD) {
             TVN_LOG(TVNLOG_INFO, u"Promoting MESSAGE_TYPE_FORWARD to MESSAGE_TYPE_SMARTFORWARD");
             messageType = MESSAGE_TYPE_SMARTFORWARD;

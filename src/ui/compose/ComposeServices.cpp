@@ -2,6 +2,7 @@
 
 #include "smime/SMimeCertsManager.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/OutboxHandOff.h"
 
 ComposeServices& ComposeServices::shared() {
@@ -20,5 +21,24 @@ ComposeServices ComposeServices::standard() {
         };
     if (!services.send)
         services.send = compose::handOffToOutbox;
+    auto& drafts = services.drafts;
+    if (!drafts.promptForSaveDraft)
+        drafts.promptForSaveDraft = [](NewMessageViewController& screen) {
+            screen.displayPromptForSaveDraftActionSheet();
+        };
+    if (!drafts.promptForDeletingCancelMeetingDraft)
+        drafts.promptForDeletingCancelMeetingDraft = [](NewMessageViewController& screen) {
+            screen.displayPromptForDeletingCancelMeetingDraft();
+        };
+    if (!drafts.outboxActionSheet)
+        drafts.outboxActionSheet = [](NewMessageViewController& screen) {
+            screen.displayOutboxActionSheet();
+        };
+    if (!drafts.autoSaveTimerDidFire)
+        drafts.autoSaveTimerDidFire = [](NewMessageViewController& screen) {
+            screen.draftAutoSaveTimerDidFire();
+        };
+    if (!drafts.saveDraftNow)
+        drafts.saveDraftNow = [](NewMessageViewController& screen) { screen.draftAutoSaveTimerDidFire(); };
     return services;
 }

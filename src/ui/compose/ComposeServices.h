@@ -1,13 +1,14 @@
 // What the compose screen asks of services and screens of other areas, passed to its factories.
 // standard() fills what exists: the directory over the account controller, the account's own
 // encryption certificate from the certificate store, Send's hand-off to the outbox service
-// (OutboxHandOff). The other entries are filled by the areas that
+// (OutboxHandOff), the screen's own drafts (DraftWriter). The other entries are filled by the areas that
 // build them; while one is empty the screen does the least it can:
 //
 // - send: the hand-off to the outbox (the outgoing message, the certificates of the recipients the
 //   rows found); standard() gives OutboxHandOff's.
-// - drafts: what Cancel offers (save, delete) and the autosave's tick and background save. Without
-//   it Cancel closes the screen at once and the ticks do nothing.
+// - drafts: what Cancel offers (save, delete) and the autosave's tick and background save;
+//   standard() gives the screen's own. Without it Cancel closes the screen at once and the ticks
+//   do nothing.
 // - attachments: the attachment list of the header (a view and its height for the screen's
 //   attachments). Without it there is no such row.
 // - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it

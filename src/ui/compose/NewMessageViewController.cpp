@@ -492,12 +492,16 @@ void NewMessageViewController::dismissNewMessageViewControllerWithDismissReason(
         else if (reason == DismissSent)
             self->openReturnUrl(self->sendReturnUrl_);
     };
-    if (auto* presenting = presentingViewController())
+    // The screen is presented inside its navigation controller: that one's presenter takes it away.
+    ui::ViewController* shown =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    if (auto* presenting = shown->presentingViewController())
         presenting->dismissViewControllerAnimated(true, finish);
     else
         finish();
     if (autoSaveTimer_)
         autoSaveTimer_->cancel();
+    deleteAutoSaveDraft();
     draftSavedCallback = nullptr;
 }
 

@@ -189,6 +189,19 @@ public:
     void setFocusToRichTextEditor();
     bool resignFirstResponder();
 
+    // ---- Drafts (NewMessageViewController+Drafts.cpp) ----
+    // Writes the screen as a draft (DraftWriter::DraftType): a manual save writes a new draft or the
+    // opened one; an autosave writes the screen's autosave draft, made on the first. Whether the
+    // store took it.
+    bool saveCurrentMessageOfDraftAsType(unsigned draftType);
+    void draftAutoSaveTimerDidFire();
+    // Cancel's sheets: save or delete the draft; discard a cancellation mail; keep or delete an
+    // outbox item opened again.
+    void displayPromptForSaveDraftActionSheet();
+    void displayPromptForDeletingCancelMeetingDraft();
+    void displayOutboxActionSheet();
+    const std::shared_ptr<MessageItem>& autoSaveDraftMessage() const { return autoSaveDraftMessage_; }
+
     // ---- Header (title, subject, layout) ----
     void updateViewControllerTitle();
     static double xOffset() { return 6; }
@@ -275,6 +288,8 @@ private:
     void giveTokenFieldsTheirActionSheet();
     void setEditable(bool editable);
     void restartGALSearchOnOrientationChange();
+    void showCancelSheet(const std::shared_ptr<class CustomActionSheet>& sheet);
+    void deleteAutoSaveDraft();
     void keepCaretInView();
     void startAutoSaveTimer();
     void registerEditorParts();
@@ -320,6 +335,7 @@ private:
     std::shared_ptr<ui::Button> priorityButton_, irmButton_, attachmentButton_, toPreviewButton_;
     std::shared_ptr<ui::BarButtonItem> sendItem_;
     std::shared_ptr<TKTimer> autoSaveTimer_;
+    std::shared_ptr<MessageItem> autoSaveDraftMessage_;
     std::unique_ptr<messagebody::MessageLoader> priorMessageLoader_;
     std::shared_ptr<ui::MessagePartSource> editorParts_;
     std::vector<fnd::ObserverToken> observers_;
