@@ -113,6 +113,9 @@ protected:
         QWidget* target = editor->webView()->engineView()->focusProxy();
         ASSERT_NE(target, nullptr);
 
+        // The screen appends its opening (the signature) to the page once the page has loaded: keys
+        // typed before it arrives can be lost on a loaded machine.
+        testsupport::waitUntil([&] { return !editor->editorHTMLContent().isEmpty(); }, 10.0);
         QApplication::setActiveWindow(target->window());
         uitest::tap(*editor->webView());
         editor->focusWebView();
@@ -121,11 +124,16 @@ protected:
             << "focus: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
             << " active: " << (QApplication::activeWindow() ? "yes" : "no");
+        // Asked again while it is not focused: on a loaded machine the first request can reach the
+        // page before its editor is there.
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
-                return editor->webView()->stringByEvaluatingJavaScriptFromString(
-                           u"document.activeElement ? document.activeElement.id : ''"_s) ==
-                       u"tovrinContentEditor"_s;
+                if (editor->webView()->stringByEvaluatingJavaScriptFromString(
+                        u"document.activeElement ? document.activeElement.id : ''"_s) ==
+                    u"tovrinContentEditor"_s)
+                    return true;
+                editor->focusWebView();
+                return false;
             },
             20.0));
         if (!placeCaret.isEmpty())
