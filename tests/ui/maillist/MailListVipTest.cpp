@@ -154,6 +154,12 @@ TEST_F(MailListVip, TheStripsChoiceFiltersTheListAndTheSearch) {
     ASSERT_TRUE(title);
     EXPECT_EQ(title->minorLabel()->text(), u"Dan"_s);
     EXPECT_EQ(title->minorCountLabel()->text(), u"1"_s);
+    testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; });
+    EXPECT_FALSE(title->minorLabel()->isHidden());
+    EXPECT_EQ(title->minorLabel()->text(), u"Dan"_s);
+    EXPECT_DOUBLE_EQ(title->minorLabel()->alpha(), 1);
+    EXPECT_EQ(title->superview() != nullptr, true);
+    EXPECT_EQ(list->navigationItem().titleView().get(), title);
     saveScreenshot(u"mail_list_vip_one_contact_phone"_s);
     uitest::tap(*title);
     ASSERT_EQ(strip->presented.size(), 1u);

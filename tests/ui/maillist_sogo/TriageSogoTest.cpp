@@ -123,6 +123,8 @@ protected:
         return testsupport::waitUntil([&] { return rowOf(subject) < 0; });
     }
     bool showPage(const QString& subject) {
+        // The pager's own settling after the last change runs first.
+        testsupport::waitUntil([] { return false; }, 0.3);
         const qsizetype row = rowOf(subject);
         if (row < 0)
             return false;

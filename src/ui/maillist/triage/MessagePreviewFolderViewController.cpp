@@ -313,10 +313,10 @@ void MessagePreviewFolderViewController::scaleDynamicType() {
 void MessagePreviewFolderViewController::viewWillLayoutSubviews() {
     ui::View* root = view();
     const QRectF bounds = root->bounds();
-    // The page: a share of the (portrait) screen, centred with its neighbours showing on both sides.
-    const double width = std::min(bounds.width(), bounds.height());
-    const double height = std::max(bounds.width(), bounds.height());
-    const QSizeF item(itemSide(width, kItemWidthFactor), itemSide(height, kItemHeightFactor));
+    // The page: a share of the view, centred with its neighbours showing on both sides. (A desktop
+    // window that is wider than tall cannot turn to portrait: its page is as wide as its own share.)
+    const QSizeF item(itemSide(bounds.width(), kItemWidthFactor),
+                      itemSide(bounds.height(), kItemHeightFactor));
     if (item != layout_->itemSize()) {
         const qsizetype row = currentRow();
         layout_->setItemSize(item);
@@ -545,7 +545,9 @@ unsigned MessagePreviewFolderViewController::implementedCallbacks() const {
 }
 
 bool MessagePreviewFolderViewController::requiresBatching() const {
-    if (swipeMessageGesture_ && swipeMessageGesture_->state() != ui::GestureRecognizerState::Possible &&
+    // A change cycle of this screen's own operation comes after the drag ended.
+    if (!runningOperation_ && swipeMessageGesture_ &&
+        swipeMessageGesture_->state() != ui::GestureRecognizerState::Possible &&
         swipeMessageGesture_->isEnabled()) {
         cancellingForListChange_ = true;
         swipeMessageGesture_->setEnabled(false);
@@ -598,6 +600,8 @@ void MessagePreviewFolderViewController::moveCell(const fnd::IndexPath& from, co
 void MessagePreviewFolderViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
     startScrollContentOffset_ = scrollView.contentOffset();
     pagingTapsEnabled_ = false;
+    // The finger decides where the pager goes now.
+    pendingOffsetX_.reset();
 }
 
 void MessagePreviewFolderViewController::scrollViewWillEndDragging(ui::ScrollView& scrollView,

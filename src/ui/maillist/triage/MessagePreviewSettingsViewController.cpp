@@ -48,8 +48,12 @@ QString MessagePreviewSwipeSettings::folderName() const {
 }
 
 void MessagePreviewSwipeSettings::viewDidLoad() {
-    takeNavigationBackground(*this);
     scaleDynamicType();
+}
+
+void MessagePreviewSwipeSettings::viewWillAppear(bool animated) {
+    ui::TableViewController::viewWillAppear(animated);
+    takeNavigationBackground(*this);
 }
 
 void MessagePreviewSwipeSettings::scaleDynamicType() {
@@ -199,7 +203,8 @@ MessagePreviewSettingsViewController::MessagePreviewSettingsViewController(
     setTitle(fnd::localized(u"Fast Sort"_s));
 }
 
-void MessagePreviewSettingsViewController::viewDidLoad() {
+void MessagePreviewSettingsViewController::viewWillAppear(bool animated) {
+    ui::TableViewController::viewWillAppear(animated);
     takeNavigationBackground(*this);
 }
 

@@ -44,6 +44,7 @@ public:
     void selectMoveDestinationFolder();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void scaleDynamicType() override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
@@ -73,7 +74,7 @@ public:
     // The chooser of a direction (0 up, 1 down), set up from the stored values.
     std::shared_ptr<MessagePreviewSwipeSettings> swipeFunctionViewControllerForDirection(qsizetype direction);
 
-    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void scaleDynamicType() override;
     qsizetype numberOfSectionsInTableView(ui::TableView& tableView) override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
