@@ -5,6 +5,7 @@
 // taps that flag it, list changes made elsewhere keeping the pager on a message, the empty state,
 // the gesture settings screens, and screenshots in every look.
 #include "MailListTestSupport.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Screen.h"
 #include "ui/maillist/FolderSelectorViewController.h"
@@ -21,6 +22,13 @@
 namespace maillist_test {
 
 namespace {
+
+// The analytics sender, recording the screens entered.
+class RecordingAnalytics : public AnalyticsManager {
+public:
+    void didEnterScreenWithName(const QString& name) override { screens << name; }
+    QStringList screens;
+};
 
 // The preview screen of a page: sender, subject and the body's first words on white.
 class PreviewStandIn : public TriagePreviewScreen, public ui::ViewController {
@@ -181,7 +189,11 @@ protected:
 TEST_F(Triage, PagesShowTheUnreadMailTiltedByDistanceAndAFlickMovesOnePage) {
     fillUnread(4);
     store.add({u"Already read"_s, 0.5, true});
+    auto analytics = std::make_shared<RecordingAnalytics>();
+    AnalyticsManager::setGlobalInstance(analytics);
     showTriage();
+    AnalyticsManager::setGlobalInstance(nullptr);
+    EXPECT_EQ(analytics->screens, QStringList{u"Triage view"_s});
     // Unread mail only, newest first; the first page in the middle.
     EXPECT_EQ(pageSubjects(), (QStringList{u"Unread 1"_s, u"Unread 2"_s, u"Unread 3"_s, u"Unread 4"_s}));
     EXPECT_EQ(currentSubject(), u"Unread 1"_s);

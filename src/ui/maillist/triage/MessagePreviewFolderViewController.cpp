@@ -4,6 +4,7 @@
 #include "logging/TvnLog.h"
 #include "mail/MessageItem.h"
 #include "mail/OutboxItem.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -220,6 +221,8 @@ void MessagePreviewFolderViewController::loadView() {
 }
 
 void MessagePreviewFolderViewController::viewDidLoad() {
+    if (auto analytics = AnalyticsManager::globalInstance())
+        analytics->didEnterScreenWithName(u"Triage view"_s);
     ui::View* root = view();
     swipeMessageGesture_ = ui::PanGestureRecognizer::attach(
         *collectionView_, ui::weakAction(this, &MessagePreviewFolderViewController::handlePanGesture));
