@@ -59,9 +59,10 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
     auto o = makeObject(*entity, nextTemporaryKey(), true);
     o->inserted_ = true;
     for (const auto* p : entity->properties()) {
-        if (p->isAttribute())
-            o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
-        else if (p->storage() != PropertyDescription::Storage::Column) {
+        if (p->isAttribute()) {
+            if (p->defaultValue().isValid()) // the new object's values are all nil
+                o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
+        } else if (p->storage() != PropertyDescription::Storage::Column) {
             auto state = std::make_unique<ManagedObject::SetState>();
             state->loaded = true;
             o->sets_[static_cast<size_t>(p->slot())] = std::move(state);
