@@ -375,6 +375,10 @@ int Connection::changes() const {
     return sqlite3_changes(db_);
 }
 
+int Connection::parameterLimit() const {
+    return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
+
 bool Connection::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
