@@ -644,7 +644,7 @@ void WebEngineView::reloadOutsideContent() {
         return;
     const QString body = outside_->normalise ? outside_->normalise(outside_->html) : outside_->html;
     // The insets are in the document from its first paint (a rule of the head): set only once the
-    // load had finished, the page was first painted without them, under the riders.
+    // load has finished, they would come after the engine had painted the page under the riders.
     const auto [top, bottom] = cssInsets();
     const QString insets = QStringLiteral("<style>html { overflow-anchor: none !important; padding-top: %1px "
                                           "!important; padding-bottom: %2px !important; }</style>")

@@ -61,7 +61,6 @@ public:
     const std::shared_ptr<UpDownControl>& upDownControl();
     // Keeps the list's position and sets the buttons for its selected row.
     void setListPosition(std::weak_ptr<MessageListPosition> position);
-    std::shared_ptr<MessageListPosition> listPosition() const { return position_.lock(); }
     // Takes the control off the previous screen's bar, puts it as the new screen's right bar item.
     void setMessageViewController(const std::shared_ptr<MessageViewController>& screen);
     void upDateButtonEnabled();
