@@ -437,6 +437,22 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         if (HasFatalFailure())
             return;
         window->layoutIfNeeded();
+        // The colour bar sits at the leading edge, and no text lies on it (right to left the
+        // duration used to land on the bar that stayed at the left).
+        size_t itemCells = 0;
+        for (ui::TableViewCell* row : calendar->agendaViewController()->tableView()->visibleCells()) {
+            auto* cell = dynamic_cast<CalendarItemCell*>(row);
+            if (!cell || cell->subjectLabel()->text().isEmpty())
+                continue;
+            ++itemCells;
+            const QRectF bar = cell->eventSourceIndicator()->frame();
+            SCOPED_TRACE(cell->subjectLabel()->text().toStdString());
+            EXPECT_EQ(bar.center().x() > cell->bounds().width() / 2, c.look.rightToLeft);
+            for (ui::Label* label : {cell->startingTimeLabel(), cell->durationLabel(), cell->subjectLabel(),
+                                     cell->locationLabel()})
+                EXPECT_FALSE(label->frame().intersects(bar)) << label->text().toStdString();
+        }
+        EXPECT_GT(itemCells, 0u);
         saveScreenshot(u"calendar-agenda-"_s + c.name);
         auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
         navigation->pushViewController(settings, false);
