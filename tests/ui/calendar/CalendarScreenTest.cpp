@@ -945,6 +945,10 @@ TEST_F(WeekScreen, PagesSettleOnDayBoundariesAndTheHourColumnScrollsWithTheDays)
 
     // The hour column dragged up: every visible page's timed area follows, and back.
     ui::ScrollView& hours = *days().hoursScrollView();
+    // From 09:00: "Today" shows the current hour, which late in the day is already near the end of
+    // the column, where a drag up has no room.
+    hours.setContentOffset(QPointF(0, 9 * 60 * days().heightRepresentingAMinute()));
+    window->layoutIfNeeded();
     const double startY = hours.contentOffset().y();
     {
         const QPointF middle = hours.convertPointToView(hours.bounds().center(), nullptr);
