@@ -29,6 +29,7 @@
 #include "ui/maillist/MailListShell.h"
 #include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
+#include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsViewController.h"
@@ -156,14 +157,7 @@ MailListScreens mailListScreens() {
         triage->setConversationId(conversationId);
         return triage;
     };
-    screens.messageScreen = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-                               const std::shared_ptr<TKExchangeAccount>& account, const QString& title,
-                               const std::shared_ptr<MessageListPosition>& /*position*/) -> ScreenPtr {
-        auto screen = MessageViewController::createWithMessage(message, context, account);
-        if (screen && !title.isEmpty())
-            screen->setTitle(title);
-        return screen;
-    };
+    MessageViewListScreens::install(screens);
     screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
                                bool includeOriginalAttachments,
                                const store::ManagedObjectContextPtr& context) -> ScreenPtr {
