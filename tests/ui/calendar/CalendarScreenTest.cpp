@@ -11,9 +11,11 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarAgendaViewController.h"
 #include "ui/calendar/CalendarDayGridView.h"
@@ -1035,6 +1037,45 @@ TEST_F(WeekScreen, TheTabletShowsFiveWorkDaysBesideTheMonthAndTheMonthMovesTheDa
     EXPECT_TRUE(week().monthViewNavigationControllerIPad()->view()->isHidden());
     tapTitleAndChoose(u"Month"_s);
     EXPECT_TRUE(week().view()->isHidden());
+}
+
+// The work week's first day changed in the settings while the week is open, then the tablet turned
+// (the window resized) to portrait and back: the pages are made again each time at the selected day.
+TEST_F(WeekScreen, AnotherWorkWeekStartAndATurnOfTheTabletRemakeThePagesAtTheSelectedDay) {
+    useLook(uitest::kScreenLooks[1]);
+    open(CalendarContextWeek);
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    ASSERT_EQ(strip().numberOfWeekDays(), 5u);
+    const fnd::Date today = startOfDay(0);
+    auto firstShown = [&] {
+        window->layoutIfNeeded();
+        const auto pages = strip().visiblePages();
+        return pages.empty() ? std::optional<fnd::Date>() : pages.front()->firstDateOfCell();
+    };
+    // The work week starts on today's weekday (1 Sunday ... 7 Saturday): its page starts today.
+    const int weekday = today.toQDateTime().toLocalTime().date().dayOfWeek() % 7 + 1;
+    store.account->setCalendarWorkWeekStartsOnDayValue(weekday);
+    ASSERT_TRUE(store.context->save());
+    fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() == today; }))
+        << "first day shown: " << firstShown().value_or(fnd::Date()).toQDateTime().toString().toStdString();
+    EXPECT_EQ(strip().numberOfWeekDays(), 5u);
+
+    // Portrait (the screen turns, the window with it): three days from the selected day.
+    ui::Screen::mainScreen().setBounds(QSizeF(768, 1024));
+    window->resize(768, 1024);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() && strip().numberOfWeekDays() == 3u; }));
+    EXPECT_EQ(firstShown(), today);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    saveScreenshot(u"calendar-week-tablet-turned-portrait"_s);
+
+    // Back to landscape: five days from the work week's first day again.
+    ui::Screen::mainScreen().setBounds(QSizeF(1024, 768));
+    window->resize(1024, 768);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() && strip().numberOfWeekDays() == 5u; }));
+    EXPECT_EQ(firstShown(), today);
 }
 
 TEST_F(WeekScreen, Screenshots) {
