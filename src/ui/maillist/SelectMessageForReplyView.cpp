@@ -39,14 +39,22 @@ SelectMessageForReplyView::SelectMessageForReplyView() {
     button_->setTitleColor(ColorUtils::AppPrimaryActionColor());
     button_->setFont(FontUtils::helveticaNeueBody());
     button_->setAccessibilityIdentifier(u"selectMessageNewMessageButton"_s);
+    addSubview(prompt_);
+    addSubview(attachment_);
+    addSubview(button_);
+}
+
+void SelectMessageForReplyView::setComposeButtonAction(std::function<void()> action) {
+    compose_ = std::move(action);
+    // Wired here, not in the constructor: the view's weak self exists only once it is owned.
+    if (composeWired_)
+        return;
+    composeWired_ = true;
     button_->addAction(ui::ControlEventTouchUpInside,
                        ui::weakAction(this, [](SelectMessageForReplyView& self) {
                            if (self.compose_)
                                self.compose_();
                        }));
-    addSubview(prompt_);
-    addSubview(attachment_);
-    addSubview(button_);
 }
 
 void SelectMessageForReplyView::configureWithAttachmentCount(qsizetype count, qint64 totalBytes) {
