@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/WeakAction.h"
+#include "ui/maillist/MailListRules.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
@@ -16,8 +17,6 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/TableUtils.h"
-#include "util/LocaleUtils.h"
-#include "util/StringArabicNumberSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,12 +42,6 @@ std::shared_ptr<fnd::DateFormatter> sharedFormatter(std::weak_ptr<fnd::DateForma
     formatter->setTimeStyle(timeStyle);
     shared = formatter;
     return formatter;
-}
-
-QString arabicDigitsIfNeeded(const QString& text) {
-    return LocaleUtils::isArabic()
-               ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
-               : text;
 }
 
 double centreY(const ui::View& line) {
@@ -171,13 +164,14 @@ void MessageCell::setPreview(const QString& preview) {
 
 void MessageCell::setDate(std::optional<fnd::Date> date) {
     date_ = date;
-    dateSentLabel()->setText(messageCellStringForDate(date));
+    // The same digits as the counts beside it.
+    dateSentLabel()->setText(MailListRules::localeDigits(messageCellStringForDate(date)));
 }
 
 void MessageCell::setConversationMessageCount(qint64 count) {
     conversationMessageCount_ = count;
     const QString text = count > 99 ? fnd::localized(u"99+"_s) : QString::number(count);
-    LabelUtils::roundOutLabelWithText(*messageCount(), arabicDigitsIfNeeded(text));
+    LabelUtils::roundOutLabelWithText(*messageCount(), MailListRules::localeDigits(text));
 }
 
 // ---- Views

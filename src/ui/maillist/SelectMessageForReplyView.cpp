@@ -28,6 +28,9 @@ SelectMessageForReplyView::SelectMessageForReplyView() {
     prompt_->setFont(FontUtils::helveticaNeueBody());
     prompt_->setTextColor(ColorUtils::appPrimaryBlackColor());
     prompt_->setAccessibilityIdentifier(u"selectMessagePrompt"_s);
+    // The prompt wraps rather than being cut at large text sizes.
+    prompt_->setNumberOfLines(0);
+    prompt_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     attachment_ = std::make_shared<DynamicTypeLabel>();
     attachment_->setTypeCategory(QString::fromUtf16(DynamicTypeCaption1));
     attachment_->setFont(FontUtils::helveticaNeueCaption1());
@@ -67,9 +70,14 @@ void SelectMessageForReplyView::configureWithAttachmentCount(qsizetype count, qi
     setNeedsLayout();
 }
 
+double SelectMessageForReplyView::promptHeightForWidth(double width) const {
+    return std::ceil(std::max(prompt_->font().lineHeight(),
+                              prompt_->sizeThatFits(QSizeF(std::max(0.0, width - 2 * kMargin), 0)).height()));
+}
+
 QSizeF SelectMessageForReplyView::systemLayoutSizeFittingSize(const QSizeF& size) const {
-    return QSizeF(size.width(), std::ceil(prompt_->font().lineHeight() + attachment_->font().lineHeight() +
-                                          kButtonHeight + 3 * kSpacing));
+    return QSizeF(size.width(), std::ceil(promptHeightForWidth(size.width()) +
+                                          attachment_->font().lineHeight() + kButtonHeight + 3 * kSpacing));
 }
 
 void SelectMessageForReplyView::scaleDynamicType() {
@@ -82,7 +90,7 @@ void SelectMessageForReplyView::scaleDynamicType() {
 void SelectMessageForReplyView::layoutSubviews() {
     const double width = bounds().width() - 2 * kMargin;
     double y = kSpacing;
-    prompt_->setFrame(QRectF(kMargin, y, width, std::ceil(prompt_->font().lineHeight())));
+    prompt_->setFrame(QRectF(kMargin, y, width, promptHeightForWidth(bounds().width())));
     y = prompt_->frame().bottom() + kSpacing;
     attachment_->setFrame(QRectF(kMargin, y, width, std::ceil(attachment_->font().lineHeight())));
     y = attachment_->frame().bottom() + kSpacing;

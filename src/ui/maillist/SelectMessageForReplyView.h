@@ -29,6 +29,9 @@ public:
     void layoutSubviews() override;
 
 private:
+    // The prompt's wrapped height in a panel of the width.
+    double promptHeightForWidth(double width) const;
+
     std::shared_ptr<DynamicTypeLabel> prompt_, attachment_;
     std::shared_ptr<DynamicTypeButton> button_;
     std::function<void()> compose_;

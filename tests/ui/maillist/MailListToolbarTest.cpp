@@ -9,6 +9,8 @@
 #include "ui/maillist/SelectMessageForReplyView.h"
 #include "ui/maillist/SelectMessageForReplyViewController.h"
 
+#include <QtCore/QRegularExpression>
+
 namespace maillist_toolbar_test {
 
 using namespace maillist_test;
@@ -251,6 +253,11 @@ TEST_F(MailListToolbar, TheWholeListInEveryLookAndInArabic) {
             EXPECT_GT(subject.right(), row.center().x());
         else
             EXPECT_LT(subject.left(), row.center().x());
+        // In Arabic the rows' dates use the counts' Eastern Arabic digits. The status line keeps its
+        // Western digits: in its English sentence Eastern ones would turn the date and time around.
+        const QRegularExpression westernDigit(u"[0-9]"_s);
+        EXPECT_EQ(first->dateSentLabel()->text().contains(westernDigit), !shot.arabic)
+            << first->dateSentLabel()->text().toStdString();
         saveScreenshot(QString::fromLatin1(shot.name));
         if (shot.arabic) {
             qunsetenv("LANGUAGE");
