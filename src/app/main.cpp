@@ -10,6 +10,7 @@
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/ui/Device.h"
@@ -26,7 +27,7 @@
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
-#include "ui/messageview/MessageViewController.h"
+#include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsViewController.h"
@@ -121,14 +122,7 @@ void connectMessageScreenToCompose() {
 
 MailListScreens mailListScreens() {
     MailListScreens screens;
-    screens.messageScreen = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-                               const std::shared_ptr<TKExchangeAccount>& account, const QString& title,
-                               const std::shared_ptr<MessageListPosition>& /*position*/) -> ScreenPtr {
-        auto screen = MessageViewController::createWithMessage(message, context, account);
-        if (screen && !title.isEmpty())
-            screen->setTitle(title);
-        return screen;
-    };
+    MessageViewListScreens::install(screens);
     screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
                                bool includeOriginalAttachments,
                                const store::ManagedObjectContextPtr& context) -> ScreenPtr {
@@ -355,5 +349,7 @@ int main(int argc, char** argv) {
     ContactsInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
+    fnd::stopDispatchWorkers();
+    fnd::endProcessIfWorkLeftRunning(status);
     return status;
 }

@@ -437,6 +437,22 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         if (HasFatalFailure())
             return;
         window->layoutIfNeeded();
+        // The colour bar sits at the leading edge, and no text lies on it (right to left the
+        // duration used to land on the bar that stayed at the left).
+        size_t itemCells = 0;
+        for (ui::TableViewCell* row : calendar->agendaViewController()->tableView()->visibleCells()) {
+            auto* cell = dynamic_cast<CalendarItemCell*>(row);
+            if (!cell || cell->subjectLabel()->text().isEmpty())
+                continue;
+            ++itemCells;
+            const QRectF bar = cell->eventSourceIndicator()->frame();
+            SCOPED_TRACE(cell->subjectLabel()->text().toStdString());
+            EXPECT_EQ(bar.center().x() > cell->bounds().width() / 2, c.look.rightToLeft);
+            for (ui::Label* label : {cell->startingTimeLabel(), cell->durationLabel(), cell->subjectLabel(),
+                                     cell->locationLabel()})
+                EXPECT_FALSE(label->frame().intersects(bar)) << label->text().toStdString();
+        }
+        EXPECT_GT(itemCells, 0u);
         saveScreenshot(u"calendar-agenda-"_s + c.name);
         auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
         navigation->pushViewController(settings, false);
@@ -929,6 +945,10 @@ TEST_F(WeekScreen, PagesSettleOnDayBoundariesAndTheHourColumnScrollsWithTheDays)
 
     // The hour column dragged up: every visible page's timed area follows, and back.
     ui::ScrollView& hours = *days().hoursScrollView();
+    // From 09:00: "Today" shows the current hour, which late in the day is already near the end of
+    // the column, where a drag up has no room.
+    hours.setContentOffset(QPointF(0, 9 * 60 * days().heightRepresentingAMinute()));
+    window->layoutIfNeeded();
     const double startY = hours.contentOffset().y();
     {
         const QPointF middle = hours.convertPointToView(hours.bounds().center(), nullptr);

@@ -292,19 +292,20 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     maillist_driving::swipeRow(*window, table(), shownRow(first));
     maillist_driving::tapSheet(*window, u"Mark As Read"_s);
     // The choice runs once the sheet has gone, and may run after the sheet reports it gone.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }));
+    // Store effects wait longer than a screen's: a sync's save may hold the store's write lock meanwhile.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }, 30));
     maillist_driving::swipeRow(*window, table(), shownRow(second));
     maillist_driving::tapSheet(*window, u"Clear Flag"_s);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }, 30));
     maillist_driving::swipeRow(*window, table(), shownRow(third));
     maillist_driving::tapSheet(*window, u"Delete"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }, 30));
 
     // Move: the folder selector lists the server's new folder; a tap on it moves the message there.
     maillist_driving::swipeRow(*window, table(), shownRow(fourth));
     maillist_driving::tapSheet(*window, u"Move"_s);
     ASSERT_NO_FATAL_FAILURE(chooseCaseFolderInSelector(u"mail_list_sogo_move_selector"_s));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(fourth) < 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(fourth) < 0; }, 30));
 
     // The Sync carries the changes to the server.
     ASSERT_TRUE(sync());
@@ -354,7 +355,8 @@ TEST_F(MailListSogo, EditModesBulkMarkMoveAndDeleteOfSeveralRowsReachTheServer) 
     ASSERT_TRUE(maillist_driving::waitForSheet(*window));
     EXPECT_EQ(maillist_driving::sheetTitles(*window), (QStringList{u"Mark As Read"_s, u"Flag"_s}));
     maillist_driving::tapSheet(*window, u"Mark As Read"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }));
+    // Store effects wait longer than a screen's: a sync's save may hold the store's write lock meanwhile.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }, 30));
     EXPECT_EQ(column(subjects[0], u"isRead"_s), u"1"_s);
     EXPECT_EQ(column(subjects[1], u"isRead"_s), u"1"_s);
     tapEdit();
@@ -364,7 +366,7 @@ TEST_F(MailListSogo, EditModesBulkMarkMoveAndDeleteOfSeveralRowsReachTheServer) 
     ASSERT_TRUE(maillist_driving::waitForSheet(*window));
     EXPECT_EQ(maillist_driving::sheetTitles(*window), (QStringList{u"Mark As Unread"_s, u"Flag"_s}));
     maillist_driving::tapSheet(*window, u"Flag"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }, 30));
     EXPECT_EQ(column(subjects[0], u"isFlagged"_s), u"1"_s);
     EXPECT_EQ(column(subjects[1], u"isFlagged"_s), u"1"_s);
 
@@ -374,7 +376,7 @@ TEST_F(MailListSogo, EditModesBulkMarkMoveAndDeleteOfSeveralRowsReachTheServer) 
     tick(subjects[3]);
     tapToolbar(toolbar->moveButton());
     ASSERT_NO_FATAL_FAILURE(chooseCaseFolderInSelector());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(subjects[2]) < 0 && rowOf(subjects[3]) < 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(subjects[2]) < 0 && rowOf(subjects[3]) < 0; }, 30));
     EXPECT_FALSE(toolbar->editMode());
 
     // Delete of the last two (the delete prompt is off).
@@ -382,8 +384,8 @@ TEST_F(MailListSogo, EditModesBulkMarkMoveAndDeleteOfSeveralRowsReachTheServer) 
     tick(subjects[4]);
     tick(subjects[5]);
     tapToolbar(toolbar->deleteButton());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(subjects[4]) < 0 && rowOf(subjects[5]) < 0; }));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(subjects[4]) < 0 && rowOf(subjects[5]) < 0; }, 30));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !toolbar->editMode(); }, 30));
     EXPECT_TRUE(column(subjects[4], u"_pk"_s).isEmpty());
 
     // The Sync carries the changes to the server.
