@@ -172,7 +172,7 @@ void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
     state.counters["starts_only_ms"] = starts;
     state.counters["ratio"] = expansion > 0 ? month / expansion : 0;
 }
-BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
