@@ -10,6 +10,7 @@
 // send error kept in the store, its Retry Send runs the send again; while it waits in the Outbox the
 // message it answers cannot be deleted or moved, by a swipe or in edit mode, and stays on the server.
 #include "../maillist/MailListDriving.h"
+#include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
 #include "SqliteQuery.h"
@@ -126,20 +127,8 @@ protected:
             storePath(), u"SELECT %1 FROM MessageItem WHERE subject = '%2'"_s.arg(name, subject));
         return rows && rows->size() == 1 ? rows->front().front() : QString();
     }
-    // Alice's copies of the message on the server: mailbox and IMAP flags.
     std::vector<std::pair<QString, QStringList>> onServer(const QString& subject) {
-        std::vector<std::pair<QString, QStringList>> found;
-        for (const auto& value :
-             QJsonDocument::fromJson(sogomail::mailboxTool({u"state"_s, subject})).array()) {
-            const QJsonObject object = value.toObject();
-            if (object.value(u"subject"_s).toString() != subject)
-                continue;
-            QStringList flags;
-            for (const auto& flag : object.value(u"flags"_s).toArray())
-                flags << flag.toString();
-            found.emplace_back(object.value(u"mailbox"_s).toString(), flags);
-        }
-        return found;
+        return maillist_sogo::aliceCopies(subject);
     }
     // On a worker queue, as the application syncs (a sync started on the main thread deadlocks with
     // one that waits for the main queue to merge its saves).

@@ -4,6 +4,7 @@
 // setting (to the case's folder), and a double tap (flag), change the store, and after a Sync alice's
 // mailbox shows each of them over IMAP.
 #include "../maillist/MailListDriving.h"
+#include "MailboxState.h"
 #include "ScreenHarness.h"
 #include "SogoMailFixture.h"
 #include "SqliteQuery.h"
@@ -93,18 +94,7 @@ protected:
         return synced;
     }
     std::vector<std::pair<QString, QStringList>> onServer(const QString& subject) {
-        std::vector<std::pair<QString, QStringList>> found;
-        for (const auto& value :
-             QJsonDocument::fromJson(sogomail::mailboxTool({u"state"_s, subject})).array()) {
-            const QJsonObject object = value.toObject();
-            if (object.value(u"subject"_s).toString() != subject)
-                continue;
-            QStringList flags;
-            for (const auto& flag : object.value(u"flags"_s).toArray())
-                flags << flag.toString();
-            found.emplace_back(object.value(u"mailbox"_s).toString(), flags);
-        }
-        return found;
+        return maillist_sogo::aliceCopies(subject);
     }
     qsizetype rowOf(const QString& subject) {
         for (qsizetype row = 0; row < triage->displayedCount(); ++row)
