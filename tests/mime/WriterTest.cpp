@@ -283,7 +283,8 @@ TEST(Writer, TreesForTheAttachmentCases) {
     // A picture the HTML shows and nothing else: a related part of the two; without HTML it is an
     // ordinary part of a mixed one.
     Rfc822Message pictured = makeMessage(u"look"_s, u"<img src=\"cid:p@example.test\">"_s);
-    Rfc822Attachment picture = fileAttachment(writeFile(dir, u"p.png"_s, "\x89PNG"), u"p.png"_s, u"image/png"_s);
+    Rfc822Attachment picture =
+        fileAttachment(writeFile(dir, u"p.png"_s, "\x89PNG"), u"p.png"_s, u"image/png"_s);
     picture.isInline = true;
     picture.contentId = u"p@example.test"_s;
     pictured.attachments.append(picture);

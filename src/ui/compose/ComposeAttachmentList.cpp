@@ -12,6 +12,9 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,7 +40,8 @@ ComposeAttachmentList::ComposeAttachmentList(NewMessageViewController& screen)
     addSubview(table_);
 }
 
-ComposeAttachmentList::Attachments ComposeAttachmentList::visibleLocalAttachments(const Attachments& attachments) {
+ComposeAttachmentList::Attachments
+ComposeAttachmentList::visibleLocalAttachments(const Attachments& attachments) {
     Attachments visible;
     for (const auto& attachment : attachments)
         if (attachment && !attachment->isInlineValue() && (attachment->flagsValue() & 1) == 0)
@@ -63,14 +67,15 @@ double ComposeAttachmentList::heightForScreen() {
         table_->reloadData();
     }
     const qsizetype sections = numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
-    return static_cast<double>(sections) * (kRowHeight + 2 * kSectionSpacing);
+    return static_cast<double>(sections) * (rowHeight() + 2 * kSectionSpacing);
 }
 
 void ComposeAttachmentList::layoutSubviews() {
     table_->setFrame(bounds());
 }
 
-std::shared_ptr<FileAttachment> ComposeAttachmentList::attachmentAtIndexPath(const ui::IndexPath& indexPath) const {
+std::shared_ptr<FileAttachment>
+ComposeAttachmentList::attachmentAtIndexPath(const ui::IndexPath& indexPath) const {
     const auto n = static_cast<qsizetype>(shown_.size());
     const qsizetype index = n >= 2 ? indexPath.section - 1 : indexPath.section;
     return index >= 0 && index < n ? shown_[static_cast<size_t>(index)] : nullptr;
@@ -84,8 +89,8 @@ qsizetype ComposeAttachmentList::numberOfRowsInSection(ui::TableView&, qsizetype
     return 1;
 }
 
-std::shared_ptr<ui::TableViewCell> ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&,
-                                                                                const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell>
+ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     const auto n = static_cast<qsizetype>(shown_.size());
     if (n >= 2 && indexPath.section == 0) {
         auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
@@ -106,8 +111,9 @@ std::shared_ptr<ui::TableViewCell> ComposeAttachmentList::cellForRowAtIndexPath(
     cell->setAccessibilityIdentifier(u"composeAttachment:"_s + attachment->displayName());
     cell->textLabel()->setText(attachment->displayName());
     cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
-    const qint64 size = attachment->downloadDidCompleteSucessfullyValue() ? attachment->clientSizeValue()
-                                                                           : attachment->estimatedDataSizeValue();
+    const qint64 size = attachment->downloadDidCompleteSucessfullyValue()
+                            ? attachment->clientSizeValue()
+                            : attachment->estimatedDataSizeValue();
     QString detail = fnd::ByteCountFormatter::stringFromByteCount(size);
     if (!attachment->downloadDidCompleteSucessfullyValue())
         detail = fnd::localized(u"%1, not downloaded"_s).arg(detail);
@@ -132,8 +138,14 @@ std::shared_ptr<ui::TableViewCell> ComposeAttachmentList::cellForRowAtIndexPath(
     return cell;
 }
 
+double ComposeAttachmentList::rowHeight() {
+    // The name and the size line with room above, between and below.
+    return std::max(kMinimumRowHeight, std::ceil(FontUtils::helveticaNeueBody().lineHeight() +
+                                                 FontUtils::helveticaNeueCaption1().lineHeight() + 14));
+}
+
 std::optional<double> ComposeAttachmentList::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return kRowHeight;
+    return rowHeight();
 }
 
 std::optional<double> ComposeAttachmentList::heightForHeaderInSection(ui::TableView&, qsizetype) {
@@ -152,16 +164,17 @@ std::shared_ptr<ui::View> ComposeAttachmentList::viewForHeaderInSection(ui::Tabl
 
 std::shared_ptr<ui::View> ComposeAttachmentList::viewForFooterInSection(ui::TableView& tableView, qsizetype) {
     auto footer = std::make_shared<ui::View>(QRectF(0, 0, tableView.bounds().width(), kSectionSpacing));
-    auto line = std::make_shared<ui::View>(
-        QRectF(0, kSectionSpacing - ui::Screen::mainScreen().hairline(), tableView.bounds().width(),
-               ui::Screen::mainScreen().hairline()));
+    auto line =
+        std::make_shared<ui::View>(QRectF(0, kSectionSpacing - ui::Screen::mainScreen().hairline(),
+                                          tableView.bounds().width(), ui::Screen::mainScreen().hairline()));
     line->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     line->setBackgroundColor(ColorUtils::UIColorFromRGB(kFooterLineColor));
     footer->addSubview(line);
     return footer;
 }
 
-void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                    const ui::IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, false);
     if (shown_.size() < 2 || indexPath.section != 0)
         return;

@@ -19,12 +19,12 @@
 class FileAttachment;
 class NewMessageViewController;
 
-class ComposeAttachmentList : public ui::View,
-                              public ui::TableViewDataSource,
-                              public ui::TableViewDelegate {
+class ComposeAttachmentList : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     using Attachments = std::vector<std::shared_ptr<FileAttachment>>;
-    static constexpr double kRowHeight = 50;
+    // A row's height: at least 50 points, more when the text size setting needs it.
+    static constexpr double kMinimumRowHeight = 50;
+    static double rowHeight();
     static constexpr double kSectionSpacing = 5;
 
     static std::shared_ptr<ComposeAttachmentList> create(NewMessageViewController& screen);

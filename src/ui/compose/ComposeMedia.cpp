@@ -64,27 +64,31 @@ QByteArray encoded(const ui::Image& upright, int format) {
 void onAttachmentButtonTapped(NewMessageViewController& screen, ui::View& sender) {
     auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
     sheet->viewController = screen.weak_from_this();
-    sheet->addAction(sheetAction(screen, u"Attach Existing Photo"_s, true, [](NewMessageViewController& self) {
-        std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
-        ApplicationUtils::requestCameraRollAccessWithAccessBlock([weak] {
-            if (auto again = lock(weak))
-                presentImagePickerForSourceType(*again, static_cast<int>(media::ImagePickerSourceType::PhotoLibrary));
-        });
-    }));
-    sheet->addAction(sheetAction(screen, u"Attach Last Photo Taken"_s, false, [](NewMessageViewController& self) {
-        std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
-        ApplicationUtils::requestCameraRollAccessWithAccessBlock([weak] {
-            if (auto again = lock(weak))
-                attachLastPictureAdded(*again);
-        });
-    }));
+    sheet->addAction(
+        sheetAction(screen, u"Attach Existing Photo"_s, true, [](NewMessageViewController& self) {
+            std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
+            ApplicationUtils::requestCameraRollAccessWithAccessBlock([weak] {
+                if (auto again = lock(weak))
+                    presentImagePickerForSourceType(
+                        *again, static_cast<int>(media::ImagePickerSourceType::PhotoLibrary));
+            });
+        }));
+    sheet->addAction(
+        sheetAction(screen, u"Attach Last Photo Taken"_s, false, [](NewMessageViewController& self) {
+            std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
+            ApplicationUtils::requestCameraRollAccessWithAccessBlock([weak] {
+                if (auto again = lock(weak))
+                    attachLastPictureAdded(*again);
+            });
+        }));
     const auto& picker = screen.services().imagePicker;
     if (picker && picker->isSourceTypeAvailable(media::ImagePickerSourceType::Camera))
         sheet->addAction(sheetAction(screen, u"Take a Photo"_s, true, [](NewMessageViewController& self) {
             std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
             ApplicationUtils::requestCameraAccessWithAccessBlock([weak] {
                 if (auto again = lock(weak))
-                    presentImagePickerForSourceType(*again, static_cast<int>(media::ImagePickerSourceType::Camera));
+                    presentImagePickerForSourceType(*again,
+                                                    static_cast<int>(media::ImagePickerSourceType::Camera));
             });
         }));
     ui::NavigationController* navigation = screen.navigationController();
@@ -116,10 +120,11 @@ void presentImagePickerForSourceType(NewMessageViewController& screen, int sourc
         fnd::DispatchQueue::global()->async([weak, info = std::move(*picked)] {
             int format = PickedImageFormatJPEG;
             const ui::Image image = ImageUtils::imageFromImagePickerInfoDictionary(info, &format);
-            const int stored = format == PickedImageFormatPNG ? ComposeImageFormatPNG : ComposeImageFormatJPEG;
-            const ui::Image upright =
-                stored == ComposeImageFormatPNG ? image
-                                                : ImageUtils::rotatedImageFromImagePickerImage(image, 0);
+            const int stored =
+                format == PickedImageFormatPNG ? ComposeImageFormatPNG : ComposeImageFormatJPEG;
+            const ui::Image upright = stored == ComposeImageFormatPNG
+                                          ? image
+                                          : ImageUtils::rotatedImageFromImagePickerImage(image, 0);
             if (auto self = lock(weak))
                 addAttachmentUsingImageData(*self, encoded(upright, stored), upright, stored);
         });
@@ -141,8 +146,8 @@ void attachLastPictureAdded(NewMessageViewController& screen) {
     addAttachmentUsingImageData(screen, encoded(image, format), image, format);
 }
 
-void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteArray& data, const ui::Image& image,
-                                 int format) {
+void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteArray& data,
+                                 const ui::Image& image, int format) {
     std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
     const auto fail = [weak] {
         fnd::DispatchQueue::main()->async([weak] {
@@ -153,8 +158,8 @@ void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteAr
     std::optional<QString> sha256;
     if (ZulManager::isSharedDevicesInstallation())
         sha256 = fnd::sha256Hex(data);
-    const auto protection =
-        DataProtectionManager::defaultFileProtectionValueForFileCategory(FileCategoryImageFromCameraOrCameraRoll);
+    const auto protection = DataProtectionManager::defaultFileProtectionValueForFileCategory(
+        FileCategoryImageFromCameraOrCameraRoll);
     QString absolute;
     const QString relative = FileManagerAttachments::createMailAttachmentFileWithBaseName(
         u"%1.%2"_s.arg(fnd::createUuidString(), extensionOfFormat(format)), &absolute, protection);
@@ -169,7 +174,8 @@ void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteAr
     }
     const auto attributes = fnd::FileManager::attributesOfItem(absolute);
     if (!attributes) {
-        TVN_LOG(TVNLOG_ERROR, u"attributesOfItemAtPath failed for path %@ with erorr.domain=%@ and error.code=%ld",
+        TVN_LOG(TVNLOG_ERROR,
+                u"attributesOfItemAtPath failed for path %@ with erorr.domain=%@ and error.code=%ld",
                 absolute, attributes.error().domain(), static_cast<long>(attributes.error().code()));
         fail();
         return;
@@ -184,8 +190,8 @@ void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteAr
             return;
         }
         const auto attachment = FileAttachment::createWithRelativeFilePath(
-            relative, displayNameForAttachmentOfFormat(self->takeImageNumber(), format), mimeTypeOfFormat(format),
-            size, thumbnail, self->managedObjectContext());
+            relative, displayNameForAttachmentOfFormat(self->takeImageNumber(), format),
+            mimeTypeOfFormat(format), size, thumbnail, self->managedObjectContext());
         if (!attachment) {
             showFailedToInsertImageError(*self);
             return;
@@ -204,8 +210,10 @@ QString displayNameForAttachmentOfFormat(unsigned counter, int format) {
 void showFailedToInsertImageError(NewMessageViewController& screen) {
     const QString title = fnd::localized(u"Couldn't Attach Image"_s);
     const QString message = fnd::localized(u"Teku Mail could not attach your image."_s);
-    auto alert = ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Default));
+    auto alert =
+        ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
+    alert->addAction(
+        ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Default));
     logUserAlert(title, message);
     ViewControllerAlertController::presentAlertFromViewController(screen, alert);
 }

@@ -32,8 +32,8 @@ void onAttachmentButtonTapped(NewMessageViewController& screen, ui::View& sender
 void presentImagePickerForSourceType(NewMessageViewController& screen, int sourceType);
 void attachLastPictureAdded(NewMessageViewController& screen);
 // Stores the encoded data (any thread) and lists the attachment on the main queue.
-void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteArray& data, const ui::Image& image,
-                                 int format);
+void addAttachmentUsingImageData(NewMessageViewController& screen, const QByteArray& data,
+                                 const ui::Image& image, int format);
 // "Image.jpg" for counter 0, else "Image<counter>.<extension>".
 QString displayNameForAttachmentOfFormat(unsigned counter, int format);
 void showFailedToInsertImageError(NewMessageViewController& screen);

@@ -264,14 +264,14 @@ void NewMessageViewController::appendLocalMessageAttachment(
         view()->setNeedsLayout();
 }
 
-void NewMessageViewController::removeLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment) {
+void NewMessageViewController::removeLocalMessageAttachment(
+    const std::shared_ptr<FileAttachment>& attachment) {
     const auto found = std::find(localAttachments_.begin(), localAttachments_.end(), attachment);
     if (found == localAttachments_.end())
         return;
     localAttachments_.erase(found);
     if (attachment && !attachment->isDeleted() && attachment->managedObjectContext() &&
-        !attachment->hasActiveRelationships() &&
-        !attachment->isMarkedForOfflineValue()) {
+        !attachment->hasActiveRelationships() && !attachment->isMarkedForOfflineValue()) {
         const auto context = attachment->managedObjectContext();
         context->deleteObject(attachment);
         saveLogged(context);

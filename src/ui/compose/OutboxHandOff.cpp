@@ -278,10 +278,10 @@ void handOffToOutbox(NewMessageViewController& screen) {
     else {
         // The forward of one occurrence of a calendar event names that occurrence.
         const auto instance = source ? source->instanceIdOfAssociatedMeetingForward() : std::nullopt;
-        service->queueMessageForDeliveryWithMessageId(
-            outgoing->objectID(), previousItemId, previousFolderId,
-            instance ? ActiveSyncDates::formatDateTime(*instance) : QString(), messageType, mask, certificates,
-            1, std::move(saved));
+        service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), previousItemId, previousFolderId,
+                                                      instance ? ActiveSyncDates::formatDateTime(*instance)
+                                                               : QString(),
+                                                      messageType, mask, certificates, 1, std::move(saved));
     }
 }
 

@@ -49,9 +49,9 @@ void present(NewMessageViewController& screen, const std::shared_ptr<ui::AlertCo
 }
 
 void presentNoRecipientsAlertController(NewMessageViewController& screen) {
-    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(u"No Recipients"_s),
-                                                               fnd::localized(u"Enter at least one recipient."_s),
-                                                               ui::AlertControllerStyle::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        fnd::localized(u"No Recipients"_s), fnd::localized(u"Enter at least one recipient."_s),
+        ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultCloseAction(*alert);
     present(screen, alert, alert->message());
 }
@@ -61,8 +61,9 @@ void presentInvalidAddressAlertControllerForEmailAddress(NewMessageViewControlle
     const QString rest =
         fnd::localized(u"doesn't seem to be an actual address. Do you still want to send the message?"_s);
     // The address is shown, not logged.
-    auto alert = ui::AlertController::alertControllerWithTitle(
-        fnd::localized(u"Invalid Address"_s), u"\"%1\" %2"_s.arg(address, rest), ui::AlertControllerStyle::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(u"Invalid Address"_s),
+                                                               u"\"%1\" %2"_s.arg(address, rest),
+                                                               ui::AlertControllerStyle::Alert);
     alert->addAction(retryAction(screen, fnd::localized(u"Send"_s), [](NewMessageViewController& self) {
         sendMessageValidating(self, false, true);
     }));
@@ -71,8 +72,8 @@ void presentInvalidAddressAlertControllerForEmailAddress(NewMessageViewControlle
 }
 
 void presentEmptySubjectAlertController(NewMessageViewController& screen) {
-    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(u"Send message with no subject?"_s),
-                                                               QString(), ui::AlertControllerStyle::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        fnd::localized(u"Send message with no subject?"_s), QString(), ui::AlertControllerStyle::Alert);
     alert->addAction(retryAction(screen, fnd::localized(u"Send"_s), [](NewMessageViewController& self) {
         sendMessageValidating(self, false, false);
     }));
@@ -81,9 +82,8 @@ void presentEmptySubjectAlertController(NewMessageViewController& screen) {
 }
 
 void presentCannotSendAlert(NewMessageViewController& screen, const QString& message) {
-    auto alert = ui::AlertController::alertControllerWithTitle(fnd::localized(u"Can't Send Mail"_s),
-                                                               fnd::localized(message),
-                                                               ui::AlertControllerStyle::Alert);
+    auto alert = ui::AlertController::alertControllerWithTitle(
+        fnd::localized(u"Can't Send Mail"_s), fnd::localized(message), ui::AlertControllerStyle::Alert);
     AlertControllerUtils::addDefaultCloseAction(*alert);
     present(screen, alert, alert->message());
 }
@@ -157,8 +157,8 @@ void sendMessageValidating(NewMessageViewController& screen, bool checkAddresses
     }
 
     const bool smart = shouldUseSmartOperation(smartOperationInputs(screen));
-    const Attachments attachments = resultantFileAttachments(screen.localMessageAttachments(),
-                                                             screen.messageType(), screen.message().get(), smart);
+    const Attachments attachments = resultantFileAttachments(
+        screen.localMessageAttachments(), screen.messageType(), screen.message().get(), smart);
     std::vector<AttachmentSizes> sizes;
     // The file's size once it is on the device; before, the server's estimate (the stored client
     // size is 0 until then and would let any attachment pass).
@@ -167,18 +167,20 @@ void sendMessageValidating(NewMessageViewController& screen, bool checkAddresses
                                             ? std::optional<qint64>(attachment->clientSizeValue())
                                             : std::nullopt,
                                         attachment->estimatedDataSizeValue()});
-    const unsigned outcome =
-        screen.account() ? ActiveSyncPolicyManager::maxAttachmentSizePolicyOutcomeForFileAttachments(
-                               sizes, *screen.account())
-                         : AttachmentSizeAllOK;
+    const unsigned outcome = screen.account()
+                                 ? ActiveSyncPolicyManager::maxAttachmentSizePolicyOutcomeForFileAttachments(
+                                       sizes, *screen.account())
+                                 : AttachmentSizeAllOK;
     switch (outcome) {
     case AttachmentSizeSumExceeds:
-        presentCannotSendAlert(screen, u"The total size of all attachments is too large. Try sending attachments "
-                                       u"in separate messages."_s);
+        presentCannotSendAlert(screen,
+                               u"The total size of all attachments is too large. Try sending attachments "
+                               u"in separate messages."_s);
         return;
     case AttachmentSizeIndividualFileExceeds:
-        presentCannotSendAlert(screen, u"One or more attachments are too large. Try dividing into smaller files "
-                                       u"and sending with separate messages."_s);
+        presentCannotSendAlert(screen,
+                               u"One or more attachments are too large. Try dividing into smaller files "
+                               u"and sending with separate messages."_s);
         return;
     case AttachmentSizeAllOK:
         break;
@@ -197,8 +199,9 @@ bool shouldPresentDownloadAttachmentPrompt(NewMessageViewController& screen, boo
     if (ReachabilityUtils::isOnWifi())
         return false;
     const Attachments sourceAttachments =
-        screen.message() && screen.messageType() == ComposeRules::TypeForward ? screen.message()->fileAttachments()
-                                                                              : Attachments{};
+        screen.message() && screen.messageType() == ComposeRules::TypeForward
+            ? screen.message()->fileAttachments()
+            : Attachments{};
     return std::any_of(screen.localMessageAttachments().begin(), screen.localMessageAttachments().end(),
                        [&](const auto& attachment) {
                            if (!attachment || attachment->downloadDidCompleteSucessfullyValue() ||
