@@ -1107,6 +1107,8 @@ TEST_F(ComposeSogo, SendChecksAskThenSendWithoutSubject) {
     EXPECT_EQ(copy[u"to"_s].toArray(), QJsonArray{alice}) << dump;
     EXPECT_EQ(copy[u"cc"_s].toArray(), QJsonArray{bob}) << dump;
     EXPECT_TRUE(copy[u"text"_s].toString().contains(typed)) << dump;
+    // Without a subject the tag's purge does not find the copies: they go by their text.
+    sogomail::pythonTool(kPeerScript, {u"purge-body"_s, tag});
 }
 
 // The send checks that need bob's mail on the device, at the newest version.
