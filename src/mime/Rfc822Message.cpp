@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtGui/QImageReader>
 #include <QtGui/QImageWriter>
+#include <algorithm>
 
 namespace {
 
@@ -246,12 +247,58 @@ public:
         file.close();
     }
 
+    // An inline picture the HTML names by its content id: it goes beside the HTML in a related part.
+    static bool isRelatedPart(const Rfc822Attachment& attachment) {
+        return attachment.isInline && !attachment.contentId.isEmpty() &&
+               !(attachment.flags & kRfc822AttachmentFlagCalendarBodyPart);
+    }
+
+    // The text and HTML with the pictures they show (multipart/related), inside a mixed part with
+    // the other attachments when there are any.
+    static void writeRelatedBody(const QString& text, const QString& html, const Rfc822Message& message,
+                                 QString& out) {
+        QList<const Rfc822Attachment*> others;
+        for (const Rfc822Attachment& attachment : message.attachments)
+            if (!isRelatedPart(attachment))
+                others.append(&attachment);
+        QString mixed;
+        if (!others.isEmpty()) {
+            mixed = writeStartMultipartWithType(QStringLiteral("mixed"), out);
+            writeBoundary(mixed, false, out);
+        }
+        const QString related =
+            writeStartMultipartWithType(QStringLiteral("related;type=\"multipart/alternative\""), out);
+        writeBoundary(related, false, out);
+        writeTextBody(text, html, QString(), out);
+        for (const Rfc822Attachment& attachment : message.attachments) {
+            if (!isRelatedPart(attachment))
+                continue;
+            writeBoundary(related, false, out);
+            writeAttachment(attachment, out);
+            out += kCrlf;
+        }
+        writeBoundary(related, true, out);
+        if (mixed.isEmpty())
+            return;
+        for (const Rfc822Attachment* attachment : others) {
+            writeBoundary(mixed, false, out);
+            writeAttachment(*attachment, out);
+            out += kCrlf;
+        }
+        writeBoundary(mixed, true, out);
+    }
+
     static void writeRfc822BodyForMessage(const Rfc822Message& message, QString& out) {
         QString text;
         QString html;
         buildBodyText(message.body, message.messageType, text, html);
         if (message.attachments.isEmpty()) {
             writeTextBody(text, html, QString(), out);
+            return;
+        }
+        if (!text.isNull() && !html.isNull() &&
+            std::any_of(message.attachments.begin(), message.attachments.end(), isRelatedPart)) {
+            writeRelatedBody(text, html, message, out);
             return;
         }
         const bool alternative = message.attachments.size() == 1 &&

@@ -1,6 +1,7 @@
 // One outgoing message and its complete RFC 5322 / MIME text: the header section, then the body as a
-// single text part or a multipart tree of text, HTML, calendar and file parts, or, for a message to be
-// signed or encrypted, the S/MIME wrapping the S/MIME engines produce.
+// single text part or a multipart tree of text, HTML, calendar and file parts (the inline pictures the
+// HTML names by content id beside it in a multipart/related), or, for a message to be signed or
+// encrypted, the S/MIME wrapping the S/MIME engines produce.
 //
 // Every line the writer produces ends in CR LF. Bodies and attachments are base64 in lines of 76
 // characters; attachments are read from their files in chunks. Values written into headers without

@@ -13,8 +13,15 @@ independently of the ActiveSync client.
                                              and marking headers present), "related" (the
                                              parts of a multipart/related beside its HTML:
                                              {"cid", "sha256"})}
+  outbox_peer.py read-body <user> <text>     the same for the messages of the user's INBOX whose
+                                             text holds <text> (a message sent without a subject)
+  outbox_peer.py raw <user> <subject>        JSON list of the base64 of those messages as stored
   outbox_peer.py purge <subject>             deletes alice's and bob's messages whose subject holds it
+  outbox_peer.py purge-body <text>           deletes alice's and bob's messages in their INBOX and
+                                             Sent folders whose text holds it (a text search reads
+                                             every message: kept to those folders)
 """
+import base64
 import hashlib
 import imaplib
 import json
@@ -73,11 +80,11 @@ def mailboxes(imap):
     return names
 
 
-def uids_with_subject(imap, mailbox, subject):
+def uids_with_subject(imap, mailbox, subject, *criterion):
     typ, _ = imap.select('"%s"' % mailbox)
     if typ != "OK":
         return []
-    _, data = imap.uid("SEARCH", "CHARSET", "UTF-8", "SUBJECT", '"%s"' % subject)
+    _, data = imap.uid("SEARCH", "CHARSET", "UTF-8", *(criterion or ("SUBJECT",)), '"%s"' % subject)
     return data[0].split() if data and data[0] else []
 
 
@@ -127,11 +134,22 @@ def summary(raw, mailbox):
     }
 
 
-def read(user, subject):
+def raw(user, subject):
     imap = connect(user)
     found = []
     for mailbox in mailboxes(imap):
         for uid in uids_with_subject(imap, mailbox, subject):
+            _, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
+            found.extend(base64.b64encode(part[1]).decode() for part in fetched if isinstance(part, tuple))
+    imap.logout()
+    print(json.dumps(found))
+
+
+def read(user, subject, *criterion):
+    imap = connect(user)
+    found = []
+    for mailbox in (["INBOX"] if criterion else mailboxes(imap)):
+        for uid in uids_with_subject(imap, mailbox, subject, *criterion):
             _, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
             for part in fetched:
                 if isinstance(part, tuple):
@@ -140,11 +158,14 @@ def read(user, subject):
     print(json.dumps(found))
 
 
-def purge(subject):
+def purge(subject, *criterion):
     for user in USERS:
         imap = connect(user)
-        for mailbox in mailboxes(imap):
-            uids = uids_with_subject(imap, mailbox, subject)
+        names = mailboxes(imap)
+        if criterion:
+            names = [name for name in names if name == "INBOX" or name.split("/")[-1] == "Sent"]
+        for mailbox in names:
+            uids = uids_with_subject(imap, mailbox, subject, *criterion)
             for uid in uids:
                 imap.uid("STORE", uid, "+FLAGS", "(\\Deleted)")
             if uids:
@@ -158,7 +179,13 @@ if __name__ == "__main__":
         deliver(sys.argv[2])
     elif command == "read":
         read(sys.argv[2], sys.argv[3])
+    elif command == "raw":
+        raw(sys.argv[2], sys.argv[3])
+    elif command == "read-body":
+        read(sys.argv[2], sys.argv[3], "BODY")
     elif command == "purge":
         purge(sys.argv[2])
+    elif command == "purge-body":
+        purge(sys.argv[2], "BODY")
     else:
         sys.exit("unknown command %s" % command)

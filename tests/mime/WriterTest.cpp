@@ -198,7 +198,7 @@ TEST(Writer, SubjectAndClassification) {
     EXPECT_FALSE(write(classified).contains(u"X-Protective-Marking"_s));
 }
 
-TEST(Writer, AttachmentsMakeAMixedTreeWithQuotedNamesAndWrappedBase64) {
+TEST(Writer, AttachmentsMakeAMixedTreeWithARelatedPictureQuotedNamesAndWrappedBase64) {
     QTemporaryDir dir;
     QByteArray data;
     for (int i = 0; i < 300000; ++i) // more than one read chunk, not a multiple of 57
@@ -231,17 +231,22 @@ TEST(Writer, AttachmentsMakeAMixedTreeWithQuotedNamesAndWrappedBase64) {
     EXPECT_TRUE(text.contains(u"Content-Disposition: inline;filename=\"logo.png\";size=4\r\nContent-ID: "
                               u"<logo@example.test>\r\n"_s));
 
+    // The inline picture beside the HTML in a related part, first in the mixed one.
     RFC822Parser parser(text);
     EXPECT_EQ(parser.contentType(), u"multipart/mixed"_s);
+    RFC822Parser related(parser.bodyPart(0));
+    EXPECT_EQ(related.contentType(), u"multipart/related"_s);
+    EXPECT_EQ(RFC822Parser(related.bodyPart(0)).contentType(), u"multipart/alternative"_s);
+    EXPECT_EQ(RFC822Parser(related.bodyPart(1)).contentType(), u"image/png"_s);
     QString html;
     QList<MimeAttachment> attachments;
     parser.extractText(nullptr, &html, &attachments);
     EXPECT_EQ(html, u"<p>see attached</p>"_s);
     ASSERT_EQ(attachments.size(), 3);
-    EXPECT_EQ(attachments[0].fileName, u"r\u00E9sum\u00E9 \"final\".pdf"_s);
-    EXPECT_EQ(attachments[0].data, data);
-    EXPECT_TRUE(attachments[1].isInline);
-    EXPECT_EQ(attachments[1].contentId, u"logo@example.test"_s);
+    EXPECT_TRUE(attachments[0].isInline);
+    EXPECT_EQ(attachments[0].contentId, u"logo@example.test"_s);
+    EXPECT_EQ(attachments[1].fileName, u"r\u00E9sum\u00E9 \"final\".pdf"_s);
+    EXPECT_EQ(attachments[1].data, data);
     EXPECT_EQ(attachments[2].fileName, u"a\\b\".txt"_s);
 }
 
@@ -274,6 +279,22 @@ TEST(Writer, TreesForTheAttachmentCases) {
     // Two attachments, one of them the calendar part: mixed.
     meeting.attachments.append(fileAttachment(pdf, u"a.pdf"_s, u"application/pdf"_s));
     EXPECT_EQ(RFC822Parser(write(meeting)).contentType(), u"multipart/mixed"_s);
+
+    // A picture the HTML shows and nothing else: a related part of the two; without HTML it is an
+    // ordinary part of a mixed one.
+    Rfc822Message pictured = makeMessage(u"look"_s, u"<img src=\"cid:p@example.test\">"_s);
+    Rfc822Attachment picture =
+        fileAttachment(writeFile(dir, u"p.png"_s, "\x89PNG"), u"p.png"_s, u"image/png"_s);
+    picture.isInline = true;
+    picture.contentId = u"p@example.test"_s;
+    pictured.attachments.append(picture);
+    RFC822Parser relatedTree(write(pictured));
+    EXPECT_EQ(relatedTree.contentType(), u"multipart/related"_s);
+    EXPECT_EQ(RFC822Parser(relatedTree.bodyPart(0)).contentType(), u"multipart/alternative"_s);
+    EXPECT_EQ(RFC822Parser(relatedTree.bodyPart(1)).contentType(), u"image/png"_s);
+    Rfc822Message plainPictured = makeMessage(u"look"_s);
+    plainPictured.attachments.append(picture);
+    EXPECT_EQ(RFC822Parser(write(plainPictured)).contentType(), u"multipart/mixed"_s);
 
     // No text at all: an empty body.
     const QString empty = write(makeMessage(QString()));

@@ -1,9 +1,12 @@
 #include "ui/compose/ComposeServices.h"
 
+#include "platform/media/ImagePicker.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/compose/ComposeAttachmentList.h"
+#include "ui/compose/ComposeMedia.h"
 #include "ui/compose/NewMessageViewController.h"
-#include "ui/compose/OutboxHandOff.h"
+#include "ui/compose/SendChecks.h"
 
 ComposeServices& ComposeServices::shared() {
     static ComposeServices services;
@@ -20,7 +23,22 @@ ComposeServices ComposeServices::standard() {
                 account.primarySMTPAddress());
         };
     if (!services.send)
-        services.send = compose::handOffToOutbox;
+        services.send = compose::onSendButtonPressed;
+    if (!services.attachments.view) {
+        services.attachments.view = [](NewMessageViewController& screen) -> std::shared_ptr<ui::View> {
+            return ComposeAttachmentList::create(screen);
+        };
+        services.attachments.height = [](NewMessageViewController& screen) {
+            for (const auto& view : screen.headerView()->subviews())
+                if (auto* list = dynamic_cast<ComposeAttachmentList*>(view.get()))
+                    return list->heightForScreen();
+            return 0.0;
+        };
+    }
+    if (!services.imagePicker)
+        services.imagePicker = media::ImagePicker::desktop();
+    if (!services.addAttachment)
+        services.addAttachment = compose::onAttachmentButtonTapped;
     auto& drafts = services.drafts;
     if (!drafts.promptForSaveDraft)
         drafts.promptForSaveDraft = [](NewMessageViewController& screen) {

@@ -4,15 +4,16 @@
 // (OutboxHandOff), the screen's own drafts (DraftWriter). The other entries are filled by the areas that
 // build them; while one is empty the screen does the least it can:
 //
-// - send: the hand-off to the outbox (the outgoing message, the certificates of the recipients the
-//   rows found); standard() gives OutboxHandOff's.
+// - send: Send's checks and the hand-off to the outbox (the outgoing message, the certificates of
+//   the recipients the rows found); standard() gives SendChecks' over OutboxHandOff's.
 // - drafts: what Cancel offers (save, delete) and the autosave's tick and background save;
 //   standard() gives the screen's own. Without it Cancel closes the screen at once and the ticks
 //   do nothing.
 // - attachments: the attachment list of the header (a view and its height for the screen's
 //   attachments). Without it there is no such row.
 // - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it
-//   the button does nothing.
+//   the button does nothing. standard() gives ComposeMedia's sheet of picture sources over
+//   imagePicker (the desktop's picker unless one is installed).
 // - directoryPicker: the company directory screen of a row's add button (the contacts area): a
 //   screen to present that answers with the person picked. Without it the add button is not shown.
 #pragma once
@@ -26,6 +27,9 @@
 class FileAttachment;
 class NewMessageViewController;
 class TKExchangeAccount;
+namespace media {
+class ImagePicker;
+}
 namespace ui {
 class View;
 class ViewController;
@@ -56,6 +60,7 @@ struct ComposeServices {
     } attachments;
 
     std::function<void(NewMessageViewController& screen, ui::View& sender)> addAttachment;
+    std::shared_ptr<media::ImagePicker> imagePicker;
 
     using PickedRecipient = std::function<void(const EasRecipient& recipient)>;
     std::function<std::shared_ptr<ui::ViewController>(const QString& superTitle, const QString& accountId,

@@ -68,8 +68,13 @@ DraftWriter::saveMessageAsDraft(const std::shared_ptr<MessageItem>& source,
     draft->setIsReadValue(true);
     draft->setMeetingResponseType(source ? source->meetingResponseType() : std::nullopt);
     draft->setIsClientOnlyContentValue(true);
-    if (!updateDraftMessage(draft, content, source ? source->rightsManagementLicense() : nullptr, context))
+    if (!updateDraftMessage(draft, content, source ? source->rightsManagementLicense() : nullptr, context)) {
+        // A new draft the store refused leaves the context with its copies: a later save of the
+        // screen's context would otherwise write it after all.
+        if (!overOpenedDraft)
+            context->deleteObject(draft);
         return nullptr;
+    }
     return draft;
 }
 

@@ -6,7 +6,8 @@
 // item, conversation and thread ids, and the reply or forward it belongs to); every other manual
 // save and every first autosave makes a new draft. Attachments are copied into the draft (each copy
 // with its own file) unless they are already the draft's own; the draft's attachments no longer
-// in the list are deleted. A save the store refuses is logged and answered with null or false.
+// in the list are deleted. A save the store refuses is logged and answered with null or false; a new
+// draft it refused is taken out of the context again (with its copies), so no later save writes it.
 #pragma once
 
 #include "mail/MessageItem.h"

@@ -34,6 +34,7 @@
 #include "util/TKTimer.h"
 
 #include <QtCore/QUuid>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -259,6 +260,22 @@ void NewMessageViewController::appendLocalMessageAttachment(
     const std::shared_ptr<FileAttachment>& attachment) {
     if (attachment)
         localAttachments_.push_back(attachment);
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void NewMessageViewController::removeLocalMessageAttachment(
+    const std::shared_ptr<FileAttachment>& attachment) {
+    const auto found = std::find(localAttachments_.begin(), localAttachments_.end(), attachment);
+    if (found == localAttachments_.end())
+        return;
+    localAttachments_.erase(found);
+    if (attachment && !attachment->isDeleted() && attachment->managedObjectContext() &&
+        !attachment->hasActiveRelationships() && !attachment->isMarkedForOfflineValue()) {
+        const auto context = attachment->managedObjectContext();
+        context->deleteObject(attachment);
+        saveLogged(context);
+    }
     if (isViewLoaded())
         view()->setNeedsLayout();
 }

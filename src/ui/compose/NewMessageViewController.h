@@ -148,6 +148,11 @@ public:
     bool sendUnencrypted() const { return sendUnencrypted_; }
     const Attachments& localMessageAttachments() const { return localAttachments_; }
     void appendLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment);
+    // Takes the attachment out of the list; one that no message, event or offline mark holds is
+    // deleted from the store with its file.
+    void removeLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment);
+    // The number of the next picture added from the library or the camera (0 for the first).
+    unsigned takeImageNumber() { return imageCounter_++; }
     unsigned toFieldDisplayMode() const { return toFieldDisplayMode_; }
     unsigned ccBccFieldDisplayMode() const { return ccBccFieldDisplayMode_; }
     bool allowRecipientModification() const;
@@ -314,6 +319,7 @@ private:
     bool encryptionEnabled_ = false;
     bool sendUnencrypted_ = false;
     Attachments localAttachments_;
+    unsigned imageCounter_ = 0;
     unsigned toFieldDisplayMode_ = 1;
     unsigned ccBccFieldDisplayMode_ = 1;
     bool viewControllerSubviewsLaidOut_ = false;

@@ -2,6 +2,7 @@
 
 #include "activesync/engine/AsyncRequests.h"
 #include "activesync/services/SendMailService.h"
+#include "activesync/wbxml/ActiveSyncDates.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -274,10 +275,14 @@ void handOffToOutbox(NewMessageViewController& screen) {
         result && composeType != ComposeRules::TypeNew)
         service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), result->longID(), messageType,
                                                       mask, certificates, 1, std::move(saved));
-    else
+    else {
+        // The forward of one occurrence of a calendar event names that occurrence.
+        const auto instance = source ? source->instanceIdOfAssociatedMeetingForward() : std::nullopt;
         service->queueMessageForDeliveryWithMessageId(outgoing->objectID(), previousItemId, previousFolderId,
-                                                      QString(), messageType, mask, certificates, 1,
-                                                      std::move(saved));
+                                                      instance ? ActiveSyncDates::formatDateTime(*instance)
+                                                               : QString(),
+                                                      messageType, mask, certificates, 1, std::move(saved));
+    }
 }
 
 } // namespace compose

@@ -5,6 +5,8 @@
 // service, which sends it with SendMail; alice's INBOX then holds it, read over IMAP with python3's
 // email package. A mail link opens the screen filled from its fields and sends the same way.
 #include "../maillist/MailListDriving.h"
+#include "ManagementTestSupport.h"
+#include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
@@ -14,13 +16,23 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/engine/AsyncRequests.h"
 #include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendMailService.h"
+#include "activesync/wbxml/ActiveSyncDates.h"
+#include "calendar/CalendarItem.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/MailModelServices.h"
+#include "mail/MessageSecurityServices.h"
+#include "mail/OutboxItem.h"
+#include "platform/foundation/Codec.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/Url.h"
+#include "platform/media/ImagePicker.h"
 #include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -28,7 +40,12 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
+#include "smime/SMimeCertsManager.h"
+#include "store/ActiveSyncPolicies.h"
+#include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "store/TKExchangeAccount.h"
+#include "ui/compose/ComposeAttachmentList.h"
 #include "ui/compose/ComposeHeaderViews.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RXTokenFieldView.h"
@@ -38,11 +55,18 @@
 #include "ui/toolkit/SettingsCells.h"
 #include "util/StringMailUtils.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QLineEdit>
@@ -586,5 +610,671 @@ INSTANTIATE_TEST_SUITE_P(Versions, ComposeSendSogo, ::testing::Values("2.5", "12
                              std::erase(name, '.');
                              return "V" + name;
                          });
+
+namespace {
+
+// The alert at the end of the root's presentation chain, null when none is shown.
+ui::AlertController* shownAlert(ui::ViewController& root) {
+    ui::ViewController* top = &root;
+    while (top->presentedViewController())
+        top = top->presentedViewController();
+    return dynamic_cast<ui::AlertController*>(top);
+}
+
+// Waits for an alert to settle, checks its title and message, and taps its action `tap`.
+void answerAlert(ui::Window& window, ui::ViewController& root, const QString& title, const QString& message,
+                 const QString& tap, const QString& screenshot = QString()) {
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            alert = shownAlert(root);
+            return alert && ui::Animation::runningCount() == 0;
+        },
+        10.0))
+        << "no alert " << title.toStdString();
+    window.layoutIfNeeded();
+    EXPECT_EQ(alert->title(), title);
+    EXPECT_EQ(alert->message(), message);
+    if (!screenshot.isEmpty())
+        uitest::saveScreenshot(window, screenshot);
+    for (const auto& action : alert->actions())
+        if (action->title() == tap) {
+            ui::Button* button = alert->buttonForAction(*action);
+            ASSERT_NE(button, nullptr);
+            uitest::tap(*button);
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return shownAlert(root) != alert && ui::Animation::runningCount() == 0; }, 10.0));
+            return;
+        }
+    FAIL() << "no action " << tap.toStdString() << " in " << title.toStdString();
+}
+
+} // namespace
+
+// The new cases' fixture: a new message written to bob as the user writes one.
+class ComposeWritingSogo : public ComposeSogo {
+protected:
+    using ComposeSogo::ComposeSogo;
+
+    // A new message presented, bob typed with its comma, then the subject and the body typed. The
+    // autosave's tick does nothing here: these cases are not about drafts, and a tick's page
+    // questions landing among the typed keys' can hold the page's answers up for minutes on a
+    // loaded machine.
+    void writeNewMessage(std::shared_ptr<NewMessageViewController>& screen, const QString& subject,
+                         const QString& body, ComposeServices services = ComposeServices::standard()) {
+        services.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+        screen = NewMessageViewController::createForComposeNewMessage(
+            ManagedObjectContextUtils::createContext(), std::move(services));
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        RXTokenField* to = screen->toTokenFieldCell()->tokenField();
+        uitest::tap(*to);
+        uitest::typeText(to->editor(), u"bob@example.test,"_s);
+        ASSERT_EQ(to->tokens().size(), 1u);
+        uitest::tap(*screen->subjectCell()->textField());
+        uitest::typeText(QApplication::focusWidget(), subject);
+        ASSERT_EQ(screen->subjectText(), subject);
+        ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, body));
+    }
+};
+
+// The forward of one occurrence of a recurring event names that occurrence: its outbox item holds
+// the instance in the protocol's date-time form beside the event's item and folder, as a smart
+// forward (the server appends the event). Checked in the outbox item: the event is made on the
+// device only, so the real server has nothing to forward and refuses the send.
+TEST_F(ComposeSogo, CalendarOccurrenceForwardNamesItsInstance) {
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
+    ASSERT_TRUE(account);
+    const auto calendar = Folder::getFolderForAccountId(accountId, FolderTypeCalendar, context);
+    ASSERT_TRUE(calendar);
+    const fnd::Date start = fnd::Date::now().addingTimeInterval(86400);
+    auto event = CalendarItem::insertInManagedObjectContext(context);
+    event->setItemId(u"vq-weekly-"_s + tag);
+    event->setUid(u"vq-weekly-uid-"_s + tag);
+    event->setSubject(tag + u" weekly"_s);
+    event->setStart(start);
+    event->setEnd(start.addingTimeInterval(3600));
+    event->setExchangeAccount(account);
+    event->setFolder(calendar);
+    ASSERT_TRUE(context->save());
+    const fnd::Date instance = start.addingTimeInterval(7 * 86400);
+
+    const auto screen = NewMessageViewController::createForForwardingCalendarItem(event, instance);
+    ASSERT_TRUE(screen);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    RXTokenField* to = screen->toTokenFieldCell()->tokenField();
+    uitest::tap(*to);
+    uitest::typeText(to->editor(), u"bob@example.test,"_s);
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+
+    const auto readContext = ManagedObjectContextUtils::createContext();
+    std::shared_ptr<OutboxItem> item;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            readContext->reset();
+            for (const auto& one :
+                 StoreLog::fetch<OutboxItem>(readContext,
+                                             store::FetchRequest::withEntityName(OutboxItem::entityName()))
+                     .value_or(std::vector<std::shared_ptr<OutboxItem>>{}))
+                if (const auto message = one->outboxMessageItem();
+                    message && message->subject().contains(tag))
+                    item = one;
+            return item != nullptr;
+        },
+        20.0));
+    EXPECT_EQ(item->associatedMeetingInstanceId(), ActiveSyncDates::formatDateTime(instance));
+    EXPECT_EQ(item->messageTypeValue(), MESSAGE_TYPE_SMARTFORWARD);
+    EXPECT_EQ(item->replyOrForwardItemId(), event->itemId());
+    EXPECT_EQ(item->replyOrForwardFolderId(), calendar->folderId());
+}
+
+// The store refuses new messages (a trigger of the test's, as a full disk would): Cancel's "Save
+// Draft" says it could not save, keeps the screen open with what was typed and runs no saved
+// callback, and no draft is written then or later; Send says it could not send and queues
+// nothing. With the store accepting again, Send sends the same text to bob.
+TEST_F(ComposeWritingSogo, FailedSavesKeepTheScreenAndItsText) {
+    const QString faultScript = QFileInfo(kReceivedScript).dir().filePath(u"store_fault.py"_s);
+    const QString subject = tag + u" refused"_s;
+    const QString typed = u"Kept through the failed saves of "_s + tag;
+    std::shared_ptr<NewMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(writeNewMessage(screen, subject, typed));
+    bool savedCallbackRan = false;
+    screen->draftSavedCallback = [&] { savedCallbackRan = true; };
+
+    sogomail::pythonTool(faultScript, {storePath(), u"on"_s});
+    auto* cancel = dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+    ASSERT_NE(cancel, nullptr);
+    uitest::tap(*cancel);
+    ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Save Draft"_s));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(*window, *root, u"Cannot Save Draft"_s,
+                                        u"Your draft could not be saved. Try again later."_s, u"OK"_s));
+    EXPECT_FALSE(savedCallbackRan);
+    EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+    EXPECT_EQ(screen->subjectText(), subject);
+
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(*window, *root, u"Cannot Send Message"_s,
+                                        u"Your message could not be saved. Try again later."_s, u"OK"_s));
+    EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+    EXPECT_TRUE(screen->richTextEditor()->editorHTMLContent().contains(typed.toHtmlEscaped()));
+
+    sogomail::pythonTool(faultScript, {storePath(), u"off"_s});
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    const QJsonArray copies = bobsCopies(subject);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first()[u"text"_s].toString().contains(typed));
+
+    // Neither the refused draft nor the refused outgoing message was written by the later save.
+    const auto readContext = ManagedObjectContextUtils::createContext();
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+    for (const auto& message :
+         StoreLog::fetch<MessageItem>(readContext, request).value_or(std::vector<MessageItemPtr>{}))
+        EXPECT_FALSE(message->isInDraftsFolder());
+}
+
+namespace {
+
+ComposeAttachmentList* attachmentListOf(NewMessageViewController& screen) {
+    for (const auto& view : screen.headerView()->subviews())
+        if (auto* list = dynamic_cast<ComposeAttachmentList*>(view.get()))
+            return list;
+    return nullptr;
+}
+
+// Waits until the editor page made room for the header as it is now (its padding is set by a
+// script of its own), so that a screenshot shows the body below the header.
+void waitForEditorBelowHeader(NewMessageViewController& screen) {
+    screen.view()->window()->layoutIfNeeded();
+    const double header = screen.headerView()->frame().height();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return screen.richTextEditor()
+                       ->webView()
+                       ->stringByEvaluatingJavaScriptFromString(
+                           u"String(parseFloat(getComputedStyle(document.documentElement).paddingTop))"_s)
+                       .toDouble() >= header - 1;
+        },
+        10.0));
+}
+
+QByteArray pictureBytes(const QColor& color, const char* format) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+// The attachment list in every look (phone, tablet, right to left, largest text): three
+// attachments of a new message, collapsed into their summary, opened with a tap into the summary
+// and one row each; the inline picture of the list shows no row.
+TEST_F(ComposeSogo, AttachmentListInEveryLook) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp set(look);
+        root->dismissViewControllerAnimated(false);
+        window = std::make_shared<ui::Window>(QRectF(QPointF(0, 0), look.screenSize()));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+        const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context);
+        for (const QString& name : {u"Quarterly report.pdf"_s, u"Budget.xlsx"_s, u"Photo.jpg"_s})
+            screen->appendLocalMessageAttachment(FileAttachment::createWithData(
+                QByteArray(2048, 'x'), name, QString(), false, u"application/octet-stream"_s, account,
+                std::nullopt, context));
+        screen->appendLocalMessageAttachment(FileAttachment::createWithData(
+            pictureBytes(Qt::red, "PNG"), u"inline.png"_s, u"inline@example.test"_s, true, u"image/png"_s,
+            account, std::nullopt, context));
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        ComposeAttachmentList* list = attachmentListOf(*screen);
+        ASSERT_NE(list, nullptr);
+        window->layoutIfNeeded();
+        ASSERT_EQ(list->shownAttachments().size(), 3u);
+        ui::TableView* table = list->tableView();
+        ASSERT_EQ(table->numberOfSections(), 1);
+        ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0}));
+        uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+        window->layoutIfNeeded();
+        ASSERT_EQ(table->numberOfSections(), 4);
+        waitForEditorBelowHeader(*screen);
+        uitest::saveScreenshot(*window, u"compose-sogo-attachment-list-"_s + look.name());
+        root->dismissViewControllerAnimated(false);
+    }
+}
+
+// Pictures: a PNG pasted into the body with the editor's paste key stays in the body as an inline
+// picture; twice "Attach Last Photo Taken" of the attachment button's sheet (the newest photo of
+// the picture folder) adds Image.jpg and Image1.jpg to the attachment list, which collapses into
+// "2 Attachments", opens with a tap, and loses Image1.jpg to its Remove button. Sent to bob: the
+// pasted picture is a part of the multipart/related whose Content-ID the HTML names with cid:, its
+// bytes those pasted; Image.jpg arrives by name with the bytes stored on the device; Image1.jpg
+// does not arrive.
+TEST_F(ComposeWritingSogo, PicturesPastedAndAttachedReachBob) {
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    {
+        QFile photo(pictures.filePath(u"photo.jpg"_s));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write(pictureBytes(QColor(30, 120, 200), "JPEG"));
+    }
+    ComposeServices services = ComposeServices::standard();
+    services.imagePicker = media::ImagePicker::desktop(pictures.path());
+    const QString subject = tag + u" pictures"_s;
+    std::shared_ptr<NewMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(writeNewMessage(screen, subject, u"A picture follows: "_s, services));
+
+    const QByteArray pasted = pictureBytes(QColor(220, 60, 40), "PNG");
+    auto* clip = new QMimeData;
+    clip->setImageData(QImage::fromData(pasted));
+    clip->setData(u"image/png"_s, pasted);
+    QGuiApplication::clipboard()->setMimeData(clip);
+    QTest::keyClick(screen->richTextEditor()->webView()->engineView()->focusProxy(), Qt::Key_V,
+                    Qt::ControlModifier);
+    std::shared_ptr<FileAttachment> inlinePicture;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const auto& attachment : screen->localMessageAttachments())
+                if (attachment->isInlineValue())
+                    inlinePicture = attachment;
+            return inlinePicture && screen->richTextEditor()->editorHTMLContent().contains(
+                                        u"cid:"_s + inlinePicture->contentId());
+        },
+        20.0))
+        << screen->richTextEditor()->editorHTMLContent().toStdString();
+    waitForEditorBelowHeader(*screen);
+    saveScreenshot(u"compose-sogo-picture-pasted"_s);
+    ComposeAttachmentList* list = attachmentListOf(*screen);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->shownAttachments().empty()) << "an inline picture shows in the body only";
+
+    for (const QString& expected : {u"Image.jpg"_s, u"Image1.jpg"_s}) {
+        uitest::tap(*screen->attachmentButton());
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        EXPECT_EQ(maillist_driving::sheetTitles(*window),
+                  (QStringList{u"Attach Existing Photo"_s, u"Attach Last Photo Taken"_s}));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Attach Last Photo Taken"_s));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                window->layoutIfNeeded();
+                const auto& shown = list->shownAttachments();
+                return !shown.empty() && shown.back()->displayName() == expected;
+            },
+            20.0));
+    }
+    window->layoutIfNeeded();
+    ui::TableView* table = list->tableView();
+    EXPECT_FALSE(list->showAttachmentsAsExpandedList());
+    ASSERT_EQ(table->numberOfSections(), 1);
+    ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->textLabel()->text(), u"2 Attachments"_s);
+    uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+    window->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    waitForEditorBelowHeader(*screen);
+    saveScreenshot(u"compose-sogo-attachment-list"_s);
+    ui::TableViewCell* second = table->cellForRowAtIndexPath({2, 0});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->textLabel()->text(), u"Image1.jpg"_s);
+    auto* remove = dynamic_cast<ui::Button*>(second->accessoryView().get());
+    ASSERT_NE(remove, nullptr);
+    uitest::tap(*remove);
+    window->layoutIfNeeded();
+    ASSERT_EQ(list->shownAttachments().size(), 1u);
+    EXPECT_EQ(table->numberOfSections(), 1);
+    const auto attached = list->shownAttachments().front();
+    QFile stored(attached->absoluteFilePath());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QString attachedDigest = fnd::sha256Hex(stored.readAll());
+
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    const QJsonArray copies = bobsCopies(subject);
+    ASSERT_EQ(copies.size(), 1);
+    const QJsonObject copy = copies.first().toObject();
+    const std::string dump = QJsonDocument(copy).toJson().toStdString();
+    const QJsonArray related = copy[u"related"_s].toArray();
+    ASSERT_EQ(related.size(), 1) << dump;
+    const QString cid = related.first()[u"cid"_s].toString();
+    EXPECT_EQ(related.first()[u"sha256"_s].toString(), fnd::sha256Hex(pasted)) << dump;
+    EXPECT_TRUE(copy[u"html"_s].toString().contains(u"cid:"_s + cid)) << dump;
+    const auto digests = attachmentDigests(copy[u"attachments"_s].toArray());
+    EXPECT_EQ(digests.value(u"Image.jpg"_s), attachedDigest) << dump;
+    EXPECT_FALSE(digests.contains(u"Image1.jpg"_s)) << dump;
+}
+
+// S/MIME on, signing outgoing mail: alice's message written on the screen reaches bob signed with
+// her certificate (made by the openssl command line from the test authority); the copy in bob's
+// INBOX verifies with `openssl cms -verify` against the test root and holds the typed text.
+class ComposeSMimeSogo : public ComposeWritingSogo {
+protected:
+    ComposeSMimeSogo()
+        : ComposeWritingSogo(u"vqcomposesmime-"_s) {}
+    void adjustAccount(TKExchangeAccount& account) override {
+        account.setSmimeEnabledValue(true);
+        account.setSmimeSignMessagesValue(true);
+    }
+    void SetUp() override {
+        ComposeWritingSogo::SetUp();
+        if (HasFatalFailure())
+            return;
+        opensslpeer::trustTestAnchors();
+        opensslpeer::issueLeaf(u"compose-alice"_s, u"alice@example.test"_s);
+        SMimeCertsManager::setCertData(opensslpeer::read(u"compose-alice.p12"_s), SMimeOperationSigning,
+                                       u"alice@example.test"_s, u"secret"_s, u"sign"_s);
+        installMessageSecurityServices();
+    }
+    void TearDown() override {
+        ComposeWritingSogo::TearDown();
+        MailModelServices::setSMime(nullptr);
+        MailModelServices::setRightsManagement(nullptr);
+    }
+};
+
+TEST_F(ComposeSMimeSogo, SignedMailVerifiesAtBob) {
+    const QString subject = tag + u" signed"_s;
+    const QString typed = u"Signed by alice for "_s + tag;
+    std::shared_ptr<NewMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(writeNewMessage(screen, subject, typed));
+    ASSERT_TRUE(screen->account()->shouldSignOutgoingMessages());
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_FALSE(bobsCopies(subject).isEmpty());
+
+    const QJsonArray raws =
+        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"raw"_s, u"bob"_s, subject})).array();
+    ASSERT_FALSE(raws.isEmpty());
+    const QByteArray raw = QByteArray::fromBase64(raws.first().toString().toLatin1());
+    const auto verified = opensslpeer::openssl(
+        {u"cms"_s, u"-verify"_s, u"-purpose"_s, u"smimesign"_s, u"-CAfile"_s, u"root.pem"_s}, raw);
+    ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString() << raw.left(2000).toStdString();
+    // The signed content's text part is the typed text, in base64.
+    EXPECT_TRUE(verified.out.contains(typed.toUtf8().toBase64())) << verified.out.left(2000).toStdString();
+}
+
+// On a managed installation whose policy turns classification markings on: the marking chosen for
+// a new message (as the classification screen hands it back) reaches bob in the marking header
+// (with the namespace's version and the sender) and at the end of the subject. In a process of its own: the
+// management library stays loaded.
+class ComposeManagedSogo : public ComposeWritingSogo {
+protected:
+    void SetUp() override {
+        bundle.install();
+        bundle.setData(QJsonObject{{u"policies"_s, QJsonObject{{u"EmailClassification"_s, u"YES"_s}}}});
+        ComposeWritingSogo::SetUp();
+    }
+    mgmttest::ManagementBundle bundle;
+};
+
+TEST_F(ComposeManagedSogo, ClassificationMarkingReachesBob) {
+    ASSERT_TRUE(EmailClassificationsManager::isEmailClassificationEnabled());
+    const QString subject = tag + u" marked"_s;
+    std::shared_ptr<NewMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(writeNewMessage(screen, subject, u"Marked text"_s));
+    const QList<EmailClassification> markings =
+        EmailClassificationsManager::sharedInstance().emailClassifications();
+    ASSERT_GE(markings.size(), 2);
+    const EmailClassification marking = markings[1];
+    screen->setEmailClassification(marking);
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+
+    const QJsonArray copies = bobsCopies(subject);
+    ASSERT_EQ(copies.size(), 1);
+    const QJsonObject copy = copies.first().toObject();
+    const std::string dump = QJsonDocument(copy).toJson().toStdString();
+    // The header names the marking with the marking namespace's version and the sender.
+    const QString header = copy[u"headers"_s][u"x-protective-marking"_s].toString();
+    EXPECT_TRUE(header.contains(marking.header)) << dump;
+    EXPECT_TRUE(header.contains(u"ORIGIN=alice@example.test"_s)) << dump;
+    EXPECT_EQ(copy[u"subject"_s].toString(), subject + u" ["_s + marking.header + u"]"_s) << dump;
+}
+
+// Send's checks, with real taps: an invalid Cc address beside a valid To is named in its alert;
+// "Cancel" keeps the screen as it was. Its "Send" goes on to the empty-subject question, whose
+// "Cancel" keeps it too. The address mended with keys (the token taken away with Backspace), Send
+// asks only about the subject, and its "Send" sends: bob's copy arrives without a subject.
+TEST_F(ComposeSogo, SendChecksAskThenSendWithoutSubject) {
+    const QString alice = u"alice@example.test"_s;
+    const QString bob = u"bob@example.test"_s;
+    const QString invalidTitle = u"Invalid Address"_s;
+    const QString invalidMessage =
+        u"\"bob@example\" doesn't seem to be an actual address. Do you still want to send the message?"_s;
+    const QString subjectTitle = u"Send message with no subject?"_s;
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto screen = NewMessageViewController::createForComposeNewMessage(context);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    RXTokenField* to = screen->toTokenFieldCell()->tokenField();
+    uitest::tap(*to);
+    uitest::typeText(to->editor(), alice + u","_s);
+    if (TextFieldCell* preview = screen->ccBccPreviewTextCell(); preview && preview->isVisible()) {
+        uitest::tap(*preview);
+        window->layoutIfNeeded();
+    }
+    RXTokenField* cc = screen->ccTokenCell()->tokenField();
+    uitest::tap(*cc);
+    uitest::typeText(cc->editor(), u"bob@example,"_s);
+    ASSERT_EQ(cc->tokens().size(), 1u);
+    const QString typed = u"Checked before sending "_s + tag;
+    ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, typed));
+
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(*window, *root, invalidTitle, invalidMessage, u"Cancel"_s,
+                                        u"compose-sogo-invalid-address"_s));
+    EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+    EXPECT_EQ(cc->tokens().size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(*window, *root, invalidTitle, invalidMessage, u"Send"_s));
+    ASSERT_NO_FATAL_FAILURE(
+        answerAlert(*window, *root, subjectTitle, QString(), u"Cancel"_s, u"compose-sogo-empty-subject"_s));
+    EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+
+    // Backspace selects the last token, a second one removes it.
+    uitest::tap(*cc);
+    QTest::keyClick(cc->editor(), Qt::Key_Backspace);
+    QTest::keyClick(cc->editor(), Qt::Key_Backspace);
+    ASSERT_TRUE(cc->tokens().empty());
+    uitest::typeText(cc->editor(), bob + u","_s);
+    ASSERT_EQ(cc->tokens().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    ASSERT_NO_FATAL_FAILURE(answerAlert(*window, *root, subjectTitle, QString(), u"Send"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+
+    QJsonArray copies;
+    QElapsedTimer sinceAsked;
+    testsupport::waitUntil(
+        [&] {
+            if (sinceAsked.isValid() && sinceAsked.elapsed() < 1000)
+                return false;
+            sinceAsked.start();
+            copies =
+                QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"read-body"_s, u"bob"_s, tag}))
+                    .array();
+            return !copies.isEmpty();
+        },
+        120.0);
+    ASSERT_EQ(copies.size(), 1);
+    const QJsonObject copy = copies.first().toObject();
+    const std::string dump = QJsonDocument(copy).toJson().toStdString();
+    EXPECT_EQ(copy[u"subject"_s].toString(), QString()) << dump;
+    EXPECT_EQ(copy[u"to"_s].toArray(), QJsonArray{alice}) << dump;
+    EXPECT_EQ(copy[u"cc"_s].toArray(), QJsonArray{bob}) << dump;
+    EXPECT_TRUE(copy[u"text"_s].toString().contains(typed)) << dump;
+    // Without a subject the tag's purge does not find the copies: they go by their text.
+    sogomail::pythonTool(kPeerScript, {u"purge-body"_s, tag});
+}
+
+// The send checks that need bob's mail on the device, at the newest version.
+class ComposeSendChecksSogo : public ComposeSendSogo {
+protected:
+    // The account's maximum attachment size (none when null), in the screen's context.
+    static void setMaxAttachmentSize(NewMessageViewController& screen, std::optional<qint32> maximum) {
+        auto policies = screen.account()->activeSyncPolicies();
+        if (!policies) {
+            policies = ActiveSyncPolicies::insertInManagedObjectContext(screen.managedObjectContext());
+            screen.account()->setActiveSyncPolicies(policies);
+        }
+        policies->setMaxAttachmentSize(maximum);
+    }
+};
+
+// A complete forward of bob's two attachments (not on the device: the server's estimates count)
+// against the account's maximum attachment size: with one attachment over it, then with only their
+// sum over it, Send refuses with "Can't Send Mail" and the screen stays. Without a maximum but away
+// from Wi-Fi the attachments must be downloaded first: the sheet asks, "Download and Send" sends,
+// and bob's copy carries both whole. A smart forward away from Wi-Fi does not ask (the server adds
+// them) and is sent at once.
+TEST_P(ComposeSendChecksSogo, AttachmentSizePolicyAndDownloadPrompt) {
+    const QString bob = u"bob@example.test"_s;
+    const QString sourceSubject = tag + u" source"_s;
+    const auto delivered =
+        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"deliver"_s, sourceSubject})).object();
+    const auto sentAttachments = attachmentDigests(delivered[u"attachments"_s].toArray());
+    ASSERT_TRUE(syncUntilStored(sourceSubject));
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWWAN);
+
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "smart");
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto source = stored(context, sourceSubject);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->fileAttachments().size(), 2u);
+        const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context);
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !screen->richTextEditor()->priorMessageDivId().isEmpty(); }, 60.0));
+        RXTokenField* field = screen->toTokenFieldCell()->tokenField();
+        uitest::tap(*field);
+        uitest::typeText(field->editor(), bob + u","_s);
+        uitest::tap(*screen->subjectCell()->textField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        const QString word = complete ? u" downloaded"_s : u" smart"_s;
+        uitest::typeText(QApplication::focusWidget(), word);
+
+        if (!complete) {
+            ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+            EXPECT_FALSE(maillist_driving::shownSheet(*window));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+            const QJsonArray copies = bobsCopies(sourceSubject + word);
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(attachmentDigests(copies.first()[u"attachments"_s].toArray()), sentAttachments);
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, u" edited"_s,
+                                               caretInQuote(screen->richTextEditor()->priorMessageDivId())));
+        std::vector<qint32> sizes;
+        for (const auto& attachment : source->fileAttachments()) {
+            ASSERT_FALSE(attachment->downloadDidCompleteSucessfullyValue());
+            sizes.push_back(attachment->estimatedDataSizeValue());
+        }
+        std::sort(sizes.begin(), sizes.end());
+        ASSERT_GT(sizes.front(), 1);
+        const QString title = u"Can't Send Mail"_s;
+        setMaxAttachmentSize(*screen, sizes.back() - 1);
+        ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+        ASSERT_NO_FATAL_FAILURE(
+            answerAlert(*window, *root, title,
+                        u"One or more attachments are too large. Try dividing into smaller "
+                        u"files and sending with separate messages."_s,
+                        u"Close"_s));
+        setMaxAttachmentSize(*screen, sizes.back() + sizes.front() / 2);
+        ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+        ASSERT_NO_FATAL_FAILURE(answerAlert(
+            *window, *root, title,
+            u"The total size of all attachments is too large. Try sending attachments in separate messages."_s,
+            u"Close"_s));
+        EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+
+        setMaxAttachmentSize(*screen, std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        EXPECT_EQ(maillist_driving::shownSheet(*window)->title(),
+                  u"Attachments need to be downloaded to send. Downloading attachments may consume your "
+                  u"data plan."_s);
+        EXPECT_EQ(maillist_driving::sheetTitles(*window), QStringList{u"Download and Send"_s});
+        saveScreenshot(u"compose-sogo-download-and-send"_s);
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Download and Send"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+        const QJsonArray copies = bobsCopies(sourceSubject + word);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(attachmentDigests(copies.first()[u"attachments"_s].toArray()), sentAttachments);
+    }
+}
+
+// A forward of bob's two attachments saved as a draft with Cancel's "Save Draft": the draft holds
+// copies of both; opened again, the screen lists them (by name) with the recipient and subject,
+// and Send delivers both whole to bob (the outbox downloads them first, as they never were on the
+// device).
+TEST_P(ComposeSendChecksSogo, DraftKeepsItsAttachmentsWhenOpenedAgain) {
+    const QString bob = u"bob@example.test"_s;
+    const QString sourceSubject = tag + u" source"_s;
+    const auto delivered =
+        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"deliver"_s, sourceSubject})).object();
+    const auto sentAttachments = attachmentDigests(delivered[u"attachments"_s].toArray());
+    ASSERT_TRUE(syncUntilStored(sourceSubject));
+    QString subject;
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto source = stored(context, sourceSubject);
+        ASSERT_TRUE(source);
+        const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context);
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        RXTokenField* field = screen->toTokenFieldCell()->tokenField();
+        uitest::tap(*field);
+        uitest::typeText(field->editor(), bob + u","_s);
+        uitest::tap(*screen->subjectCell()->textField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        uitest::typeText(QApplication::focusWidget(), u" drafted"_s);
+        subject = screen->subjectText();
+        ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, u"Drafted with attachments "_s, caretAtStart()));
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Save Draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    }
+
+    const auto context = ManagedObjectContextUtils::createContext();
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+    MessageItemPtr draft;
+    for (const auto& message :
+         StoreLog::fetch<MessageItem>(context, request).value_or(std::vector<MessageItemPtr>{}))
+        if (message->isInDraftsFolder())
+            draft = message;
+    ASSERT_TRUE(draft);
+    QStringList names;
+    for (const auto& attachment : draft->fileAttachments())
+        names << attachment->displayName();
+    names.sort();
+    EXPECT_EQ(names, QStringList(sentAttachments.keys()));
+
+    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    QStringList listed;
+    for (const auto& attachment : screen->localMessageAttachments())
+        listed << attachment->displayName();
+    listed.sort();
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(screen->subjectText(), subject);
+    ASSERT_EQ(screen->toTokenFieldCell()->tokenField()->tokens().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    const QJsonArray copies = bobsCopies(subject);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(attachmentDigests(copies.first()[u"attachments"_s].toArray()), sentAttachments);
+    EXPECT_TRUE(copies.first()[u"alltext"_s].toString().contains(u"Drafted with attachments"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Newest, ComposeSendChecksSogo, ::testing::Values("14.1"),
+                         [](const auto&) { return std::string("V141"); });
 
 } // namespace compose_sogo_test

@@ -1,6 +1,9 @@
 // The send hand-off's rules without a screen: when a reply or forward goes as a smart operation,
-// and the outbox's message type each compose type gets.
+// and the outbox's message type each compose type gets; the attachment table's sections and the
+// picture names.
 #include "activesync/engine/AsyncRequests.h"
+#include "ui/compose/ComposeAttachmentList.h"
+#include "ui/compose/ComposeMedia.h"
 #include "ui/compose/ComposeRules.h"
 #include "ui/compose/OutboxHandOff.h"
 
@@ -115,6 +118,29 @@ TEST(SendRules, MessageTypeOfEachComposeType) {
     EXPECT_EQ(MESSAGE_TYPE_SMARTFORWARD, 3);
     EXPECT_EQ(MESSAGE_TYPE_REPLY, 4);
     EXPECT_EQ(MESSAGE_TYPE_FORWARD, 5);
+}
+
+// The attachment table's sections for n visible attachments, collapsed and expanded: one summary
+// row for several (collapsed), one row each and the summary above them (expanded), a single one
+// always as its own row.
+TEST(ComposeAttachmentListRules, SectionsForVisibleAttachments) {
+    struct Case {
+        qsizetype visible;
+        bool expanded;
+        qsizetype sections;
+    };
+    for (const Case c : {Case{0, false, 0}, Case{1, false, 1}, Case{3, false, 1}, Case{0, true, 0},
+                         Case{1, true, 1}, Case{2, true, 3}, Case{3, true, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.visible << (c.expanded ? " expanded" : " collapsed"));
+        EXPECT_EQ(ComposeAttachmentList::numberOfSections(c.visible, c.expanded), c.sections);
+    }
+}
+
+// Pictures are named by one counter for both formats: Image.jpg, Image1.jpg, Image2.png.
+TEST(ComposeMediaRules, PictureNamesCountEveryPicture) {
+    EXPECT_EQ(compose::displayNameForAttachmentOfFormat(0, compose::ComposeImageFormatJPEG), u"Image.jpg");
+    EXPECT_EQ(compose::displayNameForAttachmentOfFormat(1, compose::ComposeImageFormatJPEG), u"Image1.jpg");
+    EXPECT_EQ(compose::displayNameForAttachmentOfFormat(2, compose::ComposeImageFormatPNG), u"Image2.png");
 }
 
 } // namespace compose_send_rules_test

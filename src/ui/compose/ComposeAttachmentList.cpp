@@ -1,0 +1,190 @@
+#include "ui/compose/ComposeAttachmentList.h"
+
+#include "mail/FileAttachment.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/FontUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint64 kFooterLineColor = 0xDEDEDE;
+
+} // namespace
+
+std::shared_ptr<ComposeAttachmentList> ComposeAttachmentList::create(NewMessageViewController& screen) {
+    auto list = std::make_shared<ComposeAttachmentList>(screen);
+    list->table_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(list));
+    list->table_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(list));
+    return list;
+}
+
+ComposeAttachmentList::ComposeAttachmentList(NewMessageViewController& screen)
+    : screen_(screen.weak_from_this())
+    , table_(std::make_shared<ui::TableView>()) {
+    setAccessibilityIdentifier(u"composeAttachmentList"_s);
+    table_->setScrollEnabled(false);
+    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    table_->setBackgroundColor(Qt::white);
+    addSubview(table_);
+}
+
+ComposeAttachmentList::Attachments
+ComposeAttachmentList::visibleLocalAttachments(const Attachments& attachments) {
+    Attachments visible;
+    for (const auto& attachment : attachments)
+        if (attachment && !attachment->isInlineValue() && (attachment->flagsValue() & 1) == 0)
+            visible.push_back(attachment);
+    return visible;
+}
+
+qsizetype ComposeAttachmentList::numberOfSections(qsizetype visible, bool expanded) {
+    if (!expanded)
+        return visible == 0 ? 0 : 1;
+    return visible < 2 ? visible : visible + 1;
+}
+
+double ComposeAttachmentList::heightForScreen() {
+    const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock());
+    Attachments visible = screen ? visibleLocalAttachments(screen->localMessageAttachments()) : Attachments{};
+    if (!started_ || visible != shown_) {
+        // Several start collapsed, one or none open; a list that grows past one closes again.
+        if (!started_ || (shown_.size() < 2 && visible.size() >= 2))
+            expanded_ = visible.size() < 2;
+        started_ = true;
+        shown_ = std::move(visible);
+        table_->reloadData();
+    }
+    const qsizetype sections = numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
+    return static_cast<double>(sections) * (rowHeight() + 2 * kSectionSpacing);
+}
+
+void ComposeAttachmentList::layoutSubviews() {
+    table_->setFrame(bounds());
+}
+
+std::shared_ptr<FileAttachment>
+ComposeAttachmentList::attachmentAtIndexPath(const ui::IndexPath& indexPath) const {
+    const auto n = static_cast<qsizetype>(shown_.size());
+    const qsizetype index = n >= 2 ? indexPath.section - 1 : indexPath.section;
+    return index >= 0 && index < n ? shown_[static_cast<size_t>(index)] : nullptr;
+}
+
+qsizetype ComposeAttachmentList::numberOfSectionsInTableView(ui::TableView&) {
+    return numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
+}
+
+qsizetype ComposeAttachmentList::numberOfRowsInSection(ui::TableView&, qsizetype) {
+    return 1;
+}
+
+std::shared_ptr<ui::TableViewCell>
+ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    const auto n = static_cast<qsizetype>(shown_.size());
+    if (n >= 2 && indexPath.section == 0) {
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+        cell->setAccessibilityIdentifier(u"composeAttachmentSummary"_s);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        cell->textLabel()->setText(fnd::localized(u"%1 Attachments"_s).arg(n));
+        cell->textLabel()->setTextColor(ColorUtils::showAttachmentButtonColor());
+        cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
+        cell->setAccessoryType(expanded_ ? ui::TableViewCellAccessoryType::None
+                                         : ui::TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+    const auto attachment = attachmentAtIndexPath(indexPath);
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    if (!attachment)
+        return cell;
+    cell->setAccessibilityIdentifier(u"composeAttachment:"_s + attachment->displayName());
+    cell->textLabel()->setText(attachment->displayName());
+    cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
+    const qint64 size = attachment->downloadDidCompleteSucessfullyValue()
+                            ? attachment->clientSizeValue()
+                            : attachment->estimatedDataSizeValue();
+    QString detail = fnd::ByteCountFormatter::stringFromByteCount(size);
+    if (!attachment->downloadDidCompleteSucessfullyValue())
+        detail = fnd::localized(u"%1, not downloaded"_s).arg(detail);
+    cell->detailTextLabel()->setText(detail);
+    cell->detailTextLabel()->setFont(FontUtils::helveticaNeueCaption1());
+    cell->detailTextLabel()->setTextColor(ColorUtils::UIColorFromRGB(0x8E8E93));
+    if (const QByteArray thumbnail = attachment->thumbNailImageData(); !thumbnail.isEmpty())
+        cell->imageView()->setImage(ui::Image::imageWithData(thumbnail));
+
+    auto remove = std::make_shared<ui::Button>(ui::ButtonType::System, QRectF(0, 0, 80, 44));
+    remove->setTitle(fnd::localized(u"Remove"_s));
+    remove->setTitleColor(ColorUtils::UIColorFromRGB(0xFF3B30));
+    remove->setAccessibilityIdentifier(u"composeAttachmentRemove:"_s + attachment->displayName());
+    std::weak_ptr<FileAttachment> weakAttachment = attachment;
+    remove->addAction(ui::ControlEventTouchUpInside,
+                      [weak = std::weak_ptr<ui::View>(sharedView()), weakAttachment](ui::Control&) {
+                          auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
+                          if (const auto one = weakAttachment.lock(); self && one)
+                              self->remove(one);
+                      });
+    cell->setAccessoryView(remove);
+    return cell;
+}
+
+double ComposeAttachmentList::rowHeight() {
+    // The name and the size line with room above, between and below.
+    return std::max(kMinimumRowHeight, std::ceil(FontUtils::helveticaNeueBody().lineHeight() +
+                                                 FontUtils::helveticaNeueCaption1().lineHeight() + 14));
+}
+
+std::optional<double> ComposeAttachmentList::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return rowHeight();
+}
+
+std::optional<double> ComposeAttachmentList::heightForHeaderInSection(ui::TableView&, qsizetype) {
+    return kSectionSpacing;
+}
+
+std::optional<double> ComposeAttachmentList::heightForFooterInSection(ui::TableView&, qsizetype) {
+    return kSectionSpacing;
+}
+
+std::shared_ptr<ui::View> ComposeAttachmentList::viewForHeaderInSection(ui::TableView&, qsizetype) {
+    auto header = std::make_shared<ui::View>();
+    header->setBackgroundColor(Qt::transparent);
+    return header;
+}
+
+std::shared_ptr<ui::View> ComposeAttachmentList::viewForFooterInSection(ui::TableView& tableView, qsizetype) {
+    auto footer = std::make_shared<ui::View>(QRectF(0, 0, tableView.bounds().width(), kSectionSpacing));
+    auto line =
+        std::make_shared<ui::View>(QRectF(0, kSectionSpacing - ui::Screen::mainScreen().hairline(),
+                                          tableView.bounds().width(), ui::Screen::mainScreen().hairline()));
+    line->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    line->setBackgroundColor(ColorUtils::UIColorFromRGB(kFooterLineColor));
+    footer->addSubview(line);
+    return footer;
+}
+
+void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                    const ui::IndexPath& indexPath) {
+    tableView.deselectRowAtIndexPath(indexPath, false);
+    if (shown_.size() < 2 || indexPath.section != 0)
+        return;
+    expanded_ = !expanded_;
+    table_->reloadData();
+    if (auto screen = screen_.lock(); screen && screen->isViewLoaded())
+        screen->view()->setNeedsLayout();
+}
+
+void ComposeAttachmentList::remove(const std::shared_ptr<FileAttachment>& attachment) {
+    if (auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock()))
+        screen->removeLocalMessageAttachment(attachment);
+}
