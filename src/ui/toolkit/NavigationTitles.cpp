@@ -90,18 +90,21 @@ void NavigationItemTitleControl::setMinorTitle(const QString& title, unsigned lo
     const bool hasMinor = !minor_->text().isEmpty();
     major_->setFont(hasMinor ? FontUtils::navigationItemMajorTitleFont()
                              : FontUtils::navigationItemTitleFont());
-    fitToTexts();
     if (hasMinor && minor_->isHidden()) {
         for (auto* label : {minor_.get(), minorCount_.get()}) {
             label->setHidden(false);
             label->setAlpha(0);
         }
     }
+    // Measured with the minor line shown when there is one.
+    fitToTexts();
     if (item_)
         item_->setTitleView(sharedView());
     layoutIfNeeded();
     layoutWithMinor_ = hasMinor;
     reattach();
+    // The lines are placed anew for the minor line's coming or going.
+    setNeedsLayout();
     layoutIfNeeded();
     const std::weak_ptr<ui::View> weak = sharedView();
     ui::Animation(0.2, 0, QEasingCurve::OutQuad)
@@ -167,7 +170,11 @@ void NavigationItemTitleControl::layoutSubviews() {
     if (layoutWithMinor_ && tight)
         major_->setFrame(QRectF(majorX, -5, m, FontUtils::viewHeight(major_->font())));
     else if (layoutWithMinor_)
-        major_->setFrame(QRectF(majorX, -(ui::Screen::mainScreen().hairline() + 7), m, majorCountHeight));
+        // Raised into the bar's top margin only when the control is too short for both lines.
+        major_->setFrame(QRectF(
+            majorX,
+            size.height() >= majorCountHeight + minorHeight ? 0 : -(ui::Screen::mainScreen().hairline() + 7),
+            m, majorCountHeight));
     else
         major_->setFrame(QRectF(majorX, 0, m, FontUtils::viewHeight(major_->font())));
     majorCount_->setFrame(QRectF(major_->frame().right() + kTitleCountGap,
@@ -202,6 +209,11 @@ SuperTitleSubTitleView::SuperTitleSubTitleView(const QString& superTitle, const 
     : SuperTitleSubTitleView(superTitle, FontUtils::helveticaNeueFixed24(), Qt::black, subTitle,
                              FontUtils::helveticaNeueMediumFixed12(), ColorUtils::functionColor()) {}
 
+void SuperTitleSubTitleView::setSuperTitleText(const QString& text) {
+    superTitle_->setText(text);
+    superTitle_->sizeToFit();
+}
+
 void SuperTitleSubTitleView::setSubTitleText(const QString& text, const std::optional<QColor>& color) {
     subTitle_->setText(text);
     if (color)
@@ -212,15 +224,25 @@ void SuperTitleSubTitleView::setSubTitleText(const QString& text, const std::opt
 void SuperTitleSubTitleView::setViewBounds() {
     const QSizeF a = superTitle_->frame().size();
     const QSizeF b = subTitle_->frame().size();
-    setBounds(QRectF(0, 0, std::max(a.width(), b.width()), a.height() + b.height()));
+    const QSizeF texts(std::max(a.width(), b.width()), a.height() + b.height());
+    // Unchanged texts keep the place the bar gave (it narrows a view wider than its room).
+    if (texts == textsSize_)
+        return;
+    textsSize_ = texts;
+    setBounds(QRectF(QPointF(0, 0), texts));
+    // The bar sized and centred the view for its texts as they were.
+    if (ui::View* bar = superview())
+        bar->setNeedsLayout();
 }
 
 void SuperTitleSubTitleView::layoutSubviews() {
-    const QRectF s = superTitle_->frame();
-    superTitle_->setFrame(QRectF(0, s.y(), bounds().width(), s.height()));
-    const QRectF sub = subTitle_->frame();
-    const double subHeight = sub.height();
-    subTitle_->setFrame(QRectF(superTitle_->frame().center().x() - bounds().width() / 2,
-                               superTitle_->frame().height(), bounds().width(), subHeight));
+    // In a bar lower than both lines (fonts with a tall line height) the subtitle keeps its place at
+    // the bottom and the title its own height from the top, the title's empty line room under its
+    // letters running behind the subtitle.
+    const double subHeight = subTitle_->frame().height();
+    const double superHeight = std::min(superTitle_->sizeThatFits(QSizeF()).height(), bounds().height());
+    const double subTop = std::max(0.0, std::min(superHeight, bounds().height() - subHeight));
+    superTitle_->setFrame(QRectF(0, 0, bounds().width(), superHeight));
+    subTitle_->setFrame(QRectF(0, subTop, bounds().width(), subHeight));
     setViewBounds();
 }
