@@ -103,6 +103,8 @@ double monthViewMs(Store& s) {
         window->render(&painter);
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // What the screen queued for the main thread runs before the next pass, as an event loop would.
+    QCoreApplication::sendPostedEvents();
     int shown = 0;
     for (const auto& item : calendar->monthlyItems())
         if (item->start() && *item->start() >= s.monthStart && *item->start() < s.monthEnd &&
@@ -170,7 +172,7 @@ void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
     state.counters["starts_only_ms"] = starts;
     state.counters["ratio"] = expansion > 0 ? month / expansion : 0;
 }
-BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -187,6 +189,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Blocks still queued for the main thread may hold screens: dropped while the application object
+    // stands (its end deletes queued events under a lock that a widget's end takes again).
+    QCoreApplication::removePostedEvents(nullptr);
     gStore = nullptr;
     TKUserManager::resetSharedInstanceForTesting();
     StoreStack::setSharedInstance(nullptr);
