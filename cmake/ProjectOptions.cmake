@@ -7,13 +7,24 @@ if(CCACHE_PROGRAM)
 endif()
 
 # Unity builds: the sources of a target are compiled in batches, which parses the heavy headers
-# (Qt, ICU, gtest) once per batch instead of once per file. File-local names (anonymous namespaces,
-# aliases) must therefore be unique within a library, and a test file keeps its helpers in a
-# namespace named after the file. Turn it off for quick incremental rebuilds of one file.
+# (Qt, ICU, gtest) and instantiates the common templates once per batch instead of once per file.
+# In the sanitizer trees batches of up to 64 files make one batch of nearly every library and test
+# binary: against batches of 16 a library's code takes 20 to 40% less CPU there (docs/CI.md), at the
+# price of a larger batch to recompile after an edit. The optimised release tree keeps batches of
+# 16: optimising is most of its time, and larger batches saved nothing measurable there. File-local
+# names (anonymous namespaces, aliases) must be unique within a library, and a test file keeps its
+# helpers in a namespace named after the file. Turn it off for quick incremental rebuilds of one
+# file.
 option(VESQUOR_UNITY_BUILD "Compile the sources of each target in batches" ON)
+if(VESQUOR_SANITIZE OR VESQUOR_TSAN OR VESQUOR_FUZZ)
+    set(_batch_size 64)
+else()
+    set(_batch_size 16)
+endif()
+set(VESQUOR_UNITY_BATCH_SIZE ${_batch_size} CACHE STRING "Most source files in one unity batch")
 if(VESQUOR_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VESQUOR_UNITY_BATCH_SIZE})
 endif()
 
 # Shared libraries for the test trees: a static archive member made of a unity batch pulls in its
