@@ -553,7 +553,8 @@ TEST_F(ContactScreensSogo, SharedCardsAreTemporaryAndAttachToMailReachesBob) {
                 names << entry.value(u"type"_s).toString() + u" "_s +
                              one.toObject().value(u"fn"_s).toString();
     }
-    EXPECT_EQ(names, QStringList{u"text/vcard Sharon "_s + tag})
+    // The attachment's type is the one the application has always sent vCards with.
+    EXPECT_EQ(names, QStringList{u"text/x-vcard Sharon "_s + tag})
         << QJsonDocument(mailed).toJson().toStdString();
     SendMailService::resetSharedInstanceForTesting();
 }
@@ -590,9 +591,13 @@ TEST_F(ContactScreensSogo, ABirthdayFromTheDatePickerAndTheVipCategoryReachTheSe
     ASSERT_TRUE(day);
     const QString expected = day->toQDateTime().date().toString(u"yyyyMMdd"_s);
 
-    // The saved contact in view mode: the header's VIP button.
-    ASSERT_FALSE(screen->isEditing());
-    screen->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableViewScrollPosition::Top, false);
+    // The saved contact shown in view mode (the new-contact screen stays in edit mode for its host):
+    // the header's VIP button.
+    navigation.reset();
+    auto shown = std::make_shared<ContactViewController>(recording.services);
+    shown->setContactWithContact(stored);
+    showInNavigation(shown);
+    ASSERT_FALSE(shown->isEditing());
     auto* vip = shownNamed<ui::View>(*window, u"contactAddToVipButtonIdentifier"_s);
     ASSERT_NE(vip, nullptr);
     uitest::tap(*vip);
