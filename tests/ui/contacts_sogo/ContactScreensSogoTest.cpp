@@ -163,6 +163,16 @@ protected:
                 return c;
         return nullptr;
     }
+    // SQL run on the store's file by python3's sqlite3 (triggers that make the store refuse a save).
+    void storeFileSql(const QString& sql) {
+        const auto result = testsupport::runProgram(
+            {u"/usr/bin/python3"_s, u"-c"_s,
+             u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
+             StoreStack::sharedInstance()->storePath(), sql},
+            60);
+        ASSERT_TRUE(result && result->exitCode == 0)
+            << (result ? result->errors.toStdString() : std::string());
+    }
     // The account's contact holding the address, read in a fresh context.
     std::shared_ptr<ManagedObjectContact> storedContactWithAddress(const QString& address) {
         reader = ManagedObjectContextUtils::createContext();
@@ -384,6 +394,29 @@ TEST_F(ContactScreensSogo, TheSearchShowsBothSectionsAndAnImportedDirectoryRowRe
                        ? cell->accessoryView().get()
                        : cell->accessoryView()->findChild<ui::View*>(u"contactImportButtonIdentifier"_s);
     ASSERT_NE(import, nullptr);
+
+    // First the store refuses the new contact (a trigger on its file): an alert, the button stays,
+    // nothing is pushed.
+    ASSERT_NO_FATAL_FAILURE(
+        storeFileSql(u"CREATE TRIGGER refuse_import BEFORE INSERT ON ManagedObjectContact "
+                     u"WHEN NEW.itemId LIKE 'clientId:%' "
+                     u"BEGIN SELECT RAISE(ABORT, 'import refused'); END;"_s));
+    uitest::tap(*import);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* alert = dynamic_cast<ui::AlertController*>(navigation->topmostViewController());
+        return alert && alert->title() == u"Can't Save Contact"_s;
+    }));
+    EXPECT_EQ(*recording.changes, 0);
+    EXPECT_EQ(storedContactWithAddress(u"bob@example.test"_s), nullptr);
+    EXPECT_TRUE(cell->accessoryView()) << "the import button stays";
+    if (auto* alert = dynamic_cast<ui::AlertController*>(navigation->topmostViewController()))
+        alert->performAction(alert->actions().front());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<ui::AlertController*>(navigation->topmostViewController()) == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(storeFileSql(u"DROP TRIGGER refuse_import;"_s));
+
+    // Then the import itself.
+    results->layoutIfNeeded();
     uitest::tap(*import);
     std::shared_ptr<ManagedObjectContact> imported;
     ASSERT_TRUE(testsupport::waitUntil([&] {
