@@ -9,6 +9,8 @@
 // address. The cases' cards carry a tag in their family name and are purged at the end, as are the
 // cards and mail a case made otherwise.
 #include "../contacts/ContactScreensSupport.h"
+#include "ControllerTestSupport.h"
+#include "EasStub.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
@@ -27,6 +29,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "store/Folder.h"
@@ -675,6 +678,117 @@ TEST_F(ContactScreensSogo, DirectoryCompletionFillsAContactKnownByAddressFromThe
     EXPECT_EQ(screen->inAppNotificationViewer(), nullptr);
     window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"contact-directory-completed-sogo"_s);
+}
+
+// What the real server does not answer on demand, played by the scripted ActiveSync stand-in
+// (tests/peers/eas_stub, not the real server): the directory completion of a contact known by
+// address answered with a Search status other than 1 (the banner, nothing to pull again for), then
+// with no network (the banner and the pull control), and the pull to retry answered with the entry.
+class ContactScreensStandIn : public controllertestsupport::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(makeAccount());
+        logOn();
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        for (const auto& alert : ui::AlertView::visibleAlertViews())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        navigation.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        ControllerTest::TearDown();
+    }
+    static QString galEntry(const QString& name, const QString& address, const QString& phone) {
+        return u"<Result><Properties><gal:DisplayName>%1</gal:DisplayName><gal:Phone>%3</gal:Phone>"
+               u"<gal:EmailAddress>%2</gal:EmailAddress></Properties></Result>"_s.arg(name, address, phone);
+    }
+    static easstub::Reply searchReply(qint64 status, const QString& results) {
+        return controllertestsupport::wbxmlTemplateReply(u"Search"_s,
+                                                         u"activesync_controller/search-reply.xml"_s,
+                                                         {{u"STATUS"_s, QString::number(status)},
+                                                          {u"STORESTATUS"_s, QString::number(status)},
+                                                          {u"RESULTS"_s, results},
+                                                          {u"RANGE"_s, u"0-0"_s},
+                                                          {u"TOTAL"_s, results.isEmpty() ? u"0"_s : u"1"_s}});
+    }
+    int settledState(ContactViewController& screen) {
+        testsupport::waitUntil(
+            [&] {
+                testsupport::drainMainQueue();
+                return screen.contactServerFetchState() != ContactViewController::FetchRunning;
+            },
+            30);
+        return screen.contactServerFetchState();
+    }
+    QString bannerText() {
+        window->layoutIfNeeded();
+        for (auto* widget : window->findChildren<QWidget*>())
+            if (auto* label = dynamic_cast<ui::Label*>(widget);
+                label && label->isVisibleTo(window.get()) &&
+                (label->text() == u"No Internet connection"_s ||
+                 label->text() == u"Cannot load full contact information"_s))
+                return label->text();
+        return QString();
+    }
+
+    RecordingServices recording;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AppNavigationController> navigation;
+};
+
+TEST_F(ContactScreensStandIn, DirectoryRefusalsAndTheOfflineBannerWithPullToRetry) {
+    // A Search status other than 1: refused, a banner, no pull control.
+    easstub::enqueue(searchReply(2, QString()));
+    auto screen = std::make_shared<ContactViewController>(recording.services);
+    screen->setContactWithDisplayName(u"Dana Dir"_s, u"dana@example.test"_s, accountId);
+    navigation = std::make_shared<AppNavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(settledState(*screen), ContactViewController::FetchRefused);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return bannerText() == u"Cannot load full contact information"_s; }));
+    EXPECT_EQ(screen->tableView()->refreshControl(), nullptr) << "nothing to pull again for";
+    EXPECT_EQ(controllertestsupport::received(u"Search"_s).size(), 1u);
+    navigation.reset();
+
+    // The connection dropped without an answer (no network on the way): the offline banner and the
+    // pull control.
+    easstub::Reply dropped;
+    dropped.match = u"Search"_s;
+    dropped.close = true;
+    easstub::enqueue(dropped);
+    easstub::enqueue(dropped); // the HTTP layer tries a dropped connection once more
+    screen = std::make_shared<ContactViewController>(recording.services);
+    screen->setContactWithDisplayName(u"Dana Dir"_s, u"dana@example.test"_s, accountId);
+    navigation = std::make_shared<AppNavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(settledState(*screen), ContactViewController::FetchFailed);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !bannerText().isEmpty(); }));
+    const QString offline = bannerText();
+    EXPECT_EQ(offline, u"No Internet connection"_s);
+    ASSERT_NE(screen->tableView()->refreshControl(), nullptr);
+    uitest::saveScreenshot(*window, u"contact-directory-offline-standin"_s);
+
+    // A pull past the control's threshold asks again; the entry fills the contact.
+    easstub::enqueue(searchReply(1, galEntry(u"Dana Directory"_s, u"dana@example.test"_s, u"+1 555 0142"_s)));
+    ui::TableView* table = screen->tableView();
+    const QPointF from = table->convertPointToView(
+        QPointF(table->bounds().width() / 2, table->contentOffset().y() + 200), nullptr);
+    uitest::drag(*window, from, from + QPointF(0, 300), 16);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            return screen->contactServerFetchState() == ContactViewController::FetchAnswered;
+        },
+        30));
+    EXPECT_EQ(screen->contact()->displayName(), u"Dana Directory"_s);
+    EXPECT_EQ(screen->contact()->businessPhoneNumber(), u"+1 555 0142"_s);
+    EXPECT_EQ(screen->tableView()->refreshControl(), nullptr);
+    EXPECT_EQ(controllertestsupport::received(u"Search"_s).size(), 4u) << "refused, dropped twice, answered";
 }
 
 } // namespace contact_screens_sogo_test
