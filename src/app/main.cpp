@@ -10,6 +10,7 @@
 #include "net/http/HQHTTPRequest.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessHeap.h"
 #include "platform/ui/Device.h"
@@ -355,5 +356,7 @@ int main(int argc, char** argv) {
     ContactsInterface::shared().reset();
     MailInterface::shared().reset();
     TVNLOG_flush();
+    fnd::stopDispatchWorkers();
+    fnd::endProcessIfWorkLeftRunning(status);
     return status;
 }

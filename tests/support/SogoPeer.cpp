@@ -1,7 +1,9 @@
 // The real ActiveSync server (SOGo with its database, IMAP store and mail transport, on loopback),
 // set up by tests/peers/sogo/start.sh. Under ctest the "sogo" fixture starts it once for the whole
 // run and stops it at the end (VESQUOR_SOGO_SHARED is set); a binary run by hand starts it and stops
-// it again when it exits. A server that cannot start fails the binary's tests.
+// it again when it exits. VESQUOR_SOGO_KEEP_RUNNING, or a file /run/sogo-peer.keep-running (a machine
+// whose checkouts share the one server), leaves it running. A server that cannot start fails the
+// binary's tests.
 #include "SogoPeer.h"
 
 #include "PeerProcess.h"
@@ -45,7 +47,8 @@ public:
     }
     void TearDown() override {
         if (qEnvironmentVariableIsSet("VESQUOR_SOGO_SHARED") ||
-            qEnvironmentVariableIsSet("VESQUOR_SOGO_KEEP_RUNNING"))
+            qEnvironmentVariableIsSet("VESQUOR_SOGO_KEEP_RUNNING") ||
+            QFile::exists(u"/run/sogo-peer.keep-running"_s))
             return;
         try {
             runScript(u"stop.sh"_s, 120);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
+#include "platform/foundation/EndOfMain.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -89,12 +90,14 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // Let the logging thread write the queued lines, then end the application object (its post
     // routines stop the dispatch workers and the network thread, and join them) and remove the data
-    // root. The process then ends through its static destructors; the leak check runs at exit.
+    // root. The process then ends through its static destructors, where the leak check runs, unless a
+    // block was left running (it could still use them).
     TVNLOG_flush();
     // Work still queued for the main thread (a presentation's completion, say) may hold screens:
     // dropped while the application object still stands, so that their widgets end normally.
     QCoreApplication::removePostedEvents(nullptr);
     app.reset();
     root.remove();
+    fnd::endProcessIfWorkLeftRunning(result);
     return result;
 }

@@ -1,11 +1,14 @@
 #include "platform/foundation/Dispatch.h"
 
+#include "platform/foundation/EndOfMain.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +19,24 @@
 #include <pthread.h>
 #include <thread>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESQUOR_DISPATCH_ASAN 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define VESQUOR_DISPATCH_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VESQUOR_DISPATCH_ASAN)
+#define VESQUOR_DISPATCH_ASAN 1
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(VESQUOR_DISPATCH_TSAN)
+#define VESQUOR_DISPATCH_TSAN 1
+#endif
+#ifdef VESQUOR_DISPATCH_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fnd {
 
@@ -64,6 +85,9 @@ constexpr auto kStopLimit = std::chrono::seconds(5);
 
 // Whether the calling thread is one of the pool's workers.
 thread_local bool tlsIsWorker = false;
+
+// Whether the last stop of the pool left a worker running a block.
+std::atomic<bool> gWorkLeftRunning{false};
 
 void armStopAtExit();
 
@@ -129,6 +153,7 @@ public:
             thread.join();
         for (auto& thread : leftRunning)
             thread.detach();
+        gWorkLeftRunning = !allEnded;
         if (!allEnded) {
             std::fprintf(stderr,
                          "Dispatch: %zu worker thread(s) still running a block after %lld s; left running\n",
@@ -307,6 +332,22 @@ DispatchQueuePtr makeGlobal(DispatchQoS qos);
 void stopDispatchWorkers() {
     Scheduler::instance().stop();
     WorkerPool::instance().stop(kStopLimit);
+}
+
+void endProcessIfWorkLeftRunning(int status) {
+    if (!gWorkLeftRunning)
+        return;
+#ifndef VESQUOR_DISPATCH_TSAN // ThreadSanitizer sets the exit status of a run with reports at exit
+    std::fprintf(stderr, "Dispatch: ending the process without its static destructors, which the block "
+                         "still running may use\n");
+    std::fflush(nullptr);
+#ifdef VESQUOR_DISPATCH_ASAN
+    __lsan_do_leak_check(); // the one at exit would not run
+#endif
+    std::_Exit(status);
+#else
+    (void)status;
+#endif
 }
 
 // Grants the pool and scheduler access to queue internals without widening the public interface.

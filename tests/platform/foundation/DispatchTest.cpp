@@ -1,6 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
 #include "TestSupport.h"
+#include "platform/foundation/EndOfMain.h"
 
 #include <QtCore/QThread>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -220,6 +222,39 @@ TEST(DispatchWorkers, StopRunsWhatIsQueuedJoinsEveryThreadAndWorkStartsThemAgain
     DispatchQueue::global()->asyncAfter(0.01, [&] { later = true; });
     EXPECT_TRUE(waitUntil([&] { return later.load(); }));
     EXPECT_FALSE(delayedRan.load());
+}
+
+// A block still running when main ends would read static objects while the exit handlers destroy
+// them (a sync after a ping reading a status-name table did); the end of main cuts the process short
+// instead, with main's status. The child process would otherwise die in the address sanitizer.
+TEST(DispatchWorkersDeathTest, AProcessEndingWithABlockStillRunningEndsWithoutStaticDestructors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> started{false};
+            DispatchQueue::global()->async([&] {
+                static const std::map<int, std::string> names{{1, "one"}, {2, "two"}, {3, "three"}};
+                started = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                size_t total = 0;
+                while (std::chrono::steady_clock::now() < until) {
+                    total += names.find(2)->second.size();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                std::printf("%zu\n", total);
+            });
+            while (!started)
+                std::this_thread::yield();
+            stopDispatchWorkers(); // leaves the block running after its wait
+            endProcessIfWorkLeftRunning(3);
+            std::exit(4);
+        },
+        testing::ExitedWithCode(3), "without its static destructors");
+
+    // Nothing left running: the end of main returns and main's own return follows.
+    stopDispatchWorkers();
+    endProcessIfWorkLeftRunning(5);
+    SUCCEED();
 }
 
 TEST(DispatchAfter, RunsAfterDelayAndCanBeCancelled) {

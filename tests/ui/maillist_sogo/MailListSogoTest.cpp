@@ -182,13 +182,14 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     maillist_driving::swipeRow(*window, table(), shownRow(first));
     maillist_driving::tapSheet(*window, u"Mark As Read"_s);
     // The choice runs once the sheet has gone, and may run after the sheet reports it gone.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }));
+    // Store effects wait longer than a screen's: a sync's save may hold the store's write lock meanwhile.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(first, u"isRead"_s) == u"1"_s; }, 30));
     maillist_driving::swipeRow(*window, table(), shownRow(second));
     maillist_driving::tapSheet(*window, u"Clear Flag"_s);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return column(second, u"isFlagged"_s) == u"0"_s; }, 30));
     maillist_driving::swipeRow(*window, table(), shownRow(third));
     maillist_driving::tapSheet(*window, u"Delete"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(third) < 0; }, 30));
 
     // Move: the folder selector lists the server's new folder; a tap on it moves the message there.
     maillist_driving::swipeRow(*window, table(), shownRow(fourth));
@@ -211,7 +212,7 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     uitest::saveScreenshot(*window, u"mail_list_sogo_move_selector"_s);
     uitest::tapAt(*window, rows->convertRectToView(rows->rectForRowAtIndexPath(at), nullptr).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(fourth) < 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(fourth) < 0; }, 30));
 
     // The Sync carries the changes to the server.
     ASSERT_TRUE(sync());
