@@ -489,7 +489,7 @@ TEST_F(ContactScreens, TheLabelChooserMovesAValueAndARowDeleteClearsOne) {
         EXPECT_EQ(offered.value(0), u"Mobile"_s);
         EXPECT_FALSE(offered.contains(u"Work"_s)) << "a row with a value is no choice";
         EXPECT_TRUE(offered.contains(u"Home"_s)) << offered.join(u", "_s).toStdString();
-        saveScreenshot(u"contact-label-chooser"_s);
+        saveScreenshot(u"contact-label-chooser-"_s + wanted.name());
         const qsizetype home = offered.indexOf(u"Home"_s);
         ASSERT_GT(home, 0);
         uitest::tap(*options->cellForRowAtIndexPath({0, home}));
