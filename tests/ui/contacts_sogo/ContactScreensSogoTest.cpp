@@ -677,6 +677,11 @@ TEST_F(ContactScreensSogo, DirectoryCompletionFillsAContactKnownByAddressFromThe
     EXPECT_EQ(screen->tableView()->refreshControl(), nullptr);
     EXPECT_EQ(screen->inAppNotificationViewer(), nullptr);
     window->layoutIfNeeded();
+    // The header is in sight below the bar (the pull control, ended before it was in the table,
+    // once took its height away from the table's inset and hid the name under the bar).
+    ui::TableViewCell* header = screen->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(header, nullptr);
+    EXPECT_GE(header->convertPointToView(QPointF(), nullptr).y(), 43.0);
     uitest::saveScreenshot(*window, u"contact-directory-completed-sogo"_s);
 }
 
