@@ -6,6 +6,7 @@
 //   table with rows of the list's height scrolled the same way.
 // Aim: at most 2x on both.
 #include "BenchmarkSupport.h"
+#include "NoSyncService.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/ui/Window.h"
@@ -15,7 +16,6 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
-#include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/maillist/MessageFolderViewController.h"
 
 #include <QtCore/QAbstractTableModel>
@@ -35,13 +35,6 @@ namespace {
 
 constexpr int kMessages = 10000;
 constexpr QSize kScreen(375, 667);
-
-// An account controller that never syncs: the folder counts as synchronised.
-class NoSync : public FolderSyncService {
-public:
-    bool isFolderBeingSynced(const QString&, const QString&) const override { return false; }
-    bool syncFolderContent(const QString&, const QString&, fnd::Error*) override { return true; }
-};
 
 struct Store {
     QTemporaryDir documents;
@@ -94,7 +87,7 @@ Timings listTimings(Store& s) {
     timer.start();
     auto window = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kScreen)));
     auto list = std::make_shared<MessageFolderViewController>(s.account->accountId(), MailListScreens{},
-                                                              std::make_shared<NoSync>(),
+                                                              std::make_shared<benchsupport::NoSync>(),
                                                               s.stack->managedObjectContext());
     list->setFolderId(s.inbox->folderId());
     auto navigation = std::make_shared<AppNavigationController>(list);

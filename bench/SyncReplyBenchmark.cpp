@@ -4,9 +4,9 @@
 // statements in one transaction.
 //
 // Like with like: the raw side's file is opened as the store opens its own (16 KB pages, WAL,
-// synchronous=FULL, the same cache size), so each commit is as durable on both sides; each side
-// opens and closes its file outside the timing (the close's checkpoint of the WAL is timed on
-// neither); each runs one untimed round before the measured ones, so that both are warm.
+// synchronous=FULL, the same cache size, SQLite without its allocation statistics), so each commit is as
+// durable on both sides; each side opens and closes its file outside the timing (the close's checkpoint of
+// the WAL is timed on neither); each runs one untimed round before the measured ones, so that both are warm.
 //
 // Reported, not asserted: the cost per message of each and their ratio (ours over the raw path;
 // the aim is within 2), in elapsed time and in processor time of the whole process.
@@ -222,6 +222,9 @@ struct RawStore {
     sqlite3* db = nullptr;
 
     bool open() {
+        // SQLite set up as the store sets it up for the process (no allocation statistics); refused,
+        // and then not needed, once the store's side has opened its file.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (sqlite3_open(dir.filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &db) != SQLITE_OK)
             return false;
         const QByteArray settings =

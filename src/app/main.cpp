@@ -27,7 +27,7 @@
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
-#include "ui/messageview/MessageViewController.h"
+#include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsViewController.h"
@@ -122,14 +122,7 @@ void connectMessageScreenToCompose() {
 
 MailListScreens mailListScreens() {
     MailListScreens screens;
-    screens.messageScreen = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context,
-                               const std::shared_ptr<TKExchangeAccount>& account, const QString& title,
-                               const std::shared_ptr<MessageListPosition>& /*position*/) -> ScreenPtr {
-        auto screen = MessageViewController::createWithMessage(message, context, account);
-        if (screen && !title.isEmpty())
-            screen->setTitle(title);
-        return screen;
-    };
+    MessageViewListScreens::install(screens);
     screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
                                bool includeOriginalAttachments,
                                const store::ManagedObjectContextPtr& context) -> ScreenPtr {

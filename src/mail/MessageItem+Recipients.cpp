@@ -19,6 +19,8 @@ using AddressList = MessageItem::Addresses;
 // The list without entries lacking an address and without repeated addresses (ignoring case),
 // first kept, order kept.
 AddressList withoutRepeatedAddresses(const AddressList& addresses) {
+    if (addresses.size() == 1 && !addresses.front()->emailAddress().trimmed().isEmpty())
+        return addresses;
     AddressList result;
     QSet<QString> seen;
     for (const auto& address : addresses) {

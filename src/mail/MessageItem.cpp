@@ -336,18 +336,22 @@ QString MessageItem::conversationStringForSort() const {
 }
 
 void MessageItem::updateRecipientSearchFields() {
-    const auto text = [](const std::shared_ptr<MessageEmailAddress>& address) {
-        QStringList parts;
-        if (!address->displayName().isEmpty())
-            parts.append(address->displayName());
-        if (!address->emailAddress().isEmpty())
-            parts.append(address->emailAddress());
-        return parts.join(u' ');
+    // The name and the address, whichever are there, separated by a space.
+    const auto append = [](QString& text, const std::shared_ptr<MessageEmailAddress>& address) {
+        for (const QString& part : {address->displayName(), address->emailAddress()}) {
+            if (part.isEmpty())
+                continue;
+            if (!text.isEmpty())
+                text += u' ';
+            text += part;
+        }
     };
-    const auto sender = from();
-    setFromSearchString(sender ? text(sender) : QString());
-    QStringList recipients;
+    QString sender;
+    if (const auto address = from())
+        append(sender, address);
+    setFromSearchString(sender);
+    QString recipients; // each has an address (uniqueRecipients)
     for (const auto& address : uniqueRecipients())
-        recipients.append(text(address));
-    setRecipientSearchString(recipients.isEmpty() ? QString() : recipients.join(u' '));
+        append(recipients, address);
+    setRecipientSearchString(recipients);
 }

@@ -154,6 +154,7 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
         comment.clear();
     };
 
+    const QStringView view(text);
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
@@ -178,8 +179,12 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
                     }
                     name += q;
                 } else {
-                    name += q;
-                    ++i;
+                    // The run of plain characters up to the next escape or quote, at once.
+                    qsizetype end = i + 1;
+                    while (end < size && text.at(end) != u'\\' && text.at(end) != u'"')
+                        ++end;
+                    name += view.sliced(i, end - i);
+                    i = end;
                 }
             }
         } else if (c == u'(') {
@@ -204,8 +209,11 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
             afterQuotedName = false;
         } else if (c == u'<') {
             ++i;
-            while (i < size && text.at(i) != u'>')
-                address += text.at(i++);
+            qsizetype end = text.indexOf(u'>', i);
+            if (end < 0)
+                end = size;
+            address += view.sliced(i, end - i);
+            i = end;
             if (i < size)
                 ++i; // the ">"
             afterQuotedName = false;
@@ -215,8 +223,12 @@ QList<EasRecipient> recipientsFromRfc822AddressString(const QString& text) {
                 ++i;
             addRecipient();
         } else {
-            name += c;
-            ++i;
+            // The run of characters up to the next one with a meaning here, at once.
+            qsizetype end = i + 1;
+            while (end < size && !QStringView(u" \"(<,;").contains(text.at(end)))
+                ++end;
+            name += view.sliced(i, end - i);
+            i = end;
         }
     }
     crunch(name);

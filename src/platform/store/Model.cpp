@@ -60,7 +60,8 @@ bool EntityDescription::isKindOfEntity(const EntityDescription& other) const {
 }
 
 const PropertyDescription* EntityDescription::propertyNamed(QStringView name) const {
-    const auto it = byName_.constFind(name.toString());
+    // Looked up without copying the name: the key lives only for the look-up.
+    const auto it = byName_.constFind(QString::fromRawData(name.constData(), name.size()));
     return it == byName_.cend() ? nullptr : *it;
 }
 
@@ -83,7 +84,8 @@ QStringList EntityDescription::relationshipNames() const {
 }
 
 const EntityDescription* ManagedObjectModel::entityNamed(QStringView name) const {
-    const auto it = byName_.constFind(name.toString());
+    // Looked up without copying the name: the key lives only for the look-up.
+    const auto it = byName_.constFind(QString::fromRawData(name.constData(), name.size()));
     return it == byName_.cend() ? nullptr : *it;
 }
 

@@ -643,8 +643,15 @@ void WebEngineView::reloadOutsideContent() {
         delegate && !delegate->shouldStartLoadWithRequest(*this, reported, WebViewNavigationType::Other))
         return;
     const QString body = outside_->normalise ? outside_->normalise(outside_->html) : outside_->html;
+    // The insets are in the document from its first paint (a rule of the head): set only once the
+    // load has finished, they would come after the engine had painted the page under the riders.
+    const auto [top, bottom] = cssInsets();
+    const QString insets = QStringLiteral("<style>html { overflow-anchor: none !important; padding-top: %1px "
+                                          "!important; padding-bottom: %2px !important; }</style>")
+                               .arg(top, 0, 'f', 2)
+                               .arg(bottom, 0, 'f', 2);
     MemoryCachedProtocol::setContent(
-        url, outsideContentEnvelope(body, remoteContentAllowed(), outside_->head).toUtf8());
+        url, outsideContentEnvelope(body, remoteContentAllowed(), insets + outside_->head).toUtf8());
     outsideDocumentHost_ = host;
     if (outside_->parts)
         CIDProtocol::registerMessage(host, outside_->parts);
@@ -798,19 +805,24 @@ void WebEngineView::setBottomInset(double height) {
     applyInsets();
 }
 
+std::pair<double, double> WebEngineView::cssInsets() const {
+    const double zoom = std::max(0.01, view_->zoomFactor());
+    return {topInset_ / zoom, bottomInset_ / zoom};
+}
+
 void WebEngineView::applyInsets() {
     // The page's own style is left alone; the application's world sets the root's top and bottom
     // padding in CSS pixels (points over the zoom). Without scroll anchoring: the engine would
     // otherwise scroll the page by the padding it gains, and the top of a page that loaded before
     // the inset stayed under whatever the inset makes room for.
-    const double zoom = std::max(0.01, view_->zoomFactor());
+    const auto [top, bottom] = cssInsets();
     page_->runJavaScript(
         QStringLiteral("document.documentElement && "
                        "(document.documentElement.style.setProperty('overflow-anchor', 'none', 'important'), "
                        "document.documentElement.style.setProperty('padding-top', '%1px', 'important'), "
                        "document.documentElement.style.setProperty('padding-bottom', '%2px', 'important'));")
-            .arg(topInset_ / zoom, 0, 'f', 2)
-            .arg(bottomInset_ / zoom, 0, 'f', 2),
+            .arg(top, 0, 'f', 2)
+            .arg(bottom, 0, 'f', 2),
         kApplicationWorld);
 }
 

@@ -40,6 +40,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
+#include <utility>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -118,7 +119,8 @@ public:
     QSizeF contentsSize() const { return contentsSize_; }
     QPointF scrollPosition() const { return scrollPosition_; }
     void setScrollObserver(std::function<void()> observer) { scrollObserver_ = std::move(observer); }
-    // Leaves `height` points above the page for native views, re-applied after every load.
+    // Leaves `height` points above the page for native views: in an outside document from its first
+    // paint, in any page once it has loaded, and at once in the page shown.
     void setTopInset(double height);
     double topInset() const { return topInset_; }
     // Leaves `height` points below the page (a button under the body), re-applied after every load.
@@ -163,6 +165,8 @@ private:
                                 const QUrl& url);
     void bridgeMessage(const QString& name, const QVariant& data);
     void placeRiders();
+    // The top and bottom insets in CSS pixels (points over the zoom).
+    std::pair<double, double> cssInsets() const;
     void applyInsets();
     bool remoteContentAllowed() const;
     void forgetOutsideDocument();

@@ -86,6 +86,16 @@ ui::AttributedString tileStruckThrough(const QString& text, const QColor& color,
     return ui::AttributedString(text, attributes);
 }
 
+// The font a label draws its text in: its attributed text's where that names one (the struck-through
+// text of a cancelled meeting), else its own.
+ui::Font drawnFont(const ui::Label& label) {
+    const ui::AttributedString text = label.attributedText();
+    if (!text.string().isEmpty())
+        if (const auto font = text.attributesAtIndex(0).font)
+            return *font;
+    return label.font();
+}
+
 QSizeF tileTextSize(const QString& text, const ui::Font& font, ui::LineBreakMode mode, double width,
                     double height) {
     // A box without room measures nothing (the measurement takes 0 as "no limit").
@@ -287,7 +297,7 @@ void CalendarDayTileView::layoutSubviews() {
 
     DynamicTypeLabel* subject = subjectLabel();
     const QSizeF subjectSize =
-        tileTextSize(subject->text(), subject->font(), ui::LineBreakMode::WordWrap, t - p - a, hc - 4);
+        tileTextSize(subject->text(), drawnFont(*subject), ui::LineBreakMode::WordWrap, t - p - a, hc - 4);
     const bool allDay = calendarItem_ && calendarItem_->isAllDayEventValue();
     double v = 4;
     if (allDay) {
@@ -301,15 +311,15 @@ void CalendarDayTileView::layoutSubviews() {
     DynamicTypeLabel* location = locationLabel();
     const double duration = calendarItem_ ? calendarItem_->duration() : 0;
     if (!allDay && duration >= 3600) {
-        const QSizeF size =
-            tileTextSize(location->text(), location->font(), ui::LineBreakMode::TruncateTail, t, hc - 2 * v);
+        const QSizeF size = tileTextSize(location->text(), drawnFont(*location),
+                                         ui::LineBreakMode::TruncateTail, t, hc - 2 * v);
         location->setFrame(QRectF(10, v + subjectSize.height(), size.width(), size.height()));
     } else {
         const double free = t - subjectSize.width() - 8 - p - a;
         if (free < 0) {
             location->setFrame(QRectF());
         } else {
-            const QSizeF size = tileTextSize(location->text(), location->font(),
+            const QSizeF size = tileTextSize(location->text(), drawnFont(*location),
                                              ui::LineBreakMode::TruncateTail, free, hc - 2 * v);
             location->setFrame(QRectF(subject->frame().right() + 8, v, size.width(), size.height()));
         }
@@ -348,6 +358,7 @@ void CalendarDayTileView::configureWithResponse(std::optional<qint64> responseTy
         location->setAttributedText(tileStruckThrough(location->text(),
                                                       ColorUtils::dayTileLocationEventCancelledColor(),
                                                       FontUtils::helveticaNeueSubHeadline()));
+        setNeedsLayout(); // measured in the struck-through text's fonts
     } else {
         subject->setTextColor(ColorUtils::appPrimaryBlackColor());
         location->setTextColor(ColorUtils::dayTileLocationColor());

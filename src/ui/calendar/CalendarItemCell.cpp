@@ -255,8 +255,10 @@ void CalendarItemCell::layoutSubviews() {
     privateIndicatorView_->setCenter(QPointF(w - x0 - p / 2, subjectMiddle));
     attachmentIconView_->setCenter(QPointF(w - 16 - a - p, subjectMiddle));
     if (DeviceRTLSupport::layoutDirectionNeedRTL()) {
+        // The whole row mirrors, the colour bar and the response-pending stripe with it.
         for (ui::View* view :
-             {static_cast<ui::View*>(startingTimeLabel_.get()), static_cast<ui::View*>(durationLabel_.get()),
+             {eventSourceIndicator_.get(), pendingIndicator_.get(),
+              static_cast<ui::View*>(startingTimeLabel_.get()), static_cast<ui::View*>(durationLabel_.get()),
               static_cast<ui::View*>(subjectLabel_.get()),
               static_cast<ui::View*>(privateIndicatorView_.get()),
               static_cast<ui::View*>(locationLabel_.get()),

@@ -1,13 +1,9 @@
 #include "ui/messageview/MessageUpDownSelector.h"
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/StringFormat.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/ButtonUtils.h"
-#include "util/LocaleUtils.h"
-#include "util/StringArabicNumberSupport.h"
 
 #include <QtCore/QPointer>
 
@@ -65,9 +61,8 @@ const std::shared_ptr<UpDownControl>& MessageUpDownSelectorController::upDownCon
     return upDownControl_;
 }
 
-void MessageUpDownSelectorController::setMessageFolderViewController(
-    std::weak_ptr<MessageListSelection> list) {
-    list_ = std::move(list);
+void MessageUpDownSelectorController::setListPosition(std::weak_ptr<MessageListPosition> position) {
+    position_ = std::move(position);
     upDateButtonEnabled();
 }
 
@@ -82,46 +77,37 @@ void MessageUpDownSelectorController::setMessageViewController(
 }
 
 void MessageUpDownSelectorController::upDateButtonEnabled() {
-    const auto list = list_.lock();
-    const auto position = list ? list->selectedPosition() : std::nullopt;
-    if (!position)
+    const auto position = position_.lock();
+    if (!position || !position->currentIndex())
         return;
-    upDownControl()->setUpButtonEnabled(position->index > 0);
-    upDownControl()->setDownButtonEnabled(position->index < position->count - 1);
+    upDownControl()->setUpButtonEnabled(position->hasPrevious());
+    upDownControl()->setDownButtonEnabled(position->hasNext());
 }
 
 void MessageUpDownSelectorController::upPressed(UpDownControl&) {
-    step(-1);
+    step(false);
 }
 
 void MessageUpDownSelectorController::downPressed(UpDownControl&) {
-    step(1);
+    step(true);
 }
 
-void MessageUpDownSelectorController::step(qsizetype by) {
-    const auto list = list_.lock();
-    const auto position = list ? list->selectedPosition() : std::nullopt;
+void MessageUpDownSelectorController::step(bool down) {
+    const auto position = position_.lock();
     if (!position)
         return;
-    const qsizetype target = position->index + by;
-    if (target < 0 || target >= position->count)
+    const auto message = down ? position->selectNext() : position->selectPrevious();
+    if (!message)
         return;
-    upDownControl()->setUpButtonEnabled(target > 0);
-    upDownControl()->setDownButtonEnabled(target < position->count - 1);
-    list->selectRowAtIndex(target);
+    upDateButtonEnabled();
     if (const auto screen = screen_.lock())
-        screen->setMessage(list->currentlySelectedMessage());
-    updateMessageTitleWithIndex(target, position->count);
+        screen->setMessage(message);
+    updateMessageTitle();
 }
 
-QString MessageUpDownSelectorController::titleForIndex(qsizetype index, qsizetype count) {
-    const QString title = fnd::format(fnd::localized(u"%1$d of %2$d"), qint64(index + 1), qint64(count));
-    return LocaleUtils::isArabic()
-               ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(title)
-               : title;
-}
-
-void MessageUpDownSelectorController::updateMessageTitleWithIndex(qsizetype index, qsizetype count) {
-    if (const auto screen = screen_.lock())
-        screen->setTitle(titleForIndex(index, count));
+void MessageUpDownSelectorController::updateMessageTitle() {
+    const auto position = position_.lock();
+    const auto screen = screen_.lock();
+    if (position && screen)
+        screen->setTitle(position->positionTitle());
 }

@@ -4,17 +4,17 @@
 // UpDownControl: the up button at (0, 0) and the down button at (44, 0), each 44 x 44 points
 // (88 x 44 in all), telling its delegate of each press.
 //
-// MessageUpDownSelectorController: made by the list for the message screen it pushes (the list set
-// first, then the screen). It puts the control as the right bar item of the screen's navigation
-// item, keeps the buttons' enabled states to the list's selected row (up above the first row, down
-// above the last row of its section; no stepping across sections), and on a press selects the
-// neighbouring row in the list, gives the screen that row's message and sets the screen's title to
-// "n of m" (in Arabic with Eastern Arabic digits). Without a selected row a press changes nothing.
-// List and screen are held weakly. Main thread only.
+// MessageUpDownSelectorController: made by the message screen for the list position it is given
+// (MessageListPosition, the mail list's selected row). It puts the control as the right bar item of
+// the screen's navigation item, keeps the buttons' enabled states to the position (up above the
+// first row, down above the last row of its section; no stepping across sections), and on a press
+// moves the list's selection to the neighbouring row, gives the screen that row's message and sets
+// the screen's title to the position's "n of m". Without a selected row a press changes nothing.
+// Position and screen are held weakly (the list owns its position). Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
-#include "ui/messageview/MessageListSelection.h"
+#include "ui/maillist/MailListScreens.h"
 
 #include <memory>
 
@@ -59,22 +59,20 @@ public:
 
     // Made on first use: a control with this object as delegate, sized to fit.
     const std::shared_ptr<UpDownControl>& upDownControl();
-    // Keeps the list and sets the buttons for its selected row.
-    void setMessageFolderViewController(std::weak_ptr<MessageListSelection> list);
+    // Keeps the list's position and sets the buttons for its selected row.
+    void setListPosition(std::weak_ptr<MessageListPosition> position);
     // Takes the control off the previous screen's bar, puts it as the new screen's right bar item.
     void setMessageViewController(const std::shared_ptr<MessageViewController>& screen);
     void upDateButtonEnabled();
     void upPressed(UpDownControl& control) override;
     void downPressed(UpDownControl& control) override;
-    // The screen's title for the row at `index` of `count`.
-    void updateMessageTitleWithIndex(qsizetype index, qsizetype count);
-    // "%1$d of %2$d" with index + 1 and count, with Eastern Arabic digits in Arabic.
-    static QString titleForIndex(qsizetype index, qsizetype count);
+    // The screen's title for the position's selected row.
+    void updateMessageTitle();
 
 private:
-    void step(qsizetype by);
+    void step(bool down);
 
     std::shared_ptr<UpDownControl> upDownControl_;
-    std::weak_ptr<MessageListSelection> list_;
+    std::weak_ptr<MessageListPosition> position_;
     std::weak_ptr<MessageViewController> screen_;
 };

@@ -24,6 +24,7 @@
 #include "ui/messagebody/InlinePictures.h"
 #include "ui/messagebody/StoredMessageParts.h"
 #include "ui/messageview/MessagePicturesConsent.h"
+#include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewRules.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -87,6 +88,28 @@ bool MessageViewController::isPad() const {
 }
 
 // ---- The message ----
+
+void MessageViewController::setListPosition(const std::shared_ptr<MessageListPosition>& position) {
+    if (!position) {
+        if (upDownSelector_)
+            upDownSelector_->setMessageViewController(nullptr); // takes the control off the bar
+        upDownSelector_.reset();
+        return;
+    }
+    if (!upDownSelector_)
+        upDownSelector_ = std::make_shared<MessageUpDownSelectorController>();
+    upDownSelector_->setListPosition(position);
+    upDownSelector_->setMessageViewController(sharedAs<MessageViewController>());
+    upDownSelector_->updateMessageTitle();
+}
+
+void MessageViewController::showMessage(const std::shared_ptr<MessageItem>& message) {
+    setMessage(message);
+    if (upDownSelector_) {
+        upDownSelector_->upDateButtonEnabled();
+        upDownSelector_->updateMessageTitle();
+    }
+}
 
 void MessageViewController::setMessage(const MessageItemPtr& message) {
     messageLoader_.reset();

@@ -30,6 +30,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/RecipientsView.h"
 #include "ui/toolkit/CustomActionSheetAction.h"
@@ -47,6 +48,7 @@ class FetchMessageOperation;
 class IndeterminateProgressView;
 class JavaScriptEventHandler;
 class MessagePicturesConsent;
+class MessageUpDownSelectorController;
 class StatusIndicatorView;
 class StoredMessageParts;
 class TKExchangeAccount;
@@ -63,7 +65,8 @@ class MessageViewController : public ui::ViewController,
                               public ui::WebViewDelegate,
                               public RecipientsViewDelegate,
                               public ui::PopoverControllerDelegate,
-                              public CustomActionSheetMessageComposeProtocol {
+                              public CustomActionSheetMessageComposeProtocol,
+                              public MailListMessageScreen {
 public:
     // How the shown page came to be.
     enum BodyLoadType : unsigned {
@@ -102,6 +105,14 @@ public:
     // ---- The message ----
     const MessageItemPtr& message() const { return message_; }
     void setMessage(const MessageItemPtr& message);
+    // The list's questions (the phone's pushed screen and the tablet's pane). A message the list
+    // shows after its row went (the neighbour) brings the position's title and arrows with it.
+    void showMessage(const std::shared_ptr<MessageItem>& message) override;
+    std::shared_ptr<MessageItem> shownMessage() const override { return message_; }
+    // The position of the list row the message was opened from: the previous and next control in
+    // the navigation bar and the "3 of 10" title follow it (null: no control).
+    void setListPosition(const std::shared_ptr<MessageListPosition>& position);
+    MessageUpDownSelectorController* upDownSelector() const { return upDownSelector_.get(); }
     void loadMessage();
     void markCurrentMessageRead();
     const std::shared_ptr<TKExchangeAccount>& exchangeAccount() const { return account_; }
@@ -238,7 +249,7 @@ public:
     void onWebViewTapped();
 
     // ---- Tablet placeholder and split view ----
-    void hideTapAnyMessageView(bool hide);
+    void hideTapAnyMessageView(bool hide) override;
     bool isToggleButtonNeedsToBeHidden() const;
     void hideToggleMasterBarButtonItem(bool hide);
 
@@ -335,6 +346,7 @@ private:
     std::shared_ptr<IndeterminateProgressView> fetchProgressView_;
     std::shared_ptr<BusyIndicatorButton> loadMessageButton_;
     std::shared_ptr<DocumentOverlayStatusView> tapAnyMessageView_;
+    std::shared_ptr<MessageUpDownSelectorController> upDownSelector_;
 
     std::shared_ptr<ui::BarButtonItem> flagButton_;
     std::shared_ptr<ui::BarButtonItem> moveMessageButton_;

@@ -184,6 +184,58 @@ TEST_F(StoreTest, TextsRoundTripThroughTheFileWhateverTheirCharacters) {
     EXPECT_EQ(rows->at(1), (QStringList{QStringLiteral("20003"), QString(14, QChar(0x00e9))}));
 }
 
+TEST_F(StoreTest, ManyNewRowsOfOneSaveKeepEachItsOwnValues) {
+    // New rows are written several to a statement: 75 of them (whole statements and rows left over),
+    // each with values of its own in every kind of column (nil or not, long texts, a transformable
+    // value, a relationship), read back row by row.
+    constexpr int kRows = 75;
+    auto context = newContext();
+    std::vector<std::shared_ptr<Account>> accounts;
+    for (int i = 0; i < kRows; ++i) {
+        auto account = insertAccount(context, QStringLiteral("row%1").arg(i, 2, 10, QLatin1Char('0')));
+        account->setPort(i);
+        if (i % 2)
+            account->setQuotaValue(qint64(i) << 33);
+        account->setEnabledValue(i % 3 == 0);
+        account->setCreated(fnd::Date::fromMSecsSinceEpoch(1700000000000 + i));
+        account->setDisplayName(i % 10 == 7 ? QString(20000, QChar(u'a' + i % 26))
+                                            : QStringLiteral("name %1").arg(i));
+        if (i % 4 == 1)
+            account->setSettings(QVariantMap{{QStringLiteral("row"), i}});
+        if (i % 5 == 2) {
+            auto policy = _Policy::insertInManagedObjectContext(context);
+            policy->setName(QStringLiteral("policy %1").arg(i));
+            account->setPolicy(policy);
+        }
+        accounts.push_back(account);
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    auto reader = newContext();
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        auto loaded = refetch<Account>(reader, accounts[static_cast<size_t>(i)]);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->accountId(), QStringLiteral("row%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(loaded->port(), std::optional<qint32>(i));
+        EXPECT_EQ(loaded->quota(), i % 2 ? std::optional<qint64>(qint64(i) << 33) : std::nullopt);
+        EXPECT_EQ(loaded->enabledValue(), i % 3 == 0);
+        EXPECT_EQ(loaded->created(), fnd::Date::fromMSecsSinceEpoch(1700000000000 + i));
+        EXPECT_EQ(loaded->displayName(),
+                  i % 10 == 7 ? QString(20000, QChar(u'a' + i % 26)) : QStringLiteral("name %1").arg(i));
+        EXPECT_EQ(loaded->settings(),
+                  i % 4 == 1 ? QVariant(QVariantMap{{QStringLiteral("row"), i}}) : QVariant());
+        const auto policy = loaded->policy();
+        EXPECT_EQ(policy ? policy->name() : QString(),
+                  i % 5 == 2 ? QStringLiteral("policy %1").arg(i) : QString());
+    }
+    EXPECT_EQ(
+        storetest::queryFile(path_, QStringLiteral("SELECT count(DISTINCT _pk), min(_pk), max(_pk) FROM "
+                                                   "Account"))
+            ->front(),
+        (QStringList{QStringLiteral("75"), QStringLiteral("1"), QStringLiteral("75")}));
+}
+
 TEST_F(StoreTest, ValuesOfTheWrongTypeAreRefused) {
     auto context = newContext();
     auto account = insertAccount(context, QStringLiteral("a"));

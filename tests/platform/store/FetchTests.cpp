@@ -140,7 +140,10 @@ std::vector<Case> cases() {
     QStringList many;
     for (int i = 0; i < 600; ++i)
         many << QStringLiteral("x%1").arg(i);
-    many << QStringLiteral("Hello");
+    // Texts a JSON list must escape (quotes, a backslash, control and separator characters, "<"),
+    // beside ones it carries as they are; only the row values among them match.
+    many << QStringLiteral("Hello") << kInjection << QStringLiteral("HÉLLO") << QStringLiteral("")
+         << QStringLiteral("a \"quoted\" \\ back\nslash\t<b>\u2028\u0001 \U0001F600");
     return {
         {"equal",
          [](const Handles&) { return key(u"subject"_s) == QStringLiteral("Hello"); },
@@ -285,7 +288,7 @@ std::vector<Case> cases() {
          allExcept({QStringLiteral("Straße")})},
         {"long in list",
          [many](const Handles&) { return key(u"subject"_s).in(many); },
-         {QStringLiteral("Hello")}},
+         {QStringLiteral("Hello"), kInjection, QStringLiteral("HÉLLO"), QStringLiteral("")}},
         {"true", [](const Handles&) { return Predicate::truePredicate(); }, allExcept({})},
         {"false", [](const Handles&) { return Predicate::falsePredicate(); }, {}},
         {"empty or", [](const Handles&) { return Predicate::orPredicate({}); }, {}},

@@ -11,9 +11,11 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "ui/calendar/CalendarAgendaViewController.h"
 #include "ui/calendar/CalendarDayGridView.h"
@@ -437,6 +439,22 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         if (HasFatalFailure())
             return;
         window->layoutIfNeeded();
+        // The colour bar sits at the leading edge, and no text lies on it (right to left the
+        // duration used to land on the bar that stayed at the left).
+        size_t itemCells = 0;
+        for (ui::TableViewCell* row : calendar->agendaViewController()->tableView()->visibleCells()) {
+            auto* cell = dynamic_cast<CalendarItemCell*>(row);
+            if (!cell || cell->subjectLabel()->text().isEmpty())
+                continue;
+            ++itemCells;
+            const QRectF bar = cell->eventSourceIndicator()->frame();
+            SCOPED_TRACE(cell->subjectLabel()->text().toStdString());
+            EXPECT_EQ(bar.center().x() > cell->bounds().width() / 2, c.look.rightToLeft);
+            for (ui::Label* label : {cell->startingTimeLabel(), cell->durationLabel(), cell->subjectLabel(),
+                                     cell->locationLabel()})
+                EXPECT_FALSE(label->frame().intersects(bar)) << label->text().toStdString();
+        }
+        EXPECT_GT(itemCells, 0u);
         saveScreenshot(u"calendar-agenda-"_s + c.name);
         auto settings = std::make_shared<PersonalCalendarOverlaySettingsViewController>(false);
         navigation->pushViewController(settings, false);
@@ -929,6 +947,10 @@ TEST_F(WeekScreen, PagesSettleOnDayBoundariesAndTheHourColumnScrollsWithTheDays)
 
     // The hour column dragged up: every visible page's timed area follows, and back.
     ui::ScrollView& hours = *days().hoursScrollView();
+    // From 09:00: "Today" shows the current hour, which late in the day is already near the end of
+    // the column, where a drag up has no room.
+    hours.setContentOffset(QPointF(0, 9 * 60 * days().heightRepresentingAMinute()));
+    window->layoutIfNeeded();
     const double startY = hours.contentOffset().y();
     {
         const QPointF middle = hours.convertPointToView(hours.bounds().center(), nullptr);
@@ -1015,6 +1037,45 @@ TEST_F(WeekScreen, TheTabletShowsFiveWorkDaysBesideTheMonthAndTheMonthMovesTheDa
     EXPECT_TRUE(week().monthViewNavigationControllerIPad()->view()->isHidden());
     tapTitleAndChoose(u"Month"_s);
     EXPECT_TRUE(week().view()->isHidden());
+}
+
+// The work week's first day changed in the settings while the week is open, then the tablet turned
+// (the window resized) to portrait and back: the pages are made again each time at the selected day.
+TEST_F(WeekScreen, AnotherWorkWeekStartAndATurnOfTheTabletRemakeThePagesAtTheSelectedDay) {
+    useLook(uitest::kScreenLooks[1]);
+    open(CalendarContextWeek);
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    ASSERT_EQ(strip().numberOfWeekDays(), 5u);
+    const fnd::Date today = startOfDay(0);
+    auto firstShown = [&] {
+        window->layoutIfNeeded();
+        const auto pages = strip().visiblePages();
+        return pages.empty() ? std::optional<fnd::Date>() : pages.front()->firstDateOfCell();
+    };
+    // The work week starts on today's weekday (1 Sunday ... 7 Saturday): its page starts today.
+    const int weekday = today.toQDateTime().toLocalTime().date().dayOfWeek() % 7 + 1;
+    store.account->setCalendarWorkWeekStartsOnDayValue(weekday);
+    ASSERT_TRUE(store.context->save());
+    fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() == today; }))
+        << "first day shown: " << firstShown().value_or(fnd::Date()).toQDateTime().toString().toStdString();
+    EXPECT_EQ(strip().numberOfWeekDays(), 5u);
+
+    // Portrait (the screen turns, the window with it): three days from the selected day.
+    ui::Screen::mainScreen().setBounds(QSizeF(768, 1024));
+    window->resize(768, 1024);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() && strip().numberOfWeekDays() == 3u; }));
+    EXPECT_EQ(firstShown(), today);
+    EXPECT_EQ(calendar->selectedDate(), today);
+    saveScreenshot(u"calendar-week-tablet-turned-portrait"_s);
+
+    // Back to landscape: five days from the work week's first day again.
+    ui::Screen::mainScreen().setBounds(QSizeF(1024, 768));
+    window->resize(1024, 768);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstShown() && strip().numberOfWeekDays() == 5u; }));
+    EXPECT_EQ(firstShown(), today);
 }
 
 TEST_F(WeekScreen, Screenshots) {

@@ -171,6 +171,8 @@ protected:
         ASSERT_FALSE(calendar->logic().needToMoveLogicMonthForDate(day));
     }
 
+    void dayAndAgendaFlow(const QString& idiom);
+
     test_artwork::ScopedArtwork artwork_ = calendarArtwork();
     QString accountId;
     QString tag;
@@ -183,7 +185,9 @@ protected:
 
 } // namespace
 
-TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) {
+// The day and the agenda in the look of `idiom`: the day's tiles, the agenda's rows, and an event
+// deleted on the server gone after the next sync.
+void CalendarSogo::dayAndAgendaFlow(const QString& idiom) {
     put(u"put"_s, u"overlap A"_s, {utc(localTime(kDay, 10)), utc(localTime(kDay, 12))});
     const QString second =
         put(u"put"_s, u"overlap B"_s, {utc(localTime(kDay, 11)), utc(localTime(kDay, 13))});
@@ -219,7 +223,7 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
             allDay << tile->calendarItem()->subject();
     EXPECT_EQ(allDay, QStringList{subject(u"holiday"_s)});
     ASSERT_NO_FATAL_FAILURE(waitForTheReveal(*collection()));
-    uitest::saveScreenshot(*window, u"calendar-day-sogo-phone"_s);
+    uitest::saveScreenshot(*window, u"calendar-day-sogo-"_s + idiom);
 
     // The next day shows the rest of the 22:00 event, to 02:00.
     ASSERT_NO_FATAL_FAILURE(swipeTo(kDay + 1));
@@ -239,7 +243,7 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
     EXPECT_EQ(rows.count(u"weekly moved"_s), 1) << rows.join(u", "_s).toStdString();
     for (const QString& name : {u"overlap A"_s, u"overlap B"_s, u"late"_s, u"holiday"_s})
         EXPECT_TRUE(rows.contains(name)) << name.toStdString() << " in " << rows.join(u", "_s).toStdString();
-    uitest::saveScreenshot(*window, u"calendar-agenda-sogo-phone"_s);
+    uitest::saveScreenshot(*window, u"calendar-agenda-sogo-"_s + idiom);
 
     // Deleted on the server: after the sync that "Today" starts, gone from the store and the day,
     // where the other of the pair takes the whole width.
@@ -254,6 +258,19 @@ TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) 
     ASSERT_TRUE(testsupport::waitUntil([&] { return dayTiles().size() == 3; }));
     EXPECT_EQ(dayTiles()[u"overlap A"_s], QRectF(0, 600 + top, w, 118));
     EXPECT_FALSE(dayTiles().contains(u"overlap B"_s));
+}
+
+TEST_F(CalendarSogo, ServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) {
+    dayAndAgendaFlow(u"phone"_s);
+}
+
+TEST_F(CalendarSogo, OnTheTabletServerEventsShowInTheDayAndTheAgendaAndGoWhenDeletedThere) {
+    const uitest::Look tablet{ui::UserInterfaceIdiom::Pad, false, false};
+    uitest::LookSetUp look(tablet);
+    window = std::make_shared<ui::Window>(QRectF(QPointF(0, 0), tablet.screenSize()));
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    dayAndAgendaFlow(u"tablet"_s);
 }
 
 TEST_F(CalendarSogo, ServerEventsShowInTheMonthTilesAndAMovedOneMovesAfterTheNextSync) {

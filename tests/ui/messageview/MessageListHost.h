@@ -1,6 +1,7 @@
 // The test host that plays the mail list for the message screen: a table of messages (one section)
 // in a navigation controller; a tap on a row selects it and pushes the message screen with the
-// previous and next control, as the mail list does. It is the control's MessageListSelection.
+// previous and next control, as the mail list does. It is the screen's MessageListPosition (over a
+// fixed set of messages, where the real list's rows would include every message of the folder).
 #pragma once
 
 #include "mail/MessageItem.h"
@@ -8,7 +9,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/messageview/MessageListSelection.h"
+#include "ui/maillist/MailListRules.h"
+#include "ui/maillist/MailListScreens.h"
 #include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewController.h"
 
@@ -17,7 +19,7 @@
 
 namespace messageviewtest {
 
-class MessageListHost : public ui::TableViewController, public MessageListSelection {
+class MessageListHost : public ui::TableViewController, public MessageListPosition {
 public:
     MessageListHost(std::vector<MessageItemPtr> messages, store::ManagedObjectContextPtr context,
                     std::shared_ptr<TKExchangeAccount> account, MessageViewServices services)
@@ -28,7 +30,9 @@ public:
 
     std::vector<MessageItemPtr>& messages() { return messages_; }
     const std::shared_ptr<MessageViewController>& shownScreen() const { return screen_; }
-    const std::shared_ptr<MessageUpDownSelectorController>& selector() const { return selector_; }
+    MessageUpDownSelectorController* selector() const {
+        return screen_ ? screen_->upDownSelector() : nullptr;
+    }
 
     qsizetype numberOfRowsInSection(ui::TableView&, qsizetype) override {
         return qsizetype(messages_.size());
@@ -48,27 +52,35 @@ public:
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override {
         const auto& message = messages_[size_t(path.row)];
         screen_ = MessageViewController::createWithMessage(message, context_, account_, services_);
-        selector_ = std::make_shared<MessageUpDownSelectorController>();
-        selector_->setMessageFolderViewController(weakAs<MessageListSelection>());
-        selector_->setMessageViewController(screen_);
-        selector_->updateMessageTitleWithIndex(path.row, qsizetype(messages_.size()));
+        screen_->setListPosition(sharedAs<MessageListPosition>());
         if (auto* navigation = navigationController())
             navigation->pushViewController(screen_, false);
     }
 
-    std::optional<Position> selectedPosition() const override {
-        const auto selected = const_cast<MessageListHost*>(this)->tableView()->indexPathForSelectedRow();
-        if (!selected)
-            return std::nullopt;
-        return Position{selected->row, qsizetype(messages_.size())};
-    }
-    void selectRowAtIndex(qsizetype index) override {
+    // Selects the row without animation or scrolling.
+    void selectRowAtIndex(qsizetype index) {
         tableView()->selectRowAtIndexPath(ui::IndexPath::forRowInSection(index, 0), false,
                                           ui::TableViewScrollPosition::None);
     }
-    std::shared_ptr<MessageItem> currentlySelectedMessage() const override {
-        const auto selected = selectedPosition();
-        return selected ? messages_[size_t(selected->index)] : nullptr;
+    std::shared_ptr<MessageItem> currentMessage() const override {
+        const auto index = currentIndex();
+        return index ? messages_[size_t(*index)] : nullptr;
+    }
+    std::optional<qsizetype> currentIndex() const override {
+        const auto selected = const_cast<MessageListHost*>(this)->tableView()->indexPathForSelectedRow();
+        return selected ? std::optional<qsizetype>(selected->row) : std::nullopt;
+    }
+    qsizetype count() const override { return qsizetype(messages_.size()); }
+    bool hasPrevious() const override { return currentIndex().value_or(0) > 0; }
+    bool hasNext() const override {
+        const auto index = currentIndex();
+        return index && *index + 1 < count();
+    }
+    std::shared_ptr<MessageItem> selectPrevious() override { return step(-1); }
+    std::shared_ptr<MessageItem> selectNext() override { return step(+1); }
+    QString positionTitle() const override {
+        const auto index = currentIndex();
+        return index ? MailListRules::positionTitle(*index, count()) : QString();
     }
 
 private:
@@ -76,8 +88,15 @@ private:
     store::ManagedObjectContextPtr context_;
     std::shared_ptr<TKExchangeAccount> account_;
     MessageViewServices services_;
+    std::shared_ptr<MessageItem> step(qsizetype by) {
+        const auto index = currentIndex();
+        if (!index || *index + by < 0 || *index + by >= count())
+            return nullptr;
+        selectRowAtIndex(*index + by);
+        return messages_[size_t(*index + by)];
+    }
+
     std::shared_ptr<MessageViewController> screen_;
-    std::shared_ptr<MessageUpDownSelectorController> selector_;
 };
 
 } // namespace messageviewtest

@@ -179,13 +179,15 @@ TEST_F(MessageViewParts, OneRowDisablesBothArrowsAndArabicShowsItsOwnDigits) {
     EXPECT_FALSE(host->selector()->upDownControl()->downButton()->isEnabled());
 
     {
+        // The title is the list's position title: in Arabic with Eastern Arabic digits.
         testsupport::ScopedEnvironment saved({"LANGUAGE"});
         qputenv("LANGUAGE", "ar");
         fnd::Locale::currentLocaleDidChange();
-        EXPECT_EQ(MessageUpDownSelectorController::titleForIndex(2, 10), u"\u0663 of \u0661\u0660"_s);
+        navigation->popViewControllerAnimated(false);
+        MessageViewController* screen = open(0);
+        EXPECT_EQ(screen ? screen->title() : QString(), u"\u0661 of \u0661"_s);
     }
     fnd::Locale::currentLocaleDidChange();
-    EXPECT_EQ(MessageUpDownSelectorController::titleForIndex(2, 10), u"3 of 10"_s);
 }
 
 TEST_F(MessageViewParts, TheScreensRulesAsTables) {

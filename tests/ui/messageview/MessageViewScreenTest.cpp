@@ -175,6 +175,60 @@ TEST_F(MessageViewScreen, TheMarksFollowTheStoreAndTheBodyStaysInPlaceWhenTheHea
     }
 }
 
+// The body's first line starts below the header at the largest text size: from the page's first
+// paint (its document ready, before its load has finished) on the next message, and after the text
+// size changed under an open message (header and page refit at different times).
+TEST_F(MessageViewScreen, TheBodyStartsBelowTheHeaderAtTheLargestTextSize) {
+    // The top of the body's first text in the web view's points, from the page itself.
+    const QString firstTop = u"String(document.body.firstElementChild.getBoundingClientRect().top)"_s;
+    const auto firstLineTop = [&](MessageViewController& screen, const QString& script) {
+        return eval(screen, script).toDouble() * screen.bodyWebView()->zoomScale();
+    };
+    const auto headerBottom = [&](MessageViewController& screen) {
+        return screen.headerView()->frame().bottom();
+    };
+    auto first = crowdedMessage(u"largest-first"_s);
+    auto next = crowdedMessage(u"largest-next"_s);
+    auto changed = crowdedMessage(u"largest-changed"_s);
+    ASSERT_TRUE(context_->save());
+
+    {
+        uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+        showList({first, next, changed});
+        MessageViewController* screen = open(0);
+        ASSERT_TRUE(screen);
+        // The next message's page notes where its first line was when its document was ready.
+        screen->bodyWebView()->setApplicationWorldScript(u"window.vqReadyTop = "_s + firstTop + u";"_s);
+        uitest::tap(*screen->upDownSelector()->upDownControl()->downButton());
+        ASSERT_TRUE(waitForPage(*screen));
+        ASSERT_EQ(screen->message(), next);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !eval(*screen, u"window.vqReadyTop"_s).isEmpty(); }));
+        EXPECT_GE(firstLineTop(*screen, u"window.vqReadyTop"_s), headerBottom(*screen) - 0.5)
+            << "under the header at the first paint";
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            return firstLineTop(*screen, firstTop) >= headerBottom(*screen) - 0.5;
+        })) << firstLineTop(*screen, firstTop)
+            << " against the header's " << headerBottom(*screen);
+        navigation->popViewControllerAnimated(false);
+    }
+
+    MessageViewController* screen = open(2);
+    ASSERT_TRUE(screen);
+    const double smallHeader = headerBottom(*screen);
+    uitest::LookSetUp largest({ui::UserInterfaceIdiom::Phone, false, true});
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return headerBottom(*screen) > smallHeader + 20;
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return firstLineTop(*screen, firstTop) >= headerBottom(*screen) - 0.5;
+    })) << firstLineTop(*screen, firstTop)
+        << " against the header's " << headerBottom(*screen);
+    EXPECT_LT(screen->bodyWebView()->scrollPosition().y(), 0.5);
+}
+
 TEST_F(MessageViewScreen, TheFourLooks) {
     for (const auto& wanted : uitest::kScreenLooks) {
         SCOPED_TRACE(wanted.name().toStdString());

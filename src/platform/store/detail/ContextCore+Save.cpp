@@ -14,6 +14,10 @@
 namespace store::detail {
 
 namespace {
+// The most rows one insert statement writes (fewer where the columns would pass SQLite's parameter
+// limit).
+constexpr size_t kRowsPerInsert = 32;
+
 // Binds an attribute's canonical value as its column holds it, without an intermediate QVariant;
 // false for the kinds left to sqlValueOf (transformable values).
 bool bindAttributeValue(Statement& st, int n, const PropertyDescription& p, const QVariant& value) {
@@ -59,9 +63,10 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
     auto o = makeObject(*entity, nextTemporaryKey(), true);
     o->inserted_ = true;
     for (const auto* p : entity->properties()) {
-        if (p->isAttribute())
-            o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
-        else if (p->storage() != PropertyDescription::Storage::Column) {
+        if (p->isAttribute()) {
+            if (p->defaultValue().isValid()) // the new object's values are all nil
+                o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
+        } else if (p->storage() != PropertyDescription::Storage::Column) {
             auto state = std::make_unique<ManagedObject::SetState>();
             state->loaded = true;
             o->sets_[static_cast<size_t>(p->slot())] = std::move(state);
@@ -435,42 +440,81 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         return *v;
     };
 
-    // New rows, one prepared statement per entity.
+    // New rows, by prepared statements per entity that insert several rows at once (SQLite opens
+    // the table and each of its indexes once per statement, not once per row), the rows left over
+    // one at a time.
     std::map<const EntityDescription*, std::vector<ManagedObject*>> insertsByEntity;
     for (const auto& o : tracked) {
         if (o->inserted_ && !o->deleted_)
             insertsByEntity[o->entity_].push_back(o.get());
     }
-    for (const auto& [entity, objects] : insertsByEntity) {
+    for (const auto& entry : insertsByEntity) {
+        // Named for the lambdas below: clang 14 lambdas cannot capture structured bindings.
+        const EntityDescription* const entity = entry.first;
+        const std::vector<ManagedObject*>& objects = entry.second;
         const EntityLayout& el = layout->entity(*entity);
         QString columns = QStringLiteral("_pk, _entity");
         for (const auto& [index, p] : el.columns)
             columns += QStringLiteral(", ") + quoted(p->name());
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoted(el.table->name), columns, placeholders(el.columns.size() + 2));
-        auto st = c->prepare(sql);
-        if (!st)
-            return fail(st.error());
-        // Bindings stay between rows (the statement is rewound, not cleared): the entity once.
-        (*st)->bindText(2, entity->name());
-        for (ManagedObject* o : objects) {
-            (*st)->bindInt64(1, permanentKeys.at(o->key_));
-            int n = 3;
+        const int perRow = static_cast<int>(el.columns.size()) + 2;
+        const size_t rowsPerBatch =
+            std::clamp<size_t>(static_cast<size_t>(c->parameterLimit() / perRow), 1, kRowsPerInsert);
+        const auto insertOf = [&](size_t rows) {
+            const QString row =
+                QLatin1Char('(') + placeholders(static_cast<size_t>(perRow)) + QLatin1Char(')');
+            QStringList values;
+            for (size_t i = 0; i < rows; ++i)
+                values << row;
+            return c->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                  .arg(quoted(el.table->name), columns, values.join(QLatin1Char(','))));
+        };
+        // Binds one object's row from parameter `first` on.
+        const auto bindRow = [&](Statement& st, ManagedObject* o, int first) -> fnd::Status {
+            st.bindInt64(first, permanentKeys.at(o->key_));
+            st.bindText(first + 1, entity->name());
+            int n = first + 2;
             for (const auto& [index, p] : el.columns) {
                 if (p->isAttribute() &&
-                    bindAttributeValue(**st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
+                    bindAttributeValue(st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
                     ++n;
                     continue;
                 }
                 fnd::Error error;
                 const QVariant v = columnValue(*o, *p, &error);
                 if (error.code())
-                    return fail(error);
-                (*st)->bind(n++, v);
+                    return error;
+                st.bind(n++, v);
             }
-            if ((*st)->step() != SQLITE_DONE)
-                return fail(c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed")));
-            (*st)->rewind(); // keeps the entity; the rest is bound again for the next row
+            return {};
+        };
+        const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count) -> fnd::Status {
+            for (size_t i = 0; i < count; ++i) {
+                if (auto status = bindRow(st, rows[i], static_cast<int>(i) * perRow + 1); !status)
+                    return status;
+            }
+            if (st.step() != SQLITE_DONE)
+                return c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed"));
+            st.rewind(); // everything is bound again for the next rows
+            return {};
+        };
+        size_t done = 0;
+        if (rowsPerBatch > 1 && objects.size() >= rowsPerBatch) {
+            auto st = insertOf(rowsPerBatch);
+            if (!st)
+                return fail(st.error());
+            for (; objects.size() - done >= rowsPerBatch; done += rowsPerBatch) {
+                if (auto status = run(**st, objects.data() + done, rowsPerBatch); !status)
+                    return fail(status.error());
+            }
+        }
+        if (done < objects.size()) {
+            auto st = insertOf(1);
+            if (!st)
+                return fail(st.error());
+            for (; done < objects.size(); ++done) {
+                if (auto status = run(**st, objects.data() + done, 1); !status)
+                    return fail(status.error());
+            }
         }
     }
     // Changed columns of changed rows.

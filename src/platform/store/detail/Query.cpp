@@ -1,5 +1,6 @@
 #include "platform/store/detail/Query.h"
 
+#include "platform/foundation/Escaping.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/detail/ContextCore.h"
 #include "platform/store/detail/Schema.h"
@@ -9,6 +10,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <algorithm>
 #include <cstring>
 
 namespace store::detail {
@@ -435,6 +437,20 @@ public:
                 for (const auto& v : node.list)
                     items << bind(v);
                 return QStringLiteral("%1 IN (%2)").arg(expr, items.join(QLatin1Char(',')));
+            }
+            // A list of texts (item ids, mostly) is written as its JSON text directly.
+            if (std::all_of(node.list.begin(), node.list.end(),
+                            [](const QVariant& v) { return v.typeId() == QMetaType::QString; })) {
+                QString json;
+                json.reserve(static_cast<qsizetype>(node.list.size()) * 16);
+                json += u'[';
+                for (const auto& v : node.list) {
+                    if (json.size() > 1)
+                        json += u',';
+                    json += fnd::javaScriptStringLiteral(*static_cast<const QString*>(v.constData()));
+                }
+                json += u']';
+                return QStringLiteral("%1 IN (SELECT value FROM json_each(%2))").arg(expr, bind(json));
             }
             QJsonArray array;
             for (const auto& v : node.list) {

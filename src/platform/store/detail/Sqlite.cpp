@@ -252,6 +252,12 @@ QVariant Statement::columnValue(int column) const {
 fnd::Result<std::unique_ptr<Connection>>
 Connection::open(const QString& path, bool create, int busyTimeoutMs,
                  const std::vector<std::pair<QString, QString>>& pragmas) {
+    // SQLite's allocation statistics take a process-wide mutex around every allocation and release
+    // of memory; nothing here reads them. The setting can be made only before SQLite's first use in
+    // the process, so this is done once, before the first file is opened (later it is refused and
+    // changes nothing).
+    static const bool withoutAllocationStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)withoutAllocationStatistics;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
@@ -367,6 +373,10 @@ qint64 Connection::lastInsertRowId() const {
 
 int Connection::changes() const {
     return sqlite3_changes(db_);
+}
+
+int Connection::parameterLimit() const {
+    return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
 }
 
 bool Connection::inTransaction() const {

@@ -130,6 +130,8 @@ public:
     sqlite3* db() const { return db_; }
     qint64 lastInsertRowId() const;
     int changes() const;
+    // The most parameters one statement may have.
+    int parameterLimit() const;
     bool inTransaction() const;
 
 private:

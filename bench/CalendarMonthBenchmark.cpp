@@ -1,0 +1,168 @@
+// The calendar's month view over a month holding about 2,000 occurrences (65 daily series, each
+// expanded into stored occurrences for every day of the month, as a sync stores them), in the same
+// run as the recurrence expansion alone of the same series over the same month; the ratio is reported,
+// not asserted. Ours: the calendar screen made in the month context, its month's items fetched, the
+// grid's tiles laid out and the window drawn once. The reference: the occurrence starts of every
+// series over the month, as the expansion computes them when the series is stored.
+// Aim: at most 3x.
+#include "BenchmarkSupport.h"
+#include "NoSyncService.h"
+#include "calendar/CalendarItem.h"
+#include "calendar/MeetingRecurrence.h"
+#include "calendar/RecurrenceProcessor.h"
+#include "platform/ui/Window.h"
+#include "store/Folder.h"
+#include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
+#include "ui/calendar/CalendarViewController.h"
+#include "ui/containers/AppNavigationController.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSeries = 65;
+constexpr QSize kScreen(375, 667);
+
+struct Store {
+    QTemporaryDir documents;
+    std::shared_ptr<StoreStack> stack;
+    std::shared_ptr<TKExchangeAccount> account;
+    std::shared_ptr<Folder> calendar;
+    std::vector<CalendarItemPtr> series;
+    fnd::Date monthStart;
+    fnd::Date monthEnd;
+    int occurrences = 0;
+};
+
+void fill(Store& s) {
+    s.stack = std::make_shared<StoreStack>(s.documents.path());
+    StoreStack::setSharedInstance(s.stack);
+    auto context = s.stack->managedObjectContext();
+    s.account = TKExchangeAccount::createAccountWithHostname(
+        u"mail.example.com"_qs, u"https"_qs, 443, u"user"_qs, u"CORP"_qs, QString(), false, context);
+    s.calendar = Folder::createFolderWithDisplayName(u"Calendar"_qs, u"calendar"_qs, u"0"_qs,
+                                                     FolderTypeCalendar, u"1"_qs, s.account);
+    // This month, in local time: the screen opens on today.
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    s.monthStart = fnd::Date::fromMSecsSinceEpoch(first.startOfDay().toMSecsSinceEpoch());
+    s.monthEnd = fnd::Date::fromMSecsSinceEpoch(first.addMonths(1).startOfDay().toMSecsSinceEpoch());
+    const int days = first.daysInMonth();
+    for (int i = 0; i < kSeries; ++i) {
+        auto item = CalendarItem::insertInManagedObjectContext(context);
+        const QDateTime start(first, QTime(7 + (i % 12), (i / 12) * 10));
+        item->setItemId(u"series-%1"_qs.arg(i));
+        item->setUid(u"uid-series-%1"_qs.arg(i));
+        item->setSubject(u"Daily check-in %1"_qs.arg(i));
+        item->setLocation(u"Room %1"_qs.arg(i % 9));
+        item->setStart(fnd::Date::fromMSecsSinceEpoch(start.toMSecsSinceEpoch()));
+        item->setEnd(fnd::Date::fromMSecsSinceEpoch(start.addSecs(1800).toMSecsSinceEpoch()));
+        item->setResponseType(1);
+        item->setMeetingStatus(0);
+        auto recurrence = MeetingRecurrence::insertInManagedObjectContext(context);
+        recurrence->setMeetingReccurrenceType(0); // daily
+        recurrence->setInterval(1);
+        recurrence->setOccurences(days);
+        item->setRecurrence(recurrence);
+        item->setExchangeAccount(s.account);
+        item->setFolder(s.calendar);
+        item->generateOccurrences();
+        s.series.push_back(item);
+    }
+    if (!context->save()) {
+        std::fprintf(stderr, "the series could not be saved\n");
+        std::exit(1);
+    }
+    TKUserManager::sharedInstance().setLoggedOnAccountId(s.account->accountId());
+}
+
+double monthViewMs(Store& s) {
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer timer;
+    timer.start();
+    auto window = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kScreen)));
+    auto calendar = std::make_shared<CalendarViewController>(
+        CalendarContextMonth, s.account->accountId(),
+        CalendarViewController::Services{{}, std::make_shared<benchsupport::NoSync>(), {}});
+    auto navigation = std::make_shared<AppNavigationController>(calendar);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    {
+        QPainter painter(&image);
+        window->render(&painter);
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    int shown = 0;
+    for (const auto& item : calendar->monthlyItems())
+        if (item->start() && *item->start() >= s.monthStart && *item->start() < s.monthEnd &&
+            item->isOccurrence())
+            ++shown;
+    if (shown != s.occurrences) {
+        std::fprintf(stderr, "the month view holds %d of the month's %d occurrences\n", shown, s.occurrences);
+        std::exit(1);
+    }
+    return ms;
+}
+
+double expansionMs(Store& s, int* count) {
+    QElapsedTimer timer;
+    timer.start();
+    int total = 0;
+    for (const auto& item : s.series)
+        total += int(RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(
+                         *item, s.monthStart, s.monthEnd)
+                         .size());
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *count = total;
+    return ms;
+}
+
+Store* gStore = nullptr;
+
+void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
+    expansionMs(*gStore, &gStore->occurrences);
+    // A first pass warms the caches (fonts, the store's pages), then the measured ones.
+    double month = monthViewMs(*gStore);
+    double expansion = 0;
+    int count = 0;
+    for (auto _ : state) {
+        month = monthViewMs(*gStore);
+        expansion = expansionMs(*gStore, &count);
+    }
+    state.counters["occurrences"] = count;
+    state.counters["month_view_ms"] = month;
+    state.counters["expansion_ms"] = expansion;
+    state.counters["ratio"] = expansion > 0 ? month / expansion : 0;
+}
+BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    benchsupport::startApplicationLogging();
+    Store store;
+    fill(store);
+    gStore = &store;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gStore = nullptr;
+    TKUserManager::resetSharedInstanceForTesting();
+    StoreStack::setSharedInstance(nullptr);
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The mail list's hooks that open a message, filled by the message screen: the screen the phone
+// list pushes for a message row (with the list's position for its previous and next control and
+// "3 of 10" title) and the tablet's message pane beside the list (the same screen, empty until a
+// row is chosen, with its "Tap any message" placeholder).
+#pragma once
+
+#include "ui/maillist/MailListScreens.h"
+#include "ui/messageview/MessageViewServices.h"
+
+#include <functional>
+
+namespace MessageViewListScreens {
+
+// Sets the list's message-screen and message-pane makers. Each screen takes its services from
+// `services` when it is made (by default what the areas installed by then).
+void install(MailListScreens& screens,
+             std::function<MessageViewServices()> services = &MessageViewServices::standard);
+
+} // namespace MessageViewListScreens

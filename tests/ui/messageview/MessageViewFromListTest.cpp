@@ -1,0 +1,224 @@
+// The message screen opened from the mail list itself (the list's own rows, order and selection,
+// with the message view's makers installed into the list's screens): the list's position handed
+// over ("3 of 10", previous and next moving the list's selection in the list's order), the tablet's
+// pane beside the list, and Reply opening the compose screen with the sender as its recipient.
+#include "../folderrefresh/RecordingSyncService.h"
+#include "MessageViewFixture.h"
+#include "platform/ui/Button.h"
+#include "store/Settings.h"
+#include "store/TKUserManager.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/TokenCell.h"
+#include "ui/containers/SplitContainers.h"
+#include "ui/documentpreview/DocumentOverlayStatusView.h"
+#include "ui/maillist/MessageFolderViewController.h"
+#include "ui/messageview/MessageUpDownSelector.h"
+#include "ui/messageview/MessageViewListScreens.h"
+#include "ui/toolkit/RXTokenField.h"
+
+namespace message_view_from_list_test {
+
+using namespace Qt::StringLiterals;
+using namespace messageviewtest;
+
+class MessageViewFromList : public MessageViewFixture {
+protected:
+    void SetUp() override {
+        MessageViewFixture::SetUp();
+        Settings::setOrganizeByThread(false);
+        TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    }
+    void TearDown() override {
+        if (navigation)
+            navigation->dismissViewControllerAnimated(false);
+        list.reset();
+        MessageViewFixture::TearDown();
+        TKUserManager::resetSharedInstanceForTesting();
+    }
+    // Ten messages of the Inbox, "Row 0" the newest (the list's first row).
+    std::vector<MessageItemPtr> fillTen() {
+        std::vector<MessageItemPtr> rows;
+        for (int i = 0; i < 10; ++i) {
+            auto m = htmlMessage(u"row%1"_s.arg(i), u"<p>Row %1</p>"_s.arg(i));
+            m->setDateTimeReceived(fnd::Date::now().addingTimeInterval(-60.0 * (i + 1)));
+            m->setSubject(u"Row %1"_s.arg(i));
+            m->setFrom(address(u"bob@example.test"_s, u"Bob Builder"_s));
+            m->addToRecipientsObject(address(u"me@example.test"_s, u"Me"_s));
+            rows.push_back(m);
+        }
+        EXPECT_TRUE(context_->save());
+        return rows;
+    }
+    // The list's screens as the application makes them: the message view's makers, the compose
+    // screen's for what the list opens itself.
+    MailListScreens screens(std::function<MessageViewServices()> services) {
+        MailListScreens s;
+        MessageViewListScreens::install(s, std::move(services));
+        return s;
+    }
+    // The real mail list of the Inbox in a navigation with its toolbar.
+    void showMailList(std::function<MessageViewServices()> services) {
+        list = std::make_shared<MessageFolderViewController>(account_->accountId(),
+                                                             screens(std::move(services)), sync, context_);
+        list->setFolderId(inbox_->folderId());
+        navigation = std::make_shared<AppNavigationController>(list);
+        navigation->setToolbarHidden(false);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+    }
+    void tapRow(qsizetype row) {
+        ui::TableView& table = *list->tableView();
+        table.layoutIfNeeded();
+        uitest::tapAt(*window,
+                      table.convertRectToView(table.rectForRowAtIndexPath({0, row}), nullptr).center());
+    }
+    // The message screen the list pushed, once its page is there.
+    MessageViewController* pushedScreen() {
+        MessageViewController* screen = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            screen = dynamic_cast<MessageViewController*>(navigation->topViewController());
+            return screen != nullptr;
+        }));
+        if (!screen || !waitForPage(*screen))
+            return nullptr;
+        return screen;
+    }
+
+    std::shared_ptr<foldersync_test::RecordingSyncService> sync =
+        std::make_shared<foldersync_test::RecordingSyncService>();
+    std::shared_ptr<MessageFolderViewController> list;
+};
+
+TEST_F(MessageViewFromList, ARowOpensWithTheListsPositionAndNextGoesToTheListsNextRow) {
+    const auto rows = fillTen();
+    showMailList([this] { return recorded.services(); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 10; }));
+    tapRow(2);
+    MessageViewController* screen = pushedScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->message(), rows[2]);
+    EXPECT_EQ(screen->title(), u"3 of 10"_s);
+    ASSERT_TRUE(screen->upDownSelector());
+    UpDownControl& control = *screen->upDownSelector()->upDownControl();
+    EXPECT_EQ(screen->navigationItem().rightBarButtonItem()->customView().get(), &control);
+    EXPECT_TRUE(control.upButton()->isEnabled());
+    EXPECT_TRUE(control.downButton()->isEnabled());
+
+    // Next: the list's next row, selected in the list, its body in the page.
+    uitest::tap(*control.downButton());
+    ASSERT_TRUE(waitForPage(*screen));
+    EXPECT_EQ(screen->message(), rows[3]);
+    EXPECT_EQ(screen->title(), u"4 of 10"_s);
+    EXPECT_EQ(list->tableView()->indexPathForSelectedRow(),
+              std::optional<ui::IndexPath>(ui::IndexPath{0, 3}));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return screen->bodyWebView()->plainText().contains(u"Row 3"_s); }));
+
+    // Previous three times: the first row, where up is off.
+    for (int i = 0; i < 3; ++i)
+        uitest::tap(*control.upButton());
+    ASSERT_TRUE(waitForPage(*screen));
+    EXPECT_EQ(screen->message(), rows[0]);
+    EXPECT_EQ(screen->title(), u"1 of 10"_s);
+    EXPECT_FALSE(control.upButton()->isEnabled());
+    EXPECT_TRUE(control.downButton()->isEnabled());
+    uitest::tap(*control.upButton());
+    EXPECT_EQ(screen->message(), rows[0]) << "nothing before the first row";
+
+    // The last row: down is off.
+    navigation->popViewControllerAnimated(false);
+    list->tableView()->scrollToRowAtIndexPath({0, 9}, ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    tapRow(9);
+    screen = pushedScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->message(), rows[9]);
+    EXPECT_EQ(screen->title(), u"10 of 10"_s);
+    EXPECT_FALSE(screen->upDownSelector()->upDownControl()->downButton()->isEnabled());
+    EXPECT_TRUE(screen->upDownSelector()->upDownControl()->upButton()->isEnabled());
+}
+
+TEST_F(MessageViewFromList, ReplyFromAListRowOpensComposeAddressedToTheSender) {
+    const auto rows = fillTen();
+    // Compose as the application fills it in.
+    showMailList([] {
+        MessageViewServices s = MessageViewServices::standard();
+        s.composeReply = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context) {
+            return std::static_pointer_cast<ui::ViewController>(
+                NewMessageViewController::createForReplyToMessage(message, context));
+        };
+        return s;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 10; }));
+    tapRow(4);
+    MessageViewController* screen = pushedScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->message(), rows[4]);
+    tapItem(*screen->replyButton());
+    ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), u"Reply"_s));
+
+    NewMessageViewController* compose = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        auto* presented = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        compose =
+            presented ? dynamic_cast<NewMessageViewController*>(presented->topViewController()) : nullptr;
+        return compose && compose->isViewLoaded();
+    }));
+    EXPECT_EQ(compose->message(), rows[4]);
+    EXPECT_TRUE(compose->subjectText().endsWith(u"Row 4"_s)) << compose->subjectText().toStdString();
+    RXTokenField* to = compose->toTokenFieldCell()->tokenField();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !to->tokens().empty(); }));
+    ASSERT_EQ(to->tokens().size(), 1u);
+    EXPECT_EQ(to->tokens().front()->recipient().emailAddress(), u"bob@example.test"_s);
+    EXPECT_TRUE(compose->ccTokenCell()->tokenField()->tokens().empty());
+}
+
+TEST_F(MessageViewFromList, TheTabletsPaneBesideTheListIsTheMessageScreen) {
+    const auto rows = fillTen();
+    useLook(uitest::kScreenLooks[1]);
+    MailListScreens s = screens([this] { return recorded.services(); });
+    ASSERT_TRUE(s.messagePane);
+    const auto paneScreen = s.messagePane();
+    auto* pane = dynamic_cast<MessageViewController*>(paneScreen.get());
+    ASSERT_TRUE(pane);
+    list = std::make_shared<MessageFolderViewController>(account_->accountId(), s, sync, context_);
+    list->setFolderId(inbox_->folderId());
+    list->setMessageViewController(paneScreen);
+    navigation = std::make_shared<AppNavigationController>(list);
+    navigation->setToolbarHidden(false);
+    window->setRootViewController(
+        AppSplitViewController::create(navigation, std::make_shared<AppNavigationController>(paneScreen)));
+    window->layoutIfNeeded();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 10; }));
+
+    tapRow(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pane->message() == rows[1]; }));
+    ASSERT_TRUE(waitForPage(*pane));
+    EXPECT_TRUE(pane->tapAnyMessageView()->isHidden());
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return pane->bodyWebView()->plainText().contains(u"Row 1"_s); }));
+    EXPECT_EQ(navigation->topViewController(), list.get()) << "the tablet shows the message beside the list";
+    tapRow(5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pane->message() == rows[5]; }));
+    ASSERT_TRUE(waitForPage(*pane));
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return pane->bodyWebView()->plainText().contains(u"Row 5"_s); }));
+    // The body painted in the pane (below its header), not only the list's text beside it.
+    const QRectF body = pane->view()->convertRectToView(
+        QRectF(0, pane->headerHeight() + 8, pane->view()->bounds().width(), 60), nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        for (int y = int(body.top() * ratio); y < int(body.bottom() * ratio); y += 2)
+            for (int x = int(body.left() * ratio); x < int(body.right() * ratio); x += 2)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    }));
+    saveScreenshot(u"message_view_tablet_pane_from_list"_s);
+}
+
+} // namespace message_view_from_list_test
