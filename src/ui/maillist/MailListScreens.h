@@ -88,6 +88,9 @@ public:
     virtual std::shared_ptr<ManagedVIPContact> selectedVipContact() const = 0;
     // Starts adding a VIP, anchored at the view.
     virtual void selectContactAndAddVipContactFromView(ui::View& view) = 0;
+    // Shows the contact of the VIP, anchored at the view (the title, tapped).
+    virtual void presentVipContactFromView(const std::shared_ptr<ManagedVIPContact>& contact,
+                                           ui::View& view) = 0;
 };
 
 struct MailListScreens {

@@ -276,11 +276,12 @@ void MessageFolderViewController::updateTitleMessageCount() {
         return;
     const bool countAll =
         currentFolderIsOutboxFolder() || currentFolderIsDraftFolder() || flaggedState().has_value();
-    // In the VIP view the count is of the VIP mail (all VIP contacts: no chosen contact, no minor line).
+    // In the VIP view the count is of the VIP mail (the chosen contact's is on the minor line).
     const auto count = messageCountForReadState(countAll ? std::nullopt : std::optional<bool>(false),
                                                 flaggedState(), vipMode_);
     title->setTitle(MailListRules::localeDigits(titlePrefix_),
                     count ? (unsigned long)(std::max<qint64>(0, *count)) : 0);
+    updateVipMinorTitle();
 }
 
 void MessageFolderViewController::onSyncWindowCompletedForFolder(const fnd::Notification& notification) {

@@ -1,18 +1,38 @@
 // The VIP view of the mail list: the strip of VIP contacts in the search bar's header while the
 // view is on, the empty state over the list while the account has no VIP contact, and the strip's
-// choices filtering the list and its search.
+// choices filtering the list and its search, the chosen contact on the title's minor line, and the
+// objects of a worker's coming save loaded into the list's context first.
+#include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
+#include "mail/MessageItem.h"
+#include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/WeakAction.h"
+#include "store/ManagedObjectConversation.h"
 #include "ui/maillist/HeaderSearchBar.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
 #include "ui/maillist/NoVipContactSplashScreen.h"
 #include "ui/toolkit/NavigationTitles.h"
+
+#include <atomic>
+#include <mutex>
+
+// What the will-update observer reads on the worker that posts the notice: whether the VIP view is
+// on, the list's context and the drill-down's conversation.
+struct MessageFolderViewController::VipPreload {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    store::ManagedObjectContextPtr context;
+    QString conversationId;
+};
 
 NoVipContactSplashScreen* MessageFolderViewController::noVipContactSplashScreen() {
     if (!noVipSplash_) {
@@ -27,6 +47,12 @@ NoVipContactSplashScreen* MessageFolderViewController::noVipContactSplashScreen(
 }
 
 void MessageFolderViewController::vipModeDidChange() {
+    if (vipPreload_) {
+        std::lock_guard guard(vipPreload_->lock);
+        vipPreload_->context = managedObjectContext();
+        vipPreload_->conversationId = conversationId_;
+        vipPreload_->on = vipMode_;
+    }
     if (!setUp_)
         return;
     if (vipMode_) {
@@ -165,4 +191,89 @@ void MessageFolderViewController::hideNoVipSplashScreen(bool animated) {
         navigation->setToolbarHidden(false, animated);
     if (!navigationItem().rightBarButtonItem() && allowsEditing())
         navigationItem().setRightBarButtonItem(editToolbarController()->editButton());
+}
+
+void MessageFolderViewController::updateVipMinorTitle() {
+    NavigationItemTitleControl* title = titleView();
+    if (!title || !vipMode_)
+        return;
+    MessageFetchController* list = messageFetchController();
+    const auto chosen = list ? list->vipContact() : nullptr;
+    const auto contact = chosen ? chosen->contact() : nullptr;
+    if (!contact) {
+        title->setMinorTitle(QString(), 0);
+        return;
+    }
+    title->setMinorTitle(contact->orderedDisplayName(),
+                         (unsigned long)(folder_ ? chosen->numberOfUnreadMessagesInFolder(folder_) : 0));
+}
+
+void MessageFolderViewController::showVipContact(ui::Control& sender) {
+    MessageFetchController* list = messageFetchController();
+    const auto chosen = list ? list->vipContact() : nullptr;
+    if (vipMode_ && vipStrip_ && chosen)
+        vipStrip_->presentVipContactFromView(chosen, sender);
+}
+
+void MessageFolderViewController::readdVipContactBar() {
+    if (!vipMode_ || !vipStrip_)
+        return;
+    removeVipContactBarFromSearchBar();
+    addVipContactBarToSearchBar();
+    if (ui::TableView* table = tableView(); table && search_)
+        table->setTableHeaderView(search_->sharedSearchBar());
+}
+
+void MessageFolderViewController::observeWorkerUpdatesForVipView() {
+    vipPreload_ = std::make_shared<VipPreload>();
+    // Posted on the worker before it changes the objects; the worker waits until the main thread has
+    // loaded them, so the merge of its save finds them in the list's context.
+    willUpdateObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(NotificationDispatcher::kWillUpdateCoreData), nullptr, nullptr,
+        [preload = vipPreload_,
+         weak = std::weak_ptr<ui::ViewController>(weak_from_this())](const fnd::Notification& notification) {
+            if (!preload->on.load())
+                return;
+            store::ManagedObjectContextPtr context;
+            QString conversationId;
+            {
+                std::lock_guard guard(preload->lock);
+                context = preload->context;
+                conversationId = preload->conversationId;
+            }
+            const auto workerContext = NotificationDispatcher::willUpdateCoreDataManagedObject(notification);
+            if (!context || !workerContext || workerContext == context ||
+                workerContext->persistentStoreCoordinator() != context->persistentStoreCoordinator())
+                return;
+            std::vector<store::ManagedObjectID> ids;
+            for (const auto& object : NotificationDispatcher::willUpdateCoreDataUpdatedSet(notification)) {
+                // A drill-down's messages; else the messages and conversations (the flat and the
+                // conversation list).
+                const auto message = std::dynamic_pointer_cast<MessageItem>(object);
+                const bool wanted =
+                    !conversationId.isEmpty()
+                        ? message && message->conversationId() == conversationId
+                        : message || std::dynamic_pointer_cast<ManagedObjectConversation>(object);
+                if (wanted)
+                    ids.push_back(object->objectID());
+            }
+            if (ids.empty())
+                return;
+            fnd::performOnMainThread(
+                [weak, ids] {
+                    if (auto screen = std::dynamic_pointer_cast<MessageFolderViewController>(weak.lock()))
+                        screen->faultInObjectForObjectIDs(ids);
+                },
+                true);
+        });
+}
+
+void MessageFolderViewController::faultInObjectForObjectIDs(
+    const std::vector<store::ManagedObjectID>& objectIds) {
+    const auto context = managedObjectContext();
+    if (!context)
+        return;
+    // Reading the object with its row fills a fault.
+    for (const auto& id : objectIds)
+        context->existingObjectWithID(id);
 }

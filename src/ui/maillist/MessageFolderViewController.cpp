@@ -63,6 +63,8 @@ NavigationItemTitleControl* MessageFolderViewController::titleView() {
     if (!titleView_ && !isDrillDown()) {
         titleView_ = NavigationItemTitleControl::forNavigationItem(navigationItem());
         titleView_->setFocusOnMinor(true);
+        titleView_->addAction(ui::ControlEventTouchUpInside,
+                              ui::weakAction(this, &MessageFolderViewController::showVipContact));
     }
     return titleView_.get();
 }
@@ -197,6 +199,7 @@ void MessageFolderViewController::viewDidLoad() {
         observers_.push_back(center.addObserverForName(
             QString::fromUtf16(name), nullptr, main,
             ui::weakAction(this, &MessageFolderViewController::onSyncWindowCompletedForFolder)));
+    observeWorkerUpdatesForVipView();
     if (!accountId_.isEmpty())
         setupViewController();
 }
@@ -468,6 +471,7 @@ void MessageFolderViewController::scaleDynamicType() {
         search_->scaleDynamicTypeWithCellHeight(MessageCell::heightForCell());
     if (noVipSplash_)
         noVipSplash_->scaleDynamicType();
+    readdVipContactBar();
 }
 
 void MessageFolderViewController::viewWillTransitionToSize(const QSizeF& size) {

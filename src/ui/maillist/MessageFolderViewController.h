@@ -18,6 +18,7 @@
 
 #include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
 #include "platform/foundation/ObserverToken.h"
+#include "platform/store/ObjectID.h"
 #include "ui/folderrefresh/BaseFolderRefreshViewController.h"
 #include "ui/maillist/MailListScreens.h"
 #include "ui/maillist/MessageFolderToolbars.h"
@@ -41,6 +42,7 @@ class NoVipContactSplashScreen;
 class ManagedVIPContact;
 class OutboxErrorAlertController;
 namespace ui {
+class Control;
 class Label;
 class NavigationController;
 } // namespace ui
@@ -117,6 +119,10 @@ public:
     NoVipContactSplashScreen* noVipContactSplashScreen();
     // Outside the VIP view the empty state goes; in it, it shows exactly while the account has no VIP.
     void manageNoVipSplashScreenVisibility(bool animated);
+    // The title's action in the VIP view: the strip shows the chosen contact.
+    void showVipContact(ui::Control& sender);
+    // Loads the objects into the list's context before a worker's save of them is merged.
+    void faultInObjectForObjectIDs(const std::vector<store::ManagedObjectID>& objectIds);
 
     // ---- Opening mail and the selection (+Selection)
     void displayMessageAtIndexPath(const ui::IndexPath& indexPath, ui::TableView& tableView);
@@ -263,6 +269,11 @@ private:
     void hideNoVipSplashScreen(bool animated);
     void selectedAllVipContacts();
     void selectedVipContact(const std::shared_ptr<ManagedVIPContact>& contact);
+    // The chosen VIP's name and unread count as the title's minor line (none for all VIPs).
+    void updateVipMinorTitle();
+    // A text-size change: the strip leaves the search bar's header and comes back at its new height.
+    void readdVipContactBar();
+    void observeWorkerUpdatesForVipView();
     void makeSearch();
     void updateSearchView();
     void makeList();
@@ -317,6 +328,10 @@ private:
     std::shared_ptr<MessageSearchDisplayController> search_;
     std::shared_ptr<VipContactStrip> vipStrip_;
     std::shared_ptr<NoVipContactSplashScreen> noVipSplash_;
+    // What a worker's will-update notice reads of the VIP view, on the worker's thread.
+    struct VipPreload;
+    std::shared_ptr<VipPreload> vipPreload_;
+    fnd::ObserverToken willUpdateObserver_;
     std::vector<fnd::ObserverToken> folderObservers_;
     QString observedDisplayName_;
     QString observedFolderId_;

@@ -90,18 +90,21 @@ void NavigationItemTitleControl::setMinorTitle(const QString& title, unsigned lo
     const bool hasMinor = !minor_->text().isEmpty();
     major_->setFont(hasMinor ? FontUtils::navigationItemMajorTitleFont()
                              : FontUtils::navigationItemTitleFont());
-    fitToTexts();
     if (hasMinor && minor_->isHidden()) {
         for (auto* label : {minor_.get(), minorCount_.get()}) {
             label->setHidden(false);
             label->setAlpha(0);
         }
     }
+    // Measured with the minor line shown when there is one.
+    fitToTexts();
     if (item_)
         item_->setTitleView(sharedView());
     layoutIfNeeded();
     layoutWithMinor_ = hasMinor;
     reattach();
+    // The lines are placed anew for the minor line's coming or going.
+    setNeedsLayout();
     layoutIfNeeded();
     const std::weak_ptr<ui::View> weak = sharedView();
     ui::Animation(0.2, 0, QEasingCurve::OutQuad)
@@ -167,7 +170,11 @@ void NavigationItemTitleControl::layoutSubviews() {
     if (layoutWithMinor_ && tight)
         major_->setFrame(QRectF(majorX, -5, m, FontUtils::viewHeight(major_->font())));
     else if (layoutWithMinor_)
-        major_->setFrame(QRectF(majorX, -(ui::Screen::mainScreen().hairline() + 7), m, majorCountHeight));
+        // Raised into the bar's top margin only when the control is too short for both lines.
+        major_->setFrame(QRectF(
+            majorX,
+            size.height() >= majorCountHeight + minorHeight ? 0 : -(ui::Screen::mainScreen().hairline() + 7),
+            m, majorCountHeight));
     else
         major_->setFrame(QRectF(majorX, 0, m, FontUtils::viewHeight(major_->font())));
     majorCount_->setFrame(QRectF(major_->frame().right() + kTitleCountGap,

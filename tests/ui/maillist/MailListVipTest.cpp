@@ -2,11 +2,15 @@
 // contacts: the empty state while the account has no VIP (no toolbar, no Edit, edit mode ended),
 // gone once a VIP is saved; the strip in the search bar's header, its choice of one contact
 // filtering the list and the search, all VIPs again, and the strip leaving with the view; the empty
-// state's button starting the strip's add flow; screenshots in the four looks.
+// state's button starting the strip's add flow; the chosen contact's name and count as the title's
+// minor line and the title showing that contact; the strip re-added at its new height after a
+// text-size change; a worker's objects loaded into the list's context before its save; screenshots
+// in the four looks.
 #include "MailListTestSupport.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
+#include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/ui/Button.h"
 #include "ui/maillist/HeaderSearchBar.h"
 #include "ui/maillist/MessageSearchDisplayController.h"
@@ -21,10 +25,13 @@ namespace {
 class StripStandIn : public VipContactStrip {
 public:
     std::shared_ptr<ui::ViewController> viewController() override { return controller; }
-    double contentHeight() const override { return 72; }
+    double contentHeight() const override { return height; }
     bool selectAllContacts() const override { return !chosen; }
     std::shared_ptr<ManagedVIPContact> selectedVipContact() const override { return chosen; }
     void selectContactAndAddVipContactFromView(ui::View&) override { ++addRequests; }
+    void presentVipContactFromView(const std::shared_ptr<ManagedVIPContact>& contact, ui::View&) override {
+        presented.push_back(contact);
+    }
 
     std::shared_ptr<ui::ViewController> controller = [] {
         auto made = std::make_shared<ui::ViewController>();
@@ -32,6 +39,8 @@ public:
         return made;
     }();
     std::shared_ptr<ManagedVIPContact> chosen;
+    std::vector<std::shared_ptr<ManagedVIPContact>> presented;
+    double height = 72;
     std::function<void()> selectedAll;
     std::function<void(const std::shared_ptr<ManagedVIPContact>&)> selectedOne;
     int addRequests = 0;
@@ -140,6 +149,21 @@ TEST_F(MailListVip, TheStripsChoiceFiltersTheListAndTheSearch) {
     window->layoutIfNeeded();
     EXPECT_EQ(subjects(), QStringList{u"From Dan"_s});
     EXPECT_EQ(list->messageSearchDisplayController()->vipContact(), dan);
+    // The contact's name and unread count on the title's minor line; a tap on the title shows them.
+    NavigationItemTitleControl* title = list->titleView();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->minorLabel()->text(), u"Dan"_s);
+    EXPECT_EQ(title->minorCountLabel()->text(), u"1"_s);
+    testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; });
+    EXPECT_FALSE(title->minorLabel()->isHidden());
+    EXPECT_EQ(title->minorLabel()->text(), u"Dan"_s);
+    EXPECT_DOUBLE_EQ(title->minorLabel()->alpha(), 1);
+    EXPECT_EQ(title->superview() != nullptr, true);
+    EXPECT_EQ(list->navigationItem().titleView().get(), title);
+    saveScreenshot(u"mail_list_vip_one_contact_phone"_s);
+    uitest::tap(*title);
+    ASSERT_EQ(strip->presented.size(), 1u);
+    EXPECT_EQ(strip->presented.front(), dan);
     uitest::tap(*bar->searchField());
     EXPECT_EQ(bar->scopeButtonTitles(), (QStringList{u"All"_s, u"To"_s, u"Subject"_s}));
     list->messageSearchDisplayController()->searchDisplayController().setActive(false, false);
@@ -149,7 +173,49 @@ TEST_F(MailListVip, TheStripsChoiceFiltersTheListAndTheSearch) {
     window->layoutIfNeeded();
     EXPECT_EQ(subjects(), (QStringList{u"From Carol"_s, u"From Dan"_s}));
     EXPECT_EQ(list->messageSearchDisplayController()->allVipContacts(), std::optional<bool>(true));
+    EXPECT_TRUE(title->minorLabel()->text().isEmpty());
+    // All VIPs chosen: the title's tap shows no contact.
+    uitest::tap(*title);
+    EXPECT_EQ(strip->presented.size(), 1u);
+
+    // A text-size change takes the strip out of the header and puts it back at its new height.
+    strip->height = 96;
+    fnd::NotificationCenter::defaultCenter().post(QString::fromUtf16(ui::kScaleDynamicTypeNotification));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return strip->controller->view()->frame().height() == 96; }));
+    EXPECT_EQ(bar->header(), strip->controller->sharedView());
+    EXPECT_EQ(strip->controller->parentViewController(), list->tableViewController().get());
+    EXPECT_EQ(table().tableHeaderView().get(), bar);
     (void)carol;
+}
+
+TEST_F(MailListVip, AWorkersObjectsAreLoadedIntoTheListsContextBeforeItSaves) {
+    makeVip(u"Carol"_s, u"From Carol"_s);
+    showVipList();
+    // The message is a fault in the list's context, as after a refresh.
+    auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+    request.predicate = store::key(u"subject"_s) == u"Not a VIP"_s;
+    const auto mine = store.context->fetch<MessageItem>(request).value().front();
+    const auto id = mine->objectID();
+    store.context->refreshObject(mine, false);
+    ASSERT_TRUE(mine->isFault());
+    // A worker about to change its copy says so; it waits until the main thread has loaded it.
+    bool loadedWhenPosted = false;
+    store.onWorker([&](const store::ManagedObjectContextPtr& context) {
+        auto copy = std::dynamic_pointer_cast<MessageItem>(context->objectWithID(id));
+        NotificationDispatcher::postWillUpdatingCoreDataUpdatedObjects({copy});
+        loadedWhenPosted = !mine->isFault();
+        copy->setIsReadValue(true);
+    });
+    EXPECT_TRUE(loadedWhenPosted);
+    // Outside the VIP view nothing is loaded.
+    list->showFolderInNavigationController(*navigation, u"inbox"_s,
+                                           MessageFolderViewController::ViewTypeFolder);
+    store.context->refreshObject(mine, false);
+    store.onWorker([&](const store::ManagedObjectContextPtr& context) {
+        NotificationDispatcher::postWillUpdatingCoreDataUpdatedObjects({context->objectWithID(id)});
+        loadedWhenPosted = !mine->isFault();
+    });
+    EXPECT_FALSE(loadedWhenPosted);
 }
 
 TEST_F(MailListVip, ScreenshotsOfTheEmptyStateAndTheStripInEveryLook) {

@@ -523,6 +523,11 @@ TEST_F(OptionsMotion, NavigationTitleWithCountsAndASecondLine) {
     EXPECT_FALSE(title->minorLabel()->isHidden());
     EXPECT_EQ(title->majorLabel()->font().pointSize(), FontUtils::navigationItemMajorTitleFont().pointSize());
     ASSERT_TRUE(testsupport::waitUntil([&] { return title->minorLabel()->alpha() == 1; }));
+    // Both lines are laid out for the second line and lie within the control.
+    title->layoutIfNeeded();
+    EXPECT_GE(title->majorLabel()->frame().top(), 0);
+    EXPECT_LE(title->minorLabel()->frame().bottom(), title->bounds().height() + 0.01);
+    EXPECT_GE(title->minorLabel()->frame().top(), title->majorLabel()->frame().bottom() - 0.01);
     title->setMinorTitle(QString(), 0);
     EXPECT_FALSE(title->layoutWithMinor());
     EXPECT_EQ(title->majorLabel()->font().pointSize(), FontUtils::navigationItemTitleFont().pointSize());
