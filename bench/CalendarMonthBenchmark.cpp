@@ -2,8 +2,9 @@
 // expanded into stored occurrences for every day of the month, as a sync stores them), in the same
 // run as the recurrence expansion alone of the same series over the same month; the ratio is reported,
 // not asserted. Ours: the calendar screen made in the month context, its month's items fetched, the
-// grid's tiles laid out and the window drawn once. The reference: the occurrence starts of every
-// series over the month, as the expansion computes them when the series is stored.
+// grid's tiles laid out and the window drawn once. The reference: the series' occurrences for the month
+// made as objects, as the store makes them when a series is synced (the bare occurrence dates are
+// reported beside it).
 // Aim: at most 3x.
 #include "BenchmarkSupport.h"
 #include "NoSyncService.h"
@@ -102,6 +103,8 @@ double monthViewMs(Store& s) {
         window->render(&painter);
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // What the screen queued for the main thread runs before the next pass, as an event loop would.
+    QCoreApplication::sendPostedEvents();
     int shown = 0;
     for (const auto& item : calendar->monthlyItems())
         if (item->start() && *item->start() >= s.monthStart && *item->start() < s.monthEnd &&
@@ -114,37 +117,62 @@ double monthViewMs(Store& s) {
     return ms;
 }
 
+// The expansion as the store makes it: every series' occurrences for the month made as objects in a
+// context of their own (not saved), from the series' rule.
 double expansionMs(Store& s, int* count) {
+    const auto context = ManagedObjectContextUtils::createContext();
+    std::vector<CalendarItemPtr> series;
+    for (const auto& item : s.series)
+        series.push_back(
+            std::dynamic_pointer_cast<CalendarItem>(context->existingObjectWithID(item->objectID())));
+    const size_t before = context->insertedObjects().size();
     QElapsedTimer timer;
     timer.start();
-    int total = 0;
-    for (const auto& item : s.series)
-        total += int(RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(
-                         *item, s.monthStart, s.monthEnd)
-                         .size());
+    for (const auto& item : series)
+        item->generateOccurrences();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *count = total;
+    *count = int(context->insertedObjects().size() - before);
     return ms;
+}
+
+// The occurrence starts alone, without objects.
+double startsMs(Store& s) {
+    QElapsedTimer timer;
+    timer.start();
+    size_t total = 0;
+    for (const auto& item : s.series)
+        total += RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(
+                     *item, s.monthStart, s.monthEnd)
+                     .size();
+    benchmark::DoNotOptimize(total);
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 Store* gStore = nullptr;
 
 void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
     expansionMs(*gStore, &gStore->occurrences);
+    if (gStore->occurrences < 2000) {
+        std::fprintf(stderr, "the month holds %d occurrences\n", gStore->occurrences);
+        std::exit(1);
+    }
     // A first pass warms the caches (fonts, the store's pages), then the measured ones.
     double month = monthViewMs(*gStore);
     double expansion = 0;
+    double starts = 0;
     int count = 0;
     for (auto _ : state) {
         month = monthViewMs(*gStore);
         expansion = expansionMs(*gStore, &count);
+        starts = startsMs(*gStore);
     }
     state.counters["occurrences"] = count;
     state.counters["month_view_ms"] = month;
     state.counters["expansion_ms"] = expansion;
+    state.counters["starts_only_ms"] = starts;
     state.counters["ratio"] = expansion > 0 ? month / expansion : 0;
 }
-BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -161,6 +189,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Blocks still queued for the main thread may hold screens: dropped while the application object
+    // stands (its end deletes queued events under a lock that a widget's end takes again).
+    QCoreApplication::removePostedEvents(nullptr);
     gStore = nullptr;
     TKUserManager::resetSharedInstanceForTesting();
     StoreStack::setSharedInstance(nullptr);

@@ -183,8 +183,37 @@ def security_marks():
                                (stroke([(9.3, 9.5), (9.3, 8), (11.25, 6.5), (13.2, 8), (13.2, 9.5)], 1.2), RED)])
 
 
+def compose_marks():
+    """The recipient rows' marks: the tokens' broken lock and spinner frames, the row's lock button."""
+    def lock(x, y, size, colour, open_shackle=False):
+        u = size / 16.0
+        body = rounded_rect(x + 2.5 * u, y + 7 * u, x + 13.5 * u, y + 15 * u, 1.5 * u)
+        if open_shackle:
+            shackle = stroke([(x + 5 * u, y + 7 * u), (x + 5 * u, y + 4.5 * u), (x + 8 * u, y + 2 * u),
+                              (x + 11 * u, y + 4.5 * u)], 1.6 * u)
+        else:
+            shackle = stroke([(x + 5 * u, y + 7 * u), (x + 5 * u, y + 4.5 * u), (x + 8 * u, y + 2 * u),
+                              (x + 11 * u, y + 4.5 * u), (x + 11 * u, y + 7 * u)], 1.6 * u)
+        return [(body, colour), (shackle, colour)]
+
+    save("ico_s_unlock_error", 16, 16, lock(0, 0, 16, RED, True) +
+         [(stroke([(8, 9.5), (8, 12.5)], 1.4), WHITE)])
+    for name, colour, open_shackle in (("ico_lock", PURPLE, False), ("ico_lock_press", PURPLE_DARK, False),
+                                       ("ico_unlock", GREY, True), ("ico_unlock_press", LIGHT_GREY, True),
+                                       ("ico_unlock_error", RED, True), ("ico_unlock_error_press", RED, True)):
+        save(name, 24, 24, lock(2, 2, 20, colour, open_shackle))
+    # Four frames of a turning arc.
+    for frame in range(4):
+        start = frame * math.pi / 2
+        points = [(10 + 7 * math.cos(start + k * math.pi / 16), 10 + 7 * math.sin(start + k * math.pi / 16))
+                  for k in range(0, 25)]
+        save("loading_gif%d" % (frame + 1), 20, 20, [(ring(10, 10, 7, 2.2), LIGHT_GREY),
+                                                    (stroke(points, 2.4), PURPLE)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
     header_marks()
     security_marks()
+    compose_marks()

@@ -383,6 +383,9 @@ int main(int argc, char** argv) {
     CalendarInterface::shared().reset();
     ContactsInterface::shared().reset();
     MailInterface::shared().reset();
+    // Blocks still queued for the main thread may hold screens: dropped while the application object
+    // stands (its end deletes queued events under a lock that a widget's end takes again, and hangs).
+    QCoreApplication::removePostedEvents(nullptr);
     TVNLOG_flush();
     fnd::stopDispatchWorkers();
     fnd::endProcessIfWorkLeftRunning(status);

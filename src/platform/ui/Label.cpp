@@ -128,11 +128,8 @@ bool Label::isTruncated() const {
 void Label::drawRect(QPainter& painter, const QRectF& rect) {
     if (attributed_.isEmpty())
         return;
-    const TextStyle style = effectiveStyle();
-    const QSizeF size = TextRendering::boundingSize(attributed_, style, rect.size());
     // Vertically centred, as the platform draws labels.
-    const double y = rect.top() + std::max(0.0, (rect.height() - size.height()) / 2);
-    TextRendering::draw(painter, attributed_, style, QRectF(rect.left(), y, rect.width(), rect.bottom() - y));
+    TextRendering::drawCentredVertically(painter, attributed_, effectiveStyle(), rect);
 }
 
 } // namespace ui

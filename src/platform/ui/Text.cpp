@@ -272,11 +272,11 @@ QSizeF boundingSize(const QString& text, const TextStyle& style, const QSizeF& m
     return boundingSize(AttributedString(text), style, maxSize);
 }
 
-void draw(QPainter& painter, const AttributedString& text, const TextStyle& style, const QRectF& rect) {
-    if (text.isEmpty())
-        return;
-    Laid laid;
-    lay(laid, text, style, rect.size());
+namespace {
+
+// Draws text already laid out within `rect`'s size, from `rect`'s top.
+void drawLaid(QPainter& painter, Laid& laid, const AttributedString& text, const TextStyle& style,
+              const QRectF& rect) {
     painter.save();
     painter.setPen(style.color);
     painter.setFont(style.font.qfont());
@@ -312,6 +312,27 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
         line.draw(&painter, rect.topLeft());
     }
     painter.restore();
+}
+
+} // namespace
+
+void draw(QPainter& painter, const AttributedString& text, const TextStyle& style, const QRectF& rect) {
+    if (text.isEmpty())
+        return;
+    Laid laid;
+    lay(laid, text, style, rect.size());
+    drawLaid(painter, laid, text, style, rect);
+}
+
+void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
+                           const QRectF& rect) {
+    if (text.isEmpty())
+        return;
+    // One layout for both: the lines that fit the whole box fit the part below the offset too.
+    Laid laid;
+    lay(laid, text, style, rect.size());
+    const double y = rect.top() + std::max(0.0, (rect.height() - std::ceil(laid.height)) / 2);
+    drawLaid(painter, laid, text, style, QRectF(rect.left(), y, rect.width(), rect.bottom() - y));
 }
 
 double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize) {

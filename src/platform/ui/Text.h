@@ -86,6 +86,9 @@ QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const 
 QSizeF boundingSize(const QString& text, const TextStyle& style, const QSizeF& maxSize);
 // Draws the text in `rect`, from its top.
 void draw(QPainter& painter, const AttributedString& text, const TextStyle& style, const QRectF& rect);
+// Draws the text in `rect`, centred vertically when it is lower than the box (as labels draw).
+void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
+                           const QRectF& rect);
 // The largest font size from `style.font`'s down to `minimumSize` at which the single-line text fits
 // `width`.
 double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize);

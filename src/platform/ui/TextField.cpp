@@ -169,7 +169,9 @@ QString TextField::text() const {
 
 void TextField::setText(const QString& text) {
     editor_->setText(text);
-    editor_->setCursorPosition(int(text.size()));
+    // A field being edited keeps the caret at the end; one that is not shows the text's start (a
+    // text wider than the field would otherwise show only its end).
+    editor_->setCursorPosition(editing_ ? int(text.size()) : 0);
     setNeedsLayout();
     update();
 }
@@ -462,6 +464,8 @@ bool TextField::becomeFirstResponder() {
     if (!View::becomeFirstResponder())
         return false;
     editing_ = true;
+    // Typing goes on at the end, unless the tap that began editing puts the caret elsewhere.
+    editor_->end(false);
     editor_->setFocusPolicy(Qt::StrongFocus);
     editor_->setFocus(Qt::MouseFocusReason);
     if (clearsOnBegin_)
@@ -488,6 +492,7 @@ bool TextField::resignFirstResponder() {
     editor_->clearFocus();
     editor_->setFocusPolicy(Qt::NoFocus);
     editor_->deselect();
+    editor_->home(false);
     resigning_ = false;
     setNeedsLayout();
     layoutIfNeeded();

@@ -849,8 +849,11 @@ void WebEngineView::placeRiders() {
         QRectF frame = rider->frame();
         frame.moveTop(y - scrollPosition_.y() * zoom);
         rider->setFrame(frame);
-        rider->raise();
     }
+    // Over the page in the order they were added: a view put over the page after its riders (a
+    // recipient field's suggestions lifted over the screen) stays over them.
+    for (const auto& subview : subviews())
+        subview->raise();
 }
 
 void WebEngineView::setScrollPosition(const QPointF& position) {

@@ -286,7 +286,9 @@ SuperTitleSubTitleView* NewMessageViewController::superTitleView() const {
 // ---- Title ----
 
 void NewMessageViewController::updateViewControllerTitle() {
-    QString title = subjectCell_ ? subjectCell_->textField()->text().trimmed() : QString();
+    // The subject field is made on first read: a screen opened with a subject (a mail link, a draft)
+    // shows it as its title from the start.
+    QString title = subjectCell()->textField()->text().trimmed();
     if (title.isEmpty()) {
         static const char16_t* const kTitles[] = {u"New Message", u"Reply", u"Reply All", u"Forward"};
         title = fnd::localized(QString::fromUtf16(kTitles[messageType_ < 4 ? messageType_ : 0]));

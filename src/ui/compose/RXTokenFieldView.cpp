@@ -470,11 +470,20 @@ void RXTokenFieldView::setSearchResultsVisible(bool visible) {
             dismissPopover();
         return;
     }
+    // The room below the field is the owner's height less the keyboard's. Where no keyboard notice
+    // came (a desktop has no on-screen keyboard) nothing covers the owner's height. The view holds
+    // the field and the table under it, so a height made from the rows counts the field too.
+    const double room =
+        adjustedResultsTableHeight_ > 20 ? adjustedResultsTableHeight_ : heightForResultsTable_;
     double height = 0;
-    if (adjustedResultsTableHeight_ > 20)
-        height = visible ? adjustedResultsTableHeight_ : tokenField_->frame().height();
-    else
-        height = (directoryResults_ && !directoryResults_->empty() ? 32 : 0) + 64 * double(resultsCount());
+    if (room > 20) {
+        height = visible ? room : tokenField_->frame().height();
+    } else {
+        height =
+            tokenField_->frame().bottom() + 1 + (directoryResults_ && !directoryResults_->empty() ? 32 : 0);
+        for (qsizetype section = 0; section < 2; ++section)
+            height += rowHeight() * double(numberOfRowsInSection(*resultsTable_, section));
+    }
     QRectF own = frame();
     own.setHeight(height + 1);
     ui::View::setFrame(own);

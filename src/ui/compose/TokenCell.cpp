@@ -87,7 +87,12 @@ void TokenCell::setTokenCellFrame() {
     const double height =
         tokenField()->shouldTokenizeOnEndEditing() ? tokenField()->frame().height() + 1 : frame().height();
     const double width = frame().width();
-    tokenFieldView_->setFrame(QRectF(0, 0, width, height));
+    // While its suggestions show, the field's view stands over the screen at the height they need.
+    if (tokenField()->isResultsModeEnabled())
+        tokenFieldView_->setFrame(
+            QRectF(tokenFieldView_->frame().topLeft(), QSizeF(width, tokenFieldView_->frame().height())));
+    else
+        tokenFieldView_->setFrame(QRectF(0, 0, width, height));
     QRectF own = frame();
     if (own.height() != height) {
         own.setHeight(height);
@@ -261,6 +266,8 @@ void TokenCell::fetchPublicCertficatesForToken(RXToken& token) {
 // ---- The field's delegate ----
 
 void TokenCell::tokenFieldDidAddToken(RXTokenField& field, RXToken& token) {
+    // The typed text became the token: a directory search for it would bring its suggestions back.
+    tokenFieldView_->cancelInFlightAndPendingGalSearches();
     if (wantsEncryption_) {
         token.setEncryptionState(RXTokenEncryptionStateLookup);
         tokenFieldEncryptionStateChanged(field);

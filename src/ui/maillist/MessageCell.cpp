@@ -6,7 +6,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WeakAction.h"
+#include "ui/maillist/MailListRules.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
@@ -16,8 +18,8 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/TableUtils.h"
-#include "util/LocaleUtils.h"
-#include "util/StringArabicNumberSupport.h"
+
+#include <QtCore/QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +47,17 @@ std::shared_ptr<fnd::DateFormatter> sharedFormatter(std::weak_ptr<fnd::DateForma
     return formatter;
 }
 
-QString arabicDigitsIfNeeded(const QString& text) {
-    return LocaleUtils::isArabic()
-               ? StringArabicNumberSupport::replaceIndoArabicNumeralsWithEasternArabicNumerals(text)
-               : text;
+// The height a single line of the font takes, measured once per font: the three text lines of a row
+// take it whatever their text (the row's height is fixed by the fonts), so their long texts are
+// not laid out once more only to be measured.
+double oneLineHeight(const ui::Font& font) {
+    static QHash<QString, double> heights;
+    const QString key = font.qfont().key();
+    if (const auto found = heights.constFind(key); found != heights.constEnd())
+        return *found;
+    const double height = ui::TextRendering::boundingSize(u"Ag"_s, ui::TextStyle{font}, QSizeF()).height();
+    heights.insert(key, height);
+    return height;
 }
 
 double centreY(const ui::View& line) {
@@ -171,13 +180,14 @@ void MessageCell::setPreview(const QString& preview) {
 
 void MessageCell::setDate(std::optional<fnd::Date> date) {
     date_ = date;
-    dateSentLabel()->setText(messageCellStringForDate(date));
+    // The same digits as the counts beside it.
+    dateSentLabel()->setText(MailListRules::localeDigits(messageCellStringForDate(date)));
 }
 
 void MessageCell::setConversationMessageCount(qint64 count) {
     conversationMessageCount_ = count;
     const QString text = count > 99 ? fnd::localized(u"99+"_s) : QString::number(count);
-    LabelUtils::roundOutLabelWithText(*messageCount(), arabicDigitsIfNeeded(text));
+    LabelUtils::roundOutLabelWithText(*messageCount(), MailListRules::localeDigits(text));
 }
 
 // ---- Views
@@ -349,11 +359,17 @@ void MessageCell::updateViewAppearance() {
                                       : ColorUtils::messageSubjectColor());
     dateSentLabel()->setTextColor(read ? ColorUtils::messageCellReadStateColor()
                                        : ColorUtils::AppPrimaryActionColor());
-    ImageViewUtils::setMeetingImageForMeetingState(*calendarIndicator(), meetingState_, read);
-    ImageViewUtils::setIRMImageForReadState(*irmIndicator(), read);
-    ImageViewUtils::setSmallImageForMailPriority(*mailPriorityView(), mailPriority_);
+    // Images only for the icons that show (visibility is set first, on every configuration): looking
+    // an image up costs a file lookup, and most rows show none of these.
+    if (!calendarIndicator()->isHidden())
+        ImageViewUtils::setMeetingImageForMeetingState(*calendarIndicator(), meetingState_, read);
+    if (!irmIndicator()->isHidden())
+        ImageViewUtils::setIRMImageForReadState(*irmIndicator(), read);
+    if (!mailPriorityView()->isHidden())
+        ImageViewUtils::setSmallImageForMailPriority(*mailPriorityView(), mailPriority_);
     ImageViewUtils::setAccessibilityIdentifierForMailPriority(*mailPriorityView(), mailPriority_);
-    ImageViewUtils::setReplyForwardImageForReplyState(*replyForwardIndicator(), replyState_);
+    if (!replyForwardIndicator()->isHidden())
+        ImageViewUtils::setReplyForwardImageForReplyState(*replyForwardIndicator(), replyState_);
     ImageViewUtils::setAccessibilityIdentifierForReplyState(*replyForwardIndicator(), replyState_);
 }
 
@@ -397,9 +413,10 @@ void MessageCell::layoutSubviews() {
     const double H = content->bounds().height();
     const double M = FontDynamicType::dynamicHeightMargin1();
 
-    for (ui::View* view : std::initializer_list<ui::View*>{displayNameLabel(), subjectLabel(), previewLabel(),
-                                                           dateSentLabel()})
-        view->sizeToFit();
+    for (ui::Label* label :
+         std::initializer_list<ui::Label*>{displayNameLabel(), subjectLabel(), previewLabel()})
+        label->setFrame(QRectF(label->frame().topLeft(), QSizeF(0, oneLineHeight(label->font()))));
+    dateSentLabel()->sizeToFit();
     messageCount()->sizeToFit();
     LabelUtils::roundOutLabel(*messageCount());
 

@@ -371,9 +371,11 @@ void MessageFolderViewController::returnSwipedRow() {
 
 // ---- Rows, headers
 
-std::optional<double> MessageFolderViewController::heightForRowAtIndexPath(ui::TableView&,
+std::optional<double> MessageFolderViewController::heightForRowAtIndexPath(ui::TableView& tableView,
                                                                            const ui::IndexPath&) {
-    return MessageCell::heightForCell();
+    // Every row has the height the table was given for the text size (set again when it changes):
+    // working it out from the fonts again for each of thousands of rows cost most of the first screen.
+    return tableView.rowHeight();
 }
 
 std::optional<double> MessageFolderViewController::heightForHeaderInSection(ui::TableView&, qsizetype) {

@@ -28,6 +28,9 @@ SelectMessageForReplyView::SelectMessageForReplyView() {
     prompt_->setFont(FontUtils::helveticaNeueBody());
     prompt_->setTextColor(ColorUtils::appPrimaryBlackColor());
     prompt_->setAccessibilityIdentifier(u"selectMessagePrompt"_s);
+    // The prompt wraps rather than being cut at large text sizes.
+    prompt_->setNumberOfLines(0);
+    prompt_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     attachment_ = std::make_shared<DynamicTypeLabel>();
     attachment_->setTypeCategory(QString::fromUtf16(DynamicTypeCaption1));
     attachment_->setFont(FontUtils::helveticaNeueCaption1());
@@ -39,14 +42,22 @@ SelectMessageForReplyView::SelectMessageForReplyView() {
     button_->setTitleColor(ColorUtils::AppPrimaryActionColor());
     button_->setFont(FontUtils::helveticaNeueBody());
     button_->setAccessibilityIdentifier(u"selectMessageNewMessageButton"_s);
+    addSubview(prompt_);
+    addSubview(attachment_);
+    addSubview(button_);
+}
+
+void SelectMessageForReplyView::setComposeButtonAction(std::function<void()> action) {
+    compose_ = std::move(action);
+    // Wired here, not in the constructor: the view's weak self exists only once it is owned.
+    if (composeWired_)
+        return;
+    composeWired_ = true;
     button_->addAction(ui::ControlEventTouchUpInside,
                        ui::weakAction(this, [](SelectMessageForReplyView& self) {
                            if (self.compose_)
                                self.compose_();
                        }));
-    addSubview(prompt_);
-    addSubview(attachment_);
-    addSubview(button_);
 }
 
 void SelectMessageForReplyView::configureWithAttachmentCount(qsizetype count, qint64 totalBytes) {
@@ -59,9 +70,14 @@ void SelectMessageForReplyView::configureWithAttachmentCount(qsizetype count, qi
     setNeedsLayout();
 }
 
+double SelectMessageForReplyView::promptHeightForWidth(double width) const {
+    return std::ceil(std::max(prompt_->font().lineHeight(),
+                              prompt_->sizeThatFits(QSizeF(std::max(0.0, width - 2 * kMargin), 0)).height()));
+}
+
 QSizeF SelectMessageForReplyView::systemLayoutSizeFittingSize(const QSizeF& size) const {
-    return QSizeF(size.width(), std::ceil(prompt_->font().lineHeight() + attachment_->font().lineHeight() +
-                                          kButtonHeight + 3 * kSpacing));
+    return QSizeF(size.width(), std::ceil(promptHeightForWidth(size.width()) +
+                                          attachment_->font().lineHeight() + kButtonHeight + 3 * kSpacing));
 }
 
 void SelectMessageForReplyView::scaleDynamicType() {
@@ -74,7 +90,7 @@ void SelectMessageForReplyView::scaleDynamicType() {
 void SelectMessageForReplyView::layoutSubviews() {
     const double width = bounds().width() - 2 * kMargin;
     double y = kSpacing;
-    prompt_->setFrame(QRectF(kMargin, y, width, std::ceil(prompt_->font().lineHeight())));
+    prompt_->setFrame(QRectF(kMargin, y, width, promptHeightForWidth(bounds().width())));
     y = prompt_->frame().bottom() + kSpacing;
     attachment_->setFrame(QRectF(kMargin, y, width, std::ceil(attachment_->font().lineHeight())));
     y = attachment_->frame().bottom() + kSpacing;

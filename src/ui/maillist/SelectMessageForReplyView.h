@@ -17,7 +17,7 @@ public:
     SelectMessageForReplyView();
 
     void configureWithAttachmentCount(qsizetype count, qint64 totalBytes);
-    void setComposeButtonAction(std::function<void()> action) { compose_ = std::move(action); }
+    void setComposeButtonAction(std::function<void()> action);
 
     DynamicTypeLabel* promptLabel() const { return prompt_.get(); }
     DynamicTypeLabel* attachmentLabel() const { return attachment_.get(); }
@@ -29,7 +29,11 @@ public:
     void layoutSubviews() override;
 
 private:
+    // The prompt's wrapped height in a panel of the width.
+    double promptHeightForWidth(double width) const;
+
     std::shared_ptr<DynamicTypeLabel> prompt_, attachment_;
     std::shared_ptr<DynamicTypeButton> button_;
     std::function<void()> compose_;
+    bool composeWired_ = false;
 };

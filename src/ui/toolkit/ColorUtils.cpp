@@ -686,6 +686,12 @@ QColor AppPrimaryActionColor() {
     return AppPrimaryActionPurpleColor();
 }
 
+QColor recipientTokenBubbleColor() {
+    QColor tint = AppPrimaryActionColor();
+    tint.setAlphaF(0.14);
+    return tint;
+}
+
 QColor messageViewFromColor() {
     return AppPrimaryActionPurpleColor();
 }

@@ -137,6 +137,8 @@ QColor AppSelectedTableCellBackground();
 QColor selectedListViewCellColor();
 QColor messageViewShowPicturesButtonBackgroundColor();
 QColor galSearchSelectedTableCellColor();
+// The bubble of a recipient token that is not selected: a light tint of the primary action colour.
+QColor recipientTokenBubbleColor();
 QColor activityIndicatorBackgroundColor();
 QColor backGroundColorContactTileNormal();
 QColor navBarCountSelectedStateColor();

@@ -209,6 +209,11 @@ SuperTitleSubTitleView::SuperTitleSubTitleView(const QString& superTitle, const 
     : SuperTitleSubTitleView(superTitle, FontUtils::helveticaNeueFixed24(), Qt::black, subTitle,
                              FontUtils::helveticaNeueMediumFixed12(), ColorUtils::functionColor()) {}
 
+void SuperTitleSubTitleView::setSuperTitleText(const QString& text) {
+    superTitle_->setText(text);
+    superTitle_->sizeToFit();
+}
+
 void SuperTitleSubTitleView::setSubTitleText(const QString& text, const std::optional<QColor>& color) {
     subTitle_->setText(text);
     if (color)
@@ -219,15 +224,25 @@ void SuperTitleSubTitleView::setSubTitleText(const QString& text, const std::opt
 void SuperTitleSubTitleView::setViewBounds() {
     const QSizeF a = superTitle_->frame().size();
     const QSizeF b = subTitle_->frame().size();
-    setBounds(QRectF(0, 0, std::max(a.width(), b.width()), a.height() + b.height()));
+    const QSizeF texts(std::max(a.width(), b.width()), a.height() + b.height());
+    // Unchanged texts keep the place the bar gave (it narrows a view wider than its room).
+    if (texts == textsSize_)
+        return;
+    textsSize_ = texts;
+    setBounds(QRectF(QPointF(0, 0), texts));
+    // The bar sized and centred the view for its texts as they were.
+    if (ui::View* bar = superview())
+        bar->setNeedsLayout();
 }
 
 void SuperTitleSubTitleView::layoutSubviews() {
-    const QRectF s = superTitle_->frame();
-    superTitle_->setFrame(QRectF(0, s.y(), bounds().width(), s.height()));
-    const QRectF sub = subTitle_->frame();
-    const double subHeight = sub.height();
-    subTitle_->setFrame(QRectF(superTitle_->frame().center().x() - bounds().width() / 2,
-                               superTitle_->frame().height(), bounds().width(), subHeight));
+    // In a bar lower than both lines (fonts with a tall line height) the subtitle keeps its place at
+    // the bottom and the title its own height from the top, the title's empty line room under its
+    // letters running behind the subtitle.
+    const double subHeight = subTitle_->frame().height();
+    const double superHeight = std::min(superTitle_->sizeThatFits(QSizeF()).height(), bounds().height());
+    const double subTop = std::max(0.0, std::min(superHeight, bounds().height() - subHeight));
+    superTitle_->setFrame(QRectF(0, 0, bounds().width(), superHeight));
+    subTitle_->setFrame(QRectF(0, subTop, bounds().width(), subHeight));
     setViewBounds();
 }

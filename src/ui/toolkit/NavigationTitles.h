@@ -55,11 +55,13 @@ public:
 
     ui::Label* superTitleView() const { return superTitle_.get(); }
     ui::Label* subTitleView() const { return subTitle_.get(); }
-    void setSuperTitleText(const QString& text) { superTitle_->setText(text); }
+    void setSuperTitleText(const QString& text);
     void setSubTitleText(const QString& text, const std::optional<QColor>& color = std::nullopt);
+    // The size of both texts; the bar holding the view places it again.
     void setViewBounds();
     void layoutSubviews() override;
 
 private:
     std::shared_ptr<ui::Label> superTitle_, subTitle_;
+    QSizeF textsSize_;
 };

@@ -121,11 +121,11 @@ void RXToken::layoutSubviews() {
 void RXToken::drawRect(QPainter& painter, const QRectF& rect) {
     const bool filled = isSelected() || isHighlighted();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (filled) {
-        QPainterPath path;
-        path.addRoundedRect(rect, 5, 5);
-        painter.fillPath(path, ColorUtils::AppPrimaryActionColor());
-    }
+    // A token is a bubble: light while not selected, so that it stands apart from typed text.
+    QPainterPath path;
+    path.addRoundedRect(rect, 5, 5);
+    painter.fillPath(path,
+                     filled ? ColorUtils::AppPrimaryActionColor() : ColorUtils::recipientTokenBubbleColor());
     const double width =
         rect.width() -
         (encryptionState_ != RXTokenEncryptionStateNone ? kTokenPadding + kStateReserve : kTokenPadding);

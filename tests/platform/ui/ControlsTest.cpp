@@ -384,4 +384,31 @@ TEST_F(Alerts, AlertViewReportsTheTappedIndexAndCanBeDismissedInCode) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// A text wider than its field shows its start while the field is not edited (set in code, and after
+// editing ends) and its end, where typing goes on, while it is edited.
+TEST_F(TextFields, LongTextShowsItsStartUnlessEdited) {
+    auto field = makeField(QStringLiteral("long"), 100);
+    add(field);
+    field->setText(QStringLiteral("The beginning of a text far too long for its field, with its end here"));
+    // Where the text's first character is drawn (the window painted first: the editor scrolls
+    // its text while painting).
+    const auto startShows = [&] {
+        (void)window->grab();
+        QLineEdit* editor = field->editor();
+        const int caret = editor->cursorPosition();
+        editor->setCursorPosition(0);
+        const int start = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        editor->setCursorPosition(caret);
+        return start >= editor->contentsRect().left();
+    };
+    EXPECT_TRUE(startShows());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(field->editor()->cursorPosition(), field->text().size());
+    EXPECT_FALSE(startShows());
+    QTest::keyClicks(field->editor(), QStringLiteral("!"));
+    EXPECT_TRUE(field->text().endsWith(u"here!"_qs));
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_TRUE(startShows());
+}
+
 } // namespace controls_test

@@ -280,9 +280,11 @@ protected:
         window->layoutIfNeeded();
         return *list;
     }
-    // The list beside a pane on the tablet.
-    std::shared_ptr<MessageScreenStandIn> showTabletList(const QString& folderId = QString()) {
-        useLook(uitest::kScreenLooks[1]);
+    // The list beside a pane on the tablet (in a tablet look).
+    std::shared_ptr<MessageScreenStandIn>
+    showTabletList(const QString& folderId = QString(),
+                   const uitest::Look& tablet = uitest::kScreenLooks[1]) {
+        useLook(tablet);
         auto pane = std::make_shared<MessageScreenStandIn>();
         list = std::make_shared<MessageFolderViewController>(store.account->accountId(), recorded.screens(),
                                                              sync, store.context);

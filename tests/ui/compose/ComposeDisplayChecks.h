@@ -1,0 +1,97 @@
+// What the compose tests check of the header as it is drawn, from the widgets and the window's
+// snapshot: a view shown whole (no ancestor clips it), a token drawn as a bubble, the subject's
+// text shown from its first character beside its label, and the screen's title.
+#pragma once
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "ui/compose/ComposeHeaderViews.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/toolkit/NavigationTitles.h"
+#include "ui/toolkit/RXTokenField.h"
+#include "ui/toolkit/SettingsCells.h"
+
+#include <QtGui/QImage>
+#include <QtWidgets/QLineEdit>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace compose_display_checks {
+
+// The part of the view's height that shows in its window: its rectangle cut by every ancestor's.
+inline double shownHeight(const ui::View& view) {
+    if (!view.window() || !view.isVisibleTo(view.window()))
+        return 0;
+    QRectF shown = view.convertRectToView(view.bounds(), nullptr);
+    for (const ui::View* above = view.superview(); above; above = above->superview())
+        shown &= above->convertRectToView(above->bounds(), nullptr);
+    return shown.isValid() ? shown.height() : 0;
+}
+
+inline ::testing::AssertionResult shownWhole(const ui::View& view) {
+    const double shown = shownHeight(view);
+    if (shown + 0.5 >= view.bounds().height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "only " << shown << " of " << view.bounds().height() << " points show";
+}
+
+// Nothing covers the view's middle: the widget the window finds there is the view or one of its own.
+inline ::testing::AssertionResult onTop(ui::Window& window, const ui::View& view) {
+    window.layoutIfNeeded();
+    const QPoint middle = view.convertPointToView(view.bounds().center(), nullptr).toPoint();
+    const QWidget* found = window.childAt(middle);
+    if (found && (found == &view || view.isAncestorOf(found)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "covered by " << (found ? found->metaObject()->className() : "nothing") << " named '"
+           << (found ? found->objectName().toStdString() : "") << "'";
+}
+
+// A token that is not selected is a bubble: the point 2 points inside its left end, half-way down,
+// is not the white of the field behind it.
+inline ::testing::AssertionResult drawnAsBubble(ui::Window& window, const RXToken& token) {
+    window.layoutIfNeeded();
+    const QImage snapshot = window.snapshot();
+    const QRectF rect = token.convertRectToView(token.bounds(), nullptr);
+    const QPointF inside(rect.left() + 2, rect.center().y());
+    const QColor color = snapshot.pixelColor((inside * snapshot.devicePixelRatio()).toPoint());
+    if (color != QColor(Qt::white))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "white at the token's left end (" << inside.x() << ", " << inside.y() << ")";
+}
+
+// The subject's editor stands beside its label, and its first character shows: drawn as the window
+// is, the place of the text's start lies within the editor's contents (a text scrolled to show its
+// end starts left of them).
+inline ::testing::AssertionResult subjectShownFromItsStart(NewMessageViewController& screen) {
+    NewMessageSubjectCell* cell = screen.subjectCell();
+    QLineEdit* editor = cell->textField()->editor();
+    const QRectF label = cell->titleLabel()->convertRectToView(cell->titleLabel()->bounds(), nullptr);
+    const QRectF field = QRectF(editor->mapTo(cell->window(), QPoint(0, 0)), QSizeF(editor->size()));
+    const double overlap = std::min(label.right(), field.right()) - std::max(label.left(), field.left());
+    if (overlap > 0.5)
+        return ::testing::AssertionFailure() << "the editor lies " << overlap << " points under the label";
+    (void)editor->window()->grab(); // paints the editor, which scrolls its text there
+    const int caret = editor->cursorPosition();
+    editor->setCursorPosition(0);
+    const int start = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    editor->setCursorPosition(caret);
+    const QRect contents = editor->contentsRect();
+    if (start < contents.left() || start > contents.right())
+        return ::testing::AssertionFailure() << "the text starts at " << start << ", outside the editor's "
+                                             << contents.left() << " to " << contents.right();
+    return ::testing::AssertionSuccess();
+}
+
+// The title the navigation bar shows: the super-title of an S/MIME account's title view, else the
+// navigation item's title.
+inline QString shownTitle(NewMessageViewController& screen) {
+    if (SuperTitleSubTitleView* titled = screen.superTitleView())
+        return titled->superTitleView()->text();
+    return screen.navigationItem().title();
+}
+
+} // namespace compose_display_checks
