@@ -35,9 +35,11 @@ void RefreshControl::setRefreshing(bool refreshing) {
     else
         spinner_->stopAnimating();
     progress_ = 0;
-    if (ScrollView* scroll = scrollView()) {
+    ScrollView* scroll = scrollView();
+    if (scroll && (refreshing || addedInset_ > 0)) {
         EdgeInsets insets = scroll->contentInset();
-        insets.top += refreshing ? kHeight : -kHeight;
+        insets.top += refreshing ? kHeight : -addedInset_;
+        addedInset_ = refreshing ? kHeight : 0;
         scroll->setContentInset(insets);
         if (refreshing)
             scroll->setContentOffset(QPointF(scroll->contentOffset().x(), -insets.top));

@@ -46,6 +46,9 @@ private:
     QString title_;
     double progress_ = 0;
     bool refreshing_ = false;
+    // The top inset the refreshing state added to the scroll view (none when it began refreshing
+    // before it was in one), which is what ending it takes away.
+    double addedInset_ = 0;
 };
 
 } // namespace ui

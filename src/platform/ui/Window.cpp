@@ -174,7 +174,14 @@ void Window::updateInputViews() {
         dockedInput_.reset();
         dockedAccessory_.reset();
         const QRectF gone(0, bounds().height(), bounds().width(), host->frame().height());
-        Animation(kInputViewsDuration).frame(*host, gone).start([host](bool) {
+        // The window holds the host while it slides out; the completion holds it weakly, so that a
+        // window that goes meanwhile takes its host along (held here, the host would outlive the
+        // window as a widget of its own, deleted only when the application ends).
+        const std::weak_ptr<View> sliding = host;
+        Animation(kInputViewsDuration).frame(*host, gone).start([sliding](bool) {
+            const auto host = sliding.lock();
+            if (!host)
+                return;
             for (const auto& view : std::vector<std::shared_ptr<View>>(host->subviews()))
                 view->removeFromSuperview();
             host->removeFromSuperview();

@@ -437,28 +437,29 @@ void ContactHeaderCell::layoutSubviews() {
     const bool onlyName = !isEditing() && std::all_of(labels_.begin() + 1, labels_.end(),
                                                       [](const auto& l) { return l->isHidden(); });
     std::vector<ui::View*> placed{thumbnail_.get()};
+    // The labels stacked from the top (what the row's height counts); the buttons go below them, also
+    // when only the name shows (centred on the picture): a contact with nothing but a name still
+    // offers "Save to Contacts" and the VIP buttons.
+    double y = 8;
+    for (const auto& label : labels_) {
+        const double height = label->isHidden() ? 0 : textHeight(label->text(), label->font(), width);
+        label->setFrame(QRectF(x, y, width, height));
+        y += height;
+        placed.push_back(label.get());
+    }
     if (onlyName) {
         DynamicTypeLabel* name = labels_[0].get();
-        const double height = textHeight(name->text(), name->font(), width);
+        const double height = name->frame().height();
         name->setFrame(QRectF(x, frameForThumbnailImage().center().y() - height / 2, width, height));
-        placed.push_back(name);
-    } else {
-        double y = 8;
-        for (const auto& label : labels_) {
-            const double height = label->isHidden() ? 0 : textHeight(label->text(), label->font(), width);
-            label->setFrame(QRectF(x, y, width, height));
-            y += height;
-            placed.push_back(label.get());
-        }
-        const double buttonsX = labels_[4]->frame().left() - 5;
-        const double buttonsY = labels_[4]->frame().bottom() + 16;
-        for (const auto& button : {save_, addVip_, removeVip_}) {
-            const QSizeF size = button->sizeThatFits(QSizeF(bounds().width() - buttonsX, 44));
-            const double imageHeight = std::max(size.height(), 24.0);
-            button->setFrame(
-                QRectF(buttonsX, buttonsY, std::min(size.width(), bounds().width() - buttonsX), imageHeight));
-            placed.push_back(button.get());
-        }
+    }
+    const double buttonsX = x - 5;
+    const double buttonsY = y + 16;
+    for (const auto& button : {save_, addVip_, removeVip_}) {
+        const QSizeF size = button->sizeThatFits(QSizeF(bounds().width() - buttonsX, 44));
+        const double imageHeight = std::max(size.height(), 24.0);
+        button->setFrame(
+            QRectF(buttonsX, buttonsY, std::min(size.width(), bounds().width() - buttonsX), imageHeight));
+        placed.push_back(button.get());
     }
     const double R = FontDynamicType::defaultScaledRowHeight();
     const auto order = layoutOrder();

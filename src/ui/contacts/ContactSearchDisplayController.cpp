@@ -16,6 +16,7 @@
 #include "ui/contacts/ContactTableCells.h"
 #include "ui/fetchresults/TableViewFetchResults.h"
 #include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/ImageViewUtils.h"
 #include "ui/toolkit/SearchBarUtils.h"
@@ -375,6 +376,7 @@ void ContactSearchDisplayController::dressRow(ui::TableViewCell& cell, const ui:
                     delegate->onContactSelected(contact);
             });
             add->sizeForTouchGuidelines();
+            ButtonUtils::sizeWidthForTouchGuidelines(*add); // a touch target also without its artwork
             accessory = add;
         }
     } else if (indexPath.section == kServerSection && !local) {
@@ -384,6 +386,7 @@ void ContactSearchDisplayController::dressRow(ui::TableViewCell& cell, const ui:
                 self->importButtonTappedForRowWithIndexPath(path);
         });
         import->sizeForTouchGuidelines();
+        ButtonUtils::sizeWidthForTouchGuidelines(*import); // a touch target also without its artwork
         accessory = import;
     }
     cell.setAccessoryView(accessory);

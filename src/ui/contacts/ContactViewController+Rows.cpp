@@ -449,11 +449,12 @@ void ContactViewController::showLabelChooserForIndexPath(const ui::IndexPath& in
     done->setPopoverController(popover);
     cancel->setPopoverController(popover);
     chooser->tableView()->layoutIfNeeded();
-    navigation->setPreferredContentSize(chooser->tableView()->contentSize());
+    // The list's height at the popover's usual width (the table has no width of its own yet, so its
+    // content size alone left a sliver of a popover with the labels cut to "...").
+    navigation->setPreferredContentSize(QSizeF(320, chooser->tableView()->contentSize().height()));
     popover_ = popover;
     popover->presentPopoverFromTextInIndexPath(
-        indexPath, *tableView(), PopoverAnchors::adjustForRTLArrowDirection(ui::PopoverArrowDirectionRight),
-        true);
+        indexPath, *tableView(), ui::PopoverArrowDirectionUp | ui::PopoverArrowDirectionDown, true);
 }
 
 void ContactViewController::moveValue(const ui::IndexPath& from, const ui::IndexPath& to) {

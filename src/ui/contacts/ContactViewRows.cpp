@@ -10,6 +10,7 @@
 #include "util/DateCategory.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -312,8 +313,12 @@ QString ContactViewRows::titleForFooterInSection(qsizetype section) {
 }
 
 QVariant ContactViewRows::blankDataForSection(qsizetype section) {
-    if (section == S::Dates)
-        return QVariant::fromValue(fnd::Date::now());
+    if (section == S::Dates) {
+        // Today as a stored birthday: 00:00 UTC of the local calendar day. The moment itself would
+        // read as tomorrow from noon UTC on (a stored day is the nearest UTC midnight).
+        const QDateTime today(QDate::currentDate(), QTime(0, 0), Qt::UTC);
+        return QVariant::fromValue(fnd::Date::fromQDateTime(today));
+    }
     if (section == S::Address) {
         QVariantMap address;
         for (const QString& key : A::all())

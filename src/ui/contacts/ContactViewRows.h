@@ -116,8 +116,8 @@ public:
     QString labelForIndexPath(const fnd::IndexPath& indexPath) const;
     static QString titleForHeaderInSection(qsizetype section);
     static QString titleForFooterInSection(qsizetype section);
-    // The value an added row starts with: the empty text, an address of five empty texts, or now
-    // for a date.
+    // The value an added row starts with: the empty text, an address of five empty texts, or today
+    // (its calendar day) for a date.
     static QVariant blankDataForSection(qsizetype section);
 
     // ---- Which sections and rows exist (following the mode)

@@ -6,9 +6,15 @@
 #include "ServiceFakes.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "ui/contacts/ContactScreenServices.h"
@@ -55,6 +61,57 @@ inline void typeInto(ui::Window& window, const QString& identifier, const QStrin
     ASSERT_NE(field, nullptr) << identifier.toStdString();
     uitest::tap(*field);
     uitest::typeText(field->editor(), text);
+}
+
+// The date picker's wheel of that identifier ("DatePickerDayWheel"), else null.
+inline ui::View* dateWheelNamed(ui::DatePicker& picker, const QString& name) {
+    for (qsizetype c = 0; c < picker.pickerView()->numberOfComponents(); ++c)
+        if (ui::View* wheel = picker.pickerView()->wheelForComponent(c);
+            wheel->accessibilityIdentifier() == name)
+            return wheel;
+    return nullptr;
+}
+
+// The wheel dragged up by that many rows by a finger that rests before it lets go (no speed left),
+// once the docked picker has slid in.
+inline void turnWheel(ui::Window& window, ui::View& wheel, int rows) {
+    ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
+    const QPointF from = wheel.convertPointToView(wheel.bounds().center(), nullptr);
+    {
+        uitest::Finger finger(window, from);
+        finger.moveTo(from - QPointF(0, rows * ui::PickerView::kDefaultRowHeight), 6, 16);
+        QTest::lastMouseTimestamp += 150;
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
+}
+
+// The row slid from its trailing side towards its leading side by a finger (the list's swipe action).
+inline void swipeCell(ui::Window& window, ui::TableViewCell& cell) {
+    const QRectF rect = cell.convertRectToView(cell.bounds(), nullptr);
+    const bool rtl = ui::Application::sharedApplication().isRightToLeft();
+    const double x0 = rtl ? rect.left() + 60 : rect.right() - 60;
+    const double sign = rtl ? 1 : -1;
+    uitest::Finger finger(window, QPointF(x0, rect.center().y()));
+    finger.moveTo(QPointF(x0 + sign * 12, rect.center().y()), 2);
+    finger.moveTo(QPointF(x0 + sign * 200, rect.center().y()), 8);
+    finger.release();
+}
+
+// The titles of the sheet's rows, in order.
+inline QStringList sheetTitles(CustomActionSheet& sheet) {
+    QStringList titles;
+    ui::TableView* rows = sheet.tableView();
+    for (qsizetype section = 0; section < rows->numberOfSections(); ++section)
+        for (qsizetype row = 0; row < rows->numberOfRowsInSection(section); ++row)
+            if (const auto action = sheet.customActionForIndexPath({section, row}))
+                titles << action->title;
+    return titles;
+}
+
+// The title of the alert shown over the screen (empty when none shows).
+inline QString shownAlertTitle(ui::ViewController& root) {
+    auto* alert = dynamic_cast<ui::AlertController*>(root.topmostViewController());
+    return alert ? alert->title() : QString();
 }
 
 // The row of the action sheet with that title, tapped.
