@@ -123,10 +123,6 @@ std::vector<TypedAddress> rowAddresses(TokenCell* cell) {
     return addresses;
 }
 
-bool contains(const Attachments& list, const std::shared_ptr<FileAttachment>& attachment) {
-    return std::find(list.begin(), list.end(), attachment) != list.end();
-}
-
 } // namespace
 
 void onSendButtonPressed(NewMessageViewController& screen) {
@@ -208,7 +204,8 @@ bool shouldPresentDownloadAttachmentPrompt(NewMessageViewController& screen, boo
                                attachment->isInlineValue())
                                return false;
                            // The server adds the forwarded message's own to a smart forward.
-                           return !(smart && contains(sourceAttachments, attachment));
+                           return !(smart && std::ranges::find(sourceAttachments, attachment) !=
+                                                 sourceAttachments.end());
                        });
 }
 

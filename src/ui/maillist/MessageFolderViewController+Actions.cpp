@@ -59,13 +59,22 @@ void refreshFromStore(const std::shared_ptr<MessageItem>& message) {
 } // namespace
 
 std::shared_ptr<DynamicTypeLabel>
-MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&, const ui::IndexPath&) {
+MessageFolderViewController::actionLabelForRowAtIndexPath(CellActionSwipeGesture&,
+                                                          const ui::IndexPath& indexPath) {
+    // Asked for the row a touch lands on and again when the swipe begins.
+    swipeTarget_ = objectAtIndexPath(indexPath);
     return CellActionSwipeGesture::defaultActionLabel();
 }
 
 void MessageFolderViewController::didSelectActionForRowAtIndexPath(CellActionSwipeGesture& gesture,
                                                                    const ui::IndexPath& indexPath) {
-    cellActionTableViewDidSelectActionForMessageOrConversation(gesture, objectAtIndexPath(indexPath));
+    const Object item = swipeTarget_ ? swipeTarget_ : objectAtIndexPath(indexPath);
+    swipeTarget_.reset();
+    if (!isAlive(item)) { // deleted while the finger was down
+        returnSwipedRow();
+        return;
+    }
+    cellActionTableViewDidSelectActionForMessageOrConversation(gesture, item);
 }
 
 std::shared_ptr<CustomActionSheetAction>

@@ -261,6 +261,10 @@ private:
     class ListPosition;
     friend class ListPosition;
 
+    // The message or conversation under the finger when a swipe began: the sheet acts on it even
+    // when the rows moved meanwhile (new mail above it), where the swipe's index path no longer does.
+    Object swipeTarget_;
+
     void setupViewController();
     void vipModeDidChange();
     void addVipContactBarToSearchBar();

@@ -155,6 +155,31 @@ TEST_F(MailListActions, SwipeChoicesChangeTheStoreAndReturnTheRow) {
 
 // On the tablet the sheet stands in a popover at the row; right to left the row is swiped the other
 // way; with the largest text the sheet's rows grow. Each choice still reaches the store.
+// New mail arriving while a finger swipes a row moves the rows under it: the sheet still acts on the
+// message the swipe began on (it acted on whatever came to sit at the row's old place).
+TEST_F(MailListActions, ASwipeActsOnTheMessageItBeganOnWhenMailArrivesMeanwhile) {
+    fill();
+    showList();
+    const qsizetype row = rowOf(u"Plans"_s);
+    const QRectF rect = table().convertRectToView(table().rectForRowAtIndexPath({0, row}), nullptr);
+    const QPointF start(rect.right() - 60, rect.center().y());
+    {
+        uitest::Finger finger(*window, start);
+        finger.moveTo(start - QPointF(12, 0), 2);
+        finger.moveTo(start - QPointF(100, 0), 4);
+        store.add({u"Urgent"_s, 0, false, false});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(u"Plans"_s) == row + 1; }));
+        finger.moveTo(start - QPointF(200, 0), 4);
+        finger.release();
+    }
+    ASSERT_TRUE(waitForSheet());
+    EXPECT_TRUE(sheetTitles().contains(u"Flag"_s)) << sheetTitles().join(u", "_s).toStdString();
+    tapSheet(u"Flag"_s);
+    EXPECT_EQ(column(u"Plans"_s, u"isFlagged"_s), u"1"_s);
+    EXPECT_EQ(column(u"Invoice"_s, u"isFlagged"_s), u"1"_s);
+    EXPECT_EQ(column(u"Invoice"_s, u"isRead"_s), u"1"_s);
+}
+
 TEST_F(MailListActions, TheSwipeSheetInEveryLook) {
     struct Shot {
         const char* name;
