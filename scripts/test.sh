@@ -37,8 +37,11 @@ phase "build (test tree)" scripts/build.sh test
 # Each shard of a binary runs its cases in one process; most wait on peers and time-outs rather
 # than on the CPU: two shards per core, and at least six side by side (on two cores the real
 # server's binaries alone would otherwise queue behind each other).
+# Two per core, at least 6 (the tests mostly wait on peers), at most 16: the real ActiveSync server's
+# workers are shared by every real-server binary, and each waiting Ping holds one.
 test_jobs=$(( $(nproc) * 2 ))
 [ "$test_jobs" -ge 6 ] || test_jobs=6
+[ "$test_jobs" -le 16 ] || test_jobs=16
 # Every run's screenshots in a folder of their own (tests/support/ScreenHarness.h).
 export VESQUOR_SCREENSHOT_DIR="${VESQUOR_SCREENSHOT_DIR:-$PWD/build/test/screenshots/$(date +%Y%m%d-%H%M%S)}"
 run_tests() {
