@@ -350,9 +350,10 @@ TEST_F(CalendarSogo, ServerEventsShowInTheWeekColumnsAndAMovedOneMovesAfterTheNe
                             subjects << tile->calendarItem()->subject().mid(tag.size() + 1);
         return subjects;
     };
-    // Real drags of two days each, released still, until the page starts on the events' first day.
+    // Real drags of two days each, released still, until the page starts on the events' first day. A
+    // drag that meets the pages being made again for a sync's refresh is dropped: it is made again.
     const auto dragToTheEventsDay = [&] {
-        while (calendar->selectedDate() < startOfDay(kDay)) {
+        for (int dropped = 0; calendar->selectedDate() < startOfDay(kDay);) {
             const fnd::Date from = calendar->selectedDate();
             ui::CollectionView& view = *strip.collectionView();
             const QPointF middle = view.convertPointToView(view.bounds().center(), nullptr);
@@ -362,7 +363,8 @@ TEST_F(CalendarSogo, ServerEventsShowInTheWeekColumnsAndAMovedOneMovesAfterTheNe
                 finger.moveTo(middle - by / 2, 16, 16);
                 finger.hold(200);
             }
-            ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() > from; }));
+            if (!testsupport::waitUntil([&] { return calendar->selectedDate() > from; }))
+                ASSERT_LT(++dropped, 3) << "three drags in a row did not move the days";
         }
         ASSERT_EQ(calendar->selectedDate(), startOfDay(kDay));
     };
