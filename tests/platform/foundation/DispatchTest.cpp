@@ -228,6 +228,12 @@ TEST(DispatchWorkers, StopRunsWhatIsQueuedJoinsEveryThreadAndWorkStartsThemAgain
 // them (a sync after a ping reading a status-name table did); the end of main cuts the process short
 // instead, with main's status. The child process would otherwise die in the address sanitizer.
 TEST(DispatchWorkersDeathTest, AProcessEndingWithABlockStillRunningEndsWithoutStaticDestructors) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "under the thread sanitizer the end of main keeps the exit handlers, where its report "
+                    "sets the exit status";
+#endif
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
