@@ -162,15 +162,19 @@ protected:
             20.0));
         if (!placeCaret.isEmpty())
             editor->webView()->stringByEvaluatingJavaScriptFromString(placeCaret);
+        const auto typedInPage = [&] {
+            return editor->editorHTMLContent().replace(u"&nbsp;"_s, u" "_s).contains(text.toHtmlEscaped());
+        };
         uitest::typeText(target, text);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                return editor->editorHTMLContent()
-                    .replace(u"&nbsp;"_s, u" "_s)
-                    .contains(text.toHtmlEscaped());
-            },
-            20.0))
-            << editor->editorHTMLContent().toStdString();
+        // On a loaded machine the keys can all go before the page's editor takes them: when not one
+        // of them arrived, the editor is focused and they are typed once more.
+        if (!testsupport::waitUntil(typedInPage, 20.0) &&
+            !editor->editorHTMLContent().contains(text.left(3).toHtmlEscaped())) {
+            editor->focusWebView();
+            target->setFocus(Qt::MouseFocusReason);
+            uitest::typeText(target, text);
+        }
+        ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
     }
     static void tapSend(NewMessageViewController& screen) {
         auto* button = dynamic_cast<ui::Button*>(screen.sendBarButtonItem()->barView().get());
