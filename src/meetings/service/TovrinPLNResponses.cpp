@@ -8,19 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool isJsonNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString textOf(const QVariant& value) {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
@@ -28,7 +15,7 @@ QString textOf(const QVariant& value) {
 
 QString TovrinPLNGetMeetingResponse::stringFromNSNumberKeyWithKeyName(const QString& key) const {
     const QVariant value = jsonDictionary().value(key);
-    if (!isJsonNumber(value))
+    if (!TovrinRestParser::isJsonNumber(value))
         return {};
     if (value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
@@ -101,7 +88,7 @@ bool TovrinPLNResolveMeetingIDUsingProfileIdResponse::jsonBoolean(const QString&
     const QVariant value = jsonDictionary().value(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    return isJsonNumber(value) && value.toDouble() != 0;
+    return TovrinRestParser::isJsonNumber(value) && value.toDouble() != 0;
 }
 
 std::optional<fnd::Url>
