@@ -32,7 +32,8 @@ OAuth (authorisation-code flow with state and PKCE, RFC 7636, S256 only):
                                                            400 {"error": "invalid_grant"} otherwise
 The sign-in form accepts the user "organizer@meetings.test" with the password "correct horse".
 
-Faults: "<state dir>/plan.json" maps a kind to how to answer (read again for every request):
+Faults: "<state dir>/plan.json" maps a kind to how to answer (read again for every request); an
+update or delete answered by a plan changes no meeting:
     {"status": 500}                  that status with the default body
     {"status": 200, "body": "<text>"}  that status with this body as it stands ("" for none)
     {"json": {...}}                  the default status with this JSON body
@@ -217,6 +218,8 @@ class Handler(BaseHTTPRequestHandler):
                 shown["meetingId"] = int(mid)
                 shown["uniqueMeetingId"] = int(meeting["uniqueMeetingId"])
                 return self.answer(kind, 200, json.dumps(shown))
+            if plan_for(kind):
+                return self.answer(kind, 204, "")  # a planned fault changes nothing
             if kind == "update":
                 sent = entry.get("json") or {}
                 meeting.update({"subject": sent.get("subject", meeting["subject"]),
