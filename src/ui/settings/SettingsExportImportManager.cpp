@@ -18,6 +18,7 @@
 #include "platform/foundation/Codec.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ObserverToken.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -29,6 +30,7 @@
 #include "telemetry/notes/Pasteboard.h"
 #include "ui/settings/SettingsFile.h"
 #include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/StatusViews.h"
 
 #include <QtCore/QDir>
@@ -542,7 +544,13 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
     }
     if (!imported->notApplied.isEmpty())
         TVN_LOG(TVNLOG_ERROR, u"Settings import left out %@", imported->notApplied.join(u", "_s));
-    fnd::NotificationCenter::defaultCenter().post(u"CalendarWeekNumberSettingChanged"_s);
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (DeviceUtils::iPad())
+        center.post(u"OrganizeByThreadSettingChangedNotification"_s);
+    // The attachment prefetch follows the imported switch as it follows the settings row.
+    center.post(u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
+                QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, Settings::autoDownloadAttachmentsOnWifi()}});
+    center.post(u"CalendarWeekNumberSettingChanged"_s);
     std::weak_ptr<SettingsExportImportManager> weak = weak_from_this();
     const QString accountId = account->accountId();
     exportLocalContactsWithSettings(
