@@ -57,9 +57,10 @@ public:
         // Numbers and booleans stand in the objects as themselves, as the platform's numbers do.
         if (type == QMetaType::Bool)
             return append(plist_new_bool(value.toBool()));
-        if (type == QMetaType::LongLong || type == QMetaType::Int)
+        // libplist writes unsigned integers only: a negative one goes as a real, never wrapped round.
+        if ((type == QMetaType::LongLong || type == QMetaType::Int) && value.toLongLong() >= 0)
             return append(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
-        if (type == QMetaType::Double)
+        if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
             return append(plist_new_real(value.toDouble()));
         if (type == QMetaType::QVariantMap) {
             const QVariantMap map = value.toMap();

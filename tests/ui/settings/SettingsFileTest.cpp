@@ -255,6 +255,7 @@ TEST(SettingsArchive, TheSiblingsArchiveDecodesToTheSameObject) {
     settings.insert(u"flag"_s, true);
     settings.insert(u"count"_s, qint64(15));
     settings.insert(u"ratio"_s, 0.5);
+    settings.insert(u"offset"_s, qint64(-3));
     settings.insert(u"names"_s, QStringList{u"a"_s, u"b"_s});
     const auto back = SettingsExportImportManager::unarchiveSettings(
         SettingsExportImportManager::archiveSettings(settings));
@@ -262,6 +263,7 @@ TEST(SettingsArchive, TheSiblingsArchiveDecodesToTheSameObject) {
     EXPECT_EQ(back->value(u"flag"_s), QVariant(true));
     EXPECT_EQ(back->value(u"count"_s).toLongLong(), 15);
     EXPECT_EQ(back->value(u"ratio"_s).toDouble(), 0.5);
+    EXPECT_EQ(back->value(u"offset"_s).toDouble(), -3.0) << "a negative number is not wrapped round";
     EXPECT_EQ(back->value(u"names"_s).toStringList(), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(back->value(u"TekuSettingHeader"_s).toMap(), header);
     EXPECT_FALSE(SettingsExportImportManager::unarchiveSettings("bplist00garbage"));
