@@ -271,8 +271,18 @@ void SettingsExportImportManager::queueMessageForDeliveryWithItemId(const store:
                     self->outboxOperationsChanged();
             });
         }));
-    service->queueMessageForDeliveryWithMessageId(messageId, QString(), QString(), QString(), 0, 0, {}, 1,
-                                                  nullptr);
+    // An outbox that could not take the message starts no operation: the export ends there.
+    service->queueMessageForDeliveryWithMessageId(
+        messageId, QString(), QString(), QString(), 0, 0, {}, 1, [weak](bool saved, const fnd::Error& error) {
+            const auto self = weak.lock();
+            if (saved || !self || !self->exportSettingsMessageItemObjectId_)
+                return;
+            TVN_LOG(TVNLOG_ERROR, u"The outbox did not take the settings mail: %@",
+                    error.localizedDescription());
+            self->showFailure(fnd::localized(u"Export Failed"),
+                              fnd::localized(u"The settings mail could not be sent."));
+            self->performPostExportTasksForSuccessValue(false);
+        });
     outboxOperationsChanged();
 }
 
