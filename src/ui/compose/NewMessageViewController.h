@@ -111,6 +111,13 @@ public:
     createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
                                     std::optional<fnd::Date> instanceId,
                                     ComposeServices services = ComposeServices::standard());
+    // Contacts as vCards: a new message of the logged-on account in `context` with each contact's
+    // card attached ("<name>.vcf", in order), deleted when the screen closes unsent; its subject is
+    // the one card's name without ".vcf", or "Contacts" for several. Not presented; null (logged)
+    // without a logged-on account.
+    static std::shared_ptr<NewMessageViewController> createNewMessageViewControllerWithContactObjectIDs(
+        const std::vector<store::ManagedObjectID>& contactObjectIDs, store::ManagedObjectContextPtr context,
+        ComposeServices services = ComposeServices::standard());
     // A "mailto" URL: the message the mail-link reader makes for the logged-on account in the main
     // context, shown at once over the top-most screen; null (logged) for another scheme. The message
     // is deleted when the screen closes without having been sent.
@@ -241,6 +248,14 @@ public:
     void onClassificationViewPressed();
     void setIrmIndicatorViewAndToolbarImageWithMessage(const QString& templateName);
     void onIRMButtonPressed(ui::Button& button);
+
+    // ---- Attachments from elsewhere (NewMessageViewController+Attachments.cpp) ----
+    // "From Mail Attachments": the attachments area's chooser in a popover from the attachment
+    // button (its answer appended to the list, in order); "Attach from Ombrel": the file-sharing
+    // app's request, whose links go into the body where the caret was (nothing for no links).
+    void onAttachFromMailAttachmentsSelected();
+    void onAttachFromFileSharingAppSelected();
+    void didReceiveFileSharingLinks(const QString& linksHtml);
 
     // ---- Initial body ----
     void beginLoadingPriorMessageContentForMessage(const std::shared_ptr<MessageItem>& message);
