@@ -239,14 +239,18 @@ void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& scre
     if (!account)
         return;
     const std::weak_ptr<ui::View> weak = sharedView();
+    const std::weak_ptr<FileAttachment> weakAttachment = attachment;
     const FileAttachment* key = attachment.get();
-    // The download's outcome, on the main queue: the row shows the attachment as it is now.
-    const auto ended = [weak, key] {
-        fnd::DispatchQueue::main()->async([weak, key] {
+    // The download's outcome, on the main queue: the row shows the attachment as the store has it
+    // now (the download wrote it in a context of its own).
+    const auto ended = [weak, weakAttachment, key] {
+        fnd::DispatchQueue::main()->async([weak, weakAttachment, key] {
             auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
             if (!self)
                 return;
             self->downloads_.erase(key);
+            if (const auto one = weakAttachment.lock(); one && one->managedObjectContext())
+                one->managedObjectContext()->refreshObject(one, true);
             self->table_->reloadData();
         });
     };
@@ -288,10 +292,7 @@ void ComposeAttachmentList::emlFileParsingFailedWithError(const fnd::Error& erro
 void ComposeAttachmentList::showCannotOpenAlert(NewMessageViewController& screen) {
     const QString title = fnd::localized(u"Error"_s);
     const QString message = fnd::localized(u"Teku Mail could not open this attachment."_s);
-    auto alert =
-        ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction(
-        ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Default));
+    auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
     logUserAlert(title, message);
     ViewControllerAlertController::presentAlertFromViewController(screen, alert);
 }

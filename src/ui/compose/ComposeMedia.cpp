@@ -225,10 +225,7 @@ QString displayNameForAttachmentOfFormat(unsigned counter, int format) {
 void showFailedToInsertImageError(NewMessageViewController& screen) {
     const QString title = fnd::localized(u"Couldn't Attach Image"_s);
     const QString message = fnd::localized(u"Teku Mail could not attach your image."_s);
-    auto alert =
-        ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction(
-        ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Default));
+    auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
     logUserAlert(title, message);
     ViewControllerAlertController::presentAlertFromViewController(screen, alert);
 }

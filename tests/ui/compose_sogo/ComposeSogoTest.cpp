@@ -1235,3 +1235,64 @@ INSTANTIATE_TEST_SUITE_P(Newest, ComposeSendChecksSogo, ::testing::Values("14.1"
                          [](const auto&) { return std::string("V141"); });
 
 } // namespace compose_sogo_test
+
+namespace compose_sogo_test {
+
+// A forward of bob's two attachments, which are not on the device: a tap on a row downloads that
+// attachment from the real server (its row then shows its size alone, its bytes those bob was
+// sent); a tap on the downloaded row hands it to the attachments area's preview (a recording
+// stand-in here).
+TEST_P(ComposeSendChecksSogo, AttachmentRowTapDownloadsThenPreviews) {
+    const QString sourceSubject = tag + u" source"_s;
+    const auto delivered =
+        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"deliver"_s, sourceSubject})).object();
+    const auto sentAttachments = attachmentDigests(delivered[u"attachments"_s].toArray());
+    ASSERT_TRUE(syncUntilStored(sourceSubject));
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto source = stored(context, sourceSubject);
+    ASSERT_TRUE(source);
+    ComposeServices services = ComposeServices::standard();
+    QStringList previewed;
+    services.attachmentPreview = [&previewed](NewMessageViewController&,
+                                              const std::shared_ptr<FileAttachment>& attachment) {
+        previewed << attachment->displayName();
+        return std::make_shared<ui::ViewController>();
+    };
+    const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context, services);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    ComposeAttachmentList* list = attachmentListOf(*screen);
+    ASSERT_NE(list, nullptr);
+    window->layoutIfNeeded();
+    ui::TableView* table = list->tableView();
+    ASSERT_EQ(table->numberOfSections(), 1);
+    uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+    window->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    const auto attachment = list->attachmentAtIndexPath({1, 0});
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(attachment->downloadDidCompleteSucessfullyValue());
+    EXPECT_TRUE(
+        table->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text().contains(u"not downloaded"_s));
+
+    uitest::tap(*table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_TRUE(list->isDownloading(*attachment));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !list->isDownloading(*attachment) && attachment->downloadDidCompleteSucessfullyValue();
+        },
+        60.0));
+    window->layoutIfNeeded();
+    EXPECT_FALSE(
+        table->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text().contains(u"not downloaded"_s));
+    QFile file(attachment->absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fnd::sha256Hex(file.readAll()), sentAttachments.value(attachment->displayName()));
+    waitForEditorBelowHeader(*screen);
+    saveScreenshot(u"compose-sogo-attachment-downloaded"_s);
+    EXPECT_TRUE(previewed.isEmpty());
+
+    uitest::tap(*table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_EQ(previewed, QStringList{attachment->displayName()});
+}
+
+} // namespace compose_sogo_test
