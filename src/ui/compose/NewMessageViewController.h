@@ -153,6 +153,8 @@ public:
     void setEmailClassification(const std::optional<EmailClassification>& classification);
     bool encryptionEnabledForCurrentMessage() const { return encryptionEnabled_; }
     bool sendUnencrypted() const { return sendUnencrypted_; }
+    // The screen's attachments. When the screen goes, each that no message, event or offline mark
+    // holds is deleted from the store with its file.
     const Attachments& localMessageAttachments() const { return localAttachments_; }
     void appendLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment);
     // Takes the attachment out of the list; one that no message, event or offline mark holds is
@@ -314,6 +316,7 @@ private:
     void startAutoSaveTimer();
     void registerEditorParts();
     std::shared_ptr<MessageItem> minimumClassificationSourceMessage() const;
+    static void deleteIfUnused(const std::shared_ptr<FileAttachment>& attachment);
     bool openReturnUrl(const std::optional<fnd::Url>& url) const;
 
     unsigned messageType_ = 0;

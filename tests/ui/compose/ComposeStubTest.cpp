@@ -1360,3 +1360,163 @@ TEST_F(ComposeStub, SpellCheckingUnderlinesMisspeltWordsOnThePage) {
 }
 
 } // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// The shell's compose entries as compose installs them, each opening the screen over the top-most
+// one: a new message (the quick action), a message handed over by another application with a
+// further attachment and its return URLs, a reply to all with a further attachment (the pasteboard
+// hand-over), and the reply screen of a notification's answer.
+TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
+    const auto context = stack()->managedObjectContext();
+    // alice's own address is left out of a reply to all.
+    account(context)->setPrimarySMTPAddress(u"alice@example.com"_s);
+    auto received = MessageItem::insertInManagedObjectContext(context);
+    received->setItemId(u"received-shell"_s);
+    received->setSubject(u"Plans"_s);
+    received->setDateTimeReceived(fnd::Date::now());
+    received->setParentFolder(folder(kInboxId, context));
+    received->setExchangeAccount(account(context));
+    received->setFrom(MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s));
+    received->addToRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"alice@example.com"_s, u"Alice"_s));
+    received->addCcRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"carol@example.com"_s, u"Carol"_s));
+    auto handed = MessageItem::insertInManagedObjectContext(context);
+    handed->setExchangeAccount(account(context));
+    handed->setSubject(u"Handed over"_s);
+    handed->addToRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"ann@example.com"_s, u"Ann"_s));
+    // A further attachment per screen: one that nothing holds goes when its screen closes.
+    const auto extra = [&] {
+        auto made = FileAttachment::createWithData("extra", u"Extra.txt"_s, QString(), false, u"text/plain"_s,
+                                                   account(context), std::nullopt, context);
+        EXPECT_TRUE(context->save().ok());
+        return made;
+    };
+    ASSERT_TRUE(context->save().ok());
+    const auto sendUrl = fnd::Url::fromString(u"otherapp://sent"_s);
+    const auto cancelUrl = fnd::Url::fromString(u"otherapp://cancelled"_s);
+
+    ShellServices shell;
+    compose::installShellServices(shell);
+    const auto addresses = [](TokenCell* cell) {
+        QStringList found;
+        for (const auto& token : cell->tokenField()->tokens())
+            found << token->recipient().emailAddress();
+        return found;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        unsigned type;
+        QString subject;
+        QStringList to, cc, attachments;
+        bool handedOver;
+    } cases[] = {
+        {"new message", [&] { shell.presentNewMessage(); }, 0, QString(), {}, {}, {}, false},
+        {"handed over",
+         [&] { shell.presentComposeMessage(handed, {extra()}, sendUrl, cancelUrl); },
+         0,
+         u"Handed over"_s,
+         {u"ann@example.com"_s},
+         {},
+         {u"Extra.txt"_s},
+         true},
+        {"reply to all",
+         [&] { shell.presentReplyAllToMessage(received, {extra()}, std::nullopt, std::nullopt); },
+         2,
+         StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 2),
+         {u"bob@example.com"_s},
+         {u"carol@example.com"_s},
+         {u"Extra.txt"_s},
+         false},
+        {"notification reply",
+         [&] {
+             NewMessageViewController::presentInNavigationController(
+                 std::static_pointer_cast<NewMessageViewController>(
+                     shell.replyViewController(received, context)));
+         },
+         1,
+         StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 1),
+         {u"bob@example.com"_s},
+         {},
+         {},
+         false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        one.open();
+        NewMessageViewController* screen = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* navigation = dynamic_cast<ui::NavigationController*>(root->presentedViewController());
+            screen = navigation ? dynamic_cast<NewMessageViewController*>(navigation->topViewController())
+                                : nullptr;
+            return screen != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
+        EXPECT_EQ(screen->messageType(), one.type);
+        EXPECT_EQ(screen->subjectText(), one.subject);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return addresses(screen->toTokenFieldCell()) == one.to; }))
+            << addresses(screen->toTokenFieldCell()).join(u", "_s).toStdString();
+        EXPECT_EQ(addresses(screen->ccTokenCell()), one.cc);
+        QStringList attached;
+        for (const auto& attachment : screen->localMessageAttachments())
+            attached << attachment->displayName();
+        EXPECT_EQ(attached, one.attachments);
+        if (one.handedOver) {
+            EXPECT_EQ(screen->message(), handed);
+            EXPECT_TRUE(screen->deleteMessageOnDealloc());
+            EXPECT_EQ(screen->sendReturnUrl(), sendUrl);
+            EXPECT_EQ(screen->cancelReturnUrl(), cancelUrl);
+        }
+        root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }));
+    }
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// An attachment the screen's list took that nothing else holds is deleted with its file when the
+// screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
+TEST_F(ComposeStub, UnusedAttachmentsGoWithTheScreen) {
+    const auto context = stack()->managedObjectContext();
+    auto stored = MessageItem::insertInManagedObjectContext(context);
+    stored->setItemId(u"holder-1"_s);
+    stored->setParentFolder(folder(kInboxId, context));
+    stored->setExchangeAccount(account(context));
+    const auto held = FileAttachment::createWithData("held", u"Held.txt"_s, QString(), false, u"text/plain"_s,
+                                                     account(context), std::nullopt, context);
+    stored->addFileAttachmentsObject(held);
+    const auto loose = FileAttachment::createWithData(
+        "loose", u"Loose.txt"_s, QString(), false, u"text/plain"_s, account(context), std::nullopt, context);
+    ASSERT_TRUE(context->save().ok());
+    const QString loosePath = loose->absoluteFilePath();
+    ASSERT_TRUE(QFile::exists(loosePath));
+    {
+        auto screen = present();
+        screen->appendLocalMessageAttachment(std::dynamic_pointer_cast<FileAttachment>(
+            screen->managedObjectContext()->objectWithID(held->objectID())));
+        screen->appendLocalMessageAttachment(std::dynamic_pointer_cast<FileAttachment>(
+            screen->managedObjectContext()->objectWithID(loose->objectID())));
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Delete Draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    }
+    QCoreApplication::sendPostedEvents();
+    const auto fresh = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        fresh->reset();
+        return fresh->existingObjectWithID(loose->objectID()) == nullptr;
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(loosePath); }));
+    EXPECT_NE(fresh->existingObjectWithID(held->objectID()), nullptr);
+}
+
+} // namespace compose_stub_test
