@@ -24,6 +24,7 @@
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Url.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/compose/ComposeServices.h"
@@ -59,7 +60,8 @@ class NewMessageSubjectCell;
 class NewMessageViewController : public ui::ViewController,
                                  public RichTextEditorDelegate,
                                  public TokenCellDelegate,
-                                 public ui::TextFieldDelegate {
+                                 public ui::TextFieldDelegate,
+                                 public ui::PopoverControllerDelegate {
 public:
     enum DismissReason : unsigned { DismissClosed = 0, DismissSent = 1 };
     // The meeting-response types of `message` the screen tells apart.
@@ -250,6 +252,12 @@ public:
     void onClassificationViewPressed();
     void setIrmIndicatorViewAndToolbarImageWithMessage(const QString& templateName);
     void onIRMButtonPressed(ui::Button& button);
+    // The template chooser's popover while it shows (not on the phone, where it is pushed).
+    ui::PopoverController* rightsTemplateChooserPopoverController() const {
+        return rightsTemplateChooserPopover_.get();
+    }
+    // ui::PopoverControllerDelegate: a popover closed by a press outside it (no choice).
+    void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
 
     // ---- Attachments from elsewhere (NewMessageViewController+Attachments.cpp) ----
     // "From Mail Attachments": the attachments area's chooser in a popover from the attachment
@@ -364,4 +372,5 @@ private:
     std::shared_ptr<ui::MessagePartSource> editorParts_;
     std::vector<fnd::ObserverToken> observers_;
     std::weak_ptr<ui::ViewController> pushedChooser_;
+    std::shared_ptr<ui::PopoverController> rightsTemplateChooserPopover_;
 };

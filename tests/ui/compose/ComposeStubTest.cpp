@@ -880,31 +880,55 @@ TEST_F(ComposeManagedStub, ClassificationRowOpensTheMarkingsAndShowsTheChoice) {
     EXPECT_EQ(screen->navigationController()->topViewController(), screen.get());
 }
 
-// The rights-management template from the subject's keyboard toolbar (the phone): the button opens
-// the account's templates; "Confidential" chosen and the back button show the restriction strip
-// with its name and the locked button; "None" hides the strip again. In each look, with the
+// The rights-management template button (on the phone in the subject's keyboard toolbar, on the
+// tablet in the subject row): it opens the account's templates (pushed on the phone, in a popover
+// on the tablet); "Confidential" chosen (and the back button on the phone) show the restriction
+// strip with its name and the locked button; "None" hides the strip again. In each look, with the
 // screenshots of the chooser and of the strip. A calendar forward has no template button.
 TEST_F(ComposeManagedStub, TemplateButtonChoosesTheRestrictionAndItsStrip) {
-    for (const uitest::Look& look :
-         {uitest::kScreenLooks[0], uitest::kScreenLooks[2], uitest::kScreenLooks[3]}) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
         SCOPED_TRACE(look.name().toStdString());
         uitest::LookSetUp set(look);
+        const bool tablet = look.idiom == ui::UserInterfaceIdiom::Pad;
         window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
         const auto screen = present();
         ASSERT_TRUE(screen->shouldShowIRMToolbar());
-        uitest::tap(*screen->subjectCell()->textField());
         ui::Button* button = screen->irmButton();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            window->layoutIfNeeded();
-            return button->isVisibleTo(window.get()) && ui::Animation::runningCount() == 0;
-        }));
+        // On the phone the button rides on the subject's keyboard toolbar; elsewhere it is in the
+        // subject row.
+        const auto showButton = [&] {
+            if (!tablet)
+                uitest::tap(*screen->subjectCell()->textField());
+            return testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                return button->isVisibleTo(window.get()) && ui::Animation::runningCount() == 0;
+            });
+        };
+        ASSERT_TRUE(showButton());
         EXPECT_FALSE(screen->irmIndicatorView()->isVisibleTo(window.get()));
         const ui::Image unlocked = button->imageForState(ui::ControlStateNormal);
         for (const auto& [choice, id, strip] :
              {std::tuple{u"Confidential"_s, u"t-2"_s, true}, std::tuple{u"None"_s, u"0"_s, false}}) {
             SCOPED_TRACE(choice.toStdString());
             uitest::tap(*button);
-            auto* chooser = pushedOver<RightsTemplateChooserViewController>(*screen, *window);
+            RightsTemplateChooserViewController* chooser = nullptr;
+            if (tablet) {
+                // In a popover from the button, which a chosen row closes.
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    ui::PopoverController* popover = screen->rightsTemplateChooserPopoverController();
+                    auto* navigation =
+                        popover
+                            ? dynamic_cast<ui::NavigationController*>(popover->contentViewController().get())
+                            : nullptr;
+                    chooser = navigation ? dynamic_cast<RightsTemplateChooserViewController*>(
+                                               navigation->topViewController())
+                                         : nullptr;
+                    return chooser && popover->isPopoverVisible() && ui::Animation::runningCount() == 0;
+                }));
+                window->layoutIfNeeded();
+            } else {
+                chooser = pushedOver<RightsTemplateChooserViewController>(*screen, *window);
+            }
             ASSERT_NE(chooser, nullptr);
             ui::TableView* table = chooser->tableView();
             ASSERT_EQ(table->numberOfRowsInSection(0), 3);
@@ -913,10 +937,20 @@ TEST_F(ComposeManagedStub, TemplateButtonChoosesTheRestrictionAndItsStrip) {
                 if (table->cellForRowAtIndexPath({0, i})->textLabel()->text() == choice)
                     chosen = i;
             ASSERT_GE(chosen, 0);
-            uitest::tap(*table->cellForRowAtIndexPath({0, chosen}));
-            if (strip)
+            if (tablet && strip)
                 saveScreenshot(u"compose-stub-template-chooser-"_s + look.name());
-            ASSERT_NO_FATAL_FAILURE(tapBack(*screen->navigationController(), *window));
+            uitest::tap(*table->cellForRowAtIndexPath({0, chosen}));
+            if (tablet) {
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    return !screen->rightsTemplateChooserPopoverController() &&
+                           ui::Animation::runningCount() == 0;
+                }));
+                window->layoutIfNeeded();
+            } else {
+                if (strip)
+                    saveScreenshot(u"compose-stub-template-chooser-"_s + look.name());
+                ASSERT_NO_FATAL_FAILURE(tapBack(*screen->navigationController(), *window));
+            }
             EXPECT_EQ(screen->rightsManagementTemplateID(), id);
             EXPECT_EQ(screen->irmIndicatorView()->isVisibleTo(window.get()), strip);
             if (strip) {
@@ -926,11 +960,7 @@ TEST_F(ComposeManagedStub, TemplateButtonChoosesTheRestrictionAndItsStrip) {
             } else {
                 EXPECT_TRUE(button->imageForState(ui::ControlStateNormal) == unlocked);
             }
-            uitest::tap(*screen->subjectCell()->textField());
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                window->layoutIfNeeded();
-                return button->isVisibleTo(window.get()) && ui::Animation::runningCount() == 0;
-            }));
+            ASSERT_TRUE(showButton());
         }
         root->dismissViewControllerAnimated(false);
     }
