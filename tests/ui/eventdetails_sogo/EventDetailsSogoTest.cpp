@@ -1,0 +1,184 @@
+// The event details screen against the real server (SOGo on loopback): bob invites alice by SMTP
+// (python3-icalendar), the invitation mail comes with an Inbox Sync, the screen shows the meeting
+// built from it, and the answer given with real taps offscreen goes out through the application's own
+// services: the meeting response to the server (alice's PARTSTAT read back over CalDAV) and, where
+// the organiser asked for responses, the response mail through the outbox (a METHOD:REPLY read at
+// bob's IMAP box with python3's email and icalendar). The server's meeting requests never ask for
+// responses; the case that needs it sets it on the meeting made from the mail.
+#include "../eventdetails/EventDetailsTestSupport.h"
+#include "SetupTestSupport.h"
+#include "SogoAccount.h"
+#include "SogoMailFixture.h"
+#include "activesync/ascontroller/ASController.h"
+#include "activesync/services/MeetingResponseService.h"
+#include "activesync/services/SendMailService.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "mail/MailModelServices.h"
+#include "platform/store/Predicate.h"
+#include "store/StoreLog.h"
+#include "ui/containers/AppNavigationController.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
+
+namespace eventdetails_sogo_test {
+
+using namespace Qt::StringLiterals;
+using namespace eventdetails_test;
+
+namespace {
+
+const QString kMeetingsScript = QStringLiteral(VESQUOR_MEETINGS_SCRIPT);
+
+QJsonDocument meetingsTool(const QStringList& arguments) {
+    return QJsonDocument::fromJson(sogomail::pythonTool(kMeetingsScript, arguments));
+}
+
+class EventDetailsSogo : public sogomail::InboxWithDownloadsTest {
+protected:
+    EventDetailsSogo()
+        : InboxWithDownloadsTest(u"vqdetails-"_s, u"14.1"_s) {}
+    void adjustAccount(TKExchangeAccount& account) override { account.setPrimarySMTPAddress(sogo::kAddress); }
+
+    void SetUp() override {
+        InboxWithDownloadsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CalendarModelServices::installMailModelServices();
+        SendMailService::resetSharedInstanceForTesting();
+        SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+        SendMailService::sharedInstance()->startSendMailProcessing();
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        navigation.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        if (!tag.isEmpty())
+            meetingsTool(QStringList{u"purge"_s, tag} + uids);
+        if (const auto service = MeetingResponseService::instance())
+            testsupport::waitUntil([&] { return service->isIdle(); }, 60);
+        MeetingResponseService::resetSharedInstanceForTesting();
+        SendMailService::resetSharedInstanceForTesting();
+        MailModelServices::setCalendar(nullptr);
+        InboxWithDownloadsTest::TearDown();
+    }
+
+    // The Inbox message with that subject, once a Sync brought it, in the context.
+    std::shared_ptr<MessageItem> waitForMessage(const QString& subject,
+                                                const store::ManagedObjectContextPtr& context) {
+        std::shared_ptr<MessageItem> found;
+        testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
+                                                                             &error);
+                auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+                request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+                found = StoreLog::fetchFirst<MessageItem>(context, request);
+                return found != nullptr;
+            },
+            60);
+        return found;
+    }
+    ui::View* toolbarButton(const QString& identifier) {
+        window->layoutIfNeeded();
+        for (const auto& item : navigation->topViewController()->toolbarItems())
+            if (item->accessibilityIdentifier() == identifier)
+                return item->customView().get();
+        return nullptr;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AppNavigationController> navigation;
+    QStringList uids;
+};
+
+} // namespace
+
+TEST_F(EventDetailsSogo, AnswerFromTheDetailsOfAnInvitationReachesTheServerAndTheOrganiser) {
+    struct Case {
+        const char16_t* button;
+        const char16_t* row;
+        const char* partstat;
+        const char16_t* replyPrefix;
+        bool responseRequested;
+    } cases[] = {
+        {u"EventDetailsAcceptButton", u"Accept", "ACCEPTED", u"Accepted: ", false},
+        {u"EventDetailsDeclineButton", u"Decline", "DECLINED", u"Declined: ", true},
+    };
+    int day = 1;
+    for (const auto& c : cases) {
+        const QString row = QString::fromUtf16(c.row);
+        SCOPED_TRACE(row.toStdString());
+        const QString uid = tag + u"-"_s + row;
+        const QString subject = tag + u" review "_s + row;
+        uids << uid;
+        meetingsTool({u"invite"_s, uid, subject, u"2027-07-0%1T09:00:00Z"_s.arg(day++)});
+        const auto context = ManagedObjectContextUtils::createContext();
+        const auto invitation = waitForMessage(subject, context);
+        ASSERT_TRUE(invitation) << "no invitation mail";
+        // The message view's way in: the meeting made from the mail, never stored.
+        const auto item = CalendarItem::calendarItemFromMessageItemManagedObjectContext(*invitation, context);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->organizer());
+        // The server's meeting requests carry no ResponseRequested: answered at once, without a mail.
+        // The second case asks for responses as an Exchange organiser's request does (set on the
+        // item made from the mail), which brings the sheet and the response mail.
+        EXPECT_FALSE(item->isResponseRequestedValue());
+        item->setIsResponseRequested(c.responseRequested);
+        EXPECT_EQ(item->organizer()->emailAddress(), u"bob@example.test"_s);
+        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(item);
+        navigation = std::make_shared<AppNavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(waitForPaintedNotes(*window, *screen));
+        uitest::saveScreenshot(*window, u"event-details-sogo-invitation-"_s + row);
+
+        ui::View* button = toolbarButton(QString::fromUtf16(c.button));
+        ASSERT_TRUE(button);
+        uitest::tap(*button);
+        if (c.responseRequested)
+            ASSERT_TRUE(tapSheetRow(*window, row));
+        const auto service = MeetingResponseService::instance();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return service->isIdle(); }, 90));
+
+        QJsonObject event;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                event = meetingsTool({u"event"_s, uid}).object();
+                return event[u"attendees"_s].toObject()[u"alice@example.test"_s].toString() ==
+                       QString::fromLatin1(c.partstat);
+            },
+            60))
+            << "alice's copy: " << QJsonDocument(event).toJson().toStdString();
+
+        if (!c.responseRequested)
+            continue;
+        QJsonObject reply;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (const auto& value : meetingsTool({u"mails"_s, u"bob"_s, subject}).array())
+                    if (value.toObject()[u"subject"_s].toString() ==
+                        QString::fromUtf16(c.replyPrefix) + subject)
+                        reply = value.toObject();
+                return !reply.isEmpty();
+            },
+            90))
+            << "no reply at bob's";
+        EXPECT_EQ(reply[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s});
+        const auto parts = reply[u"calendar"_s].toArray();
+        ASSERT_EQ(parts.size(), 1);
+        const auto part = parts.at(0).toObject();
+        EXPECT_EQ(part[u"method"_s].toString(), u"REPLY"_s);
+        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+        EXPECT_EQ(part[u"attendees"_s].toObject()[u"alice@example.test"_s].toString(),
+                  QString::fromLatin1(c.partstat));
+    }
+}
+
+} // namespace eventdetails_sogo_test
