@@ -18,11 +18,9 @@
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
-#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StatusViews.h"
-#include "ui/toolkit/ViewUtils.h"
 #include "util/CalendarSharedCalendar.h"
 
 #include <limits>
@@ -98,12 +96,9 @@ std::shared_ptr<InvitationBlock> InvitationBlock::create(const MessageItemPtr& m
 }
 
 std::shared_ptr<InvitationBlock> InvitationBlock::blockForMessage(const MessageItemPtr& message) {
-    if (!message || message->meetingState() == 0 || !requestOf(*message))
-        return nullptr;
-    return std::make_shared<InvitationBlock>(
-        message, MeetingResponseServices::standard(), [](const CalendarItemPtr& item) {
-            return EventDetailsViewController::createWithTemporaryCalendarItem(item);
-        });
+    return create(message, MeetingResponseServices::standard(), [](const CalendarItemPtr& item) {
+        return EventDetailsViewController::createWithTemporaryCalendarItem(item);
+    });
 }
 
 void InvitationBlock::install() {
@@ -332,8 +327,11 @@ void InvitationBlock::layoutSubviews() {
 }
 
 ui::ViewController* InvitationBlock::viewControllerPresentingResponseOptions() {
-    ui::ViewController* root = ApplicationUtils::rootPresentingViewController();
-    return root ? ViewControllerUtils::getTopmostViewController(*root) : nullptr;
+    // The screen that shows the block (the message view).
+    for (ui::View* view = this; view; view = view->superview())
+        if (view->viewController())
+            return view->viewController();
+    return nullptr;
 }
 
 void InvitationBlock::willSendMeetingResponseWithStatus(qint64 status) {

@@ -15,8 +15,10 @@
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
 #include "platform/store/Predicate.h"
+#include "platform/webengine/WebEngineView.h"
 #include "store/StoreLog.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/InvitationBlock.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -179,6 +181,67 @@ TEST_F(EventDetailsSogo, AnswerFromTheDetailsOfAnInvitationReachesTheServerAndTh
         EXPECT_EQ(part[u"attendees"_s].toObject()[u"alice@example.test"_s].toString(),
                   QString::fromLatin1(c.partstat));
     }
+}
+
+// The invitation block of the message view over bob's real invitation mail: Tentative from its
+// button reaches alice's calendar, and a tap on its time row opens the details of the mail's meeting.
+TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
+    const QString uid = tag + u"-block"_s;
+    const QString subject = tag + u" block planning"_s;
+    uids << uid;
+    meetingsTool({u"invite"_s, uid, subject, u"2027-08-02T13:00:00Z"_s});
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto invitation = waitForMessage(subject, context);
+    ASSERT_TRUE(invitation) << "no invitation mail";
+    auto root = std::make_shared<ui::ViewController>();
+    navigation = std::make_shared<AppNavigationController>(root);
+    window->setRootViewController(navigation);
+    const auto block = InvitationBlock::blockForMessage(invitation);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->rows(),
+              (std::vector<InvitationRows::Row>{InvitationRows::Row::Time, InvitationRows::Row::Response}));
+    block->setFrame(QRectF(16, 16, 343, block->sizeThatFits(QSizeF(343, 0)).height()));
+    root->view()->addSubview(block);
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"invitation-block-sogo"_s);
+
+    auto* tentative =
+        calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellTentativeButton"_s);
+    ASSERT_TRUE(tentative);
+    uitest::tap(*tentative);
+    const auto service = MeetingResponseService::instance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return service->isIdle(); }, 90));
+    QJsonObject event;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            event = meetingsTool({u"event"_s, uid}).object();
+            return event[u"attendees"_s].toObject()[u"alice@example.test"_s].toString() == u"TENTATIVE"_s;
+        },
+        60))
+        << "alice's copy: " << QJsonDocument(event).toJson().toStdString();
+    EXPECT_TRUE(tentative->isSelected());
+
+    auto* time = calendar_ui_test_support::find(*window, u"InvitationTimeRow"_s);
+    ASSERT_TRUE(time);
+    uitest::tap(*time);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<EventDetailsViewController*>(navigation->topViewController()) != nullptr; },
+        10));
+    auto* details = dynamic_cast<EventDetailsViewController*>(navigation->topViewController());
+    EXPECT_TRUE(details->showingInMemoryCalendarItem());
+    ASSERT_TRUE(details->calendarItem());
+    EXPECT_EQ(details->calendarItem()->uid(), uid);
+    // The answer given in the block shows on the details of the same meeting.
+    EXPECT_EQ(details->calendarItem()->responseType(), 2);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return details->view()->window() &&
+                   details->view()->convertPointToView(QPointF(), nullptr).x() == 0 &&
+                   details->notesView()->plainText().contains(u"Please come"_s);
+        },
+        20));
+    ASSERT_TRUE(waitForPaintedNotes(*window, *details));
+    uitest::saveScreenshot(*window, u"event-details-sogo-from-block"_s);
 }
 
 } // namespace eventdetails_sogo_test
