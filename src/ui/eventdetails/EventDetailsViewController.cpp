@@ -37,6 +37,7 @@
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/JavaScriptEventHandler.h"
 #include "ui/toolkit/ToolbarControllers.h"
+#include "ui/toolkit/ViewUtils.h"
 #include "ui/toolkit/WebViewUtils.h"
 #include "util/LocaleUtils.h"
 
@@ -173,8 +174,12 @@ void EventDetailsViewController::viewDidLoad() {
 }
 
 void EventDetailsViewController::viewWillAppear(bool) {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->setToolbarHidden(item_ && item_->nativeCalendarAccount() != nullptr, false);
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    navigation->setToolbarHidden(item_ && item_->nativeCalendarAccount() != nullptr, false);
+    if (ui::ViewController* below = NavigationControllerUtils::nextToTopViewController(*navigation))
+        below->navigationItem().setBackBarButtonItem(BarButtonItemUtils::emptyBackButtonItem());
 }
 
 void EventDetailsViewController::viewWillLayoutSubviews() {

@@ -3,8 +3,10 @@
 // answers with and without a sheet, the occurrence-or-series question, a comment through compose,
 // delete by role, the notes page, the attendees list, and screenshots in the four looks.
 #include "EventDetailsTestSupport.h"
+#include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/webengine/WebEngineView.h"
@@ -35,7 +37,8 @@ private:
 struct EventDetailsScreenTest : uitest::ScreenFixture {
     void SetUp() override {
         uitest::ScreenFixture::SetUp();
-        store.emplace();
+        // A save under another process's write lock fails after half a second (the failed-save case).
+        store.emplace(500);
         recorder.context = store->context;
         // The calendar's side of the mail model makes the response mails.
         CalendarModelServices::installMailModelServices();
@@ -271,6 +274,36 @@ TEST_F(EventDetailsScreenTest, OrganizerDeletesAnAppointmentAndTheEventIsMarked)
     EXPECT_TRUE(stored->isMarkedForDeleteValue());
     ASSERT_EQ(recorder.syncs.size(), 1u);
     EXPECT_EQ(recorder.syncs[0].first, store->calendar->folderId());
+}
+
+TEST_F(EventDetailsScreenTest, FailedDeleteSaveKeepsTheScreenAndSaysSo) {
+    const auto item = store->addEvent(u"Locked out"_s, calendar_ui_test_support::localTime(3, 9),
+                                      calendar_ui_test_support::localTime(3, 10));
+    item->setMeetingStatus(0);
+    ASSERT_TRUE(store->context->save());
+    // The details pushed over a list, as the calendar does: a close would pop back to it.
+    auto list = std::make_shared<ui::ViewController>();
+    navigation = std::make_shared<AppNavigationController>(list);
+    show(navigation);
+    auto screen = std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{},
+                                                               recorder.detailsServices());
+    navigation->pushViewController(screen, false);
+    window->layoutIfNeeded();
+    ui::View* trash = toolbarButton(u"EventDetailsDeleteButton"_s);
+    ASSERT_TRUE(trash);
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        uitest::tap(*trash);
+        ASSERT_TRUE(tapSheetRow(*window, u"Delete Event"_s));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }, 30));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Delete Event"_s);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_FALSE(item->isMarkedForDeleteValue());
+    EXPECT_TRUE(recorder.syncs.empty());
+    saveScreenshot(u"event-details-delete-failed-phone"_s);
 }
 
 TEST_F(EventDetailsScreenTest, OrganizerDeleteWithCommentCommitsOnlyOnceComposeSent) {
