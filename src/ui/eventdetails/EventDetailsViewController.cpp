@@ -54,6 +54,20 @@ store::ManagedObjectContextPtr storeMainContext() {
     return stack ? stack->managedObjectContext() : nullptr;
 }
 
+// The summary row's values of an item.
+EventSummary summaryOfItem(const CalendarItem& item) {
+    const auto location = item.meetingLocation();
+    EventSummary summary;
+    summary.location =
+        location && !location->displayName().isEmpty() ? location->displayName() : item.location();
+    summary.start = item.startDateConsideringAllDayEvent();
+    summary.end = item.endDateConsideringAllDayEvent();
+    summary.isAllDay = item.isAllDayEventValue();
+    summary.isPrivate = item.sensitivity().toInt() == 2;
+    summary.subject = item.subject();
+    return summary;
+}
+
 bool isPad() {
     return ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
 }
@@ -346,16 +360,7 @@ void EventDetailsViewController::configureHeaderCells() {
     if (!summaryCell_)
         summaryCell_ = std::make_shared<EventDetailsViewHeaderCell>(
             weakAs<TextCheckingActionHandlerProtocol>(), weakAs<CustomActionSheetMessageComposeProtocol>());
-    const auto location = item_->meetingLocation();
-    EventSummary summary;
-    summary.location =
-        location && !location->displayName().isEmpty() ? location->displayName() : item_->location();
-    summary.start = item_->startDateConsideringAllDayEvent();
-    summary.end = item_->endDateConsideringAllDayEvent();
-    summary.isAllDay = item_->isAllDayEventValue();
-    summary.isPrivate = item_->sensitivity().toInt() == 2;
-    summary.subject = item_->subject();
-    summaryCell_->setHeaderView(summary);
+    summaryCell_->setHeaderView(summaryOfItem(*item_));
 
     if (!organizerCell_)
         organizerCell_ = makeCaptionCell(u"From:"_s, u"EventDetailsOrganizerCell"_s);
@@ -457,18 +462,8 @@ std::optional<double> EventDetailsViewController::heightForRowAtIndexPath(ui::Ta
     if (indexPath.row < 0 || indexPath.row >= qsizetype(rows_.size()) || !item_)
         return tableView.rowHeight();
     switch (rows_[indexPath.row]) {
-    case Row::Summary: {
-        const auto location = item_->meetingLocation();
-        EventSummary summary;
-        summary.location =
-            location && !location->displayName().isEmpty() ? location->displayName() : item_->location();
-        summary.start = item_->startDateConsideringAllDayEvent();
-        summary.end = item_->endDateConsideringAllDayEvent();
-        summary.isAllDay = item_->isAllDayEventValue();
-        summary.isPrivate = item_->sensitivity().toInt() == 2;
-        summary.subject = item_->subject();
-        return EventDetailsViewHeaderCell::heightForCell(summary, view()->bounds().width());
-    }
+    case Row::Summary:
+        return EventDetailsViewHeaderCell::heightForCell(summaryOfItem(*item_), view()->bounds().width());
     case Row::FastJoin:
         return 70.0;
     case Row::Attendees:

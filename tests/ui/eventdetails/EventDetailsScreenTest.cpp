@@ -61,11 +61,7 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
         return screen;
     }
     ui::View* toolbarButton(const QString& identifier) {
-        window->layoutIfNeeded();
-        for (const auto& item : navigation->topViewController()->toolbarItems())
-            if (item->accessibilityIdentifier() == identifier)
-                return item->customView().get();
-        return nullptr;
+        return eventdetails_test::toolbarButton(*window, *navigation, identifier);
     }
     std::optional<qint32> storedResponseType(const CalendarItemPtr& item) {
         const auto reader = ManagedObjectContextUtils::createContext();

@@ -9,6 +9,7 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -97,27 +98,21 @@ inline CalendarItemPtr addInvitation(calendar_ui_test_support::CalendarStore& st
     return item;
 }
 
-// Waits until the window shows dark pixels (text) below `top`, above the toolbar: the notes page drawn.
-inline bool waitForPaintedText(ui::Window& window, double top, double seconds = 20) {
-    return testsupport::waitUntil(
-        [&] {
-            window.layoutIfNeeded();
-            const QImage shot = window.snapshot();
-            const double ratio = shot.devicePixelRatio();
-            for (int y = int(top * ratio); y < shot.height() - int(60 * ratio); y += 2)
-                for (int x = 0; x < shot.width(); x += 2)
-                    if (qGray(shot.pixel(x, y)) < 100)
-                        return true;
-            return false;
-        },
-        seconds);
-}
-
-// The same below the details screen's header (the notes page drawn).
+// Waits until text shows below the details screen's header (the notes page drawn).
 inline bool waitForPaintedNotes(ui::Window& window, EventDetailsViewController& screen) {
     ui::TableView& header = *screen.headerTableView();
-    return waitForPaintedText(
-        window, header.convertPointToView(QPointF(0, header.bounds().height()), nullptr).y() + 8);
+    return uitest::waitForPaintedText(
+        window, header.convertPointToView(QPointF(0, header.bounds().height()), nullptr).y() + 8, 20);
+}
+
+// The custom view of the top screen's toolbar item with that identifier (null when none).
+inline ui::View* toolbarButton(ui::Window& window, ui::NavigationController& navigation,
+                               const QString& identifier) {
+    window.layoutIfNeeded();
+    for (const auto& item : navigation.topViewController()->toolbarItems())
+        if (item->accessibilityIdentifier() == identifier)
+            return item->customView().get();
+    return nullptr;
 }
 
 // The action sheet shown in the window (null when none).

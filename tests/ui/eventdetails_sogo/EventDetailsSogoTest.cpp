@@ -88,11 +88,7 @@ protected:
         return found;
     }
     ui::View* toolbarButton(const QString& identifier) {
-        window->layoutIfNeeded();
-        for (const auto& item : navigation->topViewController()->toolbarItems())
-            if (item->accessibilityIdentifier() == identifier)
-                return item->customView().get();
-        return nullptr;
+        return eventdetails_test::toolbarButton(*window, *navigation, identifier);
     }
 
     std::shared_ptr<ui::Window> window;
