@@ -335,6 +335,14 @@ TEST_F(EventDetailsScreenTest, RetargetToADeletedItemShowsTheEmptyState) {
     EXPECT_TRUE(screen->toolbarItems().empty());
 }
 
+TEST_F(EventDetailsScreenTest, TemporaryInvitationShowsItsAnswer) {
+    const auto item = addInvitation(*store, u"From a mail"_s, true, 2);
+    const auto screen = showDetails(item, true);
+    auto* tentative = dynamic_cast<ui::Control*>(toolbarButton(u"EventDetailsTentativeButton"_s));
+    ASSERT_TRUE(tentative);
+    EXPECT_TRUE(tentative->isSelected());
+}
+
 TEST_F(EventDetailsScreenTest, PreviewWithoutResponseOptionsHasNoActions) {
     const auto item = addInvitation(*store, u"Preview"_s);
     item->setCalendarItemDoesNotSupportResponseOptions(true);
