@@ -23,6 +23,8 @@
 #include "ui/compose/ComposeEntries.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
@@ -305,6 +307,8 @@ int main(int argc, char** argv) {
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
+    EventDetailsInstallation::install();
+    InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
