@@ -34,6 +34,7 @@
 #include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
+#include "ui/vipstrip/VIPContactBarViewController.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -158,6 +159,7 @@ MailListScreens mailListScreens() {
         return triage;
     };
     MessageViewListScreens::install(screens);
+    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
     screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
                                bool includeOriginalAttachments,
                                const store::ManagedObjectContextPtr& context) -> ScreenPtr {
