@@ -26,6 +26,7 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Codec.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
@@ -666,7 +667,15 @@ TEST_F(ContactScreensSogo, AVipAddedOnTheStripAndDraggedOutOfItReachesTheServers
     VIPContactBarViewController::resetSelection();
     auto strip = std::make_shared<VIPContactBarViewController>(
         accountId, recording.services, [] {}, [](const std::shared_ptr<ManagedVIPContact>&) {});
-    showInNavigation(strip);
+    // The strip in a band at the top of a screen, as the mail list holds it.
+    auto host = std::make_shared<ui::ViewController>();
+    showInNavigation(host);
+    host->addChildViewController(strip);
+    strip->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    strip->view()->setFrame(QRectF(0, 0, host->view()->bounds().width(), strip->contentHeight()));
+    host->view()->addSubview(strip->sharedView());
+    strip->didMoveToParentViewController(host.get());
+    window->layoutIfNeeded();
     ui::CollectionView* view = strip->collectionView();
     ASSERT_NE(view, nullptr);
     view->layoutIfNeeded();
@@ -709,6 +718,7 @@ TEST_F(ContactScreensSogo, AVipAddedOnTheStripAndDraggedOutOfItReachesTheServers
         finger.hold(700);
         finger.moveTo(from + QPointF(0, 200), 12);
         finger.hold(50);
+        testsupport::waitUntil([] { return fnd::OperationQueue::mainQueue().operationCount() == 0; });
     }
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto stored = storedContact(tag);
