@@ -13,6 +13,7 @@
 #include "contacts/ManagedVIPContact.h"
 #include "platform/ui/ImageView.h"
 #include "ui/contacts/ContactFolderViewController.h"
+#include "ui/contacts/ContactViewController.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/NoVipContactSplashScreen.h"
 #include "ui/vipstrip/VIPContactBarCells.h"
@@ -408,6 +409,15 @@ TEST_F(VipStrip, AnOverflowingStripScrollsAtItsEdgeAndTheChoiceOutlivesTheStrip)
     ASSERT_NE(strip(), nullptr);
     ASSERT_TRUE(strip()->selectedVipContact());
     EXPECT_EQ(strip()->selectedVipContact()->contact()->firstName(), u"Hal"_s);
+    // The title shows the chosen VIP's contact.
+    ASSERT_NE(list->titleView(), nullptr);
+    uitest::tap(*list->titleView());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* shown = dynamic_cast<ContactViewController*>(navigation->topViewController());
+        return shown && shown->contact() && shown->contact()->firstName() == u"Hal"_s;
+    }));
+    navigation->popViewControllerAnimated(false);
+    settle();
     // Hal deleted by a save elsewhere: all VIPs again.
     auto request = store::FetchRequest::withEntityName(ManagedVIPContact::entityName());
     const auto vips = store.context->fetch<ManagedVIPContact>(request);
