@@ -9,6 +9,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Screen.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListPresentation.h"
 #include "ui/maillist/triage/MessageCollectionViewLayout.h"
 #include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/maillist/triage/MessagePreviewSettingsViewController.h"
@@ -471,6 +472,24 @@ TEST_F(Triage, OpenedFromTheListsToolbarAndClosedByItsListButton) {
     uitest::tap(*triage->listButton());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
     EXPECT_DOUBLE_EQ(navigation->view()->alpha(), 1);
+
+    // The shell's dismissal before a shortcut: at once without a triage view; with one (its settings
+    // open over it), once it has closed.
+    int done = 0;
+    MailListPresentation::dismissTriageView(window->rootViewController().get(), [&] { ++done; });
+    EXPECT_EQ(done, 1);
+    uitest::tap(*open);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController(); }));
+    settlePager();
+    uitest::tap(*triage->settingsButton());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return navigation->presentedViewController()->presentedViewController() != nullptr; }));
+    MailListPresentation::dismissTriageView(window->rootViewController().get(), [&] {
+        ++done;
+        EXPECT_FALSE(navigation->presentedViewController()) << "the completion comes once it is closed";
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done == 2; }));
+    EXPECT_FALSE(navigation->presentedViewController());
 }
 
 TEST_F(Triage, GestureSettingsScreens) {

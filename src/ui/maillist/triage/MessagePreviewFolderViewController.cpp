@@ -867,10 +867,17 @@ void MessagePreviewFolderViewController::noMoreEmailsHidden(bool hidden) {
 }
 
 void MessagePreviewFolderViewController::listButtonPressed() {
+    dismissTriageViewWithCompletion({});
+}
+
+void MessagePreviewFolderViewController::dismissTriageViewWithCompletion(std::function<void()> completion) {
     ui::NavigationController* navigation = navigationController();
     ui::ViewController* presenter = navigation ? navigation->presentingViewController() : nullptr;
-    if (!presenter)
+    if (!presenter) {
+        if (completion)
+            completion();
         return;
+    }
     ui::View* shown = navigation->view();
     QPointer<ui::View> zoomed(shown);
     if (ui::View* list = presenter->view())
@@ -882,7 +889,7 @@ void MessagePreviewFolderViewController::listButtonPressed() {
                 zoomed->setTransform(QTransform::fromScale(1 + progress, 1 + progress));
         })
         .start();
-    presenter->dismissViewControllerAnimated(true);
+    presenter->dismissViewControllerAnimated(true, std::move(completion));
 }
 
 void MessagePreviewFolderViewController::settingsPressed() {

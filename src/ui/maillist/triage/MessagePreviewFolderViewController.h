@@ -141,6 +141,9 @@ public:
     void flagMessage();
     void noMoreEmailsHidden(bool hidden);
     void listButtonPressed();
+    // Closes the triage view as the list button does; the completion runs once it is gone (at once
+    // when it is not presented).
+    void dismissTriageViewWithCompletion(std::function<void()> completion);
     void settingsPressed();
     // Closes the message opened full screen, back to its page.
     void switchToPreviewMessage();
