@@ -47,6 +47,7 @@ inline const QStringList kListArtwork = {
     u"ico_attachment"_s,
     u"ico_star"_s,
     u"novip"_s,
+    u"ico_minimize"_s,
     u"ico_add"_s,
     u"ico_add_press"_s,
     u"ico_remove"_s,

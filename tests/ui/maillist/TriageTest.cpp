@@ -43,6 +43,10 @@ public:
         refresh();
     }
     std::shared_ptr<MessageItem> message() const override { return message_; }
+    // The message screen's own toolbar, which the triage view shows while the message is open.
+    PreviewStandIn() {
+        setToolbarItems({ui::BarButtonItem::withTitle(u"Reply"_s, ui::BarButtonItemStyle::Plain, {})});
+    }
     void loadView() override {
         auto root = std::make_shared<ui::View>(QRectF(0, 0, 300, 500));
         root->setBackgroundColor(Qt::white);
@@ -362,15 +366,32 @@ TEST_F(Triage, ATapOpensTheMessageAndADoubleTapFlagsIt) {
     EXPECT_EQ(triageNavigation->topViewController(), triage.get());
     EXPECT_EQ(currentSubject(), u"Unread 1"_s);
 
-    // A single tap opens it full screen once no second tap came, without marking it read.
+    // A single tap opens it full screen once no second tap came, without marking it read: it grows
+    // from its page to the screen between the bars, the message screen's toolbar sliding in.
+    const QRectF page = triage->currentMessagePreviewCell()->convertRectToView(
+        triage->currentMessagePreviewCell()->bounds(), nullptr);
+    ui::Animation::setAnimationsEnabled(true);
     tapPage();
     EXPECT_EQ(triageNavigation->topViewController(), triage.get());
-    waitPastDoubleTap();
-    ASSERT_TRUE(triage->fullScreenPreview());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return triage->fullScreenPreview() != nullptr; }));
     EXPECT_EQ(triage->fullScreenPreview()->message()->subject(), u"Unread 1"_s);
+    ui::View* opened = triage->fullScreenPreview()->viewController()->view();
+    QRectF first = opened->convertRectToView(opened->bounds(), nullptr);
+    EXPECT_NEAR(first.width(), page.width(), 40) << "it starts from its page";
+    QStringList toolbarTitles;
+    for (const auto& item : triageNavigation->toolbar()->items())
+        toolbarTitles << item->title();
+    EXPECT_EQ(toolbarTitles, QStringList{u"Reply"_s});
+    EXPECT_FALSE(triageNavigation->isToolbarHidden());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return triageNavigation->topViewController() == triage->fullScreenPreview()->viewController().get();
     }));
+    ui::Animation::setAnimationsEnabled(false);
+    const QRectF full = opened->convertRectToView(opened->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(full.width(), window->bounds().width());
+    EXPECT_GT(full.height(), page.height());
+    EXPECT_FALSE(triageNavigation->isToolbarHidden());
+    EXPECT_FALSE(triageNavigation->isNavigationBarHidden());
     EXPECT_EQ(column(u"Unread 1"_s, u"isRead"_s), u"0"_s);
     saveScreenshot(u"triage_opened_phone"_s);
 
@@ -382,6 +403,8 @@ TEST_F(Triage, ATapOpensTheMessageAndADoubleTapFlagsIt) {
         testsupport::waitUntil([&] { return triageNavigation->topViewController() == triage.get(); }));
     settlePager();
     EXPECT_FALSE(triage->fullScreenPreview());
+    EXPECT_TRUE(triageNavigation->isToolbarHidden());
+    EXPECT_TRUE(triageNavigation->isNavigationBarHidden());
     dragPage(-140);
     EXPECT_EQ(column(u"Unread 1"_s, u"isRead"_s), u"1"_s);
 
