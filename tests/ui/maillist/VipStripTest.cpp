@@ -2,10 +2,10 @@
 // added through the contact list as picker (and a refused save keeping the picker open with an
 // alert, nothing added), the order changed by a long press and a drag (kept in the store once the
 // finger lifts), a VIP dragged out of the strip and let go removed (its contact kept, without the
-// "VIP" category), the edge of an overflowing strip scrolling while the finger stays there, a VIP
-// chosen filtering the list and its deletion elsewhere bringing back all VIPs; screenshots of the
-// cells (photo, initials, default picture, chosen), the badge while dragging out, the centred and
-// the overflowing strip, "No VIPs", in every look.
+// "VIP" category), a reorder or removal the store refuses undone with an alert, the edge of an overflowing
+// strip scrolling while the finger stays there, a VIP chosen filtering the list and its deletion elsewhere
+// bringing back all VIPs; screenshots of the cells (photo, initials, default picture, chosen), the badge
+// while dragging out, the centred and the overflowing strip, "No VIPs", in every look.
 #include "../contacts/ContactScreensSupport.h"
 #include "MailListTestSupport.h"
 #include "PeerProcess.h"
@@ -206,6 +206,31 @@ protected:
         settle();
     }
 
+    // From now on the store file refuses those writes of VIP rows (python3's sqlite3 adds triggers).
+    void refuseVipWrites(const QStringList& kinds) {
+        QString sql;
+        for (const QString& kind : kinds)
+            sql += u"CREATE TRIGGER refuse_vip_%1 BEFORE %1 ON ManagedVIPContact "
+                   u"BEGIN SELECT RAISE(ABORT, 'vips refused'); END; "_s.arg(kind);
+        const auto result = testsupport::runProgram(
+            {u"/usr/bin/python3"_s, u"-c"_s,
+             u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
+             StoreStack::sharedInstance()->storePath(), sql},
+            60);
+        ASSERT_TRUE(result && result->exitCode == 0)
+            << (result ? result->errors.toStdString() : std::string());
+    }
+    // The alert shown (its title), closed; empty when none shows.
+    QString closeAlert() {
+        testsupport::waitUntil([] { return !ui::AlertView::visibleAlertViews().empty(); }, 2);
+        const auto alerts = ui::AlertView::visibleAlertViews();
+        if (alerts.empty())
+            return QString();
+        const QString title = alerts.front()->title();
+        alerts.front()->dismissWithClickedButtonIndex(0, false);
+        return title;
+    }
+
     std::shared_ptr<Folder> contacts;
     contactscreens::RecordingServices recording;
     store::ManagedObjectContextPtr reader;
@@ -240,14 +265,7 @@ TEST_F(VipStrip, AVipAddedThroughThePickerIsStoredAndARefusedSaveKeepsThePickerO
     EXPECT_EQ(shownOrder(), QStringList{u"Carol"_s});
 
     // From now on the store refuses new VIP rows.
-    const QString sql = u"CREATE TRIGGER refuse_vip_insert BEFORE INSERT ON ManagedVIPContact "
-                        u"BEGIN SELECT RAISE(ABORT, 'vips refused'); END;"_s;
-    const auto result = testsupport::runProgram(
-        {u"/usr/bin/python3"_s, u"-c"_s,
-         u"import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()"_s,
-         StoreStack::sharedInstance()->storePath(), sql},
-        60);
-    ASSERT_TRUE(result && result->exitCode == 0) << (result ? result->errors.toStdString() : std::string());
+    refuseVipWrites({u"INSERT"_s});
     ui::CollectionViewCell* add = cellAtItem(VIPContactBarViewController::kAddSection);
     ASSERT_NE(add, nullptr);
     uitest::tap(*add);
@@ -364,6 +382,27 @@ TEST_F(VipStrip, ALongPressDragReordersAndADragOutOfTheStripRemoves) {
         return storedOrder() == (QStringList{u"Ann:0"_s, u"Ben:1"_s});
     })) << storedOrder().join(u',').toStdString();
     EXPECT_EQ(shownOrder(), (QStringList{u"Ann"_s, u"Ben"_s}));
+}
+
+// A reorder or a removal the store refuses is undone and told: the strip shows the stored order
+// and the VIP again.
+TEST_F(VipStrip, ARefusedReorderOrRemovalIsUndoneAndTold) {
+    makeVip(u"Ann"_s);
+    makeVip(u"Ben"_s);
+    showVipList();
+    refuseVipWrites({u"UPDATE"_s, u"DELETE"_s});
+    longPressDrag(*vipCell(u"Ann"_s), centreOf(*vipCell(u"Ben"_s)) + QPointF(10, 0));
+    EXPECT_EQ(closeAlert(), u"Couldn't Save the VIP Order"_s);
+    EXPECT_EQ(storedOrder(), (QStringList{u"Ann:0"_s, u"Ben:1"_s}));
+    settle();
+    EXPECT_EQ(shownOrder(), (QStringList{u"Ann"_s, u"Ben"_s}));
+    EXPECT_FALSE(strip()->managedObjectContext()->hasChanges());
+
+    longPressDrag(*vipCell(u"Ben"_s), centreOf(*vipCell(u"Ben"_s)) + QPointF(0, 160));
+    EXPECT_EQ(closeAlert(), u"Couldn't Remove the VIP"_s);
+    EXPECT_EQ(storedOrder(), (QStringList{u"Ann:0"_s, u"Ben:1"_s}));
+    settle();
+    EXPECT_EQ(shownOrder(), (QStringList{u"Ann"_s, u"Ben"_s})) << "the VIP shows again";
 }
 
 // Overflow: the strip is not centred and scrolls one item a step while the finger stays at its
