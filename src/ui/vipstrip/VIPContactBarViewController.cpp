@@ -313,11 +313,10 @@ void VIPContactBarViewController::selectContactAndAddVipContactFromView(ui::View
 void VIPContactBarViewController::selectContactAndAddVipContact(ui::View* anchor) {
     if (picker_)
         return;
-    auto list = std::make_shared<ContactFolderViewController>(
-        TKUserManager::sharedInstance().loggedOnAccountId().isEmpty()
-            ? accountId_
-            : TKUserManager::sharedInstance().loggedOnAccountId(),
-        services_);
+    // The logged-on account's contacts (the strip's own account when none is logged on).
+    const QString loggedOn = TKUserManager::sharedInstance().loggedOnAccountId();
+    auto list =
+        std::make_shared<ContactFolderViewController>(loggedOn.isEmpty() ? accountId_ : loggedOn, services_);
     list->setSingleContactSelectMode(true);
     list->setVipSelectionMode(true);
     list->setSelectSingleContactDelegate(weakAs<SelectSingleContact>());
