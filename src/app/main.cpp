@@ -19,6 +19,7 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -346,6 +347,7 @@ int main(int argc, char** argv) {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens (the triage view and the attachments browser are not there yet).
     connectMessageScreenToCompose();
+    MessageAttachmentTable::install();
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
