@@ -19,6 +19,7 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
@@ -348,6 +349,8 @@ int main(int argc, char** argv) {
     // compose screens it opens (the triage view and the attachments browser are not there yet).
     connectMessageScreenToCompose();
     MessageAttachmentTable::install();
+    // Expired offline files go at start and each time the application becomes active.
+    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
