@@ -21,6 +21,7 @@
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/MessageAttachmentTable.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -351,6 +352,7 @@ int main(int argc, char** argv) {
     MessageAttachmentTable::install();
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    OmbrelManager::install(ShellServices::shared());
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
