@@ -232,6 +232,16 @@ def attachment_marks():
                              ("ico_m_arrow_up", GREY, True)):
         points = [(3, 10), (8, 5), (13, 10)] if up else [(3, 6), (8, 11), (13, 6)]
         save(name, 16, 16, [(stroke(points, 1.8), colour)])
+    # The empty lists of the attachments browser: a large page, and a page with a downward arrow.
+    big_corner = polygon([(48, 6), (62, 20), (48, 20)])
+    outline = stroke([(18, 6), (48, 6), (62, 20), (62, 74), (18, 74)], 2.5, closed=True)
+    save("noattachment", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                  (stroke([(28, 40), (52, 40)], 2.5), LIGHT_GREY),
+                                  (stroke([(28, 50), (52, 50)], 2.5), LIGHT_GREY),
+                                  (stroke([(28, 60), (44, 60)], 2.5), LIGHT_GREY)])
+    save("noofflinefile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                   (stroke([(40, 32), (40, 60)], 3), LIGHT_GREY),
+                                   (stroke([(30, 50), (40, 60), (50, 50)], 3), LIGHT_GREY)])
 
 
 if __name__ == "__main__":
