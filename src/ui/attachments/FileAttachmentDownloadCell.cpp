@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "store/StoreLog.h"
 #include "ui/attachments/AttachmentDownloads.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ButtonUtils.h"
@@ -331,13 +332,8 @@ void FileAttachmentDownloadCell::unmarkForOffline() {
     if (!fileAttachment_)
         return;
     fileAttachment_->setIsMarkedForOfflineValue(false);
-    const auto context = fileAttachment_->managedObjectContext();
-    if (!context || !context->hasChanges())
-        return;
-    if (const fnd::Status saved = context->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                QVariant(saved.error().userInfo()), saved.error().domain(),
-                static_cast<long>(saved.error().code()));
+    if (const auto context = fileAttachment_->managedObjectContext(); context && context->hasChanges())
+        StoreLog::saveContext(context);
 }
 
 // The top of the presentation chain of the window's outermost screen: embedded lists have

@@ -8,6 +8,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "util/DateCalculation.h"
@@ -27,15 +28,6 @@ int daysKept(int policy) {
     default:
         return 0;
     }
-}
-
-void saveLogged(const store::ManagedObjectContextPtr& context) {
-    if (!context || !context->hasChanges())
-        return;
-    if (const fnd::Status saved = context->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                QVariant(saved.error().userInfo()), saved.error().domain(),
-                static_cast<long>(saved.error().code()));
 }
 
 } // namespace
@@ -128,7 +120,8 @@ void FileAttachmentStateManager::unmarkAndDeleteUnreferenced(
         if (!attachment->hasActiveRelationships() && context)
             context->deleteObject(attachment);
     }
-    saveLogged(context);
+    if (context && context->hasChanges())
+        StoreLog::saveContext(context);
 }
 
 void FileAttachmentStateManager::queueCleanup(unsigned reason, std::function<void()> completion) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/StringFormat.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ViewController.h"
+#include "store/StoreLog.h"
 #include "ui/attachments/AttachmentDownloads.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/toolkit/AlertUtils.h"
@@ -21,15 +22,6 @@ namespace {
 void present(ui::ViewController& screen, const std::shared_ptr<ui::AlertController>& alert) {
     logUserAlert(alert->title(), alert->message());
     screen.presentViewController(alert, true);
-}
-
-void saveLogged(const store::ManagedObjectContextPtr& context) {
-    if (!context || !context->hasChanges())
-        return;
-    if (const fnd::Status saved = context->save(); !saved)
-        TVN_LOG(TVNLOG_ERROR, u"MOC save failed with Error message=%@, error.domain=%@ and error.code=%ld",
-                QVariant(saved.error().userInfo()), saved.error().domain(),
-                static_cast<long>(saved.error().code()));
 }
 
 } // namespace
@@ -90,7 +82,8 @@ void markAttachmentsAsOffline(ui::ViewController& screen, const Attachments& att
         if (!attachment->downloadDidCompleteSucessfullyValue())
             downloads->startDownload(attachment);
     }
-    saveLogged(attachments.front()->managedObjectContext());
+    if (const auto context = attachments.front()->managedObjectContext(); context && context->hasChanges())
+        StoreLog::saveContext(context);
 }
 
 bool containsOrphanedAttachments(const Attachments& attachments) {
