@@ -6,37 +6,20 @@
 // made as objects, as the store makes them when a series is synced (the bare occurrence dates are
 // reported beside it).
 // Aim: at most 3x.
-#include "BenchmarkSupport.h"
-#include "NoSyncService.h"
+#include "ScreenBenchmark.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "calendar/RecurrenceProcessor.h"
-#include "platform/ui/Window.h"
-#include "store/Folder.h"
-#include "store/StoreStack.h"
-#include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/containers/AppNavigationController.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
 
 constexpr int kSeries = 65;
-constexpr QSize kScreen(375, 667);
 
-struct Store {
-    QTemporaryDir documents;
-    std::shared_ptr<StoreStack> stack;
-    std::shared_ptr<TKExchangeAccount> account;
+struct Store : benchsupport::ScreenStore {
     std::shared_ptr<Folder> calendar;
     std::vector<CalendarItemPtr> series;
     fnd::Date monthStart;
@@ -45,13 +28,8 @@ struct Store {
 };
 
 void fill(Store& s) {
-    s.stack = std::make_shared<StoreStack>(s.documents.path());
-    StoreStack::setSharedInstance(s.stack);
     auto context = s.stack->managedObjectContext();
-    s.account = TKExchangeAccount::createAccountWithHostname(
-        u"mail.example.com"_qs, u"https"_qs, 443, u"user"_qs, u"CORP"_qs, QString(), false, context);
-    s.calendar = Folder::createFolderWithDisplayName(u"Calendar"_qs, u"calendar"_qs, u"0"_qs,
-                                                     FolderTypeCalendar, u"1"_qs, s.account);
+    s.calendar = s.addFolder(u"Calendar"_qs, u"calendar"_qs, FolderTypeCalendar);
     // This month, in local time: the screen opens on today.
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
@@ -79,30 +57,18 @@ void fill(Store& s) {
         item->generateOccurrences();
         s.series.push_back(item);
     }
-    if (!context->save()) {
-        std::fprintf(stderr, "the series could not be saved\n");
-        std::exit(1);
-    }
-    TKUserManager::sharedInstance().setLoggedOnAccountId(s.account->accountId());
+    s.saveAndLogOn("series");
 }
 
 double monthViewMs(Store& s) {
-    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer timer;
     timer.start();
-    auto window = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kScreen)));
+    benchsupport::ScreenWindow window;
     auto calendar = std::make_shared<CalendarViewController>(
         CalendarContextMonth, s.account->accountId(),
         CalendarViewController::Services{{}, std::make_shared<benchsupport::NoSync>(), {}});
-    auto navigation = std::make_shared<AppNavigationController>(calendar);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
-    {
-        QPainter painter(&image);
-        window->render(&painter);
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    window.show(std::make_shared<AppNavigationController>(calendar));
+    const double ms = benchsupport::elapsedMs(timer);
     // What the screen queued for the main thread runs before the next pass, as an event loop would.
     QCoreApplication::sendPostedEvents();
     int shown = 0;
@@ -177,23 +143,5 @@ BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(1)->Unit
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    benchsupport::startApplicationLogging();
-    Store store;
-    fill(store);
-    gStore = &store;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Blocks still queued for the main thread may hold screens: dropped while the application object
-    // stands (its end deletes queued events under a lock that a widget's end takes again).
-    QCoreApplication::removePostedEvents(nullptr);
-    gStore = nullptr;
-    TKUserManager::resetSharedInstanceForTesting();
-    StoreStack::setSharedInstance(nullptr);
-    return 0;
+    return benchsupport::runScreenBenchmarks(argc, argv, gStore, fill);
 }
