@@ -49,6 +49,7 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
         o.committed_.clear();
         o.changedSetIndexes_.clear();
         o.loaded_ = false;
+        o.prefetched_.clear();
         for (auto& v : o.values_)
             v = QVariant();
         for (auto& r : o.refs_)
@@ -152,7 +153,8 @@ void ContextCore::merge(const SaveChanges& changes) {
             out.updatedUnregistered.push_back(id);
             continue;
         }
-        if (o->loaded_)
+        // A fault holding the sort keys of a batched fetch is read too: they may have changed.
+        if (o->loaded_ || !o->prefetched_.empty())
             reload[key->root].push_back(key->value);
         updated.emplace_back(o, changes.updatedKeys.value(id));
     }
