@@ -4,7 +4,7 @@
 // not asserted. Ours: the calendar screen made in the month context, its month's items fetched, the
 // grid's tiles laid out and the window drawn once. The reference: the series' occurrences for the month
 // made as objects, as the store makes them when a series is synced (the bare occurrence dates are
-// reported beside it).
+// reported beside it). Each side is measured in several passes made in turn, their medians compared.
 // Aim: at most 3x.
 #include "ScreenBenchmark.h"
 #include "calendar/CalendarItem.h"
@@ -123,15 +123,19 @@ void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
         std::exit(1);
     }
     // A first pass warms the caches (fonts, the store's pages), then the measured ones.
-    double month = monthViewMs(*gStore);
-    double expansion = 0;
-    double starts = 0;
+    (void)monthViewMs(*gStore);
+    std::vector<double> months, expansions, startTimes;
     int count = 0;
     for (auto _ : state) {
-        month = monthViewMs(*gStore);
-        expansion = expansionMs(*gStore, &count);
-        starts = startsMs(*gStore);
+        for (int pass = 0; pass < benchsupport::kFirstScreenPasses; ++pass) {
+            months.push_back(monthViewMs(*gStore));
+            expansions.push_back(expansionMs(*gStore, &count));
+            startTimes.push_back(startsMs(*gStore));
+        }
     }
+    const double month = benchsupport::median(months);
+    const double expansion = benchsupport::median(expansions);
+    const double starts = benchsupport::median(startTimes);
     state.counters["occurrences"] = count;
     state.counters["month_view_ms"] = month;
     state.counters["expansion_ms"] = expansion;

@@ -2,7 +2,8 @@
 // SQLite query of the same names in the same order, in the same run; the ratios are reported, not
 // asserted.
 // - First screen: the list made for the account, laid out and drawn once, against opening the file,
-//   running the query into a model and drawing the table once.
+//   running the query into a model and drawing the table once (medians of passes made in turn; the
+//   jumps are those of the last pass).
 // - Index jumps: every letter of the list's section index in turn (the section scrolled to the top,
 //   laid out and drawn), against the table scrolled to the first row of the same letter and drawn.
 // Aim: at most 2x on both.
@@ -140,14 +141,20 @@ void BM_ContactListOpenAndIndexJumpsAgainstQTableView(benchmark::State& state) {
     // A first pass of each warms the caches (fonts, the store's pages), then the measured one.
     Timings list = listTimings(*gStore);
     Timings table = tableViewTimings(*gStore, list.rowHeight, list.pageHeight);
+    std::vector<double> listFirst, tableFirst;
     for (auto _ : state) {
-        list = listTimings(*gStore);
-        table = tableViewTimings(*gStore, list.rowHeight, list.pageHeight);
+        for (int pass = 0; pass < benchsupport::kFirstScreenPasses; ++pass) {
+            list = listTimings(*gStore);
+            table = tableViewTimings(*gStore, list.rowHeight, list.pageHeight);
+            listFirst.push_back(list.firstScreenMs);
+            tableFirst.push_back(table.firstScreenMs);
+        }
     }
-    state.counters["list_first_screen_ms"] = list.firstScreenMs;
-    state.counters["qtableview_first_screen_ms"] = table.firstScreenMs;
-    state.counters["ratio_first_screen"] =
-        table.firstScreenMs > 0 ? list.firstScreenMs / table.firstScreenMs : 0;
+    const double listMs = benchsupport::median(listFirst);
+    const double tableMs = benchsupport::median(tableFirst);
+    state.counters["list_first_screen_ms"] = listMs;
+    state.counters["qtableview_first_screen_ms"] = tableMs;
+    state.counters["ratio_first_screen"] = tableMs > 0 ? listMs / tableMs : 0;
     state.counters["list_ms_per_jump"] = list.jumpMs;
     state.counters["qtableview_ms_per_jump"] = table.jumpMs;
     state.counters["ratio_per_jump"] = table.jumpMs > 0 ? list.jumpMs / table.jumpMs : 0;

@@ -1,7 +1,8 @@
 // The mail list screen over a folder of 10,000 messages in the store, against a bare QTableView over
 // a plain SQLite query of the same rows, in the same run; the ratios are reported, not asserted.
 // - First screen: the list made for the folder, laid out and drawn once, against opening the file,
-//   running the folder's query into a model and drawing the table once.
+//   running the folder's query into a model and drawing the table once (medians of passes made in
+//   turn).
 // - Scrolling: the list from top to bottom, one screen per frame (layout plus paint), against the
 //   table with rows of the list's height scrolled the same way.
 // Aim: at most 2x on both.
@@ -141,17 +142,25 @@ Timings tableViewTimings(Store& s, double rowHeight, double height, bool scroll)
 Store* gStore = nullptr;
 
 void BM_MailListOpenAndScrollAgainstQTableView(benchmark::State& state) {
-    // A first screen of each warms the caches (fonts, the store's pages), then the measured passes.
+    // A first screen of each warms the caches (fonts, the store's pages), then the measured passes:
+    // the first screens in turn, then one scroll to the end each.
     Timings list = listTimings(*gStore, false);
     Timings table = tableViewTimings(*gStore, list.rowHeight, list.pageHeight, false);
+    std::vector<double> listFirst, tableFirst;
     for (auto _ : state) {
+        for (int pass = 0; pass < benchsupport::kFirstScreenPasses; ++pass) {
+            listFirst.push_back(listTimings(*gStore, false).firstScreenMs);
+            tableFirst.push_back(
+                tableViewTimings(*gStore, list.rowHeight, list.pageHeight, false).firstScreenMs);
+        }
         list = listTimings(*gStore, true);
         table = tableViewTimings(*gStore, list.rowHeight, list.pageHeight, true);
     }
-    state.counters["list_first_screen_ms"] = list.firstScreenMs;
-    state.counters["qtableview_first_screen_ms"] = table.firstScreenMs;
-    state.counters["ratio_first_screen"] =
-        table.firstScreenMs > 0 ? list.firstScreenMs / table.firstScreenMs : 0;
+    const double listMs = benchsupport::median(listFirst);
+    const double tableMs = benchsupport::median(tableFirst);
+    state.counters["list_first_screen_ms"] = listMs;
+    state.counters["qtableview_first_screen_ms"] = tableMs;
+    state.counters["ratio_first_screen"] = tableMs > 0 ? listMs / tableMs : 0;
     state.counters["list_ms_per_frame"] = list.frameMs;
     state.counters["qtableview_ms_per_frame"] = table.frameMs;
     state.counters["ratio_per_frame"] = table.frameMs > 0 ? list.frameMs / table.frameMs : 0;

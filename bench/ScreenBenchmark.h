@@ -30,6 +30,9 @@
 namespace benchsupport {
 
 inline constexpr QSize kPhoneScreen(375, 667);
+// The first screens of each side measured in turn, one side then the other, their medians compared:
+// single passes spread by a factor of two on a loaded machine.
+inline constexpr int kFirstScreenPasses = 5;
 
 // A store in a temporary Documents folder, shared as the application shares it, with one account
 // that is logged on once the benchmark's objects are saved (saveAndLogOn).
