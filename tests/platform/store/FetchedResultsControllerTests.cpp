@@ -414,6 +414,17 @@ TEST_F(StoreTest, BatchedFetchGivesEveryRowInOrderAndReadsTheRestABatchAtATime) 
     ASSERT_TRUE(list.objectAtIndexPath({1, 2}));
     EXPECT_FALSE(list.sections()[1].objects[0]->isFault());
 
+    // A fault refreshed with merging after another context re-dated its row: the new date, not the
+    // one the fetch left in it.
+    const auto redated = unread[17];
+    ASSERT_TRUE(redated->isFault());
+    auto other = newContext();
+    other->objectWithID(redated->objectID())
+        ->setValueForKey(u"received", QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(123)));
+    ASSERT_TRUE(other->save().ok());
+    context->refreshObject(redated, true);
+    EXPECT_EQ(redated->valueForKey(u"received"), QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(123)));
+
     // A row deleted by another context, not merged here: its fault reads as empty, the others fill.
     const auto goneId = unread[15]->objectID();
     auto deleter = newContext();

@@ -58,8 +58,14 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
             s.reset();
         return;
     }
-    if (!o.loaded_)
+    if (!o.loaded_) {
+        // A fault reads its row when next used; the sort keys a batched fetch left in it go, since
+        // they may be out of date.
+        for (const int slot : o.prefetched_)
+            o.values_[static_cast<size_t>(slot)] = QVariant();
+        o.prefetched_.clear();
         return;
+    }
     auto conn = connection();
     if (!conn)
         return;

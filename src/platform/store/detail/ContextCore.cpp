@@ -154,8 +154,7 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
     return loaded;
 }
 
-ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
-    const qint64 pk = st.columnInt64(0);
+const EntityDescription* ContextCore::entityOfRow(Statement& st, const TableLayout& table) {
     // Compared as stored: the name is decoded only when it differs from the last row's.
     const QByteArrayView entityName = st.columnUtf8View(1);
     const EntityDescription* entity = lastEntity;
@@ -164,7 +163,13 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
         lastEntity = entity;
         lastEntityName = entityName.toByteArray();
     }
-    if (!entity || &entity->rootEntity() != table.root)
+    return entity && &entity->rootEntity() == table.root ? entity : nullptr;
+}
+
+ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
+    const qint64 pk = st.columnInt64(0);
+    const EntityDescription* entity = entityOfRow(st, table);
+    if (!entity)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};
     if (auto existing = registered(key)) {
@@ -768,14 +773,8 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
     int rc;
     while ((rc = (*st)->step()) == SQLITE_ROW) {
         const qint64 pk = (*st)->columnInt64(0);
-        const QByteArrayView entityName = (*st)->columnUtf8View(1);
-        const EntityDescription* rowEntity = lastEntity;
-        if (!rowEntity || entityName != QByteArrayView(lastEntityName)) {
-            rowEntity = model->entityNamed(QString::fromUtf8(entityName));
-            lastEntity = rowEntity;
-            lastEntityName = entityName.toByteArray();
-        }
-        if (!rowEntity || &rowEntity->rootEntity() != table.root)
+        const EntityDescription* rowEntity = entityOfRow(**st, table);
+        if (!rowEntity)
             continue; // a row of an entity this model does not know
         const ObjectKey key{table.root, pk};
         ManagedObjectPtr o = registered(key);

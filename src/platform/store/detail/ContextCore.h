@@ -66,6 +66,9 @@ struct ContextCore {
     // Reads the rows with these keys (missing ones are skipped) and returns their objects.
     std::vector<ManagedObjectPtr> loadRows(const EntityDescription& root, const std::vector<qint64>& keys);
     ManagedObjectPtr materialize(Statement& st, const TableLayout& table);
+    // The entity of the statement's row (its _entity column), or null for one the model does not
+    // know or of another table.
+    const EntityDescription* entityOfRow(Statement& st, const TableLayout& table);
     // Writes a row's values into the object; unsaved changes stay (their saved values are updated).
     void applyRow(ManagedObject& o, Statement& st, bool announce);
     // Writes one property's value from the statement's column `c` into the object.
