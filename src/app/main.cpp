@@ -100,7 +100,6 @@ private:
 
 using ScreenPtr = std::shared_ptr<ui::ViewController>;
 
-
 MailListScreens mailListScreens() {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
