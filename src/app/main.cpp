@@ -22,6 +22,7 @@
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/home/MailInterface.h"
@@ -77,7 +78,7 @@ public:
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), SettingsScreens::standard());
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -89,6 +90,20 @@ public:
     }
 
 private:
+    // The standard screens and the other areas the rows reach.
+    static SettingsScreens settingsScreens() {
+        auto screens = SettingsScreens::standard();
+        screens.contactsOrderChanged = [](bool sortOrder) {
+            if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
+                if (sortOrder)
+                    list->updateSortSettings();
+                else
+                    list->updateTableViewDisplay();
+            }
+        };
+        return screens;
+    }
+
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };

@@ -2,6 +2,7 @@
 
 #include "activesync/ascontroller/ASController.h"
 #include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
@@ -13,8 +14,11 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
+#include "ui/settings/SignatureViewController.h"
+#include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SectionHeaders.h"
@@ -152,6 +156,7 @@ SettingsScreens SettingsScreens::standard() {
     screens.syncAutoUpdateFolders = [](const QString& accountId) {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
+    screens.notifications = NotificationSettingsServices::standard();
     return screens;
 }
 
@@ -242,6 +247,10 @@ QString SettingsViewController::onOff(bool on) {
     return fnd::localized(on ? u"On" : u"Off");
 }
 
+QString SettingsViewController::firstLastText(bool isFirstLast) {
+    return fnd::localized(isFirstLast ? u"First, Last" : u"Last, First");
+}
+
 std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow row) {
     const QString title = SettingsRows::titleForRow(row);
     const auto a = account();
@@ -306,12 +315,10 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
     case SettingsRow::ContactsSortOrder:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
-            title,
-            fnd::localized(Settings::isContactsSortOrderFirstLast() ? u"First, Last" : u"Last, First"));
+            title, firstLastText(Settings::isContactsSortOrderFirstLast()));
     case SettingsRow::ContactsDisplayOrder:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
-            title,
-            fnd::localized(Settings::isContactsDisplayOrderFirstLast() ? u"First, Last" : u"Last, First"));
+            title, firstLastText(Settings::isContactsDisplayOrderFirstLast()));
     case SettingsRow::Version: {
         const QString key =
             FeatureManager::isDebugBuild() ? u"CFBundleShortVersionString"_s : u"CFBundleVersion"_s;
@@ -414,6 +421,53 @@ void SettingsViewController::onSyncPeriodClosed(int original, int chosen) {
         ->setText(MailPeriodViewController::getSyncMailPeriodText(chosen));
 }
 
+void SettingsViewController::onContactsOrderChanged(bool sortOrder, bool isFirstLast) {
+    const bool stored =
+        sortOrder ? Settings::isContactsSortOrderFirstLast() : Settings::isContactsDisplayOrderFirstLast();
+    if (isFirstLast != stored) {
+        if (sortOrder)
+            Settings::setContactsSortOrderFirstLast(isFirstLast);
+        else
+            Settings::setContactsDisplayOrderFirstLast(isFirstLast);
+        if (screens_.contactsOrderChanged)
+            screens_.contactsOrderChanged(sortOrder);
+        if (auto analytics = AnalyticsManager::globalInstance()) {
+            if (sortOrder)
+                analytics->sendContactsSortOrder(isFirstLast);
+            else
+                analytics->sendContactsDisplayOrder(isFirstLast);
+        }
+    }
+    cellForRow(sortOrder ? SettingsRow::ContactsSortOrder : SettingsRow::ContactsDisplayOrder)
+        .detailTextLabel()
+        ->setText(firstLastText(isFirstLast));
+}
+
+std::shared_ptr<ui::ViewController> SettingsViewController::pushedScreen(SettingsRow row) {
+    switch (row) {
+    case SettingsRow::ContactsSortOrder:
+    case SettingsRow::ContactsDisplayOrder: {
+        const bool sortOrder = row == SettingsRow::ContactsSortOrder;
+        return std::make_shared<ContactsOrderSettingViewController>(
+            ui::TableViewStyle::Grouped,
+            sortOrder ? Settings::isContactsSortOrderFirstLast()
+                      : Settings::isContactsDisplayOrderFirstLast(),
+            SettingsRows::titleForRow(row),
+            ui::weakAction(this, [sortOrder](SettingsViewController& self, bool isFirstLast) {
+                self.onContactsOrderChanged(sortOrder, isFirstLast);
+            }));
+    }
+    case SettingsRow::Labs:
+        return std::make_shared<TekuMailLabsViewController>(ui::TableViewStyle::Grouped);
+    case SettingsRow::Signature:
+        return std::make_shared<SignatureViewController>(account());
+    case SettingsRow::Notifications:
+        return std::make_shared<NotificationSettingsViewController>(account(), screens_.notifications);
+    default:
+        return nullptr;
+    }
+}
+
 // ------------------------------------------------------------------------------------------ table
 
 qsizetype SettingsViewController::numberOfSectionsInTableView(ui::TableView&) {
@@ -470,6 +524,10 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
             }));
         picker->setTitle(SettingsRows::titleForRow(row));
         navigation->pushViewController(picker, true);
+        return;
+    }
+    if (auto screen = pushedScreen(row)) {
+        navigation->pushViewController(screen, true);
         return;
     }
     const auto maker = screens_.pushed.find(row);

@@ -12,6 +12,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/settings/NotificationSettingsViewController.h"
 
 #include <functional>
 #include <map>
@@ -87,8 +88,12 @@ struct SettingsScreens {
     Maker accountScreen;
     // The account's folders synchronised after a new sync period.
     std::function<void(const QString& accountId)> syncAutoUpdateFolders;
+    // The notification settings' tone player and calendar reminders.
+    NotificationSettingsServices notifications;
+    // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
+    std::function<void(bool sortOrder)> contactsOrderChanged;
 
-    // The sign-on screen of the account and the account controller's sync; no other screens yet.
+    // The sign-on screen of the account, the account controller's sync and the notification services.
     static SettingsScreens standard();
 };
 
@@ -109,6 +114,8 @@ public:
     void updateSettings();
     void forceReloadTableView();
     void onSyncPeriodClosed(int original, int chosen);
+    // A contacts order screen's choice (`sortOrder`: the sort order, else the display order).
+    void onContactsOrderChanged(bool sortOrder, bool isFirstLast);
 
     void viewDidLoad() override;
     void scaleDynamicType() override;
@@ -126,6 +133,9 @@ private:
     void switchChanged(SettingsRow row, bool on);
     void saveContext();
     static QString onOff(bool on);
+    static QString firstLastText(bool isFirstLast);
+    // The screens of this area a row pushes; null for the others.
+    std::shared_ptr<ui::ViewController> pushedScreen(SettingsRow row);
 
     store::ManagedObjectContextPtr context_;
     SettingsScreens screens_;
