@@ -17,6 +17,7 @@
 #include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -461,6 +462,22 @@ std::shared_ptr<ui::ViewController> SettingsViewController::pushedScreen(Setting
         return std::make_shared<TekuMailLabsViewController>(ui::TableViewStyle::Grouped);
     case SettingsRow::Signature:
         return std::make_shared<SignatureViewController>(account());
+    case SettingsRow::SMimeSigning:
+        return std::make_shared<SMimeSigningSettingsVC>(
+            account(), ui::weakAction(this, [](SettingsViewController& self) {
+                const auto a = self.account();
+                self.cellForRow(SettingsRow::SMimeSigning)
+                    .detailTextLabel()
+                    ->setText(onOff(a && a->smimeSignMessagesValue()));
+            }));
+    case SettingsRow::SMimeEncryption:
+        return std::make_shared<SMimeEncryptionSettingsVC>(
+            account(), ui::weakAction(this, [](SettingsViewController& self) {
+                const auto a = self.account();
+                self.cellForRow(SettingsRow::SMimeEncryption)
+                    .detailTextLabel()
+                    ->setText(onOff(a && a->smimeEncryptMessagesValue()));
+            }));
     case SettingsRow::Notifications:
         return std::make_shared<NotificationSettingsViewController>(account(), screens_.notifications);
     default:

@@ -9,7 +9,10 @@
 // once per change), Labs (the feature switches), notifications with the multiple-choice lists (the
 // account's columns read back from the store file, the tone played through the recording player,
 // the calendar reminders rescheduled or cancelled through the recording services) and the
-// signature (typed in Hebrew and English, stored as typed when the screen is left).
+// signature (typed in Hebrew and English, stored as typed when the screen is left); S/MIME signing
+// and encryption with and without a certificate of the openssl peer (the switch stored, the row's
+// detail following, the certificate's details from its information button).
+#include "OpenSslPki.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "SqliteQuery.h"
@@ -26,11 +29,13 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
 #include "ui/settings/MultipleChoiceViewController.h"
 #include "ui/settings/NotificationSettingsViewController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
@@ -41,6 +46,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace settings_screen_test {
 
@@ -158,6 +164,8 @@ protected:
             top = dynamic_cast<Screen*>(screen->navigationController()->topViewController());
             return top && top->view()->window();
         }));
+        if (!top) // ends the case (the test library reports the exception)
+            throw std::runtime_error("the screen was not pushed");
         window->layoutIfNeeded();
         return *top;
     }
@@ -452,6 +460,52 @@ TEST_F(SettingsScreen, TheSignatureIsStoredAsTypedWhenTheScreenIsLeft) {
     again.signatureTextView().setText(QString());
     back();
     EXPECT_EQ(storedColumn(u"signature"_s), QString());
+}
+
+TEST_F(SettingsScreen, SMimeOperationsNeedACertificateAndStoreTheirSwitch) {
+    SMimeCertsManager::sharedInstance().clearCache();
+    SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(1);
+    SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(2);
+    account->setSmimeEnabledValue(true);
+    account->setSmimeEncryptMessagesValue(true);
+    ASSERT_TRUE(stack->managedObjectContext()->save());
+    SMimeCertsManager::setCertData(opensslpeer::read(u"alice.p12"_s), 1, account->primarySMTPAddress(),
+                                   u"secret"_s, u"alice.p12"_s);
+    SMimeCertsManager::setCertData(opensslpeer::read(u"bob.p12"_s), 1, account->primarySMTPAddress(),
+                                   u"secret"_s, u"bob.p12"_s);
+    present();
+
+    // Signing: two certificates stored, only the first (the one sending uses) listed once on.
+    auto& signing = open<SMimeSigningSettingsVC>(S::Mail, R::SMimeSigning);
+    ASSERT_EQ(signing.certsArray().size(), 1u);
+    EXPECT_EQ(signing.tableView()->numberOfSections(), 1) << "off with a certificate: the switch alone";
+    uitest::tap(*signing.switchCell().enabledSwitch());
+    EXPECT_EQ(storedColumn(u"smimeSignMessages"_s), u"1"_s);
+    ASSERT_EQ(signing.tableView()->numberOfSections(), 2);
+    window->layoutIfNeeded();
+    EXPECT_EQ(rowText(signing, 1, 0), u"bob.p12"_s) << "the certificate set last comes first";
+    EXPECT_EQ(screen->cellForRow(R::SMimeSigning).detailTextLabel()->text(), u"On"_s);
+    saveScreenshot(u"settings-smime-signing-certificate"_s);
+    const auto info = signing.tableView()->cellForRowAtIndexPath({1, 0})->accessoryView();
+    ASSERT_NE(info, nullptr);
+    uitest::tap(*info);
+    auto& details = waitForTop<SMimeCertificateDetailsViewController>();
+    ASSERT_NE(details.certificateInfo(), nullptr) << "the container opened with its password";
+    back();
+    back();
+
+    // Encryption: no certificate, the switch (on from before) cannot change and says so.
+    auto& encryption = open<SMimeEncryptionSettingsVC>(S::Mail, R::SMimeEncryption);
+    EXPECT_TRUE(encryption.certsArray().empty());
+    EXPECT_EQ(encryption.tableView()->numberOfSections(), 2);
+    EXPECT_TRUE(encryption.switchCell().enabledSwitch()->isOn());
+    EXPECT_FALSE(encryption.switchCell().enabledSwitch()->isEnabled());
+    EXPECT_EQ(rowText(encryption, 1, 0), u"No valid certificates found"_s);
+    uitest::tap(*encryption.switchCell().enabledSwitch());
+    EXPECT_EQ(storedColumn(u"smimeEncryptMessages"_s), u"1"_s) << "a disabled switch changes nothing";
+    saveScreenshot(u"settings-smime-encryption-no-certificate"_s);
+    back();
+    SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(1);
 }
 
 TEST_F(SettingsScreen, InTheFourLooks) {
