@@ -1,6 +1,10 @@
 #include "ui/settings/SettingsViewController.h"
 
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/EasErrors.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
@@ -23,8 +27,11 @@
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/TableUtils.h"
 #include "ui/toolkit/ToolbarControllers.h"
+#include "util/DateCalculation.h"
 
 using namespace Qt::StringLiterals;
 
@@ -158,6 +165,12 @@ SettingsScreens SettingsScreens::standard() {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     screens.notifications = NotificationSettingsServices::standard();
+    screens.requestOutOfOffice = [](ASController::SettingsCallback success,
+                                    ASController::SettingsFailureCallback failure, const QString& accountId,
+                                    fnd::Error* error) {
+        return ASController::sharedInstance().requestAsyncOutOfOffice(std::move(success), std::move(failure),
+                                                                      accountId, error);
+    };
     return screens;
 }
 
@@ -217,6 +230,7 @@ void SettingsViewController::viewDidLoad() {
 }
 
 void SettingsViewController::updateSettings() {
+    requestOooSettingsFromServer();
     supportBuilt_ = true;
     for (auto section : {SettingsSection::Mail, SettingsSection::Contacts, SettingsSection::Support})
         rebuild(section);
@@ -232,7 +246,25 @@ void SettingsViewController::updateSettings() {
 }
 
 void SettingsViewController::forceReloadTableView() {
+    // The refresh and out-of-office values survive the rebuilt cells.
+    QString autoRefresh, outOfOffice;
+    std::shared_ptr<ui::View> outOfOfficeAccessory;
+    if (auto it = cells_.find(SettingsRow::AutoRefresh); it != cells_.end())
+        autoRefresh = it->second->detailTextLabel()->text();
+    if (auto it = cells_.find(SettingsRow::OutOfOffice); it != cells_.end()) {
+        outOfOffice = it->second->detailTextLabel()->text();
+        outOfOfficeAccessory = it->second->accessoryView();
+    }
+    const bool hadOutOfOffice = cells_.count(SettingsRow::OutOfOffice) > 0;
+    const bool hadAutoRefresh = cells_.count(SettingsRow::AutoRefresh) > 0;
     cells_.clear();
+    if (hadAutoRefresh)
+        cellForRow(SettingsRow::AutoRefresh).detailTextLabel()->setText(autoRefresh);
+    if (hadOutOfOffice) {
+        auto& cell = cellForRow(SettingsRow::OutOfOffice);
+        cell.detailTextLabel()->setText(outOfOffice);
+        cell.setAccessoryView(outOfOfficeAccessory);
+    }
     if (!isViewLoaded())
         return;
     tableView()->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
@@ -312,8 +344,17 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
     case SettingsRow::AutoRefresh:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
             title, onOff(a && a->autoRefreshValue()));
-    case SettingsRow::OutOfOffice:
-        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
+    case SettingsRow::OutOfOffice: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
+        cell->setAccessibilityIdentifier(QString::fromUtf16(kOutOfOfficeCellIdentifier));
+        return cell;
+    }
+    case SettingsRow::WorkWeekStartsOn: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title, DateCalculation::stringForCalendarWeekday(a ? a->initialWorkWeekStartsOnDay() : 2));
+        cell->textLabel()->setAdjustsFontSizeToFitWidth(true);
+        return cell;
+    }
     case SettingsRow::ContactsSortOrder:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
             title, firstLastText(Settings::isContactsSortOrderFirstLast()));
@@ -444,6 +485,154 @@ void SettingsViewController::onContactsOrderChanged(bool sortOrder, bool isFirst
         ->setText(firstLastText(isFirstLast));
 }
 
+// ----------------------------------------------------------------------------------- out of office
+
+void SettingsViewController::requestOooSettingsFromServer() {
+    auto& cell = cellForRow(SettingsRow::OutOfOffice);
+    cell.detailTextLabel()->setText(QString());
+    cell.setSelected(false);
+    if (asyncOperationHandle_)
+        return; // a fetch is running; its reply fills the row
+    TableViewCellUtils::showActivityIndicator(cell);
+    outOfOfficeState_ = OutOfOfficeState::Loading;
+    const auto a = account();
+    fnd::Error error;
+    if (a && screens_.requestOutOfOffice) {
+        // The callbacks hold the screen until they have run.
+        auto self = std::static_pointer_cast<SettingsViewController>(shared_from_this());
+        asyncOperationHandle_ = screens_.requestOutOfOffice(
+            [self](const std::shared_ptr<AsyncOperationRequest>&,
+                   const std::shared_ptr<SettingsResponse>& reply) {
+                TVN_LOG(TVNLOG_DETAIL, u"SuccessCallback entry");
+                fnd::DispatchQueue::main()->async([self, reply] {
+                    self->asyncOperationHandle_.reset();
+                    self->onOutOfOfficeReply(reply);
+                });
+            },
+            [self](const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error& failure) {
+                TVN_LOG(TVNLOG_ERROR, u"In failure callback errorDomain=%@, errorCode=%ld", failure.domain(),
+                        failure.code());
+                fnd::DispatchQueue::main()->async([self] {
+                    self->asyncOperationHandle_.reset();
+                    self->onOutOfOfficeFailedForReason(fnd::localized(u"Unavailable"));
+                });
+            },
+            a->accountId(), &error);
+    }
+    if (asyncOperationHandle_ && error.domain().isEmpty()) {
+        TVN_LOG(TVNLOG_INFO, u"Issued request for OOO information to server, waiting for response");
+        return;
+    }
+    asyncOperationHandle_.reset();
+    TVN_LOG(TVNLOG_ERROR, u"Failed to issue OOO request with errorDomain=%@, errorCode=%ld", error.domain(),
+            error.code());
+    onOutOfOfficeFailedForReason(
+        fnd::localized(ErrorEasErrors::isActiveSyncNoNetworkError(error) ? u"Offline" : u"Unavailable"));
+}
+
+void SettingsViewController::onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply) {
+    const auto& oof = reply ? reply->oof() : nullptr;
+    if (!reply || reply->status() != 1) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to get OOO object in settings");
+    } else if (oof && oof->status != 1) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to get OOO core settings");
+    } else if (oof && !oof->get) {
+        TVN_LOG(TVNLOG_ERROR, u"OOO part of settings request failed with status %ld", oof->status);
+    } else if (oof) {
+        oooSettings_ = std::make_shared<OutOfOfficeWrapper>(*oof->get);
+        auto& cell = cellForRow(SettingsRow::OutOfOffice);
+        TableViewCellUtils::hideActivityIndicator(cell);
+        cell.setAccessoryType(ui::TableViewCellAccessoryType::None);
+        outOfOfficeState_ = OutOfOfficeState::Loaded;
+        cell.detailTextLabel()->setText(onOff(oooSettings_->currentlyOutOfOffice()));
+        return;
+    }
+    onOutOfOfficeFailedForReason(fnd::localized(u"Unavailable"));
+}
+
+void SettingsViewController::onOutOfOfficeFailedForReason(const QString& reason) {
+    auto& cell = cellForRow(SettingsRow::OutOfOffice);
+    TableViewCellUtils::hideActivityIndicator(cell);
+    cell.detailTextLabel()->setText(reason);
+    outOfOfficeState_ = OutOfOfficeState::Failed;
+}
+
+void SettingsViewController::onOutOfOfficeSaved(const OutOfOfficeWrapper& saved) {
+    cellForRow(SettingsRow::OutOfOffice).detailTextLabel()->setText(onOff(saved.currentlyOutOfOffice()));
+    if (auto analytics = AnalyticsManager::globalInstance())
+        analytics->sendSettingMailOutofOfficeEventWithStatus(saved.currentlyOutOfOffice());
+    oooSettings_ = std::make_shared<OutOfOfficeWrapper>(saved);
+}
+
+void SettingsViewController::onClose() {
+    ui::TableViewController::onClose();
+    if (asyncOperationHandle_) {
+        TVN_LOG(TVNLOG_DETAIL, u"Cancelling http request for ooo settings");
+        asyncOperationHandle_->cancelOperation();
+        asyncOperationHandle_.reset();
+    }
+}
+
+// ------------------------------------------------------------------------------------- work week
+
+qint64 SettingsViewController::selectedIndexForWeekday(qint64 weekday) {
+    switch (weekday) {
+    case 7:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        TVN_LOG(TVNLOG_ERROR, u"Invalid work week starts day %ld received. Restoring the index to Monday",
+                weekday);
+        return 2;
+    }
+}
+
+void SettingsViewController::presentWorkWeekStartsViewController() {
+    ui::NavigationController* navigation = navigationController();
+    const auto a = account();
+    if (!navigation || !a)
+        return;
+    auto picker = std::make_shared<SelectOptionsViewController>();
+    picker->setTitle(fnd::localized(u"Work Week Starts On"));
+    std::vector<RowOption> options;
+    for (int weekday : {7, 1, 2})
+        options.push_back(
+            RowOption::optionWithText(DateCalculation::stringForCalendarWeekday(weekday), weekday));
+    picker->setRowOptions(std::move(options));
+    // The stored value itself, so that an invalid one is seen (and logged) here.
+    picker->setSelectedIndex(selectedIndexForWeekday(a->calendarWorkWeekStartsOnDayValue()));
+    picker->setPopTarget(weak_from_this(), ui::weakAction(this, [](SettingsViewController& self,
+                                                                   SelectOptionsViewController& closed) {
+                             self.selectWorkWeekStartsDay(closed);
+                         }));
+    navigation->pushViewController(picker, true);
+}
+
+void SettingsViewController::selectWorkWeekStartsDay(SelectOptionsViewController& picker) {
+    const QVariant value = picker.valueForSelectedIndex();
+    if (!value.isValid() || value.isNull()) {
+        TVN_LOG(TVNLOG_ERROR, u"Start day returned for is nil");
+        return;
+    }
+    const int day = value.toInt();
+    if (!DateCalculation::isValidWorkWeekStartsOnDay(day)) {
+        TVN_LOG(TVNLOG_ERROR, u"Start day returned invalid value %ld", qint64(day));
+        return;
+    }
+    const auto a = account();
+    if (!a || day == a->initialWorkWeekStartsOnDay())
+        return;
+    a->setCalendarWorkWeekStartsOnDayValue(day);
+    saveContext();
+    cellForRow(SettingsRow::WorkWeekStartsOn)
+        .detailTextLabel()
+        ->setText(DateCalculation::stringForCalendarWeekday(day));
+    fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
+}
+
 std::shared_ptr<ui::ViewController> SettingsViewController::pushedScreen(SettingsRow row) {
     switch (row) {
     case SettingsRow::ContactsSortOrder:
@@ -525,6 +714,35 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
         auto wrapper = std::make_shared<AppNavigationController>(screens_.accountScreen(account()));
         wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
         navigation->presentViewController(wrapper, true);
+        return;
+    }
+    if (row == SettingsRow::OutOfOffice) {
+        switch (outOfOfficeState_) {
+        case OutOfOfficeState::Loading:
+            return;
+        case OutOfOfficeState::Failed:
+            requestOooSettingsFromServer();
+            return;
+        case OutOfOfficeState::Loaded: {
+            const auto a = account();
+            if (!screens_.outOfOfficeScreen || !a || !oooSettings_)
+                return;
+            auto screen = screens_.outOfOfficeScreen(
+                a->accountId(), *oooSettings_,
+                ui::weakAction(this, [](SettingsViewController& self, const OutOfOfficeWrapper& saved) {
+                    self.onOutOfOfficeSaved(saved);
+                }));
+            if (!screen)
+                return;
+            auto wrapper = std::make_shared<AppNavigationController>(screen);
+            wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            navigation->presentViewController(wrapper, true);
+            return;
+        }
+        }
+    }
+    if (row == SettingsRow::WorkWeekStartsOn) {
+        presentWorkWeekStartsViewController();
         return;
     }
     if (row == SettingsRow::SyncMailPeriod) {

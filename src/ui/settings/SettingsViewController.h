@@ -9,6 +9,7 @@
 // SettingsScreens; a row without one does nothing. Main thread only.
 #pragma once
 
+#include "activesync/ascontroller/ASController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
@@ -19,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+class AsyncOperationHandle;
+class OutOfOfficeWrapper;
+class SelectOptionsViewController;
 class SwitchCell;
 class TKExchangeAccount;
 
@@ -90,10 +94,22 @@ struct SettingsScreens {
     std::function<void(const QString& accountId)> syncAutoUpdateFolders;
     // The notification settings' tone player and calendar reminders.
     NotificationSettingsServices notifications;
+    // The account's out-of-office settings asked of its server (callbacks on the main queue).
+    std::function<std::shared_ptr<AsyncOperationHandle>(ASController::SettingsCallback,
+                                                        ASController::SettingsFailureCallback,
+                                                        const QString& accountId, fnd::Error* error)>
+        requestOutOfOffice;
+    // The out-of-office screen for the loaded settings (presented in a navigation of its own, page
+    // sheet); it calls `saved` with what it stored. Null: the loaded row opens nothing.
+    using OutOfOfficeSaved = std::function<void(const OutOfOfficeWrapper&)>;
+    std::function<std::shared_ptr<ui::ViewController>(
+        const QString& accountId, const OutOfOfficeWrapper& settings, OutOfOfficeSaved saved)>
+        outOfOfficeScreen;
     // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
     std::function<void(bool sortOrder)> contactsOrderChanged;
 
-    // The sign-on screen of the account, the account controller's sync and the notification services.
+    // The sign-on screen of the account, the account controller's sync and out-of-office request, and
+    // the notification services.
     static SettingsScreens standard();
 };
 
@@ -101,6 +117,7 @@ class SettingsViewController : public ui::TableViewController {
 public:
     static constexpr auto kAccountCellIdentifier = u"kAccountCellIdentifier";
     static constexpr auto kOrganizeByThreadCellIdentifier = u"kOrganizeByThreadCellIdentifier";
+    static constexpr auto kOutOfOfficeCellIdentifier = u"kOutOfOfficeCellIdentifier";
     // Attachments prefetch is stored this long after the last toggle.
     static constexpr double kPrefetchDelay = 2.0;
 
@@ -114,6 +131,17 @@ public:
     void updateSettings();
     void forceReloadTableView();
     void onSyncPeriodClosed(int original, int chosen);
+    // The out-of-office row: 0 loading, 1 loaded (its settings kept), 2 failed.
+    enum class OutOfOfficeState { Loading = 0, Loaded = 1, Failed = 2 };
+    OutOfOfficeState outOfOfficeState() const { return outOfOfficeState_; }
+    const std::shared_ptr<OutOfOfficeWrapper>& oooSettings() const { return oooSettings_; }
+    void requestOooSettingsFromServer();
+    // The out-of-office screen's save: the row and the kept settings follow.
+    void onOutOfOfficeSaved(const OutOfOfficeWrapper& saved);
+    // The work-week picker's row of a weekday (7, 1, 2; anything else Monday's row).
+    static qint64 selectedIndexForWeekday(qint64 weekday);
+    void selectWorkWeekStartsDay(SelectOptionsViewController& picker);
+    void onClose() override;
     // A contacts order screen's choice (`sortOrder`: the sort order, else the display order).
     void onContactsOrderChanged(bool sortOrder, bool isFirstLast);
 
@@ -132,6 +160,9 @@ private:
     std::shared_ptr<ui::TableViewCell> makeCell(SettingsRow row);
     void switchChanged(SettingsRow row, bool on);
     void saveContext();
+    void onOutOfOfficeFailedForReason(const QString& reason);
+    void onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply);
+    void presentWorkWeekStartsViewController();
     static QString onOff(bool on);
     static QString firstLastText(bool isFirstLast);
     // The screens of this area a row pushes; null for the others.
@@ -144,4 +175,7 @@ private:
     bool supportBuilt_ = false;
     std::map<SettingsRow, std::shared_ptr<ui::TableViewCell>> cells_;
     fnd::DispatchWorkItem pendingPrefetch_;
+    std::shared_ptr<AsyncOperationHandle> asyncOperationHandle_;
+    OutOfOfficeState outOfOfficeState_ = OutOfOfficeState::Loading;
+    std::shared_ptr<OutOfOfficeWrapper> oooSettings_;
 };

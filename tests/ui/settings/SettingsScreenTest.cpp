@@ -11,14 +11,19 @@
 // the calendar reminders rescheduled or cancelled through the recording services) and the
 // signature (typed in Hebrew and English, stored as typed when the screen is left); S/MIME signing
 // and encryption with and without a certificate of the openssl peer (the switch stored, the row's
-// detail following, the certificate's details from its information button).
+// detail following, the certificate's details from its information button); the out-of-office row
+// when its request cannot be issued, fails or is pending (the replies come from the stand-in in the
+// settings_ui_sogo cases); the tablet's work-week picker.
 #include "OpenSslPki.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "SqliteQuery.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "activesync/engine/EasErrors.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "management/features/FeatureManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -40,7 +45,9 @@
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/DynamicTypeViews.h"
+#include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/SettingsCells.h"
+#include "util/DateCalculation.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
@@ -118,7 +125,7 @@ protected:
         StoreStack::setSharedInstance(nullptr);
         TKUserManager::resetSharedInstanceForTesting();
     }
-    SettingsViewController& present() {
+    SettingsViewController& present(const std::function<void(SettingsScreens&)>& adjust = {}) {
         SettingsScreens screens;
         screens.accountScreen =
             [](const std::shared_ptr<TKExchangeAccount>& a) -> std::shared_ptr<ui::ViewController> {
@@ -133,6 +140,8 @@ protected:
                 reminderCalls << u"schedule:"_s + a->accountId();
             };
         screens.notifications.cancelCalendarNotifications = [this] { reminderCalls << u"cancel"_s; };
+        if (adjust)
+            adjust(screens);
         screen = std::make_shared<SettingsViewController>(stack->managedObjectContext(), screens);
         show(std::make_shared<AppNavigationController>(screen));
         screen->updateSettings();
@@ -506,6 +515,85 @@ TEST_F(SettingsScreen, SMimeOperationsNeedACertificateAndStoreTheirSwitch) {
     saveScreenshot(u"settings-smime-encryption-no-certificate"_s);
     back();
     SMimeCertsManager::deleteAllCertsFromAppVaultforSMimeOperation(1);
+}
+
+TEST_F(SettingsScreen, TheOutOfOfficeRowShowsAFailedRequestAndATapAsksAgain) {
+    int issued = 0;
+    std::optional<fnd::Error> issueError = ErrorEasErrors::activeSyncNoNetworkError();
+    ASController::SettingsFailureCallback pendingFailure;
+    present([&](SettingsScreens& screens) {
+        screens.requestOutOfOffice = [&](ASController::SettingsCallback,
+                                         ASController::SettingsFailureCallback failure,
+                                         const QString& accountId, fnd::Error* error) {
+            ++issued;
+            EXPECT_EQ(accountId, account->accountId());
+            if (issueError) {
+                *error = *issueError;
+                return std::shared_ptr<AsyncOperationHandle>();
+            }
+            pendingFailure = std::move(failure);
+            return std::make_shared<AsyncOperationHandle>(nullptr, u"OOO"_s);
+        };
+    });
+    EXPECT_EQ(issued, 1);
+    EXPECT_EQ(screen->outOfOfficeState(), SettingsViewController::OutOfOfficeState::Failed);
+    EXPECT_EQ(screen->cellForRow(R::OutOfOffice).detailTextLabel()->text(), u"Offline"_s);
+
+    // A tap on the failed row asks again; while that request is pending, a refresh asks nothing new.
+    issueError = fnd::Error(u"com.example.other"_s, 7);
+    uitest::tap(shown(S::General, R::OutOfOffice));
+    EXPECT_EQ(issued, 2);
+    EXPECT_EQ(screen->cellForRow(R::OutOfOffice).detailTextLabel()->text(), u"Unavailable"_s);
+    issueError.reset();
+    uitest::tap(shown(S::General, R::OutOfOffice));
+    EXPECT_EQ(issued, 3);
+    EXPECT_EQ(screen->outOfOfficeState(), SettingsViewController::OutOfOfficeState::Loading);
+    screen->updateSettings();
+    EXPECT_EQ(issued, 3) << "one request at a time";
+    uitest::tap(shown(S::General, R::OutOfOffice));
+    EXPECT_EQ(issued, 3) << "a loading row does nothing";
+    ASSERT_TRUE(pendingFailure);
+    pendingFailure(nullptr, ErrorEasErrors::activeSyncNoNetworkError());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->outOfOfficeState() == SettingsViewController::OutOfOfficeState::Failed; }));
+    EXPECT_EQ(screen->cellForRow(R::OutOfOffice).detailTextLabel()->text(), u"Unavailable"_s);
+    // A new text size keeps the row's value.
+    screen->forceReloadTableView();
+    EXPECT_EQ(screen->cellForRow(R::OutOfOffice).detailTextLabel()->text(), u"Unavailable"_s);
+}
+
+TEST_F(SettingsScreen, TheTabletsWorkWeekPickerStoresANewFirstDayOnce) {
+    useLook(uitest::kScreenLooks[1]);
+    account->setCalendarWorkWeekStartsOnDayValue(3);
+    ASSERT_TRUE(stack->managedObjectContext()->save());
+    int posted = 0;
+    const auto observer = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        u"CalendarWorkWeekStartsOnSettingChanged"_s, nullptr, fnd::DispatchQueue::main(),
+        [&](const fnd::Notification&) { ++posted; });
+    present();
+    ASSERT_NE(
+        std::find(screen->rows(S::Calendar).begin(), screen->rows(S::Calendar).end(), R::WorkWeekStartsOn),
+        screen->rows(S::Calendar).end());
+    auto& picker = open<SelectOptionsViewController>(S::Calendar, R::WorkWeekStartsOn);
+    EXPECT_EQ(picker.selectedIndex(), 2) << "an invalid stored day opens on Monday";
+    ASSERT_EQ(picker.rowOptions().size(), 3u);
+    EXPECT_EQ(picker.rowOptions()[0].data.toInt(), 7);
+    saveScreenshot(u"settings-work-week-tablet"_s);
+    tapRow(picker, 0, 1);
+    if (screen->navigationController()->topViewController() == &picker)
+        back();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return posted == 1; }));
+    EXPECT_EQ(storedColumn(u"calendarWorkWeekStartsOnDay"_s), u"1"_s);
+    EXPECT_EQ(screen->cellForRow(R::WorkWeekStartsOn).detailTextLabel()->text(),
+              DateCalculation::stringForCalendarWeekday(1));
+    // The day already stored again: nothing posted.
+    auto& again = open<SelectOptionsViewController>(S::Calendar, R::WorkWeekStartsOn);
+    EXPECT_EQ(again.selectedIndex(), 1);
+    tapRow(again, 0, 1);
+    if (screen->navigationController()->topViewController() == &again)
+        back();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(posted, 1);
 }
 
 TEST_F(SettingsScreen, InTheFourLooks) {
