@@ -439,7 +439,7 @@ void SettingsViewController::switchChanged(SettingsRow row, bool on) {
         center.post(u"CalendarWeekNumberSettingChanged"_s);
         break;
     case SettingsRow::AutoSyncToLocalContacts:
-        Settings::setAutoSyncToLocalContacts(on);
+        onAutoSyncToLocalContactsSwitchChanged(on);
         break;
     default:
         break;

@@ -23,6 +23,7 @@
 class AsyncOperationHandle;
 class OutOfOfficeWrapper;
 class SelectOptionsViewController;
+class StatusView;
 class SwitchCell;
 class TKExchangeAccount;
 
@@ -163,6 +164,12 @@ private:
     void onOutOfOfficeFailedForReason(const QString& reason);
     void onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply);
     void presentWorkWeekStartsViewController();
+    // Sync with Local Contacts (confirmed; the export or the removal of the device's copies).
+    void onAutoSyncToLocalContactsSwitchChanged(bool on);
+    void exportToLocalContactsWithAnimation();
+    void exportToLocalContacts(const std::shared_ptr<StatusView>& overlay);
+    void deleteLocalTekuMailContacts();
+    void setLocalContactsSwitch(bool on);
     static QString onOff(bool on);
     static QString firstLastText(bool isFirstLast);
     // The screens of this area a row pushes; null for the others.

@@ -13,17 +13,22 @@
 // and encryption with and without a certificate of the openssl peer (the switch stored, the row's
 // detail following, the certificate's details from its information button); the out-of-office row
 // when its request cannot be issued, fails or is pending (the replies come from the stand-in in the
-// settings_ui_sogo cases); the tablet's work-week picker.
+// settings_ui_sogo cases); the tablet's work-week picker; "Sync with Local Contacts" confirmed,
+// cancelled, filling and emptying the device address book (read back by khard).
 #include "OpenSslPki.h"
+#include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "SqliteQuery.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "activesync/engine/EasErrors.h"
+#include "contacts/IOSAddressBook.h"
+#include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -47,9 +52,11 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/StatusViews.h"
 #include "util/DateCalculation.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -594,6 +601,98 @@ TEST_F(SettingsScreen, TheTabletsWorkWeekPickerStoresANewFirstDayOnce) {
         back();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(posted, 1);
+}
+
+TEST_F(SettingsScreen, SyncWithLocalContactsFillsAndEmptiesTheDeviceAddressBook) {
+    QTemporaryDir book;
+    ASSERT_TRUE(book.isValid());
+    const QString root = IOSAddressBook::rootPath();
+    const int access = IOSAddressBook::authorizationStatus();
+    IOSAddressBook::setRootPath(book.path());
+    IOSAddressBook::setAuthorizationStatus(3);
+    const bool autoSync = Settings::autoSyncToLocalContacts();
+    Settings::setAutoSyncToLocalContacts(false);
+    for (const auto& [first, last] : {std::pair{u"Anna"_s, u"Smith"_s}, std::pair{u"Ben"_s, u"Jones"_s}}) {
+        auto contact = ManagedObjectContact::createWithAccountId(account->accountId(), u"contacts"_s,
+                                                                 stack->managedObjectContext());
+        contact->setFirstName(first);
+        contact->setLastName(last);
+    }
+    ASSERT_TRUE(stack->managedObjectContext()->save());
+    present();
+    const auto answer = [&](const QString& title) {
+        ui::Button* button = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            button = window->findChild<ui::Button*>(u"AlertAction:"_s + title);
+            return button != nullptr;
+        })) << title.toStdString();
+        if (button)
+            uitest::tap(*button);
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return !screen->navigationController()->presentedViewController(); }));
+    };
+    // The names khard lists from the group's folder.
+    const auto khardNames = [&] {
+        const QString config = book.filePath(u"khard.conf"_s);
+        const QString text =
+            u"[addressbooks]\n[[teku]]\npath = "_s + book.filePath(u"teku-mail"_s) +
+            u"\n[general]\ndefault_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n"
+            u"[contact table]\ndisplay = first_name\nsort = last_name\n"_s;
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        const auto run = testsupport::runProgram({u"khard"_s, u"-c"_s, config, u"list"_s, u"--parsable"_s},
+                                                 60, {u"HOME="_s + book.path()});
+        return run ? QString::fromUtf8(run->output) : QString();
+    };
+    auto& toggle = *static_cast<SwitchCell&>(shown(S::Contacts, R::AutoSyncToLocalContacts)).enabledSwitch();
+
+    // Cancel puts switch and setting back.
+    uitest::tap(toggle);
+    EXPECT_TRUE(Settings::autoSyncToLocalContacts()) << "stored at once";
+    auto* alert =
+        dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), u"Sync with Local Contacts"_s);
+    answer(u"Cancel"_s);
+    EXPECT_FALSE(Settings::autoSyncToLocalContacts());
+    EXPECT_FALSE(toggle.isOn());
+
+    // OK exports both contacts into the group.
+    uitest::tap(toggle);
+    answer(u"OK"_s);
+    QString listed;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            listed = khardNames();
+            return listed.contains(u"Anna"_s) && listed.contains(u"Ben"_s);
+        },
+        30))
+        << listed.toStdString();
+    EXPECT_TRUE(Settings::autoSyncToLocalContacts());
+    // The overlay's success message shows, then the overlay goes.
+    const auto overlayShown = [&] {
+        for (const auto& view : screen->navigationController()->view()->subviews())
+            if (std::dynamic_pointer_cast<StatusView>(view))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !overlayShown(); }, 30));
+
+    // Off and "Yes, Delete" empties the group.
+    uitest::tap(toggle);
+    auto* removal =
+        dynamic_cast<ui::AlertController*>(screen->navigationController()->presentedViewController());
+    ASSERT_NE(removal, nullptr);
+    EXPECT_EQ(removal->title(), u"Delete Teku Mail Contacts from Local Contacts?"_s);
+    answer(u"Yes, Delete"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !khardNames().contains(u"Anna"_s); }, 30));
+    EXPECT_FALSE(Settings::autoSyncToLocalContacts());
+
+    Settings::setAutoSyncToLocalContacts(autoSync);
+    IOSAddressBook::setAuthorizationStatus(access);
+    IOSAddressBook::setRootPath(root);
 }
 
 TEST_F(SettingsScreen, InTheFourLooks) {
