@@ -35,6 +35,7 @@
 #include "ui/messageview/MessageViewShellServices.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
+#include "ui/support/SupportScreens.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -93,6 +94,14 @@ private:
     // The standard screens and the other areas the rows reach.
     static SettingsScreens settingsScreens() {
         auto screens = SettingsScreens::standard();
+        screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
+        screens.helpRequest.composeWithMessage =
+            [](const std::shared_ptr<MessageItem>& message,
+               const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+            return NewMessageViewController::createForComposeWithMessage(message, context);
+        };
+        screens.helpRequest.presentationStyle =
+            NewMessageViewController::presentationStyleForNewMessageViewController();
         screens.contactsOrderChanged = [](bool sortOrder) {
             if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
                 if (sortOrder)
@@ -378,6 +387,11 @@ int main(int argc, char** argv) {
     signOn.requestUserConsentForNotifications = [] {
         if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
             consent();
+    };
+    // On the tablet the mail list shows the new account's Inbox.
+    signOn.showInbox = [](const QString& inboxFolderId) {
+        if (const auto& show = ShellServices::shared().showInbox)
+            show(inboxFolderId);
     };
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {

@@ -745,6 +745,10 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
         presentWorkWeekStartsViewController();
         return;
     }
+    if (row == SettingsRow::RequestMailHelp) {
+        presentRequestHelpEmail();
+        return;
+    }
     if (row == SettingsRow::SyncMailPeriod) {
         const auto a = account();
         if (!a) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class AsyncOperationHandle;
+class MessageItem;
 class OutOfOfficeWrapper;
 class SelectOptionsViewController;
 class StatusView;
@@ -106,6 +107,14 @@ struct SettingsScreens {
     std::function<std::shared_ptr<ui::ViewController>(
         const QString& accountId, const OutOfOfficeWrapper& settings, OutOfOfficeSaved saved)>
         outOfOfficeScreen;
+    // The help request's mail: the device's description and the compose screen for a prepared message.
+    struct HelpRequest {
+        std::function<QString()> coreBodyText;
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>&,
+                                                          const store::ManagedObjectContextPtr&)>
+            composeWithMessage;
+        ui::ModalPresentationStyle presentationStyle = ui::ModalPresentationStyle::PageSheet;
+    } helpRequest;
     // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
     std::function<void(bool sortOrder)> contactsOrderChanged;
 
@@ -143,6 +152,10 @@ public:
     static qint64 selectedIndexForWeekday(qint64 weekday);
     void selectWorkWeekStartsDay(SelectOptionsViewController& picker);
     void onClose() override;
+    // Request Help via Email: the log bundle zipped on a worker, then the prepared mail in compose.
+    void presentRequestHelpEmail();
+    void presentRequestHelpEmailWithLogInformation(const QVariantMap& info, quint64 size,
+                                                   const QString& body);
     // A contacts order screen's choice (`sortOrder`: the sort order, else the display order).
     void onContactsOrderChanged(bool sortOrder, bool isFirstLast);
 

@@ -14,7 +14,8 @@
 // detail following, the certificate's details from its information button); the out-of-office row
 // when its request cannot be issued, fails or is pending (the replies come from the stand-in in the
 // settings_ui_sogo cases); the tablet's work-week picker; "Sync with Local Contacts" confirmed,
-// cancelled, filling and emptying the device address book (read back by khard).
+// cancelled, filling and emptying the device address book (read back by khard); the help request's
+// mail with the log bundle (the zip read by python3's zipfile) handed to a recording compose maker.
 #include "OpenSslPki.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
@@ -26,6 +27,10 @@
 #include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
+#include "logging/TvnLog.h"
+#include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
+#include "mail/MessageItem.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
@@ -57,6 +62,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -693,6 +699,40 @@ TEST_F(SettingsScreen, SyncWithLocalContactsFillsAndEmptiesTheDeviceAddressBook)
     Settings::setAutoSyncToLocalContacts(autoSync);
     IOSAddressBook::setAuthorizationStatus(access);
     IOSAddressBook::setRootPath(root);
+}
+
+TEST_F(SettingsScreen, TheHelpRequestOpensComposeWithTheZippedLogsAttached) {
+    TVN_LOG(TVNLOG_ERROR, u"A line for the help request's log bundle");
+    std::shared_ptr<MessageItem> composed;
+    present([&](SettingsScreens& screens) {
+        screens.helpRequest.coreBodyText = [] { return u"Device: test"_s; };
+        screens.helpRequest.composeWithMessage = [&](const std::shared_ptr<MessageItem>& message,
+                                                     const store::ManagedObjectContextPtr&) {
+            composed = message;
+            return std::make_shared<ui::ViewController>();
+        };
+    });
+    uitest::tap(shown(S::Support, R::RequestMailHelp));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return composed != nullptr; }, 30));
+    EXPECT_EQ(composed->subject(), u"Requesting help with Tovrin Teku Mail for iOS"_s);
+    EXPECT_TRUE(composed->toRecipients().empty());
+    EXPECT_EQ(composed->exchangeAccount(), account);
+    const auto attachments = composed->fileAttachments();
+    ASSERT_EQ(attachments.size(), 1u);
+    const auto& zip = *attachments.begin();
+    EXPECT_EQ(zip->displayName(), u"TekuMail_Logs.zip"_s);
+    EXPECT_FALSE(zip->mimeType().isEmpty());
+    const QString path = FileManagerAttachments::absolutePathForRelativePath(zip->clientFilePath());
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(zip->clientSizeValue(), QFileInfo(path).size());
+    const auto read = testsupport::runProgram(
+        {u"/usr/bin/python3"_s, u"-c"_s,
+         u"import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(len(z.namelist()))"_s,
+         path});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->exitCode, 0) << read->errors.constData();
+    EXPECT_GT(QString::fromUtf8(read->output).trimmed().toInt(), 0);
+    EXPECT_TRUE(screen->navigationController()->presentedViewController() != nullptr);
 }
 
 TEST_F(SettingsScreen, InTheFourLooks) {
