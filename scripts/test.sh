@@ -56,10 +56,18 @@ run_tests() {
 # arguments choose a part of the tests (no later phases then).
 benches=()
 mapfile -t benches < <(grep -oP 'vesquor_add_benchmark\(\K\w+' bench/CMakeLists.txt) # every benchmark
+# The benchmarks are reported, never asserted, and their optimised tree is a third compile of nearly
+# all the code: on a machine of fewer than four cores, which that tree alone would hold for about a
+# quarter of an hour, they are left out unless VESQUOR_BENCHMARKS=1 (VESQUOR_BENCHMARKS=0 leaves them
+# out anywhere). docs/CI.md has the figures.
+if [ -z "${VESQUOR_BENCHMARKS:-}" ]; then
+    if [ "$(nproc)" -ge 4 ]; then VESQUOR_BENCHMARKS=1; else VESQUOR_BENCHMARKS=0; fi
+fi
+[ "$VESQUOR_BENCHMARKS" = 1 ] || benches=()
 later_builds=
 if [ $# -eq 0 ]; then
     # A session of its own, so that the builds' whole process group can be stopped.
-    setsid bash -c 'nice -n 19 scripts/build.sh tsan && nice -n 19 scripts/build.sh release "$@"' \
+    setsid bash -c 'nice -n 19 scripts/build.sh tsan && { [ $# -eq 0 ] || nice -n 19 scripts/build.sh release "$@"; }' \
         later-builds "${benches[@]}" > build/later-builds.log 2>&1 &
     later_builds=$!
 fi
@@ -93,6 +101,10 @@ phase "fuzz (build and run)" scripts/fuzz.sh "${VESQUOR_FUZZ_SECONDS:-60}" # for
 
 # Benchmarks, optimised and without sanitizers: reported, never asserted.
 run_benchmarks() {
+    if [ "${#benches[@]}" -eq 0 ]; then
+        echo "benchmarks left out on $(nproc) cores (VESQUOR_BENCHMARKS=1 runs them)"
+        return 0
+    fi
     scripts/build.sh release "${benches[@]}" # built already: checks that nothing is out of date
     for bench in "${benches[@]}"; do
         echo "== $bench"

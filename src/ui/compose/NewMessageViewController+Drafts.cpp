@@ -59,6 +59,13 @@ void saveDraftAndClose(NewMessageViewController& screen) {
 bool NewMessageViewController::saveCurrentMessageOfDraftAsType(unsigned draftType) {
     if (!context_ || !account_)
         return false;
+    // A page that has not loaded yet (or did not answer) gives no body: saving would empty the draft.
+    const std::optional<RichTextEditor::Content> editorContent =
+        richTextEditor() ? richTextEditor()->currentContent() : std::nullopt;
+    if (!editorContent) {
+        TVN_LOG(TVNLOG_INFO, u"The editor's page has not given its content yet: the draft is not saved now");
+        return false;
+    }
     DraftWriter::Content content;
     const auto rowAddresses = [&](TokenCell* cell) {
         return cell ? emailAddressesFromTokens(cell->tokenField()->tokens(), nullptr, context_)
@@ -68,8 +75,8 @@ bool NewMessageViewController::saveCurrentMessageOfDraftAsType(unsigned draftTyp
     content.cc = rowAddresses(ccTokenCell());
     content.bcc = rowAddresses(bccTokenCell());
     content.subject = subjectText();
-    content.bodyHtml = richTextEditor()->editorHTMLContent();
-    content.bodyText = richTextEditor()->editorContentAsPlainText();
+    content.bodyHtml = editorContent->html;
+    content.bodyText = editorContent->plainText;
     content.attachments = localAttachments_;
     content.rightsManagementTemplateID = rightsManagementTemplateID_;
     content.mailPriority = mailPriority_;

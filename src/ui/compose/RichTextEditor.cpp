@@ -18,6 +18,8 @@
 #include "util/LocaleUtils.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
@@ -344,6 +346,21 @@ QString RichTextEditor::editorHtmlWithoutPriorMessage() {
 
 QString RichTextEditor::editorContentAsPlainText() {
     return evaluate(u"document.getElementById('tovrinContentEditor').innerText"_s);
+}
+
+std::optional<RichTextEditor::Content> RichTextEditor::currentContent() {
+    if (!pageLoaded_)
+        return std::nullopt;
+    cleanPriorMessageDivAttributes();
+    const QJsonArray parts =
+        QJsonDocument::fromJson(
+            evaluate(u"(function () { var e = document.getElementById('tovrinContentEditor');"
+                     u" return e ? JSON.stringify([e.innerHTML, e.innerText]) : ''; })()"_s)
+                .toUtf8())
+            .array();
+    if (parts.size() != 2 || !parts[0].isString() || !parts[1].isString())
+        return std::nullopt;
+    return Content{u"<div dir=\"auto\">%1</div>"_s.arg(parts[0].toString()), parts[1].toString()};
 }
 
 QString RichTextEditor::plainTextWithoutPriorMessage() {

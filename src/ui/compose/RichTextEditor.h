@@ -139,6 +139,14 @@ public:
     QString editorHtmlWithoutPriorMessage();
     QString editorContentAsPlainText();
     QString plainTextWithoutPriorMessage();
+    // editorHTMLContent and the plain text together, read in one script; nothing while the page has
+    // not loaded or when it did not answer (a save then keeps what is stored instead of writing the
+    // empty body a page that is not there gives).
+    struct Content {
+        QString html;
+        QString plainText;
+    };
+    std::optional<Content> currentContent();
     // The attachments whose content id is valid and whose picture is in the page; nothing for none.
     std::vector<std::shared_ptr<FileAttachment>>
     inlineAttachmentsPresentInEditorFromSet(const std::vector<std::shared_ptr<FileAttachment>>& attachments);

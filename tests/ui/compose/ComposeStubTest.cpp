@@ -26,6 +26,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
+#include "ui/compose/ComposeRules.h"
+#include "ui/compose/DraftWriter.h"
 #include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RXTokenFieldView.h"
@@ -654,6 +656,47 @@ TEST_F(ComposeStub, EditorValuesAreJsonLiteralsAndContentIdsAreChecked) {
     EXPECT_EQ(found, (QStringList{u"part1.abc@example.test"_s, u"a'b@example.test"_s}));
     EXPECT_FALSE(editor->replaceFirstWebKitFakeUrlWithImageContentId(u"x'); document.title = 'ran'; ('"_s));
     EXPECT_NE(ask(*editor, u"document.title"_s), u"ran"_s);
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// A stored draft opened again and saved before its editor page has loaded (an autosave firing on a
+// loaded machine, "Save Draft"): the save is refused and the stored body stays (it was overwritten
+// with the empty body of a page that was not there yet); once the page shows the draft, "Save Draft"
+// stores what the page holds.
+TEST_F(ComposeStub, DraftSavedBeforeItsPageLoadedKeepsItsBody) {
+    const auto context = ManagedObjectContextUtils::createContext();
+    DraftWriter::Content content;
+    content.subject = u"Kept draft"_s;
+    content.bodyHtml = u"<div dir=\"auto\">Stored words</div>"_s;
+    content.bodyText = u"Stored words"_s;
+    const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
+                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+    ASSERT_TRUE(draft);
+    const auto storedBody = [&] { // read in a context of its own: what the store file holds
+        const auto reader = ManagedObjectContextUtils::createContext();
+        const auto stored = std::dynamic_pointer_cast<MessageItem>(reader->objectWithID(draft->objectID()));
+        return stored && stored->itemBody() ? stored->itemBody()->body() : QString();
+    };
+    ASSERT_TRUE(storedBody().contains(u"Stored words"_s));
+
+    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context, services());
+    NewMessageViewController::presentInNavigationController(screen, root.get());
+    ASSERT_FALSE(screen->richTextEditor()->isPageLoaded());
+    screen->draftAutoSaveTimerDidFire();
+    EXPECT_FALSE(screen->saveCurrentMessageOfDraftAsType(DraftWriter::DraftTypeManual));
+    EXPECT_TRUE(storedBody().contains(u"Stored words"_s)) << storedBody().toStdString();
+
+    waitForEditor(*screen);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->richTextEditor()->editorHTMLContent().contains(u"Stored words"_s); }, 20.0));
+    screen->richTextEditor()->webView()->stringByEvaluatingJavaScriptFromString(
+        u"document.getElementById('tovrinContentEditor').insertAdjacentText('afterbegin', 'Added ')"_s);
+    EXPECT_TRUE(screen->saveCurrentMessageOfDraftAsType(DraftWriter::DraftTypeManual));
+    EXPECT_TRUE(storedBody().contains(u"Added <div dir=\"auto\">Stored words"_s))
+        << storedBody().toStdString();
 }
 
 } // namespace compose_stub_test

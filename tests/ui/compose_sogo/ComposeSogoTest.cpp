@@ -149,14 +149,20 @@ protected:
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
             << " active: " << (QApplication::activeWindow() ? "yes" : "no");
         // Asked again while it is not focused: on a loaded machine the first request can reach the
-        // page before its editor is there.
+        // page before its editor is there. The page itself must have the focus too (the widget's
+        // focus reaches the page's process later): keys that come before it are dropped.
+        const auto focusInPage = [&] {
+            return editor->webView()->stringByEvaluatingJavaScriptFromString(
+                       u"(document.hasFocus() && document.activeElement ? document.activeElement.id : '')"_s) ==
+                   u"tovrinContentEditor"_s;
+        };
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
-                if (editor->webView()->stringByEvaluatingJavaScriptFromString(
-                        u"document.activeElement ? document.activeElement.id : ''"_s) ==
-                    u"tovrinContentEditor"_s)
+                if (focusInPage())
                     return true;
                 editor->focusWebView();
+                if (!target->hasFocus())
+                    target->setFocus(Qt::MouseFocusReason);
                 return false;
             },
             20.0));
@@ -170,8 +176,10 @@ protected:
         // of them arrived, the editor is focused and they are typed once more.
         if (!testsupport::waitUntil(typedInPage, 20.0) &&
             !editor->editorHTMLContent().contains(text.left(3).toHtmlEscaped())) {
-            editor->focusWebView();
+            target->clearFocus();
             target->setFocus(Qt::MouseFocusReason);
+            editor->focusWebView();
+            testsupport::waitUntil(focusInPage, 20.0);
             uitest::typeText(target, text);
         }
         ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
