@@ -8,7 +8,10 @@
 // certificate brings "Untrusted SSL Certificate"; with the switch tapped on, the sign-on completes
 // and the account keeps the rule. On the signed-on account's own screen a new password typed and
 // "Save" tapped reaches the vault and the running engine: a wrong one is refused by the server, the
-// right one saved again lets the folder list sync.
+// right one saved again lets the folder list sync. From the e-mail address alone, the autodiscover
+// stand-in (SOGo answers no autodiscover) names the real server's https endpoint and the sign-on
+// completes there with its certificate checked.
+#include "AutodiscoverPeers.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
@@ -257,6 +260,34 @@ TEST_F(SignOnSogo, SaveOnTheAccountsScreenGivesTheRunningEngineTheNewPassword) {
     EXPECT_FALSE(syncFolderList()) << "the server refuses the new, wrong password";
     saveWithPassword(sogo::kPassword);
     EXPECT_TRUE(syncFolderList()) << "the right password saved again";
+}
+
+TEST_F(SignOnSogo, FromTheAddressAloneAutodiscoveryFindsTheServerAndTheSignOnCompletes) {
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.reset();
+    stub.install({sogo::kCertificatePath});
+    autodiscoverpeers::Dnsmasq::shared().install();
+    // SOGo answers no autodiscover: the stand-in gives its https endpoint (autodiscovery takes no
+    // other), whose certificate the stand-in's installation trusts.
+    autodiscoverpeers::StubReply endpoint;
+    endpoint.method = u"POST"_s;
+    endpoint.body = autodiscoverpeers::mobileSyncEndpointResponse(u"https://localhost:"_s +
+                                                                  QString::number(sogo::kHttpsPort) + kPath);
+    endpoint.sticky = true;
+    stub.enqueue(endpoint);
+    present();
+    signOn(sogo::kAddress, sogo::kPassword);
+    const auto account = waitForSignedOn();
+    autodiscoverpeers::AutodiscoverStub::uninstall();
+    autodiscoverpeers::Dnsmasq::uninstall();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->hostPort().value_or(0), qint32(sogo::kHttpsPort));
+    EXPECT_EQ(account->easTransport(), u"https"_s);
+    EXPECT_FALSE(account->acceptAllSslCertificatesValue()) << "the certificate was checked";
+    bool asked = false;
+    for (const auto& request : stub.requests())
+        asked = asked || (request.method == u"POST" && request.body.contains(sogo::kAddress));
+    EXPECT_TRUE(asked) << "the address went to autodiscovery";
 }
 
 } // namespace sign_on_sogo_test
