@@ -33,6 +33,7 @@
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
+#include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
 #include "ui/support/SupportScreens.h"
@@ -376,6 +377,11 @@ int main(int argc, char** argv) {
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());
+    ShellServices::shared().exportSettingsUsingPopulatedMessageItem =
+        [](const std::shared_ptr<MessageItem>& message, const std::optional<fnd::Url>& successReturnUrl) {
+            SettingsExportImportManager::sharedInstance()->exportSettingsUsingPopulatedMessageItem(
+                message, successReturnUrl);
+        };
     auto delegate = std::make_shared<AppDelegate>();
     AppDelegate::setApplicationDelegate(delegate);
     // The first-use sign-on screen behind the shell's factory.

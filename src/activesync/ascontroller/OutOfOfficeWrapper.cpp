@@ -18,6 +18,11 @@ OutOfOfficeWrapper::OutOfOfficeWrapper(SettingsOofCore& element)
     , internalSettings(std::make_shared<SettingsOofMessage>())
     , externalKnownSettings(std::make_shared<SettingsOofMessage>())
     , externalUnknownSettings(std::make_shared<SettingsOofMessage>()) {
+    // Each message names its audience, also when the server's element left one out: a set request
+    // carrying a message without its audience would change nothing, or the wrong audience.
+    internalSettings->appliesToInternal = true;
+    externalKnownSettings->appliesToExternalKnown = true;
+    externalUnknownSettings->appliesToExternalUnknown = true;
     if (!element.startTime || !element.endTime) {
         TVN_LOG(TVNLOG_INFO, u"%s received nil start or end time - setting date to time now",
                 "OutOfOfficeWrapper");

@@ -17,6 +17,7 @@ namespace {
 const QSet<QString> kPlatformArrayClasses = {u"NSArray"_s, u"NSMutableArray"_s};
 const QSet<QString> kPlatformStringClasses = {u"NSString"_s, u"NSMutableString"_s};
 const QSet<QString> kPlatformDataClasses = {u"NSData"_s, u"NSMutableData"_s};
+const QSet<QString> kPlatformDictionaryClasses = {u"NSDictionary"_s, u"NSMutableDictionary"_s};
 
 fnd::Error archiveError(const QString& reason) {
     return fnd::Error::withDescription(QString::fromUtf16(KeyedArchive::kErrorDomain), -1, reason);
@@ -52,6 +53,36 @@ public:
         if (type == QMetaType::QByteArray) {
             const QByteArray bytes = value.toByteArray();
             return append(plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size())));
+        }
+        // Numbers and booleans stand in the objects as themselves, as the platform's numbers do.
+        if (type == QMetaType::Bool)
+            return append(plist_new_bool(value.toBool()));
+        // libplist writes unsigned integers only: a negative one goes as a real, never wrapped round.
+        if ((type == QMetaType::LongLong || type == QMetaType::Int) && value.toLongLong() >= 0)
+            return append(plist_new_uint(static_cast<uint64_t>(value.toLongLong())));
+        if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double)
+            return append(plist_new_real(value.toDouble()));
+        if (type == QMetaType::QVariantMap) {
+            const QVariantMap map = value.toMap();
+            plist_t keys = plist_new_array();
+            plist_t values = plist_new_array();
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                auto keyRef = reference(it.key(), depth + 1);
+                auto valueRef = keyRef ? reference(it.value(), depth + 1) : keyRef;
+                if (!keyRef || !valueRef) {
+                    plist_free(keys);
+                    plist_free(values);
+                    return keyRef ? valueRef.error() : keyRef.error();
+                }
+                plist_array_append_item(keys, plist_new_uid(*keyRef));
+                plist_array_append_item(values, plist_new_uid(*valueRef));
+            }
+            plist_t dict = plist_new_dict();
+            plist_dict_set_item(dict, "NS.keys", keys);
+            plist_dict_set_item(dict, "NS.objects", values);
+            plist_dict_set_item(dict, "$class",
+                                plist_new_uid(classReference(u"NSDictionary"_s, {u"NSDictionary"_s})));
+            return append(dict);
         }
         if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
             plist_t array = plist_new_array();
@@ -246,6 +277,28 @@ private:
                 list << *item;
             }
             return QVariant(list);
+        }
+        if (kPlatformDictionaryClasses.contains(className)) {
+            plist_t keys = plist_dict_get_item(node, "NS.keys");
+            plist_t items = plist_dict_get_item(node, "NS.objects");
+            if (!keys || !items || plist_get_node_type(keys) != PLIST_ARRAY ||
+                plist_get_node_type(items) != PLIST_ARRAY ||
+                plist_array_get_size(keys) != plist_array_get_size(items))
+                return archiveError(u"a dictionary object holds no matching keys and values"_s);
+            QVariantMap map;
+            const uint32_t count = plist_array_get_size(items);
+            for (uint32_t i = 0; i < count; ++i) {
+                auto key = value(plist_array_get_item(keys, i), depth + 1);
+                if (!key)
+                    return key.error();
+                if (key->userType() != QMetaType::QString)
+                    return archiveError(u"a dictionary key is not a string"_s);
+                auto item = value(plist_array_get_item(items, i), depth + 1);
+                if (!item)
+                    return item.error();
+                map.insert(key->toString(), *item);
+            }
+            return QVariant(map);
         }
         if (!allowed_.contains(className))
             return archiveError(u"the class %1 is not allowed here"_s.arg(className));

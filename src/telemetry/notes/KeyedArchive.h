@@ -3,8 +3,9 @@
 // written and read on libplist.
 //
 // Values are QVariants: a null QVariant is nil, QString a string, QByteArray data, QVariantList an
-// array, KeyedObjectPtr an object of a named class; qint64 and bool fields are written inline as
-// the keyed coder's integer and boolean encodings.
+// array, QVariantMap a dictionary (string keys), KeyedObjectPtr an object of a named class; qint64
+// and bool fields are written inline as the keyed coder's integer and boolean encodings, numbers and
+// booleans elsewhere as the platform's numbers.
 //
 // Reading takes data from other applications, so it is bounded: at most kMaxArchiveBytes of input,
 // kMaxObjects objects and kMaxDepth levels of nesting; only the classes the caller allows (and the

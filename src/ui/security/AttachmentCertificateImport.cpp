@@ -11,6 +11,8 @@
 #include "smime/SMimeCertsManager.h"
 #include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/settings/SettingsExportImportManager.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DeviceUtils.h"
 
@@ -28,6 +30,20 @@ std::shared_ptr<ui::AlertAction> closeAction() {
 
 AttachmentCertificateImport::AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter)
     : presenter_(presenter) {}
+
+void AttachmentCertificateImport::handleTekuSettingsImportUsingAttachment(
+    const std::shared_ptr<FileAttachment>& attachment, const QString& senderEmailAddress) {
+    const auto presenter = presenter_.lock();
+    if (!attachment || !presenter)
+        return;
+    if (!attachment->hasIOSTekuSettingFileExtension()) {
+        TVN_LOG(TVNLOG_WARNING, u"Rejecting attempt to import android tekusettings file");
+        ViewControllerAlertController::presentCannotOpenAndroidSettingsAttachmentAlertController(*presenter);
+        return;
+    }
+    SettingsExportImportManager::sharedInstance()->importSettingsFromData(
+        attachment->getFileData(), senderEmailAddress, presenter, attachment->exchangeAccount());
+}
 
 void AttachmentCertificateImport::present(const std::shared_ptr<ui::ViewController>& alert) {
     const auto presenter = presenter_.lock();

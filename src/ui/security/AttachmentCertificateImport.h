@@ -2,7 +2,8 @@
 // screen that shows the attachment: the user types the container's password (asked again after a
 // wrong one), the certificate must belong to the account's address, its key usage decides its use
 // (or the user chooses signing, encryption or a preview), and the user is offered to turn signing
-// or encryption on. Alerts are presented from the screen, which is held weakly.
+// or encryption on. Settings files go to the settings import. Alerts are presented from the
+// screen, which is held weakly.
 #pragma once
 
 #include "platform/foundation/IndexPath.h"
@@ -25,6 +26,10 @@ class AttachmentCertificateImport {
 public:
     explicit AttachmentCertificateImport(const std::shared_ptr<ui::ViewController>& presenter);
 
+    // A settings file opened from a mail: this application's file goes to the settings import with
+    // the sender's address; the Android file is refused with its alert.
+    void handleTekuSettingsImportUsingAttachment(const std::shared_ptr<FileAttachment>& attachment,
+                                                 const QString& senderEmailAddress);
     void promptForCertPassword(const std::shared_ptr<FileAttachment>& certAttachment,
                                std::function<void()> openCertForPreviewHandler);
     // The same for the attachment's row of a table: on the tablet the choice between signing and

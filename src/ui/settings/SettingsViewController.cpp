@@ -21,6 +21,7 @@
 #include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
+#include "ui/settings/OutOfOfficeViewController.h"
 #include "ui/settings/SMimeSettingsViewControllers.h"
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
@@ -165,6 +166,11 @@ SettingsScreens SettingsScreens::standard() {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
     screens.notifications = NotificationSettingsServices::standard();
+    screens.outOfOfficeScreen =
+        [](const QString& accountId, const OutOfOfficeWrapper& settings,
+           SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<OutOfOfficeViewController>(accountId, settings, std::move(saved));
+    };
     screens.requestOutOfOffice = [](ASController::SettingsCallback success,
                                     ASController::SettingsFailureCallback failure, const QString& accountId,
                                     fnd::Error* error) {

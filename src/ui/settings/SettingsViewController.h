@@ -118,8 +118,8 @@ struct SettingsScreens {
     // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
     std::function<void(bool sortOrder)> contactsOrderChanged;
 
-    // The sign-on screen of the account, the account controller's sync and out-of-office request, and
-    // the notification services.
+    // The sign-on screen of the account, the account controller's sync and out-of-office request, the
+    // out-of-office screen and the notification services.
     static SettingsScreens standard();
 };
 
