@@ -33,6 +33,7 @@
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
+#include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
@@ -96,6 +97,10 @@ private:
     static SettingsScreens settingsScreens() {
         auto screens = SettingsScreens::standard();
         screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
+        screens.certificateDetailsScreen =
+            [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
+        };
         screens.helpRequest.composeWithMessage =
             [](const std::shared_ptr<MessageItem>& message,
                const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {

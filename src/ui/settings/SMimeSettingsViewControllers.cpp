@@ -7,7 +7,6 @@
 #include "platform/ui/WeakAction.h"
 #include "smime/CertificateWrapper.h"
 #include "store/TKExchangeAccount.h"
-#include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/DeviceUtils.h"
@@ -23,11 +22,12 @@
 using namespace Qt::StringLiterals;
 
 SMimeOperationSettingsVC::SMimeOperationSettingsVC(Kind kind, std::shared_ptr<TKExchangeAccount> account,
-                                                   std::function<void()> changed)
+                                                   std::function<void()> changed, DetailsMaker details)
     : ui::TableViewController(ui::TableViewStyle::Grouped)
     , kind_(kind)
     , account_(std::move(account))
-    , changed_(std::move(changed)) {
+    , changed_(std::move(changed))
+    , details_(std::move(details)) {
     // Only the first certificate is listed: the one sending uses.
     if (account_)
         if (const auto certs = SMimeCertsManager::getCertsForSMimeOperation(kind_.smimeOperation,
@@ -37,13 +37,14 @@ SMimeOperationSettingsVC::SMimeOperationSettingsVC(Kind kind, std::shared_ptr<TK
 }
 
 SMimeSigningSettingsVC::SMimeSigningSettingsVC(std::shared_ptr<TKExchangeAccount> account,
-                                               std::function<void()> onChanged)
-    : SMimeOperationSettingsVC({1, u"Signing", u"Signing"}, std::move(account), std::move(onChanged)) {}
+                                               std::function<void()> onChanged, DetailsMaker details)
+    : SMimeOperationSettingsVC({1, u"Signing", u"Signing"}, std::move(account), std::move(onChanged),
+                               std::move(details)) {}
 
 SMimeEncryptionSettingsVC::SMimeEncryptionSettingsVC(std::shared_ptr<TKExchangeAccount> account,
-                                                     std::function<void()> onChanged)
+                                                     std::function<void()> onChanged, DetailsMaker details)
     : SMimeOperationSettingsVC({2, u"Encryption", u"Encrypt by default"}, std::move(account),
-                               std::move(onChanged)) {}
+                               std::move(onChanged), std::move(details)) {}
 
 bool SMimeOperationSettingsVC::operationOn() const {
     if (!account_)
@@ -182,9 +183,12 @@ void SMimeOperationSettingsVC::showCertificateDetails(const ui::IndexPath& index
     if (indexPath.section != 1 || indexPath.row < 0 || indexPath.row >= qsizetype(certsArray_.size()))
         return;
     const auto& certificate = certsArray_[size_t(indexPath.row)];
-    auto details = std::make_shared<SMimeCertificateDetailsViewController>(
-        SMimeUtils::certificateWrapperFromImportedCertificateData(certificate->certificateData,
-                                                                  certificate->password));
+    if (!details_)
+        return;
+    auto details = details_(SMimeUtils::certificateWrapperFromImportedCertificateData(
+        certificate->certificateData, certificate->password));
+    if (!details)
+        return;
     if (DeviceUtils::iPhone()) {
         if (ui::NavigationController* navigation = navigationController())
             navigation->pushViewController(details, true);

@@ -1,7 +1,8 @@
 // The twin screens of S/MIME signing and encryption for an account: a switch for the operation
 // (stored on the account and saved at once, then the creator's callback) and the certificate the
 // operation uses (the first the certificate store holds for it), with its details behind an
-// information button. Without a certificate the switch cannot be changed and "No valid
+// information button (the details screen comes from the certificate screens' area through
+// DetailsMaker). Without a certificate the switch cannot be changed and "No valid
 // certificates found" is shown; the certificate section shows while the operation is on.
 // Main thread only.
 #pragma once
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CertificateWrapper;
 class RotatablePopoverController;
 class SwitchCell;
 class TKExchangeAccount;
@@ -27,6 +29,9 @@ public:
         const char16_t* title;
         const char16_t* switchText;
     };
+    // The details screen of a certificate (its wrapper null when the container cannot be read).
+    using DetailsMaker =
+        std::function<std::shared_ptr<ui::ViewController>(std::shared_ptr<CertificateWrapper>)>;
 
     const SMimeCertificates& certsArray() const { return certsArray_; }
     SwitchCell& switchCell();
@@ -49,7 +54,7 @@ public:
 
 protected:
     SMimeOperationSettingsVC(Kind kind, std::shared_ptr<TKExchangeAccount> account,
-                             std::function<void()> changed);
+                             std::function<void()> changed, DetailsMaker details);
 
 private:
     bool operationOn() const;
@@ -60,6 +65,7 @@ private:
     Kind kind_;
     std::shared_ptr<TKExchangeAccount> account_;
     std::function<void()> changed_;
+    DetailsMaker details_;
     SMimeCertificates certsArray_;
     std::shared_ptr<SwitchCell> switchCell_;
     std::shared_ptr<ui::TableViewCell> noCertsCell_;
@@ -68,10 +74,12 @@ private:
 
 class SMimeSigningSettingsVC : public SMimeOperationSettingsVC {
 public:
-    SMimeSigningSettingsVC(std::shared_ptr<TKExchangeAccount> account, std::function<void()> onChanged);
+    SMimeSigningSettingsVC(std::shared_ptr<TKExchangeAccount> account, std::function<void()> onChanged,
+                           DetailsMaker details = {});
 };
 
 class SMimeEncryptionSettingsVC : public SMimeOperationSettingsVC {
 public:
-    SMimeEncryptionSettingsVC(std::shared_ptr<TKExchangeAccount> account, std::function<void()> onChanged);
+    SMimeEncryptionSettingsVC(std::shared_ptr<TKExchangeAccount> account, std::function<void()> onChanged,
+                              DetailsMaker details = {});
 };

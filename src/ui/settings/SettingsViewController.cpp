@@ -659,20 +659,26 @@ std::shared_ptr<ui::ViewController> SettingsViewController::pushedScreen(Setting
         return std::make_shared<SignatureViewController>(account());
     case SettingsRow::SMimeSigning:
         return std::make_shared<SMimeSigningSettingsVC>(
-            account(), ui::weakAction(this, [](SettingsViewController& self) {
-                const auto a = self.account();
-                self.cellForRow(SettingsRow::SMimeSigning)
-                    .detailTextLabel()
-                    ->setText(onOff(a && a->smimeSignMessagesValue()));
-            }));
+            account(),
+            ui::weakAction(this,
+                           [](SettingsViewController& self) {
+                               const auto a = self.account();
+                               self.cellForRow(SettingsRow::SMimeSigning)
+                                   .detailTextLabel()
+                                   ->setText(onOff(a && a->smimeSignMessagesValue()));
+                           }),
+            screens_.certificateDetailsScreen);
     case SettingsRow::SMimeEncryption:
         return std::make_shared<SMimeEncryptionSettingsVC>(
-            account(), ui::weakAction(this, [](SettingsViewController& self) {
-                const auto a = self.account();
-                self.cellForRow(SettingsRow::SMimeEncryption)
-                    .detailTextLabel()
-                    ->setText(onOff(a && a->smimeEncryptMessagesValue()));
-            }));
+            account(),
+            ui::weakAction(this,
+                           [](SettingsViewController& self) {
+                               const auto a = self.account();
+                               self.cellForRow(SettingsRow::SMimeEncryption)
+                                   .detailTextLabel()
+                                   ->setText(onOff(a && a->smimeEncryptMessagesValue()));
+                           }),
+            screens_.certificateDetailsScreen);
     case SettingsRow::Notifications:
         return std::make_shared<NotificationSettingsViewController>(account(), screens_.notifications);
     default:

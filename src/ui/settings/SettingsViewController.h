@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/settings/NotificationSettingsViewController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
 
 #include <functional>
 #include <map>
@@ -115,6 +116,8 @@ struct SettingsScreens {
             composeWithMessage;
         ui::ModalPresentationStyle presentationStyle = ui::ModalPresentationStyle::PageSheet;
     } helpRequest;
+    // The details screen of an S/MIME certificate (the certificate screens' area makes it).
+    SMimeOperationSettingsVC::DetailsMaker certificateDetailsScreen;
     // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
     std::function<void(bool sortOrder)> contactsOrderChanged;
 

@@ -147,6 +147,10 @@ protected:
         };
         screens.syncAutoUpdateFolders = [this](const QString& id) { synced.append(id); };
         screens.contactsOrderChanged = [this](bool sortOrder) { orderChanges.append(sortOrder); };
+        screens.certificateDetailsScreen =
+            [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
+        };
         screens.notifications.tonePlayer = tones;
         screens.notifications.scheduleCalendarNotifications =
             [this](const std::shared_ptr<TKExchangeAccount>& a) {
