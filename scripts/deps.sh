@@ -20,7 +20,7 @@ PACKAGES=(
     libgmime-3.0-dev libpython3.11-testsuite
     libunwind-dev libdw-dev elfutils libplist-dev python3-dbusmock dbus-bin
     python3-dateutil python3-icalendar libical-dev python3-caldav
-    python3-vobject python3-icu khard
+    python3-vobject python3-icu khard python3-phonenumbers
     libebook-contacts1.2-dev
     xdg-utils
     qt6-webengine-dev hunspell-en-us qt6-pdf-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good pulseaudio

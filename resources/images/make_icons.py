@@ -211,9 +211,35 @@ def compose_marks():
                                                     (stroke(points, 2.4), PURPLE)])
 
 
+def compose_toolbar():
+    """The compose screen's subject toolbar: priority (normal, high, low), the rights-management
+    template (open, chosen) and the attachment clip."""
+    def bang(colour):
+        return [(stroke([(12, 4), (12, 14)], 3), colour), (disc(12, 19, 1.8), colour)]
+    for suffix, dark in (("", False), ("_press", True)):
+        save("ico_priority" + suffix, 24, 24, bang(LIGHT_GREY if dark else GREY))
+        save("ico_priority_high" + suffix, 24, 24, bang(RED if not dark else (0xA8, 0x2A, 0x20)))
+        low = PURPLE_DARK if dark else BLUE
+        save("ico_priority_low" + suffix, 24, 24, [(stroke([(12, 3), (12, 19)], 2.6), low),
+                                                   (stroke([(6, 13.5), (12, 19.5), (18, 13.5)], 2.6), low)])
+        page = PURPLE_DARK if dark else PURPLE
+        sheet = [(stroke([(4, 2), (15, 2), (15, 11)], 1.8), page), (stroke([(4, 2), (4, 22), (11, 22)], 1.8), page),
+                 (stroke([(7, 7), (12, 7)], 1.4), page), (stroke([(7, 11), (11, 11)], 1.4), page)]
+        lock_colour = (RED if not dark else (0xA8, 0x2A, 0x20))
+        save("ico_irm" + suffix, 24, 24, sheet + [
+            (rounded_rect(12, 14, 22, 22, 1.5), page),
+            (stroke([(14.5, 14), (14.5, 12), (17, 10), (19.5, 12)], 1.6), page)])
+        save("ico_irm_on" + suffix, 24, 24, sheet + [
+            (rounded_rect(12, 14, 22, 22, 1.5), lock_colour),
+            (stroke([(14.5, 14), (14.5, 12), (17, 10), (19.5, 12), (19.5, 14)], 1.6), lock_colour)])
+        clip = [(9, 20), (9, 6), (11.5, 3), (14, 6), (14, 18), (12.5, 19.5), (11, 18), (11, 8)]
+        save("ico_attachment" + suffix, 24, 24, [(stroke([(x + 0.5, y) for x, y in clip], 1.8), page)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
     header_marks()
     security_marks()
     compose_marks()
+    compose_toolbar()

@@ -123,34 +123,7 @@ private:
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
 
-// The mail screens open one another through the narrow interfaces each area gives: the mail list opens
-// the message screen and compose, the message screen opens compose.
 using ScreenPtr = std::shared_ptr<ui::ViewController>;
-
-void connectMessageScreenToCompose() {
-    auto& services = MessageViewServices::shared();
-    services.composeNewMessage = [](const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForComposeNewMessage(context);
-    };
-    services.composeReply = [](const MessageItemPtr& message,
-                               const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForReplyToMessage(message, context);
-    };
-    services.composeReplyAll = [](const MessageItemPtr& message,
-                                  const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForReplyAllToMessage(message, context);
-    };
-    services.composeForward = [](const MessageItemPtr& message, bool includeOriginalAttachments,
-                                 const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
-                                                                   context);
-    };
-    services.composeWithMessage = [](const MessageItemPtr& message,
-                                     const store::ManagedObjectContextPtr& context,
-                                     std::function<void()> /*draftSaved*/) -> ScreenPtr {
-        return NewMessageViewController::createForComposeWithMessage(message, context);
-    };
-}
 
 // The message view in preview mode (a message shown is not marked read): the triage view's pages and
 // the message it opens full screen.
@@ -188,24 +161,7 @@ MailListScreens mailListScreens() {
         return triage;
     };
     MessageViewListScreens::install(screens);
-    screens.composeScreen = [](const MessageItemPtr& message, ComposeType type,
-                               bool includeOriginalAttachments,
-                               const store::ManagedObjectContextPtr& context) -> ScreenPtr {
-        switch (type) {
-        case ComposeType::EditMessage:
-            return NewMessageViewController::createForComposeWithMessage(message, context);
-        case ComposeType::Reply:
-            return NewMessageViewController::createForReplyToMessage(message, context);
-        case ComposeType::ReplyAll:
-            return NewMessageViewController::createForReplyAllToMessage(message, context);
-        case ComposeType::Forward:
-            return NewMessageViewController::createForForwardOfMessage(message, includeOriginalAttachments,
-                                                                       context);
-        case ComposeType::NewMessage:
-            return NewMessageViewController::createForComposeNewMessage(context);
-        }
-        return nullptr;
-    };
+    compose::installMailListComposeScreen(screens);
     return screens;
 }
 
@@ -375,7 +331,7 @@ int main(int argc, char** argv) {
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens (the triage view and the attachments browser are not there yet).
-    connectMessageScreenToCompose();
+    compose::installMessageViewServices(MessageViewServices::shared());
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());

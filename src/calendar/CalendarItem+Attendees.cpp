@@ -206,8 +206,8 @@ QString CalendarItem::plnKeyFromLocation() const {
     const auto location = meetingLocation();
     if (!location)
         return {};
-    const auto parser = ParlaneUrlParser::parseMeetingHtmlBody(location->displayName());
-    return parser ? parser->meetingId() : QString();
+    const auto parser = ParlaneUrlParser::meetingInText(location->displayName());
+    return parser ? parser->meetingIdText() : QString();
 }
 
 MeetingExceptionPtr MeetingException::meetingExceptionForOccurrence(const CalendarItemPtr& occurrence) {

@@ -7,20 +7,6 @@
 #include <cmath>
 
 namespace {
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isText(const QVariant& value) {
     return value.typeId() == QMetaType::QString;
 }
@@ -95,7 +81,7 @@ std::optional<fnd::Error> TovrinRestParser::error() {
     QString text;
     bool found = false;
     const QVariant internal = jsonDictionary_.value(QStringLiteral("int_err_code"));
-    if (isNumber(internal)) {
+    if (TovrinRestParser::isJsonNumber(internal)) {
         text = numberText(internal);
         found = true;
     } else if (isText(internal)) {
@@ -176,7 +162,7 @@ bool TovrinRestParser::parseBOOL(const QVariant& value) {
 }
 
 qint32 TovrinRestParser::parseInt(const QVariant& value) {
-    if (isNumber(value)) {
+    if (TovrinRestParser::isJsonNumber(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return 0;
@@ -194,7 +180,7 @@ qint32 TovrinRestParser::parseInt(const QVariant& value) {
 QString TovrinRestParser::parseForString(const QVariant& value) {
     if (isText(value))
         return value.toString();
-    if (isNumber(value))
+    if (TovrinRestParser::isJsonNumber(value))
         return numberText(value);
     return {};
 }
@@ -202,6 +188,20 @@ QString TovrinRestParser::parseForString(const QVariant& value) {
 QString TovrinRestParser::parseForStringOrNumber(const QVariant& value) {
     const QString text = parseForString(value);
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool TovrinRestParser::isJsonNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 TovrinRestParserNoData::TovrinRestParserNoData(const std::optional<QByteArray>& data)

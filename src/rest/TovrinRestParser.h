@@ -79,6 +79,8 @@ public:
     static QString parseForString(const QVariant& value);
     // A text unchanged, a number as decimal text; the empty text for anything else.
     static QString parseForStringOrNumber(const QVariant& value);
+    // Whether the value is a JSON number (of any of the types the reader gives numbers).
+    static bool isJsonNumber(const QVariant& value);
 
 private:
     static std::vector<QVariantMap> dictionariesFromData(const std::optional<QByteArray>& data);

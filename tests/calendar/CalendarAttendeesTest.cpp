@@ -273,7 +273,7 @@ TEST_F(CalendarAttendeesTest, LocationQueriesAndTheMeetingKeyOfALocation) {
         EXPECT_EQ(located->plnKeyFromLocation(), c.key) << c.location.toStdString();
     }
     ParlaneUrlParser::setJoinDomain(QString());
-    const auto parser = ParlaneUrlParser::parseMeetingHtmlBody(u"PLN-123-456-789"_s);
+    const auto parser = ParlaneUrlParser::meetingInText(u"PLN-123-456-789"_s);
     ASSERT_TRUE(parser);
     EXPECT_EQ(parser->joinUrlString(), u"kvl-p2n-2://EPLaunch?MeetingID=123456789"_s);
 }

@@ -83,6 +83,9 @@ struct ShellServices {
                        const std::optional<fnd::Url>& sendReturnUrl,
                        const std::optional<fnd::Url>& cancelReturnUrl)>
         presentReplyAllToMessage;
+    // The compose screen of a new message with the contacts (object ids) attached as vCards.
+    std::function<void(const std::vector<store::ManagedObjectID>& contactObjectIDs)>
+        presentMessageWithContacts;
     // The message picker of an opened file: answers through the callbacks (new message, an existing
     // message, cancelled); when none is installed the file goes into a new message.
     struct MessagePickerCallbacks {

@@ -1,14 +1,23 @@
 #include "ui/compose/ComposeAttachmentList.h"
 
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "logging/TvnLog.h"
 #include "mail/FileAttachment.h"
+#include "mail/MessageItem.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "store/TKExchangeAccount.h"
 #include "ui/compose/NewMessageViewController.h"
+#include "ui/messageview/MessageViewController.h"
+#include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontUtils.h"
 
@@ -176,12 +185,116 @@ std::shared_ptr<ui::View> ComposeAttachmentList::viewForFooterInSection(ui::Tabl
 void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                     const ui::IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, false);
-    if (shown_.size() < 2 || indexPath.section != 0)
+    const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock());
+    if (!screen)
         return;
-    expanded_ = !expanded_;
-    table_->reloadData();
-    if (auto screen = screen_.lock(); screen && screen->isViewLoaded())
-        screen->view()->setNeedsLayout();
+    if (shown_.size() >= 2 && indexPath.section == 0) {
+        expanded_ = !expanded_;
+        table_->reloadData();
+        if (screen->isViewLoaded())
+            screen->view()->setNeedsLayout();
+        return;
+    }
+    if (const auto attachment = attachmentAtIndexPath(indexPath))
+        openAttachment(*screen, attachment);
+}
+
+void ComposeAttachmentList::openAttachment(NewMessageViewController& screen,
+                                           const std::shared_ptr<FileAttachment>& attachment) {
+    if (!attachment->downloadDidCompleteSucessfullyValue() || attachment->absoluteFilePath().isEmpty()) {
+        startOrCancelDownload(screen, attachment);
+        return;
+    }
+    if (attachment->isEmailMessage()) {
+        const auto account = screen.account();
+        emlFileParser_ = EMLFileParser::create(
+            attachment->absoluteFilePath(), attachment->sha256(), account ? account->accountId() : QString(),
+            std::static_pointer_cast<ComposeAttachmentList>(sharedView()), QVariant());
+        table_->setUserInteractionEnabled(false);
+        emlFileParser_->beginParsingEMLFile();
+        return;
+    }
+    const auto& preview = screen.services().attachmentPreview;
+    if (!preview) {
+        TVN_LOG(TVNLOG_INFO, u"No preview of attachments in this build");
+        return;
+    }
+    const auto shown = preview(screen, attachment);
+    if (!shown)
+        return;
+    if (ui::NavigationController* navigation = screen.navigationController())
+        navigation->pushViewController(shown, true);
+}
+
+void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& screen,
+                                                  const std::shared_ptr<FileAttachment>& attachment) {
+    if (const auto running = downloads_.find(attachment.get()); running != downloads_.end()) {
+        const auto download = running->second;
+        downloads_.erase(running);
+        if (download)
+            download->cancel();
+        return;
+    }
+    const auto account = screen.account();
+    if (!account)
+        return;
+    const std::weak_ptr<ui::View> weak = sharedView();
+    const std::weak_ptr<FileAttachment> weakAttachment = attachment;
+    const FileAttachment* key = attachment.get();
+    // The download's outcome, on the main queue: the row shows the attachment as the store has it
+    // now (the download wrote it in a context of its own).
+    const auto ended = [weak, weakAttachment, key] {
+        fnd::DispatchQueue::main()->async([weak, weakAttachment, key] {
+            auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
+            if (!self)
+                return;
+            self->downloads_.erase(key);
+            if (const auto one = weakAttachment.lock(); one && one->managedObjectContext())
+                one->managedObjectContext()->refreshObject(one, true);
+            self->table_->reloadData();
+        });
+    };
+    fnd::Error error;
+    auto download = OutboxAttachmentDownloads::shared()->downloadAttachment(
+        account->accountId(), attachment, ended, [ended](const fnd::Error&) { ended(); }, ended, &error);
+    if (!download) {
+        TVN_LOG(TVNLOG_WARNING, u"The attachment download did not start: %@", error.localizedDescription());
+        return;
+    }
+    downloads_[key] = std::move(download);
+}
+
+bool ComposeAttachmentList::isDownloading(const FileAttachment& attachment) const {
+    return downloads_.count(&attachment) > 0;
+}
+
+void ComposeAttachmentList::emlFileParsingCompletedWithMessageItem(
+    const std::shared_ptr<MessageItem>& message, const QVariant&) {
+    emlFileParser_.reset();
+    table_->setUserInteractionEnabled(true);
+    const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock());
+    ui::NavigationController* navigation = screen ? screen->navigationController() : nullptr;
+    if (!navigation || !message)
+        return;
+    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
+        message, screen->managedObjectContext(), message->exchangeAccount());
+    navigation->pushViewController(shown, true);
+}
+
+void ComposeAttachmentList::emlFileParsingFailedWithError(const fnd::Error& error, const QVariant&) {
+    emlFileParser_.reset();
+    table_->setUserInteractionEnabled(true);
+    TVN_LOG(TVNLOG_WARNING, u"The attached mail could not be read: %@", error.localizedDescription());
+    if (const auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock()))
+        showCannotOpenAlert(*screen);
+}
+
+void ComposeAttachmentList::showCannotOpenAlert(NewMessageViewController& screen) {
+    const QString title = fnd::localized(u"Error"_s);
+    const QString message = fnd::localized(u"Teku Mail could not open this attachment."_s);
+    auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(screen, alert);
 }
 
 void ComposeAttachmentList::remove(const std::shared_ptr<FileAttachment>& attachment) {

@@ -5,21 +5,33 @@
 // the summary and one row each, and a second tap closes; one attachment shows as its row. Every
 // section holds one row between a 5-point header and a 5-point footer with a hairline.
 //
+// Tapping an attachment's row: one not on the device yet is downloaded (a second tap cancels the
+// download); an attached mail (.eml) is read by the mail-file parser and opens in the message screen,
+// which deletes the parsed message when it closes ("Error" when it cannot be read); any other
+// attachment opens the screen's attachment preview (ComposeServices::attachmentPreview).
+//
 // Removing a row takes the attachment out of the screen's list (an attachment that nothing else
 // holds is deleted with its file, NewMessageViewController::removeLocalMessageAttachment). The list
 // follows the screen's list at every layout of the header. Main thread only.
 #pragma once
 
+#include "mail/EMLFileParser.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class FileAttachment;
 class NewMessageViewController;
 
-class ComposeAttachmentList : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class OutboxAttachmentDownload;
+
+class ComposeAttachmentList : public ui::View,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate,
+                              public EMLFileParserProtocol {
 public:
     using Attachments = std::vector<std::shared_ptr<FileAttachment>>;
     // A row's height: at least 50 points, more when the text size setting needs it.
@@ -59,12 +71,25 @@ public:
     std::shared_ptr<ui::View> viewForFooterInSection(ui::TableView& tableView, qsizetype section) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
+    // EMLFileParserProtocol (main thread)
+    void emlFileParsingCompletedWithMessageItem(const std::shared_ptr<MessageItem>& message,
+                                                const QVariant& context) override;
+    void emlFileParsingFailedWithError(const fnd::Error& error, const QVariant& context) override;
+    // Whether a download started by a tap is still running for the attachment.
+    bool isDownloading(const FileAttachment& attachment) const;
+
 private:
     void remove(const std::shared_ptr<FileAttachment>& attachment);
+    void openAttachment(NewMessageViewController& screen, const std::shared_ptr<FileAttachment>& attachment);
+    void startOrCancelDownload(NewMessageViewController& screen,
+                               const std::shared_ptr<FileAttachment>& attachment);
+    void showCannotOpenAlert(NewMessageViewController& screen);
 
     std::weak_ptr<ui::ViewController> screen_;
     std::shared_ptr<ui::TableView> table_;
     Attachments shown_;
     bool expanded_ = true;
     bool started_ = false;
+    std::shared_ptr<EMLFileParser> emlFileParser_;
+    std::map<const FileAttachment*, std::shared_ptr<OutboxAttachmentDownload>> downloads_;
 };

@@ -64,6 +64,21 @@ QByteArray encoded(const ui::Image& upright, int format) {
 void onAttachmentButtonTapped(NewMessageViewController& screen, ui::View& sender) {
     auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
     sheet->viewController = screen.weak_from_this();
+    // These two present a screen of their own: once the sheet is gone.
+    if (ZulManager::isOmbrelEnabled() && screen.services().fileSharingLinks) {
+        auto action = sheetAction(screen, u"Attach from Ombrel"_s, false, [](NewMessageViewController& self) {
+            self.onAttachFromFileSharingAppSelected();
+        });
+        action->handleAfterDismiss = true;
+        sheet->addAction(action);
+    }
+    if (screen.services().mailAttachmentsChooser) {
+        auto action =
+            sheetAction(screen, u"From Mail Attachments"_s, false,
+                        [](NewMessageViewController& self) { self.onAttachFromMailAttachmentsSelected(); });
+        action->handleAfterDismiss = true;
+        sheet->addAction(action);
+    }
     sheet->addAction(
         sheetAction(screen, u"Attach Existing Photo"_s, true, [](NewMessageViewController& self) {
             std::weak_ptr<ui::ViewController> weak = self.weak_from_this();
@@ -210,10 +225,7 @@ QString displayNameForAttachmentOfFormat(unsigned counter, int format) {
 void showFailedToInsertImageError(NewMessageViewController& screen) {
     const QString title = fnd::localized(u"Couldn't Attach Image"_s);
     const QString message = fnd::localized(u"Teku Mail could not attach your image."_s);
-    auto alert =
-        ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
-    alert->addAction(
-        ui::AlertAction::actionWithTitle(fnd::localized(u"Close"_s), ui::AlertActionStyle::Default));
+    auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
     logUserAlert(title, message);
     ViewControllerAlertController::presentAlertFromViewController(screen, alert);
 }

@@ -1,8 +1,9 @@
-// The compose screen's attachment button: the sheet of picture sources ("Attach Existing Photo",
-// "Attach Last Photo Taken", and "Take a Photo" where a camera is), behind the photo and camera
-// access checks, and the road of a picked, newest or taken picture into the screen's list of
-// attachments. (Pasted pictures come through the editor: NewMessageViewController's
-// onImagePastedForRichTextEditor.)
+// The compose screen's attachment button: the sheet of attachment sources ("Attach from Ombrel"
+// where the policy allows it and the file-sharing hand-over is there, "From Mail Attachments" where
+// the attachments chooser is, "Attach Existing Photo", "Attach Last Photo Taken", and "Take a Photo"
+// where a camera is), the photos behind the photo and camera access checks, and the road of a picked, newest
+// or taken picture into the screen's list of attachments. (Pasted pictures come through the editor:
+// NewMessageViewController's onImagePastedForRichTextEditor.)
 //
 // A picture is stored as a protected attachment file of its own: PNG data when the picker's
 // reference names a PNG or GIF file (or the newest picture is a screenshot), otherwise JPEG data of

@@ -14,6 +14,16 @@
 // - addAttachment: the sheet behind the attachment button (photos, earlier attachments). Without it
 //   the button does nothing. standard() gives ComposeMedia's sheet of picture sources over
 //   imagePicker (the desktop's picker unless one is installed).
+// - attachmentPreview: the screen a tapped attachment of the list opens (the attachments area's
+//   document preview, or its contact screen for a card): null when it cannot show that one. Without
+//   it such a tap does nothing. (Attached mails open in the message screen, made here.)
+// - mailAttachmentsChooser: the attachments area's chooser of files from earlier mail, behind the
+//   attachment button's "From Mail Attachments": a screen to present that answers once with the
+//   chosen attachments (none when cancelled). Without it the sheet does not offer the entry.
+// - fileSharingLinks: the file-sharing app's attach request behind "Attach from Ombrel" (shown when
+//   the policy allows it): answers later with the HTML of the links the app returned (empty for
+//   none), which goes into the body where the caret was. Without it the sheet does not offer the
+//   entry.
 // - directoryPicker: the company directory screen of a row's add button (the contacts area): a
 //   screen to present that answers with the person picked. Without it the add button is not shown.
 #pragma once
@@ -23,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FileAttachment;
 class NewMessageViewController;
@@ -61,6 +72,16 @@ struct ComposeServices {
 
     std::function<void(NewMessageViewController& screen, ui::View& sender)> addAttachment;
     std::shared_ptr<media::ImagePicker> imagePicker;
+
+    std::function<std::shared_ptr<ui::ViewController>(NewMessageViewController& screen,
+                                                      const std::shared_ptr<FileAttachment>& attachment)>
+        attachmentPreview;
+    using ChosenAttachments = std::function<void(const std::vector<std::shared_ptr<FileAttachment>>& chosen)>;
+    std::function<std::shared_ptr<ui::ViewController>(const QString& accountId, ChosenAttachments chosen)>
+        mailAttachmentsChooser;
+    std::function<void(NewMessageViewController& screen,
+                       std::function<void(const QString& linksHtml)> returned)>
+        fileSharingLinks;
 
     using PickedRecipient = std::function<void(const EasRecipient& recipient)>;
     std::function<std::shared_ptr<ui::ViewController>(const QString& superTitle, const QString& accountId,

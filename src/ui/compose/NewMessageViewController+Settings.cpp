@@ -136,17 +136,15 @@ void NewMessageViewController::setIrmIndicatorViewAndToolbarImageWithMessage(con
 
 void NewMessageViewController::onIRMButtonPressed(ui::Button& button) {
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto popover = std::make_shared<std::shared_ptr<ui::PopoverController>>();
     auto chooser = std::make_shared<RightsTemplateChooserViewController>(
         rightsManagementTemplateID_.isEmpty() ? u"0"_s : rightsManagementTemplateID_,
-        message_ ? message_->exchangeAccount() : nullptr, [weak, popover](const QString& templateId) {
+        message_ ? message_->exchangeAccount() : nullptr, [weak](const QString& templateId) {
             auto self = std::static_pointer_cast<NewMessageViewController>(weak.lock());
             if (!self)
                 return;
-            if (*popover) {
-                (*popover)->dismissPopoverAnimated(true);
-                popover->reset();
-            }
+            // The screen holds its popover (the chooser holding it would keep both alive).
+            if (const auto popover = std::move(self->rightsTemplateChooserPopover_))
+                popover->dismissPopoverAnimated(true);
             self->rightsManagementTemplateID_ = templateId;
             const auto found = RightsManagementTemplate::findRightsManagementTemplateWithTemplateID(
                 templateId, self->context_, self->message_ ? self->message_->exchangeAccount() : nullptr);
@@ -159,6 +157,14 @@ void NewMessageViewController::onIRMButtonPressed(ui::Button& button) {
         return;
     }
     auto navigation = std::make_shared<AppNavigationController>(chooser, true);
-    *popover = std::make_shared<ui::PopoverController>(navigation);
-    (*popover)->presentPopoverFromRect(button.bounds(), button, ui::PopoverArrowDirectionUp, true);
+    rightsTemplateChooserPopover_ = std::make_shared<ui::PopoverController>(navigation);
+    rightsTemplateChooserPopover_->setDelegate(std::static_pointer_cast<ui::PopoverControllerDelegate>(
+        std::static_pointer_cast<NewMessageViewController>(shared_from_this())));
+    rightsTemplateChooserPopover_->presentPopoverFromRect(button.bounds(), button,
+                                                          ui::PopoverArrowDirectionUp, true);
+}
+
+void NewMessageViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover) {
+    if (rightsTemplateChooserPopover_.get() == &popover)
+        rightsTemplateChooserPopover_.reset();
 }

@@ -233,6 +233,18 @@ NewMessageViewController::~NewMessageViewController() {
         context_->deleteObject(message_);
         saveLogged(context_);
     }
+    // What the list added and no message, event or offline mark took goes with its file.
+    for (const auto& attachment : localAttachments_)
+        deleteIfUnused(attachment);
+}
+
+void NewMessageViewController::deleteIfUnused(const std::shared_ptr<FileAttachment>& attachment) {
+    if (!attachment || attachment->isDeleted() || !attachment->managedObjectContext() ||
+        attachment->hasActiveRelationships() || attachment->isMarkedForOfflineValue())
+        return;
+    const auto context = attachment->managedObjectContext();
+    context->deleteObject(attachment);
+    saveLogged(context);
 }
 
 // ---- Answers ----
@@ -270,12 +282,7 @@ void NewMessageViewController::removeLocalMessageAttachment(
     if (found == localAttachments_.end())
         return;
     localAttachments_.erase(found);
-    if (attachment && !attachment->isDeleted() && attachment->managedObjectContext() &&
-        !attachment->hasActiveRelationships() && !attachment->isMarkedForOfflineValue()) {
-        const auto context = attachment->managedObjectContext();
-        context->deleteObject(attachment);
-        saveLogged(context);
-    }
+    deleteIfUnused(attachment);
     if (isViewLoaded())
         view()->setNeedsLayout();
 }

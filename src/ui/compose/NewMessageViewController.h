@@ -24,6 +24,7 @@
 #include "platform/foundation/ObserverToken.h"
 #include "platform/foundation/Url.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "ui/compose/ComposeServices.h"
@@ -59,7 +60,8 @@ class NewMessageSubjectCell;
 class NewMessageViewController : public ui::ViewController,
                                  public RichTextEditorDelegate,
                                  public TokenCellDelegate,
-                                 public ui::TextFieldDelegate {
+                                 public ui::TextFieldDelegate,
+                                 public ui::PopoverControllerDelegate {
 public:
     enum DismissReason : unsigned { DismissClosed = 0, DismissSent = 1 };
     // The meeting-response types of `message` the screen tells apart.
@@ -111,6 +113,13 @@ public:
     createForForwardingCalendarItem(const std::shared_ptr<CalendarItem>& item,
                                     std::optional<fnd::Date> instanceId,
                                     ComposeServices services = ComposeServices::standard());
+    // Contacts as vCards: a new message of the logged-on account in `context` with each contact's
+    // card attached ("<name>.vcf", in order), deleted when the screen closes unsent; its subject is
+    // the one card's name without ".vcf", or "Contacts" for several. Not presented; null (logged)
+    // without a logged-on account.
+    static std::shared_ptr<NewMessageViewController> createNewMessageViewControllerWithContactObjectIDs(
+        const std::vector<store::ManagedObjectID>& contactObjectIDs, store::ManagedObjectContextPtr context,
+        ComposeServices services = ComposeServices::standard());
     // A "mailto" URL: the message the mail-link reader makes for the logged-on account in the main
     // context, shown at once over the top-most screen; null (logged) for another scheme. The message
     // is deleted when the screen closes without having been sent.
@@ -146,6 +155,8 @@ public:
     void setEmailClassification(const std::optional<EmailClassification>& classification);
     bool encryptionEnabledForCurrentMessage() const { return encryptionEnabled_; }
     bool sendUnencrypted() const { return sendUnencrypted_; }
+    // The screen's attachments. When the screen goes, each that no message, event or offline mark
+    // holds is deleted from the store with its file.
     const Attachments& localMessageAttachments() const { return localAttachments_; }
     void appendLocalMessageAttachment(const std::shared_ptr<FileAttachment>& attachment);
     // Takes the attachment out of the list; one that no message, event or offline mark holds is
@@ -241,6 +252,20 @@ public:
     void onClassificationViewPressed();
     void setIrmIndicatorViewAndToolbarImageWithMessage(const QString& templateName);
     void onIRMButtonPressed(ui::Button& button);
+    // The template chooser's popover while it shows (not on the phone, where it is pushed).
+    ui::PopoverController* rightsTemplateChooserPopoverController() const {
+        return rightsTemplateChooserPopover_.get();
+    }
+    // ui::PopoverControllerDelegate: a popover closed by a press outside it (no choice).
+    void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
+
+    // ---- Attachments from elsewhere (NewMessageViewController+Attachments.cpp) ----
+    // "From Mail Attachments": the attachments area's chooser in a popover from the attachment
+    // button (its answer appended to the list, in order); "Attach from Ombrel": the file-sharing
+    // app's request, whose links go into the body where the caret was (nothing for no links).
+    void onAttachFromMailAttachmentsSelected();
+    void onAttachFromFileSharingAppSelected();
+    void didReceiveFileSharingLinks(const QString& linksHtml);
 
     // ---- Initial body ----
     void beginLoadingPriorMessageContentForMessage(const std::shared_ptr<MessageItem>& message);
@@ -299,6 +324,7 @@ private:
     void startAutoSaveTimer();
     void registerEditorParts();
     std::shared_ptr<MessageItem> minimumClassificationSourceMessage() const;
+    static void deleteIfUnused(const std::shared_ptr<FileAttachment>& attachment);
     bool openReturnUrl(const std::optional<fnd::Url>& url) const;
 
     unsigned messageType_ = 0;
@@ -346,4 +372,5 @@ private:
     std::shared_ptr<ui::MessagePartSource> editorParts_;
     std::vector<fnd::ObserverToken> observers_;
     std::weak_ptr<ui::ViewController> pushedChooser_;
+    std::shared_ptr<ui::PopoverController> rightsTemplateChooserPopover_;
 };

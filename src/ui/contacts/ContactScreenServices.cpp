@@ -78,6 +78,11 @@ public:
 
     void composeMessageWithContacts(ui::ViewController&,
                                     const std::vector<store::ManagedObjectID>& contacts) override {
+        if (services_.presentMessageWithContacts) {
+            services_.presentMessageWithContacts(contacts);
+            return;
+        }
+        // Without the compose screen's own entry: a prepared message with the cards.
         const auto& present = services_.presentComposeMessage;
         const auto stack = StoreStack::sharedInstance();
         const auto context = stack ? stack->managedObjectContext() : nullptr;

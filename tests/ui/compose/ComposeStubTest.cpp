@@ -5,18 +5,30 @@
 // checked by the account controller's directory against the test anchors. The directory searches
 // are counted on the stand-in's side, one per typing pause.
 #include "../compose/ComposeDisplayChecks.h"
+#include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
 #include "ControllerTestSupport.h"
+#include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
+#include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "activesync/elements/RightsMgmtParser.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "activesync/services/SendMailService.h"
+#include "app/shell/ShellServices.h"
+#include "contacts/ManagedObjectContact.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
+#include "mail/MailModelServices.h"
+#include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "mail/MessageSecurityServices.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Url.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -26,18 +38,33 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
+#include "smime/SMimeCertsManager.h"
+#include "store/RightsManagementTemplate.h"
+#include "store/TKExchangeAccount.h"
+#include "ui/compose/ComposeAttachmentList.h"
+#include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeRules.h"
+#include "ui/compose/CustomToolbar.h"
 #include "ui/compose/DraftWriter.h"
 #include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RXTokenFieldView.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
+#include "ui/messageview/MessageViewController.h"
+#include "ui/security/RightsTemplateChooserViewController.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/NavigationTitles.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RXTokenField.h"
+#include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/StatusViews.h"
 #include "util/StringMailUtils.h"
 
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryFile>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
@@ -89,7 +116,7 @@ class ComposeStub : public controllertestsupport::ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(makeAccount(u"14.1"_s));
+        ASSERT_NO_FATAL_FAILURE(makeAccount(version));
         logOn();
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
         root = std::make_shared<ui::ViewController>();
@@ -120,9 +147,9 @@ protected:
         standard.hasOwnEncryptionCertificate = [](const TKExchangeAccount&) { return true; };
         return standard;
     }
-    std::shared_ptr<NewMessageViewController> present() {
+    std::shared_ptr<NewMessageViewController> present(ComposeServices given = services()) {
         auto screen = NewMessageViewController::createForComposeNewMessage(
-            ManagedObjectContextUtils::createContext(), services());
+            ManagedObjectContextUtils::createContext(), std::move(given));
         NewMessageViewController::presentInNavigationController(screen, root.get());
         waitForEditor(*screen);
         return screen;
@@ -153,6 +180,8 @@ protected:
     }
     static qsizetype searchesSent() { return qsizetype(received(u"Search"_s).size()); }
 
+    // The account's protocol version.
+    QString version = u"14.1"_s;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root;
 };
@@ -565,8 +594,9 @@ void selectElement(RichTextEditor& editor, const QString& id) {
     })())"_s.arg(id));
 }
 
-// The titles of the edit menu a right press in the page shows.
-QStringList menuAfterRightPress(RichTextEditor& editor) {
+// The titles of the edit menu a right press in the page shows; with a name, a screenshot of the
+// window with the menu drawn where it shows.
+QStringList menuAfterRightPress(RichTextEditor& editor, const QString& screenshot = QString()) {
     QWidget* page = editor.webView()->engineView()->focusProxy();
     EXPECT_NE(page, nullptr);
     if (!page)
@@ -577,6 +607,14 @@ QStringList menuAfterRightPress(RichTextEditor& editor) {
     if (QMenu* menu = ui::MenuController::sharedMenuController().visibleMenu()) {
         for (QAction* action : menu->actions())
             titles << action->text();
+        if (!screenshot.isEmpty()) {
+            QWidget* window = editor.window();
+            QImage shot = window->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(window->mapFromGlobal(menu->pos()), menu->grab());
+            painter.end();
+            uitest::saveScreenshot(shot, screenshot);
+        }
         menu->hide();
     }
     return titles;
@@ -598,7 +636,9 @@ TEST_F(ComposeStub, EditMenuFollowsTheHtmlRuleAndTheSelection) {
         selectElement(*editor, u"words"_s);
         const QStringList styles{u"Bold"_s, u"Italic"_s, u"Underline"_s};
         const QStringList basic{u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Select All"_s};
-        EXPECT_EQ(menuAfterRightPress(*editor), html ? basic + styles + QStringList{u"Highlight"_s} : basic);
+        EXPECT_EQ(menuAfterRightPress(*editor,
+                                      html ? u"compose-stub-edit-menu"_s : u"compose-stub-edit-menu-plain"_s),
+                  html ? basic + styles + QStringList{u"Highlight"_s} : basic);
         if (html) {
             editor->highlightSelectedTextBackground();
             selectElement(*editor, u"words"_s);
@@ -656,6 +696,859 @@ TEST_F(ComposeStub, EditorValuesAreJsonLiteralsAndContentIdsAreChecked) {
     EXPECT_EQ(found, (QStringList{u"part1.abc@example.test"_s, u"a'b@example.test"_s}));
     EXPECT_FALSE(editor->replaceFirstWebKitFakeUrlWithImageContentId(u"x'); document.title = 'ran'; ('"_s));
     EXPECT_NE(ask(*editor, u"document.title"_s), u"ran"_s);
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+namespace {
+
+// Taps the navigation's back button once the bar shows it, and waits for the pop to end.
+void tapBack(ui::NavigationController& navigation, ui::Window& window) {
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window.layoutIfNeeded();
+        ui::Button* back = navigation.navigationBar()->backButton();
+        return back && back->isVisibleTo(&window) && ui::Animation::runningCount() == 0;
+    }));
+    const std::size_t depth = navigation.viewControllers().size();
+    uitest::tap(*navigation.navigationBar()->backButton());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return navigation.viewControllers().size() < depth && ui::Animation::runningCount() == 0; }));
+    window.layoutIfNeeded();
+}
+
+// The screen pushed over the compose screen, once its push has ended.
+template <typename Screen> Screen* pushedOver(NewMessageViewController& screen, ui::Window& window) {
+    Screen* pushed = nullptr;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        window.layoutIfNeeded();
+        ui::NavigationController* navigation = screen.navigationController();
+        pushed = navigation ? dynamic_cast<Screen*>(navigation->topViewController()) : nullptr;
+        return pushed && ui::Animation::runningCount() == 0;
+    }));
+    window.layoutIfNeeded();
+    return pushed;
+}
+
+} // namespace
+
+// The priority button's sheet lists High, Normal and Low in that order; each choice is the screen's
+// priority and the button's artwork for it.
+TEST_F(ComposeStub, PrioritySheetSetsThePriorityAndItsArtwork) {
+    const auto screen = present();
+    EXPECT_EQ(screen->mailPriority(), 1u);
+    ui::Button* button = screen->priorityButton();
+    ASSERT_TRUE(button->isVisibleTo(window.get()));
+    const struct {
+        QString choice;
+        unsigned priority;
+        const char16_t* image;
+    } choices[] = {{u"Low"_s, 0, u"ico_priority_low"},
+                   {u"High"_s, 2, u"ico_priority_high"},
+                   {u"Normal"_s, 1, u"ico_priority"}};
+    for (const auto& one : choices) {
+        SCOPED_TRACE(one.choice.toStdString());
+        uitest::tap(*button);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        EXPECT_EQ(maillist_driving::sheetTitles(*window), (QStringList{u"High"_s, u"Normal"_s, u"Low"_s}));
+        if (one.priority == 0)
+            saveScreenshot(u"compose-stub-priority-sheet"_s);
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, one.choice));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return screen->mailPriority() == one.priority; }));
+        const ui::Image expected = ui::Image::imageNamed(QString::fromUtf16(one.image));
+        EXPECT_FALSE(expected.isNull());
+        EXPECT_TRUE(button->imageForState(ui::ControlStateNormal) == expected);
+    }
+}
+
+// Management policies come only from the management library: the fake one here, in a process of
+// its own per case (once loaded the library stays). Classification markings and rights management
+// are on; the account has two rights-management templates.
+class ComposeManagedStub : public ComposeStub {
+protected:
+    void SetUp() override {
+        bundle.install();
+        bundle.setData(QJsonObject{
+            {u"policies"_s, QJsonObject{{u"EmailClassification"_s, u"YES"_s}, {u"IRM"_s, u"YES"_s}}}});
+        ComposeStub::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(EmailClassificationsManager::isEmailClassificationEnabled());
+        const auto context = stack()->managedObjectContext();
+        QList<std::shared_ptr<RightsMgmtTemplate>> templates;
+        for (const auto& [id, name] :
+             {std::pair{u"t-1", u"Do Not Forward"}, std::pair{u"t-2", u"Confidential"}}) {
+            auto one = std::make_shared<RightsMgmtTemplate>();
+            one->templateID = QString::fromUtf16(id);
+            one->templateName = QString::fromUtf16(name);
+            one->templateDescription = u"About "_s + one->templateName;
+            templates.append(one);
+        }
+        RightsManagementTemplate::createFromActiveSyncTemplates(templates, context, account(context));
+        ASSERT_TRUE(context->save().ok());
+        markings = EmailClassificationsManager::sharedInstance().emailClassifications();
+        ASSERT_GE(markings.size(), 3);
+    }
+    // A received message of the Inbox carrying the marking's header.
+    std::shared_ptr<MessageItem> receivedWithMarking(const EmailClassification& marking) {
+        const auto context = stack()->managedObjectContext();
+        auto received = MessageItem::insertInManagedObjectContext(context);
+        received->setItemId(u"marked-1"_s);
+        received->setSubject(u"Marked"_s);
+        received->setDateTimeReceived(fnd::Date::now());
+        received->setParentFolder(folder(kInboxId, context));
+        received->setExchangeAccount(account(context));
+        received->setEmailClassification(marking.header);
+        received->setFrom(MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s));
+        EXPECT_TRUE(context->save().ok());
+        return received;
+    }
+    void show(const std::shared_ptr<NewMessageViewController>& screen) {
+        NewMessageViewController::presentInNavigationController(screen, root.get());
+        waitForEditor(*screen);
+    }
+
+    mgmttest::ManagementBundle bundle;
+    QList<EmailClassification> markings;
+};
+
+// The header's classification row: a reply to a message marked with the second marking starts with
+// it and makes it the minimum (the first cannot be chosen); a tap on the row opens the markings, a
+// tap on the third and the back button make it the screen's marking, shown in the row. A new
+// message has no minimum. A meeting cancellation's row is grey and does not open the markings.
+TEST_F(ComposeManagedStub, ClassificationRowOpensTheMarkingsAndShowsTheChoice) {
+    const auto received = receivedWithMarking(markings[1]);
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<NewMessageViewController>()> make;
+        std::optional<EmailClassification> first;
+        bool firstChoosable;
+    } cases[] = {
+        {"reply to a marked message",
+         [&] {
+             return NewMessageViewController::createForReplyToMessage(
+                 received, ManagedObjectContextUtils::createContext(), services());
+         },
+         markings[1], false},
+        {"new message",
+         [&] {
+             return NewMessageViewController::createForComposeNewMessage(
+                 ManagedObjectContextUtils::createContext(), services());
+         },
+         EmailClassificationsManager::sharedInstance().defaultClassification(), true},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const auto screen = one.make();
+        show(screen);
+        Value1RowView* row = screen->classificationView();
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(shownWhole(*row));
+        EXPECT_EQ(screen->emailClassification(), one.first);
+        EXPECT_EQ(row->detailTextLabel()->text(), one.first ? one.first->name : QString());
+        if (one.firstChoosable)
+            saveScreenshot(u"compose-stub-classification-row"_s);
+        uitest::tap(*row);
+        auto* chooser = pushedOver<EmailClassificationsViewController>(*screen, *window);
+        ASSERT_NE(chooser, nullptr);
+        ui::TableView* table = chooser->tableView();
+        uitest::tap(*table->cellForRowAtIndexPath(ui::IndexPath{0, 0}));
+        EXPECT_EQ(chooser->selectedClassification(),
+                  one.firstChoosable ? std::optional(markings[0]) : one.first);
+        uitest::tap(*table->cellForRowAtIndexPath(ui::IndexPath{0, 2}));
+        ASSERT_NO_FATAL_FAILURE(tapBack(*screen->navigationController(), *window));
+        EXPECT_EQ(screen->emailClassification(), markings[2]);
+        EXPECT_EQ(row->detailTextLabel()->text(), markings[2].name);
+        root->dismissViewControllerAnimated(false);
+    }
+
+    const auto context = ManagedObjectContextUtils::createContext();
+    auto cancellation = MessageItem::insertInManagedObjectContext(context);
+    cancellation->setExchangeAccount(
+        TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context));
+    cancellation->setSubject(u"Canceled: Weekly"_s);
+    cancellation->setMeetingResponseTypeValue(NewMessageViewController::kMeetingCancellationResponseType);
+    const auto screen =
+        NewMessageViewController::createForComposeWithMessage(cancellation, context, services());
+    show(screen);
+    Value1RowView* row = screen->classificationView();
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->detailTextLabel()->textColor(), ColorUtils::AppPrimaryActionColor());
+    uitest::tap(*row);
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->navigationController()->topViewController(), screen.get());
+}
+
+// The rights-management template button (on the phone in the subject's keyboard toolbar, on the
+// tablet in the subject row): it opens the account's templates (pushed on the phone, in a popover
+// on the tablet); "Confidential" chosen (and the back button on the phone) show the restriction
+// strip with its name and the locked button; "None" hides the strip again. In each look, with the
+// screenshots of the chooser and of the strip. A calendar forward has no template button.
+TEST_F(ComposeManagedStub, TemplateButtonChoosesTheRestrictionAndItsStrip) {
+    for (const uitest::Look& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp set(look);
+        const bool tablet = look.idiom == ui::UserInterfaceIdiom::Pad;
+        window->setFrame(QRectF(QPointF(0, 0), look.screenSize()));
+        const auto screen = present();
+        ASSERT_TRUE(screen->shouldShowIRMToolbar());
+        ui::Button* button = screen->irmButton();
+        // On the phone the button rides on the subject's keyboard toolbar; elsewhere it is in the
+        // subject row.
+        const auto showButton = [&] {
+            if (!tablet)
+                uitest::tap(*screen->subjectCell()->textField());
+            return testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                return button->isVisibleTo(window.get()) && ui::Animation::runningCount() == 0;
+            });
+        };
+        ASSERT_TRUE(showButton());
+        EXPECT_FALSE(screen->irmIndicatorView()->isVisibleTo(window.get()));
+        const ui::Image unlocked = button->imageForState(ui::ControlStateNormal);
+        for (const auto& [choice, id, strip] :
+             {std::tuple{u"Confidential"_s, u"t-2"_s, true}, std::tuple{u"None"_s, u"0"_s, false}}) {
+            SCOPED_TRACE(choice.toStdString());
+            uitest::tap(*button);
+            RightsTemplateChooserViewController* chooser = nullptr;
+            if (tablet) {
+                // In a popover from the button, which a chosen row closes.
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    ui::PopoverController* popover = screen->rightsTemplateChooserPopoverController();
+                    auto* navigation =
+                        popover
+                            ? dynamic_cast<ui::NavigationController*>(popover->contentViewController().get())
+                            : nullptr;
+                    chooser = navigation ? dynamic_cast<RightsTemplateChooserViewController*>(
+                                               navigation->topViewController())
+                                         : nullptr;
+                    return chooser && popover->isPopoverVisible() && ui::Animation::runningCount() == 0;
+                }));
+                window->layoutIfNeeded();
+            } else {
+                chooser = pushedOver<RightsTemplateChooserViewController>(*screen, *window);
+            }
+            ASSERT_NE(chooser, nullptr);
+            ui::TableView* table = chooser->tableView();
+            ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+            qsizetype chosen = -1;
+            for (qsizetype i = 0; i < 3; ++i)
+                if (table->cellForRowAtIndexPath({0, i})->textLabel()->text() == choice)
+                    chosen = i;
+            ASSERT_GE(chosen, 0);
+            if (tablet && strip)
+                saveScreenshot(u"compose-stub-template-chooser-"_s + look.name());
+            uitest::tap(*table->cellForRowAtIndexPath({0, chosen}));
+            if (tablet) {
+                ASSERT_TRUE(testsupport::waitUntil([&] {
+                    return !screen->rightsTemplateChooserPopoverController() &&
+                           ui::Animation::runningCount() == 0;
+                }));
+                window->layoutIfNeeded();
+            } else {
+                if (strip)
+                    saveScreenshot(u"compose-stub-template-chooser-"_s + look.name());
+                ASSERT_NO_FATAL_FAILURE(tapBack(*screen->navigationController(), *window));
+            }
+            EXPECT_EQ(screen->rightsManagementTemplateID(), id);
+            EXPECT_EQ(screen->irmIndicatorView()->isVisibleTo(window.get()), strip);
+            if (strip) {
+                EXPECT_TRUE(shownWhole(*screen->irmIndicatorView()));
+                EXPECT_FALSE(button->imageForState(ui::ControlStateNormal) == unlocked);
+                saveScreenshot(u"compose-stub-template-strip-"_s + look.name());
+            } else {
+                EXPECT_TRUE(button->imageForState(ui::ControlStateNormal) == unlocked);
+            }
+            ASSERT_TRUE(showButton());
+        }
+        root->dismissViewControllerAnimated(false);
+    }
+
+    const auto context = ManagedObjectContextUtils::createContext();
+    auto calendarForward = MessageItem::insertInManagedObjectContext(context);
+    calendarForward->setExchangeAccount(
+        TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context));
+    calendarForward->setMeetingResponseTypeValue(NewMessageViewController::kCalendarForwardResponseType);
+    const auto screen =
+        NewMessageViewController::createForComposeWithMessage(calendarForward, context, services());
+    EXPECT_FALSE(screen->shouldShowIRMToolbar());
+    EXPECT_EQ(screen->richTextEditorToolbar(), nullptr);
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+namespace {
+
+// The text parts of a MIME message, decoded, read by python3's email package.
+QString textOfMessage(const QByteArray& mime) {
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open());
+    file.write(mime);
+    file.flush();
+    const auto run = testsupport::runProgram(
+        {u"/usr/bin/python3"_s, u"-c"_s,
+         u"import email, sys\n"
+         u"m = email.message_from_bytes(open(sys.argv[1], 'rb').read())\n"
+         u"sys.stdout.write(''.join(p.get_payload(decode=True).decode('utf-8', 'replace') for p in m.walk()"
+         u" if p.get_content_maintype() == 'text'))\n"_s,
+         file.fileName()});
+    EXPECT_TRUE(run && run->exitCode == 0);
+    return run ? QString::fromUtf8(run->output) : QString();
+}
+
+} // namespace
+
+// Encrypted mail from the compose screen, on the scripted stand-in: the real server sends no
+// certificates in ResolveRecipients, so bob's (made by openssl) comes from the stand-in with the
+// lookup of his token. At 12.1 the SendMail request's body is the message itself: an S/MIME
+// enveloped message that `openssl cms -decrypt` opens with bob's key and with alice's own (the
+// sender's copy), holding the typed text, which the request does not show in the clear.
+class ComposeEncryptStub : public ComposeStub {
+protected:
+    ComposeEncryptStub() { version = u"12.1"_s; }
+    void SetUp() override {
+        ComposeStub::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(encryptOutgoingMail());
+        const auto context = stack()->managedObjectContext();
+        account(context)->setPrimarySMTPAddress(u"alice@example.com"_s);
+        ASSERT_TRUE(context->save().ok());
+        SMimeCertsManager::setCertData(opensslpeer::read(u"alice.p12"_s), SMimeOperationEncryption,
+                                       u"alice@example.com"_s, u"secret"_s, u"encrypt"_s);
+        installMessageSecurityServices();
+        SendMailService::resetSharedInstanceForTesting();
+        SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+        SendMailService::sharedInstance()->startSendMailProcessing();
+    }
+    void TearDown() override {
+        SendMailService::resetSharedInstanceForTesting();
+        ComposeStub::TearDown();
+        MailModelServices::setSMime(nullptr);
+        MailModelServices::setRightsManagement(nullptr);
+    }
+};
+
+TEST_F(ComposeEncryptStub, EncryptedMailOpensWithBobsKeyAndAlicesOwn) {
+    easstub::enqueue(certificatesReply(u"bob@example.com"_s, {u"bob"_s}, 0));
+    easstub::enqueue(controllertestsupport::httpReply(u"SendMail"_s, 200));
+    // The account's own certificate as the screen finds it; no autosave ticks among the keys.
+    ComposeServices standard = ComposeServices::standard();
+    standard.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+    const auto screen = NewMessageViewController::createForComposeNewMessage(
+        ManagedObjectContextUtils::createContext(), standard);
+    NewMessageViewController::presentInNavigationController(screen, root.get());
+    waitForEditor(*screen);
+    ASSERT_TRUE(screen->encryptionEnabledForCurrentMessage());
+    RXTokenField* field = editTo(*screen);
+    uitest::typeText(field->editor(), u"bob@example.com,"_s);
+    ASSERT_EQ(field->tokens().size(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return field->tokens().front()->encryptionState() == RXTokenEncryptionStateFound; }, 30.0));
+    EXPECT_EQ(subtitle(*screen), u"Encrypted"_s);
+    uitest::tap(*screen->subjectCell()->textField());
+    uitest::typeText(screen->subjectCell()->textField()->editor(), u"Sealed"_s);
+    const QString typed = u"Only bob reads this"_s;
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, typed));
+    auto* send = dynamic_cast<ui::Button*>(screen->sendBarButtonItem()->barView().get());
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(sendEnabled(*screen));
+    uitest::tap(*send);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !received(u"SendMail"_s).empty(); }, 60.0));
+    const QByteArray sent = received(u"SendMail"_s).front().body;
+    EXPECT_TRUE(sent.contains("application/pkcs7-mime") || sent.contains("application/x-pkcs7-mime"))
+        << sent.left(1500).toStdString();
+    EXPECT_FALSE(sent.contains(typed.toUtf8()));
+    EXPECT_FALSE(sent.contains(typed.toUtf8().toBase64()));
+    for (const QString& reader : {u"bob"_s, u"alice"_s}) {
+        SCOPED_TRACE(reader.toStdString());
+        const auto opened = opensslpeer::openssl(
+            {u"cms"_s, u"-decrypt"_s, u"-recip"_s, reader + u".pem"_s, u"-inkey"_s, reader + u".key"_s},
+            sent);
+        ASSERT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+        EXPECT_TRUE(textOfMessage(opened.out).contains(typed)) << opened.out.left(2000).toStdString();
+    }
+    EXPECT_TRUE(sent.contains("Subject: Sealed")) << sent.left(1500).toStdString();
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// Contacts attached as vCards through the shell's entry: two contacts make a new message titled
+// "Contacts" with both cards in its list (each the contact's card, read back by python3's
+// vobject), one contact a message with the contact's name; Cancel's "Delete Draft" takes the
+// message made for the screen out of the store.
+TEST_F(ComposeStub, ContactsAttachedAsVCardsOpenANewMessage) {
+    const auto context = stack()->managedObjectContext();
+    std::vector<store::ManagedObjectID> ids;
+    for (const auto& [first, last] : {std::pair{u"Ann"_s, u"Lee"_s}, std::pair{u"Ben"_s, u"Ray"_s}}) {
+        auto contact = ManagedObjectContact::insertInManagedObjectContext(context);
+        contact->setExchangeAccount(account(context));
+        contact->setFirstName(first);
+        contact->setLastName(last);
+        contact->setEmail1Address(first.toLower() + u"@example.com"_s);
+        ASSERT_TRUE(context->save().ok());
+        ids.push_back(contact->objectID());
+    }
+    ShellServices shell;
+    compose::installShellServices(shell);
+    ASSERT_TRUE(shell.presentMessageWithContacts);
+    const struct {
+        std::vector<store::ManagedObjectID> contacts;
+        QString subject;
+        QStringList cards;
+    } cases[] = {
+        {ids, u"Contacts"_s, {u"Ann Lee.vcf"_s, u"Ben Ray.vcf"_s}},
+        {{ids[1]}, u"Ben Ray"_s, {u"Ben Ray.vcf"_s}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.subject.toStdString());
+        shell.presentMessageWithContacts(one.contacts);
+        NewMessageViewController* screen = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* navigation = dynamic_cast<ui::NavigationController*>(root->presentedViewController());
+            screen = navigation ? dynamic_cast<NewMessageViewController*>(navigation->topViewController())
+                                : nullptr;
+            return screen != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
+        EXPECT_EQ(screen->subjectText(), one.subject);
+        EXPECT_EQ(shownTitle(*screen), one.subject);
+        QStringList listed;
+        for (const auto& attachment : screen->localMessageAttachments()) {
+            listed << attachment->displayName();
+            const QString name = attachment->displayName().chopped(4);
+            const auto read = testsupport::runProgram(
+                {u"/usr/bin/python3"_s, u"-c"_s,
+                 u"import sys, vobject\nprint(vobject.readOne(open(sys.argv[1], encoding='utf-8').read()).fn.value)"_s,
+                 attachment->absoluteFilePath()});
+            ASSERT_TRUE(read && read->exitCode == 0) << (read ? read->errors.toStdString() : "");
+            EXPECT_EQ(QString::fromUtf8(read->output).trimmed(), name);
+        }
+        EXPECT_EQ(listed, one.cards);
+        saveScreenshot(u"compose-stub-vcards-"_s + QString::number(one.cards.size()));
+        const store::ManagedObjectID message = screen->message()->objectID();
+        ASSERT_TRUE(context->save().ok());
+
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Delete Draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+        QCoreApplication::sendPostedEvents();
+        const auto fresh = ManagedObjectContextUtils::createContext();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            fresh->reset();
+            return fresh->existingObjectWithID(message) == nullptr;
+        }));
+    }
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+namespace {
+
+QByteArray attachedMail(const QString& subject) {
+    return (u"From: Bob <bob@example.com>\r\nTo: alice@example.com\r\nSubject: "_s + subject +
+            u"\r\nDate: Sat, 19 Dec 2026 10:00:00 +0000\r\nMessage-ID: <attached-1@example.com>\r\n"
+            u"MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Words of the attached mail</p>\r\n"_s)
+        .toUtf8();
+}
+
+} // namespace
+
+// Tapping the attachment rows: an attached mail opens in the message screen (deleted from the store
+// when that screen closes), a document in the screen's preview (a recording stand-in for the
+// attachments area's), and a mail file that cannot be read says so ("Error").
+TEST_F(ComposeStub, AttachmentRowsOpenTheAttachedMailAndThePreview) {
+    ComposeServices given = services();
+    std::vector<QString> previewed;
+    given.attachmentPreview = [&previewed](NewMessageViewController&,
+                                           const std::shared_ptr<FileAttachment>& attachment) {
+        previewed.push_back(attachment->displayName());
+        auto shown = std::make_shared<ui::ViewController>();
+        shown->navigationItem().setTitle(attachment->displayName());
+        return shown;
+    };
+    const auto screen = present(given);
+    const auto context = screen->managedObjectContext();
+    const auto owner = screen->account();
+    static const char raw[] = "\xff\xfe not a mail \x00\x01";
+    const QByteArray garbage(raw, sizeof raw - 1);
+    for (const auto& [name, bytes, type] :
+         {std::tuple{u"Note.eml"_s, attachedMail(u"Attached note"_s), u"message/rfc822"_s},
+          std::tuple{u"Report.pdf"_s, QByteArray("%PDF-1.4 stand-in"), u"application/pdf"_s},
+          std::tuple{u"Broken.eml"_s, garbage, u"message/rfc822"_s}})
+        screen->appendLocalMessageAttachment(FileAttachment::createWithData(
+            bytes, name, QString(), false, type, owner, std::nullopt, context));
+    window->layoutIfNeeded();
+    ComposeAttachmentList* list = nullptr;
+    for (const auto& view : screen->headerView()->subviews())
+        if (auto* found = dynamic_cast<ComposeAttachmentList*>(view.get()))
+            list = found;
+    ASSERT_NE(list, nullptr);
+    ui::TableView* table = list->tableView();
+    ASSERT_EQ(table->numberOfSections(), 1);
+    uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+    window->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfSections(), 4);
+    const auto rowOf = [&](const QString& name) -> ui::TableViewCell* {
+        for (qsizetype section = 1; section < table->numberOfSections(); ++section)
+            if (auto* cell = table->cellForRowAtIndexPath({section, 0});
+                cell && cell->textLabel()->text() == name)
+                return cell;
+        return nullptr;
+    };
+
+    ASSERT_NE(rowOf(u"Note.eml"_s), nullptr);
+    uitest::tap(*rowOf(u"Note.eml"_s));
+    auto* mail = pushedOver<MessageViewController>(*screen, *window);
+    ASSERT_NE(mail, nullptr);
+    ASSERT_TRUE(mail->message());
+    EXPECT_EQ(mail->message()->subject(), u"Attached note"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return mail->bodyWebView()->plainText().contains(u"Words of the attached mail"_s); }, 30.0));
+    const store::ManagedObjectID parsed = mail->message()->objectID();
+    saveScreenshot(u"compose-stub-attached-mail"_s);
+    // The message screen gives the screen below it an empty back item (no artwork here): popped
+    // as the back button would.
+    screen->navigationController()->popViewControllerAnimated(false);
+    QCoreApplication::sendPostedEvents();
+    const auto fresh = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        fresh->reset();
+        return fresh->existingObjectWithID(parsed) == nullptr;
+    })) << "the parsed mail is deleted with its screen";
+
+    uitest::tap(*rowOf(u"Report.pdf"_s));
+    auto* preview = pushedOver<ui::ViewController>(*screen, *window);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->navigationItem().title(), u"Report.pdf"_s);
+    EXPECT_EQ(previewed, std::vector<QString>{u"Report.pdf"_s});
+    screen->navigationController()->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    uitest::tap(*rowOf(u"Broken.eml"_s));
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        ui::ViewController* top = root.get();
+        while (top->presentedViewController())
+            top = top->presentedViewController();
+        alert = dynamic_cast<ui::AlertController*>(top);
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->title(), u"Error"_s);
+    EXPECT_EQ(alert->message(), u"Teku Mail could not open this attachment."_s);
+    EXPECT_EQ(previewed.size(), 1u);
+}
+
+// The attachment button's sheet offers the file-sharing app and the earlier mail's attachments
+// when they are there (recording stand-ins for the attachments area's). "From Mail Attachments"
+// shows the chooser, whose answer joins the list; "Attach from Ombrel" keeps the caret's place, and
+// the links the app returns go there (none: nothing changes).
+TEST_F(ComposeStub, MailAttachmentsAndFileSharingLinksFromTheAttachmentSheet) {
+    const auto context = stack()->managedObjectContext();
+    const auto earlier =
+        FileAttachment::createWithData("earlier bytes", u"Earlier.pdf"_s, QString(), false,
+                                       u"application/pdf"_s, account(context), std::nullopt, context);
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(context->save().ok());
+    ComposeServices given = services();
+    ComposeServices::ChosenAttachments answer;
+    QString askedAccount;
+    given.mailAttachmentsChooser = [&](const QString& accountId, ComposeServices::ChosenAttachments chosen) {
+        askedAccount = accountId;
+        answer = std::move(chosen);
+        auto chooser = std::make_shared<ui::ViewController>();
+        chooser->navigationItem().setTitle(u"Attachments"_s);
+        return chooser;
+    };
+    std::function<void(const QString&)> returned;
+    given.fileSharingLinks = [&](NewMessageViewController&, std::function<void(const QString&)> links) {
+        returned = std::move(links);
+    };
+    const auto screen = present(given);
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Links follow:"_s));
+
+    uitest::tap(*screen->attachmentButton());
+    ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+    EXPECT_EQ(maillist_driving::sheetTitles(*window),
+              (QStringList{u"Attach from Ombrel"_s, u"From Mail Attachments"_s, u"Attach Existing Photo"_s,
+                           u"Attach Last Photo Taken"_s}));
+    saveScreenshot(u"compose-stub-attachment-sheet"_s);
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"From Mail Attachments"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer != nullptr; }));
+    EXPECT_EQ(askedAccount, accountId);
+    ui::NavigationController* navigation = screen->navigationController();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        return shown && shown->topViewController() &&
+               shown->topViewController()->navigationItem().title() == u"Attachments"_s &&
+               ui::Animation::runningCount() == 0;
+    }));
+    window->layoutIfNeeded();
+    saveScreenshot(u"compose-stub-mail-attachments-chooser"_s);
+    answer({earlier});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
+    ASSERT_EQ(screen->localMessageAttachments().size(), 1u);
+    EXPECT_EQ(screen->localMessageAttachments().front()->objectID(), earlier->objectID());
+    EXPECT_EQ(screen->localMessageAttachments().front()->managedObjectContext(),
+              screen->managedObjectContext());
+
+    RichTextEditor* editor = screen->richTextEditor();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return ui::Animation::runningCount() == 0 && screen->attachmentButton()->isVisibleTo(window.get());
+    }));
+    uitest::tap(*screen->attachmentButton());
+    ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Attach from Ombrel"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return returned != nullptr; }));
+    // Meanwhile the caret went to the start of the body.
+    editor->webView()->stringByEvaluatingJavaScriptFromString(uR"((function () {
+            var range = document.createRange();
+            range.setStart(document.getElementById('tovrinContentEditor'), 0);
+            range.collapse(true);
+            window.getSelection().removeAllRanges();
+            window.getSelection().addRange(range);
+        })())"_s);
+    const QString before = editor->editorHTMLContent();
+    returned(QString());
+    EXPECT_EQ(editor->editorHTMLContent(), before);
+    returned(u"<a href=\"https://share.example.com/f/1\">Plan.pdf</a><br>"_s);
+    const auto text = [&] {
+        return editor->webView()->stringByEvaluatingJavaScriptFromString(
+            u"document.getElementById('tovrinContentEditor').innerText"_s);
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return text().contains(u"Plan.pdf"_s); }))
+        << text().toStdString();
+    EXPECT_LT(text().indexOf(u"Links follow:"_s), text().indexOf(u"Plan.pdf"_s)) << text().toStdString();
+    EXPECT_TRUE(editor->editorHTMLContent().contains(u"href=\"https://share.example.com/f/1\""_s));
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// Spell checking with the build's Debian dictionary (hunspell's en-US, converted for Chromium):
+// words typed wrong with real keys are underlined in red on the page, under their own line; with
+// the account's spell checking off the page's profile checks nothing.
+TEST_F(ComposeStub, SpellCheckingUnderlinesMisspeltWordsOnThePage) {
+    ASSERT_TRUE(ui::WebEngineView::spellingDictionaryLanguages().contains(u"en-US"_s))
+        << ui::WebEngineView::spellingDictionaryLanguages().join(u", "_s).toStdString();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const auto context = stack()->managedObjectContext();
+        account(context)->setIsContinuousSpellCheckingEnabledValue(on);
+        ASSERT_TRUE(context->save().ok());
+        const auto screen = present();
+        ui::WebEngineView* page = screen->richTextEditor()->webView();
+        EXPECT_EQ(page->isContinuousSpellCheckingEnabled(), on);
+        if (!on) {
+            root->dismissViewControllerAnimated(false);
+            continue;
+        }
+        const QString typed = u"Thiss sentense is wrogn"_s;
+        ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, typed));
+        // The typed line on the page, in window points.
+        const QJsonObject line =
+            QJsonDocument::fromJson(page->stringByEvaluatingJavaScriptFromString(uR"((function () {
+                var range = document.createRange();
+                range.selectNodeContents(document.getElementById('tovrinContentEditor'));
+                var r = range.getBoundingClientRect();
+                return JSON.stringify({x: r.left, y: r.top, w: r.width, h: r.height});
+            })())"_s)
+                                        .toUtf8())
+                .object();
+        const QRectF inPage(line[u"x"_s].toDouble(), line[u"y"_s].toDouble(), line[u"w"_s].toDouble(),
+                            line[u"h"_s].toDouble());
+        ASSERT_GT(inPage.width(), 0);
+        const QRectF inWindow = page->convertRectToView(inPage, nullptr);
+        const auto redUnderTheLine = [&] {
+            const QImage shot = window->snapshot();
+            const double ratio = shot.devicePixelRatio();
+            int red = 0;
+            for (double y = inWindow.top(); y < inWindow.bottom() + 4; y += 0.5)
+                for (double x = inWindow.left(); x < inWindow.right(); x += 0.5) {
+                    const QColor c = shot.pixelColor((QPointF(x, y) * ratio).toPoint());
+                    if (c.red() > 170 && c.green() < 110 && c.blue() < 110)
+                        ++red;
+                }
+            return red > 6;
+        };
+        EXPECT_TRUE(testsupport::waitUntil(redUnderTheLine, 30.0));
+        saveScreenshot(u"compose-stub-spelling"_s);
+        root->dismissViewControllerAnimated(false);
+    }
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// The shell's compose entries as compose installs them, each opening the screen over the top-most
+// one: a new message (the quick action), a message handed over by another application with a
+// further attachment and its return URLs, a reply to all with a further attachment (the pasteboard
+// hand-over), and the reply screen of a notification's answer.
+TEST_F(ComposeStub, ShellEntriesOpenTheComposeScreen) {
+    const auto context = stack()->managedObjectContext();
+    // alice's own address is left out of a reply to all.
+    account(context)->setPrimarySMTPAddress(u"alice@example.com"_s);
+    auto received = MessageItem::insertInManagedObjectContext(context);
+    received->setItemId(u"received-shell"_s);
+    received->setSubject(u"Plans"_s);
+    received->setDateTimeReceived(fnd::Date::now());
+    received->setParentFolder(folder(kInboxId, context));
+    received->setExchangeAccount(account(context));
+    received->setFrom(MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s));
+    received->addToRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"alice@example.com"_s, u"Alice"_s));
+    received->addCcRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"carol@example.com"_s, u"Carol"_s));
+    auto handed = MessageItem::insertInManagedObjectContext(context);
+    handed->setExchangeAccount(account(context));
+    handed->setSubject(u"Handed over"_s);
+    handed->addToRecipientsObject(
+        MessageEmailAddress::createWithContext(context, u"ann@example.com"_s, u"Ann"_s));
+    // A further attachment per screen: one that nothing holds goes when its screen closes.
+    const auto extra = [&] {
+        auto made = FileAttachment::createWithData("extra", u"Extra.txt"_s, QString(), false, u"text/plain"_s,
+                                                   account(context), std::nullopt, context);
+        EXPECT_TRUE(context->save().ok());
+        return made;
+    };
+    ASSERT_TRUE(context->save().ok());
+    const auto sendUrl = fnd::Url::fromString(u"otherapp://sent"_s);
+    const auto cancelUrl = fnd::Url::fromString(u"otherapp://cancelled"_s);
+
+    ShellServices shell;
+    compose::installShellServices(shell);
+    const auto addresses = [](TokenCell* cell) {
+        QStringList found;
+        for (const auto& token : cell->tokenField()->tokens())
+            found << token->recipient().emailAddress();
+        return found;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        unsigned type;
+        QString subject;
+        QStringList to, cc, attachments;
+        bool handedOver;
+    } cases[] = {
+        {"new message", [&] { shell.presentNewMessage(); }, 0, QString(), {}, {}, {}, false},
+        {"handed over",
+         [&] { shell.presentComposeMessage(handed, {extra()}, sendUrl, cancelUrl); },
+         0,
+         u"Handed over"_s,
+         {u"ann@example.com"_s},
+         {},
+         {u"Extra.txt"_s},
+         true},
+        {"reply to all",
+         [&] { shell.presentReplyAllToMessage(received, {extra()}, std::nullopt, std::nullopt); },
+         2,
+         StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 2),
+         {u"bob@example.com"_s},
+         {u"carol@example.com"_s},
+         {u"Extra.txt"_s},
+         false},
+        {"notification reply",
+         [&] {
+             NewMessageViewController::presentInNavigationController(
+                 std::static_pointer_cast<NewMessageViewController>(
+                     shell.replyViewController(received, context)));
+         },
+         1,
+         StringMailUtils::stringForSubjectGivenMessageType(u"Plans"_s, 1),
+         {u"bob@example.com"_s},
+         {},
+         {},
+         false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        one.open();
+        NewMessageViewController* screen = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* navigation = dynamic_cast<ui::NavigationController*>(root->presentedViewController());
+            screen = navigation ? dynamic_cast<NewMessageViewController*>(navigation->topViewController())
+                                : nullptr;
+            return screen != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(waitForEditor(*screen));
+        EXPECT_EQ(screen->messageType(), one.type);
+        EXPECT_EQ(screen->subjectText(), one.subject);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return addresses(screen->toTokenFieldCell()) == one.to; }))
+            << addresses(screen->toTokenFieldCell()).join(u", "_s).toStdString();
+        EXPECT_EQ(addresses(screen->ccTokenCell()), one.cc);
+        QStringList attached;
+        for (const auto& attachment : screen->localMessageAttachments())
+            attached << attachment->displayName();
+        EXPECT_EQ(attached, one.attachments);
+        if (one.handedOver) {
+            EXPECT_EQ(screen->message(), handed);
+            EXPECT_TRUE(screen->deleteMessageOnDealloc());
+            EXPECT_EQ(screen->sendReturnUrl(), sendUrl);
+            EXPECT_EQ(screen->cancelReturnUrl(), cancelUrl);
+        }
+        root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }));
+    }
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// An attachment the screen's list took that nothing else holds is deleted with its file when the
+// screen goes (Cancel's "Delete Draft" here); one a stored message holds stays.
+TEST_F(ComposeStub, UnusedAttachmentsGoWithTheScreen) {
+    const auto context = stack()->managedObjectContext();
+    auto stored = MessageItem::insertInManagedObjectContext(context);
+    stored->setItemId(u"holder-1"_s);
+    stored->setParentFolder(folder(kInboxId, context));
+    stored->setExchangeAccount(account(context));
+    const auto held = FileAttachment::createWithData("held", u"Held.txt"_s, QString(), false, u"text/plain"_s,
+                                                     account(context), std::nullopt, context);
+    stored->addFileAttachmentsObject(held);
+    const auto loose = FileAttachment::createWithData(
+        "loose", u"Loose.txt"_s, QString(), false, u"text/plain"_s, account(context), std::nullopt, context);
+    ASSERT_TRUE(context->save().ok());
+    const QString loosePath = loose->absoluteFilePath();
+    ASSERT_TRUE(QFile::exists(loosePath));
+    {
+        auto screen = present();
+        screen->appendLocalMessageAttachment(std::dynamic_pointer_cast<FileAttachment>(
+            screen->managedObjectContext()->objectWithID(held->objectID())));
+        screen->appendLocalMessageAttachment(std::dynamic_pointer_cast<FileAttachment>(
+            screen->managedObjectContext()->objectWithID(loose->objectID())));
+        auto* cancel =
+            dynamic_cast<ui::Button*>(screen->navigationItem().leftBarButtonItem()->barView().get());
+        ASSERT_NE(cancel, nullptr);
+        uitest::tap(*cancel);
+        ASSERT_TRUE(maillist_driving::waitForSheet(*window));
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Delete Draft"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }, 10.0));
+    }
+    QCoreApplication::sendPostedEvents();
+    const auto fresh = ManagedObjectContextUtils::createContext();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        fresh->reset();
+        return fresh->existingObjectWithID(loose->objectID()) == nullptr;
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(loosePath); }));
+    EXPECT_NE(fresh->existingObjectWithID(held->objectID()), nullptr);
 }
 
 } // namespace compose_stub_test

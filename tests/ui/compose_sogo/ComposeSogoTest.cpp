@@ -4,6 +4,7 @@
 // body are typed into the header and the editor page, and Send hands the message to the outbox
 // service, which sends it with SendMail; alice's INBOX then holds it, read over IMAP with python3's
 // email package. A mail link opens the screen filled from its fields and sends the same way.
+#include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
@@ -75,6 +76,7 @@
 namespace compose_sogo_test {
 
 using namespace Qt::StringLiterals;
+using compose_driving::typeIntoEditor;
 
 namespace {
 
@@ -126,63 +128,6 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return screen.richTextEditor() && screen.richTextEditor()->isPageLoaded(); }, 60.0));
         screen.view()->window()->layoutIfNeeded();
-    }
-    // Typing into the editor page: a tap on the page, the editable element focused, then key presses
-    // to the page's widget.
-    // `placeCaret`, when given, is the page's script that puts the caret where the keys go (the tap
-    // lands wherever the page's middle is).
-    static void typeIntoEditor(NewMessageViewController& screen, const QString& text,
-                               const QString& placeCaret = QString()) {
-        auto* editor = screen.richTextEditor();
-        QWidget* target = editor->webView()->engineView()->focusProxy();
-        ASSERT_NE(target, nullptr);
-
-        // The screen appends its opening (the signature) to the page once the page has loaded: keys
-        // typed before it arrives can be lost on a loaded machine.
-        testsupport::waitUntil([&] { return !editor->editorHTMLContent().isEmpty(); }, 10.0);
-        QApplication::setActiveWindow(target->window());
-        uitest::tap(*editor->webView());
-        editor->focusWebView();
-        target->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return target->hasFocus(); }, 10.0))
-            << "focus: "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
-            << " active: " << (QApplication::activeWindow() ? "yes" : "no");
-        // Asked again while it is not focused: on a loaded machine the first request can reach the
-        // page before its editor is there. The page itself must have the focus too (the widget's
-        // focus reaches the page's process later): keys that come before it are dropped.
-        const auto focusInPage = [&] {
-            return editor->webView()->stringByEvaluatingJavaScriptFromString(
-                       u"(document.hasFocus() && document.activeElement ? document.activeElement.id : '')"_s) ==
-                   u"tovrinContentEditor"_s;
-        };
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                if (focusInPage())
-                    return true;
-                editor->focusWebView();
-                if (!target->hasFocus())
-                    target->setFocus(Qt::MouseFocusReason);
-                return false;
-            },
-            20.0));
-        if (!placeCaret.isEmpty())
-            editor->webView()->stringByEvaluatingJavaScriptFromString(placeCaret);
-        const auto typedInPage = [&] {
-            return editor->editorHTMLContent().replace(u"&nbsp;"_s, u" "_s).contains(text.toHtmlEscaped());
-        };
-        uitest::typeText(target, text);
-        // On a loaded machine the keys can all go before the page's editor takes them: when not one
-        // of them arrived, the editor is focused and they are typed once more.
-        if (!testsupport::waitUntil(typedInPage, 20.0) &&
-            !editor->editorHTMLContent().contains(text.left(3).toHtmlEscaped())) {
-            target->clearFocus();
-            target->setFocus(Qt::MouseFocusReason);
-            editor->focusWebView();
-            testsupport::waitUntil(focusInPage, 20.0);
-            uitest::typeText(target, text);
-        }
-        ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
     }
     static void tapSend(NewMessageViewController& screen) {
         auto* button = dynamic_cast<ui::Button*>(screen.sendBarButtonItem()->barView().get());
@@ -1288,5 +1233,66 @@ TEST_P(ComposeSendChecksSogo, DraftKeepsItsAttachmentsWhenOpenedAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Newest, ComposeSendChecksSogo, ::testing::Values("14.1"),
                          [](const auto&) { return std::string("V141"); });
+
+} // namespace compose_sogo_test
+
+namespace compose_sogo_test {
+
+// A forward of bob's two attachments, which are not on the device: a tap on a row downloads that
+// attachment from the real server (its row then shows its size alone, its bytes those bob was
+// sent); a tap on the downloaded row hands it to the attachments area's preview (a recording
+// stand-in here).
+TEST_P(ComposeSendChecksSogo, AttachmentRowTapDownloadsThenPreviews) {
+    const QString sourceSubject = tag + u" source"_s;
+    const auto delivered =
+        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"deliver"_s, sourceSubject})).object();
+    const auto sentAttachments = attachmentDigests(delivered[u"attachments"_s].toArray());
+    ASSERT_TRUE(syncUntilStored(sourceSubject));
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto source = stored(context, sourceSubject);
+    ASSERT_TRUE(source);
+    ComposeServices services = ComposeServices::standard();
+    QStringList previewed;
+    services.attachmentPreview = [&previewed](NewMessageViewController&,
+                                              const std::shared_ptr<FileAttachment>& attachment) {
+        previewed << attachment->displayName();
+        return std::make_shared<ui::ViewController>();
+    };
+    const auto screen = NewMessageViewController::createForForwardOfMessage(source, true, context, services);
+    ASSERT_NO_FATAL_FAILURE(present(screen));
+    ComposeAttachmentList* list = attachmentListOf(*screen);
+    ASSERT_NE(list, nullptr);
+    window->layoutIfNeeded();
+    ui::TableView* table = list->tableView();
+    ASSERT_EQ(table->numberOfSections(), 1);
+    uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
+    window->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    const auto attachment = list->attachmentAtIndexPath({1, 0});
+    ASSERT_TRUE(attachment);
+    ASSERT_FALSE(attachment->downloadDidCompleteSucessfullyValue());
+    EXPECT_TRUE(
+        table->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text().contains(u"not downloaded"_s));
+
+    uitest::tap(*table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_TRUE(list->isDownloading(*attachment));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !list->isDownloading(*attachment) && attachment->downloadDidCompleteSucessfullyValue();
+        },
+        60.0));
+    window->layoutIfNeeded();
+    EXPECT_FALSE(
+        table->cellForRowAtIndexPath({1, 0})->detailTextLabel()->text().contains(u"not downloaded"_s));
+    QFile file(attachment->absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fnd::sha256Hex(file.readAll()), sentAttachments.value(attachment->displayName()));
+    waitForEditorBelowHeader(*screen);
+    saveScreenshot(u"compose-sogo-attachment-downloaded"_s);
+    EXPECT_TRUE(previewed.isEmpty());
+
+    uitest::tap(*table->cellForRowAtIndexPath({1, 0}));
+    EXPECT_EQ(previewed, QStringList{attachment->displayName()});
+}
 
 } // namespace compose_sogo_test

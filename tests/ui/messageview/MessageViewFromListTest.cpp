@@ -1,12 +1,14 @@
 // The message screen opened from the mail list itself (the list's own rows, order and selection,
 // with the message view's makers installed into the list's screens): the list's position handed
 // over ("3 of 10", previous and next moving the list's selection in the list's order), the tablet's
-// pane beside the list, and Reply opening the compose screen with the sender as its recipient.
+// pane beside the list, and the reply sheet's entries opening the compose screen for the message.
 #include "../folderrefresh/RecordingSyncService.h"
 #include "MessageViewFixture.h"
+#include "mail/FileAttachment.h"
 #include "platform/ui/Button.h"
 #include "store/Settings.h"
 #include "store/TKUserManager.h"
+#include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/TokenCell.h"
 #include "ui/containers/SplitContainers.h"
@@ -15,6 +17,7 @@
 #include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/toolkit/RXTokenField.h"
+#include "util/StringMailUtils.h"
 
 namespace message_view_from_list_test {
 
@@ -139,15 +142,21 @@ TEST_F(MessageViewFromList, ARowOpensWithTheListsPositionAndNextGoesToTheListsNe
     EXPECT_TRUE(screen->upDownSelector()->upDownControl()->upButton()->isEnabled());
 }
 
-TEST_F(MessageViewFromList, ReplyFromAListRowOpensComposeAddressedToTheSender) {
+// The reply sheet's entries open the compose screen as the application installs it: Reply
+// addressed to the sender, Reply All with the other recipient in Cc, Forward (after the question
+// about the attachment) with no recipient and the attachment in its list, or without it.
+TEST_F(MessageViewFromList, ReplySheetEntriesOpenComposeForTheMessage) {
     const auto rows = fillTen();
-    // Compose as the application fills it in.
+    rows[4]->addCcRecipientsObject(address(u"carol@example.test"_s, u"Carol"_s));
+    auto attachment = FileAttachment::createWithData("report", u"report.pdf"_s, QString(), false,
+                                                     u"application/pdf"_s, account_, std::nullopt, context_);
+    ASSERT_TRUE(attachment);
+    rows[4]->addFileAttachmentsObject(attachment);
+    ASSERT_TRUE(context_->save());
+    // Compose as the application installs it.
     showMailList([] {
         MessageViewServices s = MessageViewServices::standard();
-        s.composeReply = [](const MessageItemPtr& message, const store::ManagedObjectContextPtr& context) {
-            return std::static_pointer_cast<ui::ViewController>(
-                NewMessageViewController::createForReplyToMessage(message, context));
-        };
+        compose::installMessageViewServices(s);
         return s;
     });
     ASSERT_TRUE(testsupport::waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 10; }));
@@ -155,24 +164,60 @@ TEST_F(MessageViewFromList, ReplyFromAListRowOpensComposeAddressedToTheSender) {
     MessageViewController* screen = pushedScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->message(), rows[4]);
-    tapItem(*screen->replyButton());
-    ASSERT_TRUE(tapSheetRow(waitForSheet(*screen), u"Reply"_s));
 
-    NewMessageViewController* compose = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        window->layoutIfNeeded();
-        auto* presented = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
-        compose =
-            presented ? dynamic_cast<NewMessageViewController*>(presented->topViewController()) : nullptr;
-        return compose && compose->isViewLoaded();
-    }));
-    EXPECT_EQ(compose->message(), rows[4]);
-    EXPECT_TRUE(compose->subjectText().endsWith(u"Row 4"_s)) << compose->subjectText().toStdString();
-    RXTokenField* to = compose->toTokenFieldCell()->tokenField();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !to->tokens().empty(); }));
-    ASSERT_EQ(to->tokens().size(), 1u);
-    EXPECT_EQ(to->tokens().front()->recipient().emailAddress(), u"bob@example.test"_s);
-    EXPECT_TRUE(compose->ccTokenCell()->tokenField()->tokens().empty());
+    const auto addresses = [](TokenCell* cell) {
+        QStringList found;
+        for (const auto& token : cell->tokenField()->tokens())
+            found << token->recipient().emailAddress();
+        return found;
+    };
+    const auto subject = [](int type) {
+        return StringMailUtils::stringForSubjectGivenMessageType(u"Row 4"_s, type);
+    };
+    const struct {
+        QString entry;
+        QString question; // the forward question's answer, when asked
+        unsigned type;
+        QString subject;
+        QStringList to, cc;
+        qsizetype attachments;
+    } cases[] = {
+        {u"Reply"_s, QString(), 1, subject(1), {u"bob@example.test"_s}, {}, 0},
+        {u"Reply All"_s, QString(), 2, subject(2), {u"bob@example.test"_s}, {u"carol@example.test"_s}, 0},
+        {u"Forward"_s, u"Include"_s, 3, subject(3), {}, {}, 1},
+        {u"Forward"_s, u"Don't Include"_s, 3, subject(3), {}, {}, 0},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(QString(one.entry + u" "_s + one.question).toStdString());
+        tapItem(*screen->replyButton());
+        auto sheet = waitForSheet(*screen);
+        ASSERT_TRUE(tapSheetRow(sheet, one.entry));
+        if (!one.question.isEmpty()) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return screen->visibleActionSheet() != sheet; }));
+            auto question = screen->visibleActionSheet();
+            ASSERT_TRUE(question);
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return question->alpha() == 1.0 && question->window(); }));
+            ASSERT_TRUE(tapSheetRow(question, one.question));
+        }
+        NewMessageViewController* compose = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            auto* presented = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            compose =
+                presented ? dynamic_cast<NewMessageViewController*>(presented->topViewController()) : nullptr;
+            return compose && compose->isViewLoaded();
+        }));
+        EXPECT_EQ(compose->message(), rows[4]);
+        EXPECT_EQ(compose->messageType(), one.type);
+        EXPECT_EQ(compose->subjectText(), one.subject);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return addresses(compose->toTokenFieldCell()) == one.to; }))
+            << addresses(compose->toTokenFieldCell()).join(u", "_s).toStdString();
+        EXPECT_EQ(addresses(compose->ccTokenCell()), one.cc);
+        EXPECT_EQ(qsizetype(compose->localMessageAttachments().size()), one.attachments);
+        navigation->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
+    }
 }
 
 TEST_F(MessageViewFromList, TheTabletsPaneBesideTheListIsTheMessageScreen) {

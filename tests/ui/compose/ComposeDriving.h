@@ -1,0 +1,78 @@
+// Driving the compose screen's editor page with real keys, shared by the stand-in and real-server
+// cases.
+#pragma once
+
+#include "ScreenHarness.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "platform/webengine/WebEngineView.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/RichTextEditor.h"
+
+#include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+namespace compose_driving {
+
+using namespace Qt::StringLiterals;
+
+// Typing into the editor page: a tap on the page, the editable element focused, then key presses
+// to the page's widget.
+// `placeCaret`, when given, is the page's script that puts the caret where the keys go (the tap
+// lands wherever the page's middle is).
+inline void typeIntoEditor(NewMessageViewController& screen, const QString& text,
+                           const QString& placeCaret = QString()) {
+    auto* editor = screen.richTextEditor();
+    QWidget* target = editor->webView()->engineView()->focusProxy();
+    ASSERT_NE(target, nullptr);
+
+    // The screen appends its opening (the signature) to the page once the page has loaded: keys
+    // typed before it arrives can be lost on a loaded machine.
+    testsupport::waitUntil([&] { return !editor->editorHTMLContent().isEmpty(); }, 10.0);
+    QApplication::setActiveWindow(target->window());
+    uitest::tap(*editor->webView());
+    editor->focusWebView();
+    target->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return target->hasFocus(); }, 10.0))
+        << "focus: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " active: " << (QApplication::activeWindow() ? "yes" : "no");
+    // Asked again while it is not focused: on a loaded machine the first request can reach the
+    // page before its editor is there. The page itself must have the focus too (the widget's
+    // focus reaches the page's process later): keys that come before it are dropped.
+    const auto focusInPage = [&] {
+        return editor->webView()->stringByEvaluatingJavaScriptFromString(
+                   u"(document.hasFocus() && document.activeElement ? document.activeElement.id : '')"_s) ==
+               u"tovrinContentEditor"_s;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (focusInPage())
+                return true;
+            editor->focusWebView();
+            if (!target->hasFocus())
+                target->setFocus(Qt::MouseFocusReason);
+            return false;
+        },
+        20.0));
+    if (!placeCaret.isEmpty())
+        editor->webView()->stringByEvaluatingJavaScriptFromString(placeCaret);
+    const auto typedInPage = [&] {
+        return editor->editorHTMLContent().replace(u"&nbsp;"_s, u" "_s).contains(text.toHtmlEscaped());
+    };
+    uitest::typeText(target, text);
+    // On a loaded machine the keys can all go before the page's editor takes them: when not one
+    // of them arrived, the editor is focused and they are typed once more.
+    if (!testsupport::waitUntil(typedInPage, 20.0) &&
+        !editor->editorHTMLContent().contains(text.left(3).toHtmlEscaped())) {
+        target->clearFocus();
+        target->setFocus(Qt::MouseFocusReason);
+        editor->focusWebView();
+        testsupport::waitUntil(focusInPage, 20.0);
+        uitest::typeText(target, text);
+    }
+    ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
+}
+
+} // namespace compose_driving
