@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the icons of the message screen and its toolbar: simple shapes drawn for this project
+"""Makes the icons of the message screen and its toolbar, and of the event screens: simple shapes drawn for this project
 (no third-party artwork), anti-aliased by supersampling, written as PNG files at twice their size in
 points ("<name>@2x.png") with python3's zlib. Run it in this folder; the output is the same every
 time.
@@ -236,6 +236,30 @@ def compose_toolbar():
         save("ico_attachment" + suffix, 24, 24, [(stroke([(x + 0.5, y) for x, y in clip], 1.8), page)])
 
 
+def event_marks():
+    """The answer buttons of the event screens (outlined; filled when chosen) and the invitees' answer
+    marks."""
+    check = [(7, 12.5), (10.5, 16), (17, 8.5)]
+    cross = ([(8, 8), (16, 16)], [(16, 8), (8, 16)])
+    maybe = [(9, 9.5), (10, 7.5), (14, 7.5), (15, 9.5), (12, 12.5), (12, 14)]
+
+    def marks(name, colour):
+        if name == "check":
+            return [(stroke(check, 2.2), colour)]
+        if name == "x":
+            return [(stroke(cross[0], 2.2), colour), (stroke(cross[1], 2.2), colour)]
+        return [(stroke(maybe, 2), colour), (disc(12, 17, 1.3), colour)]
+
+    for name in ("check", "x", "maybe"):
+        save("ico_select_" + name, 24, 24, [(ring(12, 12, 10, 1.8), PURPLE)] + marks(name, PURPLE))
+        save("ico_select_" + name + "_fill", 24, 24, [(disc(12, 12, 11), PURPLE)] + marks(name, WHITE))
+    small = lambda layers: [((lambda f: (lambda x, y: f(x * 1.5, y * 1.5)))(shape), colour) for shape, colour in layers]
+    save("ico_accept_color", 16, 16, small([(disc(12, 12, 11), GREEN)] + marks("check", WHITE)))
+    save("ico_decline_color", 16, 16, small([(disc(12, 12, 11), RED)] + marks("x", WHITE)))
+    save("ico_tentative_color", 16, 16, small([(disc(12, 12, 11), ORANGE)] + marks("maybe", WHITE)))
+    save("ico_tentative_off", 16, 16, small([(ring(12, 12, 10, 1.8), LIGHT_GREY)] + marks("maybe", LIGHT_GREY)))
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -243,3 +267,4 @@ if __name__ == "__main__":
     security_marks()
     compose_marks()
     compose_toolbar()
+    event_marks()

@@ -25,10 +25,11 @@
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
 #include "ui/home/MailPanes.h"
 #include "ui/maillist/MailListShell.h"
-#include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
@@ -38,6 +39,7 @@
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
 #include "ui/support/SupportScreens.h"
+#include "ui/vipstrip/VIPContactBarViewController.h"
 
 #include <QtCore/QSocketNotifier>
 #include <QtWidgets/QApplication>
@@ -125,43 +127,12 @@ private:
 
 using ScreenPtr = std::shared_ptr<ui::ViewController>;
 
-// The message view in preview mode (a message shown is not marked read): the triage view's pages and
-// the message it opens full screen.
-class TriageMessagePreview : public TriagePreviewScreen {
-public:
-    explicit TriageMessagePreview(const store::ManagedObjectContextPtr& context)
-        : screen_(std::make_shared<MessageViewController>()) {
-        screen_->setManagedObjectContext(context);
-        screen_->setPreviewMode(true);
-    }
-    std::shared_ptr<ui::ViewController> viewController() override { return screen_; }
-    void setMessage(const MessageItemPtr& message) override {
-        if (message)
-            screen_->setExchangeAccount(message->exchangeAccount());
-        screen_->setMessage(message);
-    }
-    MessageItemPtr message() const override { return screen_->message(); }
-
-private:
-    std::shared_ptr<MessageViewController> screen_;
-};
 
 MailListScreens mailListScreens() {
     MailListScreens screens;
-    screens.triageScreen = [](const std::shared_ptr<Folder>& folder,
-                              const QString& conversationId) -> ScreenPtr {
-        const auto stack = StoreStack::sharedInstance();
-        if (!folder || !stack)
-            return nullptr;
-        const auto context = stack->managedObjectContext();
-        auto triage = std::make_shared<MessagePreviewFolderViewController>(
-            context, [context] { return std::make_shared<TriageMessagePreview>(context); });
-        triage->setFolder(folder);
-        triage->setConversationId(conversationId);
-        return triage;
-    };
     MessageViewListScreens::install(screens);
     compose::installMailListComposeScreen(screens);
+    screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
     return screens;
 }
 
@@ -335,6 +306,8 @@ int main(int argc, char** argv) {
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
+    EventDetailsInstallation::install();
+    InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());
     compose::installShellServices(ShellServices::shared());

@@ -8,6 +8,7 @@
 // each run started by hand refreshes. A person looks at them; tests compare what they must.
 #pragma once
 
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
@@ -62,6 +63,23 @@ inline QImage saveScreenshot(ui::Window& window, const QString& name) {
 // says how many pixels a point takes).
 inline QColor pixelAt(const QImage& snapshot, const QPointF& point) {
     return snapshot.pixelColor((point * snapshot.devicePixelRatio()).toPoint());
+}
+
+// Waits until the window shows dark pixels (text) between `top` and 60 points above its bottom
+// edge (a toolbar's room): a page drawn there.
+inline bool waitForPaintedText(ui::Window& window, double top, double seconds = 10) {
+    return testsupport::waitUntil(
+        [&] {
+            window.layoutIfNeeded();
+            const QImage shot = window.snapshot();
+            const double ratio = shot.devicePixelRatio();
+            for (int y = int(top * ratio); y < shot.height() - int(60 * ratio); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (qGray(shot.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        },
+        seconds);
 }
 
 // A look a screen is checked in.

@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/toolkit/DeviceUtils.h"
 
 namespace MailListPresentation {
@@ -61,6 +62,23 @@ bool presentTriage(ui::NavigationController& navigation, const MailListScreens& 
         })
         .start();
     return true;
+}
+
+void dismissTriageView(ui::ViewController* root, std::function<void()> completion) {
+    for (ui::ViewController* shown = root ? root->presentedViewController() : nullptr; shown;
+         shown = shown->presentedViewController()) {
+        auto* navigation = dynamic_cast<ui::NavigationController*>(shown);
+        if (!navigation || navigation->viewControllers().empty())
+            continue;
+        if (auto* triage = dynamic_cast<MessagePreviewFolderViewController*>(
+                navigation->viewControllers().front().get())) {
+            // What the triage view presents (its settings, the folder chooser) goes with it.
+            triage->dismissTriageViewWithCompletion(std::move(completion));
+            return;
+        }
+    }
+    if (completion)
+        completion();
 }
 
 } // namespace MailListPresentation

@@ -32,6 +32,7 @@ class MessageItem;
 class TKExchangeAccount;
 namespace ui {
 class NavigationController;
+class ScrollView;
 class View;
 class ViewController;
 } // namespace ui
@@ -91,6 +92,11 @@ public:
     // Shows the contact of the VIP, anchored at the view (the title, tapped).
     virtual void presentVipContactFromView(const std::shared_ptr<ManagedVIPContact>& contact,
                                            ui::View& view) = 0;
+    // The list's table, whose scrolling stops while a VIP is dragged along the strip.
+    virtual void setSuperScrollView(ui::ScrollView* /*scrollView*/) {}
+    // The text size changed: the strip refits its cells (the list then puts it in again at its new
+    // height).
+    virtual void scaleDynamicType() {}
 };
 
 struct MailListScreens {

@@ -14,6 +14,7 @@
 #include "ui/containers/SplitContainers.h"
 #include "ui/home/ContainerViewController.h"
 #include "ui/home/MailInterface.h"
+#include "ui/maillist/MailListPresentation.h"
 #include "ui/maillist/MessageFolderViewController.h"
 #include "ui/maillist/SelectMessageForReplyViewController.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -126,6 +127,11 @@ std::shared_ptr<MailListPanes> installMailListScreens(ShellServices& services, M
     auto panes = std::make_shared<MailListPanes>(std::move(screens), MailInterface::shared().panes());
     MailInterface::shared().setPanes(panes);
     std::weak_ptr<MailListPanes> weak = panes;
+    services.dismissTriageViewWithCompletion = [](std::function<void()> completion) {
+        const auto& window = MailInterface::shared().mainWindow();
+        MailListPresentation::dismissTriageView(window ? window->rootViewController().get() : nullptr,
+                                                std::move(completion));
+    };
     services.showInbox = [weak](const QString& inboxFolderId) {
         const auto shell = weak.lock();
         if (!shell || inboxFolderId.isEmpty())

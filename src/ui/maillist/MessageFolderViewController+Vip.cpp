@@ -65,7 +65,7 @@ void MessageFolderViewController::vipModeDidChange() {
                 }));
         addVipContactBarToSearchBar();
         if (vipStrip_ && !vipStrip_->selectAllContacts())
-            if (const auto chosen = vipStrip_->selectedVipContact()) {
+            if (const auto chosen = vipContactInListContext(vipStrip_->selectedVipContact())) {
                 if (MessageFetchController* list = messageFetchController())
                     list->setVipContact(chosen);
                 if (search_)
@@ -88,6 +88,7 @@ void MessageFolderViewController::addVipContactBarToSearchBar() {
     const auto strip = vipStrip_->viewController();
     strip->view()->setFrame(QRectF(0, 0, bar->frame().width(), vipStrip_->contentHeight()));
     bar->setHeader(strip->sharedView());
+    vipStrip_->setSuperScrollView(tableView());
     if (const auto& table = tableViewController()) {
         table->addChildViewController(strip);
         strip->didMoveToParentViewController(this);
@@ -119,7 +120,17 @@ void MessageFolderViewController::selectedAllVipContacts() {
     updateTitleMessageCount();
 }
 
-void MessageFolderViewController::selectedVipContact(const std::shared_ptr<ManagedVIPContact>& contact) {
+std::shared_ptr<ManagedVIPContact>
+MessageFolderViewController::vipContactInListContext(const std::shared_ptr<ManagedVIPContact>& contact) {
+    const auto context = managedObjectContext();
+    if (!contact || !context || contact->managedObjectContext() == context)
+        return contact;
+    // The strip's row, read again in the list's own context by its id.
+    return std::dynamic_pointer_cast<ManagedVIPContact>(context->existingObjectWithID(contact->objectID()));
+}
+
+void MessageFolderViewController::selectedVipContact(const std::shared_ptr<ManagedVIPContact>& chosen) {
+    const auto contact = vipContactInListContext(chosen);
     if (MessageFetchController* list = messageFetchController())
         list->setVipContact(contact);
     if (search_)
@@ -218,6 +229,7 @@ void MessageFolderViewController::showVipContact(ui::Control& sender) {
 void MessageFolderViewController::readdVipContactBar() {
     if (!vipMode_ || !vipStrip_)
         return;
+    vipStrip_->scaleDynamicType();
     removeVipContactBarFromSearchBar();
     addVipContactBarToSearchBar();
     if (ui::TableView* table = tableView(); table && search_)

@@ -273,6 +273,9 @@ private:
     void hideNoVipSplashScreen(bool animated);
     void selectedAllVipContacts();
     void selectedVipContact(const std::shared_ptr<ManagedVIPContact>& contact);
+    // The strip's VIP row as the list's context holds it (null when it is gone).
+    std::shared_ptr<ManagedVIPContact>
+    vipContactInListContext(const std::shared_ptr<ManagedVIPContact>& contact);
     // The chosen VIP's name and unread count as the title's minor line (none for all VIPs).
     void updateVipMinorTitle();
     // A text-size change: the strip leaves the search bar's header and comes back at its new height.

@@ -6,27 +6,27 @@
 
 NoVipContactSplashScreen::NoVipContactSplashScreen(std::function<void(ui::View& from)> addVip)
     : ui::View(QRectF(0, 0, 320, 480))
-    , star_(std::make_shared<ui::ImageView>(ui::Image::imageNamed(QStringLiteral("ico_star"))))
+    , star_(std::make_shared<ui::ImageView>(ui::Image::imageNamed(QStringLiteral("novip"))))
     , title_(std::make_shared<ui::Label>())
     , message_(std::make_shared<ui::Label>())
     , add_(std::make_shared<ui::Button>(ui::ButtonType::System)) {
     setBackgroundColor(ColorUtils::AppBackgroundColor());
     setAccessibilityIdentifier(QStringLiteral("noVipContactSplashScreen"));
-    title_->setText(fnd::localized(u"No VIPs Yet"));
+    title_->setText(fnd::localized(u"No VIPs"));
     title_->setTextColor(ColorUtils::AppTitleColor());
     title_->setTextAlignment(ui::TextAlignment::Center);
-    message_->setText(fnd::localized(u"Mail from the people you mark as VIPs is gathered here."));
+    message_->setText(fnd::localized(u"Quickly access mail from your most important contacts."));
     message_->setTextColor(ColorUtils::appPrimaryBlackColor());
     message_->setTextAlignment(ui::TextAlignment::Center);
     message_->setNumberOfLines(0);
-    add_->setTitle(fnd::localized(u"Add VIP"));
+    add_->setTitle(fnd::localized(u"Add a VIP"));
     add_->setTitleColor(ColorUtils::AppPrimaryActionColor());
     add_->setAccessibilityIdentifier(QStringLiteral("addVipButton"));
     add_->addAction(ui::ControlEventTouchUpInside, [addVip = std::move(addVip)](ui::Control& button) {
         if (addVip)
             addVip(button);
     });
-    for (const std::shared_ptr<ui::View> view :
+    for (const std::shared_ptr<ui::View>& view :
          {std::shared_ptr<ui::View>(star_), std::shared_ptr<ui::View>(title_),
           std::shared_ptr<ui::View>(message_), std::shared_ptr<ui::View>(add_)})
         addSubview(view);
@@ -36,7 +36,7 @@ NoVipContactSplashScreen::NoVipContactSplashScreen(std::function<void(ui::View& 
 void NoVipContactSplashScreen::scaleDynamicType() {
     title_->setFont(FontUtils::helveticaNeueLightHeadline());
     message_->setFont(FontUtils::helveticaNeueBody());
-    add_->titleLabel()->setFont(FontUtils::helveticaNeueBody());
+    add_->titleLabel()->setFont(FontUtils::helveticaNeueMediumBody());
     setNeedsLayout();
 }
 
@@ -49,14 +49,14 @@ void NoVipContactSplashScreen::layoutSubviews() {
     add_->sizeToFit();
     const double starSide = 48;
     const double total =
-        starSide + 16 + titleSize.height() + 8 + messageSize.height() + 16 + add_->frame().height();
+        starSide + 16 + titleSize.height() + 8 + messageSize.height() + 20 + add_->frame().height();
     double y = std::max(margin, (bounds().height() - total) / 2);
     star_->setFrame(QRectF((width - starSide) / 2, y, starSide, starSide));
     y += starSide + 16;
     title_->setFrame(QRectF(margin, y, textWidth, titleSize.height()));
     y += titleSize.height() + 8;
     message_->setFrame(QRectF(margin, y, textWidth, messageSize.height()));
-    y += messageSize.height() + 16;
+    y += messageSize.height() + 20;
     const double buttonWidth = std::max(add_->frame().width(), 44.0);
     add_->setFrame(QRectF((width - buttonWidth) / 2, y, buttonWidth, std::max(add_->frame().height(), 44.0)));
 }

@@ -1,5 +1,6 @@
-// The VIP view's empty state: laid over the list while the account has no VIP contact, a star, a
-// title and a line of text over an "Add VIP" button that starts adding a VIP. Main thread only.
+// The VIP view's empty state: laid over the list while the account has no VIP contact, an icon,
+// "No VIPs" and a line of text over an "Add a VIP" button (20 points below the text) that starts
+// adding a VIP. Main thread only.
 #pragma once
 
 #include "platform/ui/Button.h"

@@ -432,9 +432,7 @@ void SettingsExportImportManager::importSettingsFromData(const QByteArray& data,
         return;
     }
     if (!ui::Application::sharedApplication().canOpenURL(*fnd::Url::fromString(scheme + u"://"_s))) {
-        present(alertWithClose(fnd::localized(u"InstallAppTitle").replace(u"%@"_s, appName),
-                               fnd::localized(u"InstallAppMessage").replace(u"%@"_s, appName)),
-                presenter);
+        present(AlertControllerUtils::alertControllerForAppNotInstalledErrorForApp(appName), presenter);
         return;
     }
     present(importSettingsWarningAlertControllerForAppWithName(

@@ -14,6 +14,7 @@
 #include "calendar/NativeCalendarManager.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -102,9 +103,18 @@ inline void waitForTheReveal(ui::View& paged) {
 // The logged-on account with its calendar folder, in a store of the case's own with merges on.
 class CalendarStore {
 public:
-    CalendarStore() {
+    // `busyTimeoutMilliseconds`: how long a save waits for a write lock held elsewhere (the store's
+    // own default when none).
+    explicit CalendarStore(std::optional<int> busyTimeoutMilliseconds = std::nullopt) {
         EXPECT_TRUE(documents_.isValid());
         stack_ = std::make_shared<StoreStack>(documents_.path());
+        if (busyTimeoutMilliseconds) {
+            auto coordinator = store::PersistentStoreCoordinator::create(stack_->managedObjectModel());
+            auto options = PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions();
+            options.busyTimeoutMilliseconds = *busyTimeoutMilliseconds;
+            EXPECT_TRUE(coordinator->addPersistentStore(stack_->storePath(), options));
+            stack_->setPersistentStoreCoordinator(coordinator);
+        }
         StoreStack::setSharedInstance(stack_);
         TKUserManager::resetSharedInstanceForTesting();
         Settings::clearCachedSettings();

@@ -26,6 +26,7 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "platform/foundation/Codec.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
@@ -43,6 +44,8 @@
 #include "ui/contacts/ContactViewRows.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
+#include "ui/vipstrip/VIPContactBarCells.h"
+#include "ui/vipstrip/VIPContactBarViewController.h"
 #include "util/DateCategory.h"
 
 #include <QtCore/QCoreApplication>
@@ -653,6 +656,78 @@ TEST_F(ContactScreensSogo, ABirthdayFromTheDatePickerAndTheVipCategoryReachTheSe
     EXPECT_TRUE(bday.startsWith(expected)) << bday.toStdString() << " for " << expected.toStdString();
     EXPECT_TRUE(card.value(u"categories"_s).toArray().contains(u"VIP"_s))
         << QJsonDocument(card).toJson().toStdString();
+}
+
+// The VIP strip: the Add cell opens the contact list as picker, the stored contact picked becomes a
+// VIP and the server's card gets the "VIP" category after the sync; a long press and a drag out of
+// the strip removes the VIP and the category leaves the card.
+TEST_F(ContactScreensSogo, AVipAddedOnTheStripAndDraggedOutOfItReachesTheServersCard) {
+    const auto contact = storeContact(u"Strip"_s, tag, {{u"email1Address"_s, tag + u"@example.test"_s}});
+    ASSERT_TRUE(sync());
+    VIPContactBarViewController::resetSelection();
+    auto strip = std::make_shared<VIPContactBarViewController>(
+        accountId, recording.services, [] {}, [](const std::shared_ptr<ManagedVIPContact>&) {});
+    // The strip in a band at the top of a screen, as the mail list holds it.
+    auto host = std::make_shared<ui::ViewController>();
+    showInNavigation(host);
+    host->addChildViewController(strip);
+    strip->view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    strip->view()->setFrame(QRectF(0, 0, host->view()->bounds().width(), strip->contentHeight()));
+    host->view()->addSubview(strip->sharedView());
+    strip->didMoveToParentViewController(host.get());
+    window->layoutIfNeeded();
+    ui::CollectionView* view = strip->collectionView();
+    ASSERT_NE(view, nullptr);
+    view->layoutIfNeeded();
+    ui::CollectionViewCell* add = view->cellForItemAtIndexPath({VIPContactBarViewController::kAddSection, 0});
+    ASSERT_NE(add, nullptr);
+    uitest::tap(*add);
+    ContactFolderViewController* picker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(strip->picker());
+        picker = wrapper ? dynamic_cast<ContactFolderViewController*>(wrapper->topViewController()) : nullptr;
+        return picker && picker->isViewLoaded() && picker->view()->window() &&
+               ui::Animation::runningCount() == 0;
+    }));
+    ui::TableViewCell* row = shownRow(*picker, contact->objectID());
+    ASSERT_NE(row, nullptr);
+    uitest::tap(*row);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto stored = storedContact(tag);
+        return stored && stored->vipContact() != nullptr && !strip->picker();
+    }));
+    EXPECT_GE(*recording.changes, 1);
+    ASSERT_TRUE(sync());
+    const auto categories = [&] {
+        const QJsonArray cards = davCards(tag);
+        return cards.size() == 1 ? cards.first().toObject().value(u"categories"_s).toArray() : QJsonArray();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return categories().contains(u"VIP"_s); }, 30));
+
+    // Dragged out of the strip and let go there.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::Animation::runningCount() == 0; }));
+    view->layoutIfNeeded();
+    VIPContactBarContactCell* cell = nullptr;
+    for (ui::CollectionViewCell* shown : view->visibleCells())
+        if (auto* vip = dynamic_cast<VIPContactBarContactCell*>(shown))
+            cell = vip;
+    ASSERT_NE(cell, nullptr);
+    const QPointF from = cell->convertPointToView(cell->bounds().center(), nullptr);
+    {
+        uitest::Finger finger(*window, from);
+        finger.hold(700);
+        finger.moveTo(from + QPointF(0, 200), 12);
+        finger.hold(50);
+        testsupport::waitUntil([] { return fnd::OperationQueue::mainQueue().operationCount() == 0; });
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto stored = storedContact(tag);
+        return stored && stored->vipContact() == nullptr;
+    }));
+    ASSERT_TRUE(sync());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !categories().contains(u"VIP"_s); }, 30))
+        << QJsonDocument(categories()).toJson().toStdString();
+    EXPECT_EQ(davCards(tag).size(), 1) << "the contact stays";
 }
 
 // A person known only by name and address (a mail's sender): the screen asks the real server's

@@ -5,45 +5,15 @@
 // edit mode with Select all, Clear all, the title's count and the bulk Mark, Move and Delete; and
 // saves that fail under another process's write lock, which keep the rows as they were and say so.
 #include "MailListTestSupport.h"
+#include "StoreWriteLock.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/toolkit/MultiSelect.h"
-
-#include <QtCore/QProcess>
 
 namespace maillist_actions_test {
 
 using namespace maillist_test;
 
-// Another process holding the store file's write lock (python3's sqlite3) until it is released.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& path) {
-        process_.start(u"/usr/bin/python3"_s,
-                       {u"-c"_s,
-                        u"import sqlite3, sys\n"
-                        u"c = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=10)\n"
-                        u"c.execute('BEGIN EXCLUSIVE')\n"
-                        u"print('locked', flush=True)\n"
-                        u"sys.stdin.read()\n"_s,
-                        path});
-        EXPECT_TRUE(process_.waitForStarted(10000));
-        EXPECT_TRUE(testsupport::waitUntil(
-            [&] {
-                process_.waitForReadyRead(50);
-                output_ += process_.readAllStandardOutput();
-                return output_.contains("locked");
-            },
-            20));
-    }
-    ~WriteLock() {
-        process_.closeWriteChannel();
-        process_.waitForFinished(10000);
-    }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
+using WriteLock = testsupport::StoreWriteLock;
 
 class MailListActions : public MailListFixture {
 protected:

@@ -9,6 +9,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Screen.h"
 #include "ui/maillist/FolderSelectorViewController.h"
+#include "ui/maillist/MailListPresentation.h"
 #include "ui/maillist/triage/MessageCollectionViewLayout.h"
 #include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/maillist/triage/MessagePreviewSettingsViewController.h"
@@ -42,6 +43,10 @@ public:
         refresh();
     }
     std::shared_ptr<MessageItem> message() const override { return message_; }
+    // The message screen's own toolbar, which the triage view shows while the message is open.
+    PreviewStandIn() {
+        setToolbarItems({ui::BarButtonItem::withTitle(u"Reply"_s, ui::BarButtonItemStyle::Plain, {})});
+    }
     void loadView() override {
         auto root = std::make_shared<ui::View>(QRectF(0, 0, 300, 500));
         root->setBackgroundColor(Qt::white);
@@ -361,15 +366,32 @@ TEST_F(Triage, ATapOpensTheMessageAndADoubleTapFlagsIt) {
     EXPECT_EQ(triageNavigation->topViewController(), triage.get());
     EXPECT_EQ(currentSubject(), u"Unread 1"_s);
 
-    // A single tap opens it full screen once no second tap came, without marking it read.
+    // A single tap opens it full screen once no second tap came, without marking it read: it grows
+    // from its page to the screen between the bars, the message screen's toolbar sliding in.
+    const QRectF page = triage->currentMessagePreviewCell()->convertRectToView(
+        triage->currentMessagePreviewCell()->bounds(), nullptr);
+    ui::Animation::setAnimationsEnabled(true);
     tapPage();
     EXPECT_EQ(triageNavigation->topViewController(), triage.get());
-    waitPastDoubleTap();
-    ASSERT_TRUE(triage->fullScreenPreview());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return triage->fullScreenPreview() != nullptr; }));
     EXPECT_EQ(triage->fullScreenPreview()->message()->subject(), u"Unread 1"_s);
+    ui::View* opened = triage->fullScreenPreview()->viewController()->view();
+    QRectF first = opened->convertRectToView(opened->bounds(), nullptr);
+    EXPECT_NEAR(first.width(), page.width(), 40) << "it starts from its page";
+    QStringList toolbarTitles;
+    for (const auto& item : triageNavigation->toolbar()->items())
+        toolbarTitles << item->title();
+    EXPECT_EQ(toolbarTitles, QStringList{u"Reply"_s});
+    EXPECT_FALSE(triageNavigation->isToolbarHidden());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return triageNavigation->topViewController() == triage->fullScreenPreview()->viewController().get();
     }));
+    ui::Animation::setAnimationsEnabled(false);
+    const QRectF full = opened->convertRectToView(opened->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(full.width(), window->bounds().width());
+    EXPECT_GT(full.height(), page.height());
+    EXPECT_FALSE(triageNavigation->isToolbarHidden());
+    EXPECT_FALSE(triageNavigation->isNavigationBarHidden());
     EXPECT_EQ(column(u"Unread 1"_s, u"isRead"_s), u"0"_s);
     saveScreenshot(u"triage_opened_phone"_s);
 
@@ -381,6 +403,8 @@ TEST_F(Triage, ATapOpensTheMessageAndADoubleTapFlagsIt) {
         testsupport::waitUntil([&] { return triageNavigation->topViewController() == triage.get(); }));
     settlePager();
     EXPECT_FALSE(triage->fullScreenPreview());
+    EXPECT_TRUE(triageNavigation->isToolbarHidden());
+    EXPECT_TRUE(triageNavigation->isNavigationBarHidden());
     dragPage(-140);
     EXPECT_EQ(column(u"Unread 1"_s, u"isRead"_s), u"1"_s);
 
@@ -471,6 +495,24 @@ TEST_F(Triage, OpenedFromTheListsToolbarAndClosedByItsListButton) {
     uitest::tap(*triage->listButton());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
     EXPECT_DOUBLE_EQ(navigation->view()->alpha(), 1);
+
+    // The shell's dismissal before a shortcut: at once without a triage view; with one (its settings
+    // open over it), once it has closed.
+    int done = 0;
+    MailListPresentation::dismissTriageView(window->rootViewController().get(), [&] { ++done; });
+    EXPECT_EQ(done, 1);
+    uitest::tap(*open);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController(); }));
+    settlePager();
+    uitest::tap(*triage->settingsButton());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return navigation->presentedViewController()->presentedViewController() != nullptr; }));
+    MailListPresentation::dismissTriageView(window->rootViewController().get(), [&] {
+        ++done;
+        EXPECT_FALSE(navigation->presentedViewController()) << "the completion comes once it is closed";
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done == 2; }));
+    EXPECT_FALSE(navigation->presentedViewController());
 }
 
 TEST_F(Triage, GestureSettingsScreens) {

@@ -143,18 +143,7 @@ public:
     // Waits until the engine has drawn something dark in the window below `top` (points), so a
     // screenshot shows the page.
     bool waitForPaintedText(double top, double seconds = 10) {
-        return testsupport::waitUntil(
-            [&] {
-                window->layoutIfNeeded();
-                const QImage shot = window->snapshot();
-                const double ratio = shot.devicePixelRatio();
-                for (int y = int(top * ratio); y < shot.height() - int(60 * ratio); y += 2)
-                    for (int x = 0; x < shot.width(); x += 2)
-                        if (qGray(shot.pixel(x, y)) < 100)
-                            return true;
-                return false;
-            },
-            seconds);
+        return uitest::waitForPaintedText(*window, top, seconds);
     }
 
     // The titles of a sheet's rows, a disabled one followed by " (off)".

@@ -1,7 +1,8 @@
 // The message screen opened from the mail list itself (the list's own rows, order and selection,
 // with the message view's makers installed into the list's screens): the list's position handed
 // over ("3 of 10", previous and next moving the list's selection in the list's order), the tablet's
-// pane beside the list, and the reply sheet's entries opening the compose screen for the message.
+// pane beside the list, the reply sheet's entries opening the compose screen for the message, and the
+// triage view's pages and the message a page opens full screen, the message screen in preview mode.
 #include "../folderrefresh/RecordingSyncService.h"
 #include "MessageViewFixture.h"
 #include "mail/FileAttachment.h"
@@ -14,6 +15,8 @@
 #include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/DocumentOverlayStatusView.h"
 #include "ui/maillist/MessageFolderViewController.h"
+#include "ui/maillist/triage/MessageCollectionViewLayout.h"
+#include "ui/maillist/triage/MessagePreviewFolderViewController.h"
 #include "ui/messageview/MessageUpDownSelector.h"
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/toolkit/RXTokenField.h"
@@ -264,6 +267,58 @@ TEST_F(MessageViewFromList, TheTabletsPaneBesideTheListIsTheMessageScreen) {
         return false;
     }));
     saveScreenshot(u"message_view_tablet_pane_from_list"_s);
+}
+
+// The triage view opened from the list's toolbar shows each unread message in the message screen
+// in preview mode: the page's body, and the message opened full screen by a tap, leave it unread.
+TEST_F(MessageViewFromList, TheTriageViewsPagesAreTheMessageScreenInPreviewMode) {
+    const auto rows = fillTen();
+    for (const auto& row : rows)
+        row->setIsReadValue(false);
+    ASSERT_TRUE(context_->save());
+    showMailList([this] { return recorded.services(); });
+    ui::View* open = window->findChild<ui::View*>(u"triageViewOpenButtonIdentifier"_s);
+    ASSERT_TRUE(open);
+    uitest::tap(*open);
+    MessagePreviewFolderViewController* triage = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        triage =
+            shown && !shown->viewControllers().empty()
+                ? dynamic_cast<MessagePreviewFolderViewController*>(shown->viewControllers().front().get())
+                : nullptr;
+        return triage && triage->currentMessagePreviewCell();
+    }));
+    TriagePreviewScreen* page = triage->currentMessagePreviewCell()->previewScreen();
+    ASSERT_TRUE(page);
+    auto* pageScreen = dynamic_cast<MessageViewController*>(page->viewController().get());
+    ASSERT_TRUE(pageScreen);
+    ASSERT_TRUE(waitForPage(*pageScreen));
+    EXPECT_EQ(pageScreen->message(), rows[0]);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return pageScreen->bodyWebView()->plainText().contains(u"Row 0"_s); }));
+    EXPECT_FALSE(rows[0]->isReadValue());
+
+    // A tap opens it full screen, still in preview mode.
+    uitest::tap(*triage->currentMessagePreviewCell());
+    MessageViewController* full = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            full = shown ? dynamic_cast<MessageViewController*>(shown->topViewController()) : nullptr;
+            return full && full != pageScreen;
+        },
+        10));
+    ASSERT_TRUE(waitForPage(*full));
+    EXPECT_EQ(full->message(), rows[0]);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return full->bodyWebView()->plainText().contains(u"Row 0"_s); }));
+    auto reader = ManagedObjectContextUtils::createContext();
+    const auto stored =
+        std::dynamic_pointer_cast<MessageItem>(reader->existingObjectWithID(rows[0]->objectID()));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->isReadValue()) << "a message opened in the triage view stays unread";
+    saveScreenshot(u"triage_message_view_opened_phone"_s);
 }
 
 } // namespace message_view_from_list_test

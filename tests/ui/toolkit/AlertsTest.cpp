@@ -158,9 +158,10 @@ TEST_F(Alerts, ControllerFactoriesBuildTheirActionsInOrder) {
     EXPECT_EQ(actionTitles(*empty), QStringList{u"Close"_qs});
     EXPECT_EQ(empty->actions()[0]->style(), AlertActionStyle::Default);
 
-    // Without translations the format keys show as they are.
+    // The format keys' texts with the application's name.
     auto notInstalled = AlertControllerUtils::alertControllerForAppNotInstalledErrorForApp(u"Ombrel"_qs);
-    EXPECT_EQ(notInstalled->title(), u"InstallAppTitle"_qs);
+    EXPECT_EQ(notInstalled->title(), u"Ombrel Not Installed"_qs);
+    EXPECT_EQ(notInstalled->message(), u"Install Ombrel to import these settings."_qs);
 
     // The privacy controller: "Cancel" then "Settings", which opens the settings page when tapped.
     OpenedUrls urls;

@@ -14,7 +14,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WeakAction.h"
 #include "store/Folder.h"
 #include "store/Settings.h"
@@ -30,6 +32,7 @@
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/ImageViewUtils.h"
 #include "ui/toolkit/LabelUtils.h"
@@ -655,7 +658,7 @@ void MessagePreviewFolderViewController::handleTapView() {
 }
 
 void MessagePreviewFolderViewController::switchToViewMessageFromCell(MessagePreviewCell& cell) {
-    ui::NavigationController* navigation = navigationController();
+    auto* navigation = dynamic_cast<AppNavigationController*>(navigationController());
     if (!navigation || !makePreview_ || !cell.messageItem())
         return;
     enableScrollAndGestures(false);
@@ -663,24 +666,100 @@ void MessagePreviewFolderViewController::switchToViewMessageFromCell(MessagePrev
     if (!fullScreen_)
         return;
     fullScreen_->setMessage(cell.messageItem());
-    auto screen = fullScreen_->viewController();
-    screen->navigationItem().setHidesBackButton(true);
+    const auto screen = fullScreen_->viewController();
+    ui::View* root = view();
+    // The message grows from its page to the screen below the navigation bar and above the toolbar
+    // that slides in with the message screen's items.
+    const QRectF cellFrame = cell.convertRectToView(cell.bounds(), root);
+    cellOriginY_ = cellFrame.y();
+    ui::Toolbar* toolbar = navigation->toolbar();
+    const double barHeight = navigation->navigationBar()->frame().height();
+    const double toolbarHeight = toolbar->frame().height();
+    const double targetHeight =
+        root->bounds().height() - (barHeight + toolbarHeight - ApplicationUtils::tkStandardStatusBarHeight());
+    addChildViewController(screen);
+    screen->view()->setFrame(cellFrame);
+    screen->view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
+    screen->view()->setBorder(1.0 / ui::Screen::mainScreen().scale(), QColor(Qt::gray));
+    root->addSubview(screen->sharedView());
+    screen->didMoveToParentViewController(this);
     auto minimise = BarButtonItemUtils::previewViewMinimizeButton(
-        ui::weakAction(this, &MessagePreviewFolderViewController::switchToPreviewMessage));
+        ui::weakAction(this, [](MessagePreviewFolderViewController& self) {
+            self.refreshCurrentPage();
+            if (ui::NavigationController* shown = self.navigationController())
+                shown->popViewControllerAnimated(true);
+        }));
     minimise->setAccessibilityIdentifier(u"triageMinimizeButton"_s);
-    screen->navigationItem().setRightBarButtonItem(minimise);
-    navigation->setNavigationBarHidden(false);
-    navigation->pushViewController(screen, true);
+    const auto ownToolbarItems = toolbarItems();
+    setToolbarItems(screen->toolbarItems(), false);
+    navigation->setToolbarHidden(false, false);
+    toolbar->setBackgroundColor(ColorUtils::AppBackgroundColor());
+    const QRectF toolbarFrame = toolbar->frame();
+    toolbar->setFrame(toolbarFrame.translated(0, toolbarFrame.height()));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    ui::Animation(kAnimationDuration)
+        .frame(*toolbar, toolbarFrame)
+        .frame(*screen->view(), QRectF(0, barHeight, root->bounds().width(), targetHeight))
+        .start([weak, screen, minimise, ownToolbarItems](bool) {
+            auto self = std::static_pointer_cast<MessagePreviewFolderViewController>(weak.lock());
+            auto* shown =
+                self ? dynamic_cast<AppNavigationController*>(self->navigationController()) : nullptr;
+            if (!shown)
+                return;
+            screen->view()->setBorder(0, Qt::transparent);
+            screen->navigationItem().setRightBarButtonItem(minimise);
+            screen->navigationItem().setHidesBackButton(true);
+            screen->willMoveToParentViewController(nullptr);
+            screen->view()->removeFromSuperview();
+            screen->removeFromParentViewController();
+            shown->pushViewControllerWithCustomAnimationBlock(
+                screen, false,
+                ui::weakAction(self.get(), &MessagePreviewFolderViewController::switchToPreviewMessage));
+            shown->setNavigationBarHidden(false, false);
+            self->setToolbarItems(ownToolbarItems, false);
+        });
+}
+
+void MessagePreviewFolderViewController::refreshCurrentPage() {
+    // The page shows what changed while the message was open.
+    if (MessagePreviewCell* cell = currentMessagePreviewCell())
+        if (TriagePreviewScreen* preview = cell->previewScreen()) {
+            preview->setMessage(preview->message());
+            if (ui::View* page = preview->viewController()->view())
+                page->setNeedsLayout();
+        }
 }
 
 void MessagePreviewFolderViewController::switchToPreviewMessage() {
-    ui::NavigationController* navigation = navigationController();
-    // The page shows what changed while the message was open.
-    if (MessagePreviewCell* cell = currentMessagePreviewCell())
-        if (TriagePreviewScreen* preview = cell->previewScreen())
-            preview->setMessage(preview->message());
-    if (navigation && navigation->topViewController() != this)
-        navigation->popViewControllerAnimated(true);
+    auto* navigation = dynamic_cast<AppNavigationController*>(navigationController());
+    const auto screen = fullScreen_ ? fullScreen_->viewController() : nullptr;
+    if (!navigation || !screen || navigation->topViewController() != screen.get()) {
+        if (navigation && navigation->topViewController() != this)
+            navigation->popViewControllerWithoutNotificationsAllowedAnimated(false);
+        return;
+    }
+    // The message shrinks back onto its page while the toolbar slides away; then it is taken off.
+    QRectF back(0, cellOriginY_, 0, 0);
+    if (MessagePreviewCell* cell = currentMessagePreviewCell()) {
+        const QRectF cellFrame = cell->convertRectToView(cell->bounds(), view());
+        back = QRectF(cellFrame.x(), cellOriginY_, cellFrame.width(), cellFrame.height());
+    }
+    ui::Toolbar* toolbar = navigation->toolbar();
+    const QRectF toolbarFrame = toolbar->frame();
+    screen->view()->setBorder(1.0 / ui::Screen::mainScreen().scale(), QColor(Qt::gray));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    ui::Animation(kAnimationDuration)
+        .frame(*toolbar, toolbarFrame.translated(0, toolbarFrame.height()))
+        .frame(*screen->view(), back)
+        .start([weak, screen](bool) {
+            auto self = std::static_pointer_cast<MessagePreviewFolderViewController>(weak.lock());
+            auto* shown =
+                self ? dynamic_cast<AppNavigationController*>(self->navigationController()) : nullptr;
+            screen->view()->setBackgroundColor(ColorUtils::AppBackgroundColor());
+            screen->view()->setBorder(0, Qt::transparent);
+            if (shown && shown->topViewController() == screen.get())
+                shown->popViewControllerWithoutNotificationsAllowedAnimated(false);
+        });
 }
 
 void MessagePreviewFolderViewController::enableScrollAndGestures(bool enabled) {
@@ -867,10 +946,17 @@ void MessagePreviewFolderViewController::noMoreEmailsHidden(bool hidden) {
 }
 
 void MessagePreviewFolderViewController::listButtonPressed() {
+    dismissTriageViewWithCompletion({});
+}
+
+void MessagePreviewFolderViewController::dismissTriageViewWithCompletion(std::function<void()> completion) {
     ui::NavigationController* navigation = navigationController();
     ui::ViewController* presenter = navigation ? navigation->presentingViewController() : nullptr;
-    if (!presenter)
+    if (!presenter) {
+        if (completion)
+            completion();
         return;
+    }
     ui::View* shown = navigation->view();
     QPointer<ui::View> zoomed(shown);
     if (ui::View* list = presenter->view())
@@ -882,7 +968,7 @@ void MessagePreviewFolderViewController::listButtonPressed() {
                 zoomed->setTransform(QTransform::fromScale(1 + progress, 1 + progress));
         })
         .start();
-    presenter->dismissViewControllerAnimated(true);
+    presenter->dismissViewControllerAnimated(true, std::move(completion));
 }
 
 void MessagePreviewFolderViewController::settingsPressed() {

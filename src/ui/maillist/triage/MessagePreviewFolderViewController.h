@@ -141,12 +141,17 @@ public:
     void flagMessage();
     void noMoreEmailsHidden(bool hidden);
     void listButtonPressed();
+    // Closes the triage view as the list button does; the completion runs once it is gone (at once
+    // when it is not presented).
+    void dismissTriageViewWithCompletion(std::function<void()> completion);
     void settingsPressed();
-    // Closes the message opened full screen, back to its page.
+    // Closes the message opened full screen, back to its page (the close action of its push).
     void switchToPreviewMessage();
 
 private:
     MessageFetchController* messageFetchController();
+    // The current page's preview shows its message again (changes made full screen).
+    void refreshCurrentPage();
     void setupOperation(bool up);
     void handlePanGesture(ui::GestureRecognizer& recognizer);
     void endPan();
@@ -191,6 +196,8 @@ private:
     std::shared_ptr<ui::Label> noMoreEmailLabel_;
     std::shared_ptr<ui::Button> listButton_, settingsButton_;
     std::shared_ptr<TriagePreviewScreen> fullScreen_;
+    // Where the opened page stood in the view, for the way back.
+    double cellOriginY_ = 0;
     bool firstLoad_ = true;
     std::optional<double> pendingOffsetX_;
 };

@@ -1,0 +1,131 @@
+#include "ui/eventdetails/AttendeesViewController.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
+#include "store/TKUserManager.h"
+#include "ui/contacts/ContactViewController.h"
+#include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/ToolbarControllers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto kCellIdentifier = u"AttendeesViewCell";
+}
+
+AttendeesViewController::AttendeesViewController(const CalendarItemPtr& item,
+                                                 ContactScreenFactory contactScreen)
+    : contactScreen_(std::move(contactScreen)) {
+    if (!contactScreen_)
+        contactScreen_ = [] { return std::make_shared<ContactViewController>(); };
+    if (!item)
+        return;
+    isSelfOrganizedMeeting_ = item->isSelfOrganizedMeeting();
+    sections_ = EventDetailsRows::attendeeSections(EventDetailsRows::attendeesOfItem(*item));
+}
+
+void AttendeesViewController::viewDidLoad() {
+    configureTableView();
+}
+
+void AttendeesViewController::configureTableView() {
+    ui::TableView* table = tableView();
+    setClearsSelectionOnViewWillAppear(true);
+    table->setRowHeight(FontDynamicType::defaultScaledRowHeight());
+    table->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
+    table->setSeparatorColor(ColorUtils::embossedLineColor());
+    table->setBackgroundColor(ColorUtils::tableViewBackgroundColor());
+    table->setSeparatorInset({0, 15, 0, 15});
+    table->setTableFooterView(std::make_shared<ui::View>());
+    table->setAccessibilityIdentifier(u"kAttendeesTableViewIdentifier"_s);
+}
+
+void AttendeesViewController::viewWillAppear(bool animated) {
+    ui::TableViewController::viewWillAppear(animated);
+    showToolBar(false);
+}
+
+void AttendeesViewController::viewWillDisappear(bool) {
+    showToolBar(false);
+}
+
+void AttendeesViewController::showToolBar(bool show) {
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setToolbarHidden(!show);
+}
+
+void AttendeesViewController::scaleDynamicType() {
+    tableView()->setRowHeight(FontDynamicType::defaultScaledRowHeight());
+    tableView()->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
+    tableView()->reloadData();
+}
+
+const EventDetailsRows::Attendee* AttendeesViewController::attendeeAt(const ui::IndexPath& indexPath) const {
+    if (indexPath.section < 0 || indexPath.section > 2)
+        return nullptr;
+    const auto& list = sections_[indexPath.section];
+    return indexPath.row >= 0 && indexPath.row < qsizetype(list.size()) ? &list[indexPath.row] : nullptr;
+}
+
+qsizetype AttendeesViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
+    return section >= 0 && section <= 2 ? qsizetype(sections_[section].size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell>
+AttendeesViewController::cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    const QString identifier = QString::fromUtf16(kCellIdentifier);
+    auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
+    if (!cell)
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+    const auto* attendee = attendeeAt(indexPath);
+    if (!attendee)
+        return cell;
+    cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
+    cell->textLabel()->setTextColor(ColorUtils::appPrimaryBlackColor());
+    cell->textLabel()->setTextAlignment(ui::TextAlignment::Natural);
+    cell->textLabel()->setText(attendee->shownName());
+    cell->setAccessoryView(isSelfOrganizedMeeting_ ? std::make_shared<ui::ImageView>(ui::Image::imageNamed(
+                                                         EventDetailsRows::answerIconName(attendee->status)))
+                                                   : nullptr);
+    cell->setAccessibilityIdentifier(attendee->emailAddress);
+    return cell;
+}
+
+std::optional<double> AttendeesViewController::heightForHeaderInSection(ui::TableView& tableView,
+                                                                        qsizetype section) {
+    return numberOfRowsInSection(tableView, section) > 0 ? TableSectionHeader::heightForStandardHeader()
+                                                         : 0.0;
+}
+
+std::shared_ptr<ui::View> AttendeesViewController::viewForHeaderInSection(ui::TableView& tableView,
+                                                                          qsizetype section) {
+    auto header =
+        std::make_shared<TableSectionHeader>(&tableView, EventDetailsRows::attendeeSectionTitle(section));
+    header->textLabel()->setTextColor(ColorUtils::appPrimaryBlackColor());
+    return header;
+}
+
+void AttendeesViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    const auto* attendee = attendeeAt(indexPath);
+    ui::NavigationController* navigation = navigationController();
+    if (!attendee || !navigation)
+        return;
+    auto contact = contactScreen_();
+    const auto pop = [weak = weak_from_this()](MultiActionBarButtonItem&) {
+        if (const auto self = weak.lock())
+            if (ui::NavigationController* nav = self->navigationController())
+                nav->popViewControllerAnimated(true);
+    };
+    contact->saveButton().addSecondaryTarget(weak_from_this(), u"popContactViewController"_s, pop);
+    contact->cancelButton().addSecondaryTarget(weak_from_this(), u"popContactViewController"_s, pop);
+    contact->setContactWithDisplayName(attendee->shownName(), attendee->emailAddress,
+                                       TKUserManager::sharedInstance().loggedOnAccountId());
+    contact->setPreferredContentSize(preferredContentSize());
+    navigation->pushViewController(contact, true);
+}

@@ -1,0 +1,177 @@
+// One calendar item, read-only: a header table (summary, organiser, invitees, device calendar) that
+// rides on top of the item's notes, a toolbar with the actions of the user's role, and an Edit
+// button for the organiser when an editor is installed.
+//
+// - A stored item is re-read by object id in the main context; a re-target to an item that no longer
+//   exists shows the empty state ("No Event Selected") and clears the toolbar. A temporary item (an
+//   invitation's, an iCalendar preview's) is shown as it is and answers are not saved to it.
+// - Notes are outside content: shown through the web layer's outside-content page (no script of
+//   theirs runs, nothing is fetched), plain text escaped with its links and phone numbers made into
+//   links. A tapped note link goes to the content link rules: the allowed schemes act at once, any
+//   other asks first, "file:" never.
+// - Toolbar: the organiser gets Delete (and the reply and forward sheet for a meeting); an invitee
+//   Accept, Tentative and Decline with the current answer selected (through the meeting response
+//   workflow) and the sheet; an invitee of a cancelled meeting Delete and the sheet. Items that do
+//   not support response options (an iCalendar preview) and device-calendar events get none.
+// - Delete follows the role: the occurrence or the series, then with or without a cancellation
+//   comment (the comment goes through compose, which queues it; the delete is committed once it is
+//   sent). The delete is committed only when its save succeeds: a failed save keeps the screen and
+//   shows an alert; "Delete Series" with no series found does the same.
+// - The header reloads on every re-target; each re-target starts a new generation, so work begun
+//   for an earlier item never lands on the shown one.
+// Main thread only.
+#pragma once
+
+#include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
+#include "ui/calendar/CalendarScreens.h"
+#include "ui/eventdetails/CalendarResponseWorkflow.h"
+#include "ui/eventdetails/EventDetailsCells.h"
+#include "ui/eventdetails/EventDetailsRows.h"
+
+class ContactViewController;
+class MessageItem;
+namespace ui {
+class WebEngineView;
+class Label;
+} // namespace ui
+
+struct EventDetailsServices {
+    MeetingResponseServices responses = MeetingResponseServices::standard();
+    std::function<store::ManagedObjectContextPtr()> mainContext;
+    std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
+    // Compose on a message; `sent`, when given, runs once compose has queued it.
+    std::function<void(ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
+                       std::function<void()> sent)>
+        composeMessage;
+    // Compose a forward of the item's invitation (of one occurrence, or the series for none).
+    std::function<void(ui::ViewController& presenter, const CalendarItemPtr& item,
+                       std::optional<fnd::Date> instance)>
+        composeForward;
+    std::function<std::shared_ptr<ContactViewController>()> contactScreen;
+    // Opens the event editor on the object; none installed: no Edit button.
+    std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item)> editEvent;
+
+    static EventDetailsServices standard();
+};
+
+class EventDetailsViewController : public EventDetailsScreen,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate,
+                                   public ui::WebViewDelegate,
+                                   public CalendarResponseOptionHandlerDelegate,
+                                   public TextCheckingActionHandlerProtocol,
+                                   public CustomActionSheetMessageComposeProtocol {
+public:
+    // A stored item (re-read in the main context), with the callback run when it is declined.
+    EventDetailsViewController(const CalendarItemPtr& item, DeletedCallback deleted,
+                               EventDetailsServices services = EventDetailsServices::standard());
+    // An item never stored (an invitation's or an iCalendar file's).
+    static std::shared_ptr<EventDetailsViewController>
+    createWithTemporaryCalendarItem(const CalendarItemPtr& item,
+                                    EventDetailsServices services = EventDetailsServices::standard());
+    ~EventDetailsViewController() override;
+
+    // ---- EventDetailsScreen
+    void reloadWithCalendarItem(const CalendarItemPtr& item, DeletedCallback deleted,
+                                bool isTemporaryCalendarItem) override;
+    void setDisplayDelegate(std::weak_ptr<EventDetailsDisplayDelegate> delegate) override {
+        displayDelegate_ = std::move(delegate);
+    }
+
+    const CalendarItemPtr& calendarItem() const { return item_; }
+    bool showingInMemoryCalendarItem() const { return temporary_; }
+    const std::vector<EventDetailsRows::Row>& rows() const { return rows_; }
+    ui::TableView* headerTableView() const { return header_.get(); }
+    ui::WebEngineView* notesView() const { return notes_.get(); }
+
+    // ---- actions (the toolbar's)
+    void confirmAndProcessDelete(ui::BarButtonItem* sender);
+    void onMeetingReplyForwardButtonPressed(ui::BarButtonItem* sender);
+    void respond(qint64 status, ui::BarButtonItem* sender);
+
+    // ---- lifecycle
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void scaleDynamicType() override;
+    void onClose() override;
+
+    // ---- header table
+    qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+
+    // ---- notes
+    bool shouldStartLoadWithRequest(ui::WebView& webView, const fnd::Url& url,
+                                    ui::WebViewNavigationType type) override;
+
+    // ---- CalendarResponseOptionHandlerDelegate
+    ui::ViewController* viewControllerPresentingResponseOptions() override { return this; }
+    void willSendMeetingResponseWithStatus(qint64 status) override;
+    void didSendMeetingResponseWithStatus(qint64 status) override;
+
+    // ---- location actions
+    void textCheckingActionHandlerShowActionSheetForAddressActions(
+        TextCheckingActionHandler& handler, const std::shared_ptr<CustomActionSheet>& sheet) override;
+    void presentMFMessageComposeViewControllerForRecipient(const QString& recipient) override;
+
+    // The notes as the outside-content page gets them (plain text escaped, links and numbers made
+    // into anchors; HTML as it is).
+    static QString notesHtml(const QString& body, bool isHtml);
+
+private:
+    void holdItem(const CalendarItemPtr& item, bool temporary);
+    void reloadEventDetailsView();
+    void configureWithCurrentCalendarItem();
+    void configureNavigationItem();
+    void configureToolbar();
+    void configureHeaderCells();
+    void setNotesText();
+    void showEmptyState(bool empty);
+    void selectButtonForResponse(qint64 responseType);
+    double headerHeight();
+    void closeEventDetailsView();
+    void showOrganizerDetails();
+    void showAttendeesDetails();
+    void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* sender);
+
+    void handleDeletionOfOccurrence(ui::BarButtonItem* sender);
+    void handleDeletionOfEvent(const CalendarItemPtr& item, ui::BarButtonItem* sender);
+    void deleteCommitAndUpdateUIForCalendarItem(const CalendarItemPtr& item);
+    bool treatAsAppointmentForDelete(CalendarItem& item) const;
+
+    EventDetailsServices services_;
+    CalendarItemPtr item_;
+    store::ManagedObjectContextPtr context_;
+    QString accountId_;
+    QString folderId_;
+    DeletedCallback deleted_;
+    bool temporary_ = false;
+    bool selfOrganized_ = false;
+    quint64 generation_ = 0;
+    std::weak_ptr<EventDetailsDisplayDelegate> displayDelegate_;
+
+    std::shared_ptr<ui::WebEngineView> notes_;
+    std::shared_ptr<ui::TableView> header_;
+    std::shared_ptr<ui::Label> emptyLabel_;
+    std::vector<EventDetailsRows::Row> rows_;
+    std::shared_ptr<EventDetailsViewHeaderCell> summaryCell_;
+    std::shared_ptr<ui::TableViewCell> organizerCell_;
+    std::shared_ptr<ui::TableViewCell> attendeesCell_;
+    std::shared_ptr<EventDetailsViewNativeCalendarAccountCell> nativeCalendarCell_;
+
+    std::shared_ptr<ui::BarButtonItem> acceptButton_, tentativeButton_, declineButton_, deleteButton_,
+        operationsButton_, editButton_;
+    std::shared_ptr<CalendarResponseUIWorkflowHandler> responseHandler_;
+    std::shared_ptr<CustomActionSheet> sheet_;
+};
+
+namespace EventDetailsInstallation {
+// Puts the details screen behind the calendar's factory (kept with the calendar's other factories).
+void install();
+} // namespace EventDetailsInstallation

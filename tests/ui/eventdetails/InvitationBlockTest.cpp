@@ -1,0 +1,189 @@
+// The invitation block of the message view over a real store: which rows a meeting mail gets, the
+// answer from its buttons through the response workflow (recording services), the cancellation that
+// removes the event only when its organiser sent it, the availability line, and screenshots in the
+// four looks.
+#include "ui/eventdetails/InvitationBlock.h"
+
+#include "EventDetailsTestSupport.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "calendar/EmailMeetingRequestItem.h"
+#include "mail/MailModelServices.h"
+#include "platform/ui/Button.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/toolkit/StatusViews.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace eventdetails_test;
+using calendar_ui_test_support::CalendarStore;
+using IRow = InvitationRows::Row;
+
+TEST(InvitationRowsTest, RowsByStateFolderAndRole) {
+    struct Case {
+        InvitationRows::Shape shape;
+        std::vector<IRow> rows;
+    } cases[] = {
+        {{0, true, true, false, false, false}, {}},
+        {{5, true, true, false, false, false}, {IRow::Time, IRow::Location, IRow::Response}},
+        {{5, false, true, false, false, false}, {IRow::Time, IRow::Response}},
+        // Sent Items (no answers there), the user's own meeting, a delegate's copy: no action row.
+        {{5, true, false, false, false, false}, {IRow::Time, IRow::Location}},
+        {{5, false, true, false, true, false}, {IRow::Time}},
+        {{5, false, true, false, false, true}, {IRow::Time}},
+        // Answers of others: no action row.
+        {{1, true, true, false, false, false}, {IRow::Time, IRow::Location}},
+        {{4, false, true, true, false, false}, {IRow::Time, IRow::RemoveFromCalendar}},
+        {{4, false, true, false, false, false}, {IRow::Time}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InvitationRows::rows(c.shape), c.rows) << c.shape.meetingState;
+    EXPECT_EQ(InvitationRows::prefixForMeetingState(3), u"Tentatively Accepted"_s);
+    EXPECT_EQ(InvitationRows::prefixForMeetingState(9), u"Meeting"_s);
+    EXPECT_TRUE(InvitationRows::supportCalendarResponseForFolderType(12));
+    EXPECT_FALSE(InvitationRows::supportCalendarResponseForFolderType(5));
+    EXPECT_TRUE(InvitationRows::mayRemoveCancelledEvent(u"Boss@Example.test"_s, u"boss@example.test"_s));
+    EXPECT_FALSE(InvitationRows::mayRemoveCancelledEvent(u"mallory@example.test"_s, u"boss@example.test"_s));
+    EXPECT_FALSE(InvitationRows::mayRemoveCancelledEvent(QString(), QString()));
+}
+
+namespace {
+
+struct InvitationBlockTest : uitest::ScreenFixture {
+    void SetUp() override {
+        uitest::ScreenFixture::SetUp();
+        store.emplace();
+        recorder.context = store->context;
+        CalendarModelServices::installMailModelServices();
+        inbox = Folder::createFolderWithDisplayName(u"Inbox"_s, u"inbox"_s, u"0"_s, FolderTypeInbox, u"1"_s,
+                                                    store->account);
+        ASSERT_TRUE(store->context->save());
+    }
+    void TearDown() override {
+        MailModelServices::setCalendar(nullptr);
+        uitest::ScreenFixture::TearDown();
+        store.reset();
+    }
+    // A meeting mail of the class from `sender` about the meeting `uid`.
+    MessageItemPtr addMeetingMail(const QString& itemClass, const QString& uid, const QString& sender,
+                                  const QString& location = QString()) {
+        const auto& context = store->context;
+        auto message = MessageItem::insertInManagedObjectContext(context);
+        message->setItemId(u"mail-"_s + uid);
+        message->setItemClass(itemClass);
+        message->setSubject(u"Design review"_s);
+        message->setParentFolder(inbox);
+        message->setExchangeAccount(store->account);
+        message->setFrom(MessageEmailAddress::createWithEmailAddress(sender, u"Sender"_s, context));
+        auto request = EmailMeetingRequestItem::insertInManagedObjectContext(context);
+        request->setUId(uid);
+        request->setStartTime(calendar_ui_test_support::localTime(1, 14));
+        request->setEndTime(calendar_ui_test_support::localTime(1, 15));
+        request->setLocation(location);
+        request->setOrganizer(u"boss@example.test"_s);
+        request->setOrganizerName(u"Big Boss"_s);
+        request->setResponseRequested(false);
+        request->setMessageItem(message);
+        EXPECT_TRUE(context->save());
+        return message;
+    }
+    std::shared_ptr<InvitationBlock> showBlock(const MessageItemPtr& message) {
+        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        EXPECT_TRUE(block);
+        if (!block)
+            return nullptr;
+        const double width = window->bounds().width() - 32;
+        block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
+        add(block);
+        return block;
+    }
+
+    std::optional<CalendarStore> store;
+    Recorder recorder;
+    FolderPtr inbox;
+};
+
+} // namespace
+
+TEST_F(InvitationBlockTest, AcceptFromTheBlockAnswersTheMailsMeeting) {
+    const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-review"_s,
+                                        u"boss@example.test"_s, u"Room 4, 1 Infinite Loop, Cupertino"_s);
+    const auto block = showBlock(message);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->rows(), (std::vector<IRow>{IRow::Time, IRow::Location, IRow::Response}));
+    // A free day: the availability line.
+    EXPECT_FALSE(block->banner()->isHidden());
+    EXPECT_EQ(block->banner()->messageLabel()->text(), u"You are available"_s);
+    auto* accept =
+        calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellAcceptButton"_s);
+    ASSERT_TRUE(accept);
+    uitest::tap(*accept);
+    ASSERT_EQ(recorder.responses.size(), 1u);
+    EXPECT_EQ(recorder.responses[0].status, 1);
+    EXPECT_EQ(recorder.responses[0].requestId, u"mail-uid-review"_s);
+    EXPECT_EQ(recorder.responses[0].collectionId, u"inbox"_s);
+    EXPECT_EQ(recorder.responses[0].uid, u"uid-review"_s);
+    EXPECT_TRUE(accept->isSelected());
+    EXPECT_TRUE(block->isRespondedMeeting());
+    // The meeting made from the mail is never stored.
+    EXPECT_FALSE(CalendarItem::findBaseOrNormalMeetingForUidAccount(u"uid-review"_s, store->account));
+}
+
+TEST_F(InvitationBlockTest, ConflictShowsTheAlertLine) {
+    store
+        ->addEvent(u"Busy already"_s, calendar_ui_test_support::localTime(1, 14, 30),
+                   calendar_ui_test_support::localTime(1, 16))
+        ->setBusyStatus(2);
+    ASSERT_TRUE(store->context->save());
+    const auto block =
+        showBlock(addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-clash"_s, u"boss@example.test"_s));
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->banner()->messageLabel()->text(), u"This event conflicts with another event"_s);
+}
+
+TEST_F(InvitationBlockTest, CancellationRemovesTheEventOnlyWhenItsOrganizerSentIt) {
+    for (const bool fromOrganizer : {true, false}) {
+        SCOPED_TRACE(fromOrganizer);
+        const QString uid = fromOrganizer ? u"uid-cancel-1"_s : u"uid-cancel-2"_s;
+        auto event = addInvitation(*store, u"Cancelled "_s + uid);
+        event->setUid(uid);
+        ASSERT_TRUE(store->context->save());
+        const auto block =
+            showBlock(addMeetingMail(u"IPM.Schedule.Meeting.Canceled"_s, uid,
+                                     fromOrganizer ? u"BOSS@example.test"_s : u"mallory@example.test"_s));
+        ASSERT_TRUE(block);
+        auto* remove =
+            calendar_ui_test_support::find<ui::Button>(*window, u"removeFromCalendarCellIdentifier"_s);
+        if (!fromOrganizer) {
+            EXPECT_EQ(block->rows(), std::vector<IRow>{IRow::Time});
+            EXPECT_EQ(remove, nullptr);
+            EXPECT_FALSE(event->isMarkedForDeleteValue());
+            continue;
+        }
+        EXPECT_EQ(block->rows(), (std::vector<IRow>{IRow::Time, IRow::RemoveFromCalendar}));
+        EXPECT_TRUE(block->banner()->isHidden());
+        ASSERT_TRUE(remove);
+        uitest::tap(*remove);
+        const auto reader = ManagedObjectContextUtils::createContext();
+        const auto stored =
+            std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(event->objectID()));
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->isMarkedForDeleteValue());
+        EXPECT_EQ(recorder.syncs.size(), 1u);
+        block->removeFromSuperview();
+    }
+}
+
+TEST_F(InvitationBlockTest, ScreenshotsInTheFourLooks) {
+    int serial = 0;
+    for (const auto& look : uitest::kScreenLooks) {
+        useLook(look);
+        const auto message =
+            addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-look-%1"_s.arg(++serial),
+                           u"boss@example.test"_s, u"1 Infinite Loop, Cupertino; +1 650 253 0000"_s);
+        message->setMeetingResponseTypeValue(3); // answered Tentative before
+        ASSERT_TRUE(store->context->save());
+        ASSERT_TRUE(showBlock(message));
+        saveScreenshot(u"invitation-block-"_s + look.name());
+    }
+}
