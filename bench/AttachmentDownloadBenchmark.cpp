@@ -272,11 +272,6 @@ double outputValue(const QByteArray& output, const QByteArray& key) {
     return 0;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -361,6 +356,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a round failed\n");
         return 1;
     }
+    using benchsupport::median;
     const double curlMedian = median(curlSeconds);
     const double operationMedian = median(operationSeconds);
     std::printf("\n200 MB attachment from the stand-in, median of %d interleaved rounds:\n", kRounds);

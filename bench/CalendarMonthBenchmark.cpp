@@ -4,39 +4,22 @@
 // not asserted. Ours: the calendar screen made in the month context, its month's items fetched, the
 // grid's tiles laid out and the window drawn once. The reference: the series' occurrences for the month
 // made as objects, as the store makes them when a series is synced (the bare occurrence dates are
-// reported beside it).
+// reported beside it). Each side is measured in several passes made in turn, their medians compared.
 // Aim: at most 3x.
-#include "BenchmarkSupport.h"
-#include "NoSyncService.h"
+#include "ScreenBenchmark.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "calendar/RecurrenceProcessor.h"
-#include "platform/ui/Window.h"
-#include "store/Folder.h"
-#include "store/StoreStack.h"
-#include "store/TKExchangeAccount.h"
-#include "store/TKUserManager.h"
 #include "ui/calendar/CalendarViewController.h"
 #include "ui/containers/AppNavigationController.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
-#include <QtGui/QImage>
-#include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
 
 constexpr int kSeries = 65;
-constexpr QSize kScreen(375, 667);
 
-struct Store {
-    QTemporaryDir documents;
-    std::shared_ptr<StoreStack> stack;
-    std::shared_ptr<TKExchangeAccount> account;
+struct Store : benchsupport::ScreenStore {
     std::shared_ptr<Folder> calendar;
     std::vector<CalendarItemPtr> series;
     fnd::Date monthStart;
@@ -45,13 +28,8 @@ struct Store {
 };
 
 void fill(Store& s) {
-    s.stack = std::make_shared<StoreStack>(s.documents.path());
-    StoreStack::setSharedInstance(s.stack);
     auto context = s.stack->managedObjectContext();
-    s.account = TKExchangeAccount::createAccountWithHostname(
-        u"mail.example.com"_qs, u"https"_qs, 443, u"user"_qs, u"CORP"_qs, QString(), false, context);
-    s.calendar = Folder::createFolderWithDisplayName(u"Calendar"_qs, u"calendar"_qs, u"0"_qs,
-                                                     FolderTypeCalendar, u"1"_qs, s.account);
+    s.calendar = s.addFolder(u"Calendar"_qs, u"calendar"_qs, FolderTypeCalendar);
     // This month, in local time: the screen opens on today.
     const QDate today = QDate::currentDate();
     const QDate first(today.year(), today.month(), 1);
@@ -79,30 +57,18 @@ void fill(Store& s) {
         item->generateOccurrences();
         s.series.push_back(item);
     }
-    if (!context->save()) {
-        std::fprintf(stderr, "the series could not be saved\n");
-        std::exit(1);
-    }
-    TKUserManager::sharedInstance().setLoggedOnAccountId(s.account->accountId());
+    s.saveAndLogOn("series");
 }
 
 double monthViewMs(Store& s) {
-    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer timer;
     timer.start();
-    auto window = std::make_shared<ui::Window>(QRectF(QPointF(), QSizeF(kScreen)));
+    benchsupport::ScreenWindow window;
     auto calendar = std::make_shared<CalendarViewController>(
         CalendarContextMonth, s.account->accountId(),
         CalendarViewController::Services{{}, std::make_shared<benchsupport::NoSync>(), {}});
-    auto navigation = std::make_shared<AppNavigationController>(calendar);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
-    {
-        QPainter painter(&image);
-        window->render(&painter);
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    window.show(std::make_shared<AppNavigationController>(calendar));
+    const double ms = benchsupport::elapsedMs(timer);
     // What the screen queued for the main thread runs before the next pass, as an event loop would.
     QCoreApplication::sendPostedEvents();
     int shown = 0;
@@ -157,15 +123,19 @@ void BM_MonthViewOf2000OccurrencesAgainstTheExpansion(benchmark::State& state) {
         std::exit(1);
     }
     // A first pass warms the caches (fonts, the store's pages), then the measured ones.
-    double month = monthViewMs(*gStore);
-    double expansion = 0;
-    double starts = 0;
+    (void)monthViewMs(*gStore);
+    std::vector<double> months, expansions, startTimes;
     int count = 0;
     for (auto _ : state) {
-        month = monthViewMs(*gStore);
-        expansion = expansionMs(*gStore, &count);
-        starts = startsMs(*gStore);
+        for (int pass = 0; pass < benchsupport::kFirstScreenPasses; ++pass) {
+            months.push_back(monthViewMs(*gStore));
+            expansions.push_back(expansionMs(*gStore, &count));
+            startTimes.push_back(startsMs(*gStore));
+        }
     }
+    const double month = benchsupport::median(months);
+    const double expansion = benchsupport::median(expansions);
+    const double starts = benchsupport::median(startTimes);
     state.counters["occurrences"] = count;
     state.counters["month_view_ms"] = month;
     state.counters["expansion_ms"] = expansion;
@@ -177,23 +147,5 @@ BENCHMARK(BM_MonthViewOf2000OccurrencesAgainstTheExpansion)->Iterations(1)->Unit
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
-    qputenv("VESQUOR_DATA_ROOT", root.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    benchsupport::startApplicationLogging();
-    Store store;
-    fill(store);
-    gStore = &store;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // Blocks still queued for the main thread may hold screens: dropped while the application object
-    // stands (its end deletes queued events under a lock that a widget's end takes again).
-    QCoreApplication::removePostedEvents(nullptr);
-    gStore = nullptr;
-    TKUserManager::resetSharedInstanceForTesting();
-    StoreStack::setSharedInstance(nullptr);
-    return 0;
+    return benchsupport::runScreenBenchmarks(argc, argv, gStore, fill);
 }

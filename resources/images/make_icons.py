@@ -211,6 +211,39 @@ def compose_marks():
                                                     (stroke(points, 2.4), PURPLE)])
 
 
+def attachment_marks():
+    """The attachment rows: file-type icons (a page with its corner folded and a band of the kind's
+    colour), the error and stop-download buttons and the small arrows of the attachments header."""
+    kinds = {"txt": GREY, "img": GREEN, "pdf": RED, "zip": ORANGE, "doc": BLUE, "xls": GREEN,
+             "ppt": ORANGE, "audio": PURPLE, "movie": PURPLE_DARK, "eml": BLUE, "vcard": PURPLE,
+             "certificate": GREEN, "ai": ORANGE, "psd": BLUE, "unknown": LIGHT_GREY}
+    page = polygon([(6, 2), (17, 2), (23, 8), (23, 26), (6, 26)])
+    corner = polygon([(17, 2), (23, 8), (17, 8)])
+    for kind, colour in kinds.items():
+        save("ico_filetype_" + kind, 28, 28, [(page, LIGHT_GREY), (minus(page, stroke([(6, 2), (17, 2), (23, 8),
+              (23, 26), (6, 26)], 1.2, closed=True)), WHITE), (corner, LIGHT_GREY),
+             (rounded_rect(4, 15, 20, 22, 1), colour)])
+    for name, colour in (("ico_error", RED), ("ico_error_press", (0xA8, 0x2A, 0x20))):
+        save(name, 28, 28, [(disc(14, 14, 11), colour), (stroke([(14, 8), (14, 15.5)], 2.6), WHITE),
+                            (disc(14, 19.5, 1.6), WHITE)])
+    for name, colour in (("ico_download_stop_alt", PURPLE), ("ico_download_stop_alt_press", PURPLE_DARK)):
+        save(name, 28, 28, [(rounded_rect(10.5, 10.5, 17.5, 17.5, 1), colour)])
+    for name, colour, up in (("ico_m_arrow_down", GREY, False), ("ico_m_arrow_down_press", LIGHT_GREY, False),
+                             ("ico_m_arrow_up", GREY, True)):
+        points = [(3, 10), (8, 5), (13, 10)] if up else [(3, 6), (8, 11), (13, 6)]
+        save(name, 16, 16, [(stroke(points, 1.8), colour)])
+    # The empty lists of the attachments browser: a large page, and a page with a downward arrow.
+    big_corner = polygon([(48, 6), (62, 20), (48, 20)])
+    outline = stroke([(18, 6), (48, 6), (62, 20), (62, 74), (18, 74)], 2.5, closed=True)
+    save("noattachment", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                  (stroke([(28, 40), (52, 40)], 2.5), LIGHT_GREY),
+                                  (stroke([(28, 50), (52, 50)], 2.5), LIGHT_GREY),
+                                  (stroke([(28, 60), (44, 60)], 2.5), LIGHT_GREY)])
+    save("noofflinefile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                   (stroke([(40, 32), (40, 60)], 3), LIGHT_GREY),
+                                   (stroke([(30, 50), (40, 60), (50, 50)], 3), LIGHT_GREY)])
+
+
 def compose_toolbar():
     """The compose screen's subject toolbar: priority (normal, high, low), the rights-management
     template (open, chosen) and the attachment clip."""
@@ -266,5 +299,6 @@ if __name__ == "__main__":
     header_marks()
     security_marks()
     compose_marks()
+    attachment_marks()
     compose_toolbar()
     event_marks()

@@ -19,6 +19,9 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/MessageAttachmentTable.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -126,7 +129,6 @@ private:
 };
 
 using ScreenPtr = std::shared_ptr<ui::ViewController>;
-
 
 MailListScreens mailListScreens() {
     MailListScreens screens;
@@ -303,6 +305,10 @@ int main(int argc, char** argv) {
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens (the triage view and the attachments browser are not there yet).
     compose::installMessageViewServices(MessageViewServices::shared());
+    MessageAttachmentTable::install();
+    // Expired offline files go at start and each time the application becomes active.
+    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    OmbrelManager::install(ShellServices::shared());
     installMailListScreens(ShellServices::shared(), mailListScreens());
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());

@@ -39,6 +39,7 @@ ContactFetchController::ContactFetchController(const QString& cacheName, ItemsVi
                                         sortDescriptorsForSortKey(sortKeyForSettings()), sectionKeyPath, 0,
                                         std::move(context))
     , folder_(std::move(folder)) {
+    fetchRequest().fetchBatchSize = kListFetchBatchSize;
     if (sectionKeyPath == kGroupBySectionKey) {
         fetchedResultsController().setSectionNameFunction([](store::ManagedObject& object) {
             const auto* contact = dynamic_cast<ManagedObjectContact*>(&object);

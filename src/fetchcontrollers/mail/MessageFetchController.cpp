@@ -44,6 +44,7 @@ MessageFetchController::MessageFetchController(const QString& cacheName,
                                                store::ManagedObjectContextPtr context)
     : FetchResultsControllerAndDelegate(cacheName, std::move(itemsView), MessageItem::entityName(),
                                         messageSortDescriptors(), QString(), 0, std::move(context)) {
+    fetchRequest().fetchBatchSize = kListFetchBatchSize;
     searchQualifier_ = SearchSubjectSenderAndRecipients;
     account_ = std::move(account);
     setFolder(std::move(folder));

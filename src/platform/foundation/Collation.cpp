@@ -160,14 +160,35 @@ enum class CollatorKind { CaseInsensitive, Standard };
 // The collator of `localeIdentifier` for `kind`, owned by the calling thread, or null when ICU has none.
 const icu::Collator* threadCollator(const QString& localeIdentifier, CollatorKind kind) {
     thread_local std::unordered_map<std::string, std::unique_ptr<icu::Collator>> cache;
+    // The default locale's collator of each kind as last answered: a sort compares thousands of
+    // pairs in the default locale, each of which would otherwise copy the locale and build its key.
+    struct LastDefault {
+        std::string name;
+        const icu::Collator* collator = nullptr;
+        bool valid = false;
+    };
+    thread_local LastDefault lastDefault[2];
+    LastDefault& last = lastDefault[kind == CollatorKind::Standard ? 1 : 0];
+    if (localeIdentifier.isEmpty()) {
+        const char* name = icu::Locale::getDefault().getName();
+        if (last.valid && last.name == name)
+            return last.collator;
+    }
 
     const icu::Locale locale = icuLocale(localeIdentifier);
     std::string key = locale.getName();
     key += kind == CollatorKind::Standard ? "|standard" : "|case-insensitive";
+    const auto remember = [&](const icu::Collator* collator) {
+        if (localeIdentifier.isEmpty())
+            last = {locale.getName(), collator, true};
+        return collator;
+    };
     if (const auto found = cache.find(key); found != cache.end())
-        return found->second.get();
-    if (cache.size() >= 32) // many distinct locales on one thread: start over rather than grow
+        return remember(found->second.get());
+    if (cache.size() >= 32) { // many distinct locales on one thread: start over rather than grow
         cache.clear();
+        lastDefault[0].valid = lastDefault[1].valid = false;
+    }
 
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
@@ -181,7 +202,7 @@ const icu::Collator* threadCollator(const QString& localeIdentifier, CollatorKin
     }
     if (U_FAILURE(status))
         collator.reset();
-    return cache.emplace(std::move(key), std::move(collator)).first->second.get();
+    return remember(cache.emplace(std::move(key), std::move(collator)).first->second.get());
 }
 
 ComparisonResult collate(const QString& a, const QString& b, const QString& localeIdentifier,

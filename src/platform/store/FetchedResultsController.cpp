@@ -164,6 +164,9 @@ std::vector<ManagedObjectPtr> FetchedResultsController::fetchedObjects() const {
     out.reserve(sorted_.size());
     for (const auto& s : sections_)
         out.insert(out.end(), s.objects.begin(), s.objects.end());
+    // Whoever asks for all of them reads them all: in a few statements rather than one per object.
+    if (request_.fetchBatchSize > 0 && context_)
+        context_->fireFaults(out);
     return out;
 }
 
@@ -173,7 +176,17 @@ ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const fnd::IndexPat
     const auto& objects = sections_[size_t(indexPath.section)].objects;
     if (indexPath.row < 0 || indexPath.row >= qsizetype(objects.size()))
         return nullptr;
-    return objects[size_t(indexPath.row)];
+    const ManagedObjectPtr& object = objects[size_t(indexPath.row)];
+    if (object->isFault() && request_.fetchBatchSize > 0 && context_) {
+        // The batch of the section that holds the row is read in one go (the rows a list shows
+        // next to it).
+        const size_t batch = size_t(request_.fetchBatchSize);
+        const size_t first = size_t(indexPath.row) / batch * batch;
+        const size_t end = std::min(objects.size(), first + batch);
+        context_->fireFaults(std::vector<ManagedObjectPtr>(objects.begin() + qsizetype(first),
+                                                           objects.begin() + qsizetype(end)));
+    }
+    return object;
 }
 
 std::optional<fnd::IndexPath>

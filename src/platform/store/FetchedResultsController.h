@@ -106,10 +106,12 @@ public:
     bool hasFetched() const { return fetched_; }
 
     const std::vector<FetchedResultsSection>& sections() const { return sections_; }
-    // Every object, section by section.
+    // Every object, section by section (with a batch size in the request, the faults among them
+    // are read first, in a few statements).
     std::vector<ManagedObjectPtr> fetchedObjects() const;
     qsizetype count() const { return static_cast<qsizetype>(sorted_.size()); }
-    // Null when the path is outside the result.
+    // Null when the path is outside the result. With a batch size in the request, a fault is read
+    // with the rest of its batch (the section's rows from the multiple of the batch size below it).
     ManagedObjectPtr objectAtIndexPath(const fnd::IndexPath& indexPath) const;
     std::optional<fnd::IndexPath> indexPathForObject(const ManagedObjectPtr& object) const;
     std::optional<fnd::IndexPath> indexPathForObject(const ManagedObject* object) const;

@@ -40,7 +40,8 @@ void ManagedObject::didAccessValueForKey(QStringView) const {}
 
 QVariant ManagedObject::attributeValue(int index) const {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    fireFault();
+    if (!holdsSlot(p->slot()))
+        fireFault();
     return values_[static_cast<size_t>(p->slot())];
 }
 

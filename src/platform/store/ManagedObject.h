@@ -28,6 +28,7 @@
 #include "platform/store/Predicate.h"
 
 #include <QtCore/QVariantMap>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -87,7 +88,8 @@ public:
     bool isInserted() const { return inserted_ && !deleted_; }
     bool isUpdated() const;
     bool isDeleted() const { return deleted_; }
-    // Whether the values still have to be read (the object was refreshed without merging).
+    // Whether the values still have to be read (the object was refreshed without merging, or was
+    // fetched beyond the first batch of a fetch with a batch size).
     bool isFault() const { return !loaded_; }
     bool hasChanges() const { return isInserted() || isUpdated() || isDeleted(); }
 
@@ -210,6 +212,11 @@ private:
     };
 
     void fireFault() const;
+    // Whether the value in the slot can be read as it is: the object is loaded, or the slot is one
+    // of those a batched fetch filled in the fault.
+    bool holdsSlot(int slot) const {
+        return loaded_ || std::find(prefetched_.begin(), prefetched_.end(), slot) != prefetched_.end();
+    }
 
     const EntityDescription* entity_;
     detail::ContextCore* core_ = nullptr; // the context's state; null when detached
@@ -234,6 +241,7 @@ private:
     std::vector<std::unique_ptr<SetState>> sets_;
     std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
     std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
+    std::vector<int> prefetched_;        // a fault's attribute slots read by a batched fetch
 };
 
 // A typed view of one to-many relationship of an object (the generated "...Set" accessors).

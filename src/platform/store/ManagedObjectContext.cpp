@@ -112,6 +112,10 @@ ManagedObjectPtr ManagedObjectContext::objectRegisteredForID(const ManagedObject
     return key ? core_->registered(*key) : nullptr;
 }
 
+void ManagedObjectContext::fireFaults(const std::vector<ManagedObjectPtr>& objects) {
+    core_->fireFaults(objects);
+}
+
 fnd::Result<std::vector<ManagedObjectPtr>>
 ManagedObjectContext::executeFetchRequest(const FetchRequest& request) {
     return core_->fetch(request);

@@ -95,6 +95,9 @@ public:
     ManagedObjectPtr existingObjectWithID(const ManagedObjectID& id, fnd::Error* error = nullptr);
     // The object registered for the id, without reading anything.
     ManagedObjectPtr objectRegisteredForID(const ManagedObjectID& id) const;
+    // Reads the rows of the faults among the objects in a few statements (a fault whose row is gone
+    // reads as empty, as when it fires alone); loaded objects are left as they are.
+    void fireFaults(const std::vector<ManagedObjectPtr>& objects);
 
     fnd::Result<std::vector<ManagedObjectPtr>> executeFetchRequest(const FetchRequest& request);
     fnd::Result<qint64> countForFetchRequest(const FetchRequest& request);

@@ -224,6 +224,13 @@ struct FetchRequest {
     // Unsaved inserts, changes and deletes of the context count (inserted objects that match are
     // returned, deleted ones are not, changed ones are judged by their current values).
     bool includesPendingChanges = true;
+    // 0: every object of the result is read whole. Otherwise the result still holds every matching
+    // object in order, but only the first fetchBatchSize are read whole: the others are faults that
+    // hold the values of the sort keys (attributes of the entity itself) and read their row when any
+    // other value is first asked for (ManagedObjectContext::fireFaults reads many in one go, as
+    // FetchedResultsController does a batch at a time). A fetch with unsaved changes of the entity in
+    // the context, or with joined key paths, reads every object whole as without a batch size.
+    qint64 fetchBatchSize = 0;
 
     static FetchRequest withEntityName(const QString& name) {
         FetchRequest request;

@@ -360,8 +360,11 @@ void MessageAttachmentInviteBaseCell::layoutSubviews() {
     const QRectF text = textLabel()->frame();
     const double x = imageView()->frame().right() + 10;
     textLabel()->setFrame(QRectF(x, text.y(), text.width(), text.height()));
-    const QRectF detail = detailTextLabel()->frame();
-    detailTextLabel()->setFrame(QRectF(x, detail.y(), detail.width(), detail.height()));
+    // The default style has no detail label.
+    if (ui::Label* detailLabel = detailTextLabel()) {
+        const QRectF detail = detailLabel->frame();
+        detailLabel->setFrame(QRectF(x, detail.y(), detail.width(), detail.height()));
+    }
 }
 
 namespace TableViewCellStyleFactories {

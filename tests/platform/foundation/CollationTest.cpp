@@ -4,6 +4,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unicode/locid.h>
 #include <vector>
 
 namespace collation_test {
@@ -84,6 +85,20 @@ TEST(CollationLocalized, TheLocaleDecidesTheOrder) {
     EXPECT_EQ(localizedCaseInsensitiveCompare(u"\u00f6l"_s, u"Zebra"_s, u"de_DE"_s), Ascending);
     // An unknown locale falls back to the root collation instead of failing.
     EXPECT_EQ(localizedStandardCompare(u"b"_s, u"a"_s, u"xx_NOWHERE"_s), Descending);
+    // Without an identifier, the process's default locale as it is at each comparison (the
+    // collators of the default are kept between comparisons).
+    const icu::Locale before = icu::Locale::getDefault();
+    for (const char* locale : {"sv_SE", "de_DE", "sv_SE"}) {
+        SCOPED_TRACE(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        const auto expected = std::string(locale) == "sv_SE" ? Descending : Ascending;
+        EXPECT_EQ(localizedStandardCompare(u"\u00f6l"_s, u"zebra"_s), expected);
+        EXPECT_EQ(localizedCaseInsensitiveCompare(u"\u00f6l"_s, u"Zebra"_s), expected);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(before, status);
 }
 
 TEST(CollationLocalized, CaseInsensitiveCompareIgnoresCaseButNotAccents) {

@@ -262,6 +262,9 @@ TEST_F(StoreTest, WorkerSavesReachTheListAsTheChangesAViewApplies) {
         }
 }
 
+// Also with a batch size, every message (no predicate to read a changed object's row), in a main
+// context of its own: most listed objects stay faults holding their sort keys, which the merged
+// saves change under them.
 TEST_F(StoreTest, RandomWorkerSavesKeepTheListAndTheAppliedChangesInStep) {
     auto main = newContext();
     auto inbox = Folder::insertInManagedObjectContext(main);
@@ -274,13 +277,32 @@ TEST_F(StoreTest, RandomWorkerSavesKeepTheListAndTheAppliedChangesInStep) {
     Recorder recorder;
     controller.setDelegate(&recorder);
     ASSERT_TRUE(controller.performFetch().ok());
+    auto batchedMain = newContext();
+    MergeIntoMain mergingBatched(batchedMain);
+    auto batchedRequest = inboxRequest(inbox);
+    batchedRequest.predicate.reset();
+    batchedRequest.fetchBatchSize = 3;
+    FetchedResultsController batched(batchedRequest, batchedMain, u"isRead"_s);
+    Recorder batchedRecorder;
+    batched.setDelegate(&batchedRecorder);
+    ASSERT_TRUE(batched.performFetch().ok());
+    auto fullRequest = batchedRequest;
+    fullRequest.fetchBatchSize = 0;
+    const auto freshOfAll = [&] {
+        FetchedResultsController all(fullRequest, newContext(), u"isRead"_s);
+        EXPECT_TRUE(all.performFetch().ok());
+        return snapshot(all);
+    };
+    ASSERT_EQ(snapshot(batched), freshOfAll());
     const auto inboxId = inbox->objectID();
 
     QRandomGenerator random(27);
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         const Rows before = snapshot(controller);
+        const Rows batchedBefore = snapshot(batched);
         recorder.events.clear();
+        batchedRecorder.events.clear();
         const quint32 seed = random.generate();
         onWorker([this] { return newContext(); },
                  [&](const ManagedObjectContextPtr& context) {
@@ -323,7 +345,106 @@ TEST_F(StoreTest, RandomWorkerSavesKeepTheListAndTheAppliedChangesInStep) {
         FetchedResultsController fresh(inboxRequest(inbox), main, u"isRead"_s);
         ASSERT_TRUE(fresh.performFetch().ok());
         ASSERT_EQ(snapshot(fresh), after);
+        // The batched list: the rows of a full fetch in its order, reached by its own reported changes.
+        const Rows batchedAfter = snapshot(batched);
+        ASSERT_EQ(batchedAfter, freshOfAll());
+        if (!batchedRecorder.events.empty())
+            EXPECT_EQ(applyCycle(batchedBefore, batchedRecorder.events), batchedAfter);
+        else
+            EXPECT_EQ(batchedBefore, batchedAfter);
     }
+}
+
+// A fetch with a batch size: every row in the order of a full fetch (ties by key, a limit and an
+// offset), the first batch read, the others faults that answer their sort keys without reading
+// their row; the list reads a batch at a time; unsaved changes and gone rows.
+TEST_F(StoreTest, BatchedFetchGivesEveryRowInOrderAndReadsTheRestABatchAtATime) {
+    auto writer = newContext();
+    auto inbox = Folder::insertInManagedObjectContext(writer);
+    inbox->setFolderId(u"inbox"_s);
+    for (int i = 0; i < 25; ++i)
+        addMessage(writer, inbox, u"m%1"_s.arg(i), 1000 * (i % 7), i % 4 == 0);
+    ASSERT_TRUE(writer->save().ok());
+    const auto request = inboxRequest(inbox);
+    struct Case {
+        qint64 limit, offset;
+    };
+    for (const Case c : {Case{0, 0}, Case{10, 0}, Case{10, 12}, Case{0, 20}}) {
+        SCOPED_TRACE(c.limit * 100 + c.offset);
+        auto full = request;
+        full.fetchLimit = c.limit;
+        full.fetchOffset = c.offset;
+        auto reference = newContext();
+        auto expected = reference->executeFetchRequest(full);
+        ASSERT_TRUE(expected.ok());
+        auto batchedRequest = full;
+        batchedRequest.fetchBatchSize = 4;
+        auto context = newContext();
+        auto got = context->executeFetchRequest(batchedRequest);
+        ASSERT_TRUE(got.ok());
+        ASSERT_EQ(got->size(), expected->size());
+        for (size_t i = 0; i < got->size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& o = (*got)[i];
+            EXPECT_EQ(o->objectID(), (*expected)[i]->objectID());
+            EXPECT_EQ(o->isFault(), i >= 4);
+            EXPECT_EQ(o->valueForKey(u"isRead"), (*expected)[i]->valueForKey(u"isRead"));
+            EXPECT_EQ(o->valueForKey(u"received"), (*expected)[i]->valueForKey(u"received"));
+            EXPECT_EQ(o->isFault(), i >= 4); // the sort keys came with the fetch
+            EXPECT_EQ(o->valueForKey(u"subject"), (*expected)[i]->valueForKey(u"subject"));
+            EXPECT_FALSE(o->isFault());
+        }
+    }
+
+    // The list over a batched fetch: a row shown reads its batch.
+    auto context = newContext();
+    auto batchedRequest = request;
+    batchedRequest.fetchBatchSize = 4;
+    FetchedResultsController list(batchedRequest, context, u"isRead"_s);
+    ASSERT_TRUE(list.performFetch().ok());
+    ASSERT_EQ(list.sections().size(), 2u);
+    const auto& unread = list.sections()[0].objects; // isRead NO first
+    ASSERT_EQ(unread.size(), 18u);
+    EXPECT_FALSE(unread[3]->isFault());
+    EXPECT_TRUE(unread[4]->isFault());
+    ASSERT_TRUE(list.objectAtIndexPath({0, 9}));
+    for (size_t r = 4; r < unread.size(); ++r)
+        EXPECT_EQ(unread[r]->isFault(), r < 8 || r >= 12) << r;
+    // The other section's first row: its own batch, from its start.
+    ASSERT_TRUE(list.objectAtIndexPath({1, 2}));
+    EXPECT_FALSE(list.sections()[1].objects[0]->isFault());
+
+    // A fault refreshed with merging after another context re-dated its row: the new date, not the
+    // one the fetch left in it.
+    const auto redated = unread[17];
+    ASSERT_TRUE(redated->isFault());
+    auto other = newContext();
+    other->objectWithID(redated->objectID())
+        ->setValueForKey(u"received", QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(123)));
+    ASSERT_TRUE(other->save().ok());
+    context->refreshObject(redated, true);
+    EXPECT_EQ(redated->valueForKey(u"received"), QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(123)));
+
+    // A row deleted by another context, not merged here: its fault reads as empty, the others fill.
+    const auto goneId = unread[15]->objectID();
+    auto deleter = newContext();
+    deleter->deleteObject(deleter->objectWithID(goneId));
+    ASSERT_TRUE(deleter->save().ok());
+    const auto all = list.fetchedObjects();
+    for (const auto& o : all)
+        EXPECT_FALSE(o->isFault());
+    EXPECT_FALSE(unread[15]->valueForKey(u"subject").isValid());
+    EXPECT_EQ(unread[14]->valueForKey(u"subject").toString().left(1), u"m"_s);
+
+    // Unsaved changes of the entity: every object read, the new one in its place.
+    auto editing = newContext();
+    auto added = addMessage(editing, editing->objectWithID(inbox->objectID()), u"new"_s, 6500);
+    auto withNew = editing->executeFetchRequest(batchedRequest);
+    ASSERT_TRUE(withNew.ok());
+    ASSERT_EQ(withNew->size(), 25u); // 25 less the deleted one, plus the new one
+    EXPECT_EQ(withNew->front(), added);
+    for (const auto& o : *withNew)
+        EXPECT_FALSE(o->isFault());
 }
 
 TEST_F(StoreTest, LocalChangesLimitsAndTheNamedCache) {

@@ -6,6 +6,7 @@
 #include "MailListTestSupport.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
+#include "fetchcontrollers/FetchResultsControllerAndDelegate.h"
 #include "fetchcontrollers/mail/MessageFetchController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
@@ -167,6 +168,58 @@ TEST_F(MailListViews, ConversationsAndTheirDrillDown) {
     header = dynamic_cast<DetailTableSectionHeader*>(drillDown->tableView()->headerViewForSection(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->detailLabel()->text(), u"\u0663 ITEMS"_s);
+}
+
+// More mail than the list's fetch reads at once (the rest is read a batch at a time as its rows
+// show): every row in the store's order, scrolled through, also after a sync's save re-dates a
+// message whose row was never shown and deletes another.
+TEST_F(MailListViews, MoreMailThanOneFetchBatchShowsEveryRowInTheStoresOrder) {
+    const int count = int(FetchResultsControllerAndDelegate::kListFetchBatchSize) * 2 + 17;
+    for (int i = 0; i < count; ++i)
+        store.add({u"Message %1"_s.arg(i), double(i)});
+    showList();
+    const auto storeOrder = [&] {
+        QStringList subjects;
+        for (const auto& row :
+             store.rows(u"SELECT m.subject FROM MessageItem m JOIN Folder f ON m.parentFolder = "
+                        u"f._pk WHERE f.folderId = 'inbox' ORDER BY m.dateTimeReceived DESC, m._pk"_s))
+            subjects << row.front();
+        return subjects;
+    };
+    const auto scrolledThrough = [&] {
+        QStringList subjects;
+        for (qsizetype row = 0; row < table().numberOfRowsInSection(0); ++row) {
+            table().scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Bottom, false);
+            window->layoutIfNeeded();
+            subjects << subjectAt(row);
+        }
+        table().setContentOffset(QPointF(0, 0));
+        window->layoutIfNeeded();
+        return subjects;
+    };
+    ASSERT_EQ(storeOrder().size(), count);
+    EXPECT_EQ(scrolledThrough(), storeOrder());
+
+    const QString redated = u"Message %1"_s.arg(count - 3);
+    const QString deleted = u"Message %1"_s.arg(count - 20);
+    store.onWorker([&](const store::ManagedObjectContextPtr& worker) {
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(u"subject"_s) == redated || store::key(u"subject"_s) == deleted;
+        const auto found = worker->fetch<MessageItem>(request);
+        ASSERT_TRUE(found && found->size() == 2u);
+        for (const auto& message : *found) {
+            if (message->subject() == redated)
+                message->setDateTimeReceived(fnd::Date::now());
+            else
+                worker->deleteObject(message);
+        }
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return subjectAt(0) == redated; }));
+    EXPECT_EQ(table().numberOfRowsInSection(0), count - 1);
+    const QStringList after = storeOrder();
+    EXPECT_EQ(after.front(), redated);
+    EXPECT_FALSE(after.contains(deleted));
+    EXPECT_EQ(scrolledThrough(), after);
 }
 
 TEST_F(MailListViews, TheFolderFollowsItsNameAndIdInTheStore) {

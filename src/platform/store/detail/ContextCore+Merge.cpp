@@ -49,6 +49,7 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
         o.committed_.clear();
         o.changedSetIndexes_.clear();
         o.loaded_ = false;
+        o.prefetched_.clear();
         for (auto& v : o.values_)
             v = QVariant();
         for (auto& r : o.refs_)
@@ -57,8 +58,14 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
             s.reset();
         return;
     }
-    if (!o.loaded_)
+    if (!o.loaded_) {
+        // A fault reads its row when next used; the sort keys a batched fetch left in it go, since
+        // they may be out of date.
+        for (const int slot : o.prefetched_)
+            o.values_[static_cast<size_t>(slot)] = QVariant();
+        o.prefetched_.clear();
         return;
+    }
     auto conn = connection();
     if (!conn)
         return;
@@ -152,7 +159,8 @@ void ContextCore::merge(const SaveChanges& changes) {
             out.updatedUnregistered.push_back(id);
             continue;
         }
-        if (o->loaded_)
+        // A fault holding the sort keys of a batched fetch is read too: they may have changed.
+        if (o->loaded_ || !o->prefetched_.empty())
             reload[key->root].push_back(key->value);
         updated.emplace_back(o, changes.updatedKeys.value(id));
     }

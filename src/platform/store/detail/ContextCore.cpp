@@ -154,8 +154,7 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
     return loaded;
 }
 
-ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
-    const qint64 pk = st.columnInt64(0);
+const EntityDescription* ContextCore::entityOfRow(Statement& st, const TableLayout& table) {
     // Compared as stored: the name is decoded only when it differs from the last row's.
     const QByteArrayView entityName = st.columnUtf8View(1);
     const EntityDescription* entity = lastEntity;
@@ -164,7 +163,13 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
         lastEntity = entity;
         lastEntityName = entityName.toByteArray();
     }
-    if (!entity || &entity->rootEntity() != table.root)
+    return entity && &entity->rootEntity() == table.root ? entity : nullptr;
+}
+
+ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& table) {
+    const qint64 pk = st.columnInt64(0);
+    const EntityDescription* entity = entityOfRow(st, table);
+    if (!entity)
         return nullptr; // a row of an entity this model does not know
     const ObjectKey key{table.root, pk};
     if (auto existing = registered(key)) {
@@ -175,6 +180,7 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
         if (!wasLoaded) {
             existing->loaded_ = true;
             existing->rowMissing_ = false;
+            existing->prefetched_.clear();
             existing->awakeFromFetch();
         }
         return existing;
@@ -187,80 +193,79 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
 }
 
 void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
-    const EntityLayout& el = layout->entity(*o.entity_);
-    for (const auto& [column, p] : el.columns) {
-        const int c = column + 2;
-        // Named for the look-ups below: clang 14 lambdas cannot capture structured bindings.
-        const auto propertyIndex = p->index();
-        if (p->isAttribute()) {
-            QVariant v;
-            if (!st.columnIsNull(c)) {
-                switch (p->attributeType()) {
-                case AttributeType::Integer16:
-                case AttributeType::Integer32:
-                case AttributeType::Integer64:
-                    v = QVariant(static_cast<qlonglong>(st.columnInt64(c)));
-                    break;
-                case AttributeType::Boolean:
-                    v = QVariant(st.columnInt64(c) != 0);
-                    break;
-                case AttributeType::Double:
-                    v = QVariant(st.columnDouble(c));
-                    break;
-                case AttributeType::Float:
-                    v = QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
-                    break;
-                case AttributeType::String:
-                    v = QVariant(st.columnText(c));
-                    break;
-                case AttributeType::Date:
-                    v = QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
-                    break;
-                case AttributeType::Binary:
-                    v = QVariant(st.columnBlob(c));
-                    break;
-                case AttributeType::Transformable: {
-                    const auto transformer = valueTransformerNamed(p->valueTransformerName());
-                    if (transformer)
-                        v = transformer->reverse(st.columnBlob(c));
-                    break;
-                }
-                }
+    for (const auto& [column, p] : layout->entity(*o.entity_).columns)
+        applyColumn(o, *p, st, column + 2, announce);
+}
+
+void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c,
+                              bool announce) {
+    const auto propertyIndex = p.index();
+    auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
+                                  [&](const auto& e) { return e.index == propertyIndex; });
+    if (p.isAttribute()) {
+        QVariant v;
+        if (!st.columnIsNull(c)) {
+            switch (p.attributeType()) {
+            case AttributeType::Integer16:
+            case AttributeType::Integer32:
+            case AttributeType::Integer64:
+                v = QVariant(static_cast<qlonglong>(st.columnInt64(c)));
+                break;
+            case AttributeType::Boolean:
+                v = QVariant(st.columnInt64(c) != 0);
+                break;
+            case AttributeType::Double:
+                v = QVariant(st.columnDouble(c));
+                break;
+            case AttributeType::Float:
+                v = QVariant(static_cast<double>(static_cast<float>(st.columnDouble(c))));
+                break;
+            case AttributeType::String:
+                v = QVariant(st.columnText(c));
+                break;
+            case AttributeType::Date:
+                v = QVariant::fromValue(fnd::Date::fromMSecsSinceEpoch(st.columnInt64(c)));
+                break;
+            case AttributeType::Binary:
+                v = QVariant(st.columnBlob(c));
+                break;
+            case AttributeType::Transformable: {
+                const auto transformer = valueTransformerNamed(p.valueTransformerName());
+                if (transformer)
+                    v = transformer->reverse(st.columnBlob(c));
+                break;
             }
-            auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
-                                          [&](const auto& e) { return e.index == propertyIndex; });
-            if (committed != o.committed_.end()) {
-                committed->value = v;
-                continue;
             }
-            QVariant& slot = o.values_[static_cast<size_t>(p->slot())];
-            if (sameValue(slot, v))
-                continue;
-            if (announce)
-                o.willChangeValueForKey(p->name());
-            slot = std::move(v);
-            if (announce)
-                o.didChangeValueForKey(p->name());
-        } else {
-            ObjectKey ref;
-            if (!st.columnIsNull(c))
-                ref = ObjectKey{&p->destinationEntity()->rootEntity(), st.columnInt64(c)};
-            auto committed = std::find_if(o.committed_.begin(), o.committed_.end(),
-                                          [&](const auto& e) { return e.index == propertyIndex; });
-            if (committed != o.committed_.end()) {
-                committed->ref = ref;
-                continue;
-            }
-            ObjectKey& slot = o.refs_[static_cast<size_t>(p->slot())];
-            if (slot == ref)
-                continue;
-            if (announce)
-                o.willChangeValueForKey(p->name());
-            slot = ref;
-            if (announce)
-                o.didChangeValueForKey(p->name());
         }
+        if (committed != o.committed_.end()) {
+            committed->value = v;
+            return;
+        }
+        QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
+        if (sameValue(slot, v))
+            return;
+        if (announce)
+            o.willChangeValueForKey(p.name());
+        slot = std::move(v);
+        if (announce)
+            o.didChangeValueForKey(p.name());
+        return;
     }
+    ObjectKey ref;
+    if (!st.columnIsNull(c))
+        ref = ObjectKey{&p.destinationEntity()->rootEntity(), st.columnInt64(c)};
+    if (committed != o.committed_.end()) {
+        committed->ref = ref;
+        return;
+    }
+    ObjectKey& slot = o.refs_[static_cast<size_t>(p.slot())];
+    if (slot == ref)
+        return;
+    if (announce)
+        o.willChangeValueForKey(p.name());
+    slot = ref;
+    if (announce)
+        o.didChangeValueForKey(p.name());
 }
 
 bool ContextCore::fire(ManagedObject& o) {
@@ -276,9 +281,26 @@ bool ContextCore::fire(ManagedObject& o) {
         // The row is gone: the object reads as empty from now on.
         o.loaded_ = true;
         o.rowMissing_ = true;
+        o.prefetched_.clear();
         return false;
     }
     return true;
+}
+
+void ContextCore::fireFaults(const std::vector<ManagedObjectPtr>& objects) {
+    std::map<const EntityDescription*, std::vector<qint64>> keys;
+    for (const auto& o : objects) {
+        if (o && !o->loaded_ && o->core_ == this && o->key_ > 0)
+            keys[&o->entity_->rootEntity()].push_back(o->key_);
+    }
+    if (keys.empty() || !connection())
+        return;
+    for (const auto& [root, rootKeys] : keys)
+        (void)loadRows(*root, rootKeys);
+    for (const auto& o : objects) {
+        if (o && !o->loaded_ && o->core_ == this && o->key_ > 0)
+            fire(*o); // its row is gone: it reads as empty, as a single fault does
+    }
 }
 
 bool ContextCore::rowExists(const ObjectKey& key) {
@@ -299,7 +321,8 @@ bool ContextCore::rowExists(const ObjectKey& key) {
 // Values
 
 QVariant ContextCore::attributeValue(ManagedObject& o, const PropertyDescription& p) {
-    fire(o);
+    if (!o.holdsSlot(p.slot()))
+        fire(o);
     return o.values_[static_cast<size_t>(p.slot())];
 }
 
@@ -669,10 +692,14 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
                            table.selectList(QStringLiteral("t0")), q.from, q.where, q.orderBy);
     const qint64 offset = std::max<qint64>(0, request.fetchOffset);
     if (pending.empty()) {
+        QString limit;
         if (request.fetchLimit > 0)
-            sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.fetchLimit).arg(offset);
+            limit = QStringLiteral(" LIMIT %1 OFFSET %2").arg(request.fetchLimit).arg(offset);
         else if (offset > 0)
-            sql += QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
+            limit = QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
+        if (request.fetchBatchSize > 0 && !q.joined)
+            return fetchBatched(request, **conn, *entity, q, limit);
+        sql += limit;
     } else if (request.fetchLimit > 0) {
         sql += QStringLiteral(" LIMIT %1")
                    .arg(offset + request.fetchLimit + static_cast<qint64>(pending.size()));
@@ -719,6 +746,65 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
     if (request.fetchLimit > 0 && static_cast<qint64>(merged.size()) > request.fetchLimit)
         merged.resize(static_cast<size_t>(request.fetchLimit));
     return merged;
+}
+
+fnd::Result<std::vector<ManagedObjectPtr>>
+ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const EntityDescription& entity,
+                          const SqlQuery& q, const QString& limit) {
+    const TableLayout& table = layout->table(entity);
+    // The sort keys that are columns of the table, read into every object.
+    std::vector<const PropertyDescription*> sortColumns;
+    QString select = QStringLiteral("t0._pk, t0._entity");
+    for (const auto& sort : request.sortDescriptors) {
+        const PropertyDescription* p = entity.propertyNamed(sort.key);
+        if (!p || !p->isAttribute() || p->isTransient() || !table.columnIndex.contains(p->name()) ||
+            std::find(sortColumns.begin(), sortColumns.end(), p) != sortColumns.end())
+            continue;
+        sortColumns.push_back(p);
+        select += QStringLiteral(", t0.") + quoted(p->name());
+    }
+    auto st =
+        conn.prepare(QStringLiteral("SELECT %1 %2 %3 %4%5").arg(select, q.from, q.where, q.orderBy, limit));
+    if (!st)
+        return st.error();
+    (*st)->bindAll(q.binds);
+    std::vector<ManagedObjectPtr> results;
+    std::vector<ManagedObjectPtr> firstBatch;
+    int rc;
+    while ((rc = (*st)->step()) == SQLITE_ROW) {
+        const qint64 pk = (*st)->columnInt64(0);
+        const EntityDescription* rowEntity = entityOfRow(**st, table);
+        if (!rowEntity)
+            continue; // a row of an entity this model does not know
+        const ObjectKey key{table.root, pk};
+        ManagedObjectPtr o = registered(key);
+        if (!o) {
+            o = makeObject(*rowEntity, pk, false);
+            registerObject(o);
+        }
+        if (o->entity_ == rowEntity) {
+            // A loaded object takes the sort keys' saved values as a full fetch would give them; a
+            // fault holds them until its row is read.
+            for (size_t i = 0; i < sortColumns.size(); ++i) {
+                applyColumn(*o, *sortColumns[i], **st, int(i) + 2, o->loaded_);
+                if (!o->loaded_ && !o->holdsSlot(sortColumns[i]->slot()))
+                    o->prefetched_.push_back(sortColumns[i]->slot());
+            }
+        }
+        if (qint64(firstBatch.size()) < request.fetchBatchSize)
+            firstBatch.push_back(o);
+        results.push_back(std::move(o));
+    }
+    if (rc != SQLITE_DONE)
+        return conn.error(kCoreDataError, QStringLiteral("The fetch failed"));
+    // The first batch is read whole (loaded objects read again, as a full fetch reads them).
+    std::vector<qint64> keys;
+    keys.reserve(firstBatch.size());
+    for (const auto& o : firstBatch)
+        keys.push_back(o->key_);
+    (void)loadRows(*table.root, keys);
+    fireFaults(firstBatch);
+    return results;
 }
 
 fnd::Result<qint64> ContextCore::count(const FetchRequest& request) {

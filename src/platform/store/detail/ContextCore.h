@@ -66,9 +66,16 @@ struct ContextCore {
     // Reads the rows with these keys (missing ones are skipped) and returns their objects.
     std::vector<ManagedObjectPtr> loadRows(const EntityDescription& root, const std::vector<qint64>& keys);
     ManagedObjectPtr materialize(Statement& st, const TableLayout& table);
+    // The entity of the statement's row (its _entity column), or null for one the model does not
+    // know or of another table.
+    const EntityDescription* entityOfRow(Statement& st, const TableLayout& table);
     // Writes a row's values into the object; unsaved changes stay (their saved values are updated).
     void applyRow(ManagedObject& o, Statement& st, bool announce);
+    // Writes one property's value from the statement's column `c` into the object.
+    void applyColumn(ManagedObject& o, const PropertyDescription& p, Statement& st, int c, bool announce);
     bool fire(ManagedObject& o);
+    // Reads the rows of the faults among the objects, up to kKeysPerStatement to a statement.
+    void fireFaults(const std::vector<ManagedObjectPtr>& objects);
     bool rowExists(const ObjectKey& key);
 
     // --- Values
@@ -117,6 +124,11 @@ struct ContextCore {
 
     // --- Fetching
     fnd::Result<std::vector<ManagedObjectPtr>> fetch(const FetchRequest& request);
+    // A fetch with a batch size (no unsaved changes of the entity, no joins): keys and sort keys
+    // read, faults made for the rows not registered, the first batch read whole.
+    fnd::Result<std::vector<ManagedObjectPtr>> fetchBatched(const FetchRequest& request, Connection& conn,
+                                                            const EntityDescription& entity,
+                                                            const SqlQuery& q, const QString& limit);
     fnd::Result<qint64> count(const FetchRequest& request);
     std::vector<ManagedObjectPtr> candidates(const EntityDescription& entity, bool includesSubentities) const;
 };

@@ -1,0 +1,30 @@
+// What an attachment row asks of the attachment download service: the operations in its queue, a
+// registration for changes of that list, a user download of one attachment and the cancel of one
+// operation. standard() goes through the account controller and the installed background services;
+// tests pass their own.
+#pragma once
+
+#include "platform/foundation/ObserverToken.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AttachmentDownloadOperation;
+class FileAttachment;
+
+class AttachmentDownloads {
+public:
+    using OperationPtr = std::shared_ptr<AttachmentDownloadOperation>;
+    virtual ~AttachmentDownloads() = default;
+
+    // `changed` runs on whatever thread changed the queue's list, and once at once.
+    virtual fnd::ObserverToken observeQueue(std::function<void()> changed) = 0;
+    // The queue's operations in their order.
+    virtual std::vector<OperationPtr> operations() = 0;
+    // Queues a user download for the attachment's account; nothing when the account has no engine.
+    virtual void startDownload(const std::shared_ptr<FileAttachment>& attachment) = 0;
+    virtual void cancel(const OperationPtr& operation) = 0;
+
+    static std::shared_ptr<AttachmentDownloads> standard();
+};

@@ -1,0 +1,49 @@
+#include "ui/attachments/DocumentPreviewViewControllerFactory.h"
+
+#include "logging/TvnLog.h"
+#include "ui/documentpreview/QLDocumentPreviewController.h"
+#include "ui/documentpreview/WebViewDocumentPreviewController.h"
+#include "util/StringUtils.h"
+#include "util/TKHash.h"
+
+namespace DocumentPreviewViewControllerFactory {
+
+std::shared_ptr<ui::ViewController>
+previewControllerForAttachmentPreviewItem(const AttachmentPreviewItemPtr& item, unsigned disposition,
+                                          const DocumentPreviewServices& services) {
+    if (item && item->isKnownMediaFileType())
+        return std::make_shared<QLDocumentPreviewController>(item, services);
+    if (item && StringUtils::hasZipFileExtension(item->attachmentUrl().path()))
+        return createZipPreviewControllerForDocumentPreviewItem(item, disposition, services);
+    return std::make_shared<WebViewDocumentPreviewController>(item, disposition, services);
+}
+
+std::shared_ptr<ui::ViewController>
+createZipPreviewControllerForDocumentPreviewItem(const AttachmentPreviewItemPtr& item, unsigned disposition,
+                                                 const DocumentPreviewServices& services) {
+    if (!item) {
+        TVN_LOG(TVNLOG_ERROR, u"No preview item provided");
+        return nullptr;
+    }
+    if (!services.isSharedDevicesInstallation || !services.isSharedDevicesInstallation())
+        return innerCreateZipViewControllerForAttachmentPreviewItem(item, disposition, services);
+    if (item->sha256().isEmpty()) {
+        TVN_LOG(TVNLOG_ERROR, u"sha256 not provided for zip attachment in shared devices case - aborting");
+        return nullptr;
+    }
+    const auto digest = TKHash::sha256HashForFileURL(item->attachmentUrl());
+    if (!digest || *digest != item->sha256()) {
+        TVN_LOG(TVNLOG_ERROR, u"sha256 calculation failed or not the same as the expected sha256 - aborting");
+        return nullptr;
+    }
+    return innerCreateZipViewControllerForAttachmentPreviewItem(item, disposition, services);
+}
+
+std::shared_ptr<ui::ViewController> innerCreateZipViewControllerForAttachmentPreviewItem(
+    const AttachmentPreviewItemPtr& item, unsigned disposition, const DocumentPreviewServices& services) {
+    // Until the archive browser stands here the archive opens in the document preview, which offers
+    // it to other applications ("Can't Open File" with its share action).
+    return std::make_shared<WebViewDocumentPreviewController>(item, disposition, services);
+}
+
+} // namespace DocumentPreviewViewControllerFactory

@@ -1,0 +1,318 @@
+// Offline files under the offline-document policy of the fake management library, over attachments
+// of a mail from the real server (SOGo on loopback; attachments.py sends it, the account controller
+// syncs it): the policy's rules for each value, and the clean-up of expired offline files when the
+// application becomes active: an expired file of a message that still exists is unmarked and kept,
+// an expired file without a message is deleted, files within the limit and files without a
+// received date stay offline; without a time limit nothing is cleaned up. Marking from a screen: the
+// policy's and the free space's refusals with their alerts, the marked files downloaded from the
+// server, and unmarking (at once for a file whose message exists, after "Remove File" for one whose
+// message is gone, which is then deleted).
+#include "ManagementTestSupport.h"
+#include "SogoMailFixture.h"
+#include "SogoPeer.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "activesync/ascontroller/ASController.h"
+#include "mail/ErrorOfflineAttachments.h"
+#include "mail/FileAttachment.h"
+#include "mail/MessageItem.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Window.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "store/TKUserManager.h"
+#include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/OfflineAttachmentActions.h"
+#include "util/DateCalculation.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
+
+namespace offline_files_sogo_test {
+
+using namespace Qt::StringLiterals;
+
+class AttachmentOfflineFilesSogo : public sogomail::InboxWithDownloadsTest {
+protected:
+    AttachmentOfflineFilesSogo()
+        : InboxWithDownloadsTest(u"vqoff-"_s) {}
+    void SetUp() override {
+        bundle.install();
+        setPolicy(u"5"_s);
+        ASSERT_NO_FATAL_FAILURE(InboxWithDownloadsTest::SetUp());
+        TKUserManager::sharedInstance().setLoggedOnAccountId(accountId);
+    }
+    void setPolicy(const QString& value) {
+        bundle.setData(QJsonObject{{u"policies"_s, QJsonObject{{u"allowOfflineDocuments"_s, value}}}});
+    }
+    std::shared_ptr<MessageItem> syncUntilStored(const store::ManagedObjectContextPtr& context,
+                                                 const QString& subject) {
+        for (int round = 0; round < 15; ++round) {
+            fnd::Error error;
+            bool synced = false;
+            // Off the main thread: the sync's saves are merged into the main context there.
+            testsupport::runOffMainThread([&] {
+                synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
+                                                                                      nullptr, &error);
+            });
+            EXPECT_TRUE(synced) << error.description().toStdString();
+            testsupport::drainMainQueue();
+            auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+            request.predicate = store::key(_MessageItemAttributes::subject) == subject;
+            if (auto message = StoreLog::fetchFirst<MessageItem>(context, request))
+                return message;
+        }
+        return nullptr;
+    }
+
+    mgmttest::ManagementBundle bundle;
+};
+
+TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecomingActive) {
+    struct PolicyCase {
+        const char* value;
+        bool allowed;
+        bool timeBound;
+        QString text;
+        int daysBack; // the expiration date's distance from now; 0: distant past, -1: distant future
+    };
+    for (const PolicyCase& c :
+         {PolicyCase{"1", false, false, QString(), -1}, PolicyCase{"2", true, true, u"30 days"_s, 30},
+          PolicyCase{"3", true, true, u"60 days"_s, 60}, PolicyCase{"4", true, true, u"90 days"_s, 90},
+          PolicyCase{"5", true, false, QString(), 0}, PolicyCase{"7", true, false, QString(), 0}}) {
+        SCOPED_TRACE(c.value);
+        setPolicy(QString::fromLatin1(c.value));
+        EXPECT_EQ(FileAttachmentStateManager::isOfflineDocumentAllowed(), c.allowed);
+        EXPECT_EQ(FileAttachmentStateManager::isOfflineDocumentTimeBound(), c.timeBound);
+        EXPECT_EQ(FileAttachmentStateManager::offlineDocumentPolicyText(), c.text);
+        const fnd::Date expiration =
+            FileAttachmentStateManager::attachmentExpirationDateFromOfflineDocumentPolicy();
+        if (c.daysBack == -1)
+            EXPECT_EQ(expiration, fnd::Date::distantFuture());
+        else if (c.daysBack == 0)
+            EXPECT_EQ(expiration, fnd::Date::distantPast());
+        else
+            EXPECT_NEAR(expiration.timeIntervalSinceDate(fnd::Date::now()), -86400.0 * c.daysBack, 3600 * 2);
+    }
+
+    const QJsonObject sent =
+        QJsonDocument::fromJson(
+            sogomail::pythonTool(QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT), {u"send"_s, tag}))
+            .object();
+    ASSERT_EQ(sent.size(), 3);
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto message = syncUntilStored(context, tag + u" attachments"_s);
+    ASSERT_TRUE(message);
+    // Offline files received 40 days ago, today and at no known time, and one of 40 days ago whose
+    // message is gone (kept only as an offline file).
+    const fnd::Date now = fnd::Date::now();
+    const fnd::Date old = *DateCalculation::dateByAddingDaysToDateInCalendar(-40, now);
+    std::map<QString, std::shared_ptr<FileAttachment>> byName;
+    for (const auto& attachment : message->fileAttachments())
+        byName[attachment->displayName()] = attachment;
+    ASSERT_EQ(byName.size(), 3u);
+    const std::vector<std::pair<QString, std::optional<fnd::Date>>> received = {
+        {u"notes.txt"_s, old}, {u"photo.png"_s, now}, {u"data.bin"_s, std::nullopt}};
+    for (const auto& [name, date] : received) {
+        byName[name]->setIsMarkedForOfflineValue(true);
+        byName[name]->setDateTimeReceived(date);
+    }
+    auto orphan =
+        FileAttachment::createWithData("kept offline\n", u"orphan.txt"_s, QString(), false, u"text/plain"_s,
+                                       byName[u"notes.txt"_s]->exchangeAccount(), std::nullopt, context);
+    ASSERT_TRUE(orphan);
+    orphan->setIsMarkedForOfflineValue(true);
+    orphan->setDateTimeReceived(old);
+    ASSERT_TRUE(context->save());
+    const auto orphanId = orphan->objectID();
+
+    const auto stateAfterBecomingActive = [&] {
+        const auto stack = StoreStack::sharedInstance();
+        ASSERT_TRUE(stack && stack->havePersistentStoreCoordinator());
+        fnd::NotificationCenter::defaultCenter().post(
+            fnd::Notification{QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification)});
+        testsupport::drainMainQueue();
+        FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+    };
+    const auto offline = [&](const store::ManagedObjectID& id) -> std::optional<bool> {
+        const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
+            ManagedObjectContextUtils::createContext()->existingObjectWithID(id));
+        if (!fresh)
+            return std::nullopt;
+        return fresh->isMarkedForOfflineValue();
+    };
+    FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
+    FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+
+    // No time limit: nothing goes.
+    setPolicy(u"5"_s);
+    stateAfterBecomingActive();
+    for (const auto& [name, attachment] : byName)
+        EXPECT_EQ(offline(attachment->objectID()), std::optional<bool>(true)) << name.toStdString();
+    EXPECT_EQ(offline(orphanId), std::optional<bool>(true));
+
+    // Kept 30 days: the files of 40 days ago go; the message's own stays on the device.
+    setPolicy(u"2"_s);
+    stateAfterBecomingActive();
+    EXPECT_EQ(offline(byName[u"notes.txt"_s]->objectID()), std::optional<bool>(false));
+    EXPECT_EQ(offline(byName[u"photo.png"_s]->objectID()), std::optional<bool>(true));
+    EXPECT_EQ(offline(byName[u"data.bin"_s]->objectID()), std::optional<bool>(true));
+    EXPECT_EQ(offline(orphanId), std::nullopt);
+
+    // Not allowed: every offline file with a received date goes; the undated one stays.
+    setPolicy(u"1"_s);
+    stateAfterBecomingActive();
+    EXPECT_EQ(offline(byName[u"photo.png"_s]->objectID()), std::optional<bool>(false));
+    EXPECT_EQ(offline(byName[u"data.bin"_s]->objectID()), std::optional<bool>(true));
+}
+
+TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarkingAsksForOrphans) {
+    const QJsonObject sent =
+        QJsonDocument::fromJson(
+            sogomail::pythonTool(QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT), {u"send"_s, tag}))
+            .object();
+    ASSERT_EQ(sent.size(), 3);
+    const auto stack = StoreStack::sharedInstance();
+    stack->registerForSaveMerges();
+    const auto context = stack->managedObjectContext();
+    const auto message = syncUntilStored(context, tag + u" attachments"_s);
+    ASSERT_TRUE(message);
+    std::map<QString, std::shared_ptr<FileAttachment>> byName;
+    for (const auto& attachment : message->fileAttachments())
+        byName[attachment->displayName()] = attachment;
+    const fnd::Date now = fnd::Date::now();
+    byName[u"notes.txt"_s]->setDateTimeReceived(*DateCalculation::dateByAddingDaysToDateInCalendar(-61, now));
+    byName[u"data.bin"_s]->setDateTimeReceived(*DateCalculation::dateByAddingDaysToDateInCalendar(-70, now));
+    byName[u"photo.png"_s]->setDateTimeReceived(*DateCalculation::dateByAddingDaysToDateInCalendar(-1, now));
+    ASSERT_TRUE(context->save());
+
+    // The checks alone: policy refusals first, then the space of what is still to be downloaded.
+    using Code = ErrorOfflineAttachments::Code;
+    const fnd::Date sixty = *DateCalculation::dateByAddingDaysToDateInCalendar(-60, now);
+    struct CheckCase {
+        QStringList names;
+        std::optional<fnd::Date> expiration;
+        quint64 free;
+        std::optional<qint64> code;
+    };
+    for (const CheckCase& c :
+         {CheckCase{{u"notes.txt"_s}, sixty, 1u << 30, Code::OfflineDocumentPolicyAttachmentExpired},
+          CheckCase{{u"notes.txt"_s, u"data.bin"_s},
+                    sixty,
+                    1u << 30,
+                    Code::OfflineDocumentPolicyMultipleAttachmentExpired},
+          CheckCase{{u"notes.txt"_s, u"photo.png"_s},
+                    sixty,
+                    1u << 30,
+                    Code::OfflineDocumentPolicyAttachmentExpired},
+          CheckCase{{u"photo.png"_s}, sixty, 1u << 30, std::nullopt},
+          CheckCase{{u"notes.txt"_s, u"data.bin"_s}, std::nullopt, 1u << 30, std::nullopt},
+          CheckCase{{u"photo.png"_s, u"data.bin"_s},
+                    std::nullopt,
+                    1000,
+                    Code::NotEnoughFreeSpaceForMarkingAttachmentOffline}}) {
+        SCOPED_TRACE(c.names.join(u',').toStdString());
+        OfflineAttachmentActions::Attachments chosen;
+        for (const QString& name : c.names)
+            chosen.push_back(byName[name]);
+        const auto error = OfflineAttachmentActions::markingError(chosen, c.expiration, c.free);
+        EXPECT_EQ(error ? std::optional<qint64>(error->code()) : std::nullopt, c.code);
+    }
+
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    const auto alertShown = [&]() -> std::shared_ptr<ui::AlertController> {
+        auto* presented = screen->presentedViewController();
+        return presented ? std::dynamic_pointer_cast<ui::AlertController>(presented->shared_from_this())
+                         : nullptr;
+    };
+    const auto dismiss = [&] {
+        screen->dismissViewControllerAnimated(false);
+        testsupport::drainMainQueue();
+    };
+
+    // Kept 60 days: the refusals, and nothing marked.
+    setPolicy(u"3"_s);
+    struct Refusal {
+        QStringList names;
+        QString title;
+        QString message;
+    };
+    for (const Refusal& r :
+         {Refusal{{u"notes.txt"_s}, u"Can't Save File"_s, u"The attachment is more than 60 days old."_s},
+          Refusal{{u"notes.txt"_s, u"data.bin"_s},
+                  u"Can't Save Files"_s,
+                  u"Atleast one attachment is more than 60 days old."_s},
+          Refusal{{u"notes.txt"_s, u"photo.png"_s},
+                  u"Can't Save File"_s,
+                  u"The attachment is more than 60 days old."_s}}) {
+        SCOPED_TRACE(r.title.toStdString());
+        OfflineAttachmentActions::Attachments chosen;
+        for (const QString& name : r.names)
+            chosen.push_back(byName[name]);
+        OfflineAttachmentActions::markAttachmentsAsOffline(*screen, chosen);
+        const auto alert = alertShown();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), r.title);
+        EXPECT_EQ(alert->message(), r.message);
+        for (const auto& attachment : chosen)
+            EXPECT_FALSE(attachment->isMarkedForOfflineValue());
+        if (r.names.size() == 1)
+            uitest::saveScreenshot(*window, u"offline_cannot_save_alert"_s);
+        dismiss();
+    }
+
+    // No time limit: both are marked, saved, and downloaded from the server with the bytes sent.
+    setPolicy(u"5"_s);
+    OfflineAttachmentActions::markAttachmentsAsOffline(*screen,
+                                                       {byName[u"photo.png"_s], byName[u"data.bin"_s]});
+    EXPECT_FALSE(alertShown());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto reader = ManagedObjectContextUtils::createContext();
+            for (const QString& name : {u"photo.png"_s, u"data.bin"_s}) {
+                const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
+                    reader->existingObjectWithID(byName[name]->objectID()));
+                if (!fresh || !fresh->isMarkedForOfflineValue() ||
+                    !fresh->downloadDidCompleteSucessfullyValue())
+                    return false;
+            }
+            return true;
+        },
+        120));
+
+    // Unmarking a file whose message exists: at once, and the attachment stays.
+    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {byName[u"photo.png"_s]});
+    EXPECT_FALSE(alertShown());
+    EXPECT_FALSE(byName[u"photo.png"_s]->isMarkedForOfflineValue());
+    EXPECT_FALSE(byName[u"photo.png"_s]->isDeleted());
+
+    // A file whose message is gone: asked first, deleted after "Remove File", then the completion.
+    auto orphan =
+        FileAttachment::createWithData("kept offline\n", u"orphan.txt"_s, QString(), false, u"text/plain"_s,
+                                       byName[u"notes.txt"_s]->exchangeAccount(), std::nullopt, context);
+    orphan->setIsMarkedForOfflineValue(true);
+    ASSERT_TRUE(context->save());
+    const auto orphanId = orphan->objectID();
+    bool completed = false;
+    OfflineAttachmentActions::markAttachmentsAsNotOffline(*screen, {orphan}, [&] { completed = true; });
+    const auto question = alertShown();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), u"Remove Offline File?"_s);
+    uitest::saveScreenshot(*window, u"offline_remove_question_alert"_s);
+    ASSERT_EQ(question->actions().size(), 2u);
+    EXPECT_EQ(question->actions()[0]->title(), u"Remove File"_s);
+    uitest::tap(*question->buttonForAction(*question->actions()[0]));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return completed; }));
+    EXPECT_FALSE(ManagedObjectContextUtils::createContext()->existingObjectWithID(orphanId));
+    stack->unregisterForSaveMerges();
+}
+
+} // namespace offline_files_sogo_test
