@@ -24,6 +24,8 @@
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -35,9 +37,11 @@
 #include "ui/messageview/MessageViewListScreens.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/messageview/MessageViewShellServices.h"
+#include "ui/security/SMimeCertificateDetailsViewController.h"
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/settings/SignOnServices.h"
+#include "ui/support/SupportScreens.h"
 #include "ui/vipstrip/VIPContactBarViewController.h"
 
 #include <QtCore/QSocketNotifier>
@@ -82,7 +86,7 @@ public:
     std::shared_ptr<ui::ViewController> settingsNavigationController() override {
         if (!settingsNavigation_) {
             settings_ = std::make_shared<SettingsViewController>(
-                StoreStack::sharedInstance()->managedObjectContext(), SettingsScreens::standard());
+                StoreStack::sharedInstance()->managedObjectContext(), settingsScreens());
             settingsNavigation_ = std::make_shared<AppNavigationController>(settings_);
         }
         return settingsNavigation_;
@@ -94,6 +98,32 @@ public:
     }
 
 private:
+    // The standard screens and the other areas the rows reach.
+    static SettingsScreens settingsScreens() {
+        auto screens = SettingsScreens::standard();
+        screens.helpRequest.coreBodyText = SettingsFeedback::getCoreFeedbackMailBodyText;
+        screens.certificateDetailsScreen =
+            [](std::shared_ptr<CertificateWrapper> certificate) -> std::shared_ptr<ui::ViewController> {
+            return std::make_shared<SMimeCertificateDetailsViewController>(std::move(certificate));
+        };
+        screens.helpRequest.composeWithMessage =
+            [](const std::shared_ptr<MessageItem>& message,
+               const store::ManagedObjectContextPtr& context) -> std::shared_ptr<ui::ViewController> {
+            return NewMessageViewController::createForComposeWithMessage(message, context);
+        };
+        screens.helpRequest.presentationStyle =
+            NewMessageViewController::presentationStyleForNewMessageViewController();
+        screens.contactsOrderChanged = [](bool sortOrder) {
+            if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
+                if (sortOrder)
+                    list->updateSortSettings();
+                else
+                    list->updateTableViewDisplay();
+            }
+        };
+        return screens;
+    }
+
     std::shared_ptr<SettingsViewController> settings_;
     std::shared_ptr<ui::ViewController> settingsNavigation_;
 };
@@ -303,6 +333,11 @@ int main(int argc, char** argv) {
     signOn.requestUserConsentForNotifications = [] {
         if (const auto& consent = ShellServices::shared().requestUserConsentForNotifications)
             consent();
+    };
+    // On the tablet the mail list shows the new account's Inbox.
+    signOn.showInbox = [](const QString& inboxFolderId) {
+        if (const auto& show = ShellServices::shared().showInbox)
+            show(inboxFolderId);
     };
     AppDelegate::setSignOnScreenFactory(signOnScreenFactory(std::move(signOn)));
     CalendarInterface::shared().setSwitchLock([weak = std::weak_ptr<AppDelegate>(delegate)](bool locked) {

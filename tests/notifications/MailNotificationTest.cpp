@@ -1,7 +1,10 @@
 // New-mail notifications: what they say (full information, sender only, count only), which messages
 // raise them (inbox, unread, newer than the account's mark, VIP-only), the badge and the clean-up of
-// read mail, seen on python3-dbusmock's notification daemon.
+// read mail, seen on python3-dbusmock's notification daemon; the tone tapped on the notification
+// settings screen (heard through the recording tone player) carried by the next notification.
 #include "NotificationTestSupport.h"
+#include "ServiceFakes.h"
+#include "UiTestSupport.h"
 #include "activesync/services/ClientChangePushService.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
@@ -9,7 +12,14 @@
 #include "notifications/mail/MailNotificationManager.h"
 #include "notifications/vocabulary/NotificationDispatcher.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "store/StoreLog.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/MultipleChoiceViewController.h"
+#include "ui/settings/NotificationSettingsViewController.h"
+
+#include <QtCore/QJsonDocument>
 
 namespace mail_notification_test {
 
@@ -75,6 +85,38 @@ TEST_F(MailNotificationTest, NewInboxMailIsNotifiedOldestFirstAndOnlyOnceAndOnly
     deliver({{u"Old"_s, u"Bob"_s, u"bob@example.test"_s, u"x"_s, 3600}});
     fnd::MainLoop::runFor(0.3);
     EXPECT_TRUE(bus->notifyCalls().empty());
+}
+
+TEST_F(MailNotificationTest, TheToneTappedInTheSettingsSoundsWithTheNextNotification) {
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    NotificationSettingsServices services;
+    auto tones = std::make_shared<uitest::RecordingTonePlayer>();
+    services.tonePlayer = tones;
+    auto screen = std::make_shared<NotificationSettingsViewController>(account, services);
+    auto navigation = std::make_shared<AppNavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    uitest::tap(*screen->tableView()->cellForRowAtIndexPath({0, 2}));
+    MultipleChoiceViewController* list = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        list = dynamic_cast<MultipleChoiceViewController*>(navigation->topViewController());
+        return list && list->view()->window();
+    }));
+    window->layoutIfNeeded();
+    uitest::tap(*list->tableView()->cellForRowAtIndexPath({0, 3}));
+    EXPECT_EQ(tones->played, QStringList{u"Bell.caf"_s});
+    context->refreshObject(account, false);
+    EXPECT_EQ(account->emailNotificationSoundName(), u"Bell.caf"_s);
+
+    deliver({{u"With a bell"_s, u"Bob"_s, u"bob@example.test"_s, u"x"_s, 30}});
+    const auto calls = bus->waitForNotifyCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    const QString sound = calls[0].hints.contains(u"sound-file"_s)
+                              ? calls[0].hints[u"sound-file"_s].toString()
+                              : calls[0].hints[u"sound-name"_s].toString();
+    EXPECT_TRUE(sound.contains(u"Bell"_s)) << QJsonDocument(calls[0].hints).toJson().toStdString();
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(MailNotificationTest, VipOnlyMatchesBracketedAndBareAddressesAndOffNotifiesNothing) {

@@ -6,10 +6,14 @@
 
 #include "NotificationBus.h"
 #include "TestSupport.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -122,6 +126,25 @@ TEST_F(UserNotificationCenterTest, NotifyCarriesTextsActionsAndSoundAsTheService
         center().restartFromStore();
         bus->clearCalls();
     }
+    bus->restartDaemon();
+}
+
+TEST_F(UserNotificationCenterTest, AStoredToneThatNamesAPathIsNeverLookedUpAsAFile) {
+    // A file beside the resources folder, which "../" would reach.
+    QDir resources(fnd::Bundle::mainBundle().resourcePath());
+    const QString outside = QFileInfo(resources.absolutePath()).dir().filePath(u"vq-outside-tone.caf"_s);
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto made = request(u"tone"_s, u"Alice"_s, u"body"_s);
+    made.content.sound = u"../vq-outside-tone.caf"_s;
+    ASSERT_FALSE(addAndWait(made));
+    const auto calls = bus->waitForNotifyCalls(1);
+    QFile::remove(outside);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].hints.contains(u"sound-file"_s));
+    EXPECT_EQ(calls[0].hints[u"sound-name"_s].toString(), u"vq-outside-tone"_s);
+    // A fresh daemon, so that the next case starts without this notification.
     bus->restartDaemon();
 }
 

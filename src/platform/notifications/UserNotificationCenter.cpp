@@ -52,7 +52,9 @@ QVariantMap soundHints(const std::optional<QString>& sound) {
         return {{u"suppress-sound"_s, true}};
     if (*sound == QString::fromUtf16(kDefaultSoundName) || *sound == u"default.caf"_s)
         return {{u"sound-name"_s, u"message-new-instant"_s}};
-    const QString file = fnd::Bundle::mainBundle().pathForResource(*sound, {});
+    // A stored tone is a file name of the bundle, never a path.
+    const bool plainName = !sound->contains(u'/') && !sound->contains(u'\\') && !sound->contains(u".."_s);
+    const QString file = plainName ? fnd::Bundle::mainBundle().pathForResource(*sound, {}) : QString();
     if (!file.isEmpty() && QFileInfo::exists(file))
         return {{u"sound-file"_s, file}};
     return {{u"sound-name"_s, QFileInfo(*sound).completeBaseName()}};

@@ -1,7 +1,12 @@
 #include "ui/settings/SettingsViewController.h"
 
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/ascontroller/OutOfOfficeWrapper.h"
+#include "activesync/commands/SettingsResponse.h"
+#include "activesync/engine/EasErrors.h"
+#include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
@@ -13,13 +18,21 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/settings/ContactsOrderSettingViewController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/MailPeriodViewController.h"
+#include "ui/settings/OutOfOfficeViewController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
+#include "ui/settings/SignatureViewController.h"
+#include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/SettingsCells.h"
+#include "ui/toolkit/TableUtils.h"
 #include "ui/toolkit/ToolbarControllers.h"
+#include "util/DateCalculation.h"
 
 using namespace Qt::StringLiterals;
 
@@ -152,6 +165,18 @@ SettingsScreens SettingsScreens::standard() {
     screens.syncAutoUpdateFolders = [](const QString& accountId) {
         ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
     };
+    screens.notifications = NotificationSettingsServices::standard();
+    screens.outOfOfficeScreen =
+        [](const QString& accountId, const OutOfOfficeWrapper& settings,
+           SettingsScreens::OutOfOfficeSaved saved) -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<OutOfOfficeViewController>(accountId, settings, std::move(saved));
+    };
+    screens.requestOutOfOffice = [](ASController::SettingsCallback success,
+                                    ASController::SettingsFailureCallback failure, const QString& accountId,
+                                    fnd::Error* error) {
+        return ASController::sharedInstance().requestAsyncOutOfOffice(std::move(success), std::move(failure),
+                                                                      accountId, error);
+    };
     return screens;
 }
 
@@ -211,6 +236,7 @@ void SettingsViewController::viewDidLoad() {
 }
 
 void SettingsViewController::updateSettings() {
+    requestOooSettingsFromServer();
     supportBuilt_ = true;
     for (auto section : {SettingsSection::Mail, SettingsSection::Contacts, SettingsSection::Support})
         rebuild(section);
@@ -226,7 +252,25 @@ void SettingsViewController::updateSettings() {
 }
 
 void SettingsViewController::forceReloadTableView() {
+    // The refresh and out-of-office values survive the rebuilt cells.
+    QString autoRefresh, outOfOffice;
+    std::shared_ptr<ui::View> outOfOfficeAccessory;
+    if (auto it = cells_.find(SettingsRow::AutoRefresh); it != cells_.end())
+        autoRefresh = it->second->detailTextLabel()->text();
+    if (auto it = cells_.find(SettingsRow::OutOfOffice); it != cells_.end()) {
+        outOfOffice = it->second->detailTextLabel()->text();
+        outOfOfficeAccessory = it->second->accessoryView();
+    }
+    const bool hadOutOfOffice = cells_.count(SettingsRow::OutOfOffice) > 0;
+    const bool hadAutoRefresh = cells_.count(SettingsRow::AutoRefresh) > 0;
     cells_.clear();
+    if (hadAutoRefresh)
+        cellForRow(SettingsRow::AutoRefresh).detailTextLabel()->setText(autoRefresh);
+    if (hadOutOfOffice) {
+        auto& cell = cellForRow(SettingsRow::OutOfOffice);
+        cell.detailTextLabel()->setText(outOfOffice);
+        cell.setAccessoryView(outOfOfficeAccessory);
+    }
     if (!isViewLoaded())
         return;
     tableView()->setSectionHeaderHeight(TableSectionHeader::heightForStandardHeader());
@@ -240,6 +284,10 @@ void SettingsViewController::scaleDynamicType() {
 
 QString SettingsViewController::onOff(bool on) {
     return fnd::localized(on ? u"On" : u"Off");
+}
+
+QString SettingsViewController::firstLastText(bool isFirstLast) {
+    return fnd::localized(isFirstLast ? u"First, Last" : u"Last, First");
 }
 
 std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow row) {
@@ -302,16 +350,23 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
     case SettingsRow::AutoRefresh:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
             title, onOff(a && a->autoRefreshValue()));
-    case SettingsRow::OutOfOffice:
-        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
+    case SettingsRow::OutOfOffice: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
+        cell->setAccessibilityIdentifier(QString::fromUtf16(kOutOfOfficeCellIdentifier));
+        return cell;
+    }
+    case SettingsRow::WorkWeekStartsOn: {
+        auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
+            title, DateCalculation::stringForCalendarWeekday(a ? a->initialWorkWeekStartsOnDay() : 2));
+        cell->textLabel()->setAdjustsFontSizeToFitWidth(true);
+        return cell;
+    }
     case SettingsRow::ContactsSortOrder:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
-            title,
-            fnd::localized(Settings::isContactsSortOrderFirstLast() ? u"First, Last" : u"Last, First"));
+            title, firstLastText(Settings::isContactsSortOrderFirstLast()));
     case SettingsRow::ContactsDisplayOrder:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
-            title,
-            fnd::localized(Settings::isContactsDisplayOrderFirstLast() ? u"First, Last" : u"Last, First"));
+            title, firstLastText(Settings::isContactsDisplayOrderFirstLast()));
     case SettingsRow::Version: {
         const QString key =
             FeatureManager::isDebugBuild() ? u"CFBundleShortVersionString"_s : u"CFBundleVersion"_s;
@@ -390,7 +445,7 @@ void SettingsViewController::switchChanged(SettingsRow row, bool on) {
         center.post(u"CalendarWeekNumberSettingChanged"_s);
         break;
     case SettingsRow::AutoSyncToLocalContacts:
-        Settings::setAutoSyncToLocalContacts(on);
+        onAutoSyncToLocalContactsSwitchChanged(on);
         break;
     default:
         break;
@@ -412,6 +467,223 @@ void SettingsViewController::onSyncPeriodClosed(int original, int chosen) {
     cellForRow(SettingsRow::SyncMailPeriod)
         .detailTextLabel()
         ->setText(MailPeriodViewController::getSyncMailPeriodText(chosen));
+}
+
+void SettingsViewController::onContactsOrderChanged(bool sortOrder, bool isFirstLast) {
+    const bool stored =
+        sortOrder ? Settings::isContactsSortOrderFirstLast() : Settings::isContactsDisplayOrderFirstLast();
+    if (isFirstLast != stored) {
+        if (sortOrder)
+            Settings::setContactsSortOrderFirstLast(isFirstLast);
+        else
+            Settings::setContactsDisplayOrderFirstLast(isFirstLast);
+        if (screens_.contactsOrderChanged)
+            screens_.contactsOrderChanged(sortOrder);
+        if (auto analytics = AnalyticsManager::globalInstance()) {
+            if (sortOrder)
+                analytics->sendContactsSortOrder(isFirstLast);
+            else
+                analytics->sendContactsDisplayOrder(isFirstLast);
+        }
+    }
+    cellForRow(sortOrder ? SettingsRow::ContactsSortOrder : SettingsRow::ContactsDisplayOrder)
+        .detailTextLabel()
+        ->setText(firstLastText(isFirstLast));
+}
+
+// ----------------------------------------------------------------------------------- out of office
+
+void SettingsViewController::requestOooSettingsFromServer() {
+    auto& cell = cellForRow(SettingsRow::OutOfOffice);
+    cell.detailTextLabel()->setText(QString());
+    cell.setSelected(false);
+    if (asyncOperationHandle_)
+        return; // a fetch is running; its reply fills the row
+    TableViewCellUtils::showActivityIndicator(cell);
+    outOfOfficeState_ = OutOfOfficeState::Loading;
+    const auto a = account();
+    fnd::Error error;
+    if (a && screens_.requestOutOfOffice) {
+        // The callbacks hold the screen until they have run.
+        auto self = std::static_pointer_cast<SettingsViewController>(shared_from_this());
+        asyncOperationHandle_ = screens_.requestOutOfOffice(
+            [self](const std::shared_ptr<AsyncOperationRequest>&,
+                   const std::shared_ptr<SettingsResponse>& reply) {
+                TVN_LOG(TVNLOG_DETAIL, u"SuccessCallback entry");
+                fnd::DispatchQueue::main()->async([self, reply] {
+                    self->asyncOperationHandle_.reset();
+                    self->onOutOfOfficeReply(reply);
+                });
+            },
+            [self](const std::shared_ptr<AsyncOperationRequest>&, const fnd::Error& failure) {
+                TVN_LOG(TVNLOG_ERROR, u"In failure callback errorDomain=%@, errorCode=%ld", failure.domain(),
+                        failure.code());
+                fnd::DispatchQueue::main()->async([self] {
+                    self->asyncOperationHandle_.reset();
+                    self->onOutOfOfficeFailedForReason(fnd::localized(u"Unavailable"));
+                });
+            },
+            a->accountId(), &error);
+    }
+    if (asyncOperationHandle_ && error.domain().isEmpty()) {
+        TVN_LOG(TVNLOG_INFO, u"Issued request for OOO information to server, waiting for response");
+        return;
+    }
+    asyncOperationHandle_.reset();
+    TVN_LOG(TVNLOG_ERROR, u"Failed to issue OOO request with errorDomain=%@, errorCode=%ld", error.domain(),
+            error.code());
+    onOutOfOfficeFailedForReason(
+        fnd::localized(ErrorEasErrors::isActiveSyncNoNetworkError(error) ? u"Offline" : u"Unavailable"));
+}
+
+void SettingsViewController::onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply) {
+    const auto& oof = reply ? reply->oof() : nullptr;
+    if (!reply || reply->status() != 1) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to get OOO object in settings");
+    } else if (oof && oof->status != 1) {
+        TVN_LOG(TVNLOG_ERROR, u"Failed to get OOO core settings");
+    } else if (oof && !oof->get) {
+        TVN_LOG(TVNLOG_ERROR, u"OOO part of settings request failed with status %ld", oof->status);
+    } else if (oof) {
+        oooSettings_ = std::make_shared<OutOfOfficeWrapper>(*oof->get);
+        auto& cell = cellForRow(SettingsRow::OutOfOffice);
+        TableViewCellUtils::hideActivityIndicator(cell);
+        cell.setAccessoryType(ui::TableViewCellAccessoryType::None);
+        outOfOfficeState_ = OutOfOfficeState::Loaded;
+        cell.detailTextLabel()->setText(onOff(oooSettings_->currentlyOutOfOffice()));
+        return;
+    }
+    onOutOfOfficeFailedForReason(fnd::localized(u"Unavailable"));
+}
+
+void SettingsViewController::onOutOfOfficeFailedForReason(const QString& reason) {
+    auto& cell = cellForRow(SettingsRow::OutOfOffice);
+    TableViewCellUtils::hideActivityIndicator(cell);
+    cell.detailTextLabel()->setText(reason);
+    outOfOfficeState_ = OutOfOfficeState::Failed;
+}
+
+void SettingsViewController::onOutOfOfficeSaved(const OutOfOfficeWrapper& saved) {
+    cellForRow(SettingsRow::OutOfOffice).detailTextLabel()->setText(onOff(saved.currentlyOutOfOffice()));
+    if (auto analytics = AnalyticsManager::globalInstance())
+        analytics->sendSettingMailOutofOfficeEventWithStatus(saved.currentlyOutOfOffice());
+    oooSettings_ = std::make_shared<OutOfOfficeWrapper>(saved);
+}
+
+void SettingsViewController::onClose() {
+    ui::TableViewController::onClose();
+    if (asyncOperationHandle_) {
+        TVN_LOG(TVNLOG_DETAIL, u"Cancelling http request for ooo settings");
+        asyncOperationHandle_->cancelOperation();
+        asyncOperationHandle_.reset();
+    }
+}
+
+// ------------------------------------------------------------------------------------- work week
+
+qint64 SettingsViewController::selectedIndexForWeekday(qint64 weekday) {
+    switch (weekday) {
+    case 7:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        TVN_LOG(TVNLOG_ERROR, u"Invalid work week starts day %ld received. Restoring the index to Monday",
+                weekday);
+        return 2;
+    }
+}
+
+void SettingsViewController::presentWorkWeekStartsViewController() {
+    ui::NavigationController* navigation = navigationController();
+    const auto a = account();
+    if (!navigation || !a)
+        return;
+    auto picker = std::make_shared<SelectOptionsViewController>();
+    picker->setTitle(fnd::localized(u"Work Week Starts On"));
+    std::vector<RowOption> options;
+    for (int weekday : {7, 1, 2})
+        options.push_back(
+            RowOption::optionWithText(DateCalculation::stringForCalendarWeekday(weekday), weekday));
+    picker->setRowOptions(std::move(options));
+    // The stored value itself, so that an invalid one is seen (and logged) here.
+    picker->setSelectedIndex(selectedIndexForWeekday(a->calendarWorkWeekStartsOnDayValue()));
+    picker->setPopTarget(weak_from_this(), ui::weakAction(this, [](SettingsViewController& self,
+                                                                   SelectOptionsViewController& closed) {
+                             self.selectWorkWeekStartsDay(closed);
+                         }));
+    navigation->pushViewController(picker, true);
+}
+
+void SettingsViewController::selectWorkWeekStartsDay(SelectOptionsViewController& picker) {
+    const QVariant value = picker.valueForSelectedIndex();
+    if (!value.isValid() || value.isNull()) {
+        TVN_LOG(TVNLOG_ERROR, u"Start day returned for is nil");
+        return;
+    }
+    const int day = value.toInt();
+    if (!DateCalculation::isValidWorkWeekStartsOnDay(day)) {
+        TVN_LOG(TVNLOG_ERROR, u"Start day returned invalid value %ld", qint64(day));
+        return;
+    }
+    const auto a = account();
+    if (!a || day == a->initialWorkWeekStartsOnDay())
+        return;
+    a->setCalendarWorkWeekStartsOnDayValue(day);
+    saveContext();
+    cellForRow(SettingsRow::WorkWeekStartsOn)
+        .detailTextLabel()
+        ->setText(DateCalculation::stringForCalendarWeekday(day));
+    fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
+}
+
+std::shared_ptr<ui::ViewController> SettingsViewController::pushedScreen(SettingsRow row) {
+    switch (row) {
+    case SettingsRow::ContactsSortOrder:
+    case SettingsRow::ContactsDisplayOrder: {
+        const bool sortOrder = row == SettingsRow::ContactsSortOrder;
+        return std::make_shared<ContactsOrderSettingViewController>(
+            ui::TableViewStyle::Grouped,
+            sortOrder ? Settings::isContactsSortOrderFirstLast()
+                      : Settings::isContactsDisplayOrderFirstLast(),
+            SettingsRows::titleForRow(row),
+            ui::weakAction(this, [sortOrder](SettingsViewController& self, bool isFirstLast) {
+                self.onContactsOrderChanged(sortOrder, isFirstLast);
+            }));
+    }
+    case SettingsRow::Labs:
+        return std::make_shared<TekuMailLabsViewController>(ui::TableViewStyle::Grouped);
+    case SettingsRow::Signature:
+        return std::make_shared<SignatureViewController>(account());
+    case SettingsRow::SMimeSigning:
+        return std::make_shared<SMimeSigningSettingsVC>(
+            account(),
+            ui::weakAction(this,
+                           [](SettingsViewController& self) {
+                               const auto a = self.account();
+                               self.cellForRow(SettingsRow::SMimeSigning)
+                                   .detailTextLabel()
+                                   ->setText(onOff(a && a->smimeSignMessagesValue()));
+                           }),
+            screens_.certificateDetailsScreen);
+    case SettingsRow::SMimeEncryption:
+        return std::make_shared<SMimeEncryptionSettingsVC>(
+            account(),
+            ui::weakAction(this,
+                           [](SettingsViewController& self) {
+                               const auto a = self.account();
+                               self.cellForRow(SettingsRow::SMimeEncryption)
+                                   .detailTextLabel()
+                                   ->setText(onOff(a && a->smimeEncryptMessagesValue()));
+                           }),
+            screens_.certificateDetailsScreen);
+    case SettingsRow::Notifications:
+        return std::make_shared<NotificationSettingsViewController>(account(), screens_.notifications);
+    default:
+        return nullptr;
+    }
 }
 
 // ------------------------------------------------------------------------------------------ table
@@ -456,6 +728,39 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
         navigation->presentViewController(wrapper, true);
         return;
     }
+    if (row == SettingsRow::OutOfOffice) {
+        switch (outOfOfficeState_) {
+        case OutOfOfficeState::Loading:
+            return;
+        case OutOfOfficeState::Failed:
+            requestOooSettingsFromServer();
+            return;
+        case OutOfOfficeState::Loaded: {
+            const auto a = account();
+            if (!screens_.outOfOfficeScreen || !a || !oooSettings_)
+                return;
+            auto screen = screens_.outOfOfficeScreen(
+                a->accountId(), *oooSettings_,
+                ui::weakAction(this, [](SettingsViewController& self, const OutOfOfficeWrapper& saved) {
+                    self.onOutOfOfficeSaved(saved);
+                }));
+            if (!screen)
+                return;
+            auto wrapper = std::make_shared<AppNavigationController>(screen);
+            wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            navigation->presentViewController(wrapper, true);
+            return;
+        }
+        }
+    }
+    if (row == SettingsRow::WorkWeekStartsOn) {
+        presentWorkWeekStartsViewController();
+        return;
+    }
+    if (row == SettingsRow::RequestMailHelp) {
+        presentRequestHelpEmail();
+        return;
+    }
     if (row == SettingsRow::SyncMailPeriod) {
         const auto a = account();
         if (!a) {
@@ -470,6 +775,10 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
             }));
         picker->setTitle(SettingsRows::titleForRow(row));
         navigation->pushViewController(picker, true);
+        return;
+    }
+    if (auto screen = pushedScreen(row)) {
+        navigation->pushViewController(screen, true);
         return;
     }
     const auto maker = screens_.pushed.find(row);

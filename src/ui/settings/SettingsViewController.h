@@ -9,15 +9,23 @@
 // SettingsScreens; a row without one does nothing. Main thread only.
 #pragma once
 
+#include "activesync/ascontroller/ASController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/TableViewController.h"
+#include "ui/settings/NotificationSettingsViewController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class AsyncOperationHandle;
+class MessageItem;
+class OutOfOfficeWrapper;
+class SelectOptionsViewController;
+class StatusView;
 class SwitchCell;
 class TKExchangeAccount;
 
@@ -87,8 +95,34 @@ struct SettingsScreens {
     Maker accountScreen;
     // The account's folders synchronised after a new sync period.
     std::function<void(const QString& accountId)> syncAutoUpdateFolders;
+    // The notification settings' tone player and calendar reminders.
+    NotificationSettingsServices notifications;
+    // The account's out-of-office settings asked of its server (callbacks on the main queue).
+    std::function<std::shared_ptr<AsyncOperationHandle>(ASController::SettingsCallback,
+                                                        ASController::SettingsFailureCallback,
+                                                        const QString& accountId, fnd::Error* error)>
+        requestOutOfOffice;
+    // The out-of-office screen for the loaded settings (presented in a navigation of its own, page
+    // sheet); it calls `saved` with what it stored. Null: the loaded row opens nothing.
+    using OutOfOfficeSaved = std::function<void(const OutOfOfficeWrapper&)>;
+    std::function<std::shared_ptr<ui::ViewController>(
+        const QString& accountId, const OutOfOfficeWrapper& settings, OutOfOfficeSaved saved)>
+        outOfOfficeScreen;
+    // The help request's mail: the device's description and the compose screen for a prepared message.
+    struct HelpRequest {
+        std::function<QString()> coreBodyText;
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MessageItem>&,
+                                                          const store::ManagedObjectContextPtr&)>
+            composeWithMessage;
+        ui::ModalPresentationStyle presentationStyle = ui::ModalPresentationStyle::PageSheet;
+    } helpRequest;
+    // The details screen of an S/MIME certificate (the certificate screens' area makes it).
+    SMimeOperationSettingsVC::DetailsMaker certificateDetailsScreen;
+    // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
+    std::function<void(bool sortOrder)> contactsOrderChanged;
 
-    // The sign-on screen of the account and the account controller's sync; no other screens yet.
+    // The sign-on screen of the account, the account controller's sync and out-of-office request, the
+    // out-of-office screen and the notification services.
     static SettingsScreens standard();
 };
 
@@ -96,6 +130,7 @@ class SettingsViewController : public ui::TableViewController {
 public:
     static constexpr auto kAccountCellIdentifier = u"kAccountCellIdentifier";
     static constexpr auto kOrganizeByThreadCellIdentifier = u"kOrganizeByThreadCellIdentifier";
+    static constexpr auto kOutOfOfficeCellIdentifier = u"kOutOfOfficeCellIdentifier";
     // Attachments prefetch is stored this long after the last toggle.
     static constexpr double kPrefetchDelay = 2.0;
 
@@ -109,6 +144,23 @@ public:
     void updateSettings();
     void forceReloadTableView();
     void onSyncPeriodClosed(int original, int chosen);
+    // The out-of-office row: 0 loading, 1 loaded (its settings kept), 2 failed.
+    enum class OutOfOfficeState { Loading = 0, Loaded = 1, Failed = 2 };
+    OutOfOfficeState outOfOfficeState() const { return outOfOfficeState_; }
+    const std::shared_ptr<OutOfOfficeWrapper>& oooSettings() const { return oooSettings_; }
+    void requestOooSettingsFromServer();
+    // The out-of-office screen's save: the row and the kept settings follow.
+    void onOutOfOfficeSaved(const OutOfOfficeWrapper& saved);
+    // The work-week picker's row of a weekday (7, 1, 2; anything else Monday's row).
+    static qint64 selectedIndexForWeekday(qint64 weekday);
+    void selectWorkWeekStartsDay(SelectOptionsViewController& picker);
+    void onClose() override;
+    // Request Help via Email: the log bundle zipped on a worker, then the prepared mail in compose.
+    void presentRequestHelpEmail();
+    void presentRequestHelpEmailWithLogInformation(const QVariantMap& info, quint64 size,
+                                                   const QString& body);
+    // A contacts order screen's choice (`sortOrder`: the sort order, else the display order).
+    void onContactsOrderChanged(bool sortOrder, bool isFirstLast);
 
     void viewDidLoad() override;
     void scaleDynamicType() override;
@@ -125,7 +177,19 @@ private:
     std::shared_ptr<ui::TableViewCell> makeCell(SettingsRow row);
     void switchChanged(SettingsRow row, bool on);
     void saveContext();
+    void onOutOfOfficeFailedForReason(const QString& reason);
+    void onOutOfOfficeReply(const std::shared_ptr<SettingsResponse>& reply);
+    void presentWorkWeekStartsViewController();
+    // Sync with Local Contacts (confirmed; the export or the removal of the device's copies).
+    void onAutoSyncToLocalContactsSwitchChanged(bool on);
+    void exportToLocalContactsWithAnimation();
+    void exportToLocalContacts(const std::shared_ptr<StatusView>& overlay);
+    void deleteLocalTekuMailContacts();
+    void setLocalContactsSwitch(bool on);
     static QString onOff(bool on);
+    static QString firstLastText(bool isFirstLast);
+    // The screens of this area a row pushes; null for the others.
+    std::shared_ptr<ui::ViewController> pushedScreen(SettingsRow row);
 
     store::ManagedObjectContextPtr context_;
     SettingsScreens screens_;
@@ -134,4 +198,7 @@ private:
     bool supportBuilt_ = false;
     std::map<SettingsRow, std::shared_ptr<ui::TableViewCell>> cells_;
     fnd::DispatchWorkItem pendingPrefetch_;
+    std::shared_ptr<AsyncOperationHandle> asyncOperationHandle_;
+    OutOfOfficeState outOfOfficeState_ = OutOfOfficeState::Loading;
+    std::shared_ptr<OutOfOfficeWrapper> oooSettings_;
 };

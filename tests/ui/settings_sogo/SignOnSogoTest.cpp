@@ -6,7 +6,12 @@
 // and the creator hears the new account id. A wrong password keeps its blanks as typed and ends
 // with the "Sign On" alert. Over https with "Accept All Certificates" off the server's self-signed
 // certificate brings "Untrusted SSL Certificate"; with the switch tapped on, the sign-on completes
-// and the account keeps the rule.
+// and the account keeps the rule. On the signed-on account's own screen a new password typed and
+// "Save" tapped reaches the vault and the running engine: a wrong one is refused by the server, the
+// right one saved again lets the folder list sync. From the e-mail address alone, the autodiscover
+// stand-in (SOGo answers no autodiscover) names the real server's https endpoint and the sign-on
+// completes there with its certificate checked.
+#include "AutodiscoverPeers.h"
 #include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
@@ -30,6 +35,7 @@
 #include "store/Folder.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/SignOnServices.h"
 #include "ui/toolkit/SettingsCells.h"
@@ -213,6 +219,75 @@ TEST_F(SignOnSogo, OverHttpsTheUntrustedCertificateIsRefusedUntilAcceptAllIsTapp
     ASSERT_TRUE(account);
     EXPECT_EQ(account->easTransport(), u"https"_s);
     EXPECT_TRUE(account->acceptAllSslCertificatesValue());
+}
+
+TEST_F(SignOnSogo, SaveOnTheAccountsScreenGivesTheRunningEngineTheNewPassword) {
+    present();
+    signOn(u"http://127.0.0.1:"_s + QString::number(sogo::kHttpPort) + kPath, sogo::kPassword);
+    const auto account = waitForSignedOn();
+    ASSERT_TRUE(account);
+    // The engine's folder list sync, on a worker as the application runs it.
+    const auto syncFolderList = [&] {
+        std::atomic<int> result{-1};
+        fnd::DispatchQueue::global()->async([&result, id = accountId] {
+            fnd::Error error;
+            result = ASController::sharedInstance().syncFolderListForAccountId(id, &error) ? 1 : 0;
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return result.load() >= 0; }, 120));
+        return result.load() == 1;
+    };
+    const auto saveWithPassword = [&](const QString& password) {
+        auto existing = ExchangeAccountViewController::createWithExchangeAccount(account, services());
+        auto navigation = std::make_shared<AppNavigationController>(existing);
+        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        root->presentViewController(navigation, false);
+        window->layoutIfNeeded();
+        EXPECT_EQ(existing->loginSaveBarBtnItem()->title(), u"Save"_s);
+        auto* field = signontest::shownNamed<ui::TextField>(
+            *window, QString::fromUtf16(ExchangeAccountViewController::kPasswordFieldIdentifier));
+        ASSERT_NE(field, nullptr);
+        uitest::tap(*field);
+        field->editor()->selectAll();
+        QTest::keyClick(field->editor(), Qt::Key_Backspace);
+        uitest::typeText(field->editor(), password);
+        signontest::tapSignOn(*existing);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }, 30));
+        EXPECT_EQ(
+            SecureCredentialManager::passwordForExchangeAccountFromAppVaultWithAccountId(accountId, nullptr),
+            password);
+    };
+    saveWithPassword(u"not-"_s + sogo::kPassword);
+    EXPECT_FALSE(syncFolderList()) << "the server refuses the new, wrong password";
+    saveWithPassword(sogo::kPassword);
+    EXPECT_TRUE(syncFolderList()) << "the right password saved again";
+}
+
+TEST_F(SignOnSogo, FromTheAddressAloneAutodiscoveryFindsTheServerAndTheSignOnCompletes) {
+    auto& stub = autodiscoverpeers::AutodiscoverStub::shared();
+    stub.reset();
+    stub.install({sogo::kCertificatePath});
+    autodiscoverpeers::Dnsmasq::shared().install();
+    // SOGo answers no autodiscover: the stand-in gives its https endpoint (autodiscovery takes no
+    // other), whose certificate the stand-in's installation trusts.
+    autodiscoverpeers::StubReply endpoint;
+    endpoint.method = u"POST"_s;
+    endpoint.body = autodiscoverpeers::mobileSyncEndpointResponse(u"https://localhost:"_s +
+                                                                  QString::number(sogo::kHttpsPort) + kPath);
+    endpoint.sticky = true;
+    stub.enqueue(endpoint);
+    present();
+    signOn(sogo::kAddress, sogo::kPassword);
+    const auto account = waitForSignedOn();
+    autodiscoverpeers::AutodiscoverStub::uninstall();
+    autodiscoverpeers::Dnsmasq::uninstall();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->hostPort().value_or(0), qint32(sogo::kHttpsPort));
+    EXPECT_EQ(account->easTransport(), u"https"_s);
+    EXPECT_FALSE(account->acceptAllSslCertificatesValue()) << "the certificate was checked";
+    bool asked = false;
+    for (const auto& request : stub.requests())
+        asked = asked || (request.method == u"POST" && request.body.contains(sogo::kAddress));
+    EXPECT_TRUE(asked) << "the address went to autodiscovery";
 }
 
 } // namespace sign_on_sogo_test

@@ -4,13 +4,17 @@
 // about before the credentials go there, and after "Continue" the set-up completes at the new path;
 // several primary addresses bring the chooser, whose tapped row and Done finish the account with
 // that address. After a sign-on, a sync period tapped in the settings goes out in the account's next
-// Sync request (its body read with wbxml2xml).
+// Sync request (its body read with wbxml2xml). The out-of-office row's Settings request and its
+// replies (the real server keeps no out-of-office state): a reply without settings reads
+// "Unavailable", and a tap asks again and reads the server's "On".
 #include "EasStub.h"
+#include "ScreenHarness.h"
 #include "SetupTestSupport.h"
 #include "SignOnTestSupport.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "WbxmlPeer.h"
+#include "activesync/ascontroller/OutOfOfficeWrapper.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
@@ -256,6 +260,55 @@ TEST_F(SignOnStub, ASyncPeriodChosenInTheSettingsGoesOutInTheNextSync) {
         60));
     EXPECT_TRUE(inbox.contains(u"<FilterType>3</FilterType>"_s)) << inbox.toStdString();
     EXPECT_EQ(settings->account()->emailSyncFilter(), u"3"_s);
+    window->setRootViewController(root);
+}
+
+TEST_F(SignOnStub, TheOutOfOfficeRowShowsTheServersStateAndATapOnAFailureAsksAgain) {
+    enqueueSetUp();
+    signOn();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !completed.isEmpty(); }, 60));
+    const auto before = easstub::requests().size();
+    // The first reply has the out-of-office part but no settings in it; the second the settings.
+    easstub::enqueue(wbxml(u"Settings"_s,
+                           u"<Settings xmlns=\"Settings:\"><Status>1</Status><Oof><Status>1</Status>"
+                           u"</Oof></Settings>"_s));
+    auto settings = std::make_shared<SettingsViewController>(stack()->managedObjectContext(),
+                                                             SettingsScreens::standard());
+    auto navigation = std::make_shared<AppNavigationController>(settings);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    settings->updateSettings();
+    auto& row = settings->cellForRow(SettingsRow::OutOfOffice);
+    EXPECT_EQ(settings->outOfOfficeState(), SettingsViewController::OutOfOfficeState::Loading);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return settings->outOfOfficeState() != SettingsViewController::OutOfOfficeState::Loading; },
+        30));
+    EXPECT_EQ(row.detailTextLabel()->text(), u"Unavailable"_s);
+
+    easstub::enqueue(wbxml(
+        u"Settings"_s, u"<Settings xmlns=\"Settings:\"><Status>1</Status><Oof><Status>1</Status><Get>"
+                       u"<OofState>1</OofState><OofMessage><AppliesToInternal/><Enabled>1</Enabled>"
+                       u"<ReplyMessage>Away</ReplyMessage><BodyType>TEXT</BodyType></OofMessage></Get></Oof>"
+                       u"</Settings>"_s));
+    settings->tableView()->scrollToRowAtIndexPath({0, 3}, ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    uitest::tap(row);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return settings->outOfOfficeState() == SettingsViewController::OutOfOfficeState::Loaded; },
+        30));
+    EXPECT_EQ(row.detailTextLabel()->text(), u"On"_s);
+    ASSERT_TRUE(settings->oooSettings());
+    EXPECT_TRUE(settings->oooSettings()->internalOn());
+
+    // Both requests asked for the out-of-office settings (read with wbxml2xml).
+    int asked = 0;
+    const auto requests = easstub::requests();
+    for (std::size_t i = before; i < requests.size(); ++i)
+        if (requests[i].path.contains(u"Cmd=Settings&"_s) &&
+            testsupport::wbxmlToXml(requests[i].body).value_or(QString()).contains(u"<Oof>"_s))
+            ++asked;
+    EXPECT_EQ(asked, 2);
+    uitest::saveScreenshot(*window, u"settings-out-of-office-on"_s);
     window->setRootViewController(root);
 }
 

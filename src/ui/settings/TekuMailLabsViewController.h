@@ -1,0 +1,28 @@
+// The Labs screen: the application's feature switches (FeatureManager's switches whose names begin
+// with "dqp") one per row, the name as spelled and "On" or "Off" under it, read when the row is
+// drawn. Read-only: rows do nothing when tapped. Main thread only.
+#pragma once
+
+#include "platform/ui/TableViewController.h"
+
+#include <QtCore/QStringList>
+
+class TekuMailLabsViewController : public ui::TableViewController {
+public:
+    static constexpr auto kCellIdentifier = u"labsFeatureCell";
+
+    explicit TekuMailLabsViewController(ui::TableViewStyle style = ui::TableViewStyle::Grouped);
+
+    const QStringList& featureNames() const { return featureNames_; }
+
+    void viewDidLoad() override;
+    void scaleDynamicType() override;
+    qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& indexPath) override;
+
+private:
+    static double rowHeight();
+
+    QStringList featureNames_;
+};
