@@ -152,6 +152,9 @@ protected:
     void TearDown() override {
         auto& queue = services->attachmentDownloadService()->attachmentDownloadQueue();
         queue.cancelAllOperations();
+        // Waited for with the main loop running: a download's save merges into the main thread's
+        // context on the main thread, so a blocking wait here would wait for ever on its own merge.
+        testsupport::waitUntil([&] { return queue.operationCount() == 0; }, 60.0);
         queue.waitUntilAllOperationsAreFinished();
         ControllerServices::install(nullptr);
         if (!tag.isEmpty())

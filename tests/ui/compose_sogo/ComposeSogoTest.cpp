@@ -401,7 +401,15 @@ TEST_F(ComposeSogo, AutosavedDraftIsKeptReopenedAndSavedAgain) {
         uitest::tap(*screen->subjectCell()->textField());
         uitest::typeText(QApplication::focusWidget(), subject);
         ASSERT_NO_FATAL_FAILURE(typeIntoEditor(*screen, u"First words of the draft"_s));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return draftsWithSubject().size() == 1; }, 45.0));
+        // The autosave whose draft holds the typed words (an autosave can come between the page's
+        // load and the keys, and store the draft without them first).
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                const auto drafts = draftsWithSubject();
+                return drafts.size() == 1 && drafts.front()->itemBody() &&
+                       drafts.front()->itemBody()->body().contains(u"First words of the draft"_s);
+            },
+            60.0));
         // The application ends with the screen open: nothing dismisses it.
         root->dismissViewControllerAnimated(false);
         screen.reset();
