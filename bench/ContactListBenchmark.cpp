@@ -152,12 +152,8 @@ void BM_ContactListOpenAndIndexJumpsAgainstQTableView(benchmark::State& state) {
     }
     const double listMs = benchsupport::median(listFirst);
     const double tableMs = benchsupport::median(tableFirst);
-    state.counters["list_first_screen_ms"] = listMs;
-    state.counters["qtableview_first_screen_ms"] = tableMs;
-    state.counters["ratio_first_screen"] = tableMs > 0 ? listMs / tableMs : 0;
-    state.counters["list_ms_per_jump"] = list.jumpMs;
-    state.counters["qtableview_ms_per_jump"] = table.jumpMs;
-    state.counters["ratio_per_jump"] = table.jumpMs > 0 ? list.jumpMs / table.jumpMs : 0;
+    benchsupport::reportAgainstTableView(state, "first_screen_ms", "first_screen", listMs, tableMs);
+    benchsupport::reportAgainstTableView(state, "ms_per_jump", "per_jump", list.jumpMs, table.jumpMs);
     state.counters["list_jumps"] = list.jumps;
     state.counters["qtableview_jumps"] = table.jumps;
 }

@@ -158,12 +158,8 @@ void BM_MailListOpenAndScrollAgainstQTableView(benchmark::State& state) {
     }
     const double listMs = benchsupport::median(listFirst);
     const double tableMs = benchsupport::median(tableFirst);
-    state.counters["list_first_screen_ms"] = listMs;
-    state.counters["qtableview_first_screen_ms"] = tableMs;
-    state.counters["ratio_first_screen"] = tableMs > 0 ? listMs / tableMs : 0;
-    state.counters["list_ms_per_frame"] = list.frameMs;
-    state.counters["qtableview_ms_per_frame"] = table.frameMs;
-    state.counters["ratio_per_frame"] = table.frameMs > 0 ? list.frameMs / table.frameMs : 0;
+    benchsupport::reportAgainstTableView(state, "first_screen_ms", "first_screen", listMs, tableMs);
+    benchsupport::reportAgainstTableView(state, "ms_per_frame", "per_frame", list.frameMs, table.frameMs);
     state.counters["list_frames"] = list.frames;
     state.counters["qtableview_frames"] = table.frames;
 }

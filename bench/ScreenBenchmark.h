@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 
 namespace benchsupport {
 
@@ -86,6 +87,15 @@ private:
     std::shared_ptr<ui::Window> window_;
     QImage image_;
 };
+
+// The counters "list_<what>" and "qtableview_<what>" of a screen and its bare table, and their
+// ratio as "ratio_<ratio>" (0 without a reference time).
+inline void reportAgainstTableView(benchmark::State& state, const std::string& what, const std::string& ratio,
+                                   double list, double table) {
+    state.counters["list_" + what] = list;
+    state.counters["qtableview_" + what] = table;
+    state.counters["ratio_" + ratio] = table > 0 ? list / table : 0;
+}
 
 inline double elapsedMs(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
