@@ -154,7 +154,8 @@ protected:
         queue.cancelAllOperations();
         // Waited for with the main loop running: a download's save merges into the main thread's
         // context on the main thread, so a blocking wait here would wait for ever on its own merge.
-        testsupport::waitUntil([&] { return queue.operationCount() == 0; }, 60.0);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return queue.operationCount() == 0; }, 60.0))
+            << "attachment downloads still running at the end of the case";
         queue.waitUntilAllOperationsAreFinished();
         ControllerServices::install(nullptr);
         if (!tag.isEmpty())
