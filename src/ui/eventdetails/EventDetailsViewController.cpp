@@ -29,6 +29,7 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
@@ -98,6 +99,9 @@ EventDetailsServices EventDetailsServices::standard() {
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
     services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item) {
+        EditCalendarItemViewController::presentEditor(presenter, item);
+    };
     return services;
 }
 
