@@ -1,12 +1,15 @@
 // The event editor against the real server (SOGo on loopback): a new event made with real taps and
 // keys offscreen (title, location, the start turned on the inline picker, Private), saved, synced by
 // the account controller, then read back from alice's calendar over CalDAV with python3's icalendar
-// (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM).
+// (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the
+// weekly RRULE with its BYDAY and UNTIL).
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "store/TKUserManager.h"
+#include "ui/eventdetails/EndRecurrenceViewController.h"
+#include "util/CalendarSharedCalendar.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -105,6 +108,26 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     auto* privacy = shown<ui::View>(*window, u"kPrivacySwitchIdentifier"_s);
     ASSERT_TRUE(privacy);
     uitest::tap(*privacy);
+    // Every week until two weeks on, 30 minutes before, shown as free. The lists and the End Repeat
+    // screen are set through their own calls (taps do not reach the screens pushed over the
+    // editor offscreen yet).
+    const auto choose = [&](const QString& row, qint64 index) {
+        ASSERT_TRUE(tapShown(*window, row));
+        auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+        ASSERT_TRUE(list);
+        list->setSelectedIndex(index);
+        navigation->popViewControllerAnimated(false);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(u"RepeatCellIdentifier"_s, 2));
+    ASSERT_NO_FATAL_FAILURE(choose(u"ReminderCellIdentifier"_s, 4));
+    ASSERT_NO_FATAL_FAILURE(choose(u"AvailabilityCellIdentifier"_s, 0));
+    ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
+    auto* endRepeat = waitForTop<EndRecurrenceViewController>(*navigation);
+    ASSERT_TRUE(endRepeat);
+    endRepeat->datePicker().setDate(calendar_ui_test_support::localTime(15, 0));
+    endRepeat->datePicker().sendActionsForControlEvents(ui::ControlEventValueChanged);
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"event-editor-sogo-before-save"_s);
     ASSERT_TRUE(tapBarItem(*editor->saveButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
@@ -123,8 +146,22 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     EXPECT_EQ(dtend.toMSecsSinceEpoch(), start.addingTimeInterval(1800).msecsSinceEpoch());
     EXPECT_FALSE(event[u"dtstart_tzid"_s].toString().isEmpty()) << "DTSTART without TZID";
     EXPECT_EQ(event[u"class"_s].toString(), u"PRIVATE"_s);
-    // The default reminder: 15 minutes before the start.
-    EXPECT_EQ(event[u"alarms"_s].toArray(), QJsonArray{u"-1 day, 23:45:00"_s});
+    EXPECT_EQ(event[u"alarms"_s].toArray(), QJsonArray{u"-1 day, 23:30:00"_s});
+    EXPECT_EQ(event[u"transp"_s].toString(), u"TRANSPARENT"_s);
+    // Weekly on the start's weekday, until the chosen day at the start's time.
+    const QJsonObject rrule = event[u"rrule"_s].toObject();
+    EXPECT_EQ(rrule[u"FREQ"_s].toArray(), QJsonArray{u"WEEKLY"_s})
+        << QJsonDocument(rrule).toJson().toStdString();
+    static const char* const days[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    const int weekday =
+        *CalendarSharedCalendar::sharedCalendar().components(fnd::CalendarUnit::Weekday, start).weekday;
+    EXPECT_EQ(rrule[u"BYDAY"_s].toArray(), QJsonArray{QString::fromLatin1(days[weekday - 1])});
+    ASSERT_EQ(rrule[u"UNTIL"_s].toArray().size(), 1);
+    const QDateTime until =
+        QDateTime::fromString(rrule[u"UNTIL"_s].toArray().first().toString(), Qt::ISODate);
+    EXPECT_EQ(until.date(),
+              calendar_ui_test_support::localTime(15, 11, 30).toQDateTime().toLocalTime().date())
+        << rrule[u"UNTIL"_s].toArray().first().toString().toStdString();
 }
 
 } // namespace eventeditor_sogo_test
