@@ -412,19 +412,88 @@ void EditCalendarItemViewController::saveEditedEvent() {
         saveCalendarItemAndUpdate();
         return;
     }
-    // The organiser's meeting: the server (16.0 on) or the update mails tell the attendees; the
-    // mails are the send sheet's, which is still to come: the attendees' answers are kept or reset
-    // as the change asks, and the meeting is saved.
-    if (model_.isOnlyAttendeesChanged()) {
-        item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
-    } else if (item->modifiedFromRecurringToNonRecurring()) {
-        convertCurrentEventToNonRecurringEvent();
-    } else {
+    const auto account = item->exchangeAccount();
+    if (account && account->shouldOrganizerSendMeetingUpdateMails()) {
+        showSendActionSheet();
+        return;
+    }
+    // From 16.0 the server tells the attendees.
+    prepareForOrganizerSave();
+    saveCalendarItemAndUpdate();
+}
+
+bool EditCalendarItemViewController::prepareForOrganizerSave() {
+    const auto& item = model_.item();
+    const auto account = item->exchangeAccount();
+    const auto updateExceptions = [&] {
         if (!item->isOccurrence() && item->hasRecurrenceMeetingTimeChanged())
             item->deleteExceptionsAndCorrespondingOccurrences();
-        item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
+    };
+    if (account && account->isLotusNotesServer()) {
+        updateExceptions();
+        return true;
     }
-    saveCalendarItemAndUpdate();
+    if (model_.isOnlyAttendeesChanged()) {
+        item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
+        return true;
+    }
+    if (item->modifiedFromRecurringToNonRecurring()) {
+        convertCurrentEventToNonRecurringEvent();
+        return false;
+    }
+    updateExceptions();
+    item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
+    return true;
+}
+
+void EditCalendarItemViewController::showSendActionSheet() {
+    const auto handler = [this](bool toAll) {
+        return [weak = std::weak_ptr<ViewController>(weak_from_this()), toAll](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                self->sendUpdateAndSave(toAll);
+        };
+    };
+    const auto action = [](const char16_t* title, CustomActionSheetAction::Handler run) {
+        auto made = CustomActionSheetAction::actionWithTitle(
+            fnd::localized(QString::fromUtf16(title)), CustomActionSheetAction::StyleDefault, std::move(run));
+        made->handleAfterDismiss = true;
+        return made;
+    };
+    std::shared_ptr<CustomActionSheet> sheet;
+    if (model_.isOnlyAttendeesChanged()) {
+        sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+        sheet->addAction(action(u"Send To All", handler(true)));
+        sheet->addAction(action(u"Send To Changed", handler(false)));
+    } else if (model_.isCalendarItemFieldsModified()) {
+        sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+        sheet->addAction(action(u"Send Update", handler(true)));
+    } else {
+        sheet = CustomActionSheet::alertControllerWithTitle(
+            fnd::localized(u"You did not make changes to the event."_s), QString());
+        sheet->addAction(action(u"Edit Event", {}));
+        sheet->addAction(action(u"Send Anyway", handler(true)));
+    }
+    showSheet(sheet, navigationItem().rightBarButtonItem().get());
+}
+
+void EditCalendarItemViewController::sendUpdateAndSave(bool toAll) {
+    const auto& item = model_.item();
+    if (!item)
+        return;
+    // Who gets which mail is worked out now, against the attendees as the editor opened them; the
+    // mails go out only once the save succeeded (a failed save sends nothing).
+    const bool mails = prepareForOrganizerSave() && !item->onlyReminderOrBusyStatusChanged();
+    const EventEditorModel::UpdateMails recipients =
+        mails ? model_.updateMails(toAll) : EventEditorModel::UpdateMails{};
+    if (!saveCalendarItem())
+        return;
+    const auto sender = CalendarNotificationMails::shared();
+    if (!recipients.cancelled.isEmpty())
+        sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{2, -1},
+                                            recipients.cancelled);
+    if (!recipients.updated.isEmpty())
+        sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{1, 4}, recipients.updated);
+    closeAfterSave();
 }
 
 void EditCalendarItemViewController::convertCurrentEventToNonRecurringEvent() {
@@ -448,16 +517,25 @@ void EditCalendarItemViewController::convertCurrentEventToNonRecurringEvent() {
 }
 
 void EditCalendarItemViewController::saveCalendarItemAndUpdate() {
+    if (saveCalendarItem())
+        closeAfterSave();
+}
+
+bool EditCalendarItemViewController::saveCalendarItem() {
     const auto& item = model_.item();
     if (const fnd::Status saved = item->saveAndUpdate(); !saved) {
+        // The edits stay in the editor; the user hears that nothing was saved.
         StoreLog::logSaveFailure(saved.error());
-        context_->rollback();
         showAlert(fnd::localized(u"Cannot Save Event"_s),
                   fnd::localized(u"The event could not be saved. Try again later."_s));
-        return;
+        return false;
     }
     if (services_.backgroundSync)
         services_.backgroundSync(calendarFolderId_, exchangeAccountId_);
+    return true;
+}
+
+void EditCalendarItemViewController::closeAfterSave() {
     const auto save = saveButton();
     dismissViewControllerAnimated(true, [save] { save->notifySecondaryTargets(); });
 }

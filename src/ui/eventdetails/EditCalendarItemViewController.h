@@ -113,6 +113,16 @@ private:
     // Writes the editor's notes into the item when the user changed them.
     void applyNotes();
     void saveCalendarItemAndUpdate();
+    // Saves the item with its occurrences and syncs the folder; false (with an alert) when the
+    // store refused the save.
+    bool saveCalendarItem();
+    void closeAfterSave();
+    // The attendees' answers kept or reset as the change asks, exceptions dropped when the time or
+    // the pattern changed, a series without repeat turned into one event; true when the change
+    // calls for update mails.
+    bool prepareForOrganizerSave();
+    void showSendActionSheet();
+    void sendUpdateAndSave(bool toAll);
     void saveEditedEvent();
     void convertCurrentEventToNonRecurringEvent();
     void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* from);

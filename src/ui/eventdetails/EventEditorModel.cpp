@@ -393,6 +393,47 @@ EventEditorModel::Rows EventEditorModel::attendeesChanged() {
     return {path(Invitees, Attendees), path(Availability, Attendees)};
 }
 
+// ---------------------------------------------------------------- update mails
+
+namespace {
+
+QList<MeetingMailRecipient> recipientsOf(const std::vector<std::shared_ptr<AttendeeItem>>& attendees) {
+    QList<MeetingMailRecipient> recipients;
+    for (const auto& attendee : attendees) {
+        const auto address = attendee ? attendee->emailAddress() : nullptr;
+        if (!address || address->emailAddress().isEmpty() || attendee->isDeleted())
+            continue;
+        recipients.append(
+            {address->emailAddress(), address->displayName(), attendee->attendeeType().value_or(1)});
+    }
+    return recipients;
+}
+
+bool holds(const QList<MeetingMailRecipient>& list, const MeetingMailRecipient& recipient) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
+        return entry.emailAddress.compare(recipient.emailAddress, Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
+EventEditorModel::UpdateMails EventEditorModel::updateMails(bool toAll) const {
+    UpdateMails mails;
+    if (!item_)
+        return mails;
+    const auto current = recipientsOf(item_->attendees());
+    const auto before = before_ ? recipientsOf(before_->attendees()) : QList<MeetingMailRecipient>();
+    for (const auto& recipient : before)
+        if (!holds(current, recipient))
+            mails.cancelled.append(recipient);
+    if (const auto account = item_->exchangeAccount(); account && account->isLotusNotesServer())
+        return mails;
+    for (const auto& recipient : current)
+        if (toAll || !holds(before, recipient))
+            mails.updated.append(recipient);
+    return mails;
+}
+
 // ---------------------------------------------------------------- validation
 
 std::optional<EventEditorModel::Refusal> EventEditorModel::saveRefusal() const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "calendar/CalendarItem.h"
+#include "calendar/CalendarNotificationMails.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/TableView.h"
 
@@ -103,6 +104,16 @@ public:
     Rows applyPrivate(bool isPrivate);
     // The attendees changed (by the invitee screen): the meeting status follows.
     Rows attendeesChanged();
+
+    // ---- the organiser's update mails
+    // Who gets which mail, worked out against the pre-edit copy before the save (the attendees as
+    // they were when the editor opened): a cancellation to the removed attendees, the update to
+    // every attendee (toAll) or to the added ones; on a Lotus Notes server only the cancellations.
+    struct UpdateMails {
+        QList<MeetingMailRecipient> cancelled;
+        QList<MeetingMailRecipient> updated;
+    };
+    UpdateMails updateMails(bool toAll) const;
 
     // ---- validation before a save
     std::optional<Refusal> saveRefusal() const;

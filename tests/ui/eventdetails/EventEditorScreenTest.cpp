@@ -3,6 +3,7 @@
 // event's notes kept when it is saved unchanged, whether the item came before or after the view
 // loaded; Cancel asking "Don't Save" only when something changed; screenshots in the four looks.
 #include "EventEditorTestSupport.h"
+#include "calendar/CalendarNotificationMails.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "store/StoreLog.h"
@@ -320,4 +321,102 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
         root->dismissViewControllerAnimated(false);
         navigation.reset();
     }
+}
+
+namespace {
+
+// Records the organiser's meeting mails, with the attendees the store held when each was posted.
+class RecordingMeetingMails : public CalendarNotificationMails {
+public:
+    struct Mail {
+        qint32 method;
+        QStringList to;
+        qsizetype storedAttendees;
+    };
+    void postMeetingMailToRecipients(const CalendarItem& item, CalendarOperationParam param,
+                                     const QList<MeetingMailRecipient>& recipients) override {
+        const auto reader = ManagedObjectContextUtils::createContext();
+        const auto stored =
+            std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(item.objectID()));
+        QStringList to;
+        for (const auto& recipient : recipients)
+            to << recipient.emailAddress;
+        mails.push_back({param.method, to, stored ? qsizetype(stored->attendees().size()) : -1});
+    }
+    std::vector<Mail> mails;
+};
+
+} // namespace
+
+TEST_F(EventEditorScreenTest, MeetingUpdatesAskWhomToSendToAndGoOutAfterTheSave) {
+    auto recorder = std::make_shared<RecordingMeetingMails>();
+    CalendarNotificationMails::install(recorder);
+    struct Case {
+        const char* name;
+        bool addInvitee;
+        bool changeTitle;
+        QStringList sheet;
+        const char16_t* choice; // null: the sheet is left with Edit Event
+        QStringList updated;
+    } cases[] = {
+        {"invitee added",
+         true,
+         false,
+         {u"Send To All"_s, u"Send To Changed"_s},
+         u"Send To Changed",
+         {u"new@example.test"_s}},
+        {"invitee added, to all",
+         true,
+         true,
+         {u"Send To All"_s, u"Send To Changed"_s},
+         u"Send To All",
+         {u"zed@example.test"_s, u"new@example.test"_s}},
+        {"title changed", false, true, {u"Send Update"_s}, u"Send Update", {u"zed@example.test"_s}},
+        {"nothing changed", false, false, {u"Edit Event"_s, u"Send Anyway"_s}, u"Edit Event", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->mails.clear();
+        saves = 0;
+        const auto item = store->addEvent(u"Sync-up"_s, localTime(8, 9), localTime(8, 10));
+        item->setBusyStatus(2);
+        AttendeeItem::createWithAddress(u"zed@example.test"_s, u"Zed"_s, 1, 3, store->context)
+            ->setCalendarItem(item);
+        ASSERT_TRUE(store->context->save());
+        auto editor = makeEditor();
+        editor->editCalendarItem(item->objectID());
+        showEditor(editor);
+        if (c.changeTitle)
+            ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" moved"_s));
+        if (c.addInvitee) {
+            const auto& edited = editor->calendarItem();
+            AttendeeItem::createWithAddress(u"new@example.test"_s, u"New"_s, 1, 0,
+                                            editor->managedObjectContext())
+                ->setCalendarItem(edited);
+        }
+        ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* sheet = eventdetails_test::visibleSheet(*window);
+            return sheet && sheet->alpha() == 1.0;
+        }));
+        EXPECT_EQ(eventdetails_test::sheetTitles(*eventdetails_test::visibleSheet(*window)), c.sheet);
+        uitest::saveScreenshot(*window, u"event-editor-send-sheet-"_s +
+                                            QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, QString::fromUtf16(c.choice)));
+        if (c.updated.isEmpty()) {
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(saves, 0);
+            EXPECT_TRUE(recorder->mails.empty());
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+            ASSERT_EQ(recorder->mails.size(), 1u);
+            EXPECT_EQ(recorder->mails.front().method, 1);
+            EXPECT_EQ(recorder->mails.front().to, c.updated);
+            // Posted after the save: the store already holds the attendees the mail went to.
+            EXPECT_EQ(recorder->mails.front().storedAttendees, c.addInvitee ? 2 : 1);
+        }
+        navigation.reset();
+        root->dismissViewControllerAnimated(false);
+    }
+    CalendarNotificationMails::install(nullptr);
 }
