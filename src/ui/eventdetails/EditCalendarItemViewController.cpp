@@ -133,6 +133,7 @@ void EditCalendarItemViewController::attachItem(const CalendarItemPtr& item) {
     updateRightBarButton();
     if (!isViewLoaded())
         return;
+    observeOutsideChanges();
     // The item came after the view loaded: its notes replace what the page shows.
     setNotesContent();
     richTextEditor().beginLoadingInitialContent();
@@ -200,6 +201,7 @@ void EditCalendarItemViewController::viewDidLoad() {
                 web->setScrollPosition(QPointF(web->scrollPosition().x(), bottom));
         });
     shouldTitleFieldBecomeFirstResponder_ = true;
+    observeOutsideChanges();
     timeZoneObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
         u"ApplicationTimeZoneChanged"_s, nullptr, fnd::DispatchQueue::main(),
         ui::weakAction(this, [](EditCalendarItemViewController& self) {
@@ -208,6 +210,55 @@ void EditCalendarItemViewController::viewDidLoad() {
             self.endRepeatDateFormatter_.reset();
             self.tableView().reloadData();
         }));
+}
+
+void EditCalendarItemViewController::observeOutsideChanges() {
+    const auto& item = model_.item();
+    if (!item || model_.isNewEvent()) {
+        outsideChangeObserver_.reset();
+        return;
+    }
+    // Called on the saving thread: only ids are compared there.
+    const store::ManagedObjectID id = item->objectID();
+    const void* own = context_.get();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    outsideChangeObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(store::kContextDidSaveNotification), nullptr, nullptr,
+        [id, own, weak](const fnd::Notification& notification) {
+            if (notification.object == own)
+                return;
+            const auto changes = store::saveChanges(notification);
+            if (!changes)
+                return;
+            const auto touches = [&](const std::vector<store::ManagedObjectID>& ids) {
+                return std::find(ids.begin(), ids.end(), id) != ids.end();
+            };
+            if (!touches(changes->updated) && !touches(changes->deleted))
+                return;
+            TVN_LOG(TVNLOG_INFO,
+                    u"Calendar item which is being edited is updated or deleted, informing user about it"_s);
+            fnd::DispatchQueue::main()->async([weak] {
+                if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                    self->displayResponseChangedAlert();
+            });
+        });
+}
+
+void EditCalendarItemViewController::displayResponseChangedAlert() {
+    if (!outsideChangeObserver_.isActive() || !isViewLoaded())
+        return;
+    outsideChangeObserver_.reset();
+    view()->endEditing(true);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto alert =
+        AlertControllerUtils::alertControllerForCalendarResponseChangedNotificationWithCancelActionHandler(
+            [weak](ui::AlertAction&) {
+                // The edits are dropped: the editor's context is never saved.
+                if (auto self = weak.lock())
+                    self->dismissViewControllerAnimated(true);
+            });
+    logUserAlert(alert->title(), alert->message());
+    ViewControllerAlertController::presentAlertFromViewController(*this, alert);
 }
 
 void EditCalendarItemViewController::viewDidAppear(bool) {
@@ -530,6 +581,8 @@ bool EditCalendarItemViewController::saveCalendarItem() {
                   fnd::localized(u"The event could not be saved. Try again later."_s));
         return false;
     }
+    // Saves that follow (the folder's sync) are no outside change of an open editor.
+    outsideChangeObserver_.reset();
     if (services_.backgroundSync)
         services_.backgroundSync(calendarFolderId_, exchangeAccountId_);
     return true;

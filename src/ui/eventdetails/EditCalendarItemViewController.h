@@ -122,6 +122,10 @@ private:
     // calls for update mails.
     bool prepareForOrganizerSave();
     void showSendActionSheet();
+    // An existing item saved or deleted by another context ("Responses Changed", then the editor
+    // closes without saving).
+    void observeOutsideChanges();
+    void displayResponseChangedAlert();
     void sendUpdateAndSave(bool toAll);
     void saveEditedEvent();
     void convertCurrentEventToNonRecurringEvent();
@@ -149,6 +153,7 @@ private:
     std::shared_ptr<CustomActionSheet> sheet_;
     std::optional<fnd::DateFormatter> dateFormatter_, timeFormatter_, endRepeatDateFormatter_;
     fnd::ObserverToken timeZoneObserver_;
+    fnd::ObserverToken outsideChangeObserver_;
 };
 
 namespace EventEditorInstallation {

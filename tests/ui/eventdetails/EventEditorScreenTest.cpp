@@ -420,3 +420,38 @@ TEST_F(EventEditorScreenTest, MeetingUpdatesAskWhomToSendToAndGoOutAfterTheSave)
     }
     CalendarNotificationMails::install(nullptr);
 }
+
+TEST_F(EventEditorScreenTest, ChangeSavedElsewhereWhileEditingShowsResponsesChanged) {
+    const auto item = store->addEvent(u"Answered elsewhere"_s, localTime(9, 9), localTime(9, 10));
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    navigation = std::make_shared<AppNavigationController>(editor);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    root->presentViewController(navigation, false);
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" (mine)"_s));
+
+    // A sync saves the item in a context of its own.
+    const auto sync = ManagedObjectContextUtils::createContext();
+    const auto synced = std::dynamic_pointer_cast<CalendarItem>(sync->existingObjectWithID(item->objectID()));
+    ASSERT_TRUE(synced);
+    synced->setResponseType(3);
+    ASSERT_TRUE(sync->save());
+
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->title(), u"Responses Changed"_s);
+    uitest::saveScreenshot(*window, u"event-editor-responses-changed"_s);
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ui::Button* close = alert->buttonForAction(*alert->actions().front());
+    ASSERT_TRUE(close);
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
+    // Closed without saving: the store keeps what the sync left, and the Save targets heard nothing.
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(stored(item)->subject(), u"Answered elsewhere"_s);
+    EXPECT_EQ(stored(item)->responseType(), 3);
+}
