@@ -72,12 +72,12 @@ std::shared_ptr<EditCalendarItemViewController> EditCalendarItemViewController::
     editor->navigationItem().setTitle(fnd::localized(u"Edit Event"_s));
     // The item is handed over before presenting, which loads the view.
     editor->editCalendarItem(item);
-    std::weak_ptr<ui::ViewController> weakPresenter = presenter.weak_from_this();
-    const auto close = [weakPresenter](MultiActionBarButtonItem&) {
-        if (const auto presenting = weakPresenter.lock(); presenting && presenting->presentedViewController())
-            presenting->dismissViewControllerAnimated(true);
+    std::weak_ptr<ui::ViewController> weakEditor = editor;
+    const auto close = [weakEditor](MultiActionBarButtonItem&) {
+        if (const auto shown = weakEditor.lock())
+            shown->dismissViewControllerAnimated(true);
     };
-    editor->cancelButton()->addSecondaryTarget(weakPresenter, u"dismissViewController"_s, close);
+    editor->cancelButton()->addSecondaryTarget(presenter.weak_from_this(), u"dismissViewController"_s, close);
     auto wrapper = std::make_shared<AppNavigationController>(editor);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
     presenter.presentViewController(wrapper, true);

@@ -455,3 +455,30 @@ TEST_F(EventEditorScreenTest, ChangeSavedElsewhereWhileEditingShowsResponsesChan
     EXPECT_EQ(stored(item)->subject(), u"Answered elsewhere"_s);
     EXPECT_EQ(stored(item)->responseType(), 3);
 }
+
+TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
+    const auto item = store->addEvent(u"Mine to edit"_s, localTime(10, 9), localTime(10, 10));
+    eventdetails_test::Recorder recorder;
+    recorder.context = store->context;
+    auto services = recorder.detailsServices();
+    services.editEvent = EventDetailsServices::standard().editEvent;
+    auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
+    navigation = std::make_shared<AppNavigationController>(details);
+    show(navigation);
+    window->layoutIfNeeded();
+    const auto edit = details->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(tapBarItem(*edit));
+    EditCalendarItemViewController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* sheet = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        editor = sheet ? dynamic_cast<EditCalendarItemViewController*>(sheet->topViewController()) : nullptr;
+        return editor && ui::Animation::runningCount() == 0;
+    }));
+    ASSERT_TRUE(editor->calendarItem());
+    EXPECT_EQ(editor->calendarItem()->objectID(), item->objectID());
+    EXPECT_EQ(editor->navigationItem().title(), u"Edit Event"_s);
+    // Cancel with nothing changed closes it.
+    ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+}
