@@ -482,3 +482,38 @@ TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
     ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
 }
+
+TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave) {
+    const auto series = store->addEvent(u"Daily stand-up"_s, localTime(11, 9), localTime(11, 9, 15));
+    auto rule = MeetingRecurrence::createWithAttributes(
+        {{u"meetingReccurrenceType"_s, 0}, {u"interval"_s, 1}}, store->context);
+    series->setRecurrence(rule);
+    ASSERT_TRUE(store->context->save());
+    const QString seriesUid = series->uid();
+    auto editor = makeEditor();
+    editor->editCalendarItem(series->objectID());
+    showEditor(editor);
+    ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+    ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
+    auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->selectedIndex(), 1);
+    list->setSelectedIndex(0);
+    leave(*navigation);
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+
+    // One save: the series marked for deletion, a single event with a new uid and no item id.
+    const auto after = stored(series);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->isMarkedForDeleteValue());
+    std::vector<CalendarItemPtr> singles;
+    for (const auto& found : storedWithSubject(u"Daily stand-up"_s))
+        if (!found->isMarkedForDeleteValue() && !found->isOccurrence())
+            singles.push_back(found);
+    ASSERT_EQ(singles.size(), 1u);
+    EXPECT_NE(singles.front()->uid(), seriesUid);
+    EXPECT_FALSE(singles.front()->recurrence());
+    EXPECT_TRUE(singles.front()->itemId().isEmpty());
+    EXPECT_EQ(*singles.front()->start(), localTime(11, 9));
+}
