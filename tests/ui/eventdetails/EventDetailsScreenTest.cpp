@@ -576,3 +576,45 @@ TEST_F(EventDetailsScreenTest, DeviceCalendarEventShowsItsCalendarAndNoActions) 
         saveScreenshot(u"event-details-device-calendar-"_s + look.name());
     }
 }
+
+TEST_F(EventDetailsScreenTest, CalendarFilePreviewInTheFourLooks) {
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:attached-looks@example.test\r\nDTSTAMP:20260101T000000Z\r\n"
+                           "DTSTART:20260301T100000Z\r\nDTEND:20260301T110000Z\r\n"
+                           "SUMMARY:Budget review from the attachment\r\nLOCATION:Room 12\r\n"
+                           "DESCRIPTION:Bring the figures.\\nSee https://example.test/budget\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto services = recorder.detailsServices();
+    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                  const std::shared_ptr<TKExchangeAccount>& owner) {
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
+    };
+    for (const auto& look : uitest::kScreenLooks) {
+        useLook(look);
+        const auto item = addInvitation(*store, u"With one file"_s);
+        auto attachment =
+            FileAttachment::createWithData(ics, u"budget.ics"_s, QString(), false, u"text/calendar"_s,
+                                           item->exchangeAccount(), std::nullopt, store->context);
+        ASSERT_TRUE(attachment);
+        item->addAttachmentsObject(attachment);
+        ASSERT_TRUE(store->context->save());
+        auto screen = std::make_shared<EventDetailsViewController>(
+            item, EventDetailsScreen::DeletedCallback{}, services);
+        navigation = std::make_shared<AppNavigationController>(screen);
+        show(navigation);
+        // One file: its row at once, no header row.
+        tapAttachmentRow(*window, *screen->attachmentTableViewController(), 0);
+        EventDetailsViewController* preview = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                preview = dynamic_cast<EventDetailsViewController*>(navigation->topViewController());
+                return preview && preview != screen.get() && preview->view()->window() &&
+                       preview->view()->convertPointToView(QPointF(), nullptr).x() == 0 &&
+                       preview->notesView()->plainText().contains(u"Bring the figures"_s);
+            },
+            20));
+        EXPECT_TRUE(preview->toolbarItems().empty());
+        ASSERT_TRUE(waitForPaintedNotes(*window, *preview));
+        saveScreenshot(u"event-details-ics-preview-"_s + look.name());
+    }
+}
