@@ -17,14 +17,17 @@
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/Popovers.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StatusViews.h"
 #include "util/CalendarSharedCalendar.h"
@@ -502,7 +505,19 @@ void InvitationBlock::onAvailabilityButtonPressed() {
         fnd::DateFormatter::dateFormatFromTemplate(u"EEE, MMM d"_s, fnd::Locale::current()));
     dayView_->navigationItem().setTitle(formatter.stringFromDate(*shownDay_));
     configureCalendarAvailabilityView();
-    navigation->pushViewController(dayView_, true);
+    if (!DeviceUtils::iPad()) {
+        navigation->pushViewController(dayView_, true);
+        return;
+    }
+    // The tablet: a popover from the button, in a navigation of its own (the day view's details
+    // are pushed there).
+    if (availabilityPopover_ && availabilityPopover_->isPopoverVisible())
+        availabilityPopover_->dismissPopoverAnimated(false);
+    auto container = std::make_shared<AppNavigationController>(dayView_, true);
+    availabilityPopover_ = std::make_shared<RotatablePopoverController>(container);
+    availabilityPopover_->setPopoverContentSize(QSizeF(320, 660));
+    availabilityPopover_->presentFromRect(availability_->bounds().translated(-10, 0), *availability_, 15,
+                                          true);
 }
 
 void InvitationBlock::configureCalendarAvailabilityView() {

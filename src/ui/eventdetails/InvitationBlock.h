@@ -5,7 +5,8 @@
 // mail), the location (its detected actions on a tap), and an action row: Accept, Tentative and
 // Decline through the meeting response workflow (answering the occurrence the mail names, or the
 // whole meeting, without asking) with "Availability" (the day view of the meeting's day: the
-// user's events with the invitation among them, until an answer was sent), or "Remove from My
+// user's events with the invitation among them, until an answer was sent; pushed on the phone, a
+// popover from the button on the tablet), or "Remove from My
 // Calendar" for a cancellation, which removes the event and then deletes the mail.
 //
 // For a series the availability is that of the next meeting of the series (within a year, or its
@@ -124,6 +125,7 @@ private:
     std::optional<fnd::Date> shownStart_, shownEnd_, shownDay_;
     qint64 responseType_ = 5;
     std::shared_ptr<CalendarDayViewController> dayView_;
+    std::shared_ptr<class RotatablePopoverController> availabilityPopover_;
     CalendarItem::Items dayItems_;
     std::shared_ptr<TextCheckingActionHandler> locationHandler_;
     std::shared_ptr<CalendarResponseUIWorkflowHandler> handler_;

@@ -228,48 +228,65 @@ TEST_F(InvitationBlockTest, AvailabilityOpensTheDayWithTheInvitationAmongTheDays
                     calendar_ui_test_support::localTime(1, 13));
     store->addEvent(u"Tomorrow's"_s, calendar_ui_test_support::localTime(2, 9),
                     calendar_ui_test_support::localTime(2, 10));
-    const auto message =
-        addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-day"_s, u"boss@example.test"_s);
-    auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
-    show(navigation);
-    auto block = InvitationBlock::create(message, recorder.responseServices(), {});
-    ASSERT_TRUE(block);
-    const double width = window->bounds().width() - 32;
-    block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
-    navigation->topViewController()->view()->addSubview(block);
-    window->layoutIfNeeded();
-    ui::Button* availability = block->availabilityButton();
-    ASSERT_TRUE(availability);
-    EXPECT_GT(availability->frame().x(), width / 2) << "at the row's trailing end";
-    saveScreenshot(u"invitation-block-availability-phone"_s);
+    int serial = 0;
+    // The phone pushes the day view; the tablet shows it in a popover from the button.
+    for (const auto& look : {uitest::kScreenLooks[0], uitest::kScreenLooks[1]}) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        const QString uid = u"uid-day-%1"_s.arg(++serial);
+        const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, uid, u"boss@example.test"_s);
+        auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
+        show(navigation);
+        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        ASSERT_TRUE(block);
+        const double width = std::min(400.0, window->bounds().width() - 32);
+        block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
+        navigation->topViewController()->view()->addSubview(block);
+        window->layoutIfNeeded();
+        ui::Button* availability = block->availabilityButton();
+        ASSERT_TRUE(availability);
+        EXPECT_GT(availability->frame().x(), width / 2) << "at the row's trailing end";
+        saveScreenshot(u"invitation-block-availability-"_s + look.name());
 
-    uitest::tap(*availability);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return navigation->topViewController() == block->dayViewController().get(); }));
-    const auto& day = block->dayViewController();
-    EXPECT_TRUE(day->isShowingCustomDayView());
-    EXPECT_EQ(day->messageMeetingRequestUid(), u"uid-day"_s);
-    EXPECT_EQ(day->messageMeetingRequestStatus(), 0u);
-    QStringList subjects;
-    for (const auto& item : block->currentlySelectedDayCalendarItems())
-        subjects << item->subject();
-    EXPECT_EQ(subjects, (QStringList{u"Lunch"_s, u"Design review"_s}))
-        << "the day's events by start, the invitation among them";
-    EXPECT_EQ(block->currentlySelectedDate(), calendar_ui_test_support::startOfDay(1));
-    // Made in the day view's own context and never stored.
-    EXPECT_FALSE(CalendarItem::findBaseOrNormalMeetingForUidAccount(u"uid-day"_s, store->account));
-    window->layoutIfNeeded();
-    saveScreenshot(u"invitation-availability-day-phone"_s);
+        uitest::tap(*availability);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto& day = block->dayViewController();
+            return day && day->view()->window() && day->navigationController() &&
+                   day->navigationController()->topViewController() == day.get();
+        }));
+        const auto& day = block->dayViewController();
+        EXPECT_EQ(navigation->topViewController() == day.get(), look.idiom == ui::UserInterfaceIdiom::Phone);
+        if (look.idiom == ui::UserInterfaceIdiom::Pad) {
+            auto* popoverNavigation = dynamic_cast<AppNavigationController*>(day->navigationController());
+            ASSERT_TRUE(popoverNavigation);
+            EXPECT_TRUE(popoverNavigation->isInPopover());
+        }
+        EXPECT_TRUE(day->isShowingCustomDayView());
+        EXPECT_EQ(day->messageMeetingRequestUid(), uid);
+        EXPECT_EQ(day->messageMeetingRequestStatus(), 0u);
+        QStringList subjects;
+        for (const auto& item : block->currentlySelectedDayCalendarItems())
+            subjects << item->subject();
+        EXPECT_EQ(subjects, (QStringList{u"Lunch"_s, u"Design review"_s}))
+            << "the day's events by start, the invitation among them";
+        EXPECT_EQ(block->currentlySelectedDate(), calendar_ui_test_support::startOfDay(1));
+        // Made in the day view's own context and never stored.
+        EXPECT_FALSE(CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, store->account));
+        window->layoutIfNeeded();
+        saveScreenshot(u"invitation-availability-day-"_s + look.name());
+        if (look.idiom == ui::UserInterfaceIdiom::Pad)
+            continue;
 
-    // Answered: the day view no longer opens.
-    navigation->popViewControllerAnimated(false);
-    window->layoutIfNeeded();
-    auto* accept =
-        calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellAcceptButton"_s);
-    ASSERT_TRUE(accept);
-    uitest::tap(*accept);
-    ASSERT_TRUE(block->isRespondedMeeting());
-    uitest::tap(*availability);
-    window->layoutIfNeeded();
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        // Answered: the day view no longer opens.
+        navigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
+        auto* accept =
+            calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellAcceptButton"_s);
+        ASSERT_TRUE(accept);
+        uitest::tap(*accept);
+        ASSERT_TRUE(block->isRespondedMeeting());
+        uitest::tap(*availability);
+        window->layoutIfNeeded();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
 }
