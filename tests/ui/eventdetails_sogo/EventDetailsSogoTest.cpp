@@ -419,6 +419,8 @@ TEST_F(EventDetailsSogo, RunningLateAndForwardReachBob) {
                 << QJsonDocument(mail).toJson().toStdString();
         } else {
             EXPECT_TRUE(parts.isEmpty()) << "a plain mail";
+            EXPECT_TRUE(mail[u"text"_s].toString().contains(u"I am running late for this meeting."_s))
+                << QJsonDocument(mail).toJson().toStdString();
         }
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }, 30));
