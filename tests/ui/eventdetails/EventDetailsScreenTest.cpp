@@ -18,6 +18,7 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/messageview/MessageViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -387,7 +388,7 @@ void tapAttachmentRow(ui::Window& window, AttachmentTableViewController& attachm
 
 } // namespace
 
-TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsAndSayWhenUnreadable) {
+TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndSayWhenUnreadable) {
     const auto item = addInvitation(*store, u"With files"_s, true, 3);
     const auto account = item->exchangeAccount();
     const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
@@ -405,6 +406,9 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsAndSayWhe
         {ics, u"review.ics"_s, u"text/calendar"_s, false},
         {vcf, u"carla.VCF"_s, u"text/vcard"_s, false},
         {"not a calendar", u"broken.ics"_s, u"text/calendar"_s, false},
+        {"From: Carla <carla@example.test>\r\nTo: me@example.test\r\nSubject: Minutes attached\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nThe minutes.\r\n",
+         u"minutes.eml"_s, u"message/rfc822"_s, false},
         {"GIF89a", u"logo.gif"_s, u"image/gif"_s, true},
     };
     for (const auto& file : files) {
@@ -427,8 +431,8 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsAndSayWhe
     show(navigation);
     AttachmentTableViewController* attachments = screen->attachmentTableViewController();
     ASSERT_TRUE(attachments);
-    // The inline picture is not listed; three files start folded under their header row.
-    EXPECT_EQ(screen->numberOfAttachments(), 3);
+    // The inline picture is not listed; four files start folded under their header row.
+    EXPECT_EQ(screen->numberOfAttachments(), 4);
     tapAttachmentRow(*window, *attachments, 0);
     ASSERT_TRUE(attachments->showAttachments());
     window->layoutIfNeeded();
@@ -476,6 +480,19 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsAndSayWhe
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), u"Cannot Open Event"_s);
     EXPECT_EQ(navigation->topViewController(), screen.get());
+    navigation->dismissViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // The attached mail: read on the parser's queue, then the message view pushed (on the phone).
+    tapAttachmentRow(*window, *attachments, 4);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<MessageViewController*>(navigation->topViewController()) != nullptr; },
+        20));
+    EXPECT_TRUE(attachments->tableView()->isUserInteractionEnabled());
+    auto* mailView = dynamic_cast<MessageViewController*>(navigation->topViewController());
+    ASSERT_TRUE(mailView->message());
+    EXPECT_EQ(mailView->message()->subject(), u"Minutes attached"_s);
+    EXPECT_TRUE(mailView->deleteMessageOnDealloc());
 }
 
 TEST_F(EventDetailsScreenTest, NotesZoomStaysBetweenOneAndTenAndARetargetResetsIt) {
