@@ -293,6 +293,14 @@ def event_marks():
     save("ico_tentative_off", 16, 16, small([(ring(12, 12, 10, 1.8), LIGHT_GREY)] + marks("maybe", LIGHT_GREY)))
 
 
+def chooser_marks():
+    """The information button of list rows (a ring with an "i") and the check mark of a chosen row."""
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK)):
+        save("ico_info" + suffix, 22, 22, [(ring(11, 11, 9.5, 1.6), colour),
+                                            (stroke([(11, 10), (11, 16)], 2), colour), (disc(11, 6.8, 1.3), colour)])
+    save("ico_m_check", 16, 16, [(stroke([(2.5, 8.5), (6.5, 12.5), (13.5, 4)], 2), PURPLE)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -302,3 +310,4 @@ if __name__ == "__main__":
     attachment_marks()
     compose_toolbar()
     event_marks()
+    chooser_marks()
