@@ -301,6 +301,19 @@ def chooser_marks():
     save("ico_m_check", 16, 16, [(stroke([(2.5, 8.5), (6.5, 12.5), (13.5, 4)], 2), PURPLE)])
 
 
+def meeting_buttons():
+    """The event details screen's meeting buttons: a screen (a meeting link), a camera (the meeting
+    product's link), a handset (dial in) and a clock (running late), each also greyed out."""
+    screen = [lambda x, y: minus(rounded_rect(3, 4, 21, 16, 2), rounded_rect(5, 6, 19, 14, 1))(x, y),
+              stroke([(12, 16), (12, 19)], 2), stroke([(8, 20), (16, 20)], 2)]
+    camera = [rounded_rect(2, 7, 16, 17, 2), polygon([(16, 11), (22, 7.5), (22, 16.5), (16, 13)])]
+    handset = [stroke([(7, 4), (5, 8), (7.5, 13.5), (11, 17.5), (16, 20), (20, 18)], 3)]
+    clock = [ring(12, 12, 9, 2), stroke([(12, 7), (12, 12), (15.5, 14)], 2)]
+    for name, shapes in (("ico_meeting", screen), ("ico_pln", camera), ("ico_call", handset), ("ico_late", clock)):
+        save(name, 24, 24, [(shape, PURPLE) for shape in shapes])
+        save(name + "_disabled", 24, 24, [(shape, LIGHT_GREY) for shape in shapes])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -311,3 +324,4 @@ if __name__ == "__main__":
     compose_toolbar()
     event_marks()
     chooser_marks()
+    meeting_buttons()

@@ -3,10 +3,10 @@
 // and the attendees list's three sorted sections.
 //
 // Header rows, in their fixed order: summary, meeting buttons (the online-meeting join row, made
-// by the external meetings screens; left out until they are there), organiser, invitees (only with
-// attendees), device calendar. An Exchange item shows summary, organiser and - with attendees -
-// invitees; a device-calendar event summary and device calendar; an item of neither kind all of
-// them.
+// by the external meetings screens; only when the screen has one), organiser, invitees (only with
+// attendees), device calendar. An Exchange item shows summary, meeting buttons, organiser and - with
+// attendees - invitees; a device-calendar event summary and device calendar; an item of neither
+// kind all of them.
 //
 // Attendees: type 1 required, 3 resource, anything else optional; each section sorted by the shown
 // name (the display name, else the address) with the locale's case-insensitive collation. Status is
@@ -27,6 +27,7 @@ struct ItemShape {
     bool hasExchangeAccount = false;
     bool hasNativeCalendarAccount = false;
     bool hasAttendees = false;
+    bool hasMeetingRow = false;
 };
 std::vector<Row> rowsForItem(const ItemShape& item);
 

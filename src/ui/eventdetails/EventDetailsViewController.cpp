@@ -29,10 +29,12 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/meetings/EventMeetingJoinRow.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/JavaScriptEventHandler.h"
@@ -91,6 +93,22 @@ EventDetailsServices EventDetailsServices::standard() {
             screen = NewMessageViewController::createForComposeWithMessage(message,
                                                                            message->managedObjectContext());
         NewMessageViewController::presentInNavigationController(screen, &presenter);
+    };
+    services.meetingRow = [](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingRow> {
+        auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
+        if (!details)
+            return nullptr;
+        EventMeetingJoinRow::Options options;
+        if (const auto& item = details->calendarItem(); item && item->exchangeAccount())
+            options.join.zulUserName = item->exchangeAccount()->zulUserName();
+        options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
+        options.screen = details;
+        std::weak_ptr<EventDetailsViewController> weak = details;
+        options.runningLate = [weak] {
+            if (auto shown = weak.lock())
+                shown->onRunningLateForMeetingButtonPressed();
+        };
+        return EventMeetingJoinRow::create(std::move(options));
     };
     services.composeForward = [](ui::ViewController& presenter, const CalendarItemPtr& item,
                                  std::optional<fnd::Date> instance) {
@@ -220,7 +238,16 @@ void EventDetailsViewController::scaleDynamicType() {
     view()->setNeedsLayout();
 }
 
+void EventDetailsViewController::onRunningLateForMeetingButtonPressed() {
+    if (!item_ || !services_.composeMessage)
+        return;
+    if (const auto message = item_->createRunningLateMessage())
+        services_.composeMessage(*this, message, {});
+}
+
 void EventDetailsViewController::onClose() {
+    if (meetingRow_)
+        meetingRow_->cancel();
     if (const auto delegate = displayDelegate_.lock())
         delegate->closeEventDetails();
 }
@@ -261,9 +288,13 @@ void EventDetailsViewController::configureWithCurrentCalendarItem() {
     }
     configureHeaderCells();
     setNotesText();
+    if (!meetingRow_ && services_.meetingRow)
+        meetingRow_ = services_.meetingRow(*this);
+    if (meetingRow_)
+        meetingRow_->configureForItem(*item_);
     rows_ = EventDetailsRows::rowsForItem({item_->exchangeAccount() != nullptr,
                                            item_->nativeCalendarAccount() != nullptr,
-                                           !item_->attendees().empty()});
+                                           !item_->attendees().empty(), meetingRow_ != nullptr});
 }
 
 void EventDetailsViewController::configureNavigationItem() {
@@ -452,6 +483,8 @@ EventDetailsViewController::cellForRowAtIndexPath(ui::TableView&, const ui::Inde
     case Row::NativeCalendarAccount:
         return nativeCalendarCell_;
     case Row::FastJoin:
+        if (meetingRow_)
+            return meetingRow_->cell();
         break;
     }
     return std::make_shared<ui::TableViewCell>();
@@ -465,7 +498,7 @@ std::optional<double> EventDetailsViewController::heightForRowAtIndexPath(ui::Ta
     case Row::Summary:
         return EventDetailsViewHeaderCell::heightForCell(summaryOfItem(*item_), view()->bounds().width());
     case Row::FastJoin:
-        return 70.0;
+        return EventDetailsMeetingRow::kFastJoinCellHeight;
     case Row::Attendees:
         return item_->attendeeCountwithManagedContext(context_) == 0 ? 0.0 : tableView.rowHeight();
     default:

@@ -30,6 +30,7 @@
 #include "ui/eventdetails/EventDetailsRows.h"
 
 class ContactViewController;
+class EventDetailsMeetingRow;
 class MessageItem;
 namespace ui {
 class WebEngineView;
@@ -51,6 +52,8 @@ struct EventDetailsServices {
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
     // Opens the event editor on the object; none installed: no Edit button.
     std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item)> editEvent;
+    // The meeting buttons row of the screen (made once per screen); none installed: no row.
+    std::function<std::shared_ptr<EventDetailsMeetingRow>(ui::ViewController& screen)> meetingRow;
 
     static EventDetailsServices standard();
 };
@@ -82,6 +85,7 @@ public:
     const CalendarItemPtr& calendarItem() const { return item_; }
     bool showingInMemoryCalendarItem() const { return temporary_; }
     const std::vector<EventDetailsRows::Row>& rows() const { return rows_; }
+    EventDetailsMeetingRow* meetingRow() const { return meetingRow_.get(); }
     ui::TableView* headerTableView() const { return header_.get(); }
     ui::WebEngineView* notesView() const { return notes_.get(); }
 
@@ -89,6 +93,8 @@ public:
     void confirmAndProcessDelete(ui::BarButtonItem* sender);
     void onMeetingReplyForwardButtonPressed(ui::BarButtonItem* sender);
     void respond(qint64 status, ui::BarButtonItem* sender);
+    // The running-late mail of the event, in compose.
+    void onRunningLateForMeetingButtonPressed();
 
     // ---- lifecycle
     void loadView() override;
@@ -160,6 +166,7 @@ private:
     std::shared_ptr<ui::TableView> header_;
     std::shared_ptr<ui::Label> emptyLabel_;
     std::vector<EventDetailsRows::Row> rows_;
+    std::shared_ptr<EventDetailsMeetingRow> meetingRow_;
     std::shared_ptr<EventDetailsViewHeaderCell> summaryCell_;
     std::shared_ptr<ui::TableViewCell> organizerCell_;
     std::shared_ptr<ui::TableViewCell> attendeesCell_;

@@ -21,6 +21,11 @@ TEST(EventDetailsRulesTest, HeaderRowsFollowTheKindOfItem) {
         {{true, true, true}, {Row::Summary, Row::Organizer, Row::Attendees}},
         {{false, true, true}, {Row::Summary, Row::NativeCalendarAccount}},
         {{false, false, false}, {Row::Summary, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
+        // With the meeting buttons row, right under the summary (never for a device-calendar event).
+        {{true, false, true, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
+        {{false, true, true, true}, {Row::Summary, Row::NativeCalendarAccount}},
+        {{false, false, false, true},
+         {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rowsForItem(c.item), c.rows)

@@ -211,7 +211,8 @@ TEST_F(EventDetailsScreenTest, RowsNotesAndAttendeesOfAnInvitation) {
     const auto item = addInvitation(*store, u"Planning"_s, true, 3);
     const auto screen = showDetails(item);
     using EventDetailsRows::Row;
-    EXPECT_EQ(screen->rows(), (std::vector<Row>{Row::Summary, Row::Organizer, Row::Attendees}));
+    EXPECT_EQ(screen->rows(),
+              (std::vector<Row>{Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}));
     auto* organizer =
         calendar_ui_test_support::find<ui::TableViewCell>(*window, u"EventDetailsOrganizerCell"_s);
     ASSERT_TRUE(organizer);
@@ -257,6 +258,7 @@ TEST_F(EventDetailsScreenTest, OrganizerDeletesAnAppointmentAndTheEventIsMarked)
     ASSERT_TRUE(store->context->save());
     const auto screen = showDetails(item);
     EXPECT_EQ(screen->rows(), (std::vector<EventDetailsRows::Row>{EventDetailsRows::Row::Summary,
+                                                                  EventDetailsRows::Row::FastJoin,
                                                                   EventDetailsRows::Row::Organizer}));
     EXPECT_EQ(toolbarButton(u"EventDetailsAcceptButton"_s), nullptr);
     ui::View* trash = toolbarButton(u"EventDetailsDeleteButton"_s);
