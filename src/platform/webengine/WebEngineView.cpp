@@ -593,7 +593,8 @@ bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type
     if (auto delegate = this->delegate();
         delegate && reported && !delegate->shouldStartLoadWithRequest(*this, *reported, type)) {
         // A refused redirect stops the load under way: the page stays as it was.
-        refusedPageNavigation_ = redirect;
+        if (redirect)
+            refusedPageNavigation_ = true;
         return false;
     }
     if (sameDocument)

@@ -5,12 +5,12 @@
 
 #include "MeetingPeer.h"
 #include "ScreenHarness.h"
+#include "SheetDriving.h"
 #include "TestSupport.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/webengine/WebEngineView.h"
-#include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -108,35 +108,7 @@ template <typename Screen> std::shared_ptr<Screen> presentedScreen(ui::ViewContr
     return std::dynamic_pointer_cast<Screen>(navigation->topViewController()->shared_from_this());
 }
 
-// The action sheet shown in the window (null when none).
-inline CustomActionSheet* visibleSheet(ui::Window& window) {
-    for (auto* widget : window.findChildren<QWidget*>())
-        if (auto* sheet = dynamic_cast<CustomActionSheet*>(widget);
-            sheet && sheet->superview() && sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
-
-// Waits for a sheet and taps its row with the title.
-inline bool tapSheetRow(ui::Window& window, const QString& title) {
-    CustomActionSheet* sheet = nullptr;
-    if (!testsupport::waitUntil([&] {
-            sheet = visibleSheet(window);
-            return sheet && sheet->alpha() == 1.0;
-        }))
-        return false;
-    for (qsizetype row = 0;; ++row) {
-        const ui::IndexPath path = ui::IndexPath::forRowInSection(row, 0);
-        const auto action = sheet->customActionForIndexPath(path);
-        if (!action)
-            return false;
-        if (action->title != title)
-            continue;
-        window.layoutIfNeeded();
-        ui::TableView& table = *sheet->tableView();
-        uitest::tapAt(window, table.convertPointToView(table.rectForRowAtIndexPath(path).center(), nullptr));
-        return testsupport::waitUntil([&] { return visibleSheet(window) == nullptr; });
-    }
-}
+using uitest::tapSheetRow;
+using uitest::visibleSheet;
 
 } // namespace meetingscreens
