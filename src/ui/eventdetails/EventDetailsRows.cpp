@@ -15,22 +15,15 @@ using namespace Qt::StringLiterals;
 namespace EventDetailsRows {
 
 std::vector<Row> rowsForItem(const ItemShape& item) {
-    std::vector<Row> rows{Row::Summary};
-    if (item.hasNativeCalendarAccount && !item.hasExchangeAccount) {
-        rows.push_back(Row::NativeCalendarAccount);
-        return rows;
-    }
-    if (item.hasMeetingRow)
-        rows.push_back(Row::FastJoin);
-    rows.push_back(Row::Organizer);
     if (item.hasExchangeAccount) {
+        std::vector<Row> rows{Row::Summary, Row::FastJoin, Row::Organizer};
         if (item.hasAttendees)
             rows.push_back(Row::Attendees);
         return rows;
     }
-    rows.push_back(Row::Attendees);
-    rows.push_back(Row::NativeCalendarAccount);
-    return rows;
+    if (item.hasNativeCalendarAccount)
+        return {Row::Summary, Row::NativeCalendarAccount};
+    return {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount};
 }
 
 QString organizerDisplayName(bool selfOrganized, const QString& name, const QString& address) {

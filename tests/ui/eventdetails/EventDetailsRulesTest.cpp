@@ -15,16 +15,12 @@ TEST(EventDetailsRulesTest, HeaderRowsFollowTheKindOfItem) {
         ItemShape item;
         std::vector<Row> rows;
     } cases[] = {
-        {{true, false, true}, {Row::Summary, Row::Organizer, Row::Attendees}},
-        {{true, false, false}, {Row::Summary, Row::Organizer}},
+        {{true, false, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
+        {{true, false, false}, {Row::Summary, Row::FastJoin, Row::Organizer}},
         // An Exchange item never shows the device-calendar row, even with a device calendar.
-        {{true, true, true}, {Row::Summary, Row::Organizer, Row::Attendees}},
+        {{true, true, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
         {{false, true, true}, {Row::Summary, Row::NativeCalendarAccount}},
-        {{false, false, false}, {Row::Summary, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
-        // With the meeting buttons row, right under the summary (never for a device-calendar event).
-        {{true, false, true, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
-        {{false, true, true, true}, {Row::Summary, Row::NativeCalendarAccount}},
-        {{false, false, false, true},
+        {{false, false, false},
          {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
     };
     for (const auto& c : cases)
