@@ -518,10 +518,7 @@ QStringList itemNames(const std::vector<std::shared_ptr<ui::BarButtonItem>>& ite
 
 TEST(DocumentPreviewToolbar, ItemsFollowTheDispositionTheRowAndThePolicy) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(u"plan.txt"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("The plan.\n");
-    file.close();
+    const QString path = document_preview_test::writeFile(dir, u"plan.txt"_s, "The plan.\n");
     const auto id = store::ManagedObjectID::make(nullptr, 7, u"store"_s);
     struct Case {
         const char* name;
@@ -585,7 +582,7 @@ TEST(DocumentPreviewToolbar, ItemsFollowTheDispositionTheRowAndThePolicy) {
         actions->current = c.row;
         actions->offlineAllowed = c.offlineAllowed;
         auto item = std::make_shared<AttachmentPreviewItem>(
-            fnd::Url::fromFilePath(file.fileName()), QString(), u"plan.txt"_s, u"text/plain"_s, true,
+            fnd::Url::fromFilePath(path), QString(), u"plan.txt"_s, u"text/plain"_s, true,
             c.withId ? std::optional(id) : std::nullopt, nullptr, AttachmentPreviewItem::handOverCopyBlock(),
             AttachmentPreviewItem::handOverCopyDeleteBlock());
         WebViewDocumentPreviewController preview(item, c.disposition, {[] { return false; }, actions});
@@ -595,16 +592,13 @@ TEST(DocumentPreviewToolbar, ItemsFollowTheDispositionTheRowAndThePolicy) {
 
 TEST(DocumentPreviewToolbar, TheButtonsMarkAttachAndRefuseWhenTheMessageIsGone) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(u"plan.txt"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("The plan, to be attached.\n");
-    file.close();
+    const QString path = document_preview_test::writeFile(dir, u"plan.txt"_s, "The plan, to be attached.\n");
     const auto id = store::ManagedObjectID::make(nullptr, 9, u"store"_s);
     auto actions = std::make_shared<StandInRowActions>();
     actions->current = DocumentPreviewAttachmentRow{};
     std::vector<unsigned> codes;
     auto item = std::make_shared<AttachmentPreviewItem>(
-        fnd::Url::fromFilePath(file.fileName()), QString(), u"plan.txt"_s, u"text/plain"_s, true, id,
+        fnd::Url::fromFilePath(path), QString(), u"plan.txt"_s, u"text/plain"_s, true, id,
         [&](unsigned code) { codes.push_back(code); }, AttachmentPreviewItem::handOverCopyBlock(),
         AttachmentPreviewItem::handOverCopyDeleteBlock());
     auto preview = std::make_shared<WebViewDocumentPreviewController>(
@@ -676,13 +670,10 @@ TEST(DocumentPreviewToolbar, TheButtonsMarkAttachAndRefuseWhenTheMessageIsGone) 
 
 TEST(DocumentPreviewToolbar, ThePickersAttachReportsCodeZero) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(u"pick.txt"_s));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Picked.\n");
-    file.close();
+    const QString path = document_preview_test::writeFile(dir, u"pick.txt"_s, "Picked.\n");
     std::vector<unsigned> codes;
     auto preview = std::make_shared<WebViewDocumentPreviewController>(
-        itemForFile(file.fileName(), u"pick.txt"_s, u"text/plain"_s, {}, true,
+        itemForFile(path, u"pick.txt"_s, u"text/plain"_s, {}, true,
                     [&](unsigned code) { codes.push_back(code); }),
         DocumentPreviewDispositionPicker, DocumentPreviewServices{[] { return false; }});
     {

@@ -7,6 +7,7 @@
 // damaged archive says it cannot be opened; an encrypted entry asks for its password, again after a
 // wrong or empty one, and opens with the right one. Screenshots of the levels in the four looks and
 // of the tablet's split view with a file in the document pane.
+#include "../documentpreview/PreviewTestSupport.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
@@ -22,7 +23,9 @@
 #include "ui/attachments/ZipFileTraversalViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/containers/SplitContainers.h"
+#include "ui/documentpreview/DocumentOpenInMenu.h"
 #include "ui/documentpreview/WebViewDocumentPreviewController.h"
+#include "ui/toolkit/CustomActionSheet.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDirIterator>
@@ -462,6 +465,35 @@ TEST_F(ZipBrowser, LevelsInEveryLookAndTheTabletsDocumentPane) {
         show(std::make_shared<ui::ViewController>());
         navigation.reset();
     }
+}
+
+TEST_F(ZipBrowser, TheRootHandsTheWholeArchiveToAnotherApplicationUnderItsName) {
+    preview_test_support::RecordingApplication recorder(u"Archive Recorder"_s, u"application/zip"_s);
+    auto root = open(u"nested.zip"_s);
+    ASSERT_TRUE(root);
+    window->layoutIfNeeded();
+    const auto share = root->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(share && share->customView());
+    uitest::tap(*share->customView());
+    ASSERT_TRUE(root->openInMenu());
+    CustomActionSheet* sheet = root->openInMenu()->sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->alpha() == 1.0; }, 5));
+    window->layoutIfNeeded();
+    auto* row = sheet->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRowInSection(0, 0));
+    ASSERT_TRUE(row);
+    uitest::tap(*row);
+    const QJsonObject got = recorder.takeRecord();
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.value(u"name"_s).toString(), u"nested.zip"_s);
+    EXPECT_EQ(got.value(u"sha256"_s).toString(), sha256OfFile(archive(u"nested.zip"_s)));
+    // The copy goes when the browser does.
+    const QString copyFolder = got.value(u"folder"_s).toString();
+    EXPECT_TRUE(QFileInfo::exists(copyFolder));
+    show(std::make_shared<ui::ViewController>());
+    root.reset();
+    navigation.reset();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(copyFolder); }));
 }
 
 } // namespace zip_browser_test
