@@ -114,6 +114,29 @@ inline QString shownAlertTitle(ui::ViewController& root) {
     return alert ? alert->title() : QString();
 }
 
+// Waits until the action sheet has slid in: the row inside the window and where it stays.
+inline void waitUntilSheetRowRests(ui::TableViewCell& cell) {
+    ui::Window* window = cell.window();
+    ASSERT_NE(window, nullptr);
+    QPointF last(-1, -1);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        const QPointF at = cell.convertPointToView(cell.bounds().center(), nullptr);
+        const bool settled = at == last && window->bounds().contains(at);
+        last = at;
+        return settled;
+    }));
+}
+
+// Waits until the action sheet has slid and faded in whole (for a screenshot).
+inline void waitUntilSheetShows(CustomActionSheet& sheet) {
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.alpha() >= 1; }));
+    sheet.tableView()->layoutIfNeeded();
+    auto* cell = sheet.tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    waitUntilSheetRowRests(*cell);
+}
+
 // The row of the action sheet with that title, tapped.
 inline void tapSheetRow(CustomActionSheet& sheet, const QString& title) {
     for (qsizetype r = 0; r < sheet.tableView()->numberOfRowsInSection(0); ++r) {
@@ -121,17 +144,7 @@ inline void tapSheetRow(CustomActionSheet& sheet, const QString& title) {
             sheet.tableView()->scrollToRowAtIndexPath({0, r}, ui::TableViewScrollPosition::Middle, false);
             auto* cell = sheet.tableView()->cellForRowAtIndexPath({0, r});
             ASSERT_NE(cell, nullptr);
-            // Once the sheet has slid in: the row inside the window and where it stays.
-            ui::Window* window = cell->window();
-            ASSERT_NE(window, nullptr);
-            QPointF last(-1, -1);
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                window->layoutIfNeeded();
-                const QPointF at = cell->convertPointToView(cell->bounds().center(), nullptr);
-                const bool settled = at == last && window->bounds().contains(at);
-                last = at;
-                return settled;
-            }));
+            ASSERT_NO_FATAL_FAILURE(waitUntilSheetRowRests(*cell));
             uitest::tap(*cell);
             return;
         }
