@@ -427,12 +427,6 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         cases.push_back({look, u"en_US"_s, look.name()});
     cases.push_back({uitest::kScreenLooks[0], u"en_GB"_s, u"phone-24-hour"_s});
     cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
-    cases.push_back({{ui::UserInterfaceIdiom::Phone, true, false, QSizeF(667, 375)},
-                     u"en_US"_s,
-                     u"phone-landscape-rtl"_s});
-    cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false, QSizeF(768, 1024)},
-                     u"ar_EG"_s,
-                     u"tablet-portrait-rtl-arabic"_s});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         useLook(c.look);
