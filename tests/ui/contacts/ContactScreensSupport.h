@@ -137,8 +137,10 @@ inline void waitUntilSheetShows(CustomActionSheet& sheet) {
     waitUntilSheetRowRests(*cell);
 }
 
-// The row of the action sheet with that title, tapped.
+// The row of the action sheet with that title, tapped once the sheet is in whole (a tap while it
+// still fades in could be lost).
 inline void tapSheetRow(CustomActionSheet& sheet, const QString& title) {
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.alpha() >= 1; }));
     for (qsizetype r = 0; r < sheet.tableView()->numberOfRowsInSection(0); ++r) {
         if (sheet.customActionForIndexPath({0, r})->title == title) {
             sheet.tableView()->scrollToRowAtIndexPath({0, r}, ui::TableViewScrollPosition::Middle, false);
