@@ -293,6 +293,17 @@ def event_marks():
     save("ico_tentative_off", 16, 16, small([(ring(12, 12, 10, 1.8), LIGHT_GREY)] + marks("maybe", LIGHT_GREY)))
 
 
+def sort_marks():
+    """The sort button of the attachments browser's search bar: three bars growing downwards beside
+    a downward arrow (normal, pressed, disabled)."""
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK), ("_disabled", LIGHT_GREY)):
+        save("ico_sort" + suffix, 24, 24, [(stroke([(3, 6), (8, 6)], 2), colour),
+                                           (stroke([(3, 12), (11, 12)], 2), colour),
+                                           (stroke([(3, 18), (14, 18)], 2), colour),
+                                           (stroke([(19, 4), (19, 19)], 2), colour),
+                                           (stroke([(15.5, 15.5), (19, 19.5), (22.5, 15.5)], 2), colour)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -302,3 +313,4 @@ if __name__ == "__main__":
     attachment_marks()
     compose_toolbar()
     event_marks()
+    sort_marks()

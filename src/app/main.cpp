@@ -20,6 +20,7 @@
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
@@ -134,6 +135,7 @@ MailListScreens mailListScreens() {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
     compose::installMailListComposeScreen(screens);
+    FileAttachmentTableViewController::install(screens);
     screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
     return screens;
 }
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
     MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
-    // compose screens it opens (the triage view and the attachments browser are not there yet).
+    // compose screens it opens and the attachments browser of its Attachments row.
     compose::installMessageViewServices(MessageViewServices::shared());
     MessageAttachmentTable::install();
     // Expired offline files go at start and each time the application becomes active.
