@@ -19,12 +19,14 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
+#include "ui/compose/ComposeServices.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
@@ -305,9 +307,10 @@ int main(int argc, char** argv) {
     MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
-    // compose screens it opens and the attachments browser of its Attachments row.
+    // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
     MessageAttachmentTable::install();
+    AttachmentComposeEntries::install(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());
