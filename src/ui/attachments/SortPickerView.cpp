@@ -233,6 +233,11 @@ SortPickerViewController::adaptivePresentationStyle(ui::PopoverPresentationContr
     return ui::ModalPresentationStyle::OverFullScreen;
 }
 
+void SortPickerViewController::popoverPresentationControllerDidDismissPopover(
+    ui::PopoverPresentationController&) {
+    setSwitchingPrevented(false);
+}
+
 void SortPickerViewController::presentationControllerWillPresentWithAdaptiveStyle(
     ui::PopoverPresentationController&, ui::ModalPresentationStyle style,
     const ui::PresentationTransitionCoordinator*) {

@@ -102,6 +102,8 @@ public:
     std::optional<ui::ModalPresentationStyle>
     adaptivePresentationStyle(ui::PopoverPresentationController& p,
                               const ui::TraitCollection& traits) override;
+    // A tap outside the popover closed it: the shell may switch again.
+    void popoverPresentationControllerDidDismissPopover(ui::PopoverPresentationController& p) override;
     void
     presentationControllerWillPresentWithAdaptiveStyle(ui::PopoverPresentationController& p,
                                                        ui::ModalPresentationStyle style,

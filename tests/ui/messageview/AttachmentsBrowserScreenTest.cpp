@@ -206,16 +206,10 @@ TEST_F(AttachmentsBrowserScreen, RowsAndSortPickerInTheFourLooks) {
         EXPECT_EQ(newest->text(), u"Newest"_s);
         EXPECT_EQ(newest->textColor(), ColorUtils::AppPrimaryActionColor());
         saveScreenshot(u"attachments_sort_picker_"_s + look.name());
-        if (sheet) {
-            // A tap on the dimmed screen closes the sheet and changes nothing.
-            uitest::tapAt(*window, QPointF(window->bounds().center().x(), 40));
-            ASSERT_TRUE(
-                testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
-        } else {
-            picker.pickerCancelClicked();
-            ASSERT_TRUE(
-                testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
-        }
+        // A tap on the dimmed screen, or beside the popover on the tablet, closes it and changes
+        // nothing.
+        uitest::tapAt(*window, QPointF(window->bounds().center().x(), 40));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
         EXPECT_EQ(browser->currentSortOption(), 2);
         browser.reset();
         navigation.reset();
