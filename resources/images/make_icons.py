@@ -314,6 +314,17 @@ def meeting_buttons():
         save(name + "_disabled", 24, 24, [(shape, LIGHT_GREY) for shape in shapes])
 
 
+def sort_marks():
+    """The sort button of the attachments browser's search bar: three bars growing downwards beside
+    a downward arrow (normal, pressed, disabled)."""
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK), ("_disabled", LIGHT_GREY)):
+        save("ico_sort" + suffix, 24, 24, [(stroke([(3, 6), (8, 6)], 2), colour),
+                                           (stroke([(3, 12), (11, 12)], 2), colour),
+                                           (stroke([(3, 18), (14, 18)], 2), colour),
+                                           (stroke([(19, 4), (19, 19)], 2), colour),
+                                           (stroke([(15.5, 15.5), (19, 19.5), (22.5, 15.5)], 2), colour)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -325,3 +336,6 @@ if __name__ == "__main__":
     event_marks()
     chooser_marks()
     meeting_buttons()
+
+
+    sort_marks()

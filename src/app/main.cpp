@@ -19,12 +19,15 @@
 #include "store/Settings.h"
 #include "store/StoreStack.h"
 #include "telemetry/crashcapture/CrashCapture.h"
+#include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
 #include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
+#include "ui/compose/ComposeServices.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
@@ -144,6 +147,7 @@ MailListScreens mailListScreens() {
     MailListScreens screens;
     MessageViewListScreens::install(screens);
     compose::installMailListComposeScreen(screens);
+    FileAttachmentTableViewController::install(screens);
     screens.vipContactStrip = VIPContactBarViewController::makerForMailList(nullptr);
     return screens;
 }
@@ -323,10 +327,11 @@ int main(int argc, char** argv) {
          &tellContactListOfNameOrder});
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
-    // compose screens it opens (the triage view and the attachments browser are not there yet).
+    // compose screens it opens, the attachments browser of its Attachments row and of compose.
     compose::installMessageViewServices(MessageViewServices::shared());
     MessageAttachmentTable::install();
     PreviewAttachmentActions::install();
+    AttachmentComposeEntries::install(ComposeServices::shared());
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());

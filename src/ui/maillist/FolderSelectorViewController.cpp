@@ -116,10 +116,11 @@ FolderSelectorViewController::showFolderSelectorViewInNavigationController(
     selector->setSelectedFlaggedFolderBlock(open(MessageFolderViewController::ViewTypeFlagged));
     selector->setSelectedVipFolderBlock(open(MessageFolderViewController::ViewTypeVip));
     if (screens.showAttachments)
-        selector->setSelectedAttachmentFolderBlock([show = screens.showAttachments, weakNavigation] {
-            if (auto nav = weakNavigation.lock())
-                show(*nav);
-        });
+        selector->setSelectedAttachmentFolderBlock(
+            [show = screens.showAttachments, weakNavigation, list, screens] {
+                if (auto nav = weakNavigation.lock())
+                    show(*nav, list, screens);
+            });
     navigation->setViewControllers({selector, controllers.back()}, false);
     navigation->setToolbarHidden(true);
     navigation->popViewControllerAnimated(true);

@@ -29,6 +29,7 @@
 class Folder;
 class ManagedVIPContact;
 class MessageItem;
+class MessageFolderViewController;
 class TKExchangeAccount;
 namespace ui {
 class NavigationController;
@@ -119,8 +120,12 @@ struct MailListScreens {
         triageScreen;
     // The tablet's message pane beside the list (a MailListMessageScreen); a placeholder without one.
     std::function<ScreenPtr()> messagePane;
-    // The attachments browser, shown in the navigation controller in place of the folder selector.
-    std::function<void(ui::NavigationController& navigation)> showAttachments;
+    // The attachments browser, shown in the navigation controller in place of the folder selector;
+    // its folder button shows the selector again over the list and these screens.
+    std::function<void(ui::NavigationController& navigation,
+                       const std::weak_ptr<MessageFolderViewController>& list,
+                       const MailListScreens& screens)>
+        showAttachments;
     // The VIP view's strip for the account; it tells the list when all VIPs or one are chosen.
     std::function<std::shared_ptr<VipContactStrip>(
         const std::shared_ptr<TKExchangeAccount>& account, std::function<void()> selectedAllVipContacts,

@@ -7,6 +7,7 @@
 #include "../compose/ComposeDisplayChecks.h"
 #include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
+#include "../messageview/FileSharingStandIn.h"
 #include "ControllerTestSupport.h"
 #include "ManagementTestSupport.h"
 #include "OpenSslPki.h"
@@ -41,6 +42,9 @@
 #include "smime/SMimeCertsManager.h"
 #include "store/RightsManagementTemplate.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/attachments/AttachmentComposeEntries.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/compose/ComposeAttachmentList.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/ComposeRules.h"
@@ -1333,6 +1337,88 @@ TEST_F(ComposeStub, MailAttachmentsAndFileSharingLinksFromTheAttachmentSheet) {
         << text().toStdString();
     EXPECT_LT(text().indexOf(u"Links follow:"_s), text().indexOf(u"Plan.pdf"_s)) << text().toStdString();
     EXPECT_TRUE(editor->editorHTMLContent().contains(u"href=\"https://share.example.com/f/1\""_s));
+}
+
+// The attachment sheet's two entries as the attachments area fills them. "From Mail Attachments"
+// opens the attachments browser in picker mode over the account's earlier attachments: Select, a
+// tap on a row and Attach put that file into the message, and the browser closes. "Attach from
+// Ombrel" sends the file-sharing request; the python3 stand-in of the file-sharing application
+// answers, and its links go into the body at the caret, names holding markup escaped.
+TEST_F(ComposeStub, AttachmentsAreaFillsTheMailAttachmentsAndFileSharingEntries) {
+    const auto context = stack()->managedObjectContext();
+    auto earlierMail = MessageItem::insertInManagedObjectContext(context);
+    earlierMail->setItemId(u"earlier-1"_s);
+    earlierMail->setSubject(u"Earlier figures"_s);
+    earlierMail->setDateTimeReceived(fnd::Date::now());
+    earlierMail->setParentFolder(folder(kInboxId, context));
+    earlierMail->setExchangeAccount(account(context));
+    const auto earlier =
+        FileAttachment::createWithData("earlier bytes", u"Figures.pdf"_s, QString(), false,
+                                       u"application/pdf"_s, account(context), std::nullopt, context);
+    ASSERT_TRUE(earlier);
+    earlier->setDateTimeReceived(fnd::Date::now());
+    earlierMail->addFileAttachmentsObject(earlier);
+    ASSERT_TRUE(context->save().ok());
+    ComposeServices given = services();
+    AttachmentComposeEntries::install(given);
+    const auto screen = present(given);
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*screen, u"Links follow:"_s));
+
+    uitest::tap(*screen->attachmentButton());
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"From Mail Attachments"_s));
+    ui::NavigationController* navigation = screen->navigationController();
+    FileAttachmentTableViewController* browser = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        browser =
+            shown ? dynamic_cast<FileAttachmentTableViewController*>(shown->topViewController()) : nullptr;
+        return browser && ui::Animation::runningCount() == 0;
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(browser->disposition(), unsigned(FileAttachmentTableViewController::Picker));
+    ASSERT_EQ(browser->tableView()->numberOfRowsInSection(0), 1);
+    window->layoutIfNeeded();
+    uitest::tap(*browser->navigationItem().rightBarButtonItem()->barView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->editToolbarController().editMode(); }));
+    window->layoutIfNeeded();
+    uitest::tap(*browser->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return browser->multiSelectController().selectedCount() == 1; }));
+    // Picker mode: Attach alone, no Save Offline.
+    EXPECT_EQ(browser->toolbarItems().size(), 2u);
+    saveScreenshot(u"compose-attachments-browser-picker"_s);
+    const auto attach = browser->editToolbarController().attachButton();
+    ASSERT_TRUE(attach->isEnabled());
+    window->layoutIfNeeded();
+    uitest::tap(*attach->barView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !navigation->presentedViewController(); }));
+    ASSERT_EQ(screen->localMessageAttachments().size(), 1u);
+    EXPECT_EQ(screen->localMessageAttachments().front()->objectID(), earlier->objectID());
+
+    filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
+    desktop.kind = u"hostile"_s;
+    const auto savedHook = ShellServices::shared().invokeOmbrelDelegateForUrl;
+    OmbrelManager::install(ShellServices::shared());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        return ui::Animation::runningCount() == 0 && screen->attachmentButton()->isVisibleTo(window.get());
+    }));
+    uitest::tap(*screen->attachmentButton());
+    ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(*window, u"Attach from Ombrel"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !desktop.requests.isEmpty(); }));
+    RichTextEditor* editor = screen->richTextEditor();
+    const auto text = [&] {
+        return editor->webView()->stringByEvaluatingJavaScriptFromString(
+            u"document.getElementById('tovrinContentEditor').innerText"_s);
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return text().contains(u"share.example.test"_s); }, 20))
+        << text().toStdString();
+    OmbrelManager::setActiveInstance(nullptr);
+    ShellServices::shared().invokeOmbrelDelegateForUrl = savedHook;
+    const QString html = editor->editorHTMLContent();
+    EXPECT_FALSE(html.contains(u"<script"_s)) << html.toStdString();
+    EXPECT_TRUE(text().contains(u"<script>"_s)) << text().toStdString();
+    EXPECT_LT(text().indexOf(u"Links follow:"_s), text().indexOf(u"share.example.test"_s));
 }
 
 } // namespace compose_stub_test

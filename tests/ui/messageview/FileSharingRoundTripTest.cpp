@@ -5,14 +5,11 @@
 // usable links among unusable ones, markup in names and links (escaped in the HTML), a nonce that
 // is not ours (the request still waits), an unescaped Base64 "=", bad Base64, no JSON, and a second
 // answer once one was handled. Without the application, the alert saying it is missing or too old.
-#include "PeerProcess.h"
+#include "FileSharingStandIn.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
-#include "app/openurl/OpenURLHandler.h"
 #include "app/shell/ShellServices.h"
-#include "platform/foundation/Dispatch.h"
-#include "platform/foundation/UrlOpener.h"
 #include "platform/ui/AlertController.h"
 #include "ui/attachments/OmbrelManager.h"
 
@@ -31,38 +28,7 @@ struct RecordingScreen : OmbrelManagerProtocol {
     void didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) override { received.push_back(links); }
 };
 
-// The desktop with the stand-in registered for "tvn-qz": each request runs it with the current
-// kind, and its answer goes to the shell's URL handler on a later turn.
-class StandInDesktop {
-public:
-    StandInDesktop() {
-        fnd::UrlOpener::setHandlers(
-            [](const fnd::Url& url) { return url.scheme() == u"tvn-qz"_s; },
-            [this](const fnd::Url& url) {
-                if (url.scheme() != u"tvn-qz"_s)
-                    return false;
-                requests << url.absoluteString();
-                const auto run =
-                    testsupport::runProgram({u"/usr/bin/python3"_s, kStandIn, url.absoluteString(), kind});
-                if (!run || run->exitCode != 0)
-                    return false;
-                answers << QString::fromUtf8(run->output).trimmed();
-                fnd::DispatchQueue::main()->async([answer = answers.last()] { deliver(answer); });
-                return true;
-            });
-    }
-    ~StandInDesktop() { fnd::UrlOpener::setHandlers(nullptr, nullptr); }
-    // What the desktop does with a URL of our scheme.
-    static void deliver(const QString& answer) {
-        const auto url = fnd::Url::fromString(answer);
-        ASSERT_TRUE(url) << answer.toStdString();
-        OpenURLHandler::create(*url, QString(), QString(), {}, nullptr)->process();
-    }
-
-    QString kind;
-    QStringList requests;
-    QStringList answers;
-};
+using filesharingstandin::StandInDesktop;
 
 } // namespace
 
@@ -82,7 +48,7 @@ protected:
 };
 
 TEST_F(FileSharingRoundTrip, AnswersOfTheStandInReachTheWaitingScreenOnlyWhenTheyAreSound) {
-    StandInDesktop desktop;
+    StandInDesktop desktop(kStandIn);
     struct Case {
         const char* kind;
         qsizetype links;   // links delivered (0: nothing delivered)

@@ -1,0 +1,236 @@
+// The attachments browser offscreen over a store of made-up mail: the sort and title rules as tables,
+// the rows' time and expiry texts, the rows in the four looks, the sort picker as a popover on the
+// tablet and as a bottom sheet on the phone (its wheels' labels following the key), and the
+// empty-list placeholder for a list without files. The browser against the real server is in the
+// message screen's real-server tests.
+#include "MessageViewFixture.h"
+#include "mail/FileAttachment.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "ui/attachments/FileAttachmentSearchDisplayController.h"
+#include "ui/attachments/FileAttachmentTableCell.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
+#include "ui/attachments/SortPickerView.h"
+#include "ui/attachments/SplashScreens.h"
+#include "ui/toolkit/ColorUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace attachments_browser_screen_test {
+
+using namespace Qt::StringLiterals;
+namespace rules = FileAttachmentBrowserRules;
+
+TEST(AttachmentsBrowserRules, SortOptionsMapToKeysAndDirectionRowsBothWays) {
+    struct Case {
+        qsizetype option;
+        QString key;
+        bool ascending;
+        qsizetype row;
+    };
+    const Case cases[] = {
+        {0, u"estimatedDataSize"_s, true, 0}, {0, u"estimatedDataSize"_s, false, 1},
+        {1, u"displayName"_s, true, 0},       {1, u"displayName"_s, false, 1},
+        {2, u"dateTimeReceived"_s, false, 0}, {2, u"dateTimeReceived"_s, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + (c.ascending ? " ascending" : " descending"));
+        EXPECT_EQ(rules::sortKeyFromSortByEnum(c.option), c.key);
+        EXPECT_EQ(rules::currentSortOption(c.key), c.option);
+        EXPECT_EQ(rules::currentSortOrder(c.option, c.ascending), c.row);
+        EXPECT_EQ(rules::sortOrderFromOrderEnum(c.option, c.row), c.ascending);
+        EXPECT_EQ(SortPickerView::sortOptionTitle(c.option),
+                  (QStringList{u"Size"_s, u"Name"_s, u"Date"_s}[c.option]));
+    }
+    // A store without a key sorts by date; an option outside the wheel has no key.
+    EXPECT_EQ(rules::currentSortOption(QString()), 2);
+    EXPECT_EQ(rules::currentSortOption(u"subject"_s), 2);
+    EXPECT_TRUE(rules::sortKeyFromSortByEnum(3).isEmpty());
+    EXPECT_EQ(SortPickerView::sortOrderTitle(0, 1), u"Largest"_s);
+    EXPECT_EQ(SortPickerView::sortOrderTitle(1, 1), u"Z-A"_s);
+    EXPECT_EQ(SortPickerView::sortOrderTitle(2, 0), u"Newest"_s);
+}
+
+TEST(AttachmentsBrowserRules, SaveOfflineButtonFollowsTheSelection) {
+    struct Case {
+        bool offlineList;
+        qsizetype offline, other;
+        QString title;
+    };
+    const Case cases[] = {
+        {false, 0, 0, u"Save Offline"_s},        {false, 0, 3, u"Save Offline"_s},
+        {false, 1, 0, u"Remove Offline File"_s}, {false, 2, 0, u"Remove Offline Files"_s},
+        {false, 1, 1, u"Edit Offline Access"_s}, {true, 1, 0, u"Remove Offline File"_s},
+        {true, 0, 0, u"Remove Offline Files"_s}, {true, 3, 0, u"Remove Offline Files"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(rules::saveOfflineButtonTitle(c.offlineList, c.offline, c.other), c.title);
+    }
+}
+
+TEST(AttachmentsBrowserRules, RowTimeAndExpiryTexts) {
+    FileAttachmentTableCell cell(nullptr);
+    const fnd::Calendar calendar;
+    const fnd::Date now = fnd::Date::now();
+    const fnd::Date yesterday =
+        *calendar.dateByAddingUnit(fnd::CalendarUnit::Day, -1, calendar.startOfDay(now));
+    EXPECT_EQ(cell.attachmentReceivedStringFromDate(std::nullopt), u" "_s);
+    EXPECT_EQ(cell.attachmentReceivedStringFromDate(yesterday), u"Yesterday"_s);
+    EXPECT_FALSE(cell.attachmentReceivedStringFromDate(now).contains(u"Yesterday"_s));
+
+    const fnd::Date cutOff = now;
+    const double day = 24 * 3600.0;
+    struct Case {
+        double receivedAfterCutOff; // seconds
+        QString text;
+        bool red;
+    };
+    const Case cases[] = {
+        {10 * day, u"10 days left"_s, true},
+        {15 * day, u"15 days left"_s, false},
+        {-3 * day, u"0 second left"_s, true}, // received before the cut-off: never a negative time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto text = FileAttachmentTableCell::attachmentExpirationDateAttributedStringFromDateReceived(
+            fnd::Date::fromTimeIntervalSince1970(cutOff.timeIntervalSince1970() + c.receivedAfterCutOff),
+            cutOff, true);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->string(), c.text);
+        ASSERT_FALSE(text->runs().empty());
+        EXPECT_EQ(text->runs().front().attributes.foregroundColor == QColor(Qt::red), c.red);
+    }
+    // Without a time-bound policy there is no expiry text.
+    EXPECT_FALSE(FileAttachmentTableCell::attachmentExpirationDateAttributedStringFromDateReceived(
+        now, cutOff, false));
+}
+
+class AttachmentsBrowserScreen : public messageviewtest::MessageViewFixture {
+protected:
+    void makeAttachments() {
+        struct File {
+            const char* name;
+            qint32 size;
+            const char* sender;
+            const char* subject;
+            bool offline;
+        };
+        const File files[] = {
+            {"Quarterly report with a long name for the middle truncation.pdf", 482'000, "Zoë Ångström",
+             "Quarterly figures", false},
+            {"photo.png", 3'600, "Bob", "Holiday photos", true},
+            {"notes.txt", 1'200, "", "", false},
+        };
+        int index = 0;
+        for (const File& file : files) {
+            auto m = message(u"browse-"_s + QString::number(index), -3600.0 * index);
+            auto attachment = FileAttachment::createWithData(
+                QByteArray(file.name), QString::fromUtf8(file.name), QString(), false,
+                u"application/octet-stream"_s, account_, std::nullopt, context_);
+            ASSERT_TRUE(attachment);
+            attachment->setEstimatedDataSizeValue(file.size);
+            attachment->setSenderDisplayName(QString::fromUtf8(file.sender));
+            attachment->setSubject(QString::fromUtf8(file.subject));
+            attachment->setDateTimeReceived(m->dateTimeReceived());
+            attachment->setIsMarkedForOfflineValue(file.offline);
+            attachment->setDownloadDidCompleteSucessfullyValue(false);
+            m->addFileAttachmentsObject(attachment);
+            ++index;
+        }
+        ASSERT_TRUE(context_->save());
+    }
+    void showBrowser() {
+        browser = std::make_shared<FileAttachmentTableViewController>(
+            account_->accountId(), FileAttachmentTableViewController::Normal);
+        navigation = std::make_shared<AppNavigationController>(browser);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }));
+        window->layoutIfNeeded();
+    }
+    void openSortPicker() {
+        uitest::tap(*browser->search().fileAttachmentSearchBar()->sortButton());
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return browser->sortPicker() && browser->sortPicker()->sortPickerViewController() &&
+                   browser->sortPicker()->window() && ui::Animation::runningCount() == 0;
+        })) << (browser->sortPicker() != nullptr)
+            << " controller " << (browser->sortPicker() && browser->sortPicker()->sortPickerViewController())
+            << " presented " << (navigation->presentedViewController() != nullptr) << " button "
+            << browser->search().fileAttachmentSearchBar()->sortButton()->frame().x() << ","
+            << browser->search().fileAttachmentSearchBar()->sortButton()->frame().width();
+        testsupport::drainMainQueue();
+        window->layoutIfNeeded();
+    }
+    std::shared_ptr<FileAttachmentTableViewController> browser;
+};
+
+TEST_F(AttachmentsBrowserScreen, RowsAndSortPickerInTheFourLooks) {
+    ASSERT_NO_FATAL_FAILURE(makeAttachments());
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        ASSERT_NO_FATAL_FAILURE(showBrowser());
+        ui::TableView& table = *browser->tableView();
+        ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+        auto* first = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->fileNameLabel()->text(),
+                  u"Quarterly report with a long name for the middle truncation.pdf"_s);
+        auto* last = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, 2}));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->senderLabel()->text(), u"(No recipient)"_s);
+        EXPECT_EQ(last->subjectLabel()->text(), u"(No subject)"_s);
+        // The name stays left of the time, the time inside the row (mirrored right to left).
+        const QRectF name = first->fileNameLabel()->frame();
+        const QRectF time = first->timeLabel()->frame();
+        EXPECT_TRUE(look.rightToLeft ? name.left() >= time.right() : name.right() <= time.left())
+            << "name " << name.left() << "-" << name.right() << " time " << time.left() << "-"
+            << time.right();
+        EXPECT_FALSE(browser->attachmentSegmentButton()->isHidden());
+        EXPECT_EQ(browser->navigationItem().titleView().get(), browser->attachmentSegmentButton());
+        saveScreenshot(u"attachments_browser_rows_"_s + look.name());
+
+        ASSERT_NO_FATAL_FAILURE(openSortPicker());
+        SortPickerView& picker = *browser->sortPicker();
+        const bool sheet = !picker.sortPickerViewController()->dimmingView()->isHidden();
+        EXPECT_EQ(sheet, look.idiom != ui::UserInterfaceIdiom::Pad);
+        EXPECT_EQ(picker.pickerView()->selectedRowInComponent(0), 2);
+        auto* newest = dynamic_cast<ui::Label*>(picker.pickerView()->viewForRow(0, 1));
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->text(), u"Newest"_s);
+        EXPECT_EQ(newest->textColor(), ColorUtils::AppPrimaryActionColor());
+        saveScreenshot(u"attachments_sort_picker_"_s + look.name());
+        // A tap on the dimmed screen, or beside the popover on the tablet, closes it and changes
+        // nothing.
+        uitest::tapAt(*window, QPointF(window->bounds().center().x(), 40));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+        EXPECT_EQ(browser->currentSortOption(), 2);
+        browser.reset();
+        navigation.reset();
+    }
+}
+
+TEST_F(AttachmentsBrowserScreen, EmptyOfflineListShowsThePlaceholderAndDisablesSelect) {
+    showBrowser();
+    NoAttachmentsSplashScreen* splash = browser->noAttachmentsSplashScreen();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !splash->isHidden() && splash->alpha() == 1.0; }));
+    EXPECT_EQ(splash->noAttachmentsContentView()->disposition(), NoAttachmentsRecentFiles);
+    ASSERT_TRUE(browser->navigationItem().rightBarButtonItem());
+    EXPECT_FALSE(browser->navigationItem().rightBarButtonItem()->isEnabled());
+    saveScreenshot(u"attachments_browser_empty_recent_phone"_s);
+    ui::SegmentedControl* segment = browser->attachmentSegmentButton();
+    const QRectF frame = segment->convertRectToView(segment->bounds(), nullptr);
+    uitest::tapAt(*window, QPointF(frame.left() + frame.width() * 0.75, frame.center().y()));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return splash->noAttachmentsContentView()->disposition() == NoAttachmentsOfflineFiles; }));
+    EXPECT_EQ(browser->list(), FileAttachmentTableViewController::OfflineFiles);
+    saveScreenshot(u"attachments_browser_empty_offline_phone"_s);
+}
+
+} // namespace attachments_browser_screen_test
