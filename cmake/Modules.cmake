@@ -138,6 +138,16 @@ function(vesquor_add_test area)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
     endif()
+    if(ARG_SOGO)
+        # The real server's binaries as one group: `ctest -L sogo` runs them and the target
+        # real_server_tests builds them (scripts/test.sh runs them while the rest builds).
+        list(APPEND ARG_LABELS sogo)
+        list(REMOVE_DUPLICATES ARG_LABELS)
+        if(NOT TARGET real_server_tests)
+            add_custom_target(real_server_tests)
+        endif()
+        add_dependencies(real_server_tests ${_exe})
+    endif()
     if(NOT ARG_TIMEOUT AND ARG_SOGO)
         # The real server's binaries take about three times as long on two cores as on eight.
         set(ARG_TIMEOUT 1800)
@@ -171,17 +181,20 @@ function(vesquor_add_test area)
         if(_count GREATER 1)
             message(FATAL_ERROR "${_exe}: OWN_PROCESS with several fixtures (SOGO counts as one)")
         endif()
+        # One label too, for the same reason: the real server's group, or the binary's first label.
         if(ARG_SOGO)
             set(_own_environment "VESQUOR_SOGO_SHARED=1")
+            set(_own_label sogo)
         else()
             set(_own_environment "QT_QPA_PLATFORM=offscreen")
+            list(GET ARG_LABELS 0 _own_label)
         endif()
         gtest_discover_tests(${_exe}
             TEST_FILTER "${_own}"
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
             PROPERTIES
-                LABELS "${ARG_LABELS}"
+                LABELS ${_own_label}
                 ENVIRONMENT "${_own_environment}"
                 TIMEOUT 300
                 COST ${_cost}

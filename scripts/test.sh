@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the standing source checks (scripts/check.sh), builds everything
-# under the sanitizers and runs every test, then the bounded fuzz run and the benchmarks. Exits
-# non-zero when anything fails. Extra arguments go to ctest (for example -L unit) and skip the fuzz
-# run and the benchmarks.
+# under the sanitizers and runs every test (the real server's binaries first, while the rest of the
+# tree builds), then the bounded fuzz run and the benchmarks. Exits non-zero when anything fails.
+# Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks.
 # Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,11 +18,12 @@ children_cpu() {
 }
 phase() { # <name> <command...>
     local name="$1"; shift
-    local wall0 cpu0
+    local wall0 cpu0 rc=0
     wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
-    "$@"
+    "$@" || rc=$?
     children_cpu
-    summary+=("$(printf '%-22s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
+    summary+=("$(printf '%-30s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
+    return "$rc"
 }
 report() {
     echo "== Time per phase ($(nproc) cores)"
@@ -32,7 +33,13 @@ trap 'report; rm -f "$times_file"' EXIT
 
 phase "dependencies" scripts/deps.sh
 phase "checks" scripts/check.sh
-phase "build (test tree)" scripts/build.sh test
+# A run of the whole suite builds the real server's test binaries first and runs them while the rest
+# of the tree builds beside them (below); a run of chosen tests builds the whole tree first.
+if [ $# -eq 0 ]; then
+    phase "build (real-server tests)" scripts/build.sh test real_server_tests
+else
+    phase "build (test tree)" scripts/build.sh test
+fi
 
 # Each shard of a binary runs its cases in one process; most wait on peers and time-outs rather
 # than on the CPU: two shards per core, and at least six side by side (on two cores the real
@@ -64,18 +71,42 @@ if [ -z "${VESQUOR_BENCHMARKS:-}" ]; then
     if [ "$(nproc)" -ge 4 ]; then VESQUOR_BENCHMARKS=1; else VESQUOR_BENCHMARKS=0; fi
 fi
 [ "$VESQUOR_BENCHMARKS" = 1 ] || benches=()
+# The real server's binaries set the test phase's length and mostly wait on the server: the rest of
+# the test tree is built while they run, then the later trees, all at the lowest priority. The rest's
+# exit status lands in a file of its own, which the tests of that part wait for.
 later_builds=
+rest_status=build/rest-of-test-tree.status
 if [ $# -eq 0 ]; then
+    rm -f "$rest_status"
     # A session of its own, so that the builds' whole process group can be stopped.
-    setsid bash -c 'nice -n 19 scripts/build.sh tsan && { [ $# -eq 0 ] || nice -n 19 scripts/build.sh release "$@"; }' \
-        later-builds "${benches[@]}" > build/later-builds.log 2>&1 &
+    setsid bash -c 'nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1; echo $? > "$0"
+                    nice -n 19 scripts/build.sh tsan && { [ $# -eq 0 ] || nice -n 19 scripts/build.sh release "$@"; }' \
+        "$rest_status" "${benches[@]}" > build/later-builds.log 2>&1 &
     later_builds=$!
 fi
 stop_later_builds() { [ -z "$later_builds" ] || kill -- "-$later_builds" 2> /dev/null || true; }
 trap 'stop_later_builds; report; rm -f "$times_file"' EXIT
 
-phase "tests" run_tests "$@"
-[ $# -eq 0 ] || exit 0
+if [ $# -gt 0 ]; then
+    phase "tests" run_tests "$@"
+    exit 0
+fi
+failed=0
+phase "tests (real server)" run_tests -L sogo || failed=1
+wait_for_rest_of_tree() {
+    while [ ! -s "$rest_status" ]; do
+        kill -0 "$later_builds" 2> /dev/null || { echo "the build of the rest of the test tree stopped" >&2; return 1; }
+        sleep 2
+    done
+    if [ "$(cat "$rest_status")" != 0 ]; then
+        tail -n 60 build/rest-of-test-tree.log
+        echo "building the rest of the test tree failed (build/rest-of-test-tree.log)" >&2
+        return 1
+    fi
+}
+phase "build (rest of the test tree)" wait_for_rest_of_tree
+phase "tests (the rest)" run_tests -LE sogo || failed=1
+[ "$failed" = 0 ] || exit 1
 
 wait_for_later_builds() {
     if ! wait "$later_builds"; then
@@ -91,8 +122,8 @@ phase "later builds (rest)" wait_for_later_builds
 # The tests of concurrent code again under ThreadSanitizer (their own tree, build/tsan): any report
 # of the tool ends its test process with a failure.
 run_tsan_tests() {
-    scripts/build.sh tsan
-    (cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))")
+    scripts/build.sh tsan &&
+        (cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))")
 }
 phase "ThreadSanitizer (build and run)" run_tsan_tests
 
@@ -105,7 +136,7 @@ run_benchmarks() {
         echo "benchmarks left out on $(nproc) cores (VESQUOR_BENCHMARKS=1 runs them)"
         return 0
     fi
-    scripts/build.sh release "${benches[@]}" # built already: checks that nothing is out of date
+    scripts/build.sh release "${benches[@]}" || return 1 # built already: checks that nothing is out of date
     for bench in "${benches[@]}"; do
         echo "== $bench"
         QT_QPA_PLATFORM=offscreen "build/release/bench/$bench" --benchmark_min_time=0.1 ||

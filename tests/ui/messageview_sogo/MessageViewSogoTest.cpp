@@ -344,6 +344,8 @@ TEST_F(MessageViewSogo, ReadFlagMoveAndDeleteReachTheServerAndPreviousAndNextSte
         subjects << u"%1 %2"_s.arg(tag).arg(n);
     auto messages = syncUntilStored(subjects);
     ASSERT_EQ(messages.size(), 10u);
+    const QStringList touched = messages[2]->itemIds() + messages[3]->itemIds() + messages[4]->itemIds();
+    const size_t readChangesBefore = testsupport::loggedLinesContaining(u"markAsReadServerIds=("_s).size();
     recorded.chosenFolder = target->folderId();
     showList(messages, context, account);
 
@@ -401,11 +403,25 @@ TEST_F(MessageViewSogo, ReadFlagMoveAndDeleteReachTheServerAndPreviousAndNextSte
             return !deleted || deleted->mailbox != u"INBOX"_s;
         },
         30));
-    // The others stay as they were.
-    state = serverState(subjects[0]);
-    ASSERT_TRUE(state);
-    EXPECT_EQ(state->mailbox, u"INBOX"_s);
-    EXPECT_FALSE(state->flags.contains(u"\\Seen"_s));
+    // The others stay as they were: unread here, no read change sent for them (only for the three
+    // opened), in the Inbox there.
+    // (The server's flags of those are not asked: other processes' devices share alice's Inbox, and
+    // one run saw \Seen appear there on a message this case never sent a change for.)
+    const auto readChanges = testsupport::loggedLinesContaining(u"markAsReadServerIds=("_s);
+    for (size_t n = readChangesBefore; n < readChanges.size(); ++n) {
+        const QString& line = readChanges[n].text;
+        const qsizetype from = line.indexOf(u"markAsReadServerIds=("_s) + 21;
+        const QString ids = line.mid(from, line.indexOf(u')', from) - from);
+        for (const QString& id : ids.split(u", "_s, Qt::SkipEmptyParts))
+            EXPECT_TRUE(touched.contains(id)) << "a read change for " << id.toStdString();
+    }
+    for (int untouched : {0, 1, 5, 9}) {
+        SCOPED_TRACE(subjects[untouched].toStdString());
+        EXPECT_FALSE(messages[size_t(untouched)]->isReadValue());
+        state = serverState(subjects[untouched]);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->mailbox, u"INBOX"_s);
+    }
 }
 
 // The account with S/MIME on: its syncs ask for S/MIME mails whole.
