@@ -80,7 +80,7 @@ function(vesquor_add_test area)
     # ctest runs side by side. OWN_PROCESS lists gtest filter patterns of cases that change state no
     # case can undo (a management library, once loaded, stays loaded): each of them gets a ctest
     # entry and a process of its own. TIMEOUT is the limit of one shard (default 900 s, 1800 s with SOGO); a case in
-    # its own process has 300 s. FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP
+    # its own process has 300 s (900 s with SOGO). FIXTURE names a ctest fixture (FIXTURES_SETUP/FIXTURES_CLEANUP
     # tests) that the binary needs, such as peers started once for the whole run. SOGO: the binary
     # talks to the real ActiveSync server (tests/support/SogoPeer.h), which the "sogo" fixture starts
     # once for the run. PARTS lists gtest filters that each get a ctest entry of their own, the cases
@@ -185,9 +185,11 @@ function(vesquor_add_test area)
         if(ARG_SOGO)
             set(_own_environment "VESQUOR_SOGO_SHARED=1")
             set(_own_label sogo)
+            set(_own_timeout 900) # a diagnostics run as a user makes took about 300 s on two cores
         else()
             set(_own_environment "QT_QPA_PLATFORM=offscreen")
             list(GET ARG_LABELS 0 _own_label)
+            set(_own_timeout 300)
         endif()
         gtest_discover_tests(${_exe}
             TEST_FILTER "${_own}"
@@ -196,7 +198,7 @@ function(vesquor_add_test area)
             PROPERTIES
                 LABELS ${_own_label}
                 ENVIRONMENT "${_own_environment}"
-                TIMEOUT 300
+                TIMEOUT ${_own_timeout}
                 COST ${_cost}
                 ${_fixture_property})
     endif()

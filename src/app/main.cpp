@@ -73,6 +73,16 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 #endif
 
 namespace {
+// The contact list refetched for a new sort order (`sortOrder`), else redrawn for a new display order.
+void tellContactListOfNameOrder(bool sortOrder) {
+    if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
+        if (sortOrder)
+            list->updateSortSettings();
+        else
+            list->updateTableViewDisplay();
+    }
+}
+
 // The screens of the menus' panes that the application has.
 class ApplicationPanes : public MailPanes {
 public:
@@ -113,13 +123,11 @@ private:
         };
         screens.helpRequest.presentationStyle =
             NewMessageViewController::presentationStyleForNewMessageViewController();
-        screens.contactsOrderChanged = [](bool sortOrder) {
-            if (const auto list = ContactsInterface::shared().contactFolderViewController()) {
-                if (sortOrder)
-                    list->updateSortSettings();
-                else
-                    list->updateTableViewDisplay();
-            }
+        screens.contactsOrderChanged = &tellContactListOfNameOrder;
+        screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
+        screens.offlineFiles.purgeAll = [](std::function<void()> done) {
+            FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(
+                std::move(done));
         };
         return screens;
     }
@@ -300,7 +308,17 @@ int main(int argc, char** argv) {
     installEndRequestHandler();
     XdgUrlOpener::install();
     // The screen areas install the shell services they answer.
-    MailInterface::shared().setPanes(std::make_shared<ApplicationPanes>());
+    const auto panes = std::make_shared<ApplicationPanes>();
+    MailInterface::shared().setPanes(panes);
+    // An applied settings import reloads the settings screen (when it was made) and tells the contact
+    // list of a new name order.
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps(
+        {[panes] {
+             if (const auto settings =
+                     std::dynamic_pointer_cast<SettingsViewController>(panes->settingsViewController()))
+                 settings->forceReloadTableView();
+         },
+         &tellContactListOfNameOrder});
     MailInterface::shared().installShellServices(ShellServices::shared());
     // The mail list behind the mail panes and the hand-overs that open mail, with the message and
     // compose screens it opens (the triage view and the attachments browser are not there yet).

@@ -6,6 +6,7 @@ and icalendar.
 
   meetings.py invite <uid> <subject> <start>   bob invites alice (METHOD:REQUEST) by SMTP
   meetings.py put <uid> <subject> <start>      bob stores the meeting; the server copies it to alice
+  meetings.py organise <uid> <subject> <start> alice stores a meeting of hers with bob invited
   meetings.py event <uid> [user]               JSON: the user's (alice's) copy of the event, or null
   meetings.py mails <user> <subject>           JSON: the user's messages whose subject holds it
   meetings.py purge <subject> <uid>...         delete those messages of alice and bob, and the events
@@ -30,7 +31,7 @@ DAV_URL = "http://127.0.0.1:20080/SOGo/dav/"
 PASSWORDS = {"alice": "alice-secret-1", "bob": "bob-secret-2"}
 
 
-def meeting(uid, subject, start, method):
+def meeting(uid, subject, start, method, organiser=("bob", "Bob"), attendee=("alice", "Alice")):
     begin = datetime.datetime.fromisoformat(start.replace("Z", "+00:00"))
     calendar = icalendar.Calendar()
     calendar.add("prodid", "-//Vesquor tests//meetings.py//EN")
@@ -44,11 +45,12 @@ def meeting(uid, subject, start, method):
     event.add("dtend", begin + datetime.timedelta(hours=1))
     event.add("dtstamp", datetime.datetime.now(datetime.timezone.utc))
     event.add("sequence", 0)
-    organizer = icalendar.vCalAddress("mailto:bob@example.test")
-    organizer.params["cn"] = icalendar.vText("Bob")
+    organizer = icalendar.vCalAddress(f"mailto:{organiser[0]}@example.test")
+    organizer.params["cn"] = icalendar.vText(organiser[1])
     event.add("organizer", organizer)
-    attendee = icalendar.vCalAddress("mailto:alice@example.test")
-    attendee.params["cn"] = icalendar.vText("Alice")
+    invitee = attendee
+    attendee = icalendar.vCalAddress(f"mailto:{invitee[0]}@example.test")
+    attendee.params["cn"] = icalendar.vText(invitee[1])
     attendee.params["role"] = icalendar.vText("REQ-PARTICIPANT")
     attendee.params["partstat"] = icalendar.vText("NEEDS-ACTION")
     attendee.params["rsvp"] = icalendar.vText("TRUE")
@@ -79,6 +81,11 @@ def put(uid, subject, start):
     # Bob saves the meeting in his own calendar; the server puts alice's copy in hers (it refuses
     # alice storing a meeting someone else organises).
     personal_calendar("bob").save_event(meeting(uid, subject, start, None).decode())
+
+
+def organise(uid, subject, start):
+    personal_calendar("alice").save_event(
+        meeting(uid, subject, start, None, ("alice", "Alice"), ("bob", "Bob")).decode())
 
 
 def find_event(uid, user="alice"):
@@ -136,7 +143,9 @@ def mails(user, subject):
         typ, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
         raw = fetched[0][1]
         message = email.message_from_bytes(raw, policy=policy.default)
+        body = message.get_body(preferencelist=("plain", "html"))
         found.append({"subject": str(make_header(decode_header(message.get("Subject", "")))),
+                      "text": body.get_content() if body is not None else "",
                       "to": [a.addr_spec for a in message["To"].addresses] if message["To"] else [],
                       "calendar": calendar_parts(message)})
     imap.logout()
@@ -169,6 +178,8 @@ def main(argv):
         invite(argv[2], argv[3], argv[4])
     elif command == "put":
         put(argv[2], argv[3], argv[4])
+    elif command == "organise":
+        organise(argv[2], argv[3], argv[4])
     elif command == "event":
         print(json.dumps(event(argv[2], argv[3] if len(argv) > 3 else "alice")))
     elif command == "mails":

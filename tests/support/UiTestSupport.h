@@ -10,8 +10,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPlainTextEdit>
 #include <algorithm>
 #include <vector>
 
@@ -63,6 +67,22 @@ inline void typeText(QWidget* widget, const QString& text) {
 
 // A move of the held left button, stamped on the test library's mouse clock (which its presses and
 // releases also use), as a window system stamps its events.
+// The room left of and right of the first line of a paragraph of a plain-text editor, as laid out
+// (its alignment included): a line that starts at the left edge has none on the left.
+struct LineMargins {
+    double left = -1;
+    double right = -1;
+};
+inline LineMargins paragraphMargins(QPlainTextEdit& editor, int paragraph) {
+    editor.ensurePolished();
+    const QTextBlock block = editor.document()->findBlockByNumber(paragraph);
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
+        return {};
+    const QTextLine line = block.layout()->lineAt(0);
+    const QRectF text = line.naturalTextRect();
+    return {text.left() - line.x(), line.x() + line.width() - text.right()};
+}
+
 inline void sendMove(QWidget* target, const QPointF& local, const QPointF& global) {
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     move.setTimestamp(++QTest::lastMouseTimestamp);

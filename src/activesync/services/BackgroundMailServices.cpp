@@ -37,6 +37,12 @@ void BackgroundMailServices::install() {
     ControllerServices::install(sharedInstance());
 }
 
+void BackgroundMailServices::setAllowAutoDownloadOnWifi(bool on) {
+    if (const auto installed =
+            std::dynamic_pointer_cast<BackgroundMailServices>(ControllerServices::shared()))
+        installed->attachmentDownloadService()->setAutoDownloadOnWifi(on);
+}
+
 BackgroundMailServices::BackgroundMailServices(std::shared_ptr<AttachmentDownloadService> downloads)
     : downloads_(std::move(downloads)) {}
 

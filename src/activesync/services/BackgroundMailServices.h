@@ -16,6 +16,9 @@ public:
     static std::shared_ptr<BackgroundMailServices> sharedInstance();
     // Installs the shared instance as the controller's services.
     static void install();
+    // The attachment prefetch of the installed services started or stopped, as the auto-download
+    // setting now says (nothing when other services are installed).
+    static void setAllowAutoDownloadOnWifi(bool on);
 
     explicit BackgroundMailServices(std::shared_ptr<AttachmentDownloadService> downloads);
     const std::shared_ptr<AttachmentDownloadService>& attachmentDownloadService() const { return downloads_; }

@@ -211,6 +211,14 @@ void handOffToOutbox(NewMessageViewController& screen) {
         outgoing->addFileAttachmentsObject(copy);
     }
     outgoing->setImportanceValue(static_cast<qint32>(screen.mailPriority()));
+    // A meeting's cancellation with the organiser's comment is not queued here: it goes to the
+    // screen that asked for it, which deletes the meeting; the cancellation is sent once, when
+    // the server has taken the delete (with the meeting's calendar part where the device sends it).
+    const bool handOverCancellation =
+        screen.meetingResponseWithCommentsCallback() && source &&
+        source->meetingResponseTypeValue() == NewMessageViewController::kMeetingCancellationResponseType;
+    if (handOverCancellation)
+        outgoing->setMeetingResponseTypeValue(NewMessageViewController::kMeetingCancellationResponseType);
     if (!screen.rightsManagementTemplateID().isEmpty())
         outgoing->setInverseRightsManagementTemplate(
             RightsManagementTemplate::findOrCreateRightsManagementTemplateFromLicenseWithTemplateID(
@@ -261,6 +269,8 @@ void handOffToOutbox(NewMessageViewController& screen) {
                                                                 if (callback)
                                                                     callback(outgoing);
                                                             });
+    if (handOverCancellation)
+        return;
 
     const qint32 mask =
         (signCurrentMessage(screen) ? SMimeOperationTypeSign : 0) | (encrypt ? SMimeOperationTypeEncrypt : 0);

@@ -11,6 +11,9 @@
 // The outbox's message types (stored in its items, so fixed): 0 new mail, 1 smart reply,
 // 3 smart forward, 4 reply sent complete, 5 forward sent complete.
 //
+// A meeting's cancellation with a comment (a compose screen made for a calendar response with a
+// callback) is saved and handed to the callback, not queued: the meeting's delete sends it.
+//
 // Nothing saved (the store refused it): the screen stays open with what was typed, an alert says
 // so and nothing is queued. Queued: the screen closes as sent; the draft or outbox copy being
 // edited is deleted once the outbox says it saved its item, and kept when it did not.

@@ -4,8 +4,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WeakAction.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/RTLSupport.h"
 
@@ -176,6 +178,70 @@ std::shared_ptr<ui::TableViewCell> makeCaptionCell(const QString& captionKey, co
     return cell;
 }
 
+EventDetailsViewFastJoinCell::EventDetailsViewFastJoinCell(std::shared_ptr<ui::Button> joinButton,
+                                                           std::shared_ptr<ui::Button> callButton,
+                                                           std::shared_ptr<ui::Button> lateButton) {
+    setBackgroundColor(ColorUtils::AppBackgroundColor());
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    setAccessibilityIdentifier(u"EventDetailsFastJoinCell"_s);
+    for (auto* separator : {&joinCallSeparator_, &callLateSeparator_}) {
+        *separator = std::make_shared<ui::View>(QRectF(0, 11, ui::Screen::mainScreen().hairline(), 48));
+        (*separator)->setBackgroundColor(ColorUtils::AppDisabledActionColor());
+        contentView()->addSubview(*separator);
+    }
+    setJoinButton(std::move(joinButton));
+    setCallButton(std::move(callButton));
+    setLateButton(std::move(lateButton));
+}
+
+void EventDetailsViewFastJoinCell::setButton(std::shared_ptr<ui::Button>& slot,
+                                             std::shared_ptr<ui::Button> button) {
+    if (slot)
+        slot->removeFromSuperview();
+    slot = std::move(button);
+    if (slot)
+        contentView()->addSubview(slot);
+}
+
+void EventDetailsViewFastJoinCell::styleFastButton(ui::Button& button) {
+    button.titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button.setBackgroundColor(Qt::white);
+    if (auto* dynamic = dynamic_cast<DynamicTypeButton*>(&button)) {
+        dynamic->setFont(FontUtils::helveticaNeueMediumCaption2());
+        dynamic->setTypeCategory(u"DynamicTypeCaption2"_s);
+    } else {
+        button.titleLabel()->setFont(FontUtils::helveticaNeueMediumCaption2());
+    }
+    button.setTitleColor(ColorUtils::eventDetailsFastJoinButtonTextColorNormal(), ui::ControlStateNormal);
+    button.setTitleColor(ColorUtils::eventDetailsFastJoinButtonTextColorDisabled(), ui::ControlStateDisabled);
+    button.setTitleColor(QColor(0x53, 0x2C, 0x75), ui::ControlStateHighlighted);
+}
+
+void EventDetailsViewFastJoinCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    const double width = frame().width();
+    const double height = frame().height();
+    const double b = std::floor(float(width - 32) / 3.0f);
+    const double pixel = ui::Screen::mainScreen().hairline();
+    double x = 16;
+    const std::array<ui::View*, 5> row{join_.get(), joinCallSeparator_.get(), call_.get(),
+                                       callLateSeparator_.get(), late_.get()};
+    for (size_t i = 0; i < row.size(); ++i) {
+        const bool separator = i % 2 == 1;
+        const QRectF place = separator ? QRectF(x, (height - 48) / 2, pixel, 48) : QRectF(x, 0, b, height);
+        if (row[i])
+            row[i]->setFrame(place);
+        x = place.right();
+    }
+    for (ui::Button* button : {join_.get(), call_.get(), late_.get()})
+        if (button)
+            button->layoutSubviews();
+    if (DeviceRTLSupport::layoutDirectionNeedRTL())
+        for (ui::View* view : row)
+            if (view)
+                ViewRTLSupport::makeRTL(*view);
+}
+
 EventDetailsViewNativeCalendarAccountCell::EventDetailsViewNativeCalendarAccountCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Value1) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -194,8 +260,9 @@ void EventDetailsViewNativeCalendarAccountCell::setCalendarAccountDotColor(const
 
 void EventDetailsViewNativeCalendarAccountCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
+    // The dot sits before the calendar's name on its reading side (the row itself is already laid
+    // out right to left there: the name is on the left, the dot goes on its right).
     const QRectF detail = detailTextLabel()->frame();
-    dot_->setFrame(QRectF(detail.left() - 18, bounds().height() / 2 - 5, 10, 10));
-    if (DeviceRTLSupport::layoutDirectionNeedRTL())
-        ViewRTLSupport::makeRTL(*dot_);
+    const double x = DeviceRTLSupport::layoutDirectionNeedRTL() ? detail.right() + 8 : detail.left() - 18;
+    dot_->setFrame(QRectF(x, bounds().height() / 2 - 5, 10, 10));
 }

@@ -4,6 +4,9 @@
 // - EventDetailsViewHeaderCell: the subject (with the private icon for a private event), the
 //   location as a button (a tap or a long press runs what the data detector finds in it: the
 //   location's action sheet), the date line and the time line, stacked with 16 points of margin.
+// - EventDetailsViewFastJoinCell: the meeting buttons row (join, dial in, running late), three
+//   equal buttons 16 points in from each side with a one-pixel separator between them, mirrored
+//   under right to left; the screen supplies the buttons.
 // - A caption row (makeCaptionCell): "From:", "Invitees:" or "Calendar:" on the left and the
 //   screen's detail text on the right; the calendar row also shows the device calendar's colour dot.
 // Main thread only.
@@ -61,6 +64,30 @@ private:
 
 // A value-1 row with the localized caption and an accessibility identifier.
 std::shared_ptr<ui::TableViewCell> makeCaptionCell(const QString& captionKey, const QString& identifier);
+
+class EventDetailsViewFastJoinCell : public ui::TableViewCell {
+public:
+    EventDetailsViewFastJoinCell(std::shared_ptr<ui::Button> joinButton,
+                                 std::shared_ptr<ui::Button> callButton,
+                                 std::shared_ptr<ui::Button> lateButton);
+    // Each setter takes the previous button of its place out of the row.
+    void setJoinButton(std::shared_ptr<ui::Button> button) { setButton(join_, std::move(button)); }
+    void setCallButton(std::shared_ptr<ui::Button> button) { setButton(call_, std::move(button)); }
+    void setLateButton(std::shared_ptr<ui::Button> button) { setButton(late_, std::move(button)); }
+    ui::Button* joinButton() const { return join_.get(); }
+    ui::Button* callButton() const { return call_.get(); }
+    ui::Button* lateButton() const { return late_.get(); }
+    void layoutSubviews() override;
+
+    // The look of a button of the row: its title shrinks to fit and follows the text size.
+    static void styleFastButton(ui::Button& button);
+
+private:
+    void setButton(std::shared_ptr<ui::Button>& slot, std::shared_ptr<ui::Button> button);
+
+    std::shared_ptr<ui::Button> join_, call_, late_;
+    std::shared_ptr<ui::View> joinCallSeparator_, callLateSeparator_;
+};
 
 class EventDetailsViewNativeCalendarAccountCell : public ui::TableViewCell {
 public:

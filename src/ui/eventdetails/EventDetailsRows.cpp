@@ -15,16 +15,15 @@ using namespace Qt::StringLiterals;
 namespace EventDetailsRows {
 
 std::vector<Row> rowsForItem(const ItemShape& item) {
-    // The meeting buttons row belongs to the external meetings screens, not here yet.
     if (item.hasExchangeAccount) {
-        std::vector<Row> rows{Row::Summary, Row::Organizer};
+        std::vector<Row> rows{Row::Summary, Row::FastJoin, Row::Organizer};
         if (item.hasAttendees)
             rows.push_back(Row::Attendees);
         return rows;
     }
     if (item.hasNativeCalendarAccount)
         return {Row::Summary, Row::NativeCalendarAccount};
-    return {Row::Summary, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount};
+    return {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount};
 }
 
 QString organizerDisplayName(bool selfOrganized, const QString& name, const QString& address) {

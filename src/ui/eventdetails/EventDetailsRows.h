@@ -2,11 +2,10 @@
 // shows, the texts of its organiser and invitees rows, its toolbar's make-up and selected answer,
 // and the attendees list's three sorted sections.
 //
-// Header rows, in their fixed order: summary, meeting buttons (the online-meeting join row, made
-// by the external meetings screens; left out until they are there), organiser, invitees (only with
-// attendees), device calendar. An Exchange item shows summary, organiser and - with attendees -
-// invitees; a device-calendar event summary and device calendar; an item of neither kind all of
-// them.
+// Header rows, in their fixed order: summary, meeting buttons (join, dial in, running late),
+// organiser, invitees (only with attendees), device calendar. An Exchange item shows summary,
+// meeting buttons, organiser and - with attendees - invitees; a device-calendar event summary and
+// device calendar; an item of neither kind all of them.
 //
 // Attendees: type 1 required, 3 resource, anything else optional; each section sorted by the shown
 // name (the display name, else the address) with the locale's case-insensitive collation. Status is

@@ -2,11 +2,15 @@
 
 #include "activesync/ascontroller/ASController.h"
 #include "calendar/CalendarUtils.h"
+#include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarAccount.h"
+#include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
+#include "mail/FileAttachment.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
+#include "management/features/FeatureManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataDetector.h"
 #include "platform/foundation/Dispatch.h"
@@ -29,18 +33,22 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
+#include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/IndicatorButtons.h"
 #include "ui/toolkit/JavaScriptEventHandler.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/ViewUtils.h"
 #include "ui/toolkit/WebViewUtils.h"
 #include "util/LocaleUtils.h"
 
+#include <QtCore/QUuid>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -81,12 +89,11 @@ EventDetailsServices EventDetailsServices::standard() {
         ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
     };
     services.composeMessage = [](ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                                 std::function<void()> sent) {
+                                 ComposeSent sent) {
         std::shared_ptr<NewMessageViewController> screen;
         if (sent)
             screen = NewMessageViewController::createForCalendarResponseMessage(
-                message, [sent = std::move(sent)](const std::shared_ptr<MessageItem>&) { sent(); }, QString(),
-                message->managedObjectContext());
+                message, std::move(sent), QString(), message->managedObjectContext());
         else
             screen = NewMessageViewController::createForComposeWithMessage(message,
                                                                            message->managedObjectContext());
@@ -98,6 +105,13 @@ EventDetailsServices EventDetailsServices::standard() {
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
     services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                  const std::shared_ptr<TKExchangeAccount>& account)
+        -> std::shared_ptr<AttachmentTableViewController> {
+        if (!FeatureManager::isCalendarAttachmentsFeatureEnabled())
+            return nullptr;
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), account);
+    };
     return services;
 }
 
@@ -122,7 +136,9 @@ EventDetailsViewController::~EventDetailsViewController() = default;
 void EventDetailsViewController::holdItem(const CalendarItemPtr& item, bool temporary) {
     ++generation_;
     temporary_ = temporary;
+    notesZoomScale_ = 1.0;
     item_.reset();
+    attachments_.clear();
     accountId_.clear();
     folderId_.clear();
     if (!item)
@@ -184,6 +200,7 @@ void EventDetailsViewController::viewDidLoad() {
     emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
     emptyLabel_->setAccessibilityIdentifier(u"EventDetailsEmptyState"_s);
     notes_->addSubview(emptyLabel_);
+    addAttachmentTableViewController();
     reloadEventDetailsView();
 }
 
@@ -201,8 +218,17 @@ void EventDetailsViewController::viewWillLayoutSubviews() {
         return;
     const double width = view()->bounds().width();
     const double height = headerHeight();
-    header_->setFrame(QRectF(0, 0, width, height));
-    notes_->setTopInset(height + 8);
+    header_->setFrame(QRectF(0, header_->frame().y(), width, height));
+    notes_->setRiderPosition(*header_, 0);
+    // The attachments right under the header, 16 points in on each side; the notes 8 points lower.
+    double attachmentsHeight = 0;
+    if (attachmentTable_ && item_) {
+        attachmentsHeight = std::ceil(attachmentTable_->contentHeight());
+        ui::View& table = *attachmentTable_->view();
+        table.setFrame(QRectF(16, table.frame().y(), std::max(0.0, width - 32), attachmentsHeight));
+        notes_->setRiderPosition(table, height);
+    }
+    notes_->setTopInset(height + attachmentsHeight + 8);
     emptyLabel_->setFrame(QRectF(16, 0, std::max(0.0, width - 32), view()->bounds().height()));
 }
 
@@ -215,6 +241,7 @@ void EventDetailsViewController::scaleDynamicType() {
     summaryCell_.reset();
     organizerCell_.reset();
     attendeesCell_.reset();
+    fastJoinCell_.reset();
     configureHeaderCells();
     header_->reloadData();
     view()->setNeedsLayout();
@@ -235,11 +262,20 @@ void EventDetailsViewController::reloadEventDetailsView() {
         setToolbarItems({});
         navigationItem().setRightBarButtonItem(nullptr);
         header_->reloadData();
+        if (attachmentTable_) {
+            attachmentTable_->setShowAttachments(false);
+            attachmentTable_->tableView()->reloadData();
+            attachmentTable_->view()->setHidden(true);
+        }
         notes_->loadHTMLString(QString());
         return;
     }
     configureWithCurrentCalendarItem();
     header_->reloadData();
+    if (attachmentTable_) {
+        attachmentTable_->view()->setHidden(false);
+        attachmentTable_->tableView()->reloadData();
+    }
     view()->setNeedsLayout();
 }
 
@@ -260,6 +296,7 @@ void EventDetailsViewController::configureWithCurrentCalendarItem() {
         setToolbarItems({});
     }
     configureHeaderCells();
+    attachments_ = item_->nonInlineAttachments();
     setNotesText();
     rows_ = EventDetailsRows::rowsForItem({item_->exchangeAccount() != nullptr,
                                            item_->nativeCalendarAccount() != nullptr,
@@ -374,6 +411,31 @@ void EventDetailsViewController::configureHeaderCells() {
     attendeesCell_->detailTextLabel()->setText(
         EventDetailsRows::inviteesText(item_->attendeeCountwithManagedContext(context_)));
 
+    if (!joinMeetingButton_) {
+        const auto stacked = [](ButtonUtils::IconButtonKind kind, ButtonUtils::Action action) {
+            auto button = std::make_shared<StackedButton>();
+            ButtonUtils::configureIconButton(*button, kind, std::move(action));
+            return button;
+        };
+        joinMeetingButton_ = stacked(ButtonUtils::IconButtonKind::Meeting, {});
+        joinMeetingButton_->setAccessibilityIdentifier(u"kJoinMeetingButtonIdentifier"_s);
+        dialInButton_ = stacked(ButtonUtils::IconButtonKind::Call, {});
+        dialInButton_->setAccessibilityIdentifier(u"kCallButtonIdentifier"_s);
+        runningLateButton_ =
+            stacked(ButtonUtils::IconButtonKind::Late,
+                    ui::weakAction(this, &EventDetailsViewController::onRunningLateForMeetingButtonPressed));
+        runningLateButton_->setAccessibilityIdentifier(u"kRunningLateButtonIdentifier"_s);
+        for (ui::Button* button : {joinMeetingButton_.get(), dialInButton_.get(), runningLateButton_.get()})
+            EventDetailsViewFastJoinCell::styleFastButton(*button);
+        joinMeetingButton_->setEnabled(false);
+        dialInButton_->setEnabled(false);
+    }
+    if (!fastJoinCell_) {
+        fastJoinCell_ = std::make_shared<EventDetailsViewFastJoinCell>(joinMeetingButton_, dialInButton_,
+                                                                       runningLateButton_);
+        fastJoinCell_->setSeparatorInset(ui::EdgeInsets{0, 15, 0, 15});
+    }
+
     if (!nativeCalendarCell_)
         nativeCalendarCell_ = std::make_shared<EventDetailsViewNativeCalendarAccountCell>();
     if (const auto native = item_->nativeCalendarAccount()) {
@@ -452,7 +514,7 @@ EventDetailsViewController::cellForRowAtIndexPath(ui::TableView&, const ui::Inde
     case Row::NativeCalendarAccount:
         return nativeCalendarCell_;
     case Row::FastJoin:
-        break;
+        return fastJoinCell_;
     }
     return std::make_shared<ui::TableViewCell>();
 }
@@ -600,6 +662,13 @@ void EventDetailsViewController::didSendMeetingResponseWithStatus(qint64) {
         ui::weakAction(this, &EventDetailsViewController::closeEventDetailsView));
 }
 
+void EventDetailsViewController::onRunningLateForMeetingButtonPressed() {
+    if (!item_ || !services_.composeMessage)
+        return;
+    if (const auto message = item_->createRunningLateMessage())
+        services_.composeMessage(*this, message, {});
+}
+
 // ---- Reply and forward ----
 
 void EventDetailsViewController::onMeetingReplyForwardButtonPressed(ui::BarButtonItem* sender) {
@@ -744,11 +813,25 @@ void EventDetailsViewController::handleDeletionOfEvent(const CalendarItemPtr& it
                 self.deleteCommitAndUpdateUIForCalendarItem(target);
                 return;
             }
-            // The delete is committed once compose has queued the cancellation comment.
+            // Sent: the mail with the comment takes the place of the prepared cancellation, and
+            // the delete is committed (the cancellation goes when the server has taken it).
+            const std::weak_ptr<MessageItem> weakPrepared = message;
             self.services_.composeMessage(
-                self, message, ui::weakAction(&self, [weakItem](EventDetailsViewController& screen) {
-                    screen.deleteCommitAndUpdateUIForCalendarItem(weakItem.lock());
-                }));
+                self, message,
+                [weakScreen = std::weak_ptr<EventDetailsViewController>(
+                     std::static_pointer_cast<EventDetailsViewController>(self.shared_from_this())),
+                 weakItem, weakPrepared](const std::shared_ptr<MessageItem>& built) {
+                    const auto screen = weakScreen.lock();
+                    const auto target = weakItem.lock();
+                    if (!screen || !target)
+                        return;
+                    const auto prepared = weakPrepared.lock();
+                    // (Compose removes the prepared one when it closes.)
+                    if (built && built != prepared &&
+                        built->managedObjectContext() == target->managedObjectContext())
+                        target->setAssociatedMessageItemForDelete(built);
+                    screen->deleteCommitAndUpdateUIForCalendarItem(target);
+                });
         })));
     showSheet(sheet, sender);
 }
@@ -772,6 +855,168 @@ void EventDetailsViewController::deleteCommitAndUpdateUIForCalendarItem(const Ca
     if (services_.backgroundSync)
         services_.backgroundSync(folderId_, accountId_);
     closeEventDetailsView();
+}
+
+// ---- Notes zoom ----
+
+void EventDetailsViewController::notesViewDidEndZooming(double scale) {
+    notesZoomScale_ = std::clamp(notesZoomScale_ * scale, 1.0, 10.0);
+    if (notes_)
+        notes_->setZoomScale(notesZoomScale_);
+}
+
+void EventDetailsViewController::didFinishLoad(ui::WebView&) {
+    if (notes_ && notes_->zoomScale() != notesZoomScale_)
+        notes_->setZoomScale(notesZoomScale_);
+}
+
+// ---- Attachments ----
+
+void EventDetailsViewController::addAttachmentTableViewController() {
+    if (!services_.attachmentTable)
+        return;
+    attachmentTable_ = services_.attachmentTable(weakAs<AttachmentTableViewControllerDelegate>(),
+                                                 item_ ? item_->exchangeAccount() : nullptr);
+    if (!attachmentTable_)
+        return;
+    addChildViewController(attachmentTable_);
+    notes_->addRider(attachmentTable_->sharedView(), 0);
+    attachmentTable_->didMoveToParentViewController(this);
+}
+
+std::shared_ptr<FileAttachment> EventDetailsViewController::fileAttachmentAtIndex(qsizetype index) {
+    return index >= 0 && index < qsizetype(attachments_.size()) ? attachments_[size_t(index)] : nullptr;
+}
+
+bool EventDetailsViewController::canHandlePreviewForAttachment(const FileAttachment& attachment) {
+    return attachment.isEmailMessage() || attachment.isCalendarIcsFile() || attachment.isContactVCardFile();
+}
+
+void EventDetailsViewController::handlePreviewForAttachment(const std::shared_ptr<FileAttachment>& attachment,
+                                                            ui::TableView& tableView,
+                                                            const ui::IndexPath& indexPath) {
+    if (!attachment)
+        return;
+    if (attachment->isEmailMessage()) {
+        // The table takes no taps until the parse has ended.
+        tableView.setUserInteractionEnabled(false);
+        emlFileParser_ = EMLFileParser::create(
+            attachment->absoluteFilePath(), attachment->sha256(), accountId_, weakAs<EMLFileParserProtocol>(),
+            QVariant::fromValue(QPoint(int(indexPath.row), int(indexPath.section))));
+        emlFileParser_->beginParsingEMLFile();
+        return;
+    }
+    if (attachment->isCalendarIcsFile()) {
+        showPreviewForCalendarICSAttachment(*attachment);
+        return;
+    }
+    if (attachment->isContactVCardFile())
+        pushContactViewControllerForContactVCardFile(*attachment);
+}
+
+void EventDetailsViewController::layoutViews() {
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+void EventDetailsViewController::emlFileParsingCompletedWithMessageItem(
+    const std::shared_ptr<MessageItem>& message, const QVariant&) {
+    emlFileParser_.reset();
+    if (attachmentTable_)
+        attachmentTable_->tableView()->setUserInteractionEnabled(true);
+    ui::NavigationController* navigation = navigationController();
+    if (!message || !navigation)
+        return;
+    auto shown = MessageViewController::createWithDeleteOnCloseMessage(
+        message, context_ ? context_ : message->managedObjectContext(),
+        item_ ? item_->exchangeAccount() : message->exchangeAccount());
+    shown->setDeleteMessageOnDealloc(true);
+    shown->setUseSentMailLayout(true);
+    if (!isPad()) {
+        navigation->pushViewController(shown, true);
+        return;
+    }
+    // The tablet: full screen in a navigation controller of its own, closed by Done.
+    shown->setShowLeftBarButtonItem(true);
+    shown->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::Done, ui::weakAction(this, [](EventDetailsViewController& self) {
+            self.dismissViewControllerAnimated(true);
+        })));
+    auto container = std::make_shared<AppNavigationController>(shown);
+    container->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    presentViewController(container, true);
+}
+
+void EventDetailsViewController::emlFileParsingFailedWithError(const fnd::Error& error, const QVariant&) {
+    emlFileParser_.reset();
+    if (attachmentTable_)
+        attachmentTable_->tableView()->setUserInteractionEnabled(true);
+    TVN_LOG(TVNLOG_WARNING, u"The attached mail could not be read: %@", error.localizedDescription());
+    presentAttachmentAlert(fnd::localized(u"Error"_s),
+                           fnd::localized(u"Teku Mail could not open this attachment."_s));
+}
+
+CalendarItemPtr
+EventDetailsViewController::createCalendarItemFromICSAttachment(const FileAttachment& attachment) {
+    if (!nonPersistedContext_)
+        nonPersistedContext_ = ManagedObjectContextUtils::createContext();
+    if (!nonPersistedContext_)
+        return nullptr;
+    std::shared_ptr<Folder> folder;
+    std::shared_ptr<TKExchangeAccount> account;
+    if (item_) {
+        if (const auto parent = item_->parentFolder())
+            folder = std::dynamic_pointer_cast<Folder>(
+                nonPersistedContext_->existingObjectWithID(parent->objectID()));
+        if (const auto own = item_->exchangeAccount())
+            account = std::dynamic_pointer_cast<TKExchangeAccount>(
+                nonPersistedContext_->existingObjectWithID(own->objectID()));
+    }
+    return ICSFileParser::createCalendarItemFromICSFileAtFilePath(
+        attachment.absoluteFilePath(), QUuid::createUuid().toString(QUuid::WithoutBraces), folder, account,
+        nonPersistedContext_);
+}
+
+void EventDetailsViewController::showPreviewForCalendarICSAttachment(const FileAttachment& attachment) {
+    const auto item = createCalendarItemFromICSAttachment(attachment);
+    if (!item) {
+        TVN_LOG(TVNLOG_ERROR, u"Unable to create the calendar item from the ICS file");
+        presentAttachmentAlert(fnd::localized(u"Cannot Open Event"_s),
+                               fnd::localized(u"This event cannot be opened."_s));
+        return;
+    }
+    // A preview: no answers, no Edit, nothing saved.
+    item->setCalendarItemDoesNotSupportResponseOptions(true);
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto services = services_;
+    navigation->pushViewController(
+        EventDetailsViewController::createWithTemporaryCalendarItem(item, std::move(services)), true);
+}
+
+void EventDetailsViewController::pushContactViewControllerForContactVCardFile(
+    const FileAttachment& attachment) {
+    const QByteArray data = attachment.getFileData();
+    const auto cards = VCardParser::parseVCard(data);
+    ui::NavigationController* navigation = navigationController();
+    if (!cards || cards->isEmpty() || !cards->front() || !services_.contactScreen) {
+        presentAttachmentAlert(fnd::localized(u"Can't Preview Contact"_s),
+                               fnd::localized(u"The vCard data is unreadable."_s));
+        return;
+    }
+    if (!navigation)
+        return;
+    auto contact = services_.contactScreen();
+    contact->setContactWithVCard(*cards->front());
+    contact->setPreferredContentSize(preferredContentSize());
+    navigation->pushViewController(contact, true);
+}
+
+void EventDetailsViewController::presentAttachmentAlert(const QString& title, const QString& message) {
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(
+        *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
 }
 
 // ---- Installation ----

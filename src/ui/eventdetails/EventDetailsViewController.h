@@ -1,7 +1,16 @@
-// One calendar item, read-only: a header table (summary, organiser, invitees, device calendar) that
-// rides on top of the item's notes, a toolbar with the actions of the user's role, and an Edit
-// button for the organiser when an editor is installed.
+// One calendar item, read-only: a header table (summary, meeting buttons, organiser, invitees,
+// device calendar) and the item's attachments that ride on top of the item's notes, a toolbar with
+// the actions of the user's role, and an Edit button for the organiser when an editor is installed.
 //
+// - Meeting buttons: join and dial in (disabled until an online meeting is found in the
+//   invitation) and "Running late", which composes the running-late mail to the others.
+// - Attachments: the embedded attachment table (its files not inline), 16 points in on each side
+//   between the header and the notes. Attached mails open in the message view (pushed on the phone,
+//   full screen with Done on the tablet), calendar files as a nested preview of this screen without
+//   actions (held in a scratch context, never saved), contact cards in the contact screen; an
+//   unreadable one gets an alert. The table previews every other file.
+// - The notes' zoom is held between 1 and 10 (the engine shows up to its own largest), put back
+//   after every load of the notes and reset to 1 on a re-target.
 // - A stored item is re-read by object id in the main context; a re-target to an item that no longer
 //   exists shows the empty state ("No Event Selected") and clears the toolbar. A temporary item (an
 //   invitation's, an iCalendar preview's) is shown as it is and answers are not saved to it.
@@ -14,16 +23,19 @@
 //   workflow) and the sheet; an invitee of a cancelled meeting Delete and the sheet. Items that do
 //   not support response options (an iCalendar preview) and device-calendar events get none.
 // - Delete follows the role: the occurrence or the series, then with or without a cancellation
-//   comment (the comment goes through compose, which queues it; the delete is committed once it is
-//   sent). The delete is committed only when its save succeeds: a failed save keeps the screen and
-//   shows an alert; "Delete Series" with no series found does the same.
+//   comment (the comment is written in compose, which hands the mail back: it becomes the
+//   meeting's cancellation, which goes out once, when the server has taken the delete). The delete is
+//   committed only when its save succeeds: a failed save keeps the screen and shows an alert; "Delete Series"
+//   with no series found does the same.
 // - The header reloads on every re-target; each re-target starts a new generation, so work begun
 //   for an earlier item never lands on the shown one.
 // Main thread only.
 #pragma once
 
+#include "mail/EMLFileParser.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/WebView.h"
+#include "ui/attachments/AttachmentTableViewController.h"
 #include "ui/calendar/CalendarScreens.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/eventdetails/EventDetailsCells.h"
@@ -40,9 +52,11 @@ struct EventDetailsServices {
     MeetingResponseServices responses = MeetingResponseServices::standard();
     std::function<store::ManagedObjectContextPtr()> mainContext;
     std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
-    // Compose on a message; `sent`, when given, runs once compose has queued it.
+    // Compose on a message; `sent`, when given, gets the message compose built once the user sent
+    // it (a cancellation's comment is handed over, not queued: the delete sends it).
+    using ComposeSent = std::function<void(const std::shared_ptr<MessageItem>& built)>;
     std::function<void(ui::ViewController& presenter, const std::shared_ptr<MessageItem>& message,
-                       std::function<void()> sent)>
+                       ComposeSent sent)>
         composeMessage;
     // Compose a forward of the item's invitation (of one occurrence, or the series for none).
     std::function<void(ui::ViewController& presenter, const CalendarItemPtr& item,
@@ -51,6 +65,13 @@ struct EventDetailsServices {
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
     // Opens the event editor on the object; none installed: no Edit button.
     std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item)> editEvent;
+    // The attachment table the screen embeds between its header and its notes, with the screen as
+    // its delegate; none (or a factory answering null: calendar attachments switched off): the
+    // notes start right under the header.
+    std::function<std::shared_ptr<AttachmentTableViewController>(
+        std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+        const std::shared_ptr<TKExchangeAccount>& account)>
+        attachmentTable;
 
     static EventDetailsServices standard();
 };
@@ -61,7 +82,9 @@ class EventDetailsViewController : public EventDetailsScreen,
                                    public ui::WebViewDelegate,
                                    public CalendarResponseOptionHandlerDelegate,
                                    public TextCheckingActionHandlerProtocol,
-                                   public CustomActionSheetMessageComposeProtocol {
+                                   public CustomActionSheetMessageComposeProtocol,
+                                   public AttachmentTableViewControllerDelegate,
+                                   public EMLFileParserProtocol {
 public:
     // A stored item (re-read in the main context), with the callback run when it is declined.
     EventDetailsViewController(const CalendarItemPtr& item, DeletedCallback deleted,
@@ -84,11 +107,18 @@ public:
     const std::vector<EventDetailsRows::Row>& rows() const { return rows_; }
     ui::TableView* headerTableView() const { return header_.get(); }
     ui::WebEngineView* notesView() const { return notes_.get(); }
+    AttachmentTableViewController* attachmentTableViewController() const { return attachmentTable_.get(); }
+    // The notes' zoom, held between 1 and 10; 1 at creation and on every re-target.
+    double notesViewZoomScale() const { return notesZoomScale_; }
+    // A zoom of the notes ended at `scale` times the zoom held before.
+    void notesViewDidEndZooming(double scale);
 
     // ---- actions (the toolbar's)
     void confirmAndProcessDelete(ui::BarButtonItem* sender);
     void onMeetingReplyForwardButtonPressed(ui::BarButtonItem* sender);
     void respond(qint64 status, ui::BarButtonItem* sender);
+    // Compose the "Running late" mail to the others of the meeting.
+    void onRunningLateForMeetingButtonPressed();
 
     // ---- lifecycle
     void loadView() override;
@@ -109,6 +139,7 @@ public:
     // ---- notes
     bool shouldStartLoadWithRequest(ui::WebView& webView, const fnd::Url& url,
                                     ui::WebViewNavigationType type) override;
+    void didFinishLoad(ui::WebView& webView) override;
 
     // ---- CalendarResponseOptionHandlerDelegate
     ui::ViewController* viewControllerPresentingResponseOptions() override { return this; }
@@ -119,6 +150,22 @@ public:
     void textCheckingActionHandlerShowActionSheetForAddressActions(
         TextCheckingActionHandler& handler, const std::shared_ptr<CustomActionSheet>& sheet) override;
     void presentMFMessageComposeViewControllerForRecipient(const QString& recipient) override;
+
+    // ---- AttachmentTableViewControllerDelegate
+    bool isUserInteractionAllowedWithAttachments() override { return true; }
+    qsizetype numberOfAttachments() override { return qsizetype(attachments_.size()); }
+    std::shared_ptr<FileAttachment> fileAttachmentAtIndex(qsizetype index) override;
+    bool isSharingAttachmentsWithOtherAppsAllowed() override { return true; }
+    // Attached mails, calendar files and contact cards open here; the table previews the rest.
+    bool canHandlePreviewForAttachment(const FileAttachment& attachment) override;
+    void handlePreviewForAttachment(const std::shared_ptr<FileAttachment>& attachment,
+                                    ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void layoutViews() override;
+
+    // ---- EMLFileParserProtocol
+    void emlFileParsingCompletedWithMessageItem(const std::shared_ptr<MessageItem>& message,
+                                                const QVariant& context) override;
+    void emlFileParsingFailedWithError(const fnd::Error& error, const QVariant& context) override;
 
     // The notes as the outside-content page gets them (plain text escaped, links and numbers made
     // into anchors; HTML as it is).
@@ -145,6 +192,12 @@ private:
     void deleteCommitAndUpdateUIForCalendarItem(const CalendarItemPtr& item);
     bool treatAsAppointmentForDelete(CalendarItem& item) const;
 
+    void addAttachmentTableViewController();
+    void showPreviewForCalendarICSAttachment(const FileAttachment& attachment);
+    CalendarItemPtr createCalendarItemFromICSAttachment(const FileAttachment& attachment);
+    void pushContactViewControllerForContactVCardFile(const FileAttachment& attachment);
+    void presentAttachmentAlert(const QString& title, const QString& message);
+
     EventDetailsServices services_;
     CalendarItemPtr item_;
     store::ManagedObjectContextPtr context_;
@@ -164,11 +217,21 @@ private:
     std::shared_ptr<ui::TableViewCell> organizerCell_;
     std::shared_ptr<ui::TableViewCell> attendeesCell_;
     std::shared_ptr<EventDetailsViewNativeCalendarAccountCell> nativeCalendarCell_;
+    std::shared_ptr<EventDetailsViewFastJoinCell> fastJoinCell_;
+    // Join and dial in stay disabled until the online-meeting parse fills them in.
+    std::shared_ptr<ui::Button> joinMeetingButton_, dialInButton_, runningLateButton_;
 
     std::shared_ptr<ui::BarButtonItem> acceptButton_, tentativeButton_, declineButton_, deleteButton_,
         operationsButton_, editButton_;
     std::shared_ptr<CalendarResponseUIWorkflowHandler> responseHandler_;
     std::shared_ptr<CustomActionSheet> sheet_;
+
+    std::shared_ptr<AttachmentTableViewController> attachmentTable_;
+    std::vector<std::shared_ptr<FileAttachment>> attachments_;
+    std::shared_ptr<EMLFileParser> emlFileParser_;
+    // Holds the items built from calendar files; never saved.
+    store::ManagedObjectContextPtr nonPersistedContext_;
+    double notesZoomScale_ = 1.0;
 };
 
 namespace EventDetailsInstallation {

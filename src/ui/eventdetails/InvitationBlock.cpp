@@ -2,9 +2,13 @@
 
 #include "calendar/CalendarUtils.h"
 #include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/MeetingRecurrence.h"
+#include "calendar/RecurrenceProcessor.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -13,12 +17,17 @@
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/Popovers.h"
 #include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/StatusViews.h"
 #include "util/CalendarSharedCalendar.h"
@@ -77,19 +86,26 @@ double invitationLabelHeight(const ui::Label& label, double width) {
 } // namespace
 
 InvitationBlock::InvitationBlock(const MessageItemPtr& message, MeetingResponseServices services,
-                                 DetailsFactory details)
+                                 DetailsFactory details, MessageDeleter deleter)
     : message_(message)
     , services_(std::move(services))
-    , details_(std::move(details)) {
+    , details_(std::move(details))
+    , deleter_(std::move(deleter)) {
     setAccessibilityIdentifier(u"InvitationBlock"_s);
+    if (!deleter_)
+        deleter_ = [](ui::ViewController* presenter, const MessageItemPtr&) {
+            if (auto* messageView = dynamic_cast<MessageViewController*>(presenter))
+                messageView->deleteMessage();
+        };
 }
 
 std::shared_ptr<InvitationBlock> InvitationBlock::create(const MessageItemPtr& message,
                                                          MeetingResponseServices services,
-                                                         DetailsFactory details) {
+                                                         DetailsFactory details, MessageDeleter deleter) {
     if (!message || message->meetingState() == 0 || !requestOf(*message))
         return nullptr;
-    auto block = std::make_shared<InvitationBlock>(message, std::move(services), std::move(details));
+    auto block = std::make_shared<InvitationBlock>(message, std::move(services), std::move(details),
+                                                   std::move(deleter));
     // Built once the block is shared: its actions and delegates hold it weakly.
     block->build();
     return block;
@@ -120,6 +136,7 @@ void InvitationBlock::build() {
                             : nullptr;
     const quint32 state = message_->meetingState();
     const bool selfOrganized = item_ && item_->isSelfOrganizedMeeting();
+    setUpShownMeeting();
     if (state == 4 && request) {
         const auto account = message_->exchangeAccount();
         const auto sender = message_->from() ? message_->from() : message_->sender();
@@ -208,6 +225,15 @@ void InvitationBlock::build() {
         const qint64 status = MessageItem::meetingResponseStatusFromMeetingResponseMessageType(
             message_->meetingResponseTypeValue());
         selectButtonForResponse(CalendarUtils::responseTypeFromMeetingResponseStatus(status));
+        auto availability = ButtonUtils::customButtonWithTitleAndBackgrounds<DynamicTypeButton>(
+            fnd::localized(u"Availability"_s), ColorUtils::AppPrimaryActionColor(), Qt::white, Qt::white,
+            ColorUtils::AppPrimaryActionColor(), FontUtils::helveticaNeueBody(),
+            ui::weakAction(this, &InvitationBlock::onAvailabilityButtonPressed));
+        availability->setTypeCategory(u"DynamicTypeBody"_s);
+        availability_ = std::move(availability);
+        availability_->setTitleColor(ColorUtils::AppDisabledActionColor(), ui::ControlStateDisabled);
+        availability_->setAccessibilityIdentifier(u"CalendarInviteResponseCellAvailabilityButton"_s);
+        addSubview(availability_);
     }
     if (hasRow(InvitationRows::Row::RemoveFromCalendar)) {
         remove_ = std::make_shared<ui::Button>();
@@ -247,17 +273,17 @@ void InvitationBlock::updateBanner() {
         banner_->setMessageLabelText(fnd::localized(
             u"You are being notified of this event because you are a delegate of an invitee."_s));
         banner_->setStatusImage({});
-    } else if (!responded_ && item_ && item_->start() && item_->end()) {
+    } else if (!responded_ && shownStart_ && shownEnd_) {
         const fnd::Calendar& calendar = CalendarSharedCalendar::sharedCalendar();
-        const fnd::Date from = calendar.startOfDay(*item_->start());
-        const fnd::Date to = calendar.startOfDay(*item_->end()).addingTimeInterval(24 * 3600 - 1);
+        const fnd::Date from = calendar.startOfDay(*shownStart_);
+        const fnd::Date to = calendar.startOfDay(*shownEnd_).addingTimeInterval(24 * 3600 - 1);
         QList<CalendarItemPtr> events;
         for (const auto& event : CalendarItem::findDisplayableCalendarItemsFromToDateAccount(
                  from, to, message_->exchangeAccount()))
             events.append(event);
         int status = 0;
         CalendarUtils::meetingInviteStatusFromSourceContainer(
-            events, *item_->start(), *item_->end(), request->uId(),
+            events, *shownStart_, *shownEnd_, request->uId(),
             [&status](int found, std::optional<fnd::Date>) { status = found; });
         const bool recurring = !request->recurrences().empty();
         banner_->setMessageLabelText(CalendarStrings::messageLabelForMeetingInviteStatus(status, recurring));
@@ -317,6 +343,11 @@ void InvitationBlock::layoutSubviews() {
             button->setFrame(QRectF(x, y, kAnswerButtonSize, kAnswerButtonSize));
             x += kAnswerButtonSize + gap;
         }
+        const double titleWidth =
+            std::ceil(availability_->titleLabel()
+                          ->sizeThatFits(QSizeF(std::max(0.0, width - kAnswerButtonSize - 8), 44))
+                          .width());
+        availability_->setFrame(QRectF(width - 8 - titleWidth, y, titleWidth, kAnswerButtonSize));
     }
     if (remove_)
         remove_->setFrame(QRectF(32, y, width - 32, kAnswerButtonSize));
@@ -338,8 +369,12 @@ void InvitationBlock::willSendMeetingResponseWithStatus(qint64 status) {
     selectButtonForResponse(CalendarUtils::responseTypeFromMeetingResponseStatus(status));
 }
 
-void InvitationBlock::didSendMeetingResponseWithStatus(qint64) {
+void InvitationBlock::didSendMeetingResponseWithStatus(qint64 status) {
     responded_ = true;
+    responseType_ = CalendarUtils::responseTypeFromMeetingResponseStatus(status);
+    // An open day view shows the answer: a declined meeting leaves the day.
+    if (dayView_)
+        configureCalendarAvailabilityView();
 }
 
 void InvitationBlock::respond(qint64 status, ui::Button& button) {
@@ -394,4 +429,163 @@ void InvitationBlock::removeMeetingFromCalendar() {
     remove_->setEnabled(false);
     updateBanner();
     setNeedsLayout();
+    // The cancellation has done its work: the mail goes as the trash action takes it.
+    if (deleter_)
+        deleter_(viewControllerPresentingResponseOptions(), message_);
+}
+
+// ---- The shown meeting and the availability day view ----
+
+std::optional<fnd::Date> InvitationBlock::nearestMeetingStartForRecurringEvent() {
+    const auto request = requestOf(*message_);
+    if (!request)
+        return std::nullopt;
+    const std::optional<fnd::Date> fallback = request->startTime();
+    const auto recurrences = request->recurrences();
+    if (recurrences.empty())
+        return fallback;
+    // A meeting of its own in the scratch context with a copy of the rule, expanded from now on.
+    const auto mail =
+        std::dynamic_pointer_cast<MessageItem>(scratch_->existingObjectWithID(message_->objectID()));
+    const auto probe =
+        mail ? CalendarItem::calendarItemFromMessageItemManagedObjectContext(*mail, scratch_) : nullptr;
+    const auto rule = recurrences.front()->copyInContext(scratch_);
+    if (!probe || !rule) {
+        TVN_LOG(TVNLOG_ERROR,
+                u"Failed to get recurrences from message item with objectId=%@ in secondary context",
+                message_->objectID().uriRepresentation());
+        return fallback;
+    }
+    probe->setInstanceIdAsDate(std::nullopt);
+    probe->setRecurrence(rule);
+    const fnd::Date now = fnd::Date::now();
+    fnd::Date end = CalendarSharedCalendar::sharedCalendar()
+                        .dateByAddingUnit(fnd::CalendarUnit::Month, 12, now)
+                        .value_or(now.addingTimeInterval(365 * 24 * 3600.0));
+    if (rule->until() && *rule->until() < end)
+        end = *rule->until();
+    const auto starts =
+        RecurrenceProcessor::generateMeetingOccurrenceStartDatesForMeetingFromDateToDate(*probe, now, end);
+    return starts.empty() ? fallback : std::optional<fnd::Date>(starts.front());
+}
+
+void InvitationBlock::setUpShownMeeting() {
+    const auto request = requestOf(*message_);
+    if (!request || !request->startTime() || !request->endTime())
+        return;
+    shownStart_ = request->startTime();
+    shownEnd_ = request->endTime();
+    if (!request->recurrences().empty()) {
+        const double duration = shownEnd_->timeIntervalSinceDate(*shownStart_);
+        shownStart_ = nearestMeetingStartForRecurringEvent();
+        shownEnd_ = shownStart_->addingTimeInterval(duration);
+    }
+    shownDay_ = CalendarSharedCalendar::sharedCalendar().startOfDay(*shownStart_);
+}
+
+void InvitationBlock::onAvailabilityButtonPressed() {
+    ui::ViewController* presenter = viewControllerPresentingResponseOptions();
+    ui::NavigationController* navigation = presenter ? presenter->navigationController() : nullptr;
+    // Once answered the day view no longer opens (the block keeps the answer's look).
+    if (responded_ || !navigation || !shownDay_)
+        return;
+    const std::weak_ptr<InvitationBlock> weak = std::static_pointer_cast<InvitationBlock>(shared_from_this());
+    dayView_ = std::make_shared<CalendarDayViewController>(
+        ManagedObjectContextUtils::createContext(), false,
+        [weak] {
+            if (const auto self = weak.lock())
+                self->dayView_.reset();
+        },
+        [details = details_](const CalendarItemPtr& item, EventDetailsScreen::DeletedCallback)
+            -> std::shared_ptr<EventDetailsScreen> { return details ? details(item) : nullptr; });
+    dayView_->setDelegate(std::static_pointer_cast<CalendarDayViewControllerDelegate>(weak.lock()));
+    fnd::DateFormatter formatter;
+    formatter.setLocale(fnd::Locale::current());
+    formatter.setDateFormat(
+        fnd::DateFormatter::dateFormatFromTemplate(u"EEE, MMM d"_s, fnd::Locale::current()));
+    dayView_->navigationItem().setTitle(formatter.stringFromDate(*shownDay_));
+    configureCalendarAvailabilityView();
+    if (!DeviceUtils::iPad()) {
+        navigation->pushViewController(dayView_, true);
+        return;
+    }
+    // The tablet: a popover from the button, in a navigation of its own (the day view's details
+    // are pushed there).
+    if (availabilityPopover_ && availabilityPopover_->isPopoverVisible())
+        availabilityPopover_->dismissPopoverAnimated(false);
+    auto container = std::make_shared<AppNavigationController>(dayView_, true);
+    availabilityPopover_ = std::make_shared<RotatablePopoverController>(container);
+    availabilityPopover_->setPopoverContentSize(QSizeF(320, 660));
+    availabilityPopover_->presentFromRect(availability_->bounds().translated(-10, 0), *availability_, 15,
+                                          true);
+}
+
+void InvitationBlock::configureCalendarAvailabilityView() {
+    if (!dayView_ || !shownDay_)
+        return;
+    const auto request = requestOf(*message_);
+    const auto& context = dayView_->managedObjectContext();
+    dayItems_.clear();
+    if (!request || !context)
+        return;
+    context->reset();
+    const auto account = message_->exchangeAccount()
+                             ? std::dynamic_pointer_cast<TKExchangeAccount>(
+                                   context->existingObjectWithID(message_->exchangeAccount()->objectID()))
+                             : nullptr;
+    const fnd::Date dayEnd = shownDay_->addingTimeInterval(24 * 3600 - 1);
+    if (account)
+        for (const auto& event :
+             CalendarItem::findDisplayableCalendarItemsFromToDateAccount(*shownDay_, dayEnd, account))
+            dayItems_.push_back(event);
+    const QString uid = request->uId();
+    const auto sameMeeting = [&uid](const CalendarItemPtr& event) { return event && event->uid() == uid; };
+    if (responseType_ == 4) {
+        // Declined: the meeting leaves the day.
+        std::erase_if(dayItems_, sameMeeting);
+    } else if (!responded_) {
+        // The invitation in place of the stored copy of it (if any), at the shown time.
+        std::optional<fnd::Date> start = shownStart_, end = shownEnd_;
+        CalendarItemPtr stored;
+        for (const auto& event : dayItems_)
+            if (sameMeeting(event)) {
+                start = event->start();
+                end = event->end();
+            }
+        if (const auto found = std::find_if(dayItems_.begin(), dayItems_.end(), sameMeeting);
+            found != dayItems_.end()) {
+            stored = *found;
+            dayItems_.erase(found);
+        }
+        const auto mail =
+            std::dynamic_pointer_cast<MessageItem>(context->existingObjectWithID(message_->objectID()));
+        if (const auto invited =
+                mail ? CalendarItem::calendarItemFromMessageItemManagedObjectContext(*mail, context)
+                     : nullptr) {
+            if (stored && stored->organizer() && !stored->organizer()->emailAddress().isEmpty() &&
+                !invited->organizer())
+                invited->setOrganizer(stored->organizer());
+            if (!request->recurrences().empty()) {
+                invited->setStart(start);
+                invited->setEnd(end);
+            }
+            dayItems_.push_back(invited);
+        }
+        dayView_->setMessageMeetingRequestUid(uid);
+        int status = 0;
+        QList<CalendarItemPtr> events(dayItems_.begin(), dayItems_.end());
+        if (shownStart_ && shownEnd_)
+            CalendarUtils::meetingInviteStatusFromSourceContainer(
+                events, *shownStart_, *shownEnd_, uid,
+                [&status](int found, std::optional<fnd::Date>) { status = found; });
+        dayView_->setMessageMeetingRequestStatus(quint64(status));
+    }
+    std::stable_sort(
+        dayItems_.begin(), dayItems_.end(), [](const CalendarItemPtr& a, const CalendarItemPtr& b) {
+            const auto as = a->start().value_or(fnd::Date()), bs = b->start().value_or(fnd::Date());
+            if (as != bs)
+                return as < bs;
+            return a->end().value_or(fnd::Date()) > b->end().value_or(fnd::Date());
+        });
+    dayView_->refreshCalendarWithSelectedDateDateSourceUpdated(*shownDay_, true);
 }

@@ -4,17 +4,22 @@
 // word with its date and time (a tap opens the event details screen for the meeting made from the
 // mail), the location (its detected actions on a tap), and an action row: Accept, Tentative and
 // Decline through the meeting response workflow (answering the occurrence the mail names, or the
-// whole meeting, without asking), or "Remove from My Calendar" for a cancellation.
+// whole meeting, without asking) with "Availability" (the day view of the meeting's day: the
+// user's events with the invitation among them, until an answer was sent; pushed on the phone, a
+// popover from the button on the tablet), or "Remove from My
+// Calendar" for a cancellation, which removes the event and then deletes the mail.
 //
-// The meeting is made from the mail in a scratch context of the block's and never saved. A
-// cancellation removes only the event whose organiser sent it (a cancellation from anyone else
-// leaves the calendar alone and offers no row). Main thread only.
+// For a series the availability is that of the next meeting of the series (within a year, or its
+// end when that is sooner). The meeting is made from the mail in a scratch context of the block's
+// and never saved. A cancellation removes only the event whose organiser sent it (a cancellation
+// from anyone else leaves the calendar alone and offers no row). Main thread only.
 #pragma once
 
 #include "calendar/CalendarItem.h"
 #include "mail/MessageItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "ui/calendar/CalendarDayViewController.h"
 #include "ui/eventdetails/CalendarResponseWorkflow.h"
 #include "ui/toolkit/TextCheckingActionHandler.h"
 
@@ -47,15 +52,21 @@ bool mayRemoveCancelledEvent(const QString& senderAddress, const QString& organi
 
 class InvitationBlock : public ui::View,
                         public CalendarResponseOptionHandlerDelegate,
-                        public TextCheckingActionHandlerProtocol {
+                        public TextCheckingActionHandlerProtocol,
+                        public CalendarDayViewControllerDelegate {
 public:
     using DetailsFactory =
         std::function<std::shared_ptr<EventDetailsViewController>(const CalendarItemPtr& item)>;
+    // Deletes the mail once its cancelled event is removed (the message view's trash action).
+    using MessageDeleter = std::function<void(ui::ViewController* presenter, const MessageItemPtr& message)>;
 
-    InvitationBlock(const MessageItemPtr& message, MeetingResponseServices services, DetailsFactory details);
-    // The block for the message (null for a mail without meeting request).
+    InvitationBlock(const MessageItemPtr& message, MeetingResponseServices services, DetailsFactory details,
+                    MessageDeleter deleter);
+    // The block for the message (null for a mail without meeting request); no deleter: the
+    // presenting message view's trash action.
     static std::shared_ptr<InvitationBlock> create(const MessageItemPtr& message,
-                                                   MeetingResponseServices services, DetailsFactory details);
+                                                   MeetingResponseServices services, DetailsFactory details,
+                                                   MessageDeleter deleter = {});
     // The same with the standard services and the event details screen.
     static std::shared_ptr<InvitationBlock> blockForMessage(const MessageItemPtr& message);
 
@@ -63,6 +74,11 @@ public:
     const CalendarItemPtr& calendarItem() const { return item_; }
     StatusIndicatorView* banner() const { return banner_.get(); }
     bool isRespondedMeeting() const { return responded_; }
+    // The meeting whose availability is shown: the mail's, or for a series its next meeting.
+    std::optional<fnd::Date> availabilityStart() const { return shownStart_; }
+    ui::Button* availabilityButton() const { return availability_.get(); }
+    // The day view of the meeting's day (null until opened).
+    const std::shared_ptr<CalendarDayViewController>& dayViewController() const { return dayView_; }
 
     QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
@@ -72,6 +88,10 @@ public:
     void didSendMeetingResponseWithStatus(qint64 status) override;
     void textCheckingActionHandlerShowActionSheetForAddressActions(
         TextCheckingActionHandler& handler, const std::shared_ptr<CustomActionSheet>& sheet) override;
+
+    // ---- CalendarDayViewControllerDelegate (the availability day view)
+    CalendarItem::Items currentlySelectedDayCalendarItems() override { return dayItems_; }
+    std::optional<fnd::Date> currentlySelectedDate() override { return shownDay_; }
 
     // Installs the block as the message view's meeting block.
     static void install();
@@ -84,6 +104,10 @@ private:
     void respond(qint64 status, ui::Button& button);
     void openEventDetails();
     void removeMeetingFromCalendar();
+    void setUpShownMeeting();
+    std::optional<fnd::Date> nearestMeetingStartForRecurringEvent();
+    void onAvailabilityButtonPressed();
+    void configureCalendarAvailabilityView();
 
     MessageItemPtr message_;
     MeetingResponseServices services_;
@@ -96,7 +120,13 @@ private:
     std::shared_ptr<StatusIndicatorView> banner_;
     std::shared_ptr<ui::Label> time_;
     std::shared_ptr<ui::Button> location_;
-    std::shared_ptr<ui::Button> accept_, tentative_, decline_, remove_;
+    std::shared_ptr<ui::Button> accept_, tentative_, decline_, remove_, availability_;
+    MessageDeleter deleter_;
+    std::optional<fnd::Date> shownStart_, shownEnd_, shownDay_;
+    qint64 responseType_ = 5;
+    std::shared_ptr<CalendarDayViewController> dayView_;
+    std::shared_ptr<class RotatablePopoverController> availabilityPopover_;
+    CalendarItem::Items dayItems_;
     std::shared_ptr<TextCheckingActionHandler> locationHandler_;
     std::shared_ptr<CalendarResponseUIWorkflowHandler> handler_;
     std::shared_ptr<CustomActionSheet> sheet_;

@@ -14,28 +14,11 @@
 #include "ui/toolkit/ToolbarControllers.h"
 #include "util/StringUtils.h"
 
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextCursor>
-#include <QtGui/QTextDocument>
-#include <QtWidgets/QPlainTextEdit>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr double kReplyRowDefaultHeight = 160;
-
-// Each paragraph of the text view laid out in the direction of its first strong character.
-void applyLineDirections(DynamicTypeTextView& textView) {
-    QTextDocument* document = textView.editor()->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        QTextCursor cursor(block);
-        QTextBlockFormat format = block.blockFormat();
-        format.setLayoutDirection(StringRTLSupport::isFirstCharRTL(block.text()) ? Qt::RightToLeft
-                                                                                 : Qt::LeftToRight);
-        cursor.setBlockFormat(format);
-    }
-}
 
 } // namespace
 
@@ -82,6 +65,18 @@ void OutOfOfficeReplyViewController::viewDidLoad() {
     scaleDynamicType();
 }
 
+void OutOfOfficeReplyViewController::viewDidLayoutSubviews() {
+    ui::TableViewController::viewDidLayoutSubviews();
+    // The text view fills the reply cell as laid out now, less its margins: made for the table's
+    // first width, it otherwise ran past the screen's edge on a narrower one.
+    if (!replyMessageCell_ || !messageTextView_)
+        return;
+    const QRectF content = replyMessageCell_->contentView()->bounds();
+    const QRectF frame = messageTextView_->frame();
+    messageTextView_->setFrame(QRectF(frame.x(), frame.y(), std::max(0.0, content.width() - 2 * frame.x()),
+                                      std::max(0.0, content.height() - frame.y())));
+}
+
 void OutOfOfficeReplyViewController::viewDidAppear(bool animated) {
     ui::TableViewController::viewDidAppear(animated);
     if (messageTextView_ && audienceOn())
@@ -110,11 +105,10 @@ qsizetype OutOfOfficeReplyViewController::numberOfRowsInSection(ui::TableView&, 
 }
 
 void OutOfOfficeReplyViewController::fillReplyText() {
-    if (!messageTextView_->text().isEmpty()) {
-        if (audience_ == Audience::Outside)
-            applyLineDirections(*messageTextView_);
+    // Each line in its own direction once one starts right to left, as filled or typed.
+    TextViewRTLSupport::layOutParagraphsInTheirOwnDirection(*messageTextView_);
+    if (!messageTextView_->text().isEmpty())
         return;
-    }
     QString text;
     if (audience_ == Audience::Inside)
         text = oooSettings_->internalReplyMessage();
@@ -122,8 +116,6 @@ void OutOfOfficeReplyViewController::fillReplyText() {
         text = oooSettings_->isExternalKnownEnabled() ? oooSettings_->externalKnownText()
                                                       : oooSettings_->externalUnknownText();
     messageTextView_->setText(text);
-    if (StringRTLSupport::checkIfNeedToConvertToBidiAttributedString(text))
-        applyLineDirections(*messageTextView_);
 }
 
 std::shared_ptr<ui::TableViewCell>

@@ -30,6 +30,7 @@ public:
     static QString titleForSection(Audience audience, qsizetype section);
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void scaleDynamicType() override;
     qsizetype numberOfSectionsInTableView(ui::TableView& tableView) override;

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsExportImportManager.h"
 
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/SendMailOperation.h"
 #include "activesync/services/SendMailService.h"
 #include "contacts/IOSAddressBook.h"
@@ -542,6 +543,8 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
     const std::weak_ptr<ui::ViewController>& presenter) {
     importing_ = true;
     startProgressAnimationWithText(fnd::localized(u"Importing Settings"));
+    const bool sortFirstLast = Settings::isContactsSortOrderFirstLast();
+    const bool displayFirstLast = Settings::isContactsDisplayOrderFirstLast();
     const auto imported = SettingsFile::importIntoAccount(settings, account, sender);
     if (!imported) {
         importing_ = false;
@@ -556,9 +559,16 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
     if (DeviceUtils::iPad())
         center.post(u"OrganizeByThreadSettingChangedNotification"_s);
     // The attachment prefetch follows the imported switch as it follows the settings row.
+    BackgroundMailServices::setAllowAutoDownloadOnWifi(Settings::autoDownloadAttachmentsOnWifi());
     center.post(u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
                 QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, Settings::autoDownloadAttachmentsOnWifi()}});
     center.post(u"CalendarWeekNumberSettingChanged"_s);
+    if (importFollowUps_.contactsOrderChanged) {
+        if (Settings::isContactsSortOrderFirstLast() != sortFirstLast)
+            importFollowUps_.contactsOrderChanged(true);
+        if (Settings::isContactsDisplayOrderFirstLast() != displayFirstLast)
+            importFollowUps_.contactsOrderChanged(false);
+    }
     std::weak_ptr<SettingsExportImportManager> weak = weak_from_this();
     const QString accountId = account->accountId();
     exportLocalContactsWithSettings(
@@ -570,6 +580,9 @@ void SettingsExportImportManager::performTekuMailSettingsImport(
                 return;
             ASController::sharedInstance().asyncSyncAutoUpdateFoldersForAccount(accountId);
             fnd::NotificationCenter::defaultCenter().post(u"CalendarWorkWeekStartsOnSettingChanged"_s);
+            // The settings are stored whatever became of the contacts: the screen shows them.
+            if (self->importFollowUps_.reloadSettingsScreen)
+                self->importFollowUps_.reloadSettingsScreen();
             if (status == ContactsNotSaved || !self->statusView_) {
                 // The settings are saved; the contacts copy that was not is reported, never shown as done.
                 self->importing_ = false;

@@ -99,6 +99,16 @@ public:
     static void exportLocalContactsWithSettings(const QVariantMap& settings, const QString& accountId,
                                                 std::function<void(ContactExportStatus)> completion);
 
+    // What an applied import tells the rest of the application (the shell fills it; null: nothing):
+    // the settings screen reloads, and the contact list refetches for a new name order (`sortOrder`:
+    // the sort order changed, else the display order). The attachment prefetch follows the imported
+    // switch without it.
+    struct ImportFollowUps {
+        std::function<void()> reloadSettingsScreen;
+        std::function<void(bool sortOrder)> contactsOrderChanged;
+    };
+    void setImportFollowUps(ImportFollowUps followUps) { importFollowUps_ = std::move(followUps); }
+
     // ---- Busy overlay ----
     void startProgressAnimationWithText(const QString& text);
     void endProgressAnimation();
@@ -122,5 +132,6 @@ private:
     std::shared_ptr<SendMailOperation> exportSettingsSendMailOperation_;
     std::unique_ptr<fnd::ObserverToken> outboxObserver_;
     Completion completionBlock_;
+    ImportFollowUps importFollowUps_;
     bool importing_ = false;
 };

@@ -4,8 +4,10 @@
 #include "activesync/ascontroller/OutOfOfficeWrapper.h"
 #include "activesync/commands/SettingsResponse.h"
 #include "activesync/engine/EasErrors.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "ews_activesync_shared/AsyncOperationHandle.h"
 #include "logging/TvnLog.h"
+#include "mail/FileAttachment.h"
 #include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "management/features/FeatureManager.h"
@@ -26,6 +28,8 @@
 #include "ui/settings/SignatureViewController.h"
 #include "ui/settings/TekuMailLabsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
@@ -202,8 +206,7 @@ SettingsRows::Inputs SettingsViewController::inputs() {
     in.managed = ZulManager::isAppManaged();
     in.lockScreenNotificationsBlocked = ZulManager::lockScreenNotificationPolicy().toInt() == 3;
     in.smimeEnabled = account() && account()->smimeEnabledValue();
-    // Offline files come with the attachments area; until it is there the row is not offered.
-    in.offlineDocumentsAllowed = false;
+    in.offlineDocumentsAllowed = screens_.offlineFiles.allowed && screens_.offlineFiles.allowed();
     in.personalCalendarOverlay = FeatureManager::dqp2621_PersonalCalendarOverlay();
     in.iPhone = ui::Device::currentDevice().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad;
     in.contactExportEnabled = ZulManager::enableContactExport();
@@ -235,7 +238,13 @@ void SettingsViewController::viewDidLoad() {
         rebuild(section);
 }
 
+void SettingsViewController::viewWillAppear(bool animated) {
+    ui::TableViewController::viewWillAppear(animated);
+    updateOfflineFileStorageDetailText();
+}
+
 void SettingsViewController::updateSettings() {
+    updateOfflineFileStorageDetailText();
     requestOooSettingsFromServer();
     supportBuilt_ = true;
     for (auto section : {SettingsSection::Mail, SettingsSection::Contacts, SettingsSection::Support})
@@ -350,6 +359,8 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
     case SettingsRow::AutoRefresh:
         return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(
             title, onOff(a && a->autoRefreshValue()));
+    case SettingsRow::OfflineStorage: // its size text follows once made
+        return TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, QString());
     case SettingsRow::OutOfOffice: {
         auto cell = TableViewCellStyleFactories::settingsPushCellWithTextDetailText(title, {});
         cell->setAccessibilityIdentifier(QString::fromUtf16(kOutOfOfficeCellIdentifier));
@@ -386,8 +397,11 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::makeCell(SettingsRow 
 
 ui::TableViewCell& SettingsViewController::cellForRow(SettingsRow row) {
     auto& cell = cells_[row];
-    if (!cell)
+    if (!cell) {
         cell = makeCell(row);
+        if (row == SettingsRow::OfflineStorage)
+            updateOfflineFileStorageDetailText();
+    }
     return *cell;
 }
 
@@ -415,6 +429,7 @@ void SettingsViewController::switchChanged(SettingsRow row, bool on) {
         pendingPrefetch_.cancel();
         pendingPrefetch_ = fnd::DispatchQueue::main()->asyncAfter(kPrefetchDelay, [on] {
             Settings::setAutoDownloadAttachmentsOnWifi(on);
+            BackgroundMailServices::setAllowAutoDownloadOnWifi(on);
             fnd::NotificationCenter::defaultCenter().post(
                 u"AutoLoadWifiSettingChangedNotification"_s, nullptr,
                 QVariantMap{{u"kAutoWifiDownloadSettingKey"_s, on}});
@@ -577,6 +592,54 @@ void SettingsViewController::onClose() {
         asyncOperationHandle_->cancelOperation();
         asyncOperationHandle_.reset();
     }
+}
+
+// ---------------------------------------------------------------------------------- offline files
+
+void SettingsViewController::updateOfflineFileStorageDetailText() {
+    const auto found = cells_.find(SettingsRow::OfflineStorage);
+    if (found == cells_.end() || !found->second)
+        return; // built with its text when first shown
+    ui::TableViewCell& cell = *found->second;
+    const auto a = account();
+    cell.detailTextLabel()->setText(FileAttachment::totalOfflineFileAttachmentSizeForAccount(a));
+    const bool any =
+        !FileAttachment::offlineFileAttachmentsForAccount(a).value_or(FileAttachment::Attachments()).empty();
+    cell.setSelectionStyle(any ? ui::TableViewCellSelectionStyle::Default
+                               : ui::TableViewCellSelectionStyle::None);
+    cell.detailTextLabel()->setTextColor(any ? ColorUtils::AppPrimaryActionColor()
+                                             : ColorUtils::AppDisabledActionColor());
+}
+
+void SettingsViewController::onOfflineStorageCellTapped(const ui::IndexPath& indexPath,
+                                                        ui::TableView& tableView) {
+    const auto a = account();
+    ui::NavigationController* navigation = navigationController();
+    const bool any =
+        !FileAttachment::offlineFileAttachmentsForAccount(a).value_or(FileAttachment::Attachments()).empty();
+    if (any && navigation && screens_.offlineFiles.purgeAll) {
+        auto sheet = CustomActionSheet::alertControllerWithTitle(
+            fnd::localized(
+                u"Attachments that were saved as Offline Files are using %@ of storage on your device.")
+                .replace(u"%@"_s, FileAttachment::totalOfflineFileAttachmentSizeForAccount(a)),
+            QString());
+        std::weak_ptr<SettingsViewController> weak =
+            std::static_pointer_cast<SettingsViewController>(shared_from_this());
+        const auto purgeAll = screens_.offlineFiles.purgeAll;
+        sheet->addAction(CustomActionSheetAction::actionWithTitle(
+            fnd::localized(u"Remove All Offline Files"), CustomActionSheetAction::StyleDestructive,
+            [weak, purgeAll](CustomActionSheetAction&) {
+                purgeAll([weak] {
+                    if (const auto self = weak.lock())
+                        self->updateOfflineFileStorageDetailText();
+                });
+            }));
+        if (DeviceUtils::iPhone())
+            sheet->showInView(*navigation->view());
+        else
+            sheet->showFromIndexPath(indexPath, tableView, ui::PopoverArrowDirectionAny, true);
+    }
+    tableView.deselectRowAtIndexPath(indexPath, true);
 }
 
 // ------------------------------------------------------------------------------------- work week
@@ -752,6 +815,10 @@ void SettingsViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
             return;
         }
         }
+    }
+    if (row == SettingsRow::OfflineStorage) {
+        onOfflineStorageCellTapped(indexPath, tableView);
+        return;
     }
     if (row == SettingsRow::WorkWeekStartsOn) {
         presentWorkWeekStartsViewController();

@@ -120,6 +120,12 @@ struct SettingsScreens {
     SMimeOperationSettingsVC::DetailsMaker certificateDetailsScreen;
     // The contact list told of a new name order (`sortOrder`: the sort order, else the display order).
     std::function<void(bool sortOrder)> contactsOrderChanged;
+    // Offline files (the attachments area's): whether the policy allows them (null: the row is not
+    // offered), and the removal of all of the logged-on account's (`done` on the main queue).
+    struct OfflineFiles {
+        std::function<bool()> allowed;
+        std::function<void(std::function<void()> done)> purgeAll;
+    } offlineFiles;
 
     // The sign-on screen of the account, the account controller's sync and out-of-office request, the
     // out-of-office screen and the notification services.
@@ -151,6 +157,10 @@ public:
     void requestOooSettingsFromServer();
     // The out-of-office screen's save: the row and the kept settings follow.
     void onOutOfOfficeSaved(const OutOfOfficeWrapper& saved);
+    // The Offline Files row: the size the account's offline files take, selectable only when there
+    // are some; a tap on it offers to remove them all.
+    void updateOfflineFileStorageDetailText();
+    void onOfflineStorageCellTapped(const ui::IndexPath& indexPath, ui::TableView& tableView);
     // The work-week picker's row of a weekday (7, 1, 2; anything else Monday's row).
     static qint64 selectedIndexForWeekday(qint64 weekday);
     void selectWorkWeekStartsDay(SelectOptionsViewController& picker);
@@ -163,6 +173,7 @@ public:
     void onContactsOrderChanged(bool sortOrder, bool isFirstLast);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void scaleDynamicType() override;
     qsizetype numberOfSectionsInTableView(ui::TableView& tableView) override;
     qsizetype numberOfRowsInSection(ui::TableView& tableView, qsizetype section) override;

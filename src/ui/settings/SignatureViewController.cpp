@@ -8,6 +8,7 @@
 #include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/TableUtils.h"
@@ -40,6 +41,8 @@ DynamicTypeTextView& SignatureViewController::signatureTextView() {
         signatureTextView_->setTypeCategory(QString::fromUtf16(DynamicTypeCaption1));
         signatureTextView_->setAccessibilityLabel(fnd::localized(u"Signature"));
         signatureTextView_->setText(account_ ? account_->signature() : QString());
+        // Each line in its own direction once one starts right to left, as stored or typed.
+        TextViewRTLSupport::layOutParagraphsInTheirOwnDirection(*signatureTextView_);
     }
     return *signatureTextView_;
 }

@@ -1,7 +1,12 @@
 #include "ui/toolkit/RTLSupport.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/TextView.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextOption>
+#include <QtWidgets/QPlainTextEdit>
 #include <algorithm>
 
 namespace DeviceRTLSupport {
@@ -119,3 +124,42 @@ QString addLTRMarkIfNeeded(const QString& text) {
 }
 
 } // namespace StringRTLSupport
+
+namespace TextViewRTLSupport {
+
+namespace {
+constexpr const char* kFollowsParagraphs = "vesquorFollowsParagraphDirections";
+
+void applyParagraphDirections(QPlainTextEdit& editor) {
+    QTextDocument* document = editor.document();
+    const bool own = StringRTLSupport::checkIfNeedToConvertToBidiAttributedString(document->toPlainText());
+    QTextOption option = document->defaultTextOption();
+    // The plain-text layout takes one option for every paragraph and no paragraph's own alignment;
+    // with the automatic direction each paragraph finds its own, and a justified one's last line
+    // then goes to the edge its direction starts from.
+    const Qt::LayoutDirection direction = own ? Qt::LayoutDirectionAuto : editor.layoutDirection();
+    const Qt::Alignment alignment = own ? Qt::AlignJustify : Qt::AlignLeft;
+    if (option.textDirection() == direction && option.alignment() == alignment)
+        return;
+    option.setTextDirection(direction);
+    option.setAlignment(alignment);
+    document->setDefaultTextOption(option);
+}
+} // namespace
+
+void layOutParagraphsInTheirOwnDirection(ui::TextView& view) {
+    QPlainTextEdit* editor = view.editor();
+    if (!editor)
+        return;
+    if (!editor->property(kFollowsParagraphs).toBool()) {
+        editor->setProperty(kFollowsParagraphs, true);
+        QPointer<QPlainTextEdit> guarded(editor);
+        QObject::connect(editor->document(), &QTextDocument::contentsChanged, editor, [guarded] {
+            if (guarded)
+                applyParagraphDirections(*guarded);
+        });
+    }
+    applyParagraphDirections(*editor);
+}
+
+} // namespace TextViewRTLSupport

@@ -9,6 +9,10 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
+namespace ui {
+class TextView;
+}
+
 #include <QtCore/QString>
 #include <optional>
 #include <vector>
@@ -52,3 +56,11 @@ QString addWritingDirecitonMark(const QString& text);
 // The text itself on the supported systems.
 QString addLTRMarkIfNeeded(const QString& text);
 } // namespace StringRTLSupport
+
+namespace TextViewRTLSupport {
+// From now on, while one of the text view's paragraphs starts right to left (as typed or set), each
+// paragraph takes the writing direction of its first strong character and starts at that
+// direction's edge: right-to-left ones at the right (a wrapped paragraph's lines before its last are
+// justified then). Otherwise the view's own direction. Once per view is enough; again changes nothing.
+void layOutParagraphsInTheirOwnDirection(ui::TextView& view);
+} // namespace TextViewRTLSupport

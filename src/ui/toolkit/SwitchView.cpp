@@ -69,6 +69,14 @@ void SwitchView::setOn(bool on, bool /*animated*/) {
     update();
 }
 
+void SwitchView::setEnabled(bool enabled) {
+    ui::Control::setEnabled(enabled);
+    // The bar paled (the knob stays opaque over it), so that a switch that cannot change never
+    // looks as if it could.
+    bar_->setAlpha(enabled ? 1.0 : kDisabledAlpha);
+    update();
+}
+
 void SwitchView::setOn(bool on) {
     setOn(on, false);
 }
@@ -126,8 +134,10 @@ void SwitchView::drawRect(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = rect.height();
     painter.setPen(Qt::NoPen);
+    painter.setOpacity(isEnabled() ? 1.0 : kDisabledAlpha);
     painter.setBrush(on_ ? ColorUtils::AppPrimaryActionColor() : ColorUtils::AppDisabledActionColor());
     painter.drawRoundedRect(rect, h / 2, h / 2);
+    painter.setOpacity(1.0);
     painter.setBrush(Qt::white);
     const QPointF c = knobCenter(on_);
     painter.drawEllipse(c, h / 2 - 2, h / 2 - 2);

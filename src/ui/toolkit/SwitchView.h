@@ -3,8 +3,8 @@
 // layout). Targets get the value-changed event only from the user: once per change of the value last
 // reported, at the end of a touch (a tap toggles; a drag follows the finger from side to side).
 // Code that sets the state (setOn, setOn with animation) never reports it, and the value it sets
-// counts as reported. Without the bar and knob artwork the switch draws a plain bar and knob of the
-// standard size. Main thread only.
+// counts as reported. A disabled switch shows its bar at half opacity and ignores touches. Without the bar
+// and knob artwork the switch draws a plain bar and knob of the standard size. Main thread only.
 #pragma once
 
 #include "platform/ui/Control.h"
@@ -22,6 +22,10 @@ public:
     ui::ImageView* knob();
     ui::ImageView* backgroundBar();
     QString accessibilityValue() const { return accessibilityValue_; }
+
+    void setEnabled(bool enabled) override;
+    // The opacity of a disabled switch's bar.
+    static constexpr double kDisabledAlpha = 0.5;
 
     void layoutSubviews() override;
     void drawRect(QPainter& painter, const QRectF& rect) override;

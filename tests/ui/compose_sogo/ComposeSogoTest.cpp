@@ -45,6 +45,7 @@
 #include "store/ActiveSyncPolicies.h"
 #include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeAttachmentList.h"
 #include "ui/compose/ComposeHeaderViews.h"
@@ -52,6 +53,11 @@
 #include "ui/compose/RXTokenFieldView.h"
 #include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/SMimeSettingsViewControllers.h"
+#include "ui/settings/SettingsViewController.h"
+#include "ui/settings/SignatureViewController.h"
+#include "ui/toolkit/DynamicTypeViews.h"
 #include "ui/toolkit/RXTokenField.h"
 #include "ui/toolkit/SettingsCells.h"
 #include "util/StringMailUtils.h"
@@ -72,6 +78,7 @@
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace compose_sogo_test {
 
@@ -925,6 +932,22 @@ protected:
         MailModelServices::setSMime(nullptr);
         MailModelServices::setRightsManagement(nullptr);
     }
+    // `openssl cms -verify` of bob's copy against the test root (a failure names the mail's start).
+    opensslpeer::Run verifiedAtBob(const QString& subject) {
+        const QJsonArray raws =
+            QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"raw"_s, u"bob"_s, subject})).array();
+        if (raws.isEmpty()) {
+            opensslpeer::Run none;
+            none.err = "no copy at bob";
+            return none;
+        }
+        const QByteArray raw = QByteArray::fromBase64(raws.first().toString().toLatin1());
+        auto verified = opensslpeer::openssl(
+            {u"cms"_s, u"-verify"_s, u"-purpose"_s, u"smimesign"_s, u"-CAfile"_s, u"root.pem"_s}, raw);
+        if (verified.exitCode != 0)
+            verified.err += "\n" + raw.left(2000);
+        return verified;
+    }
 };
 
 TEST_F(ComposeSMimeSogo, SignedMailVerifiesAtBob) {
@@ -936,15 +959,112 @@ TEST_F(ComposeSMimeSogo, SignedMailVerifiesAtBob) {
     ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
     ASSERT_FALSE(bobsCopies(subject).isEmpty());
 
-    const QJsonArray raws =
-        QJsonDocument::fromJson(sogomail::pythonTool(kPeerScript, {u"raw"_s, u"bob"_s, subject})).array();
-    ASSERT_FALSE(raws.isEmpty());
-    const QByteArray raw = QByteArray::fromBase64(raws.first().toString().toLatin1());
-    const auto verified = opensslpeer::openssl(
-        {u"cms"_s, u"-verify"_s, u"-purpose"_s, u"smimesign"_s, u"-CAfile"_s, u"root.pem"_s}, raw);
-    ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString() << raw.left(2000).toStdString();
+    const auto verified = verifiedAtBob(subject);
+    ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString();
     // The signed content's text part is the typed text, in base64.
     EXPECT_TRUE(verified.out.contains(typed.toUtf8().toBase64())) << verified.out.left(2000).toStdString();
+}
+
+// The settings screen first, with real taps and keys: S/MIME switched on, then Signing, and a
+// signature typed in Hebrew and English with "Append Signature" on, all read back from the store.
+// A new message written afterwards reaches bob signed: his copy verifies with `openssl cms -verify`
+// and its text (python3's email) holds both lines of the signature as typed.
+class ComposeFromSettingsSogo : public ComposeSMimeSogo {
+protected:
+    void adjustAccount(TKExchangeAccount& account) override {
+        account.setSmimeEnabledValue(false);
+        account.setSmimeSignMessagesValue(false);
+        account.setAppendSignatureValue(false);
+        account.setSignature(QString());
+    }
+    // The settings row brought on screen and tapped; the screen it pushes, once shown.
+    template <class Screen> Screen& openRow(SettingsViewController& settings, SettingsRow row) {
+        tapRow(settings, row);
+        Screen* top = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            top = dynamic_cast<Screen*>(settings.navigationController()->topViewController());
+            return top && top->view()->window();
+        }));
+        if (!top)
+            throw std::runtime_error("the row pushed no screen");
+        window->layoutIfNeeded();
+        return *top;
+    }
+    ui::TableViewCell& shownRow(SettingsViewController& settings, SettingsRow row) {
+        const auto& rows = settings.rows(SettingsSection::Mail);
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        EXPECT_NE(at, rows.end());
+        settings.tableView()->scrollToRowAtIndexPath(
+            {qsizetype(SettingsSection::Mail), qsizetype(at - rows.begin())},
+            ui::TableViewScrollPosition::Middle, false);
+        window->layoutIfNeeded();
+        return settings.cellForRow(row);
+    }
+    void tapRow(SettingsViewController& settings, SettingsRow row) { uitest::tap(shownRow(settings, row)); }
+    void back(SettingsViewController& settings) {
+        auto* navigation = settings.navigationController();
+        const auto depth = navigation->viewControllers().size();
+        navigation->popViewControllerAnimated(false);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return navigation->viewControllers().size() < depth; }));
+        window->layoutIfNeeded();
+    }
+};
+
+TEST_F(ComposeFromSettingsSogo, SignatureAndSigningChosenInTheSettingsReachBob) {
+    const QString hebrew = u"\u05E9\u05DC\u05D5\u05DD \u05DE\u05D0\u05DC\u05D9\u05E1"_s;
+    const QString english = u"Alice Example, "_s + tag;
+    {
+        auto settings = std::make_shared<SettingsViewController>(
+            StoreStack::sharedInstance()->managedObjectContext(), SettingsScreens());
+        root->presentViewController(std::make_shared<AppNavigationController>(settings), false);
+        settings->updateSettings();
+        window->layoutIfNeeded();
+
+        uitest::tap(*static_cast<SwitchCell&>(shownRow(*settings, SettingsRow::SMime)).enabledSwitch());
+        auto& signing = openRow<SMimeSigningSettingsVC>(*settings, SettingsRow::SMimeSigning);
+        ASSERT_FALSE(signing.certsArray().empty()) << "alice's signing certificate is found";
+        uitest::tap(*signing.switchCell().enabledSwitch());
+        back(*settings);
+        EXPECT_EQ(settings->cellForRow(SettingsRow::SMimeSigning).detailTextLabel()->text(), u"On"_s);
+
+        auto& signature = openRow<SignatureViewController>(*settings, SettingsRow::Signature);
+        uitest::tap(*signature.enabledCell().enabledSwitch());
+        ASSERT_TRUE(signature.useSignature());
+        DynamicTypeTextView& editor = signature.signatureTextView();
+        uitest::tap(editor);
+        uitest::typeText(editor.editor(), hebrew);
+        QTest::keyClick(editor.editor(), Qt::Key_Return);
+        uitest::typeText(editor.editor(), english);
+        ASSERT_EQ(editor.text(), hebrew + u"\n"_s + english);
+        back(*settings);
+        root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !root->presentedViewController(); }));
+    }
+    const auto stored =
+        TKExchangeAccount::findWithAccountId(accountId, ManagedObjectContextUtils::createContext());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->smimeEnabledValue());
+    EXPECT_TRUE(stored->smimeSignMessagesValue());
+    EXPECT_TRUE(stored->appendSignatureValue());
+    EXPECT_EQ(stored->signature(), hebrew + u"\n"_s + english);
+
+    const QString subject = tag + u" from settings"_s;
+    const QString typed = u"Written after the settings for "_s + tag;
+    std::shared_ptr<NewMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(writeNewMessage(screen, subject, typed));
+    ASSERT_TRUE(screen->account()->shouldSignOutgoingMessages());
+    EXPECT_TRUE(screen->richTextEditor()->editorHTMLContent().contains(hebrew));
+    ASSERT_NO_FATAL_FAILURE(tapSend(*screen));
+    const QJsonArray copies = bobsCopies(subject);
+    ASSERT_EQ(copies.size(), 1);
+    const QString text = copies.first()[u"alltext"_s].toString();
+    EXPECT_TRUE(text.contains(typed)) << text.toStdString();
+    EXPECT_TRUE(text.contains(hebrew)) << text.toStdString();
+    EXPECT_TRUE(text.contains(english)) << text.toStdString();
+    EXPECT_LT(text.indexOf(typed), text.indexOf(hebrew)) << "the signature follows the typed text";
+
+    const auto verified = verifiedAtBob(subject);
+    ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString();
 }
 
 // On a managed installation whose policy turns classification markings on: the marking chosen for

@@ -15,12 +15,13 @@ TEST(EventDetailsRulesTest, HeaderRowsFollowTheKindOfItem) {
         ItemShape item;
         std::vector<Row> rows;
     } cases[] = {
-        {{true, false, true}, {Row::Summary, Row::Organizer, Row::Attendees}},
-        {{true, false, false}, {Row::Summary, Row::Organizer}},
+        {{true, false, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
+        {{true, false, false}, {Row::Summary, Row::FastJoin, Row::Organizer}},
         // An Exchange item never shows the device-calendar row, even with a device calendar.
-        {{true, true, true}, {Row::Summary, Row::Organizer, Row::Attendees}},
+        {{true, true, true}, {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}},
         {{false, true, true}, {Row::Summary, Row::NativeCalendarAccount}},
-        {{false, false, false}, {Row::Summary, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
+        {{false, false, false},
+         {Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees, Row::NativeCalendarAccount}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rowsForItem(c.item), c.rows)

@@ -5,13 +5,20 @@
 #include "EventDetailsTestSupport.h"
 #include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
+#include "calendar/NativeCalendarAccount.h"
+#include "contacts/ManagedObjectContact.h"
+#include "mail/FileAttachment.h"
 #include "mail/MailModelServices.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
+#include "ui/attachments/AttachmentTableViewController.h"
+#include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/messageview/MessageViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +218,8 @@ TEST_F(EventDetailsScreenTest, RowsNotesAndAttendeesOfAnInvitation) {
     const auto item = addInvitation(*store, u"Planning"_s, true, 3);
     const auto screen = showDetails(item);
     using EventDetailsRows::Row;
-    EXPECT_EQ(screen->rows(), (std::vector<Row>{Row::Summary, Row::Organizer, Row::Attendees}));
+    EXPECT_EQ(screen->rows(),
+              (std::vector<Row>{Row::Summary, Row::FastJoin, Row::Organizer, Row::Attendees}));
     auto* organizer =
         calendar_ui_test_support::find<ui::TableViewCell>(*window, u"EventDetailsOrganizerCell"_s);
     ASSERT_TRUE(organizer);
@@ -257,6 +265,7 @@ TEST_F(EventDetailsScreenTest, OrganizerDeletesAnAppointmentAndTheEventIsMarked)
     ASSERT_TRUE(store->context->save());
     const auto screen = showDetails(item);
     EXPECT_EQ(screen->rows(), (std::vector<EventDetailsRows::Row>{EventDetailsRows::Row::Summary,
+                                                                  EventDetailsRows::Row::FastJoin,
                                                                   EventDetailsRows::Row::Organizer}));
     EXPECT_EQ(toolbarButton(u"EventDetailsAcceptButton"_s), nullptr);
     ui::View* trash = toolbarButton(u"EventDetailsDeleteButton"_s);
@@ -364,5 +373,265 @@ TEST_F(EventDetailsScreenTest, ScreenshotsInTheFourLooks) {
             [&] { return screen->notesView()->plainText().contains(u"Agenda"_s); }, 20));
         EXPECT_TRUE(waitForPaintedNotes(*window, *screen));
         saveScreenshot(u"event-details-"_s + look.name());
+    }
+}
+
+namespace {
+
+// Taps the attachment table's row of the section.
+void tapAttachmentRow(ui::Window& window, AttachmentTableViewController& attachments, qsizetype section) {
+    window.layoutIfNeeded();
+    ui::TableView& table = *attachments.tableView();
+    const QRectF rect = table.rectForRowAtIndexPath(ui::IndexPath::forRowInSection(0, section));
+    uitest::tapAt(window, table.convertPointToView(rect.center(), nullptr));
+}
+
+} // namespace
+
+TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndSayWhenUnreadable) {
+    const auto item = addInvitation(*store, u"With files"_s, true, 3);
+    const auto account = item->exchangeAccount();
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:attached-1@example.test\r\nDTSTAMP:20260101T000000Z\r\n"
+                           "DTSTART:20260301T100000Z\r\nDTEND:20260301T110000Z\r\n"
+                           "SUMMARY:Attached review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Carla;;;\r\nFN:Carla Card\r\n"
+                           "EMAIL:carla@example.test\r\nEND:VCARD\r\n";
+    struct File {
+        QByteArray data;
+        QString name;
+        QString type;
+        bool isInline;
+    } files[] = {
+        {ics, u"review.ics"_s, u"text/calendar"_s, false},
+        {vcf, u"carla.VCF"_s, u"text/vcard"_s, false},
+        {"not a calendar", u"broken.ics"_s, u"text/calendar"_s, false},
+        {"From: Carla <carla@example.test>\r\nTo: me@example.test\r\nSubject: Minutes attached\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nThe minutes.\r\n",
+         u"minutes.eml"_s, u"message/rfc822"_s, false},
+        {"GIF89a", u"logo.gif"_s, u"image/gif"_s, true},
+    };
+    for (const auto& file : files) {
+        auto attachment = FileAttachment::createWithData(file.data, file.name, QString(), file.isInline,
+                                                         file.type, account, std::nullopt, store->context);
+        ASSERT_TRUE(attachment);
+        item->addAttachmentsObject(attachment);
+    }
+    ASSERT_TRUE(store->context->save());
+
+    auto services = recorder.detailsServices();
+    // The table whatever the feature switches say (their default is this build's business).
+    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                  const std::shared_ptr<TKExchangeAccount>& owner) {
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
+    };
+    auto screen =
+        std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{}, services);
+    navigation = std::make_shared<AppNavigationController>(screen);
+    show(navigation);
+    AttachmentTableViewController* attachments = screen->attachmentTableViewController();
+    ASSERT_TRUE(attachments);
+    // The inline picture is not listed; four files start folded under their header row.
+    EXPECT_EQ(screen->numberOfAttachments(), 4);
+    tapAttachmentRow(*window, *attachments, 0);
+    ASSERT_TRUE(attachments->showAttachments());
+    window->layoutIfNeeded();
+    // The notes start 8 points under the table, which sits under the header.
+    ui::View& table = *attachments->view();
+    EXPECT_DOUBLE_EQ(table.frame().x(), 16);
+    EXPECT_GT(table.frame().height(), 100);
+    EXPECT_DOUBLE_EQ(screen->notesView()->topInset(),
+                     screen->headerTableView()->frame().height() + table.frame().height() + 8);
+    ASSERT_TRUE(waitForPaintedNotes(*window, *screen));
+    saveScreenshot(u"event-details-attachments-phone"_s);
+
+    // The calendar file: a nested preview without actions; nothing of it reaches the store.
+    tapAttachmentRow(*window, *attachments, 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() != screen.get(); }));
+    auto* preview = dynamic_cast<EventDetailsViewController*>(navigation->topViewController());
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(preview->calendarItem());
+    EXPECT_EQ(preview->calendarItem()->subject(), u"Attached review"_s);
+    EXPECT_TRUE(preview->showingInMemoryCalendarItem());
+    EXPECT_TRUE(preview->toolbarItems().empty());
+    EXPECT_EQ(preview->navigationItem().rightBarButtonItem(), nullptr);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return preview->notesView() && !preview->notesView()->isLoading(); }));
+    saveScreenshot(u"event-details-ics-preview-phone"_s);
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(CalendarItem::findBaseOrNormalMeetingForUidAccount(u"attached-1@example.test"_s, account),
+              nullptr);
+
+    // The contact card (its extension in capitals): the contact screen with the card's person.
+    tapAttachmentRow(*window, *attachments, 2);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<ContactViewController*>(navigation->topViewController()) != nullptr; }));
+    auto* contact = dynamic_cast<ContactViewController*>(navigation->topViewController());
+    ASSERT_TRUE(contact->contact());
+    EXPECT_EQ(contact->contact()->displayName(), u"Carla Card"_s);
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // A calendar file that is not one: the alert, and the screen stays.
+    tapAttachmentRow(*window, *attachments, 3);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), u"Cannot Open Event"_s);
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    navigation->dismissViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // The attached mail: read on the parser's queue, then the message view pushed (on the phone).
+    tapAttachmentRow(*window, *attachments, 4);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<MessageViewController*>(navigation->topViewController()) != nullptr; },
+        20));
+    EXPECT_TRUE(attachments->tableView()->isUserInteractionEnabled());
+    auto* mailView = dynamic_cast<MessageViewController*>(navigation->topViewController());
+    ASSERT_TRUE(mailView->message());
+    EXPECT_EQ(mailView->message()->subject(), u"Minutes attached"_s);
+    EXPECT_TRUE(mailView->deleteMessageOnDealloc());
+}
+
+TEST_F(EventDetailsScreenTest, NotesZoomStaysBetweenOneAndTenAndARetargetResetsIt) {
+    const auto first = addInvitation(*store, u"Zoomed"_s);
+    const auto second = addInvitation(*store, u"Next"_s);
+    const auto screen = showDetails(first);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return screen->notesView()->plainText().contains(u"Agenda"_s); }, 20));
+    struct Step {
+        double scale;
+        double held;
+    } steps[] = {{2, 2}, {4, 8}, {3, 10}, {0.05, 1}, {1.5, 1.5}};
+    for (const auto& step : steps) {
+        screen->notesViewDidEndZooming(step.scale);
+        EXPECT_DOUBLE_EQ(screen->notesViewZoomScale(), step.held);
+        // The page shows it as far as the engine goes.
+        EXPECT_DOUBLE_EQ(screen->notesView()->zoomScale(),
+                         std::min(step.held, ui::WebEngineView::maximumZoomScale));
+    }
+    // The held zoom comes back after the notes reload (a text size change reloads them).
+    screen->scaleDynamicType();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->notesView()->isLoading(); }, 20));
+    EXPECT_DOUBLE_EQ(screen->notesView()->zoomScale(), 1.5);
+    screen->reloadWithCalendarItem(second, {}, false);
+    EXPECT_DOUBLE_EQ(screen->notesViewZoomScale(), 1.0);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return screen->notesView()->plainText().contains(u"Agenda"_s) &&
+                   !screen->notesView()->isLoading();
+        },
+        20));
+    EXPECT_DOUBLE_EQ(screen->notesView()->zoomScale(), 1.0);
+}
+
+TEST_F(EventDetailsScreenTest, MeetingButtonsRowSplitsInThreeAndRunningLateComposesToTheOthers) {
+    const auto item = addInvitation(*store, u"Standup"_s);
+    const auto screen = showDetails(item);
+    auto* row =
+        calendar_ui_test_support::find<EventDetailsViewFastJoinCell>(*window, u"EventDetailsFastJoinCell"_s);
+    ASSERT_TRUE(row);
+    // Join and dial in wait for an online meeting found in the invitation; running late is always there.
+    EXPECT_FALSE(row->joinButton()->isEnabled());
+    EXPECT_FALSE(row->callButton()->isEnabled());
+    ASSERT_TRUE(row->lateButton()->isEnabled());
+    EXPECT_EQ(row->frame().height(), 70);
+
+    // Three equal buttons of a 352-point row, a pixel apart.
+    const double pixel = ui::Screen::mainScreen().hairline();
+    row->setFrame(QRectF(0, 0, 352, 70));
+    row->layoutSubviews();
+    EXPECT_DOUBLE_EQ(row->joinButton()->frame().x(), 16);
+    EXPECT_DOUBLE_EQ(row->callButton()->frame().x(), 122 + pixel);
+    EXPECT_DOUBLE_EQ(row->lateButton()->frame().x(), 228 + 2 * pixel);
+    EXPECT_DOUBLE_EQ(row->lateButton()->frame().width(), 106);
+    screen->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+
+    uitest::tap(*row->lateButton());
+    ASSERT_EQ(recorder.composed.size(), 1u);
+    const auto& [mail, sent] = recorder.composed[0];
+    EXPECT_FALSE(sent) << "a plain compose: the user sends it";
+    EXPECT_TRUE(mail->subject().startsWith(u"Running late:"_s)) << mail->subject().toStdString();
+    QStringList to;
+    for (const auto& recipient : mail->uniqueRecipients())
+        to << recipient->emailAddress();
+    EXPECT_TRUE(to.contains(u"boss@example.test"_s));
+    EXPECT_TRUE(to.contains(u"zed@example.test"_s));
+}
+
+TEST_F(EventDetailsScreenTest, DeviceCalendarEventShowsItsCalendarAndNoActions) {
+    auto source = NativeCalendarAccountSource::insertInManagedObjectContext(store->context);
+    source->setTitle(u"On My Phone"_s);
+    auto device = NativeCalendarAccount::insertInManagedObjectContext(store->context);
+    device->setCalendarIdentifier(u"home/personal"_s);
+    device->setTitle(u"Home"_s);
+    device->setEnabledValue(true);
+    device->setSource(source);
+    auto item = CalendarItem::insertInManagedObjectContext(store->context);
+    item->setUid(u"device-1"_s);
+    item->setSubject(u"Piano lesson"_s);
+    item->setStart(calendar_ui_test_support::localTime(4, 17));
+    item->setEnd(calendar_ui_test_support::localTime(4, 18));
+    item->setNativeCalendarAccount(device);
+    ASSERT_TRUE(store->context->save());
+    for (const auto& look : uitest::kScreenLooks) {
+        useLook(look);
+        const auto screen = showDetails(item);
+        EXPECT_EQ(screen->rows(),
+                  (std::vector<EventDetailsRows::Row>{EventDetailsRows::Row::Summary,
+                                                      EventDetailsRows::Row::NativeCalendarAccount}));
+        EXPECT_TRUE(screen->toolbarItems().empty());
+        EXPECT_TRUE(navigation->isToolbarHidden());
+        auto* row =
+            dynamic_cast<ui::TableViewCell*>(screen->headerTableView()->cellForRowAtIndexPath({0, 1}));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->detailTextLabel()->text(), u"On My Phone"_s);
+        window->layoutIfNeeded();
+        saveScreenshot(u"event-details-device-calendar-"_s + look.name());
+    }
+}
+
+TEST_F(EventDetailsScreenTest, CalendarFilePreviewInTheFourLooks) {
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                           "UID:attached-looks@example.test\r\nDTSTAMP:20260101T000000Z\r\n"
+                           "DTSTART:20260301T100000Z\r\nDTEND:20260301T110000Z\r\n"
+                           "SUMMARY:Budget review from the attachment\r\nLOCATION:Room 12\r\n"
+                           "DESCRIPTION:Bring the figures.\\nSee https://example.test/budget\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    auto services = recorder.detailsServices();
+    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                  const std::shared_ptr<TKExchangeAccount>& owner) {
+        return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
+    };
+    for (const auto& look : uitest::kScreenLooks) {
+        useLook(look);
+        const auto item = addInvitation(*store, u"With one file"_s);
+        auto attachment =
+            FileAttachment::createWithData(ics, u"budget.ics"_s, QString(), false, u"text/calendar"_s,
+                                           item->exchangeAccount(), std::nullopt, store->context);
+        ASSERT_TRUE(attachment);
+        item->addAttachmentsObject(attachment);
+        ASSERT_TRUE(store->context->save());
+        auto screen = std::make_shared<EventDetailsViewController>(
+            item, EventDetailsScreen::DeletedCallback{}, services);
+        navigation = std::make_shared<AppNavigationController>(screen);
+        show(navigation);
+        // One file: its row at once, no header row.
+        tapAttachmentRow(*window, *screen->attachmentTableViewController(), 0);
+        EventDetailsViewController* preview = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                preview = dynamic_cast<EventDetailsViewController*>(navigation->topViewController());
+                return preview && preview != screen.get() && preview->view()->window() &&
+                       preview->view()->convertPointToView(QPointF(), nullptr).x() == 0 &&
+                       preview->notesView()->plainText().contains(u"Bring the figures"_s);
+            },
+            20));
+        EXPECT_TRUE(preview->toolbarItems().empty());
+        ASSERT_TRUE(waitForPaintedNotes(*window, *preview));
+        saveScreenshot(u"event-details-ics-preview-"_s + look.name());
     }
 }

@@ -60,8 +60,10 @@ struct Recorder {
             syncs.emplace_back(folder, account);
         };
         services.composeMessage = [this](ui::ViewController&, const std::shared_ptr<MessageItem>& message,
-                                         std::function<void()> sent) {
-            composed.emplace_back(message, std::move(sent));
+                                         EventDetailsServices::ComposeSent sent) {
+            // Sent as it was given (nothing edited).
+            composed.emplace_back(message, sent ? std::function<void()>([sent, message] { sent(message); })
+                                                : std::function<void()>());
         };
         services.composeForward = [this](ui::ViewController&, const CalendarItemPtr& item,
                                          std::optional<fnd::Date> instance) {

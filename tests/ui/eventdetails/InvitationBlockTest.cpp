@@ -7,6 +7,7 @@
 #include "EventDetailsTestSupport.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/MeetingRecurrence.h"
 #include "mail/MailModelServices.h"
 #include "platform/ui/Button.h"
 #include "ui/containers/AppNavigationController.h"
@@ -88,7 +89,9 @@ struct InvitationBlockTest : uitest::ScreenFixture {
         return message;
     }
     std::shared_ptr<InvitationBlock> showBlock(const MessageItemPtr& message) {
-        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        auto block = InvitationBlock::create(
+            message, recorder.responseServices(), {},
+            [this](ui::ViewController*, const MessageItemPtr& deleted) { deletedMails.push_back(deleted); });
         EXPECT_TRUE(block);
         if (!block)
             return nullptr;
@@ -101,6 +104,7 @@ struct InvitationBlockTest : uitest::ScreenFixture {
     std::optional<CalendarStore> store;
     Recorder recorder;
     FolderPtr inbox;
+    std::vector<MessageItemPtr> deletedMails;
 };
 
 } // namespace
@@ -158,6 +162,7 @@ TEST_F(InvitationBlockTest, CancellationRemovesTheEventOnlyWhenItsOrganizerSentI
             EXPECT_EQ(block->rows(), std::vector<IRow>{IRow::Time});
             EXPECT_EQ(remove, nullptr);
             EXPECT_FALSE(event->isMarkedForDeleteValue());
+            EXPECT_EQ(deletedMails.size(), 1u) << "nothing more deleted";
             continue;
         }
         EXPECT_EQ(block->rows(), (std::vector<IRow>{IRow::Time, IRow::RemoveFromCalendar}));
@@ -170,6 +175,9 @@ TEST_F(InvitationBlockTest, CancellationRemovesTheEventOnlyWhenItsOrganizerSentI
         ASSERT_TRUE(stored);
         EXPECT_TRUE(stored->isMarkedForDeleteValue());
         EXPECT_EQ(recorder.syncs.size(), 1u);
+        // Then the cancellation mail goes, as the trash action takes it.
+        ASSERT_EQ(deletedMails.size(), 1u);
+        EXPECT_EQ(deletedMails[0]->itemId(), u"mail-"_s + uid);
         block->removeFromSuperview();
     }
 }
@@ -185,5 +193,100 @@ TEST_F(InvitationBlockTest, ScreenshotsInTheFourLooks) {
         ASSERT_TRUE(store->context->save());
         ASSERT_TRUE(showBlock(message));
         saveScreenshot(u"invitation-block-"_s + look.name());
+    }
+}
+
+TEST_F(InvitationBlockTest, SeriesAvailabilityIsThatOfItsNextMeeting) {
+    // A daily series that began a month ago at 14:00; a busy event sits on its next meeting.
+    const auto message =
+        addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, u"uid-daily"_s, u"boss@example.test"_s);
+    const auto request = EmailMeetingRequestItem::meetingRequestsOfMessage(*message).front();
+    request->setStartTime(calendar_ui_test_support::localTime(-30, 14));
+    request->setEndTime(calendar_ui_test_support::localTime(-30, 15));
+    auto rule = MeetingRecurrence::insertInManagedObjectContext(store->context);
+    rule->setMeetingReccurrenceType(0);
+    rule->setInterval(1);
+    rule->setEmailMeetingRequest(request);
+    ASSERT_TRUE(store->context->save());
+    const fnd::Date now = fnd::Date::now();
+    const fnd::Date today = calendar_ui_test_support::localTime(0, 14);
+    const fnd::Date next = today < now ? calendar_ui_test_support::localTime(1, 14) : today;
+    store->addEvent(u"Dentist"_s, next.addingTimeInterval(1800), next.addingTimeInterval(5400))
+        ->setBusyStatus(2);
+    ASSERT_TRUE(store->context->save());
+
+    const auto block = showBlock(message);
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(block->availabilityStart());
+    EXPECT_EQ(*block->availabilityStart(), next);
+    EXPECT_EQ(block->banner()->messageLabel()->text(),
+              u"The next meeting in the series conflicts with another event"_s);
+}
+
+TEST_F(InvitationBlockTest, AvailabilityOpensTheDayWithTheInvitationAmongTheDaysEvents) {
+    store->addEvent(u"Lunch"_s, calendar_ui_test_support::localTime(1, 12),
+                    calendar_ui_test_support::localTime(1, 13));
+    store->addEvent(u"Tomorrow's"_s, calendar_ui_test_support::localTime(2, 9),
+                    calendar_ui_test_support::localTime(2, 10));
+    int serial = 0;
+    // The phone pushes the day view; the tablet shows it in a popover from the button.
+    for (const auto& look : {uitest::kScreenLooks[0], uitest::kScreenLooks[1]}) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        const QString uid = u"uid-day-%1"_s.arg(++serial);
+        const auto message = addMeetingMail(u"IPM.Schedule.Meeting.Request"_s, uid, u"boss@example.test"_s);
+        auto navigation = std::make_shared<AppNavigationController>(std::make_shared<ui::ViewController>());
+        show(navigation);
+        auto block = InvitationBlock::create(message, recorder.responseServices(), {});
+        ASSERT_TRUE(block);
+        const double width = std::min(400.0, window->bounds().width() - 32);
+        block->setFrame(QRectF(16, 16, width, block->sizeThatFits(QSizeF(width, 0)).height()));
+        navigation->topViewController()->view()->addSubview(block);
+        window->layoutIfNeeded();
+        ui::Button* availability = block->availabilityButton();
+        ASSERT_TRUE(availability);
+        EXPECT_GT(availability->frame().x(), width / 2) << "at the row's trailing end";
+        saveScreenshot(u"invitation-block-availability-"_s + look.name());
+
+        uitest::tap(*availability);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto& day = block->dayViewController();
+            return day && day->view()->window() && day->navigationController() &&
+                   day->navigationController()->topViewController() == day.get();
+        }));
+        const auto& day = block->dayViewController();
+        EXPECT_EQ(navigation->topViewController() == day.get(), look.idiom == ui::UserInterfaceIdiom::Phone);
+        if (look.idiom == ui::UserInterfaceIdiom::Pad) {
+            auto* popoverNavigation = dynamic_cast<AppNavigationController*>(day->navigationController());
+            ASSERT_TRUE(popoverNavigation);
+            EXPECT_TRUE(popoverNavigation->isInPopover());
+        }
+        EXPECT_TRUE(day->isShowingCustomDayView());
+        EXPECT_EQ(day->messageMeetingRequestUid(), uid);
+        EXPECT_EQ(day->messageMeetingRequestStatus(), 0u);
+        QStringList subjects;
+        for (const auto& item : block->currentlySelectedDayCalendarItems())
+            subjects << item->subject();
+        EXPECT_EQ(subjects, (QStringList{u"Lunch"_s, u"Design review"_s}))
+            << "the day's events by start, the invitation among them";
+        EXPECT_EQ(block->currentlySelectedDate(), calendar_ui_test_support::startOfDay(1));
+        // Made in the day view's own context and never stored.
+        EXPECT_FALSE(CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, store->account));
+        window->layoutIfNeeded();
+        saveScreenshot(u"invitation-availability-day-"_s + look.name());
+        if (look.idiom == ui::UserInterfaceIdiom::Pad)
+            continue;
+
+        // Answered: the day view no longer opens.
+        navigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
+        auto* accept =
+            calendar_ui_test_support::find<ui::Button>(*window, u"CalendarInviteResponseCellAcceptButton"_s);
+        ASSERT_TRUE(accept);
+        uitest::tap(*accept);
+        ASSERT_TRUE(block->isRespondedMeeting());
+        uitest::tap(*availability);
+        window->layoutIfNeeded();
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
     }
 }

@@ -5,24 +5,35 @@
 // the organiser asked for responses, the response mail through the outbox (a METHOD:REPLY read at
 // bob's IMAP box with python3's email and icalendar). The server's meeting requests never ask for
 // responses; the case that needs it sets it on the meeting made from the mail.
+#include "../compose/ComposeDriving.h"
 #include "../eventdetails/EventDetailsTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/MeetingResponseService.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "activesync/services/SendCalendarNotificationMail.h"
 #include "activesync/services/SendMailService.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
 #include "platform/store/Predicate.h"
 #include "platform/webengine/WebEngineView.h"
+#include "store/Folder.h"
 #include "store/StoreLog.h"
+#include "ui/compose/NewMessageViewController.h"
+#include "ui/compose/RichTextEditor.h"
+#include "ui/compose/TokenCell.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsCells.h"
 #include "ui/eventdetails/InvitationBlock.h"
+#include "ui/toolkit/RXTokenField.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace eventdetails_sogo_test {
@@ -238,6 +249,182 @@ TEST_F(EventDetailsSogo, InvitationBlockAnswersAndOpensTheDetails) {
         20));
     ASSERT_TRUE(waitForPaintedNotes(*window, *details));
     uitest::saveScreenshot(*window, u"event-details-sogo-from-block"_s);
+}
+
+// The organiser deletes her meeting with a comment: the details of alice's own meeting (stored by
+// CalDAV, brought by a calendar Sync), Delete, "Delete & Comment", the comment typed in the real
+// compose screen and sent; the event is gone from alice's calendar over CalDAV, and bob receives
+// one cancellation, with the comment and its METHOD:CANCEL part (the server sends none itself).
+TEST_F(EventDetailsSogo, OrganizerDeletesWithACommentAndBobIsToldOnce) {
+    const QString uid = tag + u"-cancel"_s;
+    const QString subject = tag + u" cancelled sync"_s;
+    uids << uid;
+    meetingsTool({u"organise"_s, uid, subject, u"2027-10-04T10:00:00Z"_s});
+    // As the application: the controller's services post the meeting mails of a confirmed delete
+    // through the outbox.
+    installBackgroundMailServices();
+    struct Uninstall {
+        ~Uninstall() {
+            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
+            CalendarNotificationMails::install(nullptr);
+            OutboxAttachmentDownloads::install(nullptr);
+            ControllerServices::install(nullptr);
+        }
+    } uninstall;
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto calendar = Folder::getFolderForAccountId(accountId, FolderTypeCalendar, context);
+    ASSERT_TRUE(calendar);
+    CalendarItemPtr item;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            fnd::Error error;
+            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendar->folderId()},
+                                                                         nullptr, &error);
+            auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+            request.predicate = store::key(_CalendarItemAttributes::uid) == uid;
+            item = StoreLog::fetchFirst<CalendarItem>(context, request);
+            return item != nullptr;
+        },
+        60))
+        << "alice's meeting never came";
+    ASSERT_TRUE(item->isSelfOrganizedMeeting());
+    ASSERT_FALSE(item->attendees().empty());
+
+    const auto screen =
+        std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{});
+    navigation = std::make_shared<AppNavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ui::View* trash = toolbarButton(u"EventDetailsDeleteButton"_s);
+    ASSERT_TRUE(trash);
+    uitest::tap(*trash);
+    ASSERT_TRUE(tapSheetRow(*window, u"Delete & Comment"_s));
+    NewMessageViewController* compose = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            compose = shown ? dynamic_cast<NewMessageViewController*>(shown->topViewController()) : nullptr;
+            return compose && compose->richTextEditor() && compose->richTextEditor()->isPageLoaded();
+        },
+        60));
+    window->layoutIfNeeded();
+    EXPECT_EQ(compose->subjectText(), u"Canceled: "_s + subject);
+    const QString comment = u"Sorry, moved to next week "_s + tag;
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(*compose, comment));
+    auto* send = dynamic_cast<ui::Button*>(compose->sendBarButtonItem()->barView().get());
+    ASSERT_TRUE(send);
+    uitest::tap(*send);
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return meetingsTool({u"event"_s, uid}).isNull();
+        },
+        90))
+        << "still in alice's calendar";
+    QJsonArray cancellations;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            cancellations = QJsonArray();
+            for (const auto& value : meetingsTool({u"mails"_s, u"bob"_s, subject}).array())
+                if (value.toObject()[u"subject"_s].toString() == u"Canceled: "_s + subject)
+                    cancellations.append(value);
+            return !cancellations.isEmpty();
+        },
+        90))
+        << "no cancellation at bob's";
+    ASSERT_EQ(cancellations.size(), 1) << QJsonDocument(cancellations).toJson().toStdString();
+    const auto mail = cancellations.at(0).toObject();
+    EXPECT_TRUE(mail[u"text"_s].toString().contains(comment)) << mail[u"text"_s].toString().toStdString();
+    const auto parts = mail[u"calendar"_s].toArray();
+    ASSERT_EQ(parts.size(), 1) << QJsonDocument(mail).toJson().toStdString();
+    EXPECT_EQ(parts.at(0).toObject()[u"method"_s].toString(), u"CANCEL"_s);
+    EXPECT_EQ(parts.at(0).toObject()[u"uids"_s].toArray(), QJsonArray{uid});
+}
+
+// "Running late" and Forward from the details of bob's invitation, each through the real compose
+// screen and the outbox: bob's IMAP box receives the running-late mail (a plain mail) and the
+// forward of the invitation, read with python3's email and icalendar.
+TEST_F(EventDetailsSogo, RunningLateAndForwardReachBob) {
+    const QString uid = tag + u"-late"_s;
+    const QString subject = tag + u" late standup"_s;
+    uids << uid;
+    meetingsTool({u"invite"_s, uid, subject, u"2027-09-06T08:00:00Z"_s});
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto invitation = waitForMessage(subject, context);
+    ASSERT_TRUE(invitation) << "no invitation mail";
+    const auto item = CalendarItem::calendarItemFromMessageItemManagedObjectContext(*invitation, context);
+    ASSERT_TRUE(item);
+    for (const bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "forward" : "running late");
+        const auto screen = EventDetailsViewController::createWithTemporaryCalendarItem(item);
+        navigation = std::make_shared<AppNavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        if (forward) {
+            ui::View* operations = toolbarButton(u"EventDetailsOperationsButton"_s);
+            ASSERT_TRUE(operations);
+            uitest::tap(*operations);
+            ASSERT_TRUE(tapSheetRow(*window, u"Forward"_s));
+        } else {
+            auto* row = calendar_ui_test_support::find<EventDetailsViewFastJoinCell>(
+                *window, u"EventDetailsFastJoinCell"_s);
+            ASSERT_TRUE(row);
+            uitest::tap(*row->lateButton());
+        }
+        NewMessageViewController* compose = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                auto* shown = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+                compose =
+                    shown ? dynamic_cast<NewMessageViewController*>(shown->topViewController()) : nullptr;
+                return compose && compose->richTextEditor() && compose->richTextEditor()->isPageLoaded();
+            },
+            60));
+        window->layoutIfNeeded();
+        if (forward) {
+            RXTokenField* field = compose->toTokenFieldCell()->tokenField();
+            uitest::tap(*field);
+            uitest::typeText(field->editor(), u"bob@example.test,"_s);
+            ASSERT_EQ(field->tokens().size(), 1u);
+        }
+        uitest::saveScreenshot(*window, forward ? u"event-details-sogo-forward-compose"_s
+                                                : u"event-details-sogo-late-compose"_s);
+        auto* send = dynamic_cast<ui::Button*>(compose->sendBarButtonItem()->barView().get());
+        ASSERT_TRUE(send);
+        ASSERT_TRUE(compose->sendBarButtonItem()->isEnabled());
+        uitest::tap(*send);
+
+        const QString expected = forward ? subject : u"Running late: "_s + subject;
+        QJsonObject mail;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (const auto& value : meetingsTool({u"mails"_s, u"bob"_s, subject}).array()) {
+                    const QString got = value.toObject()[u"subject"_s].toString();
+                    if (forward
+                            ? got != subject && got.endsWith(subject) && !got.startsWith(u"Running late"_s)
+                            : got == expected)
+                        mail = value.toObject();
+                }
+                return !mail.isEmpty();
+            },
+            90))
+            << "nothing at bob's for " << expected.toStdString();
+        EXPECT_EQ(mail[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s});
+        const auto parts = mail[u"calendar"_s].toArray();
+        if (forward) {
+            // A smart forward of the invitation mail: the server appends bob's text. This server
+            // leaves the invitation's calendar part out of what it appends (an Exchange server
+            // forwards the meeting request itself), so only the text is checked here.
+            EXPECT_TRUE(mail[u"text"_s].toString().contains(u"Please come to "_s + subject))
+                << QJsonDocument(mail).toJson().toStdString();
+        } else {
+            EXPECT_TRUE(parts.isEmpty()) << "a plain mail";
+            EXPECT_TRUE(mail[u"text"_s].toString().contains(u"I am running late for this meeting."_s))
+                << QJsonDocument(mail).toJson().toStdString();
+        }
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }, 30));
+    }
 }
 
 } // namespace eventdetails_sogo_test

@@ -6,8 +6,13 @@
 // received date stay offline; without a time limit nothing is cleaned up. Marking from a screen: the
 // policy's and the free space's refusals with their alerts, the marked files downloaded from the
 // server, and unmarking (at once for a file whose message exists, after "Remove File" for one whose
-// message is gone, which is then deleted).
+// message is gone, which is then deleted). The settings screen's Offline Files row: offered by the
+// policy, the size of the marked files in the action colour, "Remove All Offline Files" from its
+// sheet (phone) or popover (tablet) unmarking them in the store, then the size in the disabled colour
+// and a tap that offers nothing.
+#include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
+#include "ScreenHarness.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
 #include "TestSupport.h"
@@ -26,6 +31,9 @@
 #include "store/TKUserManager.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/OfflineAttachmentActions.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/settings/SettingsViewController.h"
+#include "ui/toolkit/ColorUtils.h"
 #include "util/DateCalculation.h"
 
 #include <QtCore/QJsonDocument>
@@ -69,6 +77,17 @@ protected:
         return nullptr;
     }
 
+    // The case's mail with its three attachments, sent to alice and synced into the context.
+    std::shared_ptr<MessageItem> sentAndSynced(const store::ManagedObjectContextPtr& context) {
+        const QJsonObject sent =
+            QJsonDocument::fromJson(
+                sogomail::pythonTool(QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT),
+                                     {u"send"_s, tag}))
+                .object();
+        EXPECT_EQ(sent.size(), 3);
+        return syncUntilStored(context, tag + u" attachments"_s);
+    }
+
     mgmttest::ManagementBundle bundle;
 };
 
@@ -99,13 +118,8 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
             EXPECT_NEAR(expiration.timeIntervalSinceDate(fnd::Date::now()), -86400.0 * c.daysBack, 3600 * 2);
     }
 
-    const QJsonObject sent =
-        QJsonDocument::fromJson(
-            sogomail::pythonTool(QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT), {u"send"_s, tag}))
-            .object();
-    ASSERT_EQ(sent.size(), 3);
     const auto context = ManagedObjectContextUtils::createContext();
-    const auto message = syncUntilStored(context, tag + u" attachments"_s);
+    const auto message = sentAndSynced(context);
     ASSERT_TRUE(message);
     // Offline files received 40 days ago, today and at no known time, and one of 40 days ago whose
     // message is gone (kept only as an offline file).
@@ -171,15 +185,10 @@ TEST_F(AttachmentOfflineFilesSogo, PoliciesAndTheCleanUpOfExpiredFilesOnBecoming
 }
 
 TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarkingAsksForOrphans) {
-    const QJsonObject sent =
-        QJsonDocument::fromJson(
-            sogomail::pythonTool(QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT), {u"send"_s, tag}))
-            .object();
-    ASSERT_EQ(sent.size(), 3);
     const auto stack = StoreStack::sharedInstance();
     stack->registerForSaveMerges();
     const auto context = stack->managedObjectContext();
-    const auto message = syncUntilStored(context, tag + u" attachments"_s);
+    const auto message = sentAndSynced(context);
     ASSERT_TRUE(message);
     std::map<QString, std::shared_ptr<FileAttachment>> byName;
     for (const auto& attachment : message->fileAttachments())
@@ -312,6 +321,117 @@ TEST_F(AttachmentOfflineFilesSogo, MarkingChecksThePolicyAndTheSpaceAndUnmarking
     uitest::tap(*question->buttonForAction(*question->actions()[0]));
     ASSERT_TRUE(testsupport::waitUntil([&] { return completed; }));
     EXPECT_FALSE(ManagedObjectContextUtils::createContext()->existingObjectWithID(orphanId));
+    stack->unregisterForSaveMerges();
+}
+
+TEST_F(AttachmentOfflineFilesSogo, TheSettingsRowShowsTheirSizeAndRemovesThemAll) {
+    const auto stack = StoreStack::sharedInstance();
+    stack->registerForSaveMerges();
+    const auto context = stack->managedObjectContext();
+    const auto message = sentAndSynced(context);
+    ASSERT_TRUE(message);
+    std::vector<store::ManagedObjectID> marked;
+    OfflineAttachmentActions::Attachments toMark;
+    for (const auto& attachment : message->fileAttachments())
+        if (attachment->displayName() != u"notes.txt"_s) {
+            toMark.push_back(attachment);
+            marked.push_back(attachment->objectID());
+        }
+    ASSERT_EQ(toMark.size(), 2u);
+    const auto offlineInStore = [&](const store::ManagedObjectID& id) {
+        const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
+            ManagedObjectContextUtils::createContext()->existingObjectWithID(id));
+        return fresh && fresh->isMarkedForOfflineValue() && fresh->downloadDidCompleteSucessfullyValue();
+    };
+    auto holder = std::make_shared<ui::ViewController>();
+    {
+        auto marking = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        marking->setRootViewController(holder);
+        marking->makeKeyAndVisible();
+        OfflineAttachmentActions::markAttachmentsAsOffline(*holder, toMark);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return std::all_of(marked.begin(), marked.end(), offlineInStore); }, 120));
+    }
+
+    SettingsScreens screens;
+    screens.offlineFiles.allowed = &FileAttachmentStateManager::isOfflineDocumentAllowed;
+    screens.offlineFiles.purgeAll = [](std::function<void()> done) {
+        FileAttachmentStateManager::sharedInstance().purgeAllOfflineFilesWithCompletionBlock(std::move(done));
+    };
+    const auto mailRows = [&](SettingsViewController& screen) { return screen.rows(SettingsSection::Mail); };
+    const auto has = [](const std::vector<SettingsRow>& rows, SettingsRow row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+
+    // Not allowed by the policy: no row.
+    setPolicy(u"1"_s);
+    {
+        auto screen = std::make_shared<SettingsViewController>(context, screens);
+        auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->setRootViewController(std::make_shared<AppNavigationController>(screen));
+        window->makeKeyAndVisible();
+        screen->updateSettings();
+        EXPECT_FALSE(has(mailRows(*screen), SettingsRow::OfflineStorage));
+    }
+    setPolicy(u"5"_s);
+
+    const QString size = FileAttachment::totalOfflineFileAttachmentSizeForAccount(
+        TKExchangeAccount::findWithAccountId(accountId, context));
+    ASSERT_NE(size, u"0 MB"_s);
+    // The phone's sheet removes them; the tablet's popover shows before and is cancelled.
+    for (const auto& look : {uitest::kScreenLooks[1], uitest::kScreenLooks[0]}) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp setUp(look);
+        auto screen = std::make_shared<SettingsViewController>(context, screens);
+        const auto shown = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
+        ui::Window& window = *shown;
+        window.setRootViewController(std::make_shared<AppNavigationController>(screen));
+        window.makeKeyAndVisible();
+        screen->updateSettings();
+        const auto rows = mailRows(*screen);
+        ASSERT_TRUE(has(rows, SettingsRow::OfflineStorage));
+        const ui::IndexPath path{
+            qsizetype(SettingsSection::Mail),
+            qsizetype(std::find(rows.begin(), rows.end(), SettingsRow::OfflineStorage) - rows.begin())};
+        screen->tableView()->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Middle, false);
+        window.layoutIfNeeded();
+        ui::TableViewCell& cell = screen->cellForRow(SettingsRow::OfflineStorage);
+        EXPECT_EQ(cell.textLabel()->text(), u"Offline Files"_s);
+        EXPECT_EQ(cell.detailTextLabel()->text(), size);
+        EXPECT_EQ(cell.detailTextLabel()->textColor(), ColorUtils::AppPrimaryActionColor());
+        EXPECT_EQ(cell.selectionStyle(), ui::TableViewCellSelectionStyle::Default);
+        uitest::tap(cell);
+        ASSERT_TRUE(maillist_driving::waitForSheet(window));
+        CustomActionSheet* sheet = maillist_driving::shownSheet(window);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), u"Attachments that were saved as Offline Files are using "_s + size +
+                                      u" of storage on your device."_s);
+        EXPECT_EQ(maillist_driving::sheetTitles(window), QStringList{u"Remove All Offline Files"_s});
+        EXPECT_EQ(sheet->popoverController() != nullptr, look.idiom == ui::UserInterfaceIdiom::Pad);
+        uitest::saveScreenshot(window, u"settings-offline-files-sheet-"_s + look.name());
+        if (look.idiom == ui::UserInterfaceIdiom::Pad) {
+            sheet->cancelActionSheet();
+            testsupport::drainMainQueue();
+            EXPECT_TRUE(std::all_of(marked.begin(), marked.end(), offlineInStore)) << "cancelled: kept";
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(maillist_driving::tapSheet(window, u"Remove All Offline Files"_s));
+        FileAttachmentStateManager::sharedInstance().waitUntilCleanupsAreDone();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return cell.detailTextLabel()->text() == u"0 MB"_s; }));
+        for (const auto& id : marked) {
+            const auto fresh = std::dynamic_pointer_cast<FileAttachment>(
+                ManagedObjectContextUtils::createContext()->existingObjectWithID(id));
+            ASSERT_TRUE(fresh) << "a file of a message that exists is kept";
+            EXPECT_FALSE(fresh->isMarkedForOfflineValue());
+        }
+        EXPECT_EQ(cell.detailTextLabel()->textColor(), ColorUtils::AppDisabledActionColor());
+        EXPECT_EQ(cell.selectionStyle(), ui::TableViewCellSelectionStyle::None);
+        window.layoutIfNeeded();
+        uitest::saveScreenshot(window, u"settings-offline-files-none"_s);
+        uitest::tap(cell);
+        testsupport::drainMainQueue();
+        EXPECT_EQ(maillist_driving::shownSheet(window), nullptr) << "nothing to remove: nothing offered";
+    }
     stack->unregisterForSaveMerges();
 }
 

@@ -9,7 +9,8 @@
 // once per change), Labs (the feature switches), notifications with the multiple-choice lists (the
 // account's columns read back from the store file, the tone played through the recording player,
 // the calendar reminders rescheduled or cancelled through the recording services) and the
-// signature (typed in Hebrew and English, stored as typed when the screen is left); S/MIME signing
+// signature (typed in Hebrew and English, each line starting at its direction's edge, stored as
+// typed when the screen is left); S/MIME signing
 // and encryption with and without a certificate of the openssl peer (the switch stored, the row's
 // detail following, the certificate's details from its information button); the out-of-office row
 // when its request cannot be issued, fails or is pending (the replies come from the stand-in in the
@@ -470,6 +471,13 @@ TEST_F(SettingsScreen, TheSignatureIsStoredAsTypedWhenTheScreenIsLeft) {
     QTest::keyClick(edit, Qt::Key_Return);
     uitest::typeText(edit, typed.section(u'\n', 1));
     ASSERT_EQ(editor.text(), typed);
+    // The typed Hebrew line starts at the right edge, the English one at the left.
+    const auto hebrew = uitest::paragraphMargins(*edit, 0);
+    const auto english = uitest::paragraphMargins(*edit, 1);
+    EXPECT_LT(hebrew.right, 2.0);
+    EXPECT_GT(hebrew.left, 40.0);
+    EXPECT_LT(english.left, 2.0);
+    EXPECT_GT(english.right, 40.0);
     uitest::tap(*signature.enabledCell().enabledSwitch());
     EXPECT_FALSE(signature.useSignature());
     // A new text size rebuilds the switch row from the choice.

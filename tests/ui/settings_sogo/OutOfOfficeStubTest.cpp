@@ -3,7 +3,8 @@
 // answers status 1 and keeps nothing), so the Settings replies are played by the scripted
 // ActiveSync stand-in and the recorded request is decoded by libwbxml2's wbxml2xml. Validation
 // alerts and refused replies keep the screen open with its working copy; screenshots of each
-// screen, the picker shown, in the four looks.
+// screen, the picker shown, in the four looks (right to left, each reply line starts at its own
+// direction's edge, inside the screen).
 #include "ControllerTestSupport.h"
 #include "ScreenHarness.h"
 #include "StubTestSupport.h"
@@ -401,6 +402,20 @@ TEST_F(OutOfOfficeScreens, ScreensInTheFourLooks) {
         saveScreenshot(u"out-of-office-main-"_s + look.name());
         ASSERT_NO_FATAL_FAILURE(tapRow(*screen, 1, 0));
         saveScreenshot(u"out-of-office-inside-"_s + look.name());
+        if (look.rightToLeft) {
+            // The Arabic line starts at the right edge, the English one at the left, both on screen.
+            auto inside = top<OutOfOfficeInsideOrgViewController>();
+            ASSERT_TRUE(inside && inside->messageTextView());
+            QPlainTextEdit& editor = *inside->messageTextView()->editor();
+            const auto arabic = uitest::paragraphMargins(editor, 0);
+            EXPECT_LE(editor.mapTo(window.get(), QPoint(editor.width(), 0)).x(), window->width())
+                << "the text view ends inside the screen";
+            const auto english = uitest::paragraphMargins(editor, 1);
+            EXPECT_LT(arabic.right, 2.0);
+            EXPECT_GT(arabic.left, 40.0);
+            EXPECT_LT(english.left, 2.0);
+            EXPECT_GT(english.right, 40.0);
+        }
         ASSERT_NO_FATAL_FAILURE(tapItem(top<ui::ViewController>()->navigationItem().leftBarButtonItem()));
         settle();
         ASSERT_NO_FATAL_FAILURE(tapRow(*screen, 1, 1));

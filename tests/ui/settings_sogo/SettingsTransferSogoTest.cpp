@@ -6,7 +6,9 @@
 // alice from her own address and from bob (python3's smtplib), synced, downloaded and opened from the
 // message: the confirmation, the members applied and read back from the store (never accept-all,
 // never S/MIME off), bob's file and a file with a value out of range refused with an alert, a
-// sibling's file handed over on a named pasteboard whose archive decodes to the same object.
+// sibling's file handed over on a named pasteboard whose archive decodes to the same object. After an
+// applied import the shown settings screen reloads, the contact list hears of a new sort order and
+// the attachment prefetch starts as the file says.
 #include "ScreenHarness.h"
 #include "ServiceFakes.h"
 #include "SetupTestSupport.h"
@@ -34,9 +36,12 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "telemetry/notes/Pasteboard.h"
+#include "ui/containers/AppNavigationController.h"
 #include "ui/security/AttachmentCertificateImport.h"
 #include "ui/settings/SettingsExportImportManager.h"
 #include "ui/settings/SettingsFile.h"
+#include "ui/settings/SettingsViewController.h"
+#include "ui/toolkit/SettingsCells.h"
 #include "ui/toolkit/StatusViews.h"
 
 #include <QtCore/QJsonDocument>
@@ -299,6 +304,37 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     ASSERT_NO_FATAL_FAILURE(tapAlertButton(*alert, u"Close"_s));
     ASSERT_TRUE(testsupport::waitUntil([this] { return shownAlert(*root) == nullptr; }));
 
+    // The settings screen is shown meanwhile (in a window of its own), the contact list listens for
+    // the name orders, and the attachment prefetch is off; the file turns it on and swaps the sort
+    // order.
+    auto settingsScreen = std::make_shared<SettingsViewController>(context, SettingsScreens());
+    const auto settingsWindow = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    settingsWindow->setRootViewController(std::make_shared<AppNavigationController>(settingsScreen));
+    settingsWindow->makeKeyAndVisible();
+    window->makeKeyAndVisible();
+    settingsScreen->updateSettings();
+    Settings::setPromptForDelete(false);
+    settingsScreen->forceReloadTableView();
+    settingsWindow->layoutIfNeeded();
+    const auto promptSwitch = [&] {
+        return static_cast<SwitchCell&>(settingsScreen->cellForRow(SettingsRow::PromptForDelete))
+            .enabledSwitch()
+            ->isOn();
+    };
+    ASSERT_FALSE(promptSwitch());
+    QList<bool> orderChanges;
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps(
+        {[&] { settingsScreen->forceReloadTableView(); },
+         [&](bool sortOrder) { orderChanges.append(sortOrder); }});
+    Settings::setAutoDownloadAttachmentsOnWifi(false);
+    services->attachmentDownloadService()->setAutoDownloadOnWifi(false);
+    ASSERT_FALSE(services->attachmentDownloadService()->isPrefetchTimerRunning());
+    const bool sortFirstLast = Settings::isContactsSortOrderFirstLast();
+    file.insert(u"autoDownloadWifi"_s, u"YES"_s);
+    file.insert(u"contactsSortOrderUserPreference"_s, sortFirstLast ? u"NO"_s : u"YES"_s);
+    file.insert(u"contactsDisplayOrderUserPreference"_s,
+                Settings::isContactsDisplayOrderFirstLast() ? u"YES"_s : u"NO"_s);
+
     // From alice: the question, then the members in the store.
     openFromMessage(mailSettings(file, u"alice"_s, u"from alice"_s));
     alert = shownAlert(*root);
@@ -322,6 +358,17 @@ TEST_F(SettingsTransferSogo, FilesMailedFromAliceAndBobAreImportedOrRefusedFromT
     EXPECT_EQ(stored->customMeetingsWithTitle(tag + u" room"_s, QString()).size(), 1u);
     Settings::clearCachedSettings();
     EXPECT_TRUE(Settings::getPromptForDelete());
+    // What follows the import: the shown settings screen reloaded with the imported values, the
+    // contact list told of the new sort order only, the prefetch started.
+    EXPECT_TRUE(promptSwitch()) << "the settings screen shows the imported value";
+    EXPECT_EQ(orderChanges, QList<bool>{true});
+    EXPECT_EQ(Settings::isContactsSortOrderFirstLast(), !sortFirstLast);
+    EXPECT_TRUE(services->attachmentDownloadService()->isPrefetchTimerRunning());
+    SettingsExportImportManager::sharedInstance()->setImportFollowUps({});
+    Settings::setContactsSortOrderFirstLast(sortFirstLast);
+    Settings::setAutoDownloadAttachmentsOnWifi(false);
+    services->attachmentDownloadService()->setAutoDownloadOnWifi(false);
+    settingsWindow->setRootViewController(nullptr);
 
     // A sibling's file: handed over on a pasteboard of its own, the archive decoding to the object.
     QVariantMap tasks{

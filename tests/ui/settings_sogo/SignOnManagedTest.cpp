@@ -2,8 +2,9 @@
 // and managed user information changed per case): the provisioning parameters the policies give;
 // a server address from policy probing for a client certificate as soon as the screen is shown
 // (against the scripted ActiveSync stand-in: no credentials sent, the refusal turning the screen to
-// all fields without an alert); nothing given showing only the address row. Runs in a process of
-// its own: the library, once loaded, stays loaded.
+// all fields without an alert); nothing given showing only the address row. The settings screen
+// under sets of policies, on the phone and the tablet: the rows each section shows, with
+// screenshots. Runs in a process of its own: the library, once loaded, stays loaded.
 #include "EasStub.h"
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
@@ -15,9 +16,12 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
 #include "store/StoreStack.h"
+#include "store/TKExchangeAccount.h"
+#include "store/TKUserManager.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/settings/ExchangeAccountViewController.h"
 #include "ui/settings/ExchangeAccountViewControllerProvisioningParameters.h"
+#include "ui/settings/SettingsViewController.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
@@ -224,6 +228,72 @@ TEST_F(SignOnManaged, NothingGivenAsksOnlyForTheAddress) {
     EXPECT_EQ(screen->sections(), std::vector<ExchangeAccountSection>{ExchangeAccountSection::Address});
     EXPECT_EQ(screen->autoDiscoverProvisionController(), nullptr);
     uitest::saveScreenshot(*window, u"sign-on-managed-mode2"_s);
+}
+
+// The settings screen of a signed-on account under sets of policies: the General, Contacts and
+// Support rows follow the lock-screen notification and contact export policies and the managed
+// installation (Support offers feedback only); the tablet adds the work-week row.
+TEST_F(SignOnManaged, TheSettingsRowsFollowThePolicies) {
+    ASSERT_TRUE(ZulManager::isAppManaged());
+    const auto context = stack()->managedObjectContext();
+    auto account = TKExchangeAccount::createAccountWithHostname(
+        u"mail.example.test"_s, u"https"_s, 443, u"alice"_s, {}, u"pw"_s, false, QString(), context);
+    account->setPrimarySMTPAddress(u"alice@example.test"_s);
+    ASSERT_TRUE(context->save());
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account->accountId());
+    using R = SettingsRow;
+    using S = SettingsSection;
+    struct Case {
+        const char* name;
+        QJsonObject policies;
+        std::vector<R> general;
+        std::vector<R> contacts;
+    };
+    const Case cases[] = {
+        // Managed, contact export is off unless a policy turns it on.
+        {"no-policies",
+         {},
+         {R::Account, R::Notifications, R::AutoRefresh, R::OutOfOffice},
+         {R::ContactsSortOrder, R::ContactsDisplayOrder}},
+        {"notifications-blocked-no-export",
+         {{u"LockScreenNotifications"_s, u"3"_s}, {u"EnableContactExport"_s, u"NO"_s}},
+         {R::Account, R::AutoRefresh, R::OutOfOffice},
+         {R::ContactsSortOrder, R::ContactsDisplayOrder}},
+        {"notifications-shown-export-on",
+         {{u"LockScreenNotifications"_s, u"1"_s}, {u"EnableContactExport"_s, u"YES"_s}},
+         {R::Account, R::Notifications, R::AutoRefresh, R::OutOfOffice},
+         {R::ContactsSortOrder, R::ContactsDisplayOrder, R::AutoSyncToLocalContacts}},
+    };
+    for (const Case& c : cases) {
+        setPolicies(c.policies);
+        for (const auto& look : {uitest::kScreenLooks[0], uitest::kScreenLooks[1]}) {
+            SCOPED_TRACE(std::string(c.name) + " " + look.name().toStdString());
+            uitest::LookSetUp setUp(look);
+            auto settings = std::make_shared<SettingsViewController>(context, SettingsScreens());
+            window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
+            window->setRootViewController(std::make_shared<AppNavigationController>(settings));
+            window->makeKeyAndVisible();
+            settings->updateSettings();
+            window->layoutIfNeeded();
+            EXPECT_EQ(settings->rows(S::General), c.general);
+            EXPECT_EQ(settings->rows(S::Contacts), c.contacts);
+            EXPECT_EQ(settings->rows(S::Support), std::vector<R>{R::SendFeedback});
+            const auto& calendar = settings->rows(S::Calendar);
+            EXPECT_EQ(std::find(calendar.begin(), calendar.end(), R::WorkWeekStartsOn) != calendar.end(),
+                      look.idiom == ui::UserInterfaceIdiom::Pad);
+            EXPECT_EQ(settings->tableView()->numberOfRowsInSection(qsizetype(S::General)),
+                      qsizetype(c.general.size()));
+            uitest::saveScreenshot(*window, u"settings-policies-"_s + QString::fromLatin1(c.name) + u"-"_s +
+                                                look.name());
+            // The contacts section further down.
+            settings->tableView()->scrollToRowAtIndexPath({qsizetype(S::Contacts), 0},
+                                                          ui::TableViewScrollPosition::Top, false);
+            window->layoutIfNeeded();
+            uitest::saveScreenshot(*window, u"settings-policies-"_s + QString::fromLatin1(c.name) + u"-"_s +
+                                                look.name() + u"-contacts"_s);
+            window.reset();
+        }
+    }
 }
 
 } // namespace sign_on_managed_test

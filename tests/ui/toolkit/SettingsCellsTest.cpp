@@ -158,6 +158,26 @@ TEST_F(Switches, TapsAndDragsReportOnlyUserChanges) {
     uitest::drag(*window, right, left);
     EXPECT_TRUE(view->isOn());
     EXPECT_EQ(changes, 5);
+
+    // Disabled: dimmed (the on bar paler than when enabled), and a tap changes nothing.
+    Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
+    view->setOn(true);
+    window->layoutIfNeeded();
+    const QPointF onBar(112, 115);
+    const QColor enabledBar = uitest::pixelAt(window->snapshot(), onBar);
+    view->setEnabled(false);
+    window->layoutIfNeeded();
+    const QColor disabledBar = uitest::pixelAt(window->snapshot(), onBar);
+    EXPECT_GT(disabledBar.lightness(), enabledBar.lightness() + 30)
+        << enabledBar.name().toStdString() << " " << disabledBar.name().toStdString();
+    const QPointF knobCentre = view->convertPointToView(view->knob()->center(), window.get());
+    EXPECT_GT(uitest::pixelAt(window->snapshot(), knobCentre).lightness(), 235) << "the knob stays opaque";
+    saveScreenshot(u"switch-disabled"_qs);
+    uitest::tap(*view);
+    EXPECT_TRUE(view->isOn());
+    EXPECT_EQ(changes, 5);
+    view->setEnabled(true);
+    EXPECT_EQ(uitest::pixelAt(window->snapshot(), onBar), enabledBar);
 }
 
 TEST(SectionHeaders, GroupedPlainDetailAndValueRows) {
