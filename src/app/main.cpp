@@ -28,6 +28,7 @@
 #include "ui/contacts/ContactFolderViewController.h"
 #include "ui/contacts/ContactsInterface.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/eventdetails/InvitationBlock.h"
 #include "ui/home/MailInterface.h"
@@ -331,6 +332,7 @@ int main(int argc, char** argv) {
     MessageViewShellServices::install(ShellServices::shared());
     CalendarInterface::shared().installShellServices(ShellServices::shared());
     EventDetailsInstallation::install();
+    EventEditorInstallation::install();
     InvitationBlock::install();
     CalendarInterface::installDeviceCalendarAccessPrompt();
     ContactsInterface::shared().installShellServices(ShellServices::shared());

@@ -8,6 +8,11 @@ vobject), independently of the ActiveSync client; and an invitation bob sends ov
                                                            with <attendees> guests alice invites and
                                                            the notes as its DESCRIPTION)
   dav.py events <text>                                     JSON: [{"uid", "summary", "rrule"}]
+  dav.py event-fields <text>                               JSON: [{"summary", "location", "dtstart",
+                                                           "dtstart_tzid", "dtend", "all_day", "rrule",
+                                                           "alarms", "class", "transp", "description",
+                                                           "attendees": {address: role}}] of events
+                                                           whose summary holds the text
   dav.py delete-event <uid>                                delete the event with that UID
   dav.py put-card <uid> <given> <family>                   store a vCard
   dav.py cards <text>                                      JSON: [{"uid", "fn"}] of cards whose FN holds it
@@ -134,6 +139,27 @@ def main(argv):
             summary = str(event.get("summary", ""))
             if argv[2] in summary:
                 out.append({"uid": str(event.get("uid")), "summary": summary, "rrule": "rrule" in event})
+        print(json.dumps(out))
+    elif command == "event-fields":
+        out = []
+        for _, event in events():
+            summary = str(event.get("summary", ""))
+            if argv[2] not in summary:
+                continue
+            start, end = event.get("dtstart"), event.get("dtend")
+            rrule = {key: [str(v) for v in values] for key, values in event.get("rrule", {}).items()}
+            alarms = [str(alarm.get("trigger").dt) for alarm in event.walk("VALARM") if alarm.get("trigger")]
+            values = event.get("attendee", [])
+            attendees = {str(a).lower().replace("mailto:", ""): str(a.params.get("ROLE", ""))
+                         for a in (values if isinstance(values, list) else [values])}
+            out.append({"summary": summary, "location": str(event.get("location", "")),
+                        "dtstart": start.dt.isoformat() if start else "",
+                        "dtstart_tzid": str(start.params.get("TZID", "")) if start else "",
+                        "dtend": end.dt.isoformat() if end else "",
+                        "all_day": bool(start) and not isinstance(start.dt, datetime.datetime),
+                        "rrule": rrule, "alarms": alarms, "class": str(event.get("class", "")),
+                        "transp": str(event.get("transp", "")), "description": str(event.get("description", "")),
+                        "attendees": attendees})
         print(json.dumps(out))
     elif command == "delete-event":
         # A series and its exceptions share one resource: each deleted once.

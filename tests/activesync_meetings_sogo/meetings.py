@@ -141,7 +141,11 @@ def mails(user, subject):
     typ, data = imap.uid("SEARCH", None, "SUBJECT", f'"{subject}"')
     for uid in (data[0].split() if data and data[0] else []):
         typ, fetched = imap.uid("FETCH", uid, "(BODY.PEEK[])")
-        raw = fetched[0][1]
+        # A message expunged since the search (another process purging its own) answers nothing.
+        parts = [part for part in (fetched or []) if isinstance(part, tuple)]
+        if typ != "OK" or not parts:
+            continue
+        raw = parts[0][1]
         message = email.message_from_bytes(raw, policy=policy.default)
         body = message.get_body(preferencelist=("plain", "html"))
         found.append({"subject": str(make_header(decode_header(message.get("Subject", "")))),

@@ -113,10 +113,11 @@ void CalendarToolbarController::addButtonPressed() {
         save->addSecondaryTarget(weak, u"dismissViewController"_s, close);
     if (const auto cancel = editor->cancelButton())
         cancel->addSecondaryTarget(weak, u"dismissViewController"_s, close);
+    // The item is handed over before presenting, which loads the editor's view.
+    editor->editNewCalendarItemWithStartDate(start);
     auto wrapper = std::make_shared<AppNavigationController>(editor);
     wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
     navigation->presentViewController(wrapper, true);
-    editor->editNewCalendarItemWithStartDate(start);
 }
 
 void CalendarToolbarController::dismissViewController() {

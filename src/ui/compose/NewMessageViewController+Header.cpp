@@ -487,21 +487,7 @@ void NewMessageViewController::onKeyPressedForRichTextEditor(RichTextEditor&) {
 }
 
 void NewMessageViewController::keepCaretInView() {
-    ui::WebEngineView* web = richTextEditor()->webView();
-    const std::optional<double> caret = richTextEditor()->selectionYCoord();
-    if (!caret)
-        return;
-    const unsigned scale = WebViewUtils::currentTextSizeAdjust();
-    const double line = double((scale * 20 / 4) / 25);
-    // The page's coordinates below the header's room.
-    const double c = *caret + richTextEditor()->contentInset().top();
-    const double b = c + line;
-    const double o = web->scrollPosition().y();
-    const double v = web->bounds().height() - richTextEditor()->contentInset().bottom();
-    if (c >= o && b >= o && b <= o + v && c <= o + v)
-        return;
-    const double target = b + 3 >= o + v ? b + 3 - v : c;
-    web->evaluateJavaScript(u"window.scrollTo(window.scrollX, %1);"_s.arg(std::max(0.0, target)), nullptr);
+    richTextEditor()->keepCaretInView();
 }
 
 // ---- Rotation and text size ----

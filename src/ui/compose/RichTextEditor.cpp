@@ -205,6 +205,24 @@ void RichTextEditor::setContentInset(const QMarginsF& inset) {
     webView_->setContentInset(QMarginsF(inset.left(), 0, inset.right(), inset.bottom()));
 }
 
+void RichTextEditor::keepCaretInView() {
+    ui::WebEngineView* web = webView_.get();
+    const std::optional<double> caret = selectionYCoord();
+    if (!caret)
+        return;
+    const unsigned scale = WebViewUtils::currentTextSizeAdjust();
+    const double line = double((scale * 20 / 4) / 25);
+    // The page's coordinates below the header's room.
+    const double c = *caret + contentInset().top();
+    const double b = c + line;
+    const double o = web->scrollPosition().y();
+    const double v = web->bounds().height() - contentInset().bottom();
+    if (c >= o && b >= o && b <= o + v && c <= o + v)
+        return;
+    const double target = b + 3 >= o + v ? b + 3 - v : c;
+    web->evaluateJavaScript(u"window.scrollTo(window.scrollX, %1);"_s.arg(std::max(0.0, target)), nullptr);
+}
+
 void RichTextEditor::moveEditorOffsetTo(unsigned points) {
     const auto width = static_cast<unsigned>(std::max(0.0, std::floor(webView_->bounds().width()) - 32));
     webView_->evaluateJavaScript(

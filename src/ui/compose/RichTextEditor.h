@@ -101,6 +101,9 @@ public:
     // points); the others are kept.
     void setContentInset(const QMarginsF& inset);
     void moveEditorOffsetTo(unsigned points);
+    // Scrolls the page so that the caret's line shows: a line below the visible part ends 3 points
+    // above its bottom, a line above it starts at the top; nothing when it shows already.
+    void keepCaretInView();
 
     // --- caret and insertion
     void focusWebView();

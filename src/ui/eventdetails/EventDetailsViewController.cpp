@@ -33,6 +33,7 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/eventdetails/EditCalendarItemViewController.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
@@ -105,6 +106,9 @@ EventDetailsServices EventDetailsServices::standard() {
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
     services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
+    services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item) {
+        EditCalendarItemViewController::presentEditor(presenter, item);
+    };
     services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
                                   const std::shared_ptr<TKExchangeAccount>& account)
         -> std::shared_ptr<AttachmentTableViewController> {

@@ -1,0 +1,913 @@
+#include "ui/eventdetails/EditCalendarItemViewController.h"
+
+#include "activesync/ascontroller/ASController.h"
+#include "calendar/MeetingLocation.h"
+#include "logging/TvnLog.h"
+#include "mail/BodyItem.h"
+#include "management/bridge/ZulManager.h"
+#include "mime/EmailClassificationsManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/WeakAction.h"
+#include "store/Folder.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "ui/calendar/CalendarInterface.h"
+#include "ui/compose/ComposeRules.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EndRecurrenceViewController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/eventdetails/EventEditorOptions.h"
+#include "ui/toolkit/AlertUtils.h"
+#include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
+#include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/FontUtils.h"
+#include "ui/toolkit/ImageViewUtils.h"
+#include "ui/toolkit/ProgressViews.h"
+#include "ui/toolkit/SectionHeaders.h"
+#include "ui/toolkit/TableUtils.h"
+
+using namespace Qt::StringLiterals;
+using namespace EventEditorRow;
+
+namespace {
+
+std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kind,
+                                                     ui::BarButtonItem::Action action) {
+    auto button = std::make_shared<MultiActionBarButtonItem>();
+    button->configureSystemItem(kind, std::move(action));
+    return button;
+}
+
+} // namespace
+
+EventEditorServices EventEditorServices::standard() {
+    EventEditorServices services;
+    services.createContext = [] { return ManagedObjectContextUtils::createContext(); };
+    services.backgroundSync = [](const QString& folderId, const QString& accountId) {
+        ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
+    };
+    services.classificationEnabled = [] {
+        return EmailClassificationsManager::isEmailClassificationEnabled();
+    };
+    services.attachmentsEnabled = [] { return false; };
+    return services;
+}
+
+EditCalendarItemViewController::EditCalendarItemViewController(EventEditorServices services)
+    : services_(std::move(services)) {}
+
+EditCalendarItemViewController::~EditCalendarItemViewController() = default;
+
+// ---------------------------------------------------------------- set-up
+
+std::shared_ptr<EditCalendarItemViewController> EditCalendarItemViewController::presentEditor(
+    ui::ViewController& presenter, const store::ManagedObjectID& item, EventEditorServices services) {
+    auto editor = std::make_shared<EditCalendarItemViewController>(std::move(services));
+    editor->navigationItem().setTitle(fnd::localized(u"Edit Event"_s));
+    // The item is handed over before presenting, which loads the view.
+    editor->editCalendarItem(item);
+    std::weak_ptr<ui::ViewController> weakEditor = editor;
+    const auto close = [weakEditor](MultiActionBarButtonItem&) {
+        if (const auto shown = weakEditor.lock())
+            shown->dismissViewControllerAnimated(true);
+    };
+    editor->cancelButton()->addSecondaryTarget(presenter.weak_from_this(), u"dismissViewController"_s, close);
+    auto wrapper = std::make_shared<AppNavigationController>(editor);
+    wrapper->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    presenter.presentViewController(wrapper, true);
+    return editor;
+}
+
+void EditCalendarItemViewController::editCalendarItem(const std::optional<store::ManagedObjectID>& id) {
+    if (!id) {
+        editNewCalendarItemWithStartDate(fnd::Date::now());
+        return;
+    }
+    context_ = services_.createContext();
+    nonPersistedContext_ = services_.createContext();
+    const auto item = std::dynamic_pointer_cast<CalendarItem>(context_->existingObjectWithID(*id));
+    if (!item) {
+        TVN_LOG(TVNLOG_ERROR, u"The calendar item to edit is no longer stored"_s);
+        return;
+    }
+    if (!item->start() || !item->end())
+        TVN_LOG(TVNLOG_WARNING, u"Calendar item being edited have empty start/end time"_s);
+    // The default classification is set before the pre-edit copy is taken: it is no change of the
+    // user's (else Cancel on an untouched event would ask "Don't Save").
+    item->initializeClassificationHeader();
+    const auto copy =
+        std::dynamic_pointer_cast<CalendarItem>(item->copyInManagedObjectContext(nonPersistedContext_));
+    model_.editExisting(item, copy);
+    exchangeAccountId_ = item->exchangeAccount() ? item->exchangeAccount()->accountId() : QString();
+    calendarFolderId_ = item->parentFolder() ? item->parentFolder()->folderId() : QString();
+    attachItem(item);
+}
+
+void EditCalendarItemViewController::editNewCalendarItemWithStartDate(fnd::Date start) {
+    context_ = services_.createContext();
+    const auto account = TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context_);
+    const auto folder = Folder::calendarFolderForCurrentAccountInManagedObjectContext(context_);
+    if (!account || !folder) {
+        TVN_LOG(TVNLOG_ERROR, u"No account or calendar folder for a new event"_s);
+        return;
+    }
+    const auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account, folder);
+    model_.editNew(item, start);
+    exchangeAccountId_ = account->accountId();
+    calendarFolderId_ = folder->folderId();
+    item->initializeClassificationHeader();
+    attachItem(item);
+}
+
+void EditCalendarItemViewController::attachItem(const CalendarItemPtr& item) {
+    meetingException_ =
+        item && item->isOccurrence() ? MeetingException::meetingExceptionForOccurrence(item) : nullptr;
+    if (item)
+        item->setMeetingStatus(item->attendees().empty() ? 0 : 1);
+    updateRightBarButton();
+    if (!isViewLoaded())
+        return;
+    observeOutsideChanges();
+    // The item came after the view loaded: its notes replace what the page shows.
+    setNotesContent();
+    richTextEditor().beginLoadingInitialContent();
+    tableView().reloadData();
+    view()->setNeedsLayout();
+}
+
+void EditCalendarItemViewController::updateRightBarButton() {
+    const auto& item = model_.item();
+    navigationItem().setRightBarButtonItem(item && !item->attendees().empty() ? sendButton() : saveButton());
+}
+
+void EditCalendarItemViewController::richTextEditorDidLoad() {
+    setNotesContent();
+}
+
+void EditCalendarItemViewController::setNotesContent() {
+    loadedNotes_.reset();
+    QString content;
+    const auto& item = model_.item();
+    if (item && model_.isNewEvent()) {
+        const auto account = item->exchangeAccount();
+        content = ComposeRules::htmlComposeSignatureForAccount(account.get());
+        if (content == ComposeRules::htmlComposeSignatureForAccount(nullptr))
+            content.clear();
+    } else if (item) {
+        const auto notes = item->meetingNotes();
+        content = notes ? notes->bodyAsHtml() : QString();
+    }
+    richTextEditor().setContent(content);
+    richTextEditor().setPlaceholder(content.isEmpty() ? fnd::localized(u"Notes"_s) : QString());
+}
+
+void EditCalendarItemViewController::onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) {
+    if (const auto content = editor.currentContent())
+        loadedNotes_ = content->html;
+}
+
+// ---------------------------------------------------------------- view
+
+void EditCalendarItemViewController::viewDidLoad() {
+    navigationItem().setLeftBarButtonItem(cancelButton());
+    navigationItem().setBackBarButtonItem(BarButtonItemUtils::emptyBackButtonItem());
+    updateRightBarButton();
+    ui::TableView& table = tableView();
+    table.setAccessibilityIdentifier(u"EventEditorTableIdentifier"_s);
+    table.setScrollEnabled(false);
+    table.setBackgroundColor(ColorUtils::tableViewBackgroundColor());
+    table.setSeparatorInset(ui::EdgeInsets{0, 16, 0, 16});
+    table.setCellLayoutMarginsFollowReadableWidth(false);
+    auto footer = std::make_shared<ui::View>(QRectF(0, 0, 0, 16));
+    footer->setBackgroundColor(Qt::transparent);
+    SeparatorLineView::addSeparatorToOutsideTopOfView(*footer, ColorUtils::AppDisabledActionColor());
+    SeparatorLineView::addSeparatorToBottomOfView(*footer, ColorUtils::AppDisabledActionColor());
+    table.setTableFooterView(footer);
+    datePickers_.setTableView(sharedTableView());
+    datePickers_.setLayoutView(view()->shared_from_this());
+    datePickers_.setDataController(weakAs<ViewControllerValueControllerProtocol>());
+    datePickers_.setScrollToVisible(
+        [web = QPointer<ui::WebEngineView>(richTextEditor().webView())](const QRectF& rect) {
+            if (!web)
+                return;
+            const double bottom = rect.bottom() - web->bounds().height();
+            if (bottom > web->scrollPosition().y())
+                web->setScrollPosition(QPointF(web->scrollPosition().x(), bottom));
+        });
+    shouldTitleFieldBecomeFirstResponder_ = true;
+    observeOutsideChanges();
+    timeZoneObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        u"ApplicationTimeZoneChanged"_s, nullptr, fnd::DispatchQueue::main(),
+        ui::weakAction(this, [](EditCalendarItemViewController& self) {
+            self.dateFormatter_.reset();
+            self.timeFormatter_.reset();
+            self.endRepeatDateFormatter_.reset();
+            self.tableView().reloadData();
+        }));
+}
+
+void EditCalendarItemViewController::observeOutsideChanges() {
+    const auto& item = model_.item();
+    if (!item || model_.isNewEvent()) {
+        outsideChangeObserver_.reset();
+        return;
+    }
+    // Called on the saving thread: only ids are compared there.
+    const store::ManagedObjectID id = item->objectID();
+    const void* own = context_.get();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    outsideChangeObserver_ = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(store::kContextDidSaveNotification), nullptr, nullptr,
+        [id, own, weak](const fnd::Notification& notification) {
+            if (notification.object == own)
+                return;
+            const auto changes = store::saveChanges(notification);
+            if (!changes)
+                return;
+            const auto touches = [&](const std::vector<store::ManagedObjectID>& ids) {
+                return std::find(ids.begin(), ids.end(), id) != ids.end();
+            };
+            if (!touches(changes->updated) && !touches(changes->deleted))
+                return;
+            TVN_LOG(TVNLOG_INFO,
+                    u"Calendar item which is being edited is updated or deleted, informing user about it"_s);
+            fnd::DispatchQueue::main()->async([weak] {
+                if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                    self->displayResponseChangedAlert();
+            });
+        });
+}
+
+void EditCalendarItemViewController::displayResponseChangedAlert() {
+    if (!outsideChangeObserver_.isActive() || !isViewLoaded())
+        return;
+    outsideChangeObserver_.reset();
+    view()->endEditing(true);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto alert =
+        AlertControllerUtils::alertControllerForCalendarResponseChangedNotificationWithCancelActionHandler(
+            [weak](ui::AlertAction&) {
+                // The edits are dropped: the editor's context is never saved.
+                if (auto self = weak.lock())
+                    self->dismissViewControllerAnimated(true);
+            });
+    logUserAlert(alert->title(), alert->message());
+    ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+void EditCalendarItemViewController::viewDidAppear(bool) {
+    if (!shouldTitleFieldBecomeFirstResponder_)
+        return;
+    shouldTitleFieldBecomeFirstResponder_ = false;
+    if (auto* cell = dynamic_cast<TextFieldValueControllerCell*>(
+            tableView().cellForRowAtIndexPath(path(Title, TitleLocation))))
+        if (auto* field = cell->detailTextField())
+            field->becomeFirstResponder();
+}
+
+void EditCalendarItemViewController::setShowMoreOptions(bool show) {
+    if (show == showMoreOptions_)
+        return;
+    showMoreOptions_ = show;
+    if (isViewLoaded())
+        view()->setNeedsLayout();
+}
+
+fnd::DateFormatter& EditCalendarItemViewController::dateFormatter() {
+    if (!dateFormatter_) {
+        dateFormatter_.emplace();
+        dateFormatter_->setLocalizedDateFormatFromTemplate(u"EEE, MMM d"_s);
+    }
+    return *dateFormatter_;
+}
+
+fnd::DateFormatter& EditCalendarItemViewController::endRepeatDateFormatter() {
+    if (!endRepeatDateFormatter_) {
+        endRepeatDateFormatter_.emplace();
+        endRepeatDateFormatter_->setLocalizedDateFormatFromTemplate(u"EEE, MMM d, yyyy"_s);
+    }
+    return *endRepeatDateFormatter_;
+}
+
+fnd::DateFormatter& EditCalendarItemViewController::timeFormatter() {
+    if (!timeFormatter_) {
+        timeFormatter_.emplace();
+        timeFormatter_->setDateStyle(fnd::DateFormatter::Style::None);
+        timeFormatter_->setTimeStyle(fnd::DateFormatter::Style::Short);
+    }
+    return *timeFormatter_;
+}
+
+// ---------------------------------------------------------------- bar buttons
+
+std::shared_ptr<MultiActionBarButtonItem> EditCalendarItemViewController::saveButton() {
+    if (!save_) {
+        save_ = systemItem(ui::BarButtonSystemItem::Save,
+                           ui::weakAction(this, &EditCalendarItemViewController::saveButtonPressed));
+        save_->setAccessibilityIdentifier(u"kMeetingSaveOrSendButtonIdentifier"_s);
+    }
+    return save_;
+}
+
+std::shared_ptr<MultiActionBarButtonItem> EditCalendarItemViewController::sendButton() {
+    if (!send_) {
+        send_ = std::make_shared<MultiActionBarButtonItem>();
+        send_->setTitle(fnd::localized(u"Send"_s));
+        send_->setAction(ui::weakAction(this, &EditCalendarItemViewController::saveButtonPressed));
+        send_->setAccessibilityIdentifier(u"kMeetingSaveOrSendButtonIdentifier"_s);
+    }
+    return send_;
+}
+
+std::shared_ptr<MultiActionBarButtonItem> EditCalendarItemViewController::cancelButton() {
+    if (!cancel_) {
+        cancel_ = systemItem(ui::BarButtonSystemItem::Cancel,
+                             ui::weakAction(this, &EditCalendarItemViewController::cancelButtonPressed));
+        cancel_->setAccessibilityIdentifier(u"EventEditorCancelButtonIdentifier"_s);
+    }
+    return cancel_;
+}
+
+// ---------------------------------------------------------------- values
+
+void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
+                                                          const ui::IndexPath& indexPath) {
+    if (!model_.item())
+        return;
+    EventEditorModel::Rows rows;
+    switch (indexPath.section) {
+    case TitleLocation:
+        rows = indexPath.row == Title ? model_.applyTitle(value.toString())
+                                      : model_.applyLocation(value.toString());
+        // The text field shows the value already: reloading would end its editing.
+        rows.clear();
+        break;
+    case Schedule:
+        if (indexPath.row == AllDay) {
+            auto result = model_.applyAllDay(value.toBool());
+            if (auto* refusal = std::get_if<QString>(&result)) {
+                showAlert(QString(), *refusal);
+                rows = {path(AllDay, Schedule)};
+            } else {
+                rows = std::get<EventEditorModel::Rows>(result);
+            }
+        } else if (indexPath.row == Starts) {
+            rows = model_.applyStart(fnd::Date::fromMSecsSinceEpoch(value.toLongLong()));
+        } else if (indexPath.row == Ends) {
+            rows = model_.applyEnd(fnd::Date::fromMSecsSinceEpoch(value.toLongLong()));
+        }
+        break;
+    case Options:
+        if (indexPath.row == Private)
+            rows = model_.applyPrivate(value.toBool());
+        else if (indexPath.row == Reminder)
+            rows = model_.applyReminder(value.toString());
+        else if (indexPath.row == ShowAs)
+            rows = model_.applyBusyStatus(value.toInt());
+        else if (indexPath.row == EndRepeat)
+            rows = model_.applyRecurrenceEnd(
+                value.isValid() ? std::optional(fnd::Date::fromMSecsSinceEpoch(value.toLongLong()))
+                                : std::nullopt);
+        else if (indexPath.row == Repeat)
+            rows = model_.applyRecurrence(value.isValid() ? std::optional(value.toMap()) : std::nullopt);
+        break;
+    default:
+        break;
+    }
+    reloadRows(rows);
+}
+
+void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& rows) {
+    if (rows.empty() || !isViewLoaded())
+        return;
+    ui::TableView& table = tableView();
+    std::vector<ui::IndexPath> reload;
+    for (const auto& row : rows) {
+        // An open picker keeps its cell (reloading it would stop the wheel the user turns).
+        if (!(row.section == Schedule && (row.row == StartPicker || row.row == EndPicker)))
+            reload.push_back(row);
+    }
+    table.beginUpdates();
+    table.reloadRowsAtIndexPaths(reload, ui::TableViewRowAnimation::None);
+    table.endUpdates();
+    view()->setNeedsLayout();
+}
+
+void EditCalendarItemViewController::showAlert(const QString& title, const QString& message) {
+    auto alert = AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+// ---------------------------------------------------------------- save
+
+void EditCalendarItemViewController::saveButtonPressed() {
+    view()->endEditing(true);
+    const auto& item = model_.item();
+    if (!item)
+        return;
+    if (const auto refusal = model_.saveRefusal()) {
+        showAlert(refusal->title, refusal->message);
+        return;
+    }
+    if (services_.classificationEnabled && services_.classificationEnabled())
+        item->appendClassificationToSubject();
+    applyNotes();
+    if (meetingException_)
+        meetingException_->updateWithCalendarItem(*item);
+    if (model_.isNewEvent())
+        saveCalendarItemAndUpdate();
+    else
+        saveEditedEvent();
+}
+
+void EditCalendarItemViewController::applyNotes() {
+    const auto& item = model_.item();
+    const auto content = richTextEditor().currentContent();
+    // A page that did not answer, or notes the user left as they were, keep the stored notes.
+    if (!content || (loadedNotes_ && content->html == *loadedNotes_))
+        return;
+    if (!loadedNotes_ && !model_.isNewEvent())
+        return;
+    auto notes = item->ownMeetingNotes();
+    if (!notes) {
+        notes = BodyItem::insertInManagedObjectContext(context_);
+        item->setMeetingNotes(notes);
+    }
+    const auto account = item->exchangeAccount();
+    if (account && account->allowsHtmlEmail())
+        notes->setBodyAsHtmlWithContent(content->html.trimmed());
+    else
+        notes->setBodyAsTextWithContent(content->plainText.trimmed());
+}
+
+void EditCalendarItemViewController::saveEditedEvent() {
+    const auto& item = model_.item();
+    item->setIsModified(true);
+    if (meetingException_)
+        meetingException_->setIsModified(true);
+    const auto& before = model_.itemBeforeModification();
+    if (item->isAppointment() && before && before->isAppointment()) {
+        if (item->modifiedFromRecurringToNonRecurring())
+            convertCurrentEventToNonRecurringEvent();
+        saveCalendarItemAndUpdate();
+        return;
+    }
+    if (item->onlyReminderOrBusyStatusChanged()) {
+        saveCalendarItemAndUpdate();
+        return;
+    }
+    const auto account = item->exchangeAccount();
+    if (account && account->shouldOrganizerSendMeetingUpdateMails()) {
+        showSendActionSheet();
+        return;
+    }
+    // From 16.0 the server tells the attendees.
+    prepareForOrganizerSave();
+    saveCalendarItemAndUpdate();
+}
+
+bool EditCalendarItemViewController::prepareForOrganizerSave() {
+    const auto& item = model_.item();
+    const auto account = item->exchangeAccount();
+    const auto updateExceptions = [&] {
+        if (!item->isOccurrence() && item->hasRecurrenceMeetingTimeChanged())
+            item->deleteExceptionsAndCorrespondingOccurrences();
+    };
+    if (account && account->isLotusNotesServer()) {
+        updateExceptions();
+        return true;
+    }
+    if (model_.isOnlyAttendeesChanged()) {
+        item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
+        return true;
+    }
+    if (item->modifiedFromRecurringToNonRecurring()) {
+        convertCurrentEventToNonRecurringEvent();
+        return false;
+    }
+    updateExceptions();
+    item->updateAttendeesStatusForRecurrenceChanged(item->hasRecurrenceMeetingTimeChanged());
+    return true;
+}
+
+void EditCalendarItemViewController::showSendActionSheet() {
+    const auto handler = [this](bool toAll) {
+        return [weak = std::weak_ptr<ViewController>(weak_from_this()), toAll](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                self->sendUpdateAndSave(toAll);
+        };
+    };
+    const auto action = [](const char16_t* title, CustomActionSheetAction::Handler run) {
+        auto made = CustomActionSheetAction::actionWithTitle(
+            fnd::localized(QString::fromUtf16(title)), CustomActionSheetAction::StyleDefault, std::move(run));
+        made->handleAfterDismiss = true;
+        return made;
+    };
+    std::shared_ptr<CustomActionSheet> sheet;
+    if (model_.isOnlyAttendeesChanged()) {
+        sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+        sheet->addAction(action(u"Send To All", handler(true)));
+        sheet->addAction(action(u"Send To Changed", handler(false)));
+    } else if (model_.isCalendarItemFieldsModified()) {
+        sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+        sheet->addAction(action(u"Send Update", handler(true)));
+    } else {
+        sheet = CustomActionSheet::alertControllerWithTitle(
+            fnd::localized(u"You did not make changes to the event."_s), QString());
+        sheet->addAction(action(u"Edit Event", {}));
+        sheet->addAction(action(u"Send Anyway", handler(true)));
+    }
+    showSheet(sheet, navigationItem().rightBarButtonItem().get());
+}
+
+void EditCalendarItemViewController::sendUpdateAndSave(bool toAll) {
+    const auto& item = model_.item();
+    if (!item)
+        return;
+    // Who gets which mail is worked out now, against the attendees as the editor opened them; the
+    // mails go out only once the save succeeded (a failed save sends nothing).
+    const bool mails = prepareForOrganizerSave() && !item->onlyReminderOrBusyStatusChanged();
+    const EventEditorModel::UpdateMails recipients =
+        mails ? model_.updateMails(toAll) : EventEditorModel::UpdateMails{};
+    if (!saveCalendarItem())
+        return;
+    const auto sender = CalendarNotificationMails::shared();
+    if (!recipients.cancelled.isEmpty())
+        sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{2, -1},
+                                            recipients.cancelled);
+    if (!recipients.updated.isEmpty())
+        sender->postMeetingMailToRecipients(*model_.item(), CalendarOperationParam{1, 4}, recipients.updated);
+    closeAfterSave();
+}
+
+void EditCalendarItemViewController::convertCurrentEventToNonRecurringEvent() {
+    TVN_LOG(TVNLOG_INFO, u"Edit meeting - recurring event is converted to non recurring meeting"_s);
+    const auto series = model_.item();
+    const auto single = std::dynamic_pointer_cast<CalendarItem>(series->copyInManagedObjectContext(context_));
+    if (!single)
+        return;
+    single->setItemId(QString());
+    single->setClientId(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    single->setUid(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (const auto rule = single->recurrence()) {
+        single->setRecurrence(nullptr);
+        context_->deleteObject(rule);
+    }
+    // The series is marked for deletion in the same save as the new single event: a failed save
+    // leaves neither, never a duplicate meeting.
+    series->prepareForDeleteCommit();
+    model_.editExisting(single, model_.itemBeforeModification());
+    attachItem(single);
+}
+
+void EditCalendarItemViewController::saveCalendarItemAndUpdate() {
+    if (saveCalendarItem())
+        closeAfterSave();
+}
+
+bool EditCalendarItemViewController::saveCalendarItem() {
+    const auto& item = model_.item();
+    if (const fnd::Status saved = item->saveAndUpdate(); !saved) {
+        // The edits stay in the editor; the user hears that nothing was saved.
+        StoreLog::logSaveFailure(saved.error());
+        showAlert(fnd::localized(u"Cannot Save Event"_s),
+                  fnd::localized(u"The event could not be saved. Try again later."_s));
+        return false;
+    }
+    // Saves that follow (the folder's sync) are no outside change of an open editor.
+    outsideChangeObserver_.reset();
+    if (services_.backgroundSync)
+        services_.backgroundSync(calendarFolderId_, exchangeAccountId_);
+    return true;
+}
+
+void EditCalendarItemViewController::closeAfterSave() {
+    const auto save = saveButton();
+    dismissViewControllerAnimated(true, [save] { save->notifySecondaryTargets(); });
+}
+
+// ---------------------------------------------------------------- cancel
+
+void EditCalendarItemViewController::cancelButtonPressed() {
+    view()->endEditing(true);
+    const auto cancel = cancelButton();
+    if (!model_.item() || !model_.isCalendarItemFieldsModified()) {
+        cancel->notifySecondaryTargets();
+        return;
+    }
+    auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+    auto dontSave = CustomActionSheetAction::actionWithTitle(
+        fnd::localized(u"Don't Save"_s), CustomActionSheetAction::StyleDestructive,
+        [cancel](CustomActionSheetAction&) { cancel->notifySecondaryTargets(); });
+    dontSave->handleAfterDismiss = true;
+    sheet->addAction(dontSave);
+    showSheet(sheet, cancel.get());
+}
+
+void EditCalendarItemViewController::showSheet(const std::shared_ptr<CustomActionSheet>& sheet,
+                                               ui::BarButtonItem* from) {
+    sheet_ = sheet;
+    ui::NavigationController* navigation = navigationController();
+    if (from && DeviceUtils::iPad()) {
+        sheet->showFromBarButtonItem(*from, true);
+        return;
+    }
+    sheet->showInView(navigation ? *navigation->view() : *view());
+}
+
+// ---------------------------------------------------------------- table
+
+qsizetype EditCalendarItemViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return kSectionCount;
+}
+
+qsizetype EditCalendarItemViewController::numberOfRowsInSection(ui::TableView&, qsizetype section) {
+    if (!model_.item())
+        return 0;
+    return model_.numberOfRowsInSection(section,
+                                        services_.classificationEnabled && services_.classificationEnabled(),
+                                        services_.attachmentsEnabled && services_.attachmentsEnabled());
+}
+
+void EditCalendarItemViewController::configureValueTableViewCell(ui::TableViewCell& cell, const QString& text,
+                                                                 const QString& detail) {
+    cell.textLabel()->setText(text);
+    cell.textLabel()->setFont(FontUtils::helveticaNeueBody());
+    cell.textLabel()->setTextColor(ColorUtils::AppTitleColor());
+    if (ui::Label* label = cell.detailTextLabel()) {
+        label->setText(detail);
+        label->setFont(FontUtils::helveticaNeueBody());
+        label->setTextColor(ColorUtils::AppPrimaryActionColor());
+    }
+}
+
+std::shared_ptr<ui::TableViewCell>
+EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& p) {
+    const auto& item = model_.item();
+    const qsizetype row = p.row;
+    const auto valueCell = [&](const QString& identifier, const QString& text, const QString& detail) {
+        auto cell = TableViewCellUtils::dequeForTableView<ui::TableViewCell>(table, u"UITableViewCell"_s,
+                                                                             ui::TableViewCellStyle::Value1);
+        configureValueTableViewCell(*cell, text, detail);
+        cell->setAccessibilityIdentifier(identifier);
+        return std::static_pointer_cast<ui::TableViewCell>(cell);
+    };
+    switch (p.section) {
+    case TitleLocation: {
+        auto cell = TableViewCellUtils::dequeForTableView<SimpleTextFieldValueControllerCell>(
+            table, u"SimpleTextFieldValueControllerCell"_s, ui::TableViewCellStyle::Value1);
+        cell->setReturnKeyController(nullptr);
+        cell->setDataController(sharedAs<ViewControllerValueControllerProtocol>(), p);
+        if (row == Title) {
+            cell->configureWithLabel(fnd::localized(u"Title"_s), item->subjectForEditEvent());
+            cell->setAccessibilityIdentifier(u"TitleCellIdentifier"_s);
+        } else {
+            const auto location = item->meetingLocation();
+            cell->configureWithLabel(fnd::localized(u"Location"_s),
+                                     location ? location->displayName() : QString());
+            cell->setAccessibilityIdentifier(u"LocationCellIdentifier"_s);
+        }
+        if (auto* field = cell->detailTextField())
+            field->setAccessibilityIdentifier(cell->accessibilityIdentifier() + u"Field"_s);
+        return cell;
+    }
+    case Classification:
+        return valueCell(u"ClassificationCellIdentifier"_s, fnd::localized(u"Classification"_s),
+                         item->classificationHeader());
+    case Conference:
+        return valueCell(u"ConferenceCellIdentifier"_s, fnd::localized(u"Conference"_s),
+                         fnd::localized(u"None"_s));
+    case Attendees:
+        if (row == Invitees)
+            return valueCell(u"InviteeCellIdentifier"_s, fnd::localized(u"Invitees"_s),
+                             model_.inviteesDetailText());
+        return valueCell(u"ItemAttendeesAvailabilityCellIdentifier"_s, fnd::localized(u"Availability"_s),
+                         QString());
+    case Schedule:
+        switch (row) {
+        case AllDay: {
+            auto cell = TableViewCellUtils::dequeForTableView<SwitchValueControllerCell>(
+                table, u"SwitchValueControllerCell"_s, ui::TableViewCellStyle::Value1);
+            cell->setDataController(sharedAs<ViewControllerValueControllerProtocol>(), p);
+            cell->configureWithLabel(fnd::localized(u"All Day"_s), item->isAllDayEventValue());
+            cell->enabledSwitch()->setAccessibilityIdentifier(u"AllDaySwitchIdentifier"_s);
+            return cell;
+        }
+        case Starts:
+            return valueCell(u"StartTimeCellIdentifier"_s, fnd::localized(u"Start"_s),
+                             model_.startsDetailText(dateFormatter(), timeFormatter()));
+        case Ends:
+            return valueCell(u"EndTimeCellIdentifier"_s, fnd::localized(u"Ends"_s),
+                             model_.endsDetailText(dateFormatter(), timeFormatter()));
+        default: {
+            const bool start = row == StartPicker;
+            auto cell = datePickers_.dateSelectorCellForDataIndexPath(
+                path(start ? Starts : Ends, Schedule), std::nullopt,
+                start ? item->start() : item->endDateForDisplay());
+            cell->setAccessibilityIdentifier(start ? u"kStartDatePickerCellIdentifier"_s
+                                                   : u"kEndDatePickerCellIdentifier"_s);
+            return cell;
+        }
+        }
+    case Options:
+        switch (row) {
+        case MoreOptions:
+            return valueCell(u"ShowMoreCellIdentifier"_s,
+                             fnd::localized(showMoreOptions_ ? u"Show Less"_s : u"Show More"_s), QString());
+        case Repeat:
+            return valueCell(u"RepeatCellIdentifier"_s, fnd::localized(u"Repeat"_s),
+                             item->recurrence()
+                                 ? MeetingRecurrenceFormatter::stringForMeetingRecurrence(*item->recurrence())
+                                 : fnd::localized(u"Never"_s));
+        case EndRepeat:
+            return valueCell(u"EndRepeatCellIdentifier"_s, fnd::localized(u"End Repeat"_s),
+                             item->recurrence() ? item->recurrence()->endRecurrenceWithDateFormatter(
+                                                      endRepeatDateFormatter())
+                                                : QString());
+        case Reminder:
+            return valueCell(u"ReminderCellIdentifier"_s, fnd::localized(u"Reminder"_s),
+                             item->reminderMinutesLabelText());
+        case ShowAs:
+            return valueCell(u"AvailabilityCellIdentifier"_s, fnd::localized(u"Show As"_s),
+                             item->busyStatusString());
+        default: {
+            auto cell = TableViewCellUtils::dequeForTableView<SwitchValueControllerCell>(
+                table, u"SwitchValueControllerCell"_s, ui::TableViewCellStyle::Value1);
+            cell->setDataController(sharedAs<ViewControllerValueControllerProtocol>(), p);
+            cell->configureWithLabel(fnd::localized(u"Private"_s), item->sensitivity().toInt() == 2);
+            cell->enabledSwitch()->setAccessibilityIdentifier(u"kPrivacySwitchIdentifier"_s);
+            cell->setAccessibilityIdentifier(u"PrivateCellIdentifier"_s);
+            return cell;
+        }
+        }
+    default:
+        return valueCell(u"AttachmentsCellIdentifier"_s, fnd::localized(u"Attachments"_s), QString());
+    }
+}
+
+std::optional<double> EditCalendarItemViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                              const ui::IndexPath& p) {
+    if (!model_.item())
+        return 0.0;
+    if (p.section == Schedule && (p.row == StartPicker || p.row == EndPicker))
+        return datePickers_.datePickerCellHeightForDataRow(p.row - 1, Schedule);
+    // The availability row shows once the free/busy lookup has something to say.
+    const bool shown = model_.rowIsShown(p, showMoreOptions_, std::nullopt, false);
+    return shown ? FontDynamicType::defaultScaledRowHeight() : 0.0;
+}
+
+std::optional<double> EditCalendarItemViewController::heightForHeaderInSection(ui::TableView& table,
+                                                                               qsizetype section) {
+    if (numberOfRowsInSection(table, section) == 0 && (section == Classification || section == Attachments))
+        return 0.1;
+    return TableSectionHeader::heightForStandardHeader() / 2;
+}
+
+std::shared_ptr<ui::View> EditCalendarItemViewController::viewForHeaderInSection(ui::TableView& table,
+                                                                                 qsizetype section) {
+    auto header = std::make_shared<ui::View>();
+    header->setBackgroundColor(Qt::transparent);
+    if (section == TitleLocation)
+        SeparatorLineView::addSeparatorToOutsideBottomOfView(*header, table.separatorColor());
+    else
+        SeparatorLineView::addSeparatorToOutsideTopAndBottomOfView(*header, table.separatorColor());
+    return header;
+}
+
+void EditCalendarItemViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+                                                     const ui::IndexPath& p) {
+    if (!dynamic_cast<SwitchValueControllerCell*>(&cell)) {
+        if (p.section == Options && p.row == MoreOptions)
+            cell.setAccessoryView(showMoreOptions_ ? ImageViewUtils::smallUpArrowImageView()
+                                                   : ImageViewUtils::smallDownArrowImageView());
+        else
+            cell.setAccessoryView(nullptr);
+    }
+    if (auto* picker = dynamic_cast<DateSelectorCell*>(&cell)) {
+        picker->datePicker().setDatePickerMode(model_.item() && model_.item()->isAllDayEventValue()
+                                                   ? ui::DatePickerMode::Date
+                                                   : ui::DatePickerMode::DateAndTime);
+        picker->datePicker().setMinuteInterval(5);
+    }
+    cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+}
+
+void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& p) {
+    table.deselectRowAtIndexPath(p, false);
+    if (p.section <= Classification)
+        return;
+    view()->endEditing(true);
+    switch (p.section) {
+    case Schedule:
+        if (p.row == Starts || p.row == Ends)
+            datePickers_.setDatePickerDataIndexPath(p);
+        break;
+    case Options:
+        if (p.row == MoreOptions) {
+            showMoreOptions_ = !showMoreOptions_;
+            table.reloadSections({Options}, ui::TableViewRowAnimation::None);
+            view()->setNeedsLayout();
+        } else if (p.row != Private) {
+            pushOptionScreen(p.row);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- option screens
+
+std::shared_ptr<SelectOptionsViewController>
+EditCalendarItemViewController::optionList(const QString& title, std::vector<RowOption> options,
+                                           qint64 selected, const QString& header, qsizetype row) {
+    auto list = std::make_shared<SelectOptionsViewController>();
+    list->navigationItem().setTitle(title);
+    list->setRowOptions(std::move(options));
+    list->setSelectedIndex(selected);
+    list->setOptionsHeaderText(header);
+    // Only a choice the user moved is written back: leaving untouched keeps a stored value the list
+    // cannot show (a 10-minute reminder, a pattern outside the six).
+    list->setPopTarget(weak_from_this(),
+                       ui::weakAction(this, [selected, row](EditCalendarItemViewController& self,
+                                                            SelectOptionsViewController& screen) {
+                           if (screen.selectedIndex() != selected)
+                               self.setValueForIndexPath(screen.valueForSelectedIndex(), path(row, Options));
+                       }));
+    return list;
+}
+
+std::shared_ptr<ui::ViewController> EditCalendarItemViewController::optionScreenForRow(qsizetype row) {
+    const auto& item = model_.item();
+    if (!item)
+        return nullptr;
+    const QString note = model_.isNewEvent() ? QString() : EventEditorOptions::organizerNote();
+    switch (row) {
+    case Repeat: {
+        auto list = std::make_shared<SelectOptionsViewController>();
+        const qint64 selected = EventEditorOptions::recurrenceOptionIndex(item->recurrence().get());
+        list->navigationItem().setTitle(fnd::localized(u"Repeat"_s));
+        list->setRowOptions(EventEditorOptions::recurrenceOptions());
+        list->setSelectedIndex(selected);
+        list->setPopTarget(weak_from_this(),
+                           ui::weakAction(this, [selected](EditCalendarItemViewController& self,
+                                                           SelectOptionsViewController& screen) {
+                               if (screen.selectedIndex() == selected || !self.model_.item())
+                                   return;
+                               const auto attributes = EventEditorOptions::recurrenceAttributesForOption(
+                                   screen.valueForSelectedIndex().toLongLong(),
+                                   self.model_.item()->start().value_or(fnd::Date::now()));
+                               self.setValueForIndexPath(attributes ? QVariant(*attributes) : QVariant(),
+                                                         path(Repeat, Options));
+                           }));
+        return list;
+    }
+    case EndRepeat: {
+        const auto rule = item->recurrence();
+        if (!rule)
+            return nullptr;
+        const fnd::Date start = item->start().value_or(fnd::Date::now());
+        return std::make_shared<EndRecurrenceViewController>(
+            rule->until(), start, item->end().value_or(start),
+            ui::weakAction(this, [](EditCalendarItemViewController& self, std::optional<fnd::Date> until) {
+                self.setValueForIndexPath(until ? QVariant::fromValue(qint64(until->msecsSinceEpoch()))
+                                                : QVariant(),
+                                          path(EndRepeat, Options));
+            }));
+    }
+    case Reminder:
+        return optionList(fnd::localized(u"Reminder"_s), EventEditorOptions::reminderOptions(),
+                          EventEditorOptions::reminderOptionIndex(item->reminderMinutesBeforeStart()), note,
+                          Reminder);
+    case ShowAs:
+        return optionList(fnd::localized(u"Show As"_s), EventEditorOptions::busyStatusOptions(),
+                          EventEditorOptions::busyStatusForDisplay(item->busyStatus()), note, ShowAs);
+    default:
+        return nullptr;
+    }
+}
+
+void EditCalendarItemViewController::pushOptionScreen(qsizetype row) {
+    ui::NavigationController* navigation = navigationController();
+    if (const auto screen = optionScreenForRow(row); screen && navigation)
+        navigation->pushViewController(screen, true);
+}
+
+// ---------------------------------------------------------------- installation
+
+namespace EventEditorInstallation {
+
+void install() {
+    CalendarScreenFactories factories = CalendarInterface::shared().screenFactories();
+    factories.eventEditor = [] { return std::make_shared<EditCalendarItemViewController>(); };
+    CalendarInterface::shared().setScreenFactories(std::move(factories));
+}
+
+} // namespace EventEditorInstallation

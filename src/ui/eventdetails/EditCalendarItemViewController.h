@@ -1,0 +1,162 @@
+// The event editor: creates an event or changes an existing event (or one occurrence of a series)
+// in a table of fields over the notes, which the user writes in the rich-text editor beneath.
+//
+// - Set-up: editNewCalendarItemWithStartDate (a new event of the logged-on account's calendar at
+//   the next half hour) or editCalendarItem (a stored item, re-read in the editor's own context,
+//   with a pre-edit copy in a context never saved). The item may arrive before or after the view
+//   loads: arriving later, the notes are loaded again, so an existing event never shows, nor saves,
+//   new-event notes.
+// - Rows and their rules are the row model's (EventEditorModel); the screen makes the cells, opens
+//   the inline date pickers under Starts and Ends, and hands every value a row reports to the model,
+//   then reloads the rows the model names.
+// - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
+//   written only when the user changed them (a page that did not answer keeps the stored notes),
+//   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save
+//   button's secondary targets hear of it. A failed store save keeps the editor open with its edits
+//   and says so.
+// - Cancel: with changes, "Don't Save" is asked first; then the Cancel button's secondary targets
+//   close the editor. The editor's context is never saved on Cancel.
+// Main thread only.
+#pragma once
+
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/ObserverToken.h"
+#include "ui/calendar/CalendarScreens.h"
+#include "ui/eventdetails/DatePickerCellController.h"
+#include "ui/eventdetails/EventEditorModel.h"
+#include "ui/eventdetails/TableHeaderRichEditorViewController.h"
+#include "ui/toolkit/SelectOptionsViewController.h"
+#include "ui/toolkit/ToolbarControllers.h"
+#include "ui/toolkit/ValueControllerCells.h"
+
+class CustomActionSheet;
+
+struct EventEditorServices {
+    // A new context of the store (the editor's working context and the pre-edit copy's).
+    std::function<store::ManagedObjectContextPtr()> createContext;
+    std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
+    std::function<bool()> classificationEnabled;
+    std::function<bool()> attachmentsEnabled;
+
+    static EventEditorServices standard();
+};
+
+class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,
+                                       public ViewControllerValueControllerProtocol {
+public:
+    explicit EditCalendarItemViewController(EventEditorServices services = EventEditorServices::standard());
+    ~EditCalendarItemViewController() override;
+
+    // Opens an editor on the stored item over the presenter, titled "Edit Event", as a page sheet;
+    // Cancel and a save close it.
+    static std::shared_ptr<EditCalendarItemViewController>
+    presentEditor(ui::ViewController& presenter, const store::ManagedObjectID& item,
+                  EventEditorServices services = EventEditorServices::standard());
+
+    // ---- set-up
+    // Null: a new event starting now.
+    void editCalendarItem(const std::optional<store::ManagedObjectID>& item);
+    void editNewCalendarItemWithStartDate(fnd::Date start) override;
+
+    const EventEditorModel& model() const { return model_; }
+    const CalendarItemPtr& calendarItem() const { return model_.item(); }
+    const store::ManagedObjectContextPtr& managedObjectContext() const { return context_; }
+    bool showMoreOptions() const { return showMoreOptions_; }
+    void setShowMoreOptions(bool show);
+    DatePickerCellController& datePickerCellController() { return datePickers_; }
+
+    // The screen a row of the options opens (Repeat, End Repeat, Reminder, Show As), else null.
+    std::shared_ptr<ui::ViewController> optionScreenForRow(qsizetype row);
+
+    // ---- bar buttons
+    std::shared_ptr<MultiActionBarButtonItem> saveButton() override;
+    std::shared_ptr<MultiActionBarButtonItem> cancelButton() override;
+    std::shared_ptr<MultiActionBarButtonItem> sendButton();
+    void saveButtonPressed();
+    void cancelButtonPressed();
+
+    // ---- values from the rows
+    void setValueForIndexPath(const QVariant& value, const ui::IndexPath& indexPath) override;
+
+    // ---- ViewController
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+    // ---- table
+    qsizetype numberOfSectionsInTableView(ui::TableView& table) override;
+    qsizetype numberOfRowsInSection(ui::TableView& table, qsizetype section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
+                                                  const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView& table, qsizetype section) override;
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& table, qsizetype section) override;
+    void willDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
+                         const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+
+    // ---- RichTextEditorDelegate
+    void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
+
+protected:
+    void richTextEditorDidLoad() override;
+
+private:
+    void attachItem(const CalendarItemPtr& item);
+    std::shared_ptr<SelectOptionsViewController> optionList(const QString& title,
+                                                            std::vector<RowOption> options, qint64 selected,
+                                                            const QString& header, qsizetype row);
+    void pushOptionScreen(qsizetype row);
+    void setNotesContent();
+    void reloadRows(const EventEditorModel::Rows& rows);
+    void showAlert(const QString& title, const QString& message);
+    // Writes the editor's notes into the item when the user changed them.
+    void applyNotes();
+    void saveCalendarItemAndUpdate();
+    // Saves the item with its occurrences and syncs the folder; false (with an alert) when the
+    // store refused the save.
+    bool saveCalendarItem();
+    void closeAfterSave();
+    // The attendees' answers kept or reset as the change asks, exceptions dropped when the time or
+    // the pattern changed, a series without repeat turned into one event; true when the change
+    // calls for update mails.
+    bool prepareForOrganizerSave();
+    void showSendActionSheet();
+    // An existing item saved or deleted by another context ("Responses Changed", then the editor
+    // closes without saving).
+    void observeOutsideChanges();
+    void displayResponseChangedAlert();
+    void sendUpdateAndSave(bool toAll);
+    void saveEditedEvent();
+    void convertCurrentEventToNonRecurringEvent();
+    void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* from);
+    void updateRightBarButton();
+    void configureValueTableViewCell(ui::TableViewCell& cell, const QString& text, const QString& detail);
+    fnd::DateFormatter& dateFormatter();
+    fnd::DateFormatter& timeFormatter();
+    fnd::DateFormatter& endRepeatDateFormatter();
+
+    EventEditorServices services_;
+    EventEditorModel model_;
+    store::ManagedObjectContextPtr context_;
+    store::ManagedObjectContextPtr nonPersistedContext_;
+    std::shared_ptr<MeetingException> meetingException_;
+    QString exchangeAccountId_;
+    QString calendarFolderId_;
+    bool showMoreOptions_ = false;
+    bool shouldTitleFieldBecomeFirstResponder_ = false;
+    // The notes as the page showed them once loaded (null until then): a save writes them only
+    // when they changed.
+    std::optional<QString> loadedNotes_;
+    DatePickerCellController datePickers_;
+    std::shared_ptr<MultiActionBarButtonItem> save_, send_, cancel_;
+    std::shared_ptr<CustomActionSheet> sheet_;
+    std::optional<fnd::DateFormatter> dateFormatter_, timeFormatter_, endRepeatDateFormatter_;
+    fnd::ObserverToken timeZoneObserver_;
+    fnd::ObserverToken outsideChangeObserver_;
+};
+
+namespace EventEditorInstallation {
+// Installs the editor behind the calendar's add button and the details screen's Edit.
+void install();
+} // namespace EventEditorInstallation

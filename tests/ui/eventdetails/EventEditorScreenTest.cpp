@@ -1,0 +1,519 @@
+// The event editor offscreen over a real store, driven with real taps and keys: a new event typed,
+// its start turned on the inline picker and saved; a save refused for an empty title; an existing
+// event's notes kept when it is saved unchanged, whether the item came before or after the view
+// loaded; Cancel asking "Don't Save" only when something changed; screenshots in the four looks.
+#include "EventEditorTestSupport.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
+#include "store/StoreLog.h"
+#include "store/StoreStack.h"
+#include "ui/eventdetails/EndRecurrenceViewController.h"
+#include "ui/eventdetails/EventEditorOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace eventeditor_test;
+using calendar_ui_test_support::CalendarStore;
+using calendar_ui_test_support::localTime;
+
+namespace {
+
+struct EventEditorScreenTest : uitest::ScreenFixture {
+    void SetUp() override {
+        uitest::ScreenFixture::SetUp();
+        store.emplace();
+    }
+    void TearDown() override {
+        navigation.reset();
+        reader.reset();
+        uitest::ScreenFixture::TearDown();
+        store.reset();
+    }
+    std::shared_ptr<EditCalendarItemViewController> makeEditor() {
+        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+        editor->cancelButton()->addSecondaryTarget(editor, u"closed"_s,
+                                                   [this](MultiActionBarButtonItem&) { ++cancels; });
+        editor->saveButton()->addSecondaryTarget(editor, u"saved"_s,
+                                                 [this](MultiActionBarButtonItem&) { ++saves; });
+        return editor;
+    }
+    void showEditor(const std::shared_ptr<EditCalendarItemViewController>& editor) {
+        navigation = std::make_shared<AppNavigationController>(editor);
+        show(navigation);
+        ASSERT_TRUE(waitForNotesPage(*editor));
+    }
+    CalendarItemPtr stored(const CalendarItemPtr& item) {
+        reader = ManagedObjectContextUtils::createContext();
+        return std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(item->objectID()));
+    }
+    std::vector<CalendarItemPtr> storedWithSubject(const QString& subject) {
+        auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+        request.predicate = store::key(_CalendarItemAttributes::subject) == subject;
+        std::vector<CalendarItemPtr> items;
+        reader = ManagedObjectContextUtils::createContext();
+        if (const auto fetched = StoreLog::fetch<CalendarItem>(reader, request))
+            items = *fetched;
+        return items;
+    }
+    QString presentedAlertTitle() {
+        ui::ViewController* top = navigation.get();
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        auto* alert = dynamic_cast<ui::AlertController*>(top);
+        return alert ? alert->title() : QString();
+    }
+
+    std::optional<CalendarStore> store;
+    store::ManagedObjectContextPtr reader;
+    std::shared_ptr<AppNavigationController> navigation;
+    std::vector<std::pair<QString, QString>> syncs;
+    int cancels = 0;
+    int saves = 0;
+};
+
+// Leaves the pushed screen as Back does. Taps reach the editor's own rows offscreen, but not yet
+// the screens pushed over it (the events stop at the editor's page), so the screens pushed from
+// the editor are driven through their own calls from here on.
+void leave(ui::NavigationController& navigation) {
+    navigation.popViewControllerAnimated(false);
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+TEST_F(EventEditorScreenTest, NewEventTypedAndPickedIsSaved) {
+    auto editor = makeEditor();
+    editor->editNewCalendarItemWithStartDate(localTime(3, 10, 20));
+    showEditor(editor);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Planning"_s));
+    ASSERT_TRUE(typeIntoRow(*window, u"LocationCellIdentifier"_s, u"Room 7"_s));
+
+    // Starts opens its picker, a second tap closes it, Ends moves the open picker to the end row.
+    ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, true) != nullptr; }));
+    EXPECT_EQ(editor->datePickerCellController().datePickerDataIndexPath(),
+              EventEditorRow::path(EventEditorRow::Starts, EventEditorRow::Schedule));
+    ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, true) == nullptr; }));
+    EXPECT_FALSE(editor->datePickerCellController().datePickerDataIndexPath());
+    ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+    ui::DatePicker* picker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (picker = openPicker(*window, true)) != nullptr; }));
+    ui::View* hours = wheelNamed(*picker, u"DatePickerHourWheel"_s);
+    ASSERT_TRUE(hours);
+    turnWheel(*window, *hours, 1);
+    // The open picker closes with a second tap on its row.
+    ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, true) == nullptr; }));
+    // The start moved an hour, the end kept the half-hour duration.
+    EXPECT_EQ(*editor->calendarItem()->start(), localTime(3, 11, 30));
+    EXPECT_EQ(*editor->calendarItem()->end(), localTime(3, 12, 0));
+
+    ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+    auto* privacy = shown<ui::View>(*window, u"kPrivacySwitchIdentifier"_s);
+    ASSERT_TRUE(privacy);
+    uitest::tap(*privacy);
+    uitest::saveScreenshot(*window, u"event-editor-new-expanded"_s);
+
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    const auto saved = storedWithSubject(u"Planning"_s);
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& item = saved.front();
+    ASSERT_TRUE(item->meetingLocation());
+    EXPECT_EQ(item->meetingLocation()->displayName(), u"Room 7"_s);
+    EXPECT_EQ(*item->start(), localTime(3, 11, 30));
+    EXPECT_EQ(item->sensitivity(), u"2"_s);
+    EXPECT_EQ(item->reminderMinutesBeforeStart(), u"15"_s);
+    EXPECT_EQ(item->meetingStatus(), 0);
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs.front().second, store->account->accountId());
+}
+
+TEST_F(EventEditorScreenTest, SaveRefusedForAnEmptyTitleStoresNothing) {
+    auto editor = makeEditor();
+    editor->editNewCalendarItemWithStartDate(localTime(2, 9));
+    showEditor(editor);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"   "_s));
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !presentedAlertTitle().isEmpty(); }));
+    EXPECT_EQ(presentedAlertTitle(), u"Please Enter an Event Title"_s);
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(storedWithSubject(u"   "_s).empty());
+    EXPECT_TRUE(syncs.empty());
+}
+
+TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
+    // The item handed over before the view loads (the callers' order now) and after it (the order
+    // that used to put new-event notes into an existing event).
+    for (const bool itemFirst : {true, false}) {
+        SCOPED_TRACE(itemFirst ? "item first" : "view first");
+        const auto item = store->addEvent(u"Notes kept"_s, localTime(4, 9), localTime(4, 10));
+        auto notes = BodyItem::insertInManagedObjectContext(store->context);
+        notes->setBody(u"Bring the <plans>.\nSecond line."_s);
+        notes->setBodyType(1);
+        item->setMeetingNotes(notes);
+        ASSERT_TRUE(store->context->save());
+
+        auto editor = makeEditor();
+        if (itemFirst)
+            editor->editCalendarItem(item->objectID());
+        showEditor(editor);
+        if (!itemFirst) {
+            editor->editCalendarItem(item->objectID());
+            ASSERT_TRUE(waitForNotesPage(*editor));
+        }
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return editor->richTextEditor().editorContentAsPlainText().contains(u"Second line."_s); }));
+        saves = 0;
+        ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+        const auto after = stored(item);
+        ASSERT_TRUE(after && after->meetingNotes());
+        EXPECT_EQ(after->meetingNotes()->body(), u"Bring the <plans>.\nSecond line."_s);
+        EXPECT_EQ(after->meetingNotes()->bodyType(), 1);
+        EXPECT_TRUE(after->isModifiedValue());
+        navigation->dismissViewControllerAnimated(false);
+        store->context->deleteObject(item);
+        ASSERT_TRUE(store->context->save());
+    }
+}
+
+TEST_F(EventEditorScreenTest, CancelAsksOnlyWhenSomethingChanged) {
+    const auto item = store->addEvent(u"Unchanged"_s, localTime(5, 9), localTime(5, 10));
+    struct Case {
+        const char* name;
+        bool typeTitle;
+        bool asks;
+    } cases[] = {{"nothing changed", false, false}, {"title typed", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cancels = 0;
+        auto editor = makeEditor();
+        editor->editCalendarItem(item->objectID());
+        showEditor(editor);
+        if (c.typeTitle)
+            ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" moved"_s));
+        ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
+        if (c.asks) {
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return eventdetails_test::visibleSheet(*window) != nullptr; }));
+            EXPECT_EQ(eventdetails_test::sheetTitles(*eventdetails_test::visibleSheet(*window)),
+                      QStringList{u"Don't Save"_s});
+            uitest::saveScreenshot(*window, u"event-editor-cancel-sheet"_s);
+            ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Don't Save"_s));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return cancels == 1; }));
+        EXPECT_EQ(stored(item)->subject(), u"Unchanged"_s);
+    }
+}
+
+TEST_F(EventEditorScreenTest, OptionListsWriteBackOnlyAChangedChoice) {
+    // A stored reminder of 10 minutes and a weekly rule every three weeks: neither has a row, so
+    // their lists open on the fallback; left untouched they keep the stored values.
+    const auto item = store->addEvent(u"Options"_s, localTime(6, 9), localTime(6, 10));
+    item->setReminderMinutesBeforeStart(u"10"_s);
+    item->setBusyStatus(4);
+    auto rule = MeetingRecurrence::createWithAttributes({}, store->context);
+    rule->setMeetingReccurrenceType(1);
+    rule->setInterval(3);
+    rule->setDayOfWeek(2);
+    item->setRecurrence(rule);
+    ASSERT_TRUE(store->context->save());
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    showEditor(editor);
+    ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+
+    struct Case {
+        const char16_t* row;
+        const char16_t* pick; // null: back without a tap
+    } cases[] = {{u"ReminderCellIdentifier", nullptr},
+                 {u"RepeatCellIdentifier", nullptr},
+                 {u"AvailabilityCellIdentifier", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.row).toStdString());
+        ASSERT_TRUE(tapShown(*window, QString::fromUtf16(c.row)));
+        auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+        ASSERT_TRUE(list);
+        uitest::saveScreenshot(*window, u"event-editor-list-"_s + QString::fromUtf16(c.row));
+        leave(*navigation);
+    }
+    const auto& edited = editor->calendarItem();
+    EXPECT_EQ(edited->reminderMinutesBeforeStart(), u"10"_s);
+    EXPECT_EQ(edited->busyStatus(), 4);
+    ASSERT_TRUE(edited->recurrence());
+    EXPECT_EQ(edited->recurrence()->interval(), 3);
+    EXPECT_FALSE(editor->model().isCalendarItemFieldsModified());
+
+    // A moved choice is written: 30 minutes, then Every week, then Never removes the rule.
+    const auto choose = [&](const QString& row, qsizetype index) {
+        ASSERT_TRUE(tapShown(*window, row));
+        auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+        ASSERT_TRUE(list);
+        list->setSelectedIndex(index);
+        leave(*navigation);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(u"ReminderCellIdentifier"_s, 4));
+    EXPECT_EQ(edited->reminderMinutesBeforeStart(), u"30"_s);
+    ASSERT_NO_FATAL_FAILURE(choose(u"RepeatCellIdentifier"_s, 2));
+    ASSERT_TRUE(edited->recurrence());
+    EXPECT_EQ(edited->recurrence()->meetingReccurrenceType(), 1);
+    EXPECT_EQ(edited->recurrence()->interval(), 1);
+    ASSERT_NO_FATAL_FAILURE(choose(u"RepeatCellIdentifier"_s, 0));
+    EXPECT_FALSE(edited->recurrence());
+    EXPECT_TRUE(editor->model().isRecurrenceChanged());
+}
+
+TEST_F(EventEditorScreenTest, EndRepeatTakesThePickedDayAtTheStartTime) {
+    auto editor = makeEditor();
+    editor->editNewCalendarItemWithStartDate(localTime(2, 14, 50));
+    showEditor(editor);
+    editor->setValueForIndexPath(
+        QVariant(*EventEditorOptions::recurrenceAttributesForOption(1, localTime(2, 15))),
+        EventEditorRow::path(EventEditorRow::Repeat, EventEditorRow::Options));
+    ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+    ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
+    auto* screen = waitForTop<EndRecurrenceViewController>(*navigation);
+    ASSERT_TRUE(screen);
+    uitest::saveScreenshot(*window, u"event-editor-end-repeat"_s);
+    screen->datePicker().setDate(localTime(5, 9));
+    screen->datePicker().sendActionsForControlEvents(ui::ControlEventValueChanged);
+    leave(*navigation);
+    const auto& rule = editor->calendarItem()->recurrence();
+    ASSERT_TRUE(rule && rule->until());
+    EXPECT_EQ(*rule->until(), localTime(5, 15, 0));
+
+    // Repeat Forever removes the end at once and leaves.
+    ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
+    auto* again = waitForTop<EndRecurrenceViewController>(*navigation);
+    ASSERT_TRUE(again);
+    again->didSelectRowAtIndexPath(again->tableView(), ui::IndexPath::forRowInSection(1, 0));
+    ASSERT_TRUE(waitForTop<EditCalendarItemViewController>(*navigation));
+    EXPECT_FALSE(rule->until());
+}
+
+TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        auto editor = makeEditor();
+        editor->editNewCalendarItemWithStartDate(localTime(3, 10, 20));
+        editor->navigationItem().setTitle(u"New Event"_s);
+        navigation = std::make_shared<AppNavigationController>(editor);
+        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        root->presentViewController(navigation, false);
+        ASSERT_TRUE(waitForNotesPage(*editor));
+        ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Quarterly planning"_s));
+        uitest::saveScreenshot(*window, u"event-editor-collapsed-"_s + look.name());
+        ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+        ASSERT_TRUE(tapShown(*window, u"EndTimeCellIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, false) != nullptr; }));
+        uitest::saveScreenshot(*window, u"event-editor-expanded-end-picker-"_s + look.name());
+        ASSERT_TRUE(tapShown(*window, u"EndTimeCellIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, false) == nullptr; }));
+        uitest::saveScreenshot(*window, u"event-editor-expanded-"_s + look.name());
+        ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
+        ASSERT_TRUE(waitForTop<SelectOptionsViewController>(*navigation));
+        uitest::saveScreenshot(*window, u"event-editor-repeat-list-"_s + look.name());
+        root->dismissViewControllerAnimated(false);
+        navigation.reset();
+    }
+}
+
+namespace {
+
+// Records the organiser's meeting mails, with the attendees the store held when each was posted.
+class RecordingMeetingMails : public CalendarNotificationMails {
+public:
+    struct Mail {
+        qint32 method;
+        QStringList to;
+        qsizetype storedAttendees;
+    };
+    void postMeetingMailToRecipients(const CalendarItem& item, CalendarOperationParam param,
+                                     const QList<MeetingMailRecipient>& recipients) override {
+        const auto reader = ManagedObjectContextUtils::createContext();
+        const auto stored =
+            std::dynamic_pointer_cast<CalendarItem>(reader->existingObjectWithID(item.objectID()));
+        QStringList to;
+        for (const auto& recipient : recipients)
+            to << recipient.emailAddress;
+        mails.push_back({param.method, to, stored ? qsizetype(stored->attendees().size()) : -1});
+    }
+    std::vector<Mail> mails;
+};
+
+} // namespace
+
+TEST_F(EventEditorScreenTest, MeetingUpdatesAskWhomToSendToAndGoOutAfterTheSave) {
+    auto recorder = std::make_shared<RecordingMeetingMails>();
+    CalendarNotificationMails::install(recorder);
+    struct Case {
+        const char* name;
+        bool addInvitee;
+        bool changeTitle;
+        QStringList sheet;
+        const char16_t* choice; // null: the sheet is left with Edit Event
+        QStringList updated;
+    } cases[] = {
+        {"invitee added",
+         true,
+         false,
+         {u"Send To All"_s, u"Send To Changed"_s},
+         u"Send To Changed",
+         {u"new@example.test"_s}},
+        {"invitee added, to all",
+         true,
+         true,
+         {u"Send To All"_s, u"Send To Changed"_s},
+         u"Send To All",
+         {u"zed@example.test"_s, u"new@example.test"_s}},
+        {"title changed", false, true, {u"Send Update"_s}, u"Send Update", {u"zed@example.test"_s}},
+        {"nothing changed", false, false, {u"Edit Event"_s, u"Send Anyway"_s}, u"Edit Event", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->mails.clear();
+        saves = 0;
+        const auto item = store->addEvent(u"Sync-up"_s, localTime(8, 9), localTime(8, 10));
+        item->setBusyStatus(2);
+        AttendeeItem::createWithAddress(u"zed@example.test"_s, u"Zed"_s, 1, 3, store->context)
+            ->setCalendarItem(item);
+        ASSERT_TRUE(store->context->save());
+        auto editor = makeEditor();
+        editor->editCalendarItem(item->objectID());
+        showEditor(editor);
+        if (c.changeTitle)
+            ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" moved"_s));
+        if (c.addInvitee) {
+            const auto& edited = editor->calendarItem();
+            AttendeeItem::createWithAddress(u"new@example.test"_s, u"New"_s, 1, 0,
+                                            editor->managedObjectContext())
+                ->setCalendarItem(edited);
+        }
+        ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* sheet = eventdetails_test::visibleSheet(*window);
+            return sheet && sheet->alpha() == 1.0;
+        }));
+        EXPECT_EQ(eventdetails_test::sheetTitles(*eventdetails_test::visibleSheet(*window)), c.sheet);
+        uitest::saveScreenshot(*window, u"event-editor-send-sheet-"_s +
+                                            QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, QString::fromUtf16(c.choice)));
+        if (c.updated.isEmpty()) {
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(saves, 0);
+            EXPECT_TRUE(recorder->mails.empty());
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+            ASSERT_EQ(recorder->mails.size(), 1u);
+            EXPECT_EQ(recorder->mails.front().method, 1);
+            EXPECT_EQ(recorder->mails.front().to, c.updated);
+            // Posted after the save: the store already holds the attendees the mail went to.
+            EXPECT_EQ(recorder->mails.front().storedAttendees, c.addInvitee ? 2 : 1);
+        }
+        navigation.reset();
+        root->dismissViewControllerAnimated(false);
+    }
+    CalendarNotificationMails::install(nullptr);
+}
+
+TEST_F(EventEditorScreenTest, ChangeSavedElsewhereWhileEditingShowsResponsesChanged) {
+    const auto item = store->addEvent(u"Answered elsewhere"_s, localTime(9, 9), localTime(9, 10));
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    navigation = std::make_shared<AppNavigationController>(editor);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    root->presentViewController(navigation, false);
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" (mine)"_s));
+
+    // A sync saves the item in a context of its own.
+    const auto sync = ManagedObjectContextUtils::createContext();
+    const auto synced = std::dynamic_pointer_cast<CalendarItem>(sync->existingObjectWithID(item->objectID()));
+    ASSERT_TRUE(synced);
+    synced->setResponseType(3);
+    ASSERT_TRUE(sync->save());
+
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->title(), u"Responses Changed"_s);
+    uitest::saveScreenshot(*window, u"event-editor-responses-changed"_s);
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ui::Button* close = alert->buttonForAction(*alert->actions().front());
+    ASSERT_TRUE(close);
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->presentedViewController() == nullptr; }));
+    // Closed without saving: the store keeps what the sync left, and the Save targets heard nothing.
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(stored(item)->subject(), u"Answered elsewhere"_s);
+    EXPECT_EQ(stored(item)->responseType(), 3);
+}
+
+TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
+    const auto item = store->addEvent(u"Mine to edit"_s, localTime(10, 9), localTime(10, 10));
+    eventdetails_test::Recorder recorder;
+    recorder.context = store->context;
+    auto services = recorder.detailsServices();
+    services.editEvent = EventDetailsServices::standard().editEvent;
+    auto details = std::make_shared<EventDetailsViewController>(item, nullptr, services);
+    navigation = std::make_shared<AppNavigationController>(details);
+    show(navigation);
+    window->layoutIfNeeded();
+    const auto edit = details->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(tapBarItem(*edit));
+    EditCalendarItemViewController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        auto* sheet = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+        editor = sheet ? dynamic_cast<EditCalendarItemViewController*>(sheet->topViewController()) : nullptr;
+        return editor && ui::Animation::runningCount() == 0;
+    }));
+    ASSERT_TRUE(editor->calendarItem());
+    EXPECT_EQ(editor->calendarItem()->objectID(), item->objectID());
+    EXPECT_EQ(editor->navigationItem().title(), u"Edit Event"_s);
+    // Cancel with nothing changed closes it.
+    ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+}
+
+TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave) {
+    const auto series = store->addEvent(u"Daily stand-up"_s, localTime(11, 9), localTime(11, 9, 15));
+    auto rule = MeetingRecurrence::createWithAttributes(
+        {{u"meetingReccurrenceType"_s, 0}, {u"interval"_s, 1}}, store->context);
+    series->setRecurrence(rule);
+    ASSERT_TRUE(store->context->save());
+    const QString seriesUid = series->uid();
+    auto editor = makeEditor();
+    editor->editCalendarItem(series->objectID());
+    showEditor(editor);
+    ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+    ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
+    auto* list = waitForTop<SelectOptionsViewController>(*navigation);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->selectedIndex(), 1);
+    list->setSelectedIndex(0);
+    leave(*navigation);
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+
+    // One save: the series marked for deletion, a single event with a new uid and no item id.
+    const auto after = stored(series);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->isMarkedForDeleteValue());
+    std::vector<CalendarItemPtr> singles;
+    for (const auto& found : storedWithSubject(u"Daily stand-up"_s))
+        if (!found->isMarkedForDeleteValue() && !found->isOccurrence())
+            singles.push_back(found);
+    ASSERT_EQ(singles.size(), 1u);
+    EXPECT_NE(singles.front()->uid(), seriesUid);
+    EXPECT_FALSE(singles.front()->recurrence());
+    EXPECT_TRUE(singles.front()->itemId().isEmpty());
+    EXPECT_EQ(*singles.front()->start(), localTime(11, 9));
+}
