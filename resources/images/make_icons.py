@@ -293,6 +293,27 @@ def event_marks():
     save("ico_tentative_off", 16, 16, small([(ring(12, 12, 10, 1.8), LIGHT_GREY)] + marks("maybe", LIGHT_GREY)))
 
 
+def chooser_marks():
+    """The information button of list rows (a ring with an "i") and the check mark of a chosen row."""
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK)):
+        save("ico_info" + suffix, 22, 22, [(ring(11, 11, 9.5, 1.6), colour),
+                                            (stroke([(11, 10), (11, 16)], 2), colour), (disc(11, 6.8, 1.3), colour)])
+    save("ico_m_check", 16, 16, [(stroke([(2.5, 8.5), (6.5, 12.5), (13.5, 4)], 2), PURPLE)])
+
+
+def meeting_buttons():
+    """The event details screen's meeting buttons: a screen (a meeting link), a camera (the meeting
+    product's link), a handset (dial in) and a clock (running late), each also greyed out."""
+    screen = [lambda x, y: minus(rounded_rect(3, 4, 21, 16, 2), rounded_rect(5, 6, 19, 14, 1))(x, y),
+              stroke([(12, 16), (12, 19)], 2), stroke([(8, 20), (16, 20)], 2)]
+    camera = [rounded_rect(2, 7, 16, 17, 2), polygon([(16, 11), (22, 7.5), (22, 16.5), (16, 13)])]
+    handset = [stroke([(7, 4), (5, 8), (7.5, 13.5), (11, 17.5), (16, 20), (20, 18)], 3)]
+    clock = [ring(12, 12, 9, 2), stroke([(12, 7), (12, 12), (15.5, 14)], 2)]
+    for name, shapes in (("ico_meeting", screen), ("ico_pln", camera), ("ico_call", handset), ("ico_late", clock)):
+        save(name, 24, 24, [(shape, PURPLE) for shape in shapes])
+        save(name + "_disabled", 24, 24, [(shape, LIGHT_GREY) for shape in shapes])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -302,3 +323,5 @@ if __name__ == "__main__":
     attachment_marks()
     compose_toolbar()
     event_marks()
+    chooser_marks()
+    meeting_buttons()

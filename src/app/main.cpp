@@ -22,6 +22,7 @@
 #include "ui/attachments/FileAttachmentStateManager.h"
 #include "ui/attachments/MessageAttachmentTable.h"
 #include "ui/attachments/OmbrelManager.h"
+#include "ui/attachments/PreviewAttachmentActions.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeEntries.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -325,6 +326,7 @@ int main(int argc, char** argv) {
     // compose screens it opens (the triage view and the attachments browser are not there yet).
     compose::installMessageViewServices(MessageViewServices::shared());
     MessageAttachmentTable::install();
+    PreviewAttachmentActions::install();
     // Expired offline files go at start and each time the application becomes active.
     FileAttachmentStateManager::sharedInstance().startPurgingExpiredOfflineAttachments();
     OmbrelManager::install(ShellServices::shared());

@@ -41,22 +41,9 @@ protected:
             .valueOr(QByteArray());
     }
 
-    // khard with a configuration naming the collection's folder; its standard output.
+    // khard over the collection's folder; its standard output.
     QByteArray khard(const QStringList& arguments, const QString& collection = u"teku-mail"_s) {
-        const QString config = root_.filePath(u"khard.conf"_s);
-        const QString text =
-            u"[addressbooks]\n[[teku]]\npath = "_s + root_.filePath(collection) +
-            u"\n[general]\ndebug = no\ndefault_action = list\neditor = /bin/true\n"
-            u"merge_editor = /bin/true\n[contact table]\ndisplay = first_name\n"
-            u"group_by_addressbook = no\nreverse = no\nshow_nicknames = no\nshow_uids = yes\n"
-            u"sort = last_name\nlocalize_dates = no\n"
-            u"preferred_phone_number_type = pref, cell, home\n"
-            u"preferred_email_address_type = pref, work, home\n[vcard]\n"
-            u"private_objects = Jabber,\npreferred_version = 3.0\nsearch_in_source_files = no\n"
-            u"skip_unparsable = no\n"_s;
-        EXPECT_TRUE(fnd::FileManager::writeData(config, text.toUtf8()));
-        const auto result = testsupport::runProgram(QStringList{u"khard"_s, u"-c"_s, config} + arguments, 60,
-                                                    {u"HOME="_s + root_.path()});
+        const auto result = testsupport::runKhard(root_.filePath(collection), arguments, root_.path());
         if (!result) {
             ADD_FAILURE() << "khard did not run";
             return {};

@@ -4,7 +4,9 @@
 #include "meetings/CustomMeetingsController.h"
 
 #include "../calendar/CalendarTestSupport.h"
+#include "StoreWriteLock.h"
 #include "TestSupport.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
@@ -113,6 +115,45 @@ TEST_F(CustomMeetingsControllerTest, ListAddEditAndDelete) {
     screens->remove();
     EXPECT_EQ(stored(), QStringList{u"Bridge|Dial +44 20 7946 0000, code 4242#"_s});
     EXPECT_EQ(chooser->results.mid(2), (QStringList{u"edit:yes"_s, u"delete:yes"_s}));
+}
+
+TEST_F(CustomMeetingsControllerTest, AFailedSaveIsRolledBackAndTheNextSaveStoresOnlyItsOwnChange) {
+    // A save waits half a second for a write lock held elsewhere, then fails.
+    auto coordinator = store::PersistentStoreCoordinator::create(stack_->managedObjectModel());
+    auto options = PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions();
+    options.busyTimeoutMilliseconds = 500;
+    ASSERT_TRUE(coordinator->addPersistentStore(stack_->storePath(), options));
+    stack_->setPersistentStoreCoordinator(coordinator);
+    auto screens = std::make_shared<Screens>();
+    auto chooser = std::make_shared<Chooser>();
+    auto controller = CustomMeetingsController::create(account_->accountId(), chooser, screens);
+    controller->createMeeting(u"Kept"_s, std::nullopt, std::nullopt, false, false);
+    screens->save({u"Kept"_s, u"Room 1"_s});
+    ASSERT_EQ(stored(), QStringList{u"Kept|Room 1"_s});
+    controller->listMeetings();
+    ASSERT_EQ(chooser->entries.size(), 1U);
+    const auto kept = chooser->entries.front();
+
+    // Another writer holds the store: the change is said to have failed and is rolled back out of
+    // the controller's context.
+    {
+        testsupport::StoreWriteLock lock(StoreStack::sharedInstance()->storePath());
+        controller->editMeeting(kept);
+        screens->save({u"Renamed"_s, u"Room 3"_s});
+    }
+    EXPECT_EQ(chooser->results.mid(1), QStringList{u"edit:no"_s});
+    EXPECT_EQ(stored(), QStringList{u"Kept|Room 1"_s});
+    // The controller's own list shows the store as it is: the failed changes were rolled back.
+    controller->listMeetings();
+    ASSERT_EQ(chooser->entries.size(), 1U);
+    EXPECT_EQ(chooser->entries.front()->labelText(), u"Kept"_s);
+    EXPECT_EQ(chooser->entries.front()->invite(), u"Room 1"_s);
+
+    // Once the store is free, the next save writes its own change and none of the failed ones.
+    controller->createMeeting(u"Later"_s, std::nullopt, std::nullopt, false, false);
+    screens->save({u"Later"_s, u"Room 4"_s});
+    EXPECT_EQ(chooser->results.last(), u"create:yes"_s);
+    EXPECT_EQ(stored(), (QStringList{u"Kept|Room 1"_s, u"Later|Room 4"_s}));
 }
 
 } // namespace custom_meetings_controller_test

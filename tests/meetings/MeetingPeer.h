@@ -50,6 +50,26 @@ public:
         TovrinOnlineURLBuilder::setGlobalApiHost(kGlobalHost);
         TovrinOnlineURLBuilder::setProfileHost(kProfileHost);
     }
+    // The stand-in's certificate (DER), for a web view that trusts it.
+    QByteArray certificateDer() const {
+        QFile file(directory_.filePath(u"cert.pem"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray base64;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.startsWith("-----"))
+                base64 += line.trimmed();
+        }
+        return QByteArray::fromBase64(base64);
+    }
+    // The web engine's resolver rules that send the three hosts to the stand-in (its own network
+    // stack does not read the connect-to map): for QTWEBENGINE_CHROMIUM_FLAGS before the engine starts.
+    QString webEngineHostRules() const {
+        QStringList rules;
+        for (const QString& host : {kApiHost, kGlobalHost, kProfileHost})
+            rules << u"MAP "_s + host + u" 127.0.0.1:"_s + QString::number(port_);
+        return rules.join(u", "_s);
+    }
     static void unroute() {
         net::HttpReadStream::setTrustedCertificatesFile({});
         net::HttpReadStream::setConnectToMap({});

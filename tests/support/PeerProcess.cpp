@@ -219,6 +219,26 @@ std::optional<ProgramResult> runProgram(const QStringList& arguments, double sec
     return result;
 }
 
+std::optional<ProgramResult> runKhard(const QString& collection, const QStringList& arguments,
+                                      const QString& home) {
+    using namespace Qt::StringLiterals;
+    const QString config = home + u"/khard.conf"_s;
+    const QString text = u"[addressbooks]\n[[teku]]\npath = "_s + collection +
+                         u"\n[general]\ndebug = no\ndefault_action = list\neditor = /bin/true\n"
+                         u"merge_editor = /bin/true\n[contact table]\ndisplay = first_name\n"
+                         u"group_by_addressbook = no\nreverse = no\nshow_nicknames = no\nshow_uids = yes\n"
+                         u"sort = last_name\nlocalize_dates = no\n"
+                         u"preferred_phone_number_type = pref, cell, home\n"
+                         u"preferred_email_address_type = pref, work, home\n[vcard]\n"
+                         u"private_objects = Jabber,\npreferred_version = 3.0\nsearch_in_source_files = no\n"
+                         u"skip_unparsable = no\n"_s;
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        return std::nullopt;
+    file.close();
+    return runProgram(QStringList{u"khard"_s, u"-c"_s, config} + arguments, 60, {u"HOME="_s + home});
+}
+
 PeerProcess::PeerProcess(QString name, const QStringList& arguments, QString logPath, Mode mode,
                          const QStringList& environment)
     : name_(std::move(name))

@@ -48,6 +48,12 @@ struct ProgramResult {
 std::optional<ProgramResult> runProgram(const QStringList& arguments, double seconds = 60,
                                         const QStringList& environment = {});
 
+// khard, the device address book's reader, over one collection folder of a vdir, with a
+// configuration of its own written into `home` (also its HOME): what it left behind, or nothing when
+// it could not run.
+std::optional<ProgramResult> runKhard(const QString& collection, const QStringList& arguments,
+                                      const QString& home);
+
 class PeerProcess {
 public:
     enum class Mode {

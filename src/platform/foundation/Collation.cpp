@@ -216,6 +216,24 @@ ComparisonResult collate(const QString& a, const QString& b, const QString& loca
     return fromOrder(U_SUCCESS(status) ? order : a.compare(b));
 }
 
+std::optional<QByteArray> sortKey(const QString& text, const QString& localeIdentifier, CollatorKind kind) {
+    const icu::Collator* collator = threadCollator(localeIdentifier, kind);
+    if (!collator)
+        return std::nullopt;
+    const icu::UnicodeString source = icu_support::aliasUnicode(text);
+    QByteArray key(64, Qt::Uninitialized);
+    int32_t length =
+        collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (length > key.size()) {
+        key.resize(length);
+        length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    }
+    if (length <= 0)
+        return std::nullopt;
+    key.resize(length - 1); // without the terminating zero
+    return key;
+}
+
 } // namespace
 
 ComparisonResult compareStrings(const QString& a, const QString& b, CompareOptions options) {
@@ -238,6 +256,15 @@ ComparisonResult localizedCaseInsensitiveCompare(const QString& a, const QString
 ComparisonResult localizedStandardCompare(const QString& a, const QString& b,
                                           const QString& localeIdentifier) {
     return collate(a, b, localeIdentifier, CollatorKind::Standard);
+}
+
+std::optional<QByteArray> localizedStandardSortKey(const QString& text, const QString& localeIdentifier) {
+    return sortKey(text, localeIdentifier, CollatorKind::Standard);
+}
+
+std::optional<QByteArray> localizedCaseInsensitiveSortKey(const QString& text,
+                                                          const QString& localeIdentifier) {
+    return sortKey(text, localeIdentifier, CollatorKind::CaseInsensitive);
 }
 
 QString fold(const QString& text, FoldOptions options, const QString& localeIdentifier) {

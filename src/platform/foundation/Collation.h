@@ -15,7 +15,9 @@
 
 #include "platform/foundation/Range.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <optional>
 
 namespace fnd {
 
@@ -60,6 +62,15 @@ ComparisonResult localizedCaseInsensitiveCompare(const QString& a, const QString
 // differ only in case or accents are still ordered ("apple" before "Apple"), never the same.
 ComparisonResult localizedStandardCompare(const QString& a, const QString& b,
                                           const QString& localeIdentifier = {});
+
+// Collation keys: two texts' keys, compared byte by byte (QByteArray's order), order them as
+// localizedStandardCompare (or localizedCaseInsensitiveCompare) of the same locale does; equal keys
+// are texts that compare the same. For sorting many texts: one key per text instead of a collation
+// per pair compared. Nothing when the locale has no collation data (those comparisons then fall back
+// to a locale-independent order).
+std::optional<QByteArray> localizedStandardSortKey(const QString& text, const QString& localeIdentifier = {});
+std::optional<QByteArray> localizedCaseInsensitiveSortKey(const QString& text,
+                                                          const QString& localeIdentifier = {});
 
 // `text` with the differences selected by `options` removed, for keys of case- or accent-insensitive
 // lookups. The result is in composed form (NFC). With Turkish ("tr") or Azerbaijani ("az") locales,

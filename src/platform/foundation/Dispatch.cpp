@@ -565,8 +565,18 @@ void DispatchQueue::sync(const Block& block) {
     }
 }
 
+namespace {
+// The cancel flag of a delayed block, in a holder of its own type: the web engine's library exports
+// the shared-pointer block of a bare std::atomic<bool> (built without type information), to which
+// the dynamic linker would bind a bare make_shared here.
+struct CancelFlag {
+    std::atomic<bool> value{false};
+};
+} // namespace
+
 DispatchWorkItem DispatchQueue::asyncAfter(TimeInterval delay, Block block) {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    const auto holder = std::make_shared<CancelFlag>();
+    std::shared_ptr<std::atomic<bool>> cancelled(holder, &holder->value);
     if (!block)
         return DispatchWorkItem(cancelled);
     auto self = shared_from_this();

@@ -83,6 +83,17 @@ WebRequestVerdict refuseFormSubmits(const WebRequestFacts& facts) {
                                                                    : WebRequestVerdict::NoOpinion;
 }
 
+WebRequestInterceptor formSubmitsOnlyTo(std::function<QSet<QString>()> origins) {
+    return [origins = std::move(origins)](const WebRequestFacts& facts) {
+        if (facts.navigation != WebRequestNavigation::FormSubmitted)
+            return WebRequestVerdict::NoOpinion;
+        if (facts.resource == WebResourceType::MainFrame && facts.page == WebPageKind::Outside &&
+            facts.url.scheme().toLower() == u"https" && origins().contains(originOf(facts.url)))
+            return WebRequestVerdict::NoOpinion;
+        return WebRequestVerdict::Block;
+    };
+}
+
 WebRequestVerdict refuseOutsideActiveContent(const WebRequestFacts& facts) {
     if (facts.page != WebPageKind::Outside)
         return WebRequestVerdict::NoOpinion;

@@ -14,6 +14,8 @@
 //   HTTP(S) once the user agreed to remote content for the shown message or its sender; never
 //   before, and never scripts, frames or requests made by scripts.
 // - refuseFormSubmits: a form submitted from any page is blocked.
+// - formSubmitsOnlyTo: as refuseFormSubmits, except a form of a service's own page submitted as the
+//   whole page to one of the HTTPS origins given (a sign-in form), on which it has no opinion.
 // - refuseOutsideActiveContent: in outside content, scripts, frames, objects, workers and
 //   script-made requests (XHR, fetch, pings, beacons) are blocked, whatever else allows them.
 // A main-frame navigation reaches the chain only after the link rules (the view's delegate) took it.
@@ -77,6 +79,8 @@ WebRequestInterceptor pageFolder(std::function<QString()> folder);
 WebRequestInterceptor allowedOrigins(std::function<QSet<QString>()> origins);
 WebRequestInterceptor remoteContentOnConsent(std::function<bool()> consented);
 WebRequestVerdict refuseFormSubmits(const WebRequestFacts& facts);
+// "scheme://host:port" origins, read on each request.
+WebRequestInterceptor formSubmitsOnlyTo(std::function<QSet<QString>()> origins);
 WebRequestVerdict refuseOutsideActiveContent(const WebRequestFacts& facts);
 
 // "scheme://host:port" of an address (the default port filled in).

@@ -243,7 +243,8 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        return owner_ && owner_->acceptNavigation(url, navigationTypeOf(type), isMainFrame);
+        return owner_ && owner_->acceptNavigation(url, navigationTypeOf(type), isMainFrame,
+                                                  type == NavigationTypeRedirect);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
@@ -314,7 +315,7 @@ void WebEngineView::prepareProcess() {
 WebEngineView::WebEngineView(const QRectF& frame)
     : WebView(frame, NoBrowser{}) {
     prepareProcess();
-    chain_.add(RequestInterceptors::refuseFormSubmits);
+    chain_.add(RequestInterceptors::formSubmitsOnlyTo([this] { return formOrigins_; }));
     chain_.add(RequestInterceptors::refuseOutsideActiveContent);
     chain_.add(RequestInterceptors::localContent);
     chain_.add(RequestInterceptors::pageFolder([this] { return baseFolder_; }));
@@ -350,6 +351,7 @@ void WebEngineView::makePage(QWebEngineProfile* profile) {
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    applyUnknownSchemePolicy();
     view_->setPage(page_);
 
     // The bridge lives in the application's world only.
@@ -500,6 +502,34 @@ bool WebEngineView::allowNetworkOrigin(const fnd::Url& url) {
     return true;
 }
 
+bool WebEngineView::allowServiceForms(const fnd::Url& url) {
+    if (!allowNetworkOrigin(url))
+        return false;
+    formOrigins_.insert(RequestInterceptors::originOf(QUrl(url.absoluteString())));
+    applyUnknownSchemePolicy();
+    return true;
+}
+
+void WebEngineView::applyUnknownSchemePolicy() {
+    // A service's redirect to a private scheme (a sign-in's) reaches acceptNavigation only when the
+    // engine may hand unknown schemes on; acceptNavigation then never lets one go out.
+    page_->settings()->setUnknownUrlSchemePolicy(
+        formOrigins_.isEmpty() ? QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction
+                               : QWebEngineSettings::AllowAllUnknownUrlSchemes);
+}
+
+namespace {
+// The schemes the engine loads itself; any other goes to another application.
+bool isLoadedScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"data" || scheme == u"about" ||
+           scheme == u"blob" || scheme == u"file" || scheme == WebView::memoryPageScheme() ||
+           scheme == RequestInterceptors::outsideDocumentScheme() ||
+           scheme == RequestInterceptors::messagePartScheme() ||
+           scheme == RequestInterceptors::attachmentPageScheme();
+}
+} // namespace
+
 bool WebEngineView::mayLoad(const QUrl& url, WebResourceType resource,
                             WebRequestNavigation navigation) const {
     return chain_.allows({url, resource, navigation, pageKind_});
@@ -521,33 +551,57 @@ WebPageKind pageKindOf(const QUrl& url) {
 }
 } // namespace
 
-bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame) {
+bool WebEngineView::acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame,
+                                     bool redirect) {
     if (!mainFrame)
         return mayLoad(url, WebResourceType::SubFrame, WebRequestNavigation::Other);
-    if (pendingOwnNavigations_ > 0) {
+    if (!formOrigins_.isEmpty() && !isLoadedScheme(url)) {
+        // A service's page going to a scheme of another application (a sign-in's redirect to its
+        // private scheme): offered to the link rules, which catch it, and never opened from here.
+        const std::optional<fnd::Url> reported = fnd::Url::fromString(url.toString(QUrl::FullyEncoded));
+        if (auto delegate = this->delegate(); delegate && reported)
+            delegate->shouldStartLoadWithRequest(*this, *reported, type);
+        refusedPageNavigation_ = isLoading();
+        return false;
+    }
+    if (pendingOwnNavigations_ > 0 && !redirect) {
         // The navigation this view started itself: the delegate has been asked already.
         --pendingOwnNavigations_;
         return true;
     }
-    if (type == WebViewNavigationType::FormSubmitted || type == WebViewNavigationType::FormResubmitted)
+    const bool form =
+        type == WebViewNavigationType::FormSubmitted || type == WebViewNavigationType::FormResubmitted;
+    // A service's own pages (allowServiceForms) post their forms to it and redirect: those
+    // navigations go to the link rules and the request rules like a tapped link.
+    const bool serviceNavigation =
+        !formOrigins_.isEmpty() && (redirect || (form && url.scheme().toLower() == u"https" &&
+                                                 formOrigins_.contains(RequestInterceptors::originOf(url))));
+    if (form && !serviceNavigation)
         return false;
     const QUrl current = page_->url();
     const bool sameDocument =
         url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment);
     // Outside content starts no navigation of its own (refreshes, redirects): only a tapped link
     // goes on, to the link rules.
-    if (pageKind_ == WebPageKind::Outside && type != WebViewNavigationType::LinkClicked && !sameDocument) {
+    if (pageKind_ == WebPageKind::Outside && type != WebViewNavigationType::LinkClicked && !sameDocument &&
+        !serviceNavigation) {
         // The engine stops the current load when such a navigation begins: not a failure.
         refusedPageNavigation_ = true;
         return false;
     }
     const std::optional<fnd::Url> reported = fnd::Url::fromString(url.toString(QUrl::FullyEncoded));
     if (auto delegate = this->delegate();
-        delegate && reported && !delegate->shouldStartLoadWithRequest(*this, *reported, type))
+        delegate && reported && !delegate->shouldStartLoadWithRequest(*this, *reported, type)) {
+        // A refused redirect stops the load under way: the page stays as it was.
+        if (redirect)
+            refusedPageNavigation_ = true;
         return false;
+    }
     if (sameDocument)
         return true;
-    if (!mayLoad(url, WebResourceType::MainFrame, WebRequestNavigation::Link)) {
+    if (!mayLoad(url, WebResourceType::MainFrame,
+                 form ? WebRequestNavigation::FormSubmitted
+                      : (redirect ? WebRequestNavigation::Redirect : WebRequestNavigation::Link))) {
         failSoon(kUrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"), url.toString());
         return false;
     }
@@ -718,7 +772,7 @@ void WebEngineView::activateLink(const QString& href) {
     if (!target.isValid())
         return;
     pendingOwnNavigations_ = 0;
-    if (!acceptNavigation(target, WebViewNavigationType::LinkClicked, true))
+    if (!acceptNavigation(target, WebViewNavigationType::LinkClicked, true, false))
         return;
     ++loadGeneration_;
     pendingOwnNavigations_ = 1;

@@ -63,6 +63,11 @@ public:
     // Lets this view load pages and their resources from the origin of `url` (HTTPS only: other
     // schemes are refused and false returned).
     bool allowNetworkOrigin(const fnd::Url& url);
+    // A service's own pages (a sign-in): lets this view load the origin of `url` (HTTPS only, as
+    // allowNetworkOrigin) and lets its pages submit their forms to that origin and redirect. Those
+    // navigations go to the delegate's link rules (a redirect as Other: the delegate catches a
+    // sign-in's redirect there) and then to the request rules. Forms to other origins stay refused.
+    bool allowServiceForms(const fnd::Url& url);
     // Trusts a server certificate (DER) beyond the system's anchors: a page whose leaf certificate
     // is exactly this one loads despite the chain's errors. For private deployments and test peers.
     // Only before the first load (false after): such a view then has a profile of its own, since
@@ -155,7 +160,7 @@ private:
     friend class Page;
 
     bool mayLoad(const QUrl& url, WebResourceType resource, WebRequestNavigation navigation) const;
-    bool acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame);
+    bool acceptNavigation(const QUrl& url, WebViewNavigationType type, bool mainFrame, bool redirect);
     void startNavigation(const QUrl& url, WebPageKind kind, const std::optional<fnd::Url>& reported);
     void setPageKind(WebPageKind kind);
     void failSoon(qint64 code, const QString& description, const QString& failingUrl);
@@ -173,6 +178,7 @@ private:
     void forgetApplicationPage();
 
     void makePage(QWebEngineProfile* profile);
+    void applyUnknownSchemePolicy();
     void insertApplicationWorldScript();
 
     QWebEngineView* view_ = nullptr;
@@ -184,6 +190,7 @@ private:
     ContentBridgeEndpoint* endpoint_ = nullptr;
     RequestInterceptorChain chain_;
     QSet<QString> allowedOrigins_;
+    QSet<QString> formOrigins_;
     QSet<QByteArray> trustedCertificates_;
     QUrl acceptedCertificateUrl_;
     QString baseFolder_;

@@ -253,6 +253,12 @@ void AttachmentTableViewController::showPreviewForAttachment(
         delegate->handlePreviewForAttachment(attachment, tableView, indexPath);
         return;
     }
+    if (attachment->isTekuSettingsFile()) {
+        if (ui::ViewController* on = host())
+            AttachmentCertificateImport(on->shared_from_this())
+                .handleTekuSettingsImportUsingAttachment(attachment, attachment->senderEmailAddress());
+        return;
+    }
     if (attachment->isValidCertFileForImport() && !ZulManager::sMimeCertificateSource()) {
         ui::ViewController* on = host();
         if (!on)

@@ -1,6 +1,10 @@
 #include "ui/attachments/DocumentPreviewViewControllerFactory.h"
 
 #include "logging/TvnLog.h"
+#include "platform/ui/Device.h"
+#include "ui/attachments/ZipFileTraversalViewController.h"
+#include "ui/containers/AppNavigationController.h"
+#include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/QLDocumentPreviewController.h"
 #include "ui/documentpreview/WebViewDocumentPreviewController.h"
 #include "util/StringUtils.h"
@@ -41,9 +45,14 @@ createZipPreviewControllerForDocumentPreviewItem(const AttachmentPreviewItemPtr&
 
 std::shared_ptr<ui::ViewController> innerCreateZipViewControllerForAttachmentPreviewItem(
     const AttachmentPreviewItemPtr& item, unsigned disposition, const DocumentPreviewServices& services) {
-    // Until the archive browser stands here the archive opens in the document preview, which offers
-    // it to other applications ("Can't Open File" with its share action).
-    return std::make_shared<WebViewDocumentPreviewController>(item, disposition, services);
+    // The document pane: "Tap any file" until an entry is chosen.
+    auto pane = std::make_shared<AppNavigationController>(
+        std::make_shared<WebViewDocumentPreviewController>(nullptr, disposition, services));
+    auto browser = std::make_shared<ZipFileTraversalViewController>(item, true, services);
+    browser->setDocumentViewNavigationController(pane);
+    if (ui::Device::currentDevice().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad)
+        return browser;
+    return AppSplitViewController::create(std::make_shared<AppNavigationController>(browser), pane);
 }
 
 } // namespace DocumentPreviewViewControllerFactory

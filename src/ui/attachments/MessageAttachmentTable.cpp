@@ -1,15 +1,41 @@
 #include "ui/attachments/MessageAttachmentTable.h"
 
+#include "mail/EMLFileParser.h"
 #include "mail/FileAttachment.h"
 #include "mail/MessageItem.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "store/TKExchangeAccount.h"
+#include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/attachments/AttachmentTableViewController.h"
+#include "ui/contacts/ContactViewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/messageview/MessageViewServices.h"
 
-struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate {
+struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate,
+                                      EMLFileParserProtocol,
+                                      std::enable_shared_from_this<MessageAttachmentTable::Host> {
     std::shared_ptr<MessageItem> message;
     std::vector<std::shared_ptr<FileAttachment>> attachments;
     std::weak_ptr<ui::View> view;
+    // The attached mail being parsed and its row.
+    std::shared_ptr<EMLFileParser> parser;
+    std::weak_ptr<ui::View> parsingTable;
+    ui::IndexPath parsingRow;
+
+    // The message screen the table sits in.
+    ui::ViewController* screen() const {
+        for (ui::View* ancestor = view.lock().get(); ancestor; ancestor = ancestor->superview())
+            if (ui::ViewController* controller = ancestor->viewController())
+                if (!dynamic_cast<AttachmentTableViewController*>(controller))
+                    return controller;
+        return nullptr;
+    }
+    void push(const std::shared_ptr<ui::ViewController>& shown) {
+        if (ui::ViewController* on = screen())
+            if (ui::NavigationController* navigation = on->navigationController())
+                navigation->pushViewController(shown, true);
+    }
 
     bool isUserInteractionAllowedWithAttachments() override {
         return message && !message->isInDraftsFolder();
@@ -21,9 +47,56 @@ struct MessageAttachmentTable::Host : AttachmentTableViewControllerDelegate {
     bool isSharingAttachmentsWithOtherAppsAllowed() override {
         return message && message->messageSupportsSendingToOtherApps();
     }
-    bool canHandlePreviewForAttachment(const FileAttachment&) override { return false; }
-    void handlePreviewForAttachment(const std::shared_ptr<FileAttachment>&, ui::TableView&,
-                                    const ui::IndexPath&) override {}
+    // Attached mails, calendar files and contact cards open the screens of their own.
+    bool canHandlePreviewForAttachment(const FileAttachment& attachment) override {
+        return attachment.isEmailMessage() || attachment.isContactVCardFile() ||
+               (attachment.isCalendarIcsFile() && MessageViewServices::shared().calendarFileScreen);
+    }
+    void handlePreviewForAttachment(const std::shared_ptr<FileAttachment>& attachment, ui::TableView& table,
+                                    const ui::IndexPath& indexPath) override {
+        ui::ViewController* on = screen();
+        if (!on)
+            return;
+        const auto account = message ? message->exchangeAccount() : nullptr;
+        if (attachment->isEmailMessage()) {
+            AttachmentPreviewScreens::emlFileParsingStartedAtIndexPath(table, indexPath);
+            parsingTable = std::static_pointer_cast<ui::View>(table.sharedView());
+            parsingRow = indexPath;
+            parser = EMLFileParser::create(
+                attachment->absoluteFilePath(), attachment->sha256(),
+                account ? account->accountId() : QString(),
+                std::static_pointer_cast<EMLFileParserProtocol>(shared_from_this()), QVariant());
+            parser->beginParsingEMLFile();
+            return;
+        }
+        if (attachment->isContactVCardFile()) {
+            AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(*on, *attachment);
+            return;
+        }
+        const auto& calendar = MessageViewServices::shared().calendarFileScreen;
+        if (const auto event = calendar ? calendar(attachment->absoluteFilePath(), account) : nullptr)
+            push(event);
+        else
+            AttachmentPreviewScreens::presentCannotOpenEventAlertController(*on);
+    }
+    void endParsing() {
+        parser.reset();
+        if (auto* table = dynamic_cast<ui::TableView*>(parsingTable.lock().get()))
+            AttachmentPreviewScreens::emlFileParsingCompletedAtIndexPath(*table, parsingRow);
+    }
+    void emlFileParsingCompletedWithMessageItem(const std::shared_ptr<MessageItem>& parsed,
+                                                const QVariant&) override {
+        endParsing();
+        if (!parsed)
+            return;
+        push(MessageViewController::createWithDeleteOnCloseMessage(
+            parsed, parsed->managedObjectContext(), message ? message->exchangeAccount() : nullptr));
+    }
+    void emlFileParsingFailedWithError(const fnd::Error&, const QVariant&) override {
+        endParsing();
+        if (ui::ViewController* on = screen())
+            AttachmentPreviewScreens::presentGenericPreviewFailureAlert(*on);
+    }
     // The message screen lays its header out from its root view's layout pass.
     void layoutViews() override {
         for (ui::View* ancestor = view.lock().get(); ancestor; ancestor = ancestor->superview())

@@ -2,8 +2,11 @@
 // that are not inline, taps ignored for a message in Drafts, sharing to other applications as the
 // message's rights allow. install() puts it into the message screen's attachment slot.
 //
-// What the message screen shows itself (attached messages, calendar files, contact cards) goes to
-// the document preview until those screens are reachable from here.
+// What the message screen shows itself: an attached mail is parsed (its row busy meanwhile) and
+// opens in a message screen of its own, deleted again when that screen goes; a contact card opens
+// the contact screen with its first card; a calendar file opens the event details the event
+// screens install (MessageViewServices::calendarFileScreen; without it the file goes to the
+// document preview).
 #pragma once
 
 #include "platform/ui/View.h"

@@ -276,7 +276,10 @@ void CalendarViewController::refreshCalendarTriggeredFromContext(CalendarContext
     };
     apply(plan.day, *dayViewController());
     apply(plan.month, *monthViewController());
-    apply(plan.week, *weekViewController());
+    // The week view is made when it first shows (its pages and day tiles are the costliest of the
+    // views); one not yet made is pending from the start.
+    if (weekViewController_ || plan.week == ViewRefresh::Now)
+        apply(plan.week, *weekViewController());
     apply(plan.agenda, *agendaViewController());
     isCalendarRefreshTriggeredFromNotification_ = false;
 }
@@ -432,14 +435,16 @@ void CalendarViewController::didSelectNavigationItemAtIndex(quint64 index) {
             break;
         case CalendarContextMonth:
             dayViewController()->view()->setHidden(true);
-            weekViewController()->view()->setHidden(true);
+            if (weekViewController_)
+                weekViewController_->view()->setHidden(true);
             monthViewController()->view()->setHidden(false);
             agendaViewController()->view()->setHidden(true);
             refreshCalendarView(*monthViewController());
             break;
         case CalendarContextAgenda:
             dayViewController()->view()->setHidden(true);
-            weekViewController()->view()->setHidden(true);
+            if (weekViewController_)
+                weekViewController_->view()->setHidden(true);
             monthViewController()->view()->setHidden(true);
             agendaViewController()->view()->setHidden(false);
             refreshCalendarView(*agendaViewController());
@@ -461,7 +466,8 @@ void CalendarViewController::refreshCalendarView(CalendarBaseViewController& vie
 }
 
 void CalendarViewController::onCalendarContextUpdatedTo(CalendarContext context) {
-    weekViewController()->onCalendarContextUpdatedTo(context);
+    if (weekViewController_)
+        weekViewController_->onCalendarContextUpdatedTo(context);
     if (context == CalendarContextDay && dayViewController_)
         view()->bringSubviewToFront(dayViewController_->view());
 }

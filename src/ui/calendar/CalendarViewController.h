@@ -1,5 +1,6 @@
-// The calendar screen: one account's calendar in one of four views (day, week, month, agenda), all
-// four made once as children and kept; one is shown, the others are told to refresh when they are
+// The calendar screen: one account's calendar in one of four views (day, week, month, agenda), each
+// made once as a child and kept (the week view only when the day or week context first shows it: its
+// pages and day tiles are the costliest); one is shown, the others are told to refresh when they are
 // shown again. It owns the selected date, the month model of its month and the events of that range
 // (with the enabled device calendars' copies), the calendar folder and its sync, the title button
 // that opens the view switcher, and the bottom toolbar (Today, the sync status, add).

@@ -1,12 +1,48 @@
 // What the document previews ask of the rest of the application, passed to their constructors:
 // whether this is a shared-device install (where a file is shown, played or handed out only when its
-// digest matches the one recorded with it). standard() answers from the management policies.
+// digest matches the one recorded with it), and what the toolbar does with the attachment row behind
+// a previewed item (its offline state, attaching it to a message). standard() answers from the
+// management policies and with the row actions the attachment screens install.
 #pragma once
 
+#include "platform/store/ObjectID.h"
+
 #include <functional>
+#include <memory>
+#include <optional>
+
+namespace ui {
+class ViewController;
+}
+
+// The attachment row behind a previewed item, as the toolbar sees it.
+struct DocumentPreviewAttachmentRow {
+    bool deleted = false; // its message is gone
+    bool markedForOffline = false;
+};
+
+// The toolbar's actions on the row; every call on the main thread, with the preview as the screen
+// that asks (alerts are presented from it).
+class DocumentPreviewAttachmentActions {
+public:
+    virtual ~DocumentPreviewAttachmentActions() = default;
+    // Nothing when the row no longer exists.
+    virtual std::optional<DocumentPreviewAttachmentRow> row(const store::ManagedObjectID& id) = 0;
+    virtual bool isOfflineDocumentAllowed() = 0;
+    virtual void markOffline(ui::ViewController& screen, const store::ManagedObjectID& id) = 0;
+    // `removed` runs once a row whose message is gone was removed from the device (after its question).
+    virtual void markNotOffline(ui::ViewController& screen, const store::ManagedObjectID& id,
+                                std::function<void()> removed) = 0;
+    // The file into a new message or a reply, chosen on the message chooser.
+    virtual void attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) = 0;
+};
 
 struct DocumentPreviewServices {
     std::function<bool()> isSharedDevicesInstallation;
+    // Null: an item with a row shows the share button only.
+    std::shared_ptr<DocumentPreviewAttachmentActions> attachmentActions = nullptr;
 
     static DocumentPreviewServices standard();
+    // The row actions standard() gives.
+    static void setStandardAttachmentActions(std::shared_ptr<DocumentPreviewAttachmentActions> actions);
 };

@@ -6,9 +6,12 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
+#include "platform/ui/WeakAction.h"
 #include "platform/webengine/RequestInterceptors.h"
 #include "platform/webengine/WebEngineView.h"
 #include "ui/containers/SplitContainers.h"
@@ -18,8 +21,10 @@
 #include "ui/documentpreview/PdfDocumentView.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
+#include "ui/toolkit/CustomActionSheet.h"
 #include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
+#include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/WebViewUtils.h"
 
 #include <QtCore/QFile>
@@ -214,12 +219,129 @@ std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::documentSha
     return shareButton_;
 }
 
+std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::attachButton() {
+    if (!attachButton_) {
+        attachButton_ = BarButtonItemUtils::attachmentButton(
+            ui::weakAction(this, &WebViewDocumentPreviewController::attachToMessage));
+        attachButton_->setAccessibilityIdentifier(QStringLiteral("DocumentAttachButton"));
+    }
+    return attachButton_;
+}
+
+std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::saveOfflineButton() {
+    if (!saveOfflineButton_) {
+        saveOfflineButton_ = BarButtonItemUtils::markOfflineButton(
+            ui::weakAction(this, &WebViewDocumentPreviewController::toggleAttachmentOfflineState));
+        saveOfflineButton_->setAccessibilityIdentifier(QStringLiteral("DocumentSaveOfflineButton"));
+    }
+    return saveOfflineButton_;
+}
+
+std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::removeOfflineButton() {
+    if (!removeOfflineButton_) {
+        removeOfflineButton_ = BarButtonItemUtils::trashButton(
+            ui::weakAction(this, &WebViewDocumentPreviewController::toggleAttachmentOfflineState));
+        removeOfflineButton_->setAccessibilityIdentifier(QStringLiteral("DocumentRemoveOfflineButton"));
+    }
+    return removeOfflineButton_;
+}
+
+std::shared_ptr<ui::BarButtonItem> WebViewDocumentPreviewController::attachToMessageButton() {
+    if (!attachToMessageButton_) {
+        attachToMessageButton_ = BarButtonItemUtils::defaultButtonWithTitle(
+            fnd::localized(QStringLiteral("Attach")),
+            ui::weakAction(this, &WebViewDocumentPreviewController::attachFileToExistingMessage));
+        attachToMessageButton_->setAccessibilityIdentifier(QStringLiteral("DocumentAttachToMessageButton"));
+    }
+    return attachToMessageButton_;
+}
+
+std::optional<DocumentPreviewAttachmentRow> WebViewDocumentPreviewController::attachmentRow() const {
+    if (!item_ || !item_->attachmentID() || !services_.attachmentActions)
+        return std::nullopt;
+    return services_.attachmentActions->row(*item_->attachmentID());
+}
+
 std::vector<std::shared_ptr<ui::BarButtonItem>> WebViewDocumentPreviewController::toolBarArray() {
     if (!item_)
         return {};
-    std::vector<std::shared_ptr<ui::BarButtonItem>> items{ui::BarButtonItem::flexibleSpace(),
-                                                          documentShareButton()};
+    const bool pad = ui::Device::currentDevice().userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
+    const auto spacer = [pad] {
+        return pad ? BarButtonItemUtils::fixedWidth(28) : ui::BarButtonItem::flexibleSpace();
+    };
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items;
+    if (disposition_ == DocumentPreviewDispositionPicker) {
+        items = {spacer(), attachToMessageButton()};
+    } else if (!item_->attachmentID() || !services_.attachmentActions) {
+        // A zip entry (or no row actions here): share alone.
+        items = {spacer(), documentShareButton()};
+    } else if (const auto row = attachmentRow()) {
+        if (services_.attachmentActions->isOfflineDocumentAllowed())
+            items = {row->markedForOffline ? removeOfflineButton() : saveOfflineButton(), spacer(),
+                     attachButton(), spacer(), documentShareButton()};
+        else
+            items = {attachButton(), spacer(), documentShareButton()};
+    }
+    if (pad && !items.empty())
+        items.insert(items.begin(), ui::BarButtonItem::flexibleSpace());
     return items;
+}
+
+void WebViewDocumentPreviewController::closeOpenInMenu() {
+    if (!openIn_)
+        return;
+    if (CustomActionSheet* sheet = openIn_->sheet(); sheet && sheet->superview())
+        sheet->cancelActionSheet();
+    openIn_->endHandOver();
+}
+
+void WebViewDocumentPreviewController::presentCannotAlert(const QString& title) {
+    const QString message =
+        fnd::localized(QStringLiteral("The message the file was attached to has been deleted."));
+    auto alert =
+        ui::AlertController::alertControllerWithTitle(title, message, ui::AlertControllerStyle::Alert);
+    AlertControllerUtils::addDefaultCloseAction(*alert);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(*this, alert);
+}
+
+void WebViewDocumentPreviewController::toggleAttachmentOfflineState() {
+    closeOpenInMenu();
+    const auto& actions = services_.attachmentActions;
+    const auto row = attachmentRow();
+    if (actions && row && !row->deleted) {
+        if (row->markedForOffline)
+            actions->markNotOffline(*this, *item_->attachmentID(),
+                                    ui::weakAction(this, [](WebViewDocumentPreviewController& self) {
+                                        if (ui::NavigationController* navigation =
+                                                self.navigationController())
+                                            navigation->popViewControllerAnimated(true);
+                                    }));
+        else
+            actions->markOffline(*this, *item_->attachmentID());
+    } else if (!row || !row->markedForOffline) {
+        presentCannotAlert(fnd::localized(QStringLiteral("Cannot Save File")));
+    }
+    setPreviewToolbarItems(toolBarArray(), true);
+}
+
+void WebViewDocumentPreviewController::attachToMessage() {
+    if (disposition_ == DocumentPreviewDispositionPicker) {
+        attachFileToExistingMessage();
+        return;
+    }
+    const auto row = attachmentRow();
+    if (!row || row->deleted) {
+        presentCannotAlert(fnd::localized(QStringLiteral("Cannot Share File")));
+        return;
+    }
+    closeOpenInMenu();
+    services_.attachmentActions->attachToMessage(*this, *item_->attachmentID());
+}
+
+void WebViewDocumentPreviewController::attachFileToExistingMessage() {
+    if (item_ && item_->onDocumentPreviewCompletedBlock())
+        item_->onDocumentPreviewCompletedBlock()(DocumentPreviewCompletionAttach);
 }
 
 std::vector<std::shared_ptr<ui::BarButtonItem>>
@@ -521,11 +643,13 @@ void WebViewDocumentPreviewController::toggleFullScreen() {
 void WebViewDocumentPreviewController::onActionButtonPressed() {
     if (!item_ || !item_->shareInteractionsEnabled() || !copy_ || !copy_->isComplete())
         return;
-    if (!QFileInfo::exists(copy_->path())) {
+    // The stored file goes with its message: nothing is handed out for a message that is gone.
+    if (!QFileInfo::exists(copy_->path()) || !QFileInfo::exists(item_->attachmentUrl().path())) {
         TVN_LOG(TVNLOG_ERROR,
                 u"File attachment at URL=%@ no longer exists - detected when action button was pressed "
                 u"viewing an attachment",
                 copy_->path());
+        presentCannotAlert(fnd::localized(QStringLiteral("Cannot Share File")));
         return;
     }
     if (openIn_)

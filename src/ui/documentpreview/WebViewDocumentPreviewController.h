@@ -58,8 +58,14 @@ public:
     // The copy being rendered (null before it is made).
     const CheckedDocumentCopy* checkedCopy() const { return copy_.get(); }
 
-    // Toolbar and sharing.
+    // Toolbar and sharing. The toolbar: in the picker "Attach" alone; for an attachment row the
+    // offline switch (while offline files are allowed), attach and share; for a zip entry share
+    // alone; nothing for a row that is gone.
     std::shared_ptr<ui::BarButtonItem> documentShareButton();
+    std::shared_ptr<ui::BarButtonItem> attachButton();
+    std::shared_ptr<ui::BarButtonItem> saveOfflineButton();
+    std::shared_ptr<ui::BarButtonItem> removeOfflineButton();
+    std::shared_ptr<ui::BarButtonItem> attachToMessageButton();
     std::vector<std::shared_ptr<ui::BarButtonItem>> toolBarArray();
     std::vector<std::shared_ptr<ui::BarButtonItem>> toolBarItemsForUnsupportedFileAttachment();
     // Hides the navigation controller's toolbar for an empty list, shows it otherwise.
@@ -67,6 +73,13 @@ public:
     // The "open in" menu of the checked copy (share enabled and the copy made).
     void onActionButtonPressed();
     DocumentOpenInMenu* openInMenu() const { return openIn_.get(); }
+    // Marks the row as an offline file or unmarks it ("Cannot Save File" when its message is gone
+    // and it is not offline); a removed orphan pops this screen.
+    void toggleAttachmentOfflineState();
+    // The row into a new message or a reply ("Cannot Share File" when it or its message is gone); in
+    // the picker, tells the item's completion "attach".
+    void attachToMessage();
+    void attachFileToExistingMessage();
 
     bool isFullScreen() const { return fullScreen_; }
     void toggleFullScreen();
@@ -99,6 +112,10 @@ private:
     void applicationLeavesForeground();
     ui::ViewController* splitViewAncestor() const;
     void adjustRightBarButtons(bool collapsed);
+    // Ends a hand-over under way and closes its menu first.
+    void closeOpenInMenu();
+    void presentCannotAlert(const QString& title);
+    std::optional<DocumentPreviewAttachmentRow> attachmentRow() const;
 
     AttachmentPreviewItemPtr item_;
     unsigned disposition_;
@@ -116,6 +133,8 @@ private:
     std::shared_ptr<DocumentOverlayStatusView> cannotOpenView_;
     std::shared_ptr<DocumentOverlayStatusView> noFileView_;
     std::shared_ptr<ui::BarButtonItem> shareButton_;
+    std::shared_ptr<ui::BarButtonItem> attachButton_, saveOfflineButton_, removeOfflineButton_,
+        attachToMessageButton_;
     std::shared_ptr<ui::BarButtonItem> primaryToggleButton_;
     QPointer<QObject> tapWatcher_;
     fnd::ObserverToken backgroundObserver_;

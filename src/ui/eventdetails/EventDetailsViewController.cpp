@@ -34,12 +34,14 @@
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
 #include "ui/eventdetails/EditCalendarItemViewController.h"
+#include "ui/meetings/EventMeetingJoinButtons.h"
 #include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
 #include "ui/toolkit/ButtonUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
+#include "ui/toolkit/DeviceUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/IndicatorButtons.h"
@@ -86,6 +88,17 @@ bool isPad() {
 EventDetailsServices EventDetailsServices::standard() {
     EventDetailsServices services;
     services.mainContext = storeMainContext;
+    services.meetingJoin = [](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
+        auto details = std::dynamic_pointer_cast<EventDetailsViewController>(screen.shared_from_this());
+        if (!details)
+            return nullptr;
+        EventMeetingJoinButtons::Options options;
+        if (const auto& item = details->calendarItem(); item && item->exchangeAccount())
+            options.join.zulUserName = item->exchangeAccount()->zulUserName();
+        options.join.hasTelephony = DeviceUtils::hasTelephonyCapabilities();
+        options.screen = details;
+        return EventMeetingJoinButtons::create(std::move(options));
+    };
     services.backgroundSync = [](const QString& folderId, const QString& accountId) {
         ASController::sharedInstance().performBackgroundSyncForFolderId(folderId, accountId);
     };
@@ -252,6 +265,8 @@ void EventDetailsViewController::scaleDynamicType() {
 }
 
 void EventDetailsViewController::onClose() {
+    if (meetingJoin_)
+        meetingJoin_->cancel();
     if (const auto delegate = displayDelegate_.lock())
         delegate->closeEventDetails();
 }
@@ -300,6 +315,8 @@ void EventDetailsViewController::configureWithCurrentCalendarItem() {
         setToolbarItems({});
     }
     configureHeaderCells();
+    if (meetingJoin_)
+        meetingJoin_->configureForItem(*item_);
     attachments_ = item_->nonInlineAttachments();
     setNotesText();
     rows_ = EventDetailsRows::rowsForItem({item_->exchangeAccount() != nullptr,
@@ -433,6 +450,11 @@ void EventDetailsViewController::configureHeaderCells() {
             EventDetailsViewFastJoinCell::styleFastButton(*button);
         joinMeetingButton_->setEnabled(false);
         dialInButton_->setEnabled(false);
+    }
+    if (!meetingJoin_ && services_.meetingJoin) {
+        meetingJoin_ = services_.meetingJoin(*this);
+        if (meetingJoin_)
+            meetingJoin_->attachButtons(joinMeetingButton_, dialInButton_);
     }
     if (!fastJoinCell_) {
         fastJoinCell_ = std::make_shared<EventDetailsViewFastJoinCell>(joinMeetingButton_, dialInButton_,

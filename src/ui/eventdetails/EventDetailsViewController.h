@@ -42,6 +42,7 @@
 #include "ui/eventdetails/EventDetailsRows.h"
 
 class ContactViewController;
+class EventDetailsMeetingJoin;
 class MessageItem;
 namespace ui {
 class WebEngineView;
@@ -65,6 +66,8 @@ struct EventDetailsServices {
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
     // Opens the event editor on the object; none installed: no Edit button.
     std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item)> editEvent;
+    // What enables and answers Join Meeting and Dial In (made once per screen); none: they stay off.
+    std::function<std::shared_ptr<EventDetailsMeetingJoin>(ui::ViewController& screen)> meetingJoin;
     // The attachment table the screen embeds between its header and its notes, with the screen as
     // its delegate; none (or a factory answering null: calendar attachments switched off): the
     // notes start right under the header.
@@ -119,6 +122,7 @@ public:
     void respond(qint64 status, ui::BarButtonItem* sender);
     // Compose the "Running late" mail to the others of the meeting.
     void onRunningLateForMeetingButtonPressed();
+    EventDetailsMeetingJoin* meetingJoin() const { return meetingJoin_.get(); }
 
     // ---- lifecycle
     void loadView() override;
@@ -220,6 +224,7 @@ private:
     std::shared_ptr<EventDetailsViewFastJoinCell> fastJoinCell_;
     // Join and dial in stay disabled until the online-meeting parse fills them in.
     std::shared_ptr<ui::Button> joinMeetingButton_, dialInButton_, runningLateButton_;
+    std::shared_ptr<EventDetailsMeetingJoin> meetingJoin_;
 
     std::shared_ptr<ui::BarButtonItem> acceptButton_, tentativeButton_, declineButton_, deleteButton_,
         operationsButton_, editButton_;

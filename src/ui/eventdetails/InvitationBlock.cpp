@@ -2,11 +2,13 @@
 
 #include "calendar/CalendarUtils.h"
 #include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/ICalendar.h"
 #include "calendar/MeetingRecurrence.h"
 #include "calendar/RecurrenceProcessor.h"
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Codec.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -121,6 +123,14 @@ void InvitationBlock::install() {
     MessageViewServices::shared().meetingBlock = [](const MessageItemPtr& message,
                                                     double) -> std::shared_ptr<ui::View> {
         return blockForMessage(message);
+    };
+    // An iCalendar attachment's event lives in a context of its own, never saved.
+    MessageViewServices::shared().calendarFileScreen =
+        [](const QString& path,
+           const std::shared_ptr<TKExchangeAccount>& account) -> std::shared_ptr<ui::ViewController> {
+        const auto item = ICSFileParser::createCalendarItemFromICSFileAtFilePath(
+            path, fnd::createUuidString(), nullptr, account, ManagedObjectContextUtils::createContext());
+        return item ? EventDetailsViewController::createWithTemporaryCalendarItem(item) : nullptr;
     };
 }
 

@@ -26,6 +26,7 @@
 #include <optional>
 
 class CertificateInfo;
+class TKExchangeAccount;
 namespace ui {
 class View;
 class ViewController;
@@ -60,6 +61,10 @@ struct MessageViewServices {
 
     std::function<std::shared_ptr<ui::View>(const MessageItemPtr& message, double width)> attachmentTable;
     std::function<std::shared_ptr<ui::View>(const MessageItemPtr& message, double width)> meetingBlock;
+    // The event details of the first event of an iCalendar attachment (an item never stored); null
+    // when none can be made from the file.
+    std::function<ScreenPtr(const QString& icsFilePath, const std::shared_ptr<TKExchangeAccount>& account)>
+        calendarFileScreen;
 
     // What the areas installed (empty entries for the areas not there).
     static MessageViewServices& shared();

@@ -101,6 +101,44 @@ TEST(CollationLocalized, TheLocaleDecidesTheOrder) {
     icu::Locale::setDefault(before, status);
 }
 
+// Collation keys compared byte by byte give the comparisons' answer for every pair, in locales
+// that order letters differently (a long text makes a key longer than the first buffer).
+TEST(CollationLocalized, SortKeysOrderAsTheComparisons) {
+    const QStringList texts = {u"File 10"_s,
+                               u"file 2"_s,
+                               u"File 2"_s,
+                               u"r\u00e9sum\u00e9"_s,
+                               u"resume"_s,
+                               u"Resume"_s,
+                               u""_s,
+                               u"\u00f6l"_s,
+                               u"zebra"_s,
+                               u"Zebra"_s,
+                               u"\u00c5se"_s,
+                               u"\u4e2d\u6587"_s,
+                               u"item 007"_s,
+                               u"item 7"_s,
+                               QString(300, u'x') + u"1"_s,
+                               QString(300, u'x') + u"2"_s};
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const QString& locale : {u"en_US"_s, u"sv_SE"_s, u"de_DE"_s, u"ja_JP"_s}) {
+        SCOPED_TRACE(locale.toStdString());
+        for (const QString& a : texts)
+            for (const QString& b : texts) {
+                const auto standardA = localizedStandardSortKey(a, locale);
+                const auto standardB = localizedStandardSortKey(b, locale);
+                const auto foldedA = localizedCaseInsensitiveSortKey(a, locale);
+                const auto foldedB = localizedCaseInsensitiveSortKey(b, locale);
+                ASSERT_TRUE(standardA && standardB && foldedA && foldedB);
+                EXPECT_EQ(sign(standardA->compare(*standardB)), int(localizedStandardCompare(a, b, locale)))
+                    << show(a) << " / " << show(b);
+                EXPECT_EQ(sign(foldedA->compare(*foldedB)),
+                          int(localizedCaseInsensitiveCompare(a, b, locale)))
+                    << show(a) << " / " << show(b);
+            }
+    }
+}
+
 TEST(CollationLocalized, CaseInsensitiveCompareIgnoresCaseButNotAccents) {
     EXPECT_EQ(localizedCaseInsensitiveCompare(u"Anna"_s, u"aNNA"_s, u"en_US"_s), Same);
     EXPECT_EQ(localizedCaseInsensitiveCompare(u"a"_s, u"\u00e1"_s, u"en_US"_s), Ascending);

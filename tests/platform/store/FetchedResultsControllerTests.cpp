@@ -1,6 +1,7 @@
 // The fetched-results controller against real saves: worker contexts save on their own threads, the
 // saves are merged into the main context on the main thread, and the reported changes, applied to a
 // copy of the old list the way a list view applies a batch, must give exactly a fresh fetch's list.
+#include "LogCapture.h"
 #include "StoreTestSupport.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileManager.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <unicode/locid.h>
 
 namespace fetched_results_controller_tests {
 
@@ -353,6 +355,71 @@ TEST_F(StoreTest, RandomWorkerSavesKeepTheListAndTheAppliedChangesInStep) {
         else
             EXPECT_EQ(batchedBefore, batchedAfter);
     }
+}
+
+// Localized sorts of a batched fetch of every row, which the store sorts by collation keys of its
+// own: the order of the full fetch, which sorts with the collation in SQL, in several default
+// locales, over names with digit runs, case, accents, nulls, other scripts and ties (kept by key).
+TEST_F(StoreTest, BatchedLocalizedSortsGiveTheOrderOfTheCollationInSql) {
+    const QStringList names = {u"File 10"_s,  u"file 2"_s, u"File 2"_s,       u"r\u00e9sum\u00e9"_s,
+                               u"resume"_s,   u"Resume"_s, u"Zo\u00eb"_s,     u"zoe"_s,
+                               QString(),     u""_s,       u"\u00c4pfel"_s,   u"apfel"_s,
+                               u"\u00d8re"_s, u"Orsted"_s, u"\u00c5se"_s,     u"Ase"_s,
+                               u"10"_s,       u"9"_s,      u"\u4e2d\u6587"_s, u"\u03c9mega"_s,
+                               u"zoe"_s,      u"File 2"_s};
+    auto writer = newContext();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto result = writer->insertNewObject(u"MessageSearchResult"_s);
+        if (!names[i].isNull())
+            result->setValueForKey(u"subject", names[i]);
+        // A second key with ties of its own: the first two letters, case ignored by one comparator.
+        result->setValueForKey(u"searchUID", names.value((i * 7) % names.size()).left(2));
+    }
+    ASSERT_TRUE(writer->save().ok());
+    struct Case {
+        std::vector<SortDescriptor> sorts;
+    };
+    const Case cases[] = {
+        {{{u"subject"_s, true, SortComparator::LocalizedStandardCompare}}},
+        {{{u"subject"_s, false, SortComparator::LocalizedStandardCompare}}},
+        {{{u"subject"_s, true, SortComparator::LocalizedCaseInsensitiveCompare}}},
+        {{{u"searchUID"_s, true, SortComparator::LocalizedCaseInsensitiveCompare},
+          {u"subject"_s, false, SortComparator::LocalizedStandardCompare}}},
+    };
+    const auto inEveryCase = [&](const std::string& trace) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            SCOPED_TRACE(trace + " case " + std::to_string(c));
+            auto request = FetchRequest::withEntityName(u"MessageSearchResult"_s);
+            request.sortDescriptors = cases[c].sorts;
+            auto expected = newContext()->executeFetchRequest(request);
+            request.fetchBatchSize = 5;
+            auto got = newContext()->executeFetchRequest(request);
+            ASSERT_TRUE(expected.ok() && got.ok());
+            ASSERT_EQ(got->size(), size_t(names.size()));
+            QStringList want, have;
+            for (size_t i = 0; i < got->size(); ++i) {
+                want << (*expected)[i]->objectID().uriRepresentation();
+                have << (*got)[i]->objectID().uriRepresentation();
+            }
+            EXPECT_EQ(have, want);
+            EXPECT_EQ((*got)[4]->isFault(), false);
+            EXPECT_EQ((*got)[5]->isFault(), true);
+        }
+    };
+    const icu::Locale before = icu::Locale::getDefault();
+    for (const char* locale : {"en_US", "sv_SE", "de_DE@collation=phonebook"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(locale), status);
+        inEveryCase(locale);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(before, status);
+    // A value of another type written into a text column (by another program): SQL sorts instead.
+    ASSERT_TRUE(testsupport::runPython(u"import sqlite3,sys\ndb=sqlite3.connect(sys.argv[1])\n"
+                                       u"db.execute(\"UPDATE Message SET subject = x'00ff' "
+                                       u"WHERE _pk = (SELECT max(_pk) FROM Message)\")\ndb.commit()\n"_s,
+                                       {path_}));
+    inEveryCase("a blob");
 }
 
 // A fetch with a batch size: every row in the order of a full fetch (ties by key, a limit and an

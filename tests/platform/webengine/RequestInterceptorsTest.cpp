@@ -83,6 +83,20 @@ TEST(RequestInterceptors, FormsAndActiveContentAreRefused) {
            {"https://example.com/post", R::SubFrame, N::FormSubmitted, K::Outside, V::Block},
            {"https://example.com/", R::MainFrame, N::Link, K::Outside, V::NoOpinion},
            {"https://example.com/", R::MainFrame, N::Reload, K::Application, V::NoOpinion}});
+    // A service's sign-in form may post, as the whole page, to the service's own origin only.
+    check(RequestInterceptors::formSubmitsOnlyTo([] { return QSet<QString>{u"https://sign-in.test:443"_s}; }),
+          {{"https://sign-in.test/oauth/authorize", R::MainFrame, N::FormSubmitted, K::Outside, V::NoOpinion},
+           {"https://SIGN-IN.test:443/login", R::MainFrame, N::FormSubmitted, K::Outside, V::NoOpinion},
+           {"https://sign-in.test:8443/login", R::MainFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"http://sign-in.test/login", R::MainFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"https://sign-in.test.evil.test/login", R::MainFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"https://sign-in.test/login", R::SubFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"https://sign-in.test/login", R::Xhr, N::FormSubmitted, K::Outside, V::Block},
+           {"https://example.com/post", R::MainFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"https://sign-in.test/", R::MainFrame, N::Link, K::Outside, V::NoOpinion}});
+    check(RequestInterceptors::formSubmitsOnlyTo([] { return QSet<QString>{}; }),
+          {{"https://example.com/post", R::MainFrame, N::FormSubmitted, K::Outside, V::Block},
+           {"https://example.com/", R::MainFrame, N::Redirect, K::Outside, V::NoOpinion}});
     check(RequestInterceptors::refuseOutsideActiveContent,
           {{"https://example.com/a.js", R::Script, N::Other, K::Outside, V::Block},
            {"data:text/javascript,alert(1)", R::Script, N::Other, K::Outside, V::Block},

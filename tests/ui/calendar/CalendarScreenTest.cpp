@@ -993,6 +993,41 @@ TEST_F(WeekScreen, PagesSettleOnDayBoundariesAndTheHourColumnScrollsWithTheDays)
     EXPECT_EQ(calendar->selectedDate(), startOfDay(0));
 }
 
+// Opened in the month, the screen makes no week pages; a day tapped in the month, then the week
+// chosen in the view switcher: the week is made then and shows the chosen day's page with its event.
+TEST_F(WeekScreen, TheWeekIsMadeWhenFirstShownAtTheDayChosenInTheMonth) {
+    const QDate today = QDate::currentDate();
+    const int days = today.day() > 14 ? -9 : 9; // a day of another week of this month
+    const fnd::Date chosen = startOfDay(days);
+    store.addEvent(u"Chosen day's review"_s, localTime(days, 10), localTime(days, 11));
+    // The week pages in the window's tree (its classes are no Qt classes of their own).
+    const auto weekPages = [&] {
+        int pages = 0;
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            pages += dynamic_cast<WeekCollectionViewCellContentView*>(widget) != nullptr;
+        return pages;
+    };
+    open(CalendarContextMonth);
+    auto* month = dynamic_cast<CalendarMonthViewController*>(calendar->monthViewController().get());
+    ASSERT_TRUE(month);
+    EXPECT_EQ(weekPages(), 0) << "no week pages behind the month";
+    CalendarMonthTileView* tile = month->monthView()->gridView()->tileForDate(DovoDate::dateFromDate(chosen));
+    ASSERT_TRUE(tile);
+    uitest::tap(*tile);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->selectedDate() == chosen; }));
+    EXPECT_EQ(weekPages(), 0);
+
+    tapTitleAndChoose(u"Week"_s);
+    EXPECT_EQ(calendar->currentCalendarContext(), CalendarContextWeek);
+    ASSERT_NO_FATAL_FAILURE(waitForThePages());
+    EXPECT_FALSE(week().view()->isHidden());
+    EXPECT_TRUE(month->view()->isHidden());
+    EXPECT_GT(weekPages(), 0);
+    EXPECT_EQ(strip().visiblePages().front()->firstDateOfCell(), chosen);
+    EXPECT_TRUE(weekTile(u"Chosen day's review"_s));
+    EXPECT_EQ(calendar->selectedDate(), chosen);
+}
+
 TEST_F(WeekScreen, TheTabletShowsFiveWorkDaysBesideTheMonthAndTheMonthMovesTheDays) {
     useLook(uitest::kScreenLooks[1]);
     store.addEvent(u"Review"_s, localTime(0, 10), localTime(0, 11));
@@ -1098,6 +1133,12 @@ TEST_F(WeekScreen, Screenshots) {
         {{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, u"en_US"_s, u"tablet-portrait"_s});
     cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false}, u"ar_EG"_s, u"tablet-rtl-arabic"_s});
     cases.push_back({uitest::kScreenLooks[2], u"ar_EG"_s, u"phone-rtl-arabic"_s});
+    cases.push_back({{ui::UserInterfaceIdiom::Phone, true, false, QSizeF(667, 375)},
+                     u"en_US"_s,
+                     u"phone-landscape-rtl"_s});
+    cases.push_back({{ui::UserInterfaceIdiom::Pad, true, false, QSizeF(768, 1024)},
+                     u"ar_EG"_s,
+                     u"tablet-portrait-rtl-arabic"_s});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         useLook(c.look);

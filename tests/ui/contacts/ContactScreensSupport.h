@@ -114,24 +114,39 @@ inline QString shownAlertTitle(ui::ViewController& root) {
     return alert ? alert->title() : QString();
 }
 
-// The row of the action sheet with that title, tapped.
+// Waits until the action sheet has slid in: the row inside the window and where it stays.
+inline void waitUntilSheetRowRests(ui::TableViewCell& cell) {
+    ui::Window* window = cell.window();
+    ASSERT_NE(window, nullptr);
+    QPointF last(-1, -1);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        const QPointF at = cell.convertPointToView(cell.bounds().center(), nullptr);
+        const bool settled = at == last && window->bounds().contains(at);
+        last = at;
+        return settled;
+    }));
+}
+
+// Waits until the action sheet has slid and faded in whole (for a screenshot).
+inline void waitUntilSheetShows(CustomActionSheet& sheet) {
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.alpha() >= 1; }));
+    sheet.tableView()->layoutIfNeeded();
+    auto* cell = sheet.tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(cell, nullptr);
+    waitUntilSheetRowRests(*cell);
+}
+
+// The row of the action sheet with that title, tapped once the sheet is in whole (a tap while it
+// still fades in could be lost).
 inline void tapSheetRow(CustomActionSheet& sheet, const QString& title) {
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.alpha() >= 1; }));
     for (qsizetype r = 0; r < sheet.tableView()->numberOfRowsInSection(0); ++r) {
         if (sheet.customActionForIndexPath({0, r})->title == title) {
             sheet.tableView()->scrollToRowAtIndexPath({0, r}, ui::TableViewScrollPosition::Middle, false);
             auto* cell = sheet.tableView()->cellForRowAtIndexPath({0, r});
             ASSERT_NE(cell, nullptr);
-            // Once the sheet has slid in: the row inside the window and where it stays.
-            ui::Window* window = cell->window();
-            ASSERT_NE(window, nullptr);
-            QPointF last(-1, -1);
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                window->layoutIfNeeded();
-                const QPointF at = cell->convertPointToView(cell->bounds().center(), nullptr);
-                const bool settled = at == last && window->bounds().contains(at);
-                last = at;
-                return settled;
-            }));
+            ASSERT_NO_FATAL_FAILURE(waitUntilSheetRowRests(*cell));
             uitest::tap(*cell);
             return;
         }

@@ -6,6 +6,7 @@
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
+#include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
 #include "contacts/ManagedVIPContact.h"
 #include "contacts/VCardGenerator.h"
@@ -32,6 +33,7 @@
 #include "ui/toolkit/DirectedDatePicker.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
@@ -244,60 +246,75 @@ TEST_F(ContactScreens, TheListShowsItsLettersAndIndexAndAnEmptyState) {
 // first responder, which a cell never is, and the date picker's first dock re-entered the table's
 // layout.)
 TEST_F(ContactScreens, AddDateOpensTheDatePickerAndSaveStoresThePickedBirthday) {
-    const auto contact = storedContact(u"Bea"_s, u"Dated"_s);
-    auto screen = contactScreen();
-    screen->setContactWithContact(contact);
-    showInNavigation(screen);
-    tapBarItem(screen->editButton());
-    ASSERT_TRUE(screen->isEditing());
-    ui::TableView* table = screen->tableView();
-    table->scrollRectToVisible(table->rectForFooterInSection(ContactSections::Dates), false);
-    auto* addDate = shownNamed<ui::Button>(*window, u"Add Date"_s);
-    ASSERT_NE(addDate, nullptr);
-    uitest::tap(*addDate);
+    for (const auto& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[2], uitest::kScreenLooks[3]}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        const QString last = u"Dated"_s + wanted.name();
+        const auto contact = storedContact(u"Bea"_s, last);
+        auto screen = contactScreen();
+        screen->setContactWithContact(contact);
+        showInNavigation(screen);
+        tapBarItem(screen->editButton());
+        ASSERT_TRUE(screen->isEditing());
+        ui::TableView* table = screen->tableView();
+        table->scrollRectToVisible(table->rectForFooterInSection(ContactSections::Dates), false);
+        auto* addDate = shownNamed<ui::Button>(*window, u"Add Date"_s);
+        ASSERT_NE(addDate, nullptr);
+        uitest::tap(*addDate);
 
-    ui::TextField* field = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        field = shownNamed<ui::TextField>(*window, u"kContactDateBirthdayCellIdentifier"_s);
-        return field && field->isEditing();
-    }));
-    auto picker = std::dynamic_pointer_cast<DirectedDatePicker>(field->inputView());
-    ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->superview(), window->inputViewHost());
-    const auto& formatter = screen->rows().dateFormatter();
-    const QString today = formatter->stringFromDate(fnd::Date::now());
-    EXPECT_EQ(formatter->stringFromDate(picker->date()), today);
-    ui::View* days = dateWheelNamed(*picker, u"DatePickerDayWheel"_s);
-    ASSERT_NE(days, nullptr);
-    turnWheel(*window, *days, 2);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return field->text() != today && !field->text().isEmpty(); }));
-    const QString picked = field->text();
-    saveScreenshot(u"contact-edit-add-date"_s);
+        ui::TextField* field = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            field = shownNamed<ui::TextField>(*window, u"kContactDateBirthdayCellIdentifier"_s);
+            return field && field->isEditing();
+        }));
+        auto picker = std::dynamic_pointer_cast<DirectedDatePicker>(field->inputView());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->superview(), window->inputViewHost());
+        const auto& formatter = screen->rows().dateFormatter();
+        const QString today = formatter->stringFromDate(fnd::Date::now());
+        EXPECT_EQ(formatter->stringFromDate(picker->date()), today);
+        ui::View* days = dateWheelNamed(*picker, u"DatePickerDayWheel"_s);
+        ASSERT_NE(days, nullptr);
+        turnWheel(*window, *days, 2);
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return field->text() != today && !field->text().isEmpty(); }));
+        const QString picked = field->text();
+        saveScreenshot(u"contact-edit-add-date-"_s + wanted.name());
 
-    tapBarItem(screen->saveButton());
-    EXPECT_FALSE(screen->isEditing());
-    const auto saved = savedContact(u"Dated"_s);
-    ASSERT_TRUE(saved);
-    ASSERT_TRUE(saved->birthday().has_value());
-    EXPECT_EQ(screen->rows().textForStoredDate(*saved->birthday()), picked);
-    EXPECT_EQ(*recording_.changes, 1);
+        tapBarItem(screen->saveButton());
+        EXPECT_FALSE(screen->isEditing());
+        const auto saved = savedContact(last);
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(saved->birthday().has_value());
+        EXPECT_EQ(screen->rows().textForStoredDate(*saved->birthday()), picked);
+        navigation_.reset();
+    }
+    EXPECT_EQ(*recording_.changes, 3);
 }
 
 TEST_F(ContactScreens, TheToolbarsDeleteAskedAndConfirmedRemovesTheContact) {
-    const auto contact = storedContact(u"Dora"_s, u"Doomed"_s);
-    auto screen = contactScreen();
-    screen->setContactWithContact(contact);
-    showInNavigation(screen);
-    auto* trash = shownNamed<ui::View>(*window, u"contactDeleteButtonIdentifier"_s);
-    ASSERT_NE(trash, nullptr);
-    uitest::tap(*trash);
-    CustomActionSheet* sheet = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return (sheet = shownNamed<CustomActionSheet>(*window, u"customActionSheet"_s)) != nullptr; }));
-    saveScreenshot(u"contact-delete-sheet"_s);
-    tapSheetRow(*sheet, u"Delete Contact"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return savedContact(u"Doomed"_s) == nullptr; }));
-    EXPECT_EQ(*recording_.changes, 1);
+    for (const auto& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[2], uitest::kScreenLooks[3]}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        const QString last = u"Doomed"_s + wanted.name();
+        const auto contact = storedContact(u"Dora"_s, last);
+        auto screen = contactScreen();
+        screen->setContactWithContact(contact);
+        showInNavigation(screen);
+        auto* trash = shownNamed<ui::View>(*window, u"contactDeleteButtonIdentifier"_s);
+        ASSERT_NE(trash, nullptr);
+        uitest::tap(*trash);
+        CustomActionSheet* sheet = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return (sheet = shownNamed<CustomActionSheet>(*window, u"customActionSheet"_s)) != nullptr;
+        }));
+        ASSERT_NO_FATAL_FAILURE(waitUntilSheetShows(*sheet));
+        saveScreenshot(u"contact-delete-sheet-"_s + wanted.name());
+        tapSheetRow(*sheet, u"Delete Contact"_s);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return savedContact(last) == nullptr; }));
+        navigation_.reset();
+    }
+    EXPECT_EQ(*recording_.changes, 3);
 }
 
 // A value's address is built from its parts and escaped, so no value adds a scheme, host or query
@@ -448,7 +465,7 @@ TEST_F(ContactScreens, PlusMakesANewContactThatSaveStoresAndCloses) {
 // section's rows without a value); "Home" and Done move the number to the home phone. The delete
 // badge of the work row and its Delete button clear that number. Save stores both changes.
 TEST_F(ContactScreens, TheLabelChooserMovesAValueAndARowDeleteClearsOne) {
-    for (const auto& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[1]}) {
+    for (const auto& wanted : uitest::kScreenLooks) {
         SCOPED_TRACE(wanted.name().toStdString());
         useLook(wanted);
         const QString last = u"Labelled"_s + wanted.name();
@@ -536,18 +553,22 @@ TEST_F(ContactScreens, AnAddressInJapaneseOrder) {
     contact->setStringField(u"businessAddressState"_s, u"東京都"_s);
     contact->setStringField(u"businessAddressPostalCode"_s, u"100-0005"_s);
     ASSERT_TRUE(context_->save());
-    auto screen = contactScreen();
-    screen->setContactWithContact(contact);
-    showInNavigation(screen);
-    screen->tableView()->scrollToRowAtIndexPath({ContactSections::Address, 0},
-                                                ui::TableViewScrollPosition::Middle, false);
-    screen->tableView()->layoutIfNeeded();
-    ui::TableViewCell* cell = screen->tableView()->cellForRowAtIndexPath({ContactSections::Address, 0});
-    ASSERT_NE(cell, nullptr);
-    ASSERT_NE(cell->detailTextLabel(), nullptr);
-    EXPECT_EQ(cell->detailTextLabel()->text(), u"100-0005\n東京都 千代田区 丸の内1-1"_s);
-    saveScreenshot(u"contact-address-japanese"_s);
-    navigation_.reset();
+    for (const auto& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[3]}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        auto screen = contactScreen();
+        screen->setContactWithContact(contact);
+        showInNavigation(screen);
+        screen->tableView()->scrollToRowAtIndexPath({ContactSections::Address, 0},
+                                                    ui::TableViewScrollPosition::Middle, false);
+        screen->tableView()->layoutIfNeeded();
+        ui::TableViewCell* cell = screen->tableView()->cellForRowAtIndexPath({ContactSections::Address, 0});
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->detailTextLabel(), nullptr);
+        EXPECT_EQ(cell->detailTextLabel()->text(), u"100-0005\n東京都 千代田区 丸の内1-1"_s);
+        saveScreenshot(u"contact-address-japanese-"_s + wanted.name());
+        navigation_.reset();
+    }
     qputenv("LANGUAGE", saved);
     fnd::Locale::currentLocaleDidChange();
 }
@@ -779,6 +800,79 @@ TEST_F(ContactScreens, SharedCardsLiveInAPrivateFolderAndNeverOutliveTheirSheet)
     ASSERT_TRUE(QFile::exists(stale));
     ContactShareSheet::sweepTemporaryFolder();
     EXPECT_FALSE(QFile::exists(stale));
+}
+
+// "Export to Contacts" tapped on the contact screen's share sheet (phone, right to left, largest
+// text; screenshots of the sheet): the contact reaches the device address book's group, where khard
+// reads it back with its phone and address and the stored contact holds the copy's record id; the
+// sheet's card is gone once the export has completed it.
+TEST_F(ContactScreens, ExportToContactsOnTheShareSheetWritesTheDeviceAddressBook) {
+    const QString root = IOSAddressBook::rootPath();
+    const int access = IOSAddressBook::authorizationStatus();
+    IOSAddressBook::setAuthorizationStatus(3);
+    auto made = std::make_shared<ContactScreenServices>(*recording_.services);
+    made->policies = std::make_shared<AllowingPolicies>();
+    for (const auto& wanted : {uitest::kScreenLooks[0], uitest::kScreenLooks[2], uitest::kScreenLooks[3]}) {
+        SCOPED_TRACE(wanted.name().toStdString());
+        useLook(wanted);
+        QTemporaryDir book;
+        ASSERT_TRUE(book.isValid());
+        IOSAddressBook::setRootPath(book.path());
+        const QString last = u"Exported"_s + wanted.name();
+        const auto contact = storedContact(u"Esther"_s, last);
+        contact->setStringField(u"mobilePhoneNumber"_s, u"+1 555 0142"_s);
+        contact->setStringField(u"email1Address"_s, u"esther@example.test"_s);
+        ASSERT_TRUE(context_->save());
+        auto screen = std::make_shared<ContactViewController>(made);
+        screen->setContactWithContact(contact);
+        showInNavigation(screen);
+        auto* share = shownNamed<ui::View>(*window, u"contactShareButtonIdentifier"_s);
+        ASSERT_NE(share, nullptr);
+        uitest::tap(*share);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return screen->shareSheet() && screen->shareSheet()->actionSheet(); }));
+        const auto sheet = std::dynamic_pointer_cast<ContactShareSheet>(screen->shareSheet());
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->tempFiles().size(), 1);
+        const QString file = sheet->tempFiles().front();
+        EXPECT_TRUE(sheetTitles(*sheet->actionSheet()).contains(u"Export to Contacts"_s));
+        ASSERT_NO_FATAL_FAILURE(waitUntilSheetShows(*sheet->actionSheet()));
+        saveScreenshot(u"contact-share-sheet-"_s + wanted.name());
+        tapSheetRow(*sheet->actionSheet(), u"Export to Contacts"_s);
+
+        const QString group = book.filePath(u"teku-mail"_s);
+        QByteArray listed;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                const auto run = testsupport::runKhard(group, {u"list"_s, u"--parsable"_s}, book.path());
+                listed = run ? run->output : QByteArray();
+                return listed.contains(last.toUtf8());
+            },
+            30))
+            << listed.constData();
+        const auto shown = testsupport::runKhard(group, {u"show"_s, last}, book.path());
+        ASSERT_TRUE(shown && shown->exitCode == 0);
+        for (const QByteArray& expected : {QByteArray("Esther"), last.toUtf8(), QByteArray("+1 555 0142"),
+                                           QByteArray("esther@example.test")})
+            EXPECT_TRUE(shown->output.contains(expected)) << expected.constData() << "\n"
+                                                          << shown->output.constData();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !QFile::exists(file); }))
+            << "the export completes the sheet";
+        const auto saved = savedContact(last);
+        ASSERT_TRUE(saved && saved->iOSAddressBookRecordID());
+        const QStringList cards = QDir(group).entryList({u"*.vcf"_s}, QDir::Files);
+        ASSERT_EQ(cards.size(), 1);
+        QFile card(QDir(group).filePath(cards.front()));
+        ASSERT_TRUE(card.open(QIODevice::ReadOnly));
+        const QByteArray recordLine =
+            "X-VESQUOR-RECORD-ID:" + QByteArray::number(*saved->iOSAddressBookRecordID());
+        EXPECT_TRUE(card.readAll().contains(recordLine));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return shownNamed<CustomActionSheet>(*window, u"customActionSheet"_s) == nullptr; }));
+        navigation_.reset();
+    }
+    IOSAddressBook::setAuthorizationStatus(access);
+    IOSAddressBook::setRootPath(root);
 }
 
 // The company-directory picker over compose: the typed text lists the matching suggestions, a pick

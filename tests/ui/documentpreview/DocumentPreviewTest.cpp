@@ -475,3 +475,219 @@ TEST(DocumentPreview, APictureIsDrawnFromTheCheckedCopyWhateverTypeWasRecorded) 
               u"cid:Site%20plan%20_draft_%2050%25.png"_s);
 }
 } // namespace document_preview_test
+
+namespace document_preview_toolbar_test {
+
+using namespace Qt::StringLiterals;
+using namespace preview_test_support;
+
+// A stand-in for the attachment screens' row actions: a row the case sets, recording each call.
+struct StandInRowActions : DocumentPreviewAttachmentActions {
+    std::optional<DocumentPreviewAttachmentRow> current;
+    bool offlineAllowed = true;
+    QStringList calls;
+    std::function<void()> removed;
+
+    std::optional<DocumentPreviewAttachmentRow> row(const store::ManagedObjectID&) override {
+        return current;
+    }
+    bool isOfflineDocumentAllowed() override { return offlineAllowed; }
+    void markOffline(ui::ViewController&, const store::ManagedObjectID&) override {
+        calls << u"markOffline"_s;
+        current->markedForOffline = true;
+    }
+    void markNotOffline(ui::ViewController&, const store::ManagedObjectID&,
+                        std::function<void()> done) override {
+        calls << u"markNotOffline"_s;
+        removed = std::move(done);
+    }
+    void attachToMessage(ui::ViewController&, const store::ManagedObjectID&) override {
+        calls << u"attach"_s;
+    }
+};
+
+// The toolbar's items by accessibility identifier ("-" a space).
+QStringList itemNames(const std::vector<std::shared_ptr<ui::BarButtonItem>>& items) {
+    QStringList names;
+    for (const auto& item : items)
+        names << (item->accessibilityIdentifier().isEmpty()
+                      ? u"-"_s
+                      : item->accessibilityIdentifier().remove(u"Document"_s));
+    return names;
+}
+
+TEST(DocumentPreviewToolbar, ItemsFollowTheDispositionTheRowAndThePolicy) {
+    QTemporaryDir dir;
+    const QString path = document_preview_test::writeFile(dir, u"plan.txt"_s, "The plan.\n");
+    const auto id = store::ManagedObjectID::make(nullptr, 7, u"store"_s);
+    struct Case {
+        const char* name;
+        unsigned disposition;
+        bool withId;
+        std::optional<DocumentPreviewAttachmentRow> row;
+        bool offlineAllowed;
+        ui::UserInterfaceIdiom idiom;
+        QStringList items;
+    };
+    const auto phone = ui::UserInterfaceIdiom::Phone;
+    const Case cases[] = {
+        {"picker",
+         DocumentPreviewDispositionPicker,
+         true,
+         DocumentPreviewAttachmentRow{},
+         true,
+         phone,
+         {u"-"_s, u"AttachToMessageButton"_s}},
+        {"zip entry",
+         DocumentPreviewDispositionAttachmentList,
+         false,
+         std::nullopt,
+         true,
+         phone,
+         {u"-"_s, u"ShareButton"_s}},
+        {"row",
+         DocumentPreviewDispositionBrowser,
+         true,
+         DocumentPreviewAttachmentRow{},
+         true,
+         phone,
+         {u"SaveOfflineButton"_s, u"-"_s, u"AttachButton"_s, u"-"_s, u"ShareButton"_s}},
+        {"offline row",
+         DocumentPreviewDispositionBrowser,
+         true,
+         DocumentPreviewAttachmentRow{false, true},
+         true,
+         phone,
+         {u"RemoveOfflineButton"_s, u"-"_s, u"AttachButton"_s, u"-"_s, u"ShareButton"_s}},
+        {"offline files disallowed",
+         DocumentPreviewDispositionAttachmentList,
+         true,
+         DocumentPreviewAttachmentRow{},
+         false,
+         phone,
+         {u"AttachButton"_s, u"-"_s, u"ShareButton"_s}},
+        {"row gone", DocumentPreviewDispositionAttachmentList, true, std::nullopt, true, phone, {}},
+        {"tablet",
+         DocumentPreviewDispositionBrowser,
+         true,
+         DocumentPreviewAttachmentRow{},
+         false,
+         ui::UserInterfaceIdiom::Pad,
+         {u"-"_s, u"AttachButton"_s, u"-"_s, u"ShareButton"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::LookSetUp look(uitest::Look{c.idiom});
+        auto actions = std::make_shared<StandInRowActions>();
+        actions->current = c.row;
+        actions->offlineAllowed = c.offlineAllowed;
+        auto item = std::make_shared<AttachmentPreviewItem>(
+            fnd::Url::fromFilePath(path), QString(), u"plan.txt"_s, u"text/plain"_s, true,
+            c.withId ? std::optional(id) : std::nullopt, nullptr, AttachmentPreviewItem::handOverCopyBlock(),
+            AttachmentPreviewItem::handOverCopyDeleteBlock());
+        WebViewDocumentPreviewController preview(item, c.disposition, {[] { return false; }, actions});
+        EXPECT_EQ(itemNames(preview.toolBarArray()), c.items);
+    }
+}
+
+TEST(DocumentPreviewToolbar, TheButtonsMarkAttachAndRefuseWhenTheMessageIsGone) {
+    QTemporaryDir dir;
+    const QString path = document_preview_test::writeFile(dir, u"plan.txt"_s, "The plan, to be attached.\n");
+    const auto id = store::ManagedObjectID::make(nullptr, 9, u"store"_s);
+    auto actions = std::make_shared<StandInRowActions>();
+    actions->current = DocumentPreviewAttachmentRow{};
+    std::vector<unsigned> codes;
+    auto item = std::make_shared<AttachmentPreviewItem>(
+        fnd::Url::fromFilePath(path), QString(), u"plan.txt"_s, u"text/plain"_s, true, id,
+        [&](unsigned code) { codes.push_back(code); }, AttachmentPreviewItem::handOverCopyBlock(),
+        AttachmentPreviewItem::handOverCopyDeleteBlock());
+    auto preview = std::make_shared<WebViewDocumentPreviewController>(
+        item, DocumentPreviewDispositionBrowser, DocumentPreviewServices{[] { return false; }, actions});
+    auto under = std::make_shared<ui::ViewController>();
+    Host host(under);
+    host.navigation->pushViewController(preview, false);
+    host.window->layoutIfNeeded();
+    const auto tapItem = [&](const QString& name) {
+        for (const auto& each : preview->toolbarItems())
+            if (each->accessibilityIdentifier() == u"Document"_s + name) {
+                ASSERT_TRUE(each->barView());
+                uitest::tap(*each->barView());
+                host.window->layoutIfNeeded();
+                return;
+            }
+        FAIL() << "no item " << name.toStdString();
+    };
+    const auto presentedAlert = [&]() -> std::shared_ptr<ui::AlertController> {
+        ui::ViewController* shown = host.navigation->presentedViewController();
+        return shown ? std::dynamic_pointer_cast<ui::AlertController>(shown->shared_from_this()) : nullptr;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return preview->paneState() == WebViewDocumentPreviewController::PaneState::Rendered; }, 30));
+    EXPECT_FALSE(host.navigation->isToolbarHidden());
+    host.saveScreenshot(u"document_preview_toolbar_phone"_s);
+
+    // Save offline: marked, and the switch turns into the removal.
+    tapItem(u"SaveOfflineButton"_s);
+    EXPECT_EQ(actions->calls, QStringList{u"markOffline"_s});
+    EXPECT_EQ(itemNames(preview->toolbarItems()).front(), u"RemoveOfflineButton"_s);
+    // Remove from offline: once an orphan's removal is done, the preview goes.
+    tapItem(u"RemoveOfflineButton"_s);
+    ASSERT_TRUE(actions->removed);
+    actions->removed();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return host.navigation->topViewController() == under.get(); }));
+    host.navigation->pushViewController(preview, false);
+    host.window->layoutIfNeeded();
+    tapItem(u"AttachButton"_s);
+    EXPECT_EQ(actions->calls.last(), u"attach"_s);
+
+    // The message gone: attach says the file cannot be shared, the switch that it cannot be saved.
+    struct Refusal {
+        std::optional<DocumentPreviewAttachmentRow> row;
+        QString button, title;
+    };
+    const Refusal refusals[] = {
+        {DocumentPreviewAttachmentRow{true, false}, u"AttachButton"_s, u"Cannot Share File"_s},
+        {DocumentPreviewAttachmentRow{true, false}, u"SaveOfflineButton"_s, u"Cannot Save File"_s},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.title.toStdString());
+        preview->setPreviewToolbarItems(preview->toolBarArray(), false);
+        actions->current = refusal.row;
+        const qsizetype before = actions->calls.size();
+        tapItem(refusal.button);
+        std::shared_ptr<ui::AlertController> alert;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (alert = presentedAlert()) != nullptr; }));
+        EXPECT_EQ(alert->title(), refusal.title);
+        EXPECT_EQ(alert->message(), u"The message the file was attached to has been deleted."_s);
+        EXPECT_EQ(actions->calls.size(), before);
+        host.saveScreenshot(u"document_preview_"_s +
+                            (refusal.button == u"AttachButton"_s ? u"cannot_share"_s : u"cannot_save"_s));
+        host.navigation->dismissViewControllerAnimated(false);
+        actions->current = DocumentPreviewAttachmentRow{false, false};
+    }
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST(DocumentPreviewToolbar, ThePickersAttachReportsCodeZero) {
+    QTemporaryDir dir;
+    const QString path = document_preview_test::writeFile(dir, u"pick.txt"_s, "Picked.\n");
+    std::vector<unsigned> codes;
+    auto preview = std::make_shared<WebViewDocumentPreviewController>(
+        itemForFile(path, u"pick.txt"_s, u"text/plain"_s, {}, true,
+                    [&](unsigned code) { codes.push_back(code); }),
+        DocumentPreviewDispositionPicker, DocumentPreviewServices{[] { return false; }});
+    {
+        Host host(preview);
+        ASSERT_EQ(itemNames(preview->toolbarItems()), (QStringList{u"-"_s, u"AttachToMessageButton"_s}));
+        host.window->layoutIfNeeded();
+        ASSERT_TRUE(preview->attachToMessageButton()->barView());
+        uitest::tap(*preview->attachToMessageButton()->barView());
+        EXPECT_EQ(codes, std::vector<unsigned>{DocumentPreviewCompletionAttach});
+        host.navigation->setViewControllers({});
+    }
+    preview.reset();
+    EXPECT_EQ(codes,
+              (std::vector<unsigned>{DocumentPreviewCompletionAttach, DocumentPreviewCompletionClosed}));
+}
+
+} // namespace document_preview_toolbar_test

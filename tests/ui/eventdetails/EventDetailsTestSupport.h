@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../calendar/CalendarUiTestSupport.h"
+#include "SheetDriving.h"
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
@@ -117,47 +118,8 @@ inline ui::View* toolbarButton(ui::Window& window, ui::NavigationController& nav
     return nullptr;
 }
 
-// The action sheet shown in the window (null when none).
-inline CustomActionSheet* visibleSheet(ui::Window& window) {
-    // By dynamic_cast: the sheet class has no meta-object of its own, so findChildren would take any view.
-    for (auto* widget : window.findChildren<QWidget*>())
-        if (auto* sheet = dynamic_cast<CustomActionSheet*>(widget);
-            sheet && sheet->superview() && sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
-
-inline QStringList sheetTitles(CustomActionSheet& sheet) {
-    QStringList titles;
-    for (qsizetype row = 0;; ++row) {
-        const auto action = sheet.customActionForIndexPath(ui::IndexPath::forRowInSection(row, 0));
-        if (!action)
-            return titles;
-        titles << action->title;
-    }
-}
-
-// Waits for a sheet, taps its row with the title and waits for it to go.
-inline bool tapSheetRow(ui::Window& window, const QString& title) {
-    CustomActionSheet* sheet = nullptr;
-    if (!testsupport::waitUntil([&] {
-            sheet = visibleSheet(window);
-            return sheet && sheet->alpha() == 1.0;
-        }))
-        return false;
-    for (qsizetype row = 0;; ++row) {
-        const ui::IndexPath path = ui::IndexPath::forRowInSection(row, 0);
-        const auto action = sheet->customActionForIndexPath(path);
-        if (!action)
-            return false;
-        if (action->title != title)
-            continue;
-        window.layoutIfNeeded();
-        ui::TableView& table = *sheet->tableView();
-        const QRectF rect = table.rectForRowAtIndexPath(path);
-        uitest::tapAt(window, table.convertPointToView(rect.center(), nullptr));
-        return testsupport::waitUntil([&] { return visibleSheet(window) == nullptr; });
-    }
-}
+using uitest::sheetTitles;
+using uitest::tapSheetRow;
+using uitest::visibleSheet;
 
 } // namespace eventdetails_test

@@ -11,8 +11,12 @@
 #include "mail/MailModelServices.h"
 #include "platform/ui/Button.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/eventdetails/EventDetailsViewController.h"
+#include "ui/messageview/MessageViewServices.h"
 #include "ui/toolkit/StatusViews.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -290,3 +294,38 @@ TEST_F(InvitationBlockTest, AvailabilityOpensTheDayWithTheInvitationAmongTheDays
         EXPECT_EQ(navigation->viewControllers().size(), 1u);
     }
 }
+
+namespace invitation_block_calendar_file_test {
+
+using namespace Qt::StringLiterals;
+
+// The event screens' entry for an iCalendar attachment of the message screen: the first event of a
+// file as a never-stored item in the event details; nothing for a file that is no iCalendar.
+TEST(CalendarFileScreen, TheFirstEventOfTheFileOpensInTheEventDetails) {
+    InvitationBlock::install();
+    const auto& screenFor = MessageViewServices::shared().calendarFileScreen;
+    ASSERT_TRUE(screenFor);
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& data) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return file.fileName();
+    };
+    const QString event =
+        write(u"planning.ics"_s, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                                 "UID:file-1\r\nDTSTART:20270105T100000Z\r\nDTEND:20270105T110000Z\r\n"
+                                 "SUMMARY:Planning\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:file-2\r\n"
+                                 "DTSTART:20270106T100000Z\r\nDTEND:20270106T110000Z\r\nSUMMARY:Second\r\n"
+                                 "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const auto shown = std::dynamic_pointer_cast<EventDetailsViewController>(screenFor(event, nullptr));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->calendarItem());
+    EXPECT_EQ(shown->calendarItem()->subject(), u"Planning"_s);
+    EXPECT_FALSE(screenFor(write(u"broken.ics"_s, "not a calendar"), nullptr));
+    EXPECT_FALSE(screenFor(dir.filePath(u"missing.ics"_s), nullptr));
+    MessageViewServices::shared().calendarFileScreen = nullptr;
+    MessageViewServices::shared().meetingBlock = nullptr;
+}
+
+} // namespace invitation_block_calendar_file_test

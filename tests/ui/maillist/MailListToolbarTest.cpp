@@ -6,6 +6,7 @@
 // conversation's own chooser handing the message and the files back, New Message, Cancel, and no Edit
 // or swipes. And the whole list screen in every look, right to left and in Arabic.
 #include "MailListTestSupport.h"
+#include "platform/foundation/NumberFormatter.h"
 #include "ui/maillist/SelectMessageForReplyView.h"
 #include "ui/maillist/SelectMessageForReplyViewController.h"
 
@@ -204,6 +205,69 @@ TEST_F(MailListToolbar, TheMessageChooserHandsBackTheMessageOrANewMessageWithThe
         saveScreenshot(u"mail_list_chooser_"_s + look.name());
         root->dismissViewControllerAnimated(false);
     }
+}
+
+// The chooser's prompt panel alone: its texts (singular and plural, Eastern Arabic digits in
+// Arabic), the stack of prompt, count line and button row with the height it reports, a button row
+// fixed at the text size the panel was made at, and a New Message tap without a callback.
+TEST_F(MailListToolbar, ThePromptPanelStacksItsLinesOverAButtonRowFixedAtCreation) {
+    struct Case {
+        const char16_t* category;
+        double rowHeight;
+    };
+    const Case cases[] = {{ui::kContentSizeCategoryLarge, 44},
+                          {ui::kContentSizeCategoryAccessibilityExtraExtraExtraLarge, 52}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.category).toStdString());
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(QString::fromUtf16(c.category));
+        auto panel = std::make_shared<SelectMessageForReplyView>();
+        EXPECT_EQ(panel->heightForViews(), c.rowHeight);
+        EXPECT_EQ(panel->promptLabel()->text(), u"Select a message for this attachment"_s);
+        panel->configureWithAttachmentCount(1, 2048);
+        EXPECT_EQ(panel->promptLabel()->text(), u"Select a message for this attachment"_s);
+        EXPECT_EQ(panel->attachmentLabel()->text(),
+                  u"1 file, "_s + fnd::ByteCountFormatter::stringFromByteCount(2048));
+        const QSizeF fitting = panel->systemLayoutSizeFittingSize(QSizeF(375, 0));
+        panel->setFrame(QRectF(QPointF(), fitting));
+        add(panel);
+        panel->layoutIfNeeded();
+        EXPECT_EQ(fitting.width(), 375);
+        EXPECT_EQ(panel->promptLabel()->frame().top(), 8);
+        EXPECT_EQ(panel->attachmentLabel()->frame().top(), panel->promptLabel()->frame().bottom() + 9);
+        EXPECT_EQ(panel->composeButton()->frame().top(), panel->attachmentLabel()->frame().bottom() + 8);
+        EXPECT_EQ(panel->composeButton()->frame().width(), 375);
+        EXPECT_EQ(panel->composeButton()->frame().height(), c.rowHeight);
+        // The reported height ends at the button row's bottom edge.
+        EXPECT_NEAR(panel->composeButton()->frame().bottom(), fitting.height(), 1);
+        // Without a callback a tap does nothing; with one it is told.
+        uitest::tap(*panel->composeButton());
+        int told = 0;
+        panel->setComposeButtonAction([&] { ++told; });
+        uitest::tap(*panel->composeButton());
+        EXPECT_EQ(told, 1);
+        saveScreenshot(u"select_message_prompt_"_s +
+                       (c.rowHeight == 44 ? u"phone"_s : u"phone-largest-text"_s));
+        // A later text size rescales the texts, not the button row.
+        ui::Application::sharedApplication().setPreferredContentSizeCategory(
+            QString::fromUtf16(ui::kContentSizeCategoryExtraSmall));
+        panel->scaleDynamicType();
+        panel->layoutIfNeeded();
+        EXPECT_EQ(panel->composeButton()->frame().height(), c.rowHeight);
+        panel->removeFromSuperview();
+    }
+    ui::Application::sharedApplication().setPreferredContentSizeCategory(
+        QString::fromUtf16(ui::kContentSizeCategoryLarge));
+
+    qputenv("LANGUAGE", "ar");
+    fnd::Locale::currentLocaleDidChange();
+    auto arabic = std::make_shared<SelectMessageForReplyView>();
+    arabic->configureWithAttachmentCount(3, 4096);
+    EXPECT_EQ(arabic->promptLabel()->text(), u"Select a message for these attachments"_s);
+    EXPECT_TRUE(arabic->attachmentLabel()->text().startsWith(u"\u0663 files, "_s))
+        << arabic->attachmentLabel()->text().toStdString();
+    EXPECT_FALSE(arabic->attachmentLabel()->text().contains(QRegularExpression(u"[0-9]"_s)));
+    qunsetenv("LANGUAGE");
+    fnd::Locale::currentLocaleDidChange();
 }
 
 // The whole list screen (bars, rows with their icons and dates, the status line) in each look, and

@@ -651,17 +651,8 @@ TEST_F(SettingsScreen, SyncWithLocalContactsFillsAndEmptiesTheDeviceAddressBook)
     };
     // The names khard lists from the group's folder.
     const auto khardNames = [&] {
-        const QString config = book.filePath(u"khard.conf"_s);
-        const QString text =
-            u"[addressbooks]\n[[teku]]\npath = "_s + book.filePath(u"teku-mail"_s) +
-            u"\n[general]\ndefault_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n"
-            u"[contact table]\ndisplay = first_name\nsort = last_name\n"_s;
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        const auto run = testsupport::runProgram({u"khard"_s, u"-c"_s, config, u"list"_s, u"--parsable"_s},
-                                                 60, {u"HOME="_s + book.path()});
+        const auto run =
+            testsupport::runKhard(book.filePath(u"teku-mail"_s), {u"list"_s, u"--parsable"_s}, book.path());
         return run ? QString::fromUtf8(run->output) : QString();
     };
     auto& toggle = *static_cast<SwitchCell&>(shown(S::Contacts, R::AutoSyncToLocalContacts)).enabledSwitch();

@@ -1,5 +1,6 @@
 #include "platform/store/detail/ContextCore.h"
 
+#include "platform/foundation/Collation.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/detail/ContextCoreSupport.h"
@@ -748,9 +749,24 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
     return merged;
 }
 
+namespace {
+
+bool isLocalized(SortComparator comparator) {
+    return comparator == SortComparator::LocalizedStandardCompare ||
+           comparator == SortComparator::LocalizedCaseInsensitiveCompare;
+}
+
+std::optional<QByteArray> collationKey(SortComparator comparator, const QString& text) {
+    return comparator == SortComparator::LocalizedStandardCompare
+               ? fnd::localizedStandardSortKey(text)
+               : fnd::localizedCaseInsensitiveSortKey(text);
+}
+
+} // namespace
+
 fnd::Result<std::vector<ManagedObjectPtr>>
 ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const EntityDescription& entity,
-                          const SqlQuery& q, const QString& limit) {
+                          const SqlQuery& q, const QString& limit, bool mayCollateHere) {
     const TableLayout& table = layout->table(entity);
     // The sort keys that are columns of the table, read into every object.
     std::vector<const PropertyDescription*> sortColumns;
@@ -763,13 +779,26 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
         sortColumns.push_back(p);
         select += QStringLiteral(", t0.") + quoted(p->name());
     }
+    // Every row is read and every sort is a localized comparison of a text column of the table (a
+    // list sorted by names): the rows come in key order and are sorted here by collation keys made
+    // once per row, in the order SQL gives them with the collation (which SQLite calls for every
+    // pair it compares, many times per row). A row's place is one text of bytes: per sort 1 for
+    // null, or 2, the value's key and 0 (keys hold no 0), all bytes inverted for a descending sort.
+    // A value that is no text (a column of another type written into) leaves the sort to SQL.
+    bool sortHere = mayCollateHere && limit.isEmpty() && !request.sortDescriptors.empty() &&
+                    sortColumns.size() == request.sortDescriptors.size() &&
+                    collationKey(SortComparator::LocalizedStandardCompare, QString()).has_value();
+    for (size_t i = 0; sortHere && i < sortColumns.size(); ++i)
+        sortHere = isLocalized(request.sortDescriptors[i].comparator) &&
+                   sortColumns[i]->attributeType() == AttributeType::String;
+    const QString orderBy = sortHere ? QStringLiteral("ORDER BY t0._pk ASC") : q.orderBy;
     auto st =
-        conn.prepare(QStringLiteral("SELECT %1 %2 %3 %4%5").arg(select, q.from, q.where, q.orderBy, limit));
+        conn.prepare(QStringLiteral("SELECT %1 %2 %3 %4%5").arg(select, q.from, q.where, orderBy, limit));
     if (!st)
         return st.error();
     (*st)->bindAll(q.binds);
     std::vector<ManagedObjectPtr> results;
-    std::vector<ManagedObjectPtr> firstBatch;
+    std::vector<std::pair<QByteArray, size_t>> places; // place, row
     int rc;
     while ((rc = (*st)->step()) == SQLITE_ROW) {
         const qint64 pk = (*st)->columnInt64(0);
@@ -791,13 +820,45 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
                     o->prefetched_.push_back(sortColumns[i]->slot());
             }
         }
-        if (qint64(firstBatch.size()) < request.fetchBatchSize)
-            firstBatch.push_back(o);
+        if (sortHere) {
+            QByteArray place;
+            for (size_t i = 0; i < sortColumns.size(); ++i) {
+                const int column = int(i) + 2;
+                const int type = sqlite3_column_type((*st)->handle(), column);
+                if (type != SQLITE_NULL && type != SQLITE_TEXT)
+                    return fetchBatched(request, conn, entity, q, limit, false);
+                const qsizetype from = place.size();
+                if (type == SQLITE_NULL) {
+                    place += char(1);
+                } else {
+                    place += char(2);
+                    place += collationKey(request.sortDescriptors[i].comparator, (*st)->columnText(column))
+                                 .value_or(QByteArray());
+                    place += char(0);
+                }
+                if (!request.sortDescriptors[i].ascending)
+                    for (qsizetype b = from; b < place.size(); ++b)
+                        place[b] = char(~uchar(place[b]));
+            }
+            places.emplace_back(std::move(place), places.size());
+        }
         results.push_back(std::move(o));
     }
     if (rc != SQLITE_DONE)
         return conn.error(kCoreDataError, QStringLiteral("The fetch failed"));
+    if (sortHere) {
+        // Rows that sort the same keep their key order (the order they came in).
+        std::sort(places.begin(), places.end());
+        std::vector<ManagedObjectPtr> sorted;
+        sorted.reserve(results.size());
+        for (const auto& [place, row] : places)
+            sorted.push_back(std::move(results[row]));
+        results = std::move(sorted);
+    }
     // The first batch is read whole (loaded objects read again, as a full fetch reads them).
+    const std::vector<ManagedObjectPtr> firstBatch(
+        results.begin(),
+        results.begin() + qsizetype(std::min<size_t>(results.size(), request.fetchBatchSize)));
     std::vector<qint64> keys;
     keys.reserve(firstBatch.size());
     for (const auto& o : firstBatch)

@@ -128,7 +128,8 @@ struct ContextCore {
     // read, faults made for the rows not registered, the first batch read whole.
     fnd::Result<std::vector<ManagedObjectPtr>> fetchBatched(const FetchRequest& request, Connection& conn,
                                                             const EntityDescription& entity,
-                                                            const SqlQuery& q, const QString& limit);
+                                                            const SqlQuery& q, const QString& limit,
+                                                            bool mayCollateHere = true);
     fnd::Result<qint64> count(const FetchRequest& request);
     std::vector<ManagedObjectPtr> candidates(const EntityDescription& entity, bool includesSubentities) const;
 };
