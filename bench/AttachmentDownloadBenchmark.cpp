@@ -51,16 +51,7 @@ namespace {
 constexpr qint64 kAttachmentBytes = 200LL * 1024 * 1024;
 constexpr int kRounds = 3;
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const char* field) {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field) && line.size() > qstrlen(field) && line[qstrlen(field)] == ':')
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using benchsupport::statusKiB;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -7,6 +7,8 @@
 #include "logging/TvnLogManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -94,6 +96,39 @@ inline std::map<std::string, double> runBenchmarks(int& argc, char** argv) {
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return reporter.perIteration;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+inline long statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// What a memory child prints last ("BASE <KiB> PEAK <KiB>"): the resident memory before its work and the
+// peak of the whole process.
+struct MemoryFigures {
+    long baseKiB = 0;
+    long peakKiB = 0;
+};
+
+// Runs the program again as one side's memory child (`program --memory <side>`); nothing when it
+// failed.
+inline std::optional<MemoryFigures> memoryOfChild(const char* program, const char* side) {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--memory"), QString::fromLatin1(side)});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    // Its last line (the logger may say where it logs before).
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (words.size() != 4 || words[0] != "BASE" || words[2] != "PEAK")
+        return std::nullopt;
+    return MemoryFigures{words[1].toLong(), words[3].toLong()};
 }
 
 } // namespace benchsupport

@@ -19,7 +19,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -313,48 +312,19 @@ BENCHMARK(BM_RawSqliteSelectSorted)
 
 // ---- Memory: each side in a process of its own ----
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // One side's rows into a new file; prints "BASE <KiB> PEAK <KiB>".
 int runMemoryChild(const QByteArray& side) {
     const QString path = newPath();
     openStore(path); // the table, as the store makes it
-    const long base = statusKiB("VmRSS");
+    const long base = benchsupport::statusKiB("VmRSS");
     if (side == "store")
         fillWithStore(openStore(path), kMemoryRows);
     else if (side == "raw")
         RawWriter(path).fill(kMemoryRows);
     else
         return 2;
-    std::printf("BASE %ld PEAK %ld\n", base, statusKiB("VmHWM"));
+    std::printf("BASE %ld PEAK %ld\n", base, benchsupport::statusKiB("VmHWM"));
     return 0;
-}
-
-struct MemoryFigures {
-    long baseKiB = 0;
-    long peakKiB = 0;
-};
-
-// Runs this program as one side's memory child; nothing when it failed.
-std::optional<MemoryFigures> memoryOf(const char* program, const char* side) {
-    QProcess child;
-    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--memory"), QString::fromLatin1(side)});
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 4 || words[0] != "BASE" || words[2] != "PEAK")
-        return std::nullopt;
-    return MemoryFigures{words[1].toLong(), words[3].toLong()};
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -420,11 +390,11 @@ int main(int argc, char** argv) {
     ratio("BM_StoreFetchSorted/100000", "BM_RawSqliteSelectSorted/100000",
           "fetch by predicate, sorted (aim: 1.3x)");
 
-    const auto storeMemory = memoryOf(argv[0], "store");
-    const auto rawMemory = memoryOf(argv[0], "raw");
+    const auto storeMemory = benchsupport::memoryOfChild(argv[0], "store");
+    const auto rawMemory = benchsupport::memoryOfChild(argv[0], "raw");
     if (storeMemory && rawMemory) {
         std::printf("\n%d rows inserted and saved, each side in a process of its own:\n", kMemoryRows);
-        const auto line = [](const char* what, const MemoryFigures& m) {
+        const auto line = [](const char* what, const benchsupport::MemoryFigures& m) {
             std::printf(
                 "  %-11s peak RSS %7.1f MiB, %7.1f MiB above the %5.1f MiB held before the first row\n", what,
                 m.peakKiB / 1024.0, (m.peakKiB - m.baseKiB) / 1024.0, m.baseKiB / 1024.0);

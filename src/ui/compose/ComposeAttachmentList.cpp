@@ -76,7 +76,22 @@ double ComposeAttachmentList::heightForScreen() {
         table_->reloadData();
     }
     const qsizetype sections = numberOfSections(static_cast<qsizetype>(shown_.size()), expanded_);
-    return static_cast<double>(sections) * (rowHeight() + 2 * kSectionSpacing);
+    double height = static_cast<double>(sections) * (rowHeight() + 2 * kSectionSpacing);
+    if (expanded_)
+        for (const auto& attachment : shown_)
+            if (showsFailedDownload(*attachment))
+                height += failureLineHeight();
+    return height;
+}
+
+bool ComposeAttachmentList::showsFailedDownload(const FileAttachment& attachment) const {
+    return !attachment.downloadDidCompleteSucessfullyValue() && failedDownloads_.count(&attachment) > 0 &&
+           !isDownloading(attachment);
+}
+
+double ComposeAttachmentList::failureLineHeight() {
+    // A failed download's reason takes a second line under the name.
+    return std::ceil(FontUtils::helveticaNeueCaption1().lineHeight());
 }
 
 void ComposeAttachmentList::layoutSubviews() {
@@ -124,11 +139,20 @@ ComposeAttachmentList::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath
                             ? attachment->clientSizeValue()
                             : attachment->estimatedDataSizeValue();
     QString detail = fnd::ByteCountFormatter::stringFromByteCount(size);
-    if (!attachment->downloadDidCompleteSucessfullyValue())
+    // A download after a tap that failed says why in the size's place (the store's reason when the
+    // server gave one), on up to two lines.
+    const bool failed = showsFailedDownload(*attachment);
+    if (failed)
+        detail = attachment->lastDownloadErrorValue() != AttachmentDownloadErrorNone
+                     ? attachment->lastDownloadErrorAsString()
+                     : fnd::localized(u"A problem occurred with the download."_s);
+    else if (!attachment->downloadDidCompleteSucessfullyValue())
         detail = fnd::localized(u"%1, not downloaded"_s).arg(detail);
     cell->detailTextLabel()->setText(detail);
     cell->detailTextLabel()->setFont(FontUtils::helveticaNeueCaption1());
-    cell->detailTextLabel()->setTextColor(ColorUtils::UIColorFromRGB(0x8E8E93));
+    cell->detailTextLabel()->setTextColor(failed ? ColorUtils::UIColorFromRGB(0xFF3B30)
+                                                 : ColorUtils::UIColorFromRGB(0x8E8E93));
+    cell->detailTextLabel()->setNumberOfLines(failed ? 2 : 1);
     if (const QByteArray thumbnail = attachment->thumbNailImageData(); !thumbnail.isEmpty())
         cell->imageView()->setImage(ui::Image::imageWithData(thumbnail));
 
@@ -153,8 +177,10 @@ double ComposeAttachmentList::rowHeight() {
                                                  FontUtils::helveticaNeueCaption1().lineHeight() + 14));
 }
 
-std::optional<double> ComposeAttachmentList::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return rowHeight();
+std::optional<double> ComposeAttachmentList::heightForRowAtIndexPath(ui::TableView&,
+                                                                     const ui::IndexPath& indexPath) {
+    const auto attachment = attachmentAtIndexPath(indexPath);
+    return rowHeight() + (attachment && showsFailedDownload(*attachment) ? failureLineHeight() : 0);
 }
 
 std::optional<double> ComposeAttachmentList::heightForHeaderInSection(ui::TableView&, qsizetype) {
@@ -191,12 +217,17 @@ void ComposeAttachmentList::didSelectRowAtIndexPath(ui::TableView& tableView,
     if (shown_.size() >= 2 && indexPath.section == 0) {
         expanded_ = !expanded_;
         table_->reloadData();
-        if (screen->isViewLoaded())
-            screen->view()->setNeedsLayout();
+        headerNeedsLayout();
         return;
     }
     if (const auto attachment = attachmentAtIndexPath(indexPath))
         openAttachment(*screen, attachment);
+}
+
+void ComposeAttachmentList::headerNeedsLayout() {
+    // The screen places its header again with the list's new height.
+    if (const auto screen = screen_.lock(); screen && screen->isViewLoaded())
+        screen->view()->setNeedsLayout();
 }
 
 void ComposeAttachmentList::openAttachment(NewMessageViewController& screen,
@@ -235,30 +266,42 @@ void ComposeAttachmentList::startOrCancelDownload(NewMessageViewController& scre
             download->cancel();
         return;
     }
+    const FileAttachment* key = attachment.get();
+    failedDownloads_.erase(key);
     const auto account = screen.account();
-    if (!account)
-        return;
     const std::weak_ptr<ui::View> weak = sharedView();
     const std::weak_ptr<FileAttachment> weakAttachment = attachment;
-    const FileAttachment* key = attachment.get();
     // The download's outcome, on the main queue: the row shows the attachment as the store has it
-    // now (the download wrote it in a context of its own).
-    const auto ended = [weak, weakAttachment, key] {
-        fnd::DispatchQueue::main()->async([weak, weakAttachment, key] {
+    // now (the download wrote it in a context of its own), and a failure's reason.
+    const auto ended = [weak, weakAttachment, key](bool failed) {
+        fnd::DispatchQueue::main()->async([weak, weakAttachment, key, failed] {
             auto self = std::static_pointer_cast<ComposeAttachmentList>(weak.lock());
             if (!self)
                 return;
             self->downloads_.erase(key);
+            if (failed)
+                self->failedDownloads_.insert(key);
             if (const auto one = weakAttachment.lock(); one && one->managedObjectContext())
                 one->managedObjectContext()->refreshObject(one, true);
             self->table_->reloadData();
+            self->headerNeedsLayout();
         });
     };
     fnd::Error error;
-    auto download = OutboxAttachmentDownloads::shared()->downloadAttachment(
-        account->accountId(), attachment, ended, [ended](const fnd::Error&) { ended(); }, ended, &error);
+    auto download = account ? OutboxAttachmentDownloads::shared()->downloadAttachment(
+                                  account->accountId(), attachment, [ended] { ended(false); },
+                                  [ended](const fnd::Error& failure) {
+                                      TVN_LOG(TVNLOG_WARNING, u"The attachment download failed: %@ %ld",
+                                              failure.domain(), static_cast<long>(failure.code()));
+                                      ended(true);
+                                  },
+                                  [ended] { ended(false); }, &error)
+                            : nullptr;
     if (!download) {
         TVN_LOG(TVNLOG_WARNING, u"The attachment download did not start: %@", error.localizedDescription());
+        failedDownloads_.insert(key);
+        table_->reloadData();
+        headerNeedsLayout();
         return;
     }
     downloads_[key] = std::move(download);
@@ -298,6 +341,7 @@ void ComposeAttachmentList::showCannotOpenAlert(NewMessageViewController& screen
 }
 
 void ComposeAttachmentList::remove(const std::shared_ptr<FileAttachment>& attachment) {
+    failedDownloads_.erase(attachment.get());
     if (auto screen = std::static_pointer_cast<NewMessageViewController>(screen_.lock()))
         screen->removeLocalMessageAttachment(attachment);
 }

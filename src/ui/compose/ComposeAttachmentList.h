@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class FileAttachment;
@@ -84,6 +85,9 @@ private:
     void startOrCancelDownload(NewMessageViewController& screen,
                                const std::shared_ptr<FileAttachment>& attachment);
     void showCannotOpenAlert(NewMessageViewController& screen);
+    bool showsFailedDownload(const FileAttachment& attachment) const;
+    static double failureLineHeight();
+    void headerNeedsLayout();
 
     std::weak_ptr<ui::ViewController> screen_;
     std::shared_ptr<ui::TableView> table_;
@@ -92,4 +96,6 @@ private:
     bool started_ = false;
     std::shared_ptr<EMLFileParser> emlFileParser_;
     std::map<const FileAttachment*, std::shared_ptr<OutboxAttachmentDownload>> downloads_;
+    // The attachments whose download after a tap failed (or did not start), until the next tap.
+    std::set<const FileAttachment*> failedDownloads_;
 };

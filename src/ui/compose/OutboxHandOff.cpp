@@ -16,6 +16,7 @@
 #include "store/RightsManagementTemplate.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/compose/ComposeRules.h"
+#include "ui/compose/RichTextEditor.h"
 #include "ui/compose/TokenCell.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/BarButtonItemButtons.h"
@@ -138,6 +139,18 @@ void handOffToOutbox(NewMessageViewController& screen) {
         TVN_LOG(TVNLOG_ERROR, u"Send without an account or a context: nothing is sent");
         return;
     }
+    // A page that has not loaded yet (or did not answer) gives no body: the message would go out
+    // without the typed text. Nothing is queued; the screen stays with what it holds.
+    auto* editor = screen.richTextEditor();
+    const std::optional<RichTextEditor::Content> typed = editor ? editor->currentContent() : std::nullopt;
+    if (!typed) {
+        TVN_LOG(TVNLOG_INFO, u"The editor's page has not given its content yet: the message is not sent now");
+        AlertViewUtils::showAlertViewWithTitleMessageCancelButtonTitle(
+            fnd::localized(u"Cannot Send Message"_s),
+            fnd::localized(u"Your message is still loading. Try again in a moment."_s),
+            fnd::localized(u"OK"_s));
+        return;
+    }
     const unsigned composeType = screen.messageType();
     const auto& source = screen.message();
     const bool smart = shouldUseSmartOperation(smartOperationInputs(screen));
@@ -166,22 +179,17 @@ void handOffToOutbox(NewMessageViewController& screen) {
         });
     }
 
-    auto* editor = screen.richTextEditor();
-    const QString plainText = editor ? editor->editorContentAsPlainText() : QString();
+    const QString plainText = typed->plainText;
     std::shared_ptr<BodyItem> body;
     if (account->allowsHtmlEmail()) {
-        const QString html = !editor ? QString()
-                             : smart ? editor->editorHtmlWithoutPriorMessage()
-                                     : editor->editorHtmlContentAccountingForLanguageDirection();
+        const QString html = smart ? editor->editorHtmlWithoutPriorMessage()
+                                   : editor->editorHtmlContentAccountingForLanguageDirection();
         body =
             BodyItem::createFromHtml(u"<!doctype html><html><head><meta charset=\"utf-8\"></head><body>"_s +
                                          html + u"</body></html>"_s,
                                      context);
     } else {
-        body = BodyItem::createFromText(!editor ? QString()
-                                        : smart ? editor->plainTextWithoutPriorMessage()
-                                                : plainText,
-                                        context);
+        body = BodyItem::createFromText(smart ? editor->plainTextWithoutPriorMessage() : plainText, context);
     }
     const auto outgoing = MessageItem::createWithManagedContext(
         context, source && source->exchangeAccount() ? source->exchangeAccount() : account, body,

@@ -1,10 +1,15 @@
-// Driving the compose screen's editor page with real keys, shared by the stand-in and real-server
-// cases.
+// Driving the compose screen's editor page with real keys and answering its alerts, shared by the
+// stand-in and real-server cases.
 #pragma once
 
 #include "ScreenHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "platform/webengine/WebEngineView.h"
 #include "ui/compose/NewMessageViewController.h"
 #include "ui/compose/RichTextEditor.h"
@@ -73,6 +78,42 @@ inline void typeIntoEditor(NewMessageViewController& screen, const QString& text
         uitest::typeText(target, text);
     }
     ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
+}
+
+// The alert at the end of the root's presentation chain, null when none is shown.
+inline ui::AlertController* shownAlert(ui::ViewController& root) {
+    ui::ViewController* top = &root;
+    while (top->presentedViewController())
+        top = top->presentedViewController();
+    return dynamic_cast<ui::AlertController*>(top);
+}
+
+// Waits for an alert to settle, checks its title and message, and taps its action `tap`.
+inline void answerAlert(ui::Window& window, ui::ViewController& root, const QString& title,
+                        const QString& message, const QString& tap, const QString& screenshot = QString()) {
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            alert = shownAlert(root);
+            return alert && ui::Animation::runningCount() == 0;
+        },
+        10.0))
+        << "no alert " << title.toStdString();
+    window.layoutIfNeeded();
+    EXPECT_EQ(alert->title(), title);
+    EXPECT_EQ(alert->message(), message);
+    if (!screenshot.isEmpty())
+        uitest::saveScreenshot(window, screenshot);
+    for (const auto& action : alert->actions())
+        if (action->title() == tap) {
+            ui::Button* button = alert->buttonForAction(*action);
+            ASSERT_NE(button, nullptr);
+            uitest::tap(*button);
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return shownAlert(root) != alert && ui::Animation::runningCount() == 0; }, 10.0));
+            return;
+        }
+    FAIL() << "no action " << tap.toStdString() << " in " << title.toStdString();
 }
 
 } // namespace compose_driving

@@ -26,6 +26,7 @@
 #include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "mail/MessageSecurityServices.h"
+#include "mail/OutboxItem.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/AlertController.h"
@@ -41,6 +42,7 @@
 #include "platform/webengine/WebEngineView.h"
 #include "smime/SMimeCertsManager.h"
 #include "store/RightsManagementTemplate.h"
+#include "store/StoreLog.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/AttachmentComposeEntries.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
@@ -1010,11 +1012,28 @@ QString textOfMessage(const QByteArray& mime) {
 // lookup of his token. At 12.1 the SendMail request's body is the message itself: an S/MIME
 // enveloped message that `openssl cms -decrypt` opens with bob's key and with alice's own (the
 // sender's copy), holding the typed text, which the request does not show in the clear.
-class ComposeEncryptStub : public ComposeStub {
+// The outbox sends through the stand-in; at 12.1 a SendMail request's body is the message itself.
+class ComposeSendingStub : public ComposeStub {
 protected:
-    ComposeEncryptStub() { version = u"12.1"_s; }
+    ComposeSendingStub() { version = u"12.1"_s; }
     void SetUp() override {
         ComposeStub::SetUp();
+        if (HasFatalFailure())
+            return;
+        SendMailService::resetSharedInstanceForTesting();
+        SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+        SendMailService::sharedInstance()->startSendMailProcessing();
+    }
+    void TearDown() override {
+        SendMailService::resetSharedInstanceForTesting();
+        ComposeStub::TearDown();
+    }
+};
+
+class ComposeEncryptStub : public ComposeSendingStub {
+protected:
+    void SetUp() override {
+        ComposeSendingStub::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(encryptOutgoingMail());
@@ -1024,13 +1043,9 @@ protected:
         SMimeCertsManager::setCertData(opensslpeer::read(u"alice.p12"_s), SMimeOperationEncryption,
                                        u"alice@example.com"_s, u"secret"_s, u"encrypt"_s);
         installMessageSecurityServices();
-        SendMailService::resetSharedInstanceForTesting();
-        SendMailService::sharedInstance()->setProtectedDataAvailable(true);
-        SendMailService::sharedInstance()->startSendMailProcessing();
     }
     void TearDown() override {
-        SendMailService::resetSharedInstanceForTesting();
-        ComposeStub::TearDown();
+        ComposeSendingStub::TearDown();
         MailModelServices::setSMime(nullptr);
         MailModelServices::setRightsManagement(nullptr);
     }
@@ -1676,6 +1691,58 @@ TEST_F(ComposeStub, DraftSavedBeforeItsPageLoadedKeepsItsBody) {
     EXPECT_TRUE(screen->saveCurrentMessageOfDraftAsType(DraftWriter::DraftTypeManual));
     EXPECT_TRUE(storedBody().contains(u"Added <div dir=\"auto\">Stored words"_s))
         << storedBody().toStdString();
+}
+
+} // namespace compose_stub_test
+
+namespace compose_stub_test {
+
+// Send tapped on a stored draft before its editor page has loaded (a loaded machine, a quick tap):
+// the message went out with the empty body of a page not there yet. Now the screen says the message
+// is still loading and stays open, and nothing reaches the outbox or the stand-in; once the page
+// shows the draft, Send sends the draft's words.
+TEST_F(ComposeSendingStub, SendBeforeThePageLoadedWaitsForTheWords) {
+    easstub::enqueue(controllertestsupport::httpReply(u"SendMail"_s, 200));
+    const auto context = ManagedObjectContextUtils::createContext();
+    DraftWriter::Content content;
+    content.subject = u"Early send"_s;
+    content.bodyHtml = u"<div dir=\"auto\">Words of the early draft</div>"_s;
+    content.bodyText = u"Words of the early draft"_s;
+    content.to = {MessageEmailAddress::createWithContext(context, u"bob@example.com"_s, u"Bob"_s)};
+    const auto draft = DraftWriter::saveMessageAsDraft(nullptr, account(context), context, content, QString(),
+                                                       ComposeRules::TypeNew, DraftWriter::DraftTypeManual);
+    ASSERT_TRUE(draft);
+    ComposeServices given = services();
+    given.drafts.autoSaveTimerDidFire = [](NewMessageViewController&) {};
+    const auto screen = NewMessageViewController::createForComposeWithMessage(draft, context, given);
+    NewMessageViewController::presentInNavigationController(screen, root.get());
+    ASSERT_FALSE(screen->richTextEditor()->isPageLoaded());
+    ASSERT_EQ(screen->toTokenFieldCell()->tokenField()->tokens().size(), 1u);
+    auto* send = dynamic_cast<ui::Button*>(screen->sendBarButtonItem()->barView().get());
+    ASSERT_NE(send, nullptr);
+    ASSERT_TRUE(sendEnabled(*screen));
+    uitest::tap(*send);
+    ASSERT_NO_FATAL_FAILURE(
+        compose_driving::answerAlert(*window, *root, u"Cannot Send Message"_s,
+                                     u"Your message is still loading. Try again in a moment."_s, u"OK"_s));
+    EXPECT_EQ(root->presentedViewController(), screen->navigationController());
+    const auto outboxItems = [] {
+        return StoreLog::fetch<OutboxItem>(ManagedObjectContextUtils::createContext(),
+                                           store::FetchRequest::withEntityName(OutboxItem::entityName()))
+            .value_or(std::vector<std::shared_ptr<OutboxItem>>{});
+    };
+    EXPECT_TRUE(outboxItems().empty());
+    EXPECT_TRUE(received(u"SendMail"_s).empty());
+
+    waitForEditor(*screen);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return screen->richTextEditor()->editorHTMLContent().contains(u"Words of the early draft"_s); },
+        20.0));
+    uitest::tap(*send);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !received(u"SendMail"_s).empty(); }, 60.0));
+    const QByteArray sent = received(u"SendMail"_s).front().body;
+    EXPECT_TRUE(sent.contains("Subject: Early send")) << sent.left(1500).toStdString();
+    EXPECT_TRUE(textOfMessage(sent).contains(u"Words of the early draft"_s)) << sent.left(2000).toStdString();
 }
 
 } // namespace compose_stub_test

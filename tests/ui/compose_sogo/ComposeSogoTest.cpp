@@ -83,6 +83,7 @@
 namespace compose_sogo_test {
 
 using namespace Qt::StringLiterals;
+using compose_driving::answerAlert;
 using compose_driving::typeIntoEditor;
 
 namespace {
@@ -583,46 +584,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, ComposeSendSogo, ::testing::Values("2.5", "12
                              return "V" + name;
                          });
 
-namespace {
-
-// The alert at the end of the root's presentation chain, null when none is shown.
-ui::AlertController* shownAlert(ui::ViewController& root) {
-    ui::ViewController* top = &root;
-    while (top->presentedViewController())
-        top = top->presentedViewController();
-    return dynamic_cast<ui::AlertController*>(top);
-}
-
-// Waits for an alert to settle, checks its title and message, and taps its action `tap`.
-void answerAlert(ui::Window& window, ui::ViewController& root, const QString& title, const QString& message,
-                 const QString& tap, const QString& screenshot = QString()) {
-    ui::AlertController* alert = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            alert = shownAlert(root);
-            return alert && ui::Animation::runningCount() == 0;
-        },
-        10.0))
-        << "no alert " << title.toStdString();
-    window.layoutIfNeeded();
-    EXPECT_EQ(alert->title(), title);
-    EXPECT_EQ(alert->message(), message);
-    if (!screenshot.isEmpty())
-        uitest::saveScreenshot(window, screenshot);
-    for (const auto& action : alert->actions())
-        if (action->title() == tap) {
-            ui::Button* button = alert->buttonForAction(*action);
-            ASSERT_NE(button, nullptr);
-            uitest::tap(*button);
-            ASSERT_TRUE(testsupport::waitUntil(
-                [&] { return shownAlert(root) != alert && ui::Animation::runningCount() == 0; }, 10.0));
-            return;
-        }
-    FAIL() << "no action " << tap.toStdString() << " in " << title.toStdString();
-}
-
-} // namespace
-
 // The new cases' fixture: a new message written to bob as the user writes one.
 class ComposeWritingSogo : public ComposeSogo {
 protected:
@@ -785,9 +746,10 @@ QByteArray pictureBytes(const QColor& color, const char* format) {
 
 } // namespace
 
-// The attachment list in every look (phone, tablet, right to left, largest text): three
+// The attachment list in every look (phone, tablet, right to left, largest text): four
 // attachments of a new message, collapsed into their summary, opened with a tap into the summary
-// and one row each; the inline picture of the list shows no row.
+// and one row each; the inline picture of the list shows no row. A tap on the one not on the
+// device, whose reference the real server does not know, shows the failed download in its row.
 TEST_F(ComposeSogo, AttachmentListInEveryLook) {
     for (const uitest::Look& look : uitest::kScreenLooks) {
         SCOPED_TRACE(look.name().toStdString());
@@ -807,19 +769,40 @@ TEST_F(ComposeSogo, AttachmentListInEveryLook) {
         screen->appendLocalMessageAttachment(FileAttachment::createWithData(
             pictureBytes(Qt::red, "PNG"), u"inline.png"_s, u"inline@example.test"_s, true, u"image/png"_s,
             account, std::nullopt, context));
+        // One not on the device whose reference the server does not know: its download fails.
+        const auto missing = FileAttachment::insertInManagedObjectContext(context);
+        missing->setDisplayName(u"Minutes.docx"_s);
+        missing->setMimeType(u"application/octet-stream"_s);
+        missing->setFileReference(tag + u"/no-such-message/2"_s);
+        missing->setEstimatedDataSizeValue(4096);
+        missing->setExchangeAccount(account);
+        ASSERT_TRUE(context->save().ok());
+        screen->appendLocalMessageAttachment(missing);
         ASSERT_NO_FATAL_FAILURE(present(screen));
         ComposeAttachmentList* list = attachmentListOf(*screen);
         ASSERT_NE(list, nullptr);
         window->layoutIfNeeded();
-        ASSERT_EQ(list->shownAttachments().size(), 3u);
+        ASSERT_EQ(list->shownAttachments().size(), 4u);
         ui::TableView* table = list->tableView();
         ASSERT_EQ(table->numberOfSections(), 1);
         ASSERT_TRUE(table->cellForRowAtIndexPath({0, 0}));
         uitest::tap(*table->cellForRowAtIndexPath({0, 0}));
         window->layoutIfNeeded();
-        ASSERT_EQ(table->numberOfSections(), 4);
+        ASSERT_EQ(table->numberOfSections(), 5);
         waitForEditorBelowHeader(*screen);
         uitest::saveScreenshot(*window, u"compose-sogo-attachment-list-"_s + look.name());
+
+        // The failed download's reason in its row, on two lines where it needs them (the header
+        // grows by a line for it).
+        const double before = screen->headerView()->frame().height();
+        uitest::tap(*table->cellForRowAtIndexPath({4, 0}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isDownloading(*missing); }, 60.0));
+        window->layoutIfNeeded();
+        EXPECT_EQ(table->cellForRowAtIndexPath({4, 0})->detailTextLabel()->text(),
+                  u"A problem occurred with the download."_s);
+        EXPECT_GT(screen->headerView()->frame().height(), before);
+        waitForEditorBelowHeader(*screen);
+        uitest::saveScreenshot(*window, u"compose-sogo-attachment-download-failed-"_s + look.name());
         root->dismissViewControllerAnimated(false);
     }
 }
@@ -1421,6 +1404,22 @@ TEST_P(ComposeSendChecksSogo, AttachmentRowTapDownloadsThenPreviews) {
 
     uitest::tap(*table->cellForRowAtIndexPath({1, 0}));
     EXPECT_EQ(previewed, QStringList{attachment->displayName()});
+    screen->navigationController()->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // The other attachment's reference broken (as when the message is gone from the server): the
+    // server refuses its download (an HTTP error, no reason of its own), and the row says so in its
+    // size's place; "not downloaded" alone had shown as if nothing had been tried.
+    const auto other = list->attachmentAtIndexPath({2, 0});
+    ASSERT_TRUE(other);
+    other->setFileReference(tag + u"/no-such-message/1"_s);
+    ASSERT_TRUE(context->save().ok());
+    uitest::tap(*table->cellForRowAtIndexPath({2, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isDownloading(*other); }, 60.0));
+    window->layoutIfNeeded();
+    EXPECT_FALSE(other->downloadDidCompleteSucessfullyValue());
+    EXPECT_EQ(table->cellForRowAtIndexPath({2, 0})->detailTextLabel()->text(),
+              u"A problem occurred with the download."_s);
 }
 
 } // namespace compose_sogo_test
