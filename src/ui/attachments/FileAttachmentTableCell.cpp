@@ -15,6 +15,7 @@
 #include "ui/toolkit/ImageUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
+#include "ui/toolkit/SharedDateFormatter.h"
 #include "util/StringUtilsPrivate.h"
 
 #include <QtCore/QHash>
@@ -29,18 +30,6 @@ constexpr double kFifteenDays = 15 * 24 * 3600.0;
 
 std::weak_ptr<fnd::DateFormatter> g_timeFormatter;
 std::weak_ptr<fnd::DateFormatter> g_dateFormatter;
-
-std::shared_ptr<fnd::DateFormatter> sharedFormatter(std::weak_ptr<fnd::DateFormatter>& shared,
-                                                    fnd::DateFormatter::Style dateStyle,
-                                                    fnd::DateFormatter::Style timeStyle) {
-    if (auto formatter = shared.lock())
-        return formatter;
-    auto formatter = std::make_shared<fnd::DateFormatter>();
-    formatter->setDateStyle(dateStyle);
-    formatter->setTimeStyle(timeStyle);
-    shared = formatter;
-    return formatter;
-}
 
 // The offline-badged file-type icons by extension, kept for the life of the process.
 QHash<QString, ui::Image>& offlineIconCache() {
@@ -113,16 +102,16 @@ QString FileAttachmentTableCell::attachmentReceivedStringFromDate(std::optional<
     const fnd::Date day = calendar.startOfDay(*date);
     if (day == today) {
         if (!timeFormatter_)
-            timeFormatter_ = sharedFormatter(g_timeFormatter, fnd::DateFormatter::Style::None,
-                                             fnd::DateFormatter::Style::Short);
+            timeFormatter_ = ui::sharedDateFormatter(g_timeFormatter, fnd::DateFormatter::Style::None,
+                                                     fnd::DateFormatter::Style::Short);
         return timeFormatter_->stringFromDate(*date);
     }
     if (const auto yesterday = calendar.dateByAddingUnit(fnd::CalendarUnit::Day, -1, today);
         yesterday && day == *yesterday)
         return fnd::localized(u"Yesterday"_s);
     if (!dateFormatter_)
-        dateFormatter_ = sharedFormatter(g_dateFormatter, fnd::DateFormatter::Style::Short,
-                                         fnd::DateFormatter::Style::None);
+        dateFormatter_ = ui::sharedDateFormatter(g_dateFormatter, fnd::DateFormatter::Style::Short,
+                                                 fnd::DateFormatter::Style::None);
     return dateFormatter_->stringFromDate(*date);
 }
 

@@ -26,6 +26,7 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/AttachmentDownloads.h"
+#include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/attachments/DocumentPreviewViewControllerFactory.h"
 #include "ui/attachments/FileAttachmentSearchDisplayController.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
@@ -1051,6 +1052,11 @@ void FileAttachmentTableViewController::showPreviewForAttachment(
             attachment->absoluteFilePath(), attachment->sha256(), accountId_, weakAs<EMLFileParserProtocol>(),
             QVariant::fromValue(attachment->objectID().uriRepresentation()));
         emlFileParser_->beginParsingEMLFile();
+        return;
+    }
+    if (attachment->isContactVCardFile()) {
+        // Pushed on the browser's navigation (the tablet's preview pane is not built yet).
+        AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(*this, *attachment);
         return;
     }
     if (attachment->isValidCertFileForImport() && !ZulManager::sMimeCertificateSource()) {

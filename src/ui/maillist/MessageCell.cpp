@@ -17,6 +17,7 @@
 #include "ui/toolkit/LabelUtils.h"
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/RTLSupport.h"
+#include "ui/toolkit/SharedDateFormatter.h"
 #include "ui/toolkit/TableUtils.h"
 
 #include <QtCore/QHash>
@@ -34,18 +35,6 @@ constexpr double kSelectorPadding = 12;
 // One formatter of each kind for every row on screen: the rows hold them, the class only looks.
 std::weak_ptr<fnd::DateFormatter> g_timeFormatter;
 std::weak_ptr<fnd::DateFormatter> g_dateFormatter;
-
-std::shared_ptr<fnd::DateFormatter> sharedFormatter(std::weak_ptr<fnd::DateFormatter>& shared,
-                                                    fnd::DateFormatter::Style dateStyle,
-                                                    fnd::DateFormatter::Style timeStyle) {
-    if (auto formatter = shared.lock())
-        return formatter;
-    auto formatter = std::make_shared<fnd::DateFormatter>();
-    formatter->setDateStyle(dateStyle);
-    formatter->setTimeStyle(timeStyle);
-    shared = formatter;
-    return formatter;
-}
 
 // The height a single line of the font takes, measured once per font: the three text lines of a row
 // take it whatever their text (the row's height is fixed by the fonts), so their long texts are
@@ -103,15 +92,15 @@ void MessageCell::onLocaleOrSignificantTimeChanged() {
 
 fnd::DateFormatter& MessageCell::timeFormatter() {
     if (!timeFormatter_)
-        timeFormatter_ = sharedFormatter(g_timeFormatter, fnd::DateFormatter::Style::None,
-                                         fnd::DateFormatter::Style::Short);
+        timeFormatter_ = ui::sharedDateFormatter(g_timeFormatter, fnd::DateFormatter::Style::None,
+                                                 fnd::DateFormatter::Style::Short);
     return *timeFormatter_;
 }
 
 fnd::DateFormatter& MessageCell::dateFormatter() {
     if (!dateFormatter_)
-        dateFormatter_ = sharedFormatter(g_dateFormatter, fnd::DateFormatter::Style::Short,
-                                         fnd::DateFormatter::Style::None);
+        dateFormatter_ = ui::sharedDateFormatter(g_dateFormatter, fnd::DateFormatter::Style::Short,
+                                                 fnd::DateFormatter::Style::None);
     return *dateFormatter_;
 }
 

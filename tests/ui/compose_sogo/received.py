@@ -27,7 +27,7 @@ def main(tag):
     typ, data = imap.search("UTF-8", "SUBJECT", tag.encode())
     found = []
     for number in (data[0] or b"").split():
-        typ, parts = imap.fetch(number, "(RFC822)")
+        typ, parts = imap.fetch(number, "(BODY.PEEK[])")
         message = email.message_from_bytes(parts[0][1], policy=email.policy.default)
         body = message.get_body(preferencelist=("html", "plain"))
         content = body.get_content() if body else ""

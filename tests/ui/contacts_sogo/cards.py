@@ -45,7 +45,7 @@ def mailed(user, subject):
     _, data = imap.search("UTF-8", "SUBJECT", subject.encode())
     found = []
     for number in (data[0] or b"").split():
-        _, parts = imap.fetch(number, "(RFC822)")
+        _, parts = imap.fetch(number, "(BODY.PEEK[])")
         message = email.message_from_bytes(parts[0][1], policy=email.policy.default)
         described = []
         for part in message.walk():

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../toolkit/TestArtwork.h"
+#include "FileDigest.h"
 #include "PeerProcess.h"
 #include "ScopedEnvironment.h"
 #include "ScreenHarness.h"
@@ -36,10 +37,7 @@ inline QString sha256Of(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-inline QString sha256OfFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? sha256Of(file.readAll()) : QString();
-}
+using testsupport::sha256OfFile;
 
 // The device a screenshot is taken on: the screen harness's looks.
 using Look = uitest::Look;

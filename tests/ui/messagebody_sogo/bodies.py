@@ -113,7 +113,7 @@ def text(tag):
     numbers = data[0].split()
     if not numbers:
         sys.exit("the hostile message is not in the Inbox")
-    typ, data = imap.fetch(numbers[-1], "(RFC822)")
+    typ, data = imap.fetch(numbers[-1], "(BODY.PEEK[])")
     imap.logout()
     parsed = message_from_bytes(data[0][1], policy=policy.default)
     html = parsed.get_body(preferencelist=("html",)).get_content()

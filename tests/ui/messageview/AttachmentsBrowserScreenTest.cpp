@@ -1,8 +1,9 @@
 // The attachments browser offscreen over a store of made-up mail: the sort and title rules as tables,
 // the rows' time and expiry texts, the rows in the four looks, the sort picker as a popover on the
 // tablet and as a bottom sheet on the phone (its wheels' labels following the key), and the
-// empty-list placeholder for a list without files. The browser against the real server is in the
-// message screen's real-server tests.
+// empty-list placeholder for a list without files, a contact card opened in the contact screen (an
+// unreadable one refused). The browser against the real server is in the message screen's
+// real-server tests.
 #include "MessageViewFixture.h"
 #include "mail/FileAttachment.h"
 #include "platform/foundation/Calendar.h"
@@ -17,6 +18,7 @@
 #include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/SortPickerView.h"
 #include "ui/attachments/SplashScreens.h"
+#include "ui/contacts/ContactViewController.h"
 #include "ui/toolkit/ColorUtils.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +233,58 @@ TEST_F(AttachmentsBrowserScreen, EmptyOfflineListShowsThePlaceholderAndDisablesS
         [&] { return splash->noAttachmentsContentView()->disposition() == NoAttachmentsOfflineFiles; }));
     EXPECT_EQ(browser->list(), FileAttachmentTableViewController::OfflineFiles);
     saveScreenshot(u"attachments_browser_empty_offline_phone"_s);
+}
+
+TEST_F(AttachmentsBrowserScreen, AContactCardOpensTheContactScreenAndAnUnreadableOneIsRefused) {
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
+                            "EMAIL;TYPE=WORK:ann@example.test\r\nEND:VCARD\r\n";
+    const struct {
+        QString name;
+        QByteArray data;
+    } files[] = {{u"Ann Lee.VCF"_s, card}, {u"empty.vcf"_s, QByteArray()}};
+    int index = 0;
+    for (const auto& file : files) {
+        auto m = message(u"cards-"_s + QString::number(index), -3600.0 * index);
+        auto attachment = FileAttachment::createWithData(file.data, file.name, QString(), false,
+                                                         u"text/vcard"_s, account_, std::nullopt, context_);
+        ASSERT_TRUE(attachment);
+        attachment->setDateTimeReceived(m->dateTimeReceived());
+        m->addFileAttachmentsObject(attachment);
+        ++index;
+    }
+    ASSERT_TRUE(context_->save());
+    ASSERT_NO_FATAL_FAILURE(showBrowser());
+    ui::TableView& table = *browser->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 2);
+    const auto tapRow = [&](qsizetype row) {
+        window->layoutIfNeeded();
+        ui::TableViewCell* cell = table.cellForRowAtIndexPath(ui::IndexPath::forRowInSection(row, 0));
+        ASSERT_TRUE(cell) << row;
+        uitest::tap(*cell);
+    };
+    // The newest first: the card with its name and address.
+    ASSERT_NO_FATAL_FAILURE(tapRow(0));
+    ContactViewController* contact = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return (contact = dynamic_cast<ContactViewController*>(navigation->topViewController())) != nullptr;
+    }));
+    ASSERT_TRUE(contact->contact());
+    EXPECT_EQ(contact->contact()->firstName(), u"Ann"_s);
+    EXPECT_EQ(contact->contact()->lastName(), u"Lee"_s);
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == browser.get(); }));
+
+    ASSERT_NO_FATAL_FAILURE(tapRow(1));
+    std::shared_ptr<ui::AlertController> alert;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        ui::ViewController* shown = navigation->presentedViewController();
+        alert = shown ? std::dynamic_pointer_cast<ui::AlertController>(shown->shared_from_this()) : nullptr;
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->title(), u"Can't Preview Contact"_s);
+    EXPECT_EQ(navigation->topViewController(), browser.get());
+    navigation->dismissViewControllerAnimated(false);
 }
 
 } // namespace attachments_browser_screen_test

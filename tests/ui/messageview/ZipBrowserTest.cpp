@@ -8,6 +8,7 @@
 // wrong or empty one, and opens with the right one. Screenshots of the levels in the four looks and
 // of the tablet's split view with a file in the document pane.
 #include "../documentpreview/PreviewTestSupport.h"
+#include "FileDigest.h"
 #include "PeerProcess.h"
 #include "ScreenHarness.h"
 #include "TestSupport.h"
@@ -80,13 +81,7 @@ subprocess.run(['zip', '-q', '-P', 'correct horse', os.path.join(out, 'locked.zi
 print(json.dumps(digests))
 )";
 
-QString sha256OfFile(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
+using testsupport::sha256OfFile;
 
 // Every file below the folder.
 QStringList filesBelow(const QString& folder) {

@@ -4,6 +4,7 @@
 // download service and its preview opens by itself when the download ends, holding the bytes that
 // were sent; a row tapped while another downloads takes the selection, so the first opens nothing;
 // a row whose last download failed shows its error, and "Try Again" from its alert downloads it.
+#include "FileDigest.h"
 #include "MessageScreenDriver.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
@@ -45,13 +46,7 @@ MessageAttachmentTable* tableOf(MessageViewController& screen) {
     return nullptr;
 }
 
-QString sha256OfFile(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
+using testsupport::sha256OfFile;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // account; the search finds by name, sender and subject in its scopes (accents, letter case and
 // spaces ignored); a tapped file downloads and opens by itself with the bytes that were sent; the
 // swipe sheet marks a file offline and shows its mail; multi-selection titles its buttons.
+#include "FileDigest.h"
 #include "MessageScreenDriver.h"
 #include "SogoMailFixture.h"
 #include "SogoPeer.h"
@@ -51,13 +52,7 @@ namespace {
 
 const QString kAttachmentsScript = QStringLiteral(VESQUOR_MESSAGE_VIEW_ATTACHMENTS_SCRIPT);
 
-QString sha256OfFile(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
+using testsupport::sha256OfFile;
 
 } // namespace
 

@@ -46,7 +46,8 @@ def messages(imap, mailbox):
         return
     typ, data = imap.search(None, "ALL")
     for number in (data[0].split() if data and data[0] else []):
-        typ, fetched = imap.fetch(number, "(RFC822)")
+        # PEEK: a plain fetch would mark every message of the shared Inbox read for the other tests.
+        typ, fetched = imap.fetch(number, "(BODY.PEEK[])")
         if typ == "OK" and fetched and isinstance(fetched[0], tuple):
             yield number, email.message_from_bytes(fetched[0][1], policy=email.policy.default)
 
