@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "store/TKUserManager.h"
 #include "ui/attachments/FileAttachmentSearchDisplayController.h"
 #include "ui/attachments/FileAttachmentTableCell.h"
 #include "ui/attachments/FileAttachmentTableViewController.h"
@@ -253,6 +254,11 @@ TEST_F(AttachmentsBrowserScreen, AContactCardOpensTheContactScreenAndAnUnreadabl
         ++index;
     }
     ASSERT_TRUE(context_->save());
+    // The contact screen makes its unsaved contact for the signed-in account.
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    struct SignedOut {
+        ~SignedOut() { TKUserManager::sharedInstance().setLoggedOnAccountId(QString()); }
+    } signedOut;
     ASSERT_NO_FATAL_FAILURE(showBrowser());
     ui::TableView& table = *browser->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 2);
@@ -266,9 +272,11 @@ TEST_F(AttachmentsBrowserScreen, AContactCardOpensTheContactScreenAndAnUnreadabl
     ASSERT_NO_FATAL_FAILURE(tapRow(0));
     ContactViewController* contact = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return (contact = dynamic_cast<ContactViewController*>(navigation->topViewController())) != nullptr;
-    }));
-    ASSERT_TRUE(contact->contact());
+        window->layoutIfNeeded();
+        contact = dynamic_cast<ContactViewController*>(navigation->topViewController());
+        return contact && contact->contact();
+    })) << "top "
+        << (contact != nullptr);
     EXPECT_EQ(contact->contact()->firstName(), u"Ann"_s);
     EXPECT_EQ(contact->contact()->lastName(), u"Lee"_s);
     navigation->popViewControllerAnimated(false);
