@@ -404,9 +404,8 @@ TEST_F(MessageViewSogo, ReadFlagMoveAndDeleteReachTheServerAndPreviousAndNextSte
         },
         30));
     // The others stay as they were: unread here, no read change sent for them (only for the three
-    // opened), in the Inbox there.
-    // (The server's flags of those are not asked: other processes' devices share alice's Inbox, and
-    // one run saw \Seen appear there on a message this case never sent a change for.)
+    // opened), unread in the Inbox there. (The test scripts that share alice's Inbox read mail with
+    // BODY.PEEK, so nothing but this device sets \Seen on these.)
     const auto readChanges = testsupport::loggedLinesContaining(u"markAsReadServerIds=("_s);
     for (size_t n = readChangesBefore; n < readChanges.size(); ++n) {
         const QString& line = readChanges[n].text;
@@ -421,6 +420,7 @@ TEST_F(MessageViewSogo, ReadFlagMoveAndDeleteReachTheServerAndPreviousAndNextSte
         state = serverState(subjects[untouched]);
         ASSERT_TRUE(state);
         EXPECT_EQ(state->mailbox, u"INBOX"_s);
+        EXPECT_FALSE(state->flags.contains(u"\\Seen"_s)) << state->flags.join(u' ').toStdString();
     }
 }
 
