@@ -123,17 +123,45 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         ManagedVIPContact::createForAccount(account)->setContact(contact);
         ASSERT_TRUE(context->save());
     }
-    mailboxTool({u"deliver"_s, tag + u"-vip"_s, u"1"_s});
-    testsupport::waitUntil(
-        [&] {
-            syncInbox();
-            testsupport::drainMainQueue();
-            return !ownNotifyCalls().empty();
-        },
-        120);
+    // Other binaries deliver to the same Inbox: when one of their messages, dated in the same second
+    // as the VIP's, comes in a Sync of its own just before, the VIP's batch is not newer than the mark
+    // and rightly not notified. Only then is another VIP mail sent (at most three in all).
+    QString vipSubject;
+    for (int attempt = 1; attempt <= 3 && ownNotifyCalls().empty(); ++attempt) {
+        const QString vipTag = tag + u"-vip"_s + QString::number(attempt);
+        vipSubject = vipTag + u" 1"_s;
+        mailboxTool({u"deliver"_s, vipTag, u"1"_s});
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                syncInbox();
+                testsupport::drainMainQueue();
+                return storedCount() == 1 + attempt;
+            },
+            120));
+        testsupport::waitUntil(
+            [&] {
+                testsupport::drainMainQueue();
+                return !ownNotifyCalls().empty();
+            },
+            5);
+        if (!ownNotifyCalls().empty())
+            break;
+        const auto context = ManagedObjectContextUtils::createContext();
+        auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
+        request.predicate = store::key(_MessageItemAttributes::subject) == QVariant(vipSubject);
+        const auto message = StoreLog::fetchFirst<MessageItem>(context, request);
+        ASSERT_TRUE(message);
+        const auto last = TKExchangeAccount::findWithAccountId(accountId, context)->lastNotificationDate();
+        ASSERT_TRUE(last && message->dateTimeReceived());
+        // Not notified although newer than every message before: a fault, not the race.
+        ASSERT_GE(last->timeIntervalSince1970(), message->dateTimeReceived()->timeIntervalSince1970())
+            << "the VIP's mail was newer than the mark and still not notified";
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970(); }));
+    }
     const auto calls = ownNotifyCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].body.section(u'\n', 0, 0), tag + u"-vip 1"_s);
+    EXPECT_EQ(calls[0].body.section(u'\n', 0, 0), vipSubject);
 }
 
 TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {
