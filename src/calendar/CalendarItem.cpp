@@ -10,6 +10,8 @@
 #include "store/TKExchangeAccount.h"
 #include "util/DateCategory.h"
 
+#include <algorithm>
+
 QString CalendarItem::instanceId() const {
     const auto instance = instanceIdAsDate();
     return instance ? ActiveSyncDates::formatCompactDateTime(*instance) : QString();
@@ -109,20 +111,53 @@ void CalendarItem::updateWithRequiredRecipientsOptionalRecipients(
     const QList<std::shared_ptr<MessageEmailAddress>>& required,
     const QList<std::shared_ptr<MessageEmailAddress>>& optional) {
     const auto context = managedObjectContext();
-    for (const auto& attendee : ownAttendees())
-        context->deleteObject(attendee);
     const auto self = std::static_pointer_cast<CalendarItem>(shared_from_this());
-    const auto add = [&](const QList<std::shared_ptr<MessageEmailAddress>>& list, qint32 type) {
+    // The type each listed address should have (required wins over optional).
+    QList<std::pair<std::shared_ptr<MessageEmailAddress>, qint32>> wanted;
+    const auto want = [&](const QList<std::shared_ptr<MessageEmailAddress>>& list, qint32 type) {
         for (const auto& address : list) {
-            if (!address)
+            if (!address || address->emailAddress().trimmed().isEmpty())
                 continue;
-            if (auto row = AttendeeItem::createWithAddress(address->emailAddress(), address->displayName(),
-                                                           type, 0, context))
-                row->setCalendarItem(self);
+            const bool listed = std::any_of(wanted.begin(), wanted.end(), [&](const auto& entry) {
+                return entry.first->emailAddress().compare(address->emailAddress(), Qt::CaseInsensitive) == 0;
+            });
+            if (!listed)
+                wanted.append({address, type});
         }
     };
-    add(required, 1);
-    add(optional, 2);
+    want(required, 1);
+    want(optional, 2);
+    // An occurrence that shows its series' (or exception's) rows gets its own copies first, so that
+    // the answers recorded there stay.
+    auto own = ownAttendees();
+    if (own.empty())
+        for (const auto& inherited : attendees())
+            if (inherited && !inherited->isDeleted())
+                if (auto copy = inherited->copyInContext(context)) {
+                    copy->setCalendarItem(self);
+                    own.push_back(copy);
+                }
+    for (const auto& attendee : own) {
+        const qint32 type = attendee->attendeeType().value_or(0);
+        if (type != 1 && type != 2)
+            continue; // resources and rows of other kinds are not the invitee lists' to change
+        const auto address = attendee->emailAddress();
+        const auto match = std::find_if(wanted.begin(), wanted.end(), [&](const auto& entry) {
+            return address &&
+                   entry.first->emailAddress().compare(address->emailAddress(), Qt::CaseInsensitive) == 0;
+        });
+        if (match == wanted.end()) {
+            context->deleteObject(attendee);
+            continue;
+        }
+        if (type != match->second)
+            attendee->setAttendeeType(match->second);
+        wanted.erase(match);
+    }
+    for (const auto& [address, type] : wanted)
+        if (auto row = AttendeeItem::createWithAddress(address->emailAddress(), address->displayName(), type,
+                                                       0, context))
+            row->setCalendarItem(self);
 }
 
 QString CalendarItem::reminderMinutesLabelText() const {

@@ -95,7 +95,9 @@ public:
     void updateResponseTypeUsingResponseTypeBusyStatusSelfOrganizer(std::optional<qint64> responseType,
                                                                     std::optional<qint64> busyStatus,
                                                                     bool selfOrganizer);
-    // Replaces the attendees with new rows (status 0): type 1 for required, 2 for optional.
+    // Makes the required (type 1) and optional (type 2) attendees those of the lists, changing only
+    // what differs: a listed address keeps its row and recorded answer (its type follows the list it
+    // is in), an unlisted one loses its row, a new one gets a row with status 0; resources stay.
     void updateWithRequiredRecipientsOptionalRecipients(
         const QList<std::shared_ptr<MessageEmailAddress>>& required,
         const QList<std::shared_ptr<MessageEmailAddress>>& optional);

@@ -132,7 +132,6 @@ quint32 InviteRecipient::inviteStatusFromActiveSyncAttendeeStatus(qint64 status)
 }
 
 void InviteRecipient::setInviteStatusWithMergedFreeBusy(const QString& merged) {
-    mergedFreeBusy = merged;
     if (merged.isEmpty()) {
         inviteStatus = 5;
         return;

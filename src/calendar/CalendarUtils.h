@@ -71,7 +71,8 @@ public:
         inviteStatus = inviteStatusFromActiveSyncAttendeeStatus(status);
     }
     // 4 when every character is "0" or "1"; at the first other one 6 for "2" or "3", else 5; 5 for
-    // nothing.
+    // nothing. The status only: callers pass the meeting's own slots and keep the whole text in
+    // mergedFreeBusy for the free-slot search.
     void setInviteStatusWithMergedFreeBusy(const QString& mergedFreeBusy);
     bool hasRespondedToMeeting() const { return inviteStatus == 1 || inviteStatus == 2 || inviteStatus == 3; }
     bool hasConflictingMeeting() const { return inviteStatus == 3 || inviteStatus == 6; }
