@@ -21,6 +21,9 @@
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
 #include "ui/eventdetails/EventEditorOptions.h"
+#include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
+#include "ui/eventdetails/FreeBusyAvailabilityViewController.h"
+#include "ui/eventdetails/FreeBusyController.h"
 #include "ui/toolkit/AlertUtils.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/CustomActionSheet.h"
@@ -130,9 +133,11 @@ void EditCalendarItemViewController::attachItem(const CalendarItemPtr& item) {
         item && item->isOccurrence() ? MeetingException::meetingExceptionForOccurrence(item) : nullptr;
     if (item)
         item->setMeetingStatus(item->attendees().empty() ? 0 : 1);
+    freeBusyController()->setCalendarItem(item);
     updateRightBarButton();
     if (!isViewLoaded())
         return;
+    askForAvailability();
     observeOutsideChanges();
     // The item came after the view loaded: its notes replace what the page shows.
     setNotesContent();
@@ -210,6 +215,7 @@ void EditCalendarItemViewController::viewDidLoad() {
             self.endRepeatDateFormatter_.reset();
             self.tableView().reloadData();
         }));
+    askForAvailability();
 }
 
 void EditCalendarItemViewController::observeOutsideChanges() {
@@ -381,6 +387,10 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
         break;
     }
     reloadRows(rows);
+    // The meeting's time or pattern moved: who is free is asked again.
+    if ((indexPath.section == Schedule && indexPath.row != StartPicker && indexPath.row != EndPicker) ||
+        (indexPath.section == Options && (indexPath.row == Repeat || indexPath.row == EndRepeat)))
+        askForAvailability();
 }
 
 void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& rows) {
@@ -688,8 +698,16 @@ EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, cons
         if (row == Invitees)
             return valueCell(u"InviteeCellIdentifier"_s, fnd::localized(u"Invitees"_s),
                              model_.inviteesDetailText());
-        return valueCell(u"ItemAttendeesAvailabilityCellIdentifier"_s, fnd::localized(u"Availability"_s),
-                         QString());
+        {
+            auto cell = valueCell(u"ItemAttendeesAvailabilityCellIdentifier"_s,
+                                  fnd::localized(u"Availability"_s), availabilityDetailText());
+            if (ui::Label* detail = cell->detailTextLabel();
+                detail && freeBusyController()->freeBusyStatus() == FreeBusyController::Answered)
+                detail->setTextColor(freeBusyController()->conflictCount() < 1
+                                         ? ColorUtils::functionColor()
+                                         : ColorUtils::freeBusyInviteeConflictColor());
+            return cell;
+        }
     case Schedule:
         switch (row) {
         case AllDay: {
@@ -758,8 +776,10 @@ std::optional<double> EditCalendarItemViewController::heightForRowAtIndexPath(ui
         return 0.0;
     if (p.section == Schedule && (p.row == StartPicker || p.row == EndPicker))
         return datePickers_.datePickerCellHeightForDataRow(p.row - 1, Schedule);
-    // The availability row shows once the free/busy lookup has something to say.
-    const bool shown = model_.rowIsShown(p, showMoreOptions_, std::nullopt, false);
+    // The availability row shows whenever there are invitees, also when the lookup failed.
+    const bool shown =
+        model_.rowIsShown(p, showMoreOptions_, std::nullopt,
+                          p.section == Attendees && p.row == Availability && isAvailabilityRowShown());
     return shown ? FontDynamicType::defaultScaledRowHeight() : 0.0;
 }
 
@@ -784,10 +804,15 @@ std::shared_ptr<ui::View> EditCalendarItemViewController::viewForHeaderInSection
 void EditCalendarItemViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
                                                      const ui::IndexPath& p) {
     if (!dynamic_cast<SwitchValueControllerCell*>(&cell)) {
-        if (p.section == Options && p.row == MoreOptions)
+        if (p.section == Options && p.row == MoreOptions) {
             cell.setAccessoryView(showMoreOptions_ ? ImageViewUtils::smallUpArrowImageView()
                                                    : ImageViewUtils::smallDownArrowImageView());
-        else
+        } else if (p.section == Attendees && p.row == Availability &&
+                   freeBusyController()->freeBusyStatus() == FreeBusyController::Running) {
+            auto spinner = std::make_shared<IndeterminateProgressView>(IndeterminateProgressViewStyleNormal);
+            spinner->startAnimating();
+            cell.setAccessoryView(spinner);
+        } else
             cell.setAccessoryView(nullptr);
     }
     if (auto* picker = dynamic_cast<DateSelectorCell*>(&cell)) {
@@ -809,6 +834,25 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
         if (p.row == Starts || p.row == Ends)
             datePickers_.setDatePickerDataIndexPath(p);
         break;
+    case Attendees:
+        if (p.row == Invitees) {
+            if (auto* navigation = navigationController())
+                navigation->pushViewController(attendeesViewController(), true);
+        } else if (isAvailabilityRowShown()) {
+            const int status = freeBusyController()->freeBusyStatus();
+            if (status == FreeBusyController::Answered) {
+                if (auto* navigation = navigationController())
+                    if (auto screen = freeBusyController()->freeBusyAvailabilityViewController(
+                            [weak = weak_from_this(), this](fnd::Date start) {
+                                if (!weak.expired())
+                                    meetingStartPicked(start);
+                            }))
+                        navigation->pushViewController(screen, true);
+            } else if (status != FreeBusyController::Running) {
+                askForAvailability();
+            }
+        }
+        break;
     case Options:
         if (p.row == MoreOptions) {
             showMoreOptions_ = !showMoreOptions_;
@@ -821,6 +865,76 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------- invitees and availability
+
+const std::shared_ptr<FreeBusyController>& EditCalendarItemViewController::freeBusyController() {
+    if (!freeBusy_) {
+        freeBusy_ = std::make_shared<FreeBusyController>();
+        freeBusy_->setStatusObserver([weak = weak_from_this(), this](int, int) {
+            if (!weak.expired())
+                freeBusyStatusChanged();
+        });
+    }
+    return freeBusy_;
+}
+
+void EditCalendarItemViewController::askForAvailability() {
+    freeBusyController()->requestAttendeesFreeBusyInfoFromServerAfterDelay(
+        FreeBusyController::kDefaultInvocationDelay);
+}
+
+bool EditCalendarItemViewController::isAvailabilityRowShown() {
+    return model_.item() && freeBusyController()->inviteeDataSource()->inviteesCount() > 0;
+}
+
+QString EditCalendarItemViewController::availabilityDetailText() {
+    if (!isAvailabilityRowShown())
+        return QString();
+    switch (freeBusyController()->freeBusyStatus()) {
+    case FreeBusyController::Answered:
+        return CalendarStrings::inviteeConflictLabelTextForConflictCount(
+            freeBusyController()->conflictCount());
+    case FreeBusyController::Failed:
+        return fnd::localized(u"Unavailable"_s);
+    case FreeBusyController::Offline:
+        return fnd::localized(u"Offline"_s);
+    default:
+        return QString();
+    }
+}
+
+void EditCalendarItemViewController::freeBusyStatusChanged() {
+    reloadRows({path(Availability, Attendees)});
+}
+
+void EditCalendarItemViewController::meetingStartPicked(fnd::Date start) {
+    reloadRows(model_.applyStart(start));
+    askForAvailability();
+}
+
+std::shared_ptr<FreeBusyAddInviteeViewController> EditCalendarItemViewController::attendeesViewController() {
+    auto screen = std::make_shared<FreeBusyAddInviteeViewController>();
+    screen->setCalendarItem(model_.item());
+    screen->setFreeBusyController(freeBusyController());
+    const std::weak_ptr<void> weak = weak_from_this();
+    screen->setRecipientsChangedCallback(
+        [weak, this](const QList<std::shared_ptr<MessageEmailAddress>>& required,
+                     const QList<std::shared_ptr<MessageEmailAddress>>& optional) {
+            const auto& item = model_.item();
+            if (weak.expired() || !item)
+                return;
+            item->updateWithRequiredRecipientsOptionalRecipients(required, optional);
+            reloadRows(model_.attendeesChanged());
+            updateRightBarButton();
+            askForAvailability();
+        });
+    screen->setMeetingTimeChangedCallback([weak, this](fnd::Date, fnd::Date start) {
+        if (!weak.expired())
+            meetingStartPicked(start);
+    });
+    return screen;
 }
 
 // ---------------------------------------------------------------- option screens

@@ -30,6 +30,8 @@
 #include "ui/toolkit/ValueControllerCells.h"
 
 class CustomActionSheet;
+class FreeBusyAddInviteeViewController;
+class FreeBusyController;
 
 struct EventEditorServices {
     // A new context of the store (the editor's working context and the pre-edit copy's).
@@ -64,6 +66,14 @@ public:
     bool showMoreOptions() const { return showMoreOptions_; }
     void setShowMoreOptions(bool show);
     DatePickerCellController& datePickerCellController() { return datePickers_; }
+
+    // The lookup behind the Invitees and Availability rows (made on first use).
+    const std::shared_ptr<FreeBusyController>& freeBusyController();
+    // The invitee screen the Invitees row opens, sharing the lookup's invitee list.
+    std::shared_ptr<FreeBusyAddInviteeViewController> attendeesViewController();
+    // The Availability row's detail for the lookup's state: nothing while asked or not yet asked,
+    // the conflicts, "Unavailable" or "Offline".
+    QString availabilityDetailText();
 
     // The screen a row of the options opens (Repeat, End Repeat, Reminder, Show As), else null.
     std::shared_ptr<ui::ViewController> optionScreenForRow(qsizetype row);
@@ -131,6 +141,10 @@ private:
     void convertCurrentEventToNonRecurringEvent();
     void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* from);
     void updateRightBarButton();
+    bool isAvailabilityRowShown();
+    void freeBusyStatusChanged();
+    void askForAvailability();
+    void meetingStartPicked(fnd::Date start);
     void configureValueTableViewCell(ui::TableViewCell& cell, const QString& text, const QString& detail);
     fnd::DateFormatter& dateFormatter();
     fnd::DateFormatter& timeFormatter();
@@ -154,6 +168,7 @@ private:
     std::optional<fnd::DateFormatter> dateFormatter_, timeFormatter_, endRepeatDateFormatter_;
     fnd::ObserverToken timeZoneObserver_;
     fnd::ObserverToken outsideChangeObserver_;
+    std::shared_ptr<FreeBusyController> freeBusy_;
 };
 
 namespace EventEditorInstallation {

@@ -2,13 +2,18 @@
 // keys offscreen (title, location, the start turned on the inline picker, Private), saved, synced by
 // the account controller, then read back from alice's calendar over CalDAV with python3's icalendar
 // (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the
-// weekly RRULE with its BYDAY and UNTIL).
+// weekly RRULE with its BYDAY and UNTIL); a meeting with an invitee picked from the directory, whose
+// invitation is read at bob's IMAP box with python3's email and icalendar.
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
 #include "store/TKUserManager.h"
+#include "ui/compose/TokenCell.h"
+#include "ui/contacts/GALContactsViewController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
+#include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
+#include "ui/toolkit/RXTokenField.h"
 #include "util/CalendarSharedCalendar.h"
 
 #include <QtCore/QJsonArray>
@@ -162,6 +167,104 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     EXPECT_EQ(until.date(),
               calendar_ui_test_support::localTime(15, 11, 30).toQDateTime().toLocalTime().date())
         << rrule[u"UNTIL"_s].toArray().first().toString().toStdString();
+}
+
+} // namespace eventeditor_sogo_test
+
+namespace eventeditor_sogo_test {
+
+// Bob invited from the invitee screen: picked through the directory picker (the real server's
+// directory search), his address then typed into the optional list is refused as already invited;
+// back in the editor the row counts him and Send saves; bob's IMAP box gets the REQUEST naming him,
+// and alice's calendar over CalDAV holds him as an ATTENDEE.
+TEST_F(EventEditorSogo, InviteeFromTheDirectoryIsInvitedOnTheServer) {
+    auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+    int saves = 0;
+    editor->saveButton()->addSecondaryTarget(editor, u"saved"_s, [&](MultiActionBarButtonItem&) { ++saves; });
+    editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 14, 0));
+    navigation = std::make_shared<AppNavigationController>(editor);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    const QString title = tag + u" invitation"_s;
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, title));
+
+    ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
+    auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+    ASSERT_TRUE(invitees);
+    TokenCell* required = invitees->requiredInviteeCell();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return required->tokenField()->isEditing(); }));
+    window->layoutIfNeeded();
+    ASSERT_TRUE(required->addButton() && required->addButton()->isVisibleTo(window.get()));
+    uitest::tap(*required->addButton());
+    std::shared_ptr<GALContactsViewController> picker;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        picker = invitees->directoryPicker();
+        return picker && picker->isViewLoaded() && picker->view()->window() &&
+               ui::Animation::runningCount() == 0;
+    }));
+    uitest::tap(*picker->searchBar()->searchField());
+    uitest::typeText(picker->searchBar()->searchField()->editor(), u"bob"_s);
+    ui::TableViewCell* row = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            ui::TableView* table = picker->tableView();
+            table->layoutIfNeeded();
+            for (qsizetype s = 0; s < table->numberOfSections(); ++s)
+                for (qsizetype r = 0; r < table->numberOfRowsInSection(s); ++r)
+                    if (auto* cell = table->cellForRowAtIndexPath({s, r});
+                        cell &&
+                        QString(cell->textLabel()->text() + u' ' +
+                                (cell->detailTextLabel() ? cell->detailTextLabel()->text() : QString()))
+                            .contains(u"bob"_s, Qt::CaseInsensitive))
+                        return (row = cell) != nullptr;
+            return false;
+        },
+        30));
+    uitest::tap(*row);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    picker.reset();
+    const auto& people = *invitees->inviteeDataSource();
+    ASSERT_EQ(people.inviteesWithType(0).size(), 1);
+    EXPECT_EQ(people.inviteesWithType(0).first()->emailAddress(), u"bob@example.test"_s);
+
+    // The same address typed into the optional list: already invited, nothing added.
+    ASSERT_TRUE(tapShown(*window, u"kAddNewInviteesCellIdentifier"_s));
+    ASSERT_EQ(invitees->lastSelectedFirstResponderSection(), 1);
+    RXTokenField* optional = invitees->optionalInviteeCell()->tokenField();
+    uitest::typeText(optional->editor(), u"BOB@example.test"_s);
+    QTest::keyClick(optional->editor(), Qt::Key_Return);
+    EXPECT_EQ(people.inviteesCount(), 1);
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"freebusy-add-invitee-real-server"_s);
+
+    goBack(*navigation, *window);
+    auto* inviteeRow = shown<ui::TableViewCell>(*window, u"InviteeCellIdentifier"_s);
+    ASSERT_TRUE(inviteeRow);
+    EXPECT_EQ(inviteeRow->detailTextLabel()->text(), u"1 Required"_s);
+    ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+
+    const QJsonObject event = syncUntilOnServer(tag);
+    ASSERT_FALSE(event.isEmpty());
+    const QJsonObject attendees = event[u"attendees"_s].toObject();
+    EXPECT_TRUE(attendees.contains(u"bob@example.test"_s)) << QJsonDocument(event).toJson().toStdString();
+    // The invitation reaches bob.
+    QJsonArray mails;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            mails = QJsonDocument::fromJson(sogomail::pythonTool(QStringLiteral(VESQUOR_MEETINGS_SCRIPT),
+                                                                 {u"mails"_s, u"bob"_s, tag}))
+                        .array();
+            return !mails.isEmpty();
+        },
+        90))
+        << "no invitation in bob's box";
+    const QJsonArray parts = mails.first().toObject()[u"calendar"_s].toArray();
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.first().toObject()[u"method"_s].toString(), u"REQUEST"_s);
+    EXPECT_TRUE(parts.first().toObject()[u"attendees"_s].toObject().contains(u"bob@example.test"_s))
+        << QJsonDocument(parts).toJson().toStdString();
 }
 
 } // namespace eventeditor_sogo_test

@@ -1,0 +1,79 @@
+// The free/busy lookup of the event editor: it keeps the invitees of the edited meeting (with the
+// organizer) in one FreeBusyInviteeDataSource, asks the server for their merged free/busy through
+// ActiveSync ResolveRecipients, writes each answer into its invitee, and publishes one status that
+// the editor shows in its Availability row:
+//   0 nothing asked yet, 1 a request is running, 2 the answer was processed, 3 the request or some
+//   recipient failed ("Unavailable"), 4 the request was refused for want of a network ("Offline").
+//
+// Requests are debounced: each ask cancels what is pending or running and sends after the delay, so
+// any number of changes within the delay give one command. Every failure leaves the people it
+// concerns at "no information" (status 5), never at "available" nor at a busy answer from before; an
+// invitee who answered the invitation keeps the answer unless the meeting's time was edited. The
+// window runs from the meeting's start for a week, or to its end when it is longer.
+//
+// One per editor, shared with the invitee screen. Main thread only.
+#pragma once
+
+#include "calendar/CalendarItem.h"
+#include "calendar/FreeBusyInviteeDataSource.h"
+
+#include <QtCore/QTimer>
+#include <functional>
+#include <memory>
+
+class AsyncOperationHandle;
+class AsyncOperationRequest;
+class FreeBusyAvailabilityViewController;
+class Parser;
+namespace fnd {
+class Error;
+}
+
+class FreeBusyController : public std::enable_shared_from_this<FreeBusyController> {
+public:
+    // The delay every caller in the editor passes, in seconds.
+    static constexpr double kDefaultInvocationDelay = 1.0;
+    static constexpr double kLookAheadSeconds = 604800;
+    enum Status : int { NotAsked = 0, Running = 1, Answered = 2, Failed = 3, Offline = 4 };
+
+    FreeBusyController();
+    ~FreeBusyController();
+
+    // The edited event (held weakly); setting it fills the invitee list from the event.
+    void setCalendarItem(const CalendarItemPtr& item);
+    CalendarItemPtr calendarItem() const { return item_.lock(); }
+    const std::shared_ptr<FreeBusyInviteeDataSource>& inviteeDataSource();
+
+    int freeBusyStatus() const { return status_; }
+    // Called with (new, old) whenever the status changes.
+    void setStatusObserver(std::function<void(int, int)> observer) { observer_ = std::move(observer); }
+
+    void requestAttendeesFreeBusyInfoFromServerAfterDelay(double seconds);
+    // Drops a scheduled request and cancels the running one (no callback comes); the status stays.
+    void cancelCurrentFreeBusyRequest();
+    void issueNewFreeBusyRequest();
+    bool isRequestScheduled() const { return delay_.isActive(); }
+
+    // People with a conflict (organizer and invitees), 0 while none has a free/busy text.
+    qsizetype conflictCount();
+    // The window a lookup asks for: [start, end] of the meeting when longer than a week, else a week.
+    static std::pair<fnd::Date, fnd::Date> lookupWindow(fnd::Date start, fnd::Date end);
+
+    // The suggested-times screen over the shared invitee list; a start picked there (another than
+    // the event's) goes to `startPicked`, which moves the meeting.
+    std::shared_ptr<FreeBusyAvailabilityViewController>
+    freeBusyAvailabilityViewController(std::function<void(fnd::Date)> startPicked);
+
+private:
+    void setStatus(int status);
+    // The people of the addresses get "no information" (those who answered only when the time changed).
+    void markNoInformation(const QStringList& addresses);
+    void handleAnswer(const std::shared_ptr<Parser>& reply);
+
+    std::weak_ptr<CalendarItem> item_;
+    std::shared_ptr<FreeBusyInviteeDataSource> dataSource_;
+    std::shared_ptr<AsyncOperationHandle> handle_;
+    std::function<void(int, int)> observer_;
+    QTimer delay_;
+    int status_ = NotAsked;
+};

@@ -1,0 +1,349 @@
+// The editor's free/busy lookup and the suggested-times screen. The real server answers the
+// availability request with nothing, so the answers come from the scripted stand-in
+// (tests/peers/eas_stub) - fed from the real server's own free/busy: bob's and alice's busy times are
+// put into their calendars over CalDAV, the server's published free/busy (freebusy.ifb) is read and
+// turned into the merged strings by python3 (freebusy.py), and the stand-in answers with those. The
+// suggested start times are checked against python's own computation over the same strings. The
+// screens are driven with real taps offscreen and shot in the four looks.
+#include "../eventdetails/EventEditorTestSupport.h"
+#include "ControllerTestSupport.h"
+#include "SogoMailFixture.h"
+#include "activesync/wbxml/ActiveSyncDates.h"
+#include "calendar/AttendeeItem.h"
+#include "platform/foundation/Codec.h"
+#include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
+#include "ui/eventdetails/FreeBusyAvailabilityViewController.h"
+#include "ui/eventdetails/FreeBusyController.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace freebusy_standin_test {
+
+using namespace Qt::StringLiterals;
+using namespace eventeditor_test;
+
+namespace {
+
+const QString kFreeBusyScript = QStringLiteral(VESQUOR_FREEBUSY_SCRIPT);
+constexpr qint64 kWeekSlots = 336;
+
+QString freeBusyTool(const QStringList& arguments) {
+    return QString::fromUtf8(sogomail::pythonTool(kFreeBusyScript, arguments)).trimmed();
+}
+
+QString epoch(fnd::Date date) {
+    return QString::number(date.msecsSinceEpoch() / 1000);
+}
+
+// A ResolveRecipients answer of the stand-in: each address with its merged string (an empty string:
+// the person could not be resolved).
+easstub::Reply availabilityReply(const QList<std::pair<QString, QString>>& people) {
+    QString responses;
+    for (const auto& [address, merged] : people) {
+        if (merged.isEmpty()) {
+            responses +=
+                u"<Response><To>%1</To><Status>4</Status><RecipientCount>0</RecipientCount></Response>"_s.arg(
+                    address);
+            continue;
+        }
+        responses += uR"(<Response><To>%1</To><Status>1</Status><RecipientCount>1</RecipientCount>
+            <Recipient><Type>1</Type><DisplayName>%1</DisplayName><EmailAddress>%1</EmailAddress>
+            <Availability><Status>1</Status><MergedFreeBusy>%2</MergedFreeBusy></Availability></Recipient>
+            </Response>)"_s.arg(address, merged);
+    }
+    const QString xml = uR"(<?xml version="1.0"?>
+<!DOCTYPE ActiveSync PUBLIC "-//MICROSOFT//DTD ActiveSync//EN" "http://www.microsoft.com/">
+<ResolveRecipients xmlns="ResolveRecipients:"><Status>1</Status>%1</ResolveRecipients>)"_s.arg(responses);
+    easstub::Reply reply;
+    reply.match = u"ResolveRecipients"_s;
+    reply.headers.insert(u"Content-Type"_s, u"application/vnd.ms-sync.wbxml"_s);
+    reply.body = testsupport::xmlToWbxml(xml).value_or(QByteArray());
+    return reply;
+}
+
+QStringList requestBodies() {
+    QStringList bodies;
+    for (const auto& request : controllertestsupport::received(u"ResolveRecipients"_s))
+        bodies << testsupport::wbxmlToXml(request.body).value_or(QString());
+    return bodies;
+}
+
+class FreeBusyStandIn : public controllertestsupport::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(makeAccount(u"14.1"_s));
+        setPrimaryAddress(u"alice@example.test"_s);
+        logOn();
+        tag = u"vqfreebusy-"_s + fnd::createUuidString().left(8);
+        const auto context = stack()->managedObjectContext();
+        const auto stored = account(context);
+        stored->setDisplayName(u"Alice"_s);
+        calendar = Folder::createFolderWithDisplayName(u"Calendar"_s, u"calendar-1"_s, u"0"_s,
+                                                       FolderTypeCalendar, u"1"_s, stored);
+        ASSERT_TRUE(context->save().ok());
+        // 03:00 UTC tomorrow, out of the office hours the other cases' events take in the shared
+        // calendars (the server publishes free/busy only about a week ahead).
+        const qint64 day = fnd::Date::now().msecsSinceEpoch() / 86400000 + 1;
+        start = fnd::Date::fromMSecsSinceEpoch(day * 86400000 + 3 * 3600000);
+        window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        navigation.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+        for (const auto& [user, uid] : busyEvents)
+            freeBusyTool({u"delete"_s, user, uid});
+        ControllerTest::TearDown();
+    }
+
+    // A busy time of the user's over CalDAV, `from` to `to` minutes after the meeting's start.
+    void putBusy(const QString& user, int from, int to) {
+        const QString uid = tag + u"-"_s + QString::number(busyEvents.size());
+        freeBusyTool({u"put-busy"_s, user, uid, tag + u" busy"_s,
+                      epoch(start.addingTimeInterval(from * 60.0)),
+                      epoch(start.addingTimeInterval(to * 60.0))});
+        busyEvents.emplace_back(user, uid);
+    }
+    // The user's week from the meeting's start as the server publishes it.
+    QString serverFreeBusy(const QString& user) {
+        return freeBusyTool({u"merged"_s, user, epoch(start), QString::number(kWeekSlots)});
+    }
+    // A stored meeting of alice's with bob required (who has not answered).
+    store::ManagedObjectID storeMeeting(int minutes) {
+        const auto context = stack()->managedObjectContext();
+        auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account(context), calendar);
+        item->setSubject(tag + u" review"_s);
+        item->setStart(start);
+        item->setEnd(start.addingTimeInterval(minutes * 60.0));
+        item->addAttendeesObject(
+            AttendeeItem::createWithAddress(u"bob@example.test"_s, u"Bob"_s, 1, 0, context));
+        item->setMeetingStatus(1);
+        EXPECT_TRUE(context->save().ok());
+        return item->objectID();
+    }
+    std::shared_ptr<EditCalendarItemViewController> openEditor(const store::ManagedObjectID& id) {
+        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+        editor->editCalendarItem(id);
+        navigation = std::make_shared<AppNavigationController>(editor);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        return editor;
+    }
+    QString availabilityText() {
+        auto* cell = shown<ui::TableViewCell>(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s);
+        return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : QString();
+    }
+
+    QString tag;
+    fnd::Date start;
+    std::shared_ptr<Folder> calendar;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AppNavigationController> navigation;
+    std::vector<std::pair<QString, QString>> syncs;
+    std::vector<std::pair<QString, QString>> busyEvents;
+};
+
+} // namespace
+
+// The editor asks once for the organizer and the invitee over a week from the start; bob's busy half
+// hour inside the meeting shows as one conflict; three quick changes of the end give one new request;
+// the suggested times agree with python's computation over the server's own free/busy; a time picked
+// there moves the meeting, keeping its length.
+TEST_F(FreeBusyStandIn, ConflictsAndSuggestedTimesFromTheServersFreeBusy) {
+    putBusy(u"bob"_s, 30, 90);
+    putBusy(u"bob"_s, 180, 240);
+    putBusy(u"alice"_s, 120, 150);
+    const QString bob = serverFreeBusy(u"bob"_s);
+    const QString alice = serverFreeBusy(u"alice"_s);
+    ASSERT_EQ(bob.left(10), u"0220002200"_s) << bob.left(12).toStdString();
+    ASSERT_EQ(alice.left(10), u"0000200000"_s) << "alice's calendar holds other events then";
+    for (int i = 0; i < 3; ++i)
+        easstub::enqueue(availabilityReply({{u"bob@example.test"_s, bob}, {u"alice@example.test"_s, alice}}));
+
+    const auto editor = openEditor(storeMeeting(60));
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    FreeBusyController& lookup = *editor->freeBusyController();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    QStringList bodies = requestBodies();
+    ASSERT_EQ(bodies.size(), 1);
+    for (const char16_t* expected : {u"<To>bob@example.test</To>", u"<To>alice@example.test</To>"})
+        EXPECT_TRUE(bodies[0].contains(QString::fromUtf16(expected))) << bodies[0].toStdString();
+    EXPECT_TRUE(
+        bodies[0].contains(u"<StartTime>"_s + ActiveSyncDates::formatDateTime(start) + u"</StartTime>"_s));
+    EXPECT_TRUE(bodies[0].contains(
+        u"<EndTime>"_s + ActiveSyncDates::formatDateTime(start.addingTimeInterval(604800)) + u"</EndTime>"_s))
+        << bodies[0].toStdString();
+    EXPECT_EQ(availabilityText(), u"1 Conflict"_s);
+    const auto& people = *lookup.inviteeDataSource();
+    EXPECT_EQ(people.inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 6u);
+    EXPECT_EQ(people.organizer()->inviteStatus, 4u);
+
+    // Three changes within the delay: one request, after the last.
+    for (const int minutes : {90, 120, 60})
+        editor->setValueForIndexPath(
+            QVariant::fromValue(start.addingTimeInterval(minutes * 60.0).msecsSinceEpoch()),
+            EventEditorRow::path(EventEditorRow::Ends, EventEditorRow::Schedule));
+    EXPECT_TRUE(lookup.isRequestScheduled());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestBodies().size() == 2; }, 30));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    EXPECT_FALSE(lookup.isRequestScheduled());
+    EXPECT_EQ(requestBodies().size(), 2) << "a request per change";
+
+    // The suggested times, against python's over the same strings.
+    ASSERT_TRUE(tapShown(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s));
+    auto* screen = waitForTop<FreeBusyAvailabilityViewController>(*navigation);
+    ASSERT_TRUE(screen);
+    const auto expected = QJsonDocument::fromJson(
+                              freeBusyTool({u"free-starts"_s, epoch(start), u"3600"_s, bob, alice}).toUtf8())
+                              .array();
+    QJsonArray found;
+    for (const auto& slot : screen->allAvailableMeetingSlots())
+        found.append(qint64(slot.msecsSinceEpoch() / 1000));
+    EXPECT_EQ(found, expected);
+    ASSERT_GE(found.size(), 3);
+    EXPECT_EQ(found.first().toInteger(), start.addingTimeInterval(240 * 60).msecsSinceEpoch() / 1000)
+        << "bob is busy 03:30 to 04:30 and 06:00 to 07:00, alice 05:00 to 05:30";
+    EXPECT_EQ(screen->sectionKinds(), (std::vector<int>{FreeBusyAvailabilityViewController::SelectedSchedule,
+                                                        FreeBusyAvailabilityViewController::AllAvailable}));
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"freebusy-availability-conflicts-phone"_s);
+
+    // The second suggestion, tapped; back: the meeting starts then and is still an hour long.
+    ui::TableView* table = screen->tableView();
+    auto* second = dynamic_cast<FreeBusyAvailabilityCell*>(table->cellForRowAtIndexPath(ui::IndexPath{1, 1}));
+    ASSERT_TRUE(second);
+    uitest::tap(*second);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return screen->selectedMeetingStartTime() != start; }));
+    const fnd::Date picked = screen->selectedMeetingStartTime();
+    EXPECT_EQ(picked.msecsSinceEpoch() / 1000, found.at(1).toInteger());
+    goBack(*navigation, *window);
+    EXPECT_EQ(*editor->calendarItem()->start(), picked);
+    EXPECT_EQ(*editor->calendarItem()->end(), picked.addingTimeInterval(3600));
+    EXPECT_EQ(people.inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 4u) << "marked available";
+}
+
+// A failed lookup never reads as "everyone free": the row says "Unavailable" and the invitee has no
+// information; an invitee the answer leaves unresolved fails the same way.
+TEST_F(FreeBusyStandIn, FailedLookupsShowUnavailable) {
+    easstub::enqueue(controllertestsupport::httpReply(u"ResolveRecipients"_s, 500));
+    const auto id = storeMeeting(30);
+    const auto editor = openEditor(id);
+    FreeBusyController& lookup = *editor->freeBusyController();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Failed; }, 30));
+    EXPECT_EQ(availabilityText(), u"Unavailable"_s);
+    EXPECT_EQ(lookup.inviteeDataSource()->inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 5u);
+
+    easstub::enqueue(
+        availabilityReply({{u"bob@example.test"_s, QString()}, {u"alice@example.test"_s, u"0000"_s}}));
+    ASSERT_TRUE(tapShown(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s)) << "a tap asks again";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestBodies().size() == 2; }, 30));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Failed; }, 30));
+    EXPECT_EQ(availabilityText(), u"Unavailable"_s);
+    EXPECT_EQ(lookup.inviteeDataSource()->inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 5u);
+    EXPECT_EQ(lookup.conflictCount(), 0);
+}
+
+// The invitee screen: an address typed into the token field joins the required list and is looked
+// up at once (the stand-in answers busy); the organizer's own address is refused; the conflict row
+// counts; the screens in the four looks.
+TEST_F(FreeBusyStandIn, InviteeScreenTypedAddressIsLookedUp) {
+    putBusy(u"bob"_s, 0, 60);
+    const QString bob = serverFreeBusy(u"bob"_s);
+    const QString alice = serverFreeBusy(u"alice"_s);
+    easstub::enqueue(availabilityReply({{u"alice@example.test"_s, alice}}));
+    easstub::enqueue(availabilityReply({{u"bob@example.test"_s, bob}}));
+    for (int i = 0; i < 4; ++i)
+        easstub::enqueue(availabilityReply({{u"bob@example.test"_s, bob}, {u"alice@example.test"_s, alice}}));
+    const auto context = stack()->managedObjectContext();
+    auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account(context), calendar);
+    item->setSubject(tag + u" sync"_s);
+    item->setStart(start);
+    item->setEnd(start.addingTimeInterval(3600));
+    ASSERT_TRUE(context->save().ok());
+    const auto editor = openEditor(item->objectID());
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
+    auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+    ASSERT_TRUE(invitees);
+    RXTokenField* field = invitees->requiredInviteeCell()->tokenField();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->isEditing(); }));
+    uitest::typeText(field->editor(), u"Alice@Example.test"_s);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    EXPECT_EQ(invitees->inviteeDataSource()->inviteesCount(), 0) << "the organizer is no invitee";
+    uitest::typeText(field->editor(), u"bob@example.test"_s);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    ASSERT_EQ(invitees->inviteeDataSource()->inviteesCount(), 1);
+    EXPECT_TRUE(field->tokens().empty()) << "the token became a row";
+    const auto bobRow = invitees->inviteeDataSource()->inviteeWithEmailAddress(u"bob@example.test"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return bobRow->inviteStatus == 6; }, 30));
+    auto* row = shown<FreeBusyInviteeCell>(*window, u"bob@example.test"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->freeBusyInviteeStatus(), 6u);
+    EXPECT_FALSE(row->isShowingProgress());
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"freebusy-add-invitee-phone"_s);
+
+    // Back in the editor: bob is an attendee, the button sends, and the availability is asked.
+    goBack(*navigation, *window);
+    ASSERT_EQ(editor->calendarItem()->attendees().size(), 1u);
+    EXPECT_EQ(editor->calendarItem()->attendees().front()->attendeeTypeValue(), 1);
+    FreeBusyController& lookup = *editor->freeBusyController();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    EXPECT_EQ(availabilityText(), u"1 Conflict"_s);
+    uitest::saveScreenshot(*window, u"freebusy-editor-availability-row-phone"_s);
+}
+
+// The invitee and availability screens in the four looks, over the stand-in's answers.
+TEST_F(FreeBusyStandIn, LooksOfTheInviteeAndAvailabilityScreens) {
+    putBusy(u"bob"_s, 30, 90);
+    const QString bob = serverFreeBusy(u"bob"_s);
+    const QString alice = serverFreeBusy(u"alice"_s);
+    const auto id = storeMeeting(60);
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        uitest::LookSetUp setUp(look);
+        window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        for (int i = 0; i < 2; ++i)
+            easstub::enqueue(
+                availabilityReply({{u"bob@example.test"_s, bob}, {u"alice@example.test"_s, alice}}));
+        const auto editor = openEditor(id);
+        ASSERT_TRUE(waitForNotesPage(*editor));
+        FreeBusyController& lookup = *editor->freeBusyController();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+        window->layoutIfNeeded();
+        uitest::saveScreenshot(*window, u"freebusy-editor-"_s + look.name());
+        ASSERT_TRUE(tapShown(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s));
+        ASSERT_TRUE(waitForTop<FreeBusyAvailabilityViewController>(*navigation));
+        window->layoutIfNeeded();
+        uitest::saveScreenshot(*window, u"freebusy-availability-"_s + look.name());
+        goBack(*navigation, *window);
+        ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
+        ASSERT_TRUE(waitForTop<FreeBusyAddInviteeViewController>(*navigation));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                auto* row = shown<FreeBusyInviteeCell>(*window, u"bob@example.test"_s);
+                return row && !row->isShowingProgress();
+            },
+            30));
+        window->layoutIfNeeded();
+        uitest::saveScreenshot(*window, u"freebusy-add-invitee-"_s + look.name());
+        navigation.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+} // namespace freebusy_standin_test
