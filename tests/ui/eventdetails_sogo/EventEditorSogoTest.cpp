@@ -8,6 +8,11 @@
 #include "SetupTestSupport.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/BackgroundMailServices.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "activesync/services/SendCalendarNotificationMail.h"
+#include "activesync/services/SendMailService.h"
+#include "calendar/CalendarNotificationMails.h"
 #include "store/TKUserManager.h"
 #include "ui/compose/TokenCell.h"
 #include "ui/contacts/GALContactsViewController.h"
@@ -178,6 +183,23 @@ namespace eventeditor_sogo_test {
 // back in the editor the row counts him and Send saves; bob's IMAP box gets the REQUEST naming him,
 // and alice's calendar over CalDAV holds him as an ATTENDEE.
 TEST_F(EventEditorSogo, InviteeFromTheDirectoryIsInvitedOnTheServer) {
+    // As the application: the controller's services post the invitation of a confirmed new meeting
+    // through the outbox.
+    installBackgroundMailServices();
+    SendMailService::resetSharedInstanceForTesting();
+    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+    SendMailService::sharedInstance()->startSendMailProcessing();
+    struct Uninstall {
+        QString tag;
+        ~Uninstall() {
+            // The invitation in bob's box.
+            sogomail::pythonTool(QStringLiteral(VESQUOR_MEETINGS_SCRIPT), {u"purge"_s, tag});
+            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
+            CalendarNotificationMails::install(nullptr);
+            OutboxAttachmentDownloads::install(nullptr);
+            ControllerServices::install(nullptr);
+        }
+    } uninstall{tag};
     auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
     int saves = 0;
     editor->saveButton()->addSecondaryTarget(editor, u"saved"_s, [&](MultiActionBarButtonItem&) { ++saves; });
