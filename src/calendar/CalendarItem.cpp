@@ -147,6 +147,8 @@ void CalendarItem::updateWithRequiredRecipientsOptionalRecipients(
                    entry.first->emailAddress().compare(address->emailAddress(), Qt::CaseInsensitive) == 0;
         });
         if (match == wanted.end()) {
+            // Out of the list at once, so that the editor's counts do not wait for the save.
+            removeAttendeesObject(attendee);
             context->deleteObject(attendee);
             continue;
         }

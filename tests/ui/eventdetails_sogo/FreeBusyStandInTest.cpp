@@ -214,6 +214,10 @@ TEST_F(FreeBusyStandIn, ConflictsAndSuggestedTimesFromTheServersFreeBusy) {
                                                         FreeBusyAvailabilityViewController::AllAvailable}));
     window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"freebusy-availability-conflicts-phone"_s);
+    // "Show More..." shows ten more of the times held, without asking the server.
+    ASSERT_TRUE(tapShown(*window, u"FreeBusyShowMoreCell"_s));
+    EXPECT_EQ(screen->numberOfRowsInSection(*screen->tableView(), 1), 14);
+    EXPECT_EQ(requestBodies().size(), 2);
 
     // The second suggestion, tapped; back: the meeting starts then and is still an hour long.
     ui::TableView* table = screen->tableView();
@@ -301,6 +305,48 @@ TEST_F(FreeBusyStandIn, InviteeScreenTypedAddressIsLookedUp) {
         testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
     EXPECT_EQ(availabilityText(), u"1 Conflict"_s);
     uitest::saveScreenshot(*window, u"freebusy-editor-availability-row-phone"_s);
+}
+
+// Closing the invitee screen hands back only what changed: the removed invitee goes, the one who
+// accepted keeps the very row and the answer, the room stays.
+TEST_F(FreeBusyStandIn, ClosingTheInviteeScreenChangesOnlyWhatChanged) {
+    for (int i = 0; i < 4; ++i)
+        easstub::enqueue(
+            availabilityReply({{u"bob@example.test"_s, u"0000"_s}, {u"alice@example.test"_s, u"0000"_s}}));
+    const auto context = stack()->managedObjectContext();
+    auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account(context), calendar);
+    item->setSubject(tag + u" answers"_s);
+    item->setStart(start);
+    item->setEnd(start.addingTimeInterval(1800));
+    for (const auto& [address, type, status] :
+         {std::tuple{u"bob@example.test"_s, 1, 3}, std::tuple{u"room@example.test"_s, 3, 3},
+          std::tuple{u"carl@example.test"_s, 2, 4}})
+        item->addAttendeesObject(AttendeeItem::createWithAddress(address, QString(), type, status, context));
+    ASSERT_TRUE(context->save().ok());
+    const auto editor = openEditor(item->objectID());
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    const auto rowOf = [&](const QString& address) -> AttendeeItemPtr {
+        for (const auto& attendee : editor->calendarItem()->attendees())
+            if (!attendee->isDeleted() && attendee->emailAddress()->emailAddress() == address)
+                return attendee;
+        return nullptr;
+    };
+    const auto bobBefore = rowOf(u"bob@example.test"_s);
+    ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
+    auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+    ASSERT_TRUE(invitees);
+    // The optional invitee deleted as the row's swipe does.
+    invitees->commitEditingStyle(*invitees->tableView(), ui::TableViewCellEditingStyle::Delete,
+                                 ui::IndexPath{1, 0});
+    goBack(*navigation, *window);
+    EXPECT_EQ(rowOf(u"bob@example.test"_s), bobBefore);
+    EXPECT_EQ(bobBefore->attendeeStatusValue(), 3);
+    ASSERT_TRUE(rowOf(u"room@example.test"_s));
+    EXPECT_EQ(rowOf(u"room@example.test"_s)->attendeeTypeValue(), 3);
+    EXPECT_FALSE(rowOf(u"carl@example.test"_s));
+    auto* inviteeRow = shown<ui::TableViewCell>(*window, u"InviteeCellIdentifier"_s);
+    ASSERT_TRUE(inviteeRow);
+    EXPECT_EQ(inviteeRow->detailTextLabel()->text(), u"1 Required"_s);
 }
 
 // The invitee and availability screens in the four looks, over the stand-in's answers.
