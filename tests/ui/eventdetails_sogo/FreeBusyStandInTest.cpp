@@ -307,6 +307,49 @@ TEST_F(FreeBusyStandIn, InviteeScreenTypedAddressIsLookedUp) {
     uitest::saveScreenshot(*window, u"freebusy-editor-availability-row-phone"_s);
 }
 
+// An invitee who accepted keeps the answer although the lookup says busy, until the meeting's time
+// is edited; then the lookup's answer stands in for it. The window covers a week, or a longer meeting.
+TEST_F(FreeBusyStandIn, AnAcceptedInviteeKeepsTheAnswerUntilTheTimeMoves) {
+    for (int i = 0; i < 3; ++i)
+        easstub::enqueue(
+            availabilityReply({{u"bob@example.test"_s, u"2222"_s}, {u"alice@example.test"_s, u"0000"_s}}));
+    const auto context = stack()->managedObjectContext();
+    auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account(context), calendar);
+    item->setSubject(tag + u" accepted"_s);
+    item->setStart(start);
+    item->setEnd(start.addingTimeInterval(2700));
+    item->addAttendeesObject(AttendeeItem::createWithAddress(u"bob@example.test"_s, u"Bob"_s, 1, 3, context));
+    ASSERT_TRUE(context->save().ok());
+    const auto editor = openEditor(item->objectID());
+    FreeBusyController& lookup = *editor->freeBusyController();
+    const auto bob = lookup.inviteeDataSource()->inviteeWithEmailAddress(u"bob@example.test"_s);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    EXPECT_EQ(bob->inviteStatus, 1u) << "accepted";
+    EXPECT_EQ(bob->mergedFreeBusy, u"2222"_s) << "the text is kept for the suggestions";
+    EXPECT_EQ(lookup.conflictCount(), 0);
+    EXPECT_EQ(availabilityText(), u"All Available"_s);
+
+    editor->setValueForIndexPath(QVariant::fromValue(start.addingTimeInterval(1800).msecsSinceEpoch()),
+                                 EventEditorRow::path(EventEditorRow::Starts, EventEditorRow::Schedule));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestBodies().size() == 2; }, 30));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    EXPECT_EQ(bob->inviteStatus, 6u) << "busy, now that the time moved";
+    EXPECT_EQ(availabilityText(), u"1 Conflict"_s);
+
+    const struct {
+        double hours;
+        double windowHours;
+    } windows[] = {{2, 168}, {168, 168}, {192, 192}, {0, 168}, {-1, 168}};
+    for (const auto& w : windows) {
+        const auto [from, to] =
+            FreeBusyController::lookupWindow(start, start.addingTimeInterval(w.hours * 3600));
+        EXPECT_EQ(from, start);
+        EXPECT_EQ(to.timeIntervalSinceDate(from), w.windowHours * 3600) << w.hours << " hours";
+    }
+}
+
 // Closing the invitee screen hands back only what changed: the removed invitee goes, the one who
 // accepted keeps the very row and the answer, the room stays.
 TEST_F(FreeBusyStandIn, ClosingTheInviteeScreenChangesOnlyWhatChanged) {
