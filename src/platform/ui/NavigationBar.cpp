@@ -125,7 +125,8 @@ void NavigationBar::layoutSubviews() {
         backButton_->setTitle(title.isEmpty() ? QStringLiteral("\u2039") : QStringLiteral("\u2039 ") + title);
         backButton_->sizeToFit();
         QSizeF s = backButton_->frame().size();
-        s.setWidth(std::min(s.width(), width / 3));
+        // The arrow alone still gets a finger's width.
+        s.setWidth(std::min(std::max(s.width(), 44.0), width / 3));
         backButton_->setFrame(QRectF(QPointF(left, (height - s.height()) / 2), s));
         left += s.width() + kSpacing;
     }

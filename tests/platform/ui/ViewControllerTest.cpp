@@ -148,7 +148,7 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
     back = nav->navigationBar()->backButton();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
-    EXPECT_GT(back->frame().width(), 0);
+    EXPECT_GE(back->frame().width(), 44);
     log.clear();
     uitest::tap(*back);
     EXPECT_TRUE(testsupport::waitUntil([&] {
