@@ -58,13 +58,6 @@ inline void tapBack(ui::NavigationController& navigation, ui::Window& window) {
     window.layoutIfNeeded();
 }
 
-// Back from a pushed screen as the bar's back button does it (that button draws no title over the
-// editor, and offscreen its tap does not pop).
-inline void goBack(ui::NavigationController& navigation, ui::Window& window) {
-    navigation.popViewControllerAnimated(false);
-    window.layoutIfNeeded();
-}
-
 // Waits until the navigation's top screen is of type T and its push has ended.
 template <class T> T* waitForTop(ui::NavigationController& navigation) {
     T* top = nullptr;

@@ -260,7 +260,7 @@ TEST_F(EventEditorSogo, InviteeFromTheDirectoryIsInvitedOnTheServer) {
     window->layoutIfNeeded();
     uitest::saveScreenshot(*window, u"freebusy-add-invitee-real-server"_s);
 
-    goBack(*navigation, *window);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     auto* inviteeRow = shown<ui::TableViewCell>(*window, u"InviteeCellIdentifier"_s);
     ASSERT_TRUE(inviteeRow);
     EXPECT_EQ(inviteeRow->detailTextLabel()->text(), u"1 Required"_s);

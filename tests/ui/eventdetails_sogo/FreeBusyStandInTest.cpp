@@ -227,7 +227,7 @@ TEST_F(FreeBusyStandIn, ConflictsAndSuggestedTimesFromTheServersFreeBusy) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return screen->selectedMeetingStartTime() != start; }));
     const fnd::Date picked = screen->selectedMeetingStartTime();
     EXPECT_EQ(picked.msecsSinceEpoch() / 1000, found.at(1).toInteger());
-    goBack(*navigation, *window);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     EXPECT_EQ(*editor->calendarItem()->start(), picked);
     EXPECT_EQ(*editor->calendarItem()->end(), picked.addingTimeInterval(3600));
     EXPECT_EQ(people.inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 4u) << "marked available";
@@ -297,7 +297,7 @@ TEST_F(FreeBusyStandIn, InviteeScreenTypedAddressIsLookedUp) {
     uitest::saveScreenshot(*window, u"freebusy-add-invitee-phone"_s);
 
     // Back in the editor: bob is an attendee, the button sends, and the availability is asked.
-    goBack(*navigation, *window);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     ASSERT_EQ(editor->calendarItem()->attendees().size(), 1u);
     EXPECT_EQ(editor->calendarItem()->attendees().front()->attendeeTypeValue(), 1);
     FreeBusyController& lookup = *editor->freeBusyController();
@@ -381,7 +381,7 @@ TEST_F(FreeBusyStandIn, ClosingTheInviteeScreenChangesOnlyWhatChanged) {
     // The optional invitee deleted as the row's swipe does.
     invitees->commitEditingStyle(*invitees->tableView(), ui::TableViewCellEditingStyle::Delete,
                                  ui::IndexPath{1, 0});
-    goBack(*navigation, *window);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     EXPECT_EQ(rowOf(u"bob@example.test"_s), bobBefore);
     EXPECT_EQ(bobBefore->attendeeStatusValue(), 3);
     ASSERT_TRUE(rowOf(u"room@example.test"_s));
@@ -418,7 +418,7 @@ TEST_F(FreeBusyStandIn, LooksOfTheInviteeAndAvailabilityScreens) {
         ASSERT_TRUE(waitForTop<FreeBusyAvailabilityViewController>(*navigation));
         window->layoutIfNeeded();
         uitest::saveScreenshot(*window, u"freebusy-availability-"_s + look.name());
-        goBack(*navigation, *window);
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
         ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
         ASSERT_TRUE(waitForTop<FreeBusyAddInviteeViewController>(*navigation));
         ASSERT_TRUE(testsupport::waitUntil(
