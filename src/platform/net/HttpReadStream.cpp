@@ -596,8 +596,8 @@ bool HttpReadStream::configure() {
         }
         // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
         // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
-        // method). Without a body it adds neither, and each blank line costs a pass of its own
-        // header checks over the list on every request.
+        // method). Without a body it adds neither, and its header checks walk every line of the
+        // list on every request.
         const bool sendsBody = handle_->options->hasBody || handle_->options->method == u"POST";
         if (sendsBody)
             list = curl_slist_append(list, "Expect:");
