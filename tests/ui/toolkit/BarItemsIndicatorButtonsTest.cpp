@@ -235,8 +235,9 @@ TEST_F(BarItems, TodayItemKeepsTheDayNumberOverItsImage) {
         add(button);
         BarButtonItemUtils::alignLeading(*aligned);
         EXPECT_NEAR(titleCentreOverImage(), 0, 1);
-        EXPECT_EQ(button->imageView()->frame().center().x() > button->bounds().center().x(), rtl)
-            << "towards the leading edge";
+        const QRectF image = button->imageView()->frame();
+        EXPECT_NEAR(rtl ? button->bounds().right() - image.right() : image.left(), 0, 0.5)
+            << "at the leading edge, inside the button";
         // A new day's number placed again as the toolbar does.
         button->setTitle(u"1"_qs, ui::ControlStateNormal);
         BarButtonItemUtils::alignLeading(*aligned);
