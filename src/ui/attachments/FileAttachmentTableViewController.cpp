@@ -15,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
@@ -478,6 +479,17 @@ void FileAttachmentTableViewController::viewWillLayoutSubviews() {
     const QRectF bounds = view()->bounds();
     tableViewController_->view()->setFrame(bounds);
     splash_->setFrame(bounds);
+    // The policy line wraps within the bar's width (its size to fit is one line that runs out).
+    const auto item = statusToolbar_ ? statusToolbar_->statusLabel() : nullptr;
+    if (const auto label = item ? item->customView() : nullptr) {
+        const QRectF frame(16, 0, std::max(0.0, bounds.width() - 32),
+                           ApplicationUtils::standardNavigationBarHeight());
+        if (label->frame() != frame) {
+            label->setFrame(frame);
+            if (ui::NavigationController* navigation = navigationController())
+                navigation->toolbar()->setNeedsLayout();
+        }
+    }
 }
 
 void FileAttachmentTableViewController::scaleDynamicType() {
