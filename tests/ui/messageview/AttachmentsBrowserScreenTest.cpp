@@ -2,7 +2,8 @@
 // the rows' time and expiry texts, the rows in the four looks, the sort picker as a popover on the
 // tablet and as a bottom sheet on the phone (its wheels' labels following the key), and the
 // empty-list placeholder for a list without files, a contact card opened in the contact screen (an
-// unreadable one refused), and on the tablet the preview pane beside the browser (files and a contact
+// unreadable one refused), an attached mail, a certificate and a settings file each taken to its own
+// screen, and on the tablet the preview pane beside the browser (files and a contact
 // card shown there, the pane following a deleted file, a switched list and a rotation). The browser
 // against the real server is in the message screen's real-server tests.
 #include "MessageViewFixture.h"
@@ -23,6 +24,7 @@
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/WebViewDocumentPreviewController.h"
+#include "ui/messageview/MessageViewController.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/ImageUtils.h"
 
@@ -316,6 +318,85 @@ TEST_F(AttachmentsBrowserScreen, AContactCardOpensTheContactScreenAndAnUnreadabl
     EXPECT_EQ(alert->title(), u"Can't Preview Contact"_s);
     EXPECT_EQ(navigation->topViewController(), browser.get());
     navigation->dismissViewControllerAnimated(false);
+}
+
+// A tap on a downloaded file takes it where its kind goes: an attached mail to the message screen,
+// a certificate to the import's password prompt, a settings file to the settings import (an
+// Android one refused there).
+TEST_F(AttachmentsBrowserScreen, AttachedMailCertificateAndSettingsFilesOpenTheirOwnScreens) {
+    struct Case {
+        QString name;
+        QByteArray data;
+        QString messageSubject; // the message screen's mail; empty: an alert
+        QString alertTitle;
+        bool passwordField;
+    };
+    const Case cases[] = {
+        {u"forwarded.eml"_s,
+         "From: Bob <bob@example.test>\r\nTo: Alice <alice@example.test>\r\nSubject: The plan, forwarded\r\n"
+         "Date: Mon, 13 Nov 2023 10:00:00 +0000\r\nMessage-ID: <plan@example.test>\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nThe plan as it stands.\r\n",
+         u"The plan, forwarded"_s, QString(), false},
+        {u"alice.p12"_s, QByteArray("not a key store"), QString(), u"Certificate password"_s, true},
+        {u"colleague.tekusettingsandroid"_s, QByteArray("{}"), QString(), u"Can't Import Android Settings"_s,
+         false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        auto m = message(u"routes-"_s + QString::number(index), -3600.0 * index);
+        auto attachment =
+            FileAttachment::createWithData(c.data, c.name, QString(), false, u"application/octet-stream"_s,
+                                           account_, std::nullopt, context_);
+        ASSERT_TRUE(attachment);
+        attachment->setDateTimeReceived(m->dateTimeReceived());
+        m->addFileAttachmentsObject(attachment);
+        ++index;
+    }
+    ASSERT_TRUE(context_->save());
+    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+    struct SignedOut {
+        ~SignedOut() { TKUserManager::sharedInstance().setLoggedOnAccountId(QString()); }
+    } signedOut;
+    ASSERT_NO_FATAL_FAILURE(showBrowser());
+    ui::TableView& table = *browser->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        window->layoutIfNeeded();
+        FileAttachmentTableCell* row = nullptr;
+        for (qsizetype i = 0; !row && i < 3; ++i)
+            if (auto* cell = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, i}));
+                cell && cell->fileNameLabel()->text() == c.name)
+                row = cell;
+        ASSERT_TRUE(row);
+        uitest::tap(*row);
+        if (!c.messageSubject.isEmpty()) {
+            MessageViewController* shown = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                window->layoutIfNeeded();
+                shown = dynamic_cast<MessageViewController*>(navigation->topViewController());
+                return shown && shown->message();
+            }));
+            EXPECT_EQ(shown->message()->subject(), c.messageSubject);
+            navigation->popViewControllerAnimated(false);
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return navigation->topViewController() == browser.get(); }));
+            continue;
+        }
+        std::shared_ptr<ui::AlertController> alert;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            ui::ViewController* shown = navigation->presentedViewController();
+            alert =
+                shown ? std::dynamic_pointer_cast<ui::AlertController>(shown->shared_from_this()) : nullptr;
+            return alert != nullptr;
+        }));
+        EXPECT_EQ(alert->title(), c.alertTitle);
+        EXPECT_EQ(alert->textFields().size(), c.passwordField ? 1u : 0u);
+        EXPECT_EQ(navigation->topViewController(), browser.get());
+        navigation->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    }
 }
 
 TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeletionListsAndRotation) {
