@@ -195,7 +195,53 @@ protected:
         testsupport::drainMainQueue();
         window->layoutIfNeeded();
     }
+    // Downloaded files, each in a mail of its own an hour older than the one before.
+    struct StoredFile {
+        QString name;
+        QByteArray data;
+        bool offline = false;
+    };
+    void storeFiles(const QString& prefix, const std::vector<StoredFile>& files, const QString& mimeType) {
+        int index = 0;
+        for (const StoredFile& file : files) {
+            auto m = message(prefix + QString::number(index), -3600.0 * index);
+            auto attachment = FileAttachment::createWithData(file.data, file.name, QString(), false, mimeType,
+                                                             account_, std::nullopt, context_);
+            ASSERT_TRUE(attachment);
+            attachment->setDateTimeReceived(m->dateTimeReceived());
+            attachment->setIsMarkedForOfflineValue(file.offline);
+            m->addFileAttachmentsObject(attachment);
+            ++index;
+        }
+        ASSERT_TRUE(context_->save());
+    }
+    // The contact screen and the imports work for the signed-in account (signed out at the end).
+    void signIn() {
+        TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
+        signedIn_ = true;
+    }
+    void TearDown() override {
+        if (signedIn_)
+            TKUserManager::sharedInstance().setLoggedOnAccountId(QString());
+        MessageViewFixture::TearDown();
+    }
+    // The row of the file in the browser's table (the rows are all on screen here), or null.
+    FileAttachmentTableCell* rowNamed(const QString& name) {
+        window->layoutIfNeeded();
+        ui::TableView& table = *browser->tableView();
+        for (qsizetype row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (auto* cell = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, row}));
+                cell && cell->fileNameLabel()->text() == name)
+                return cell;
+        return nullptr;
+    }
+    void tapRowNamed(const QString& name) {
+        FileAttachmentTableCell* cell = rowNamed(name);
+        ASSERT_TRUE(cell) << "no row " << name.toStdString();
+        uitest::tap(*cell);
+    }
     std::shared_ptr<FileAttachmentTableViewController> browser;
+    bool signedIn_ = false;
 };
 
 TEST_F(AttachmentsBrowserScreen, RowsAndSortPickerInTheFourLooks) {
@@ -264,26 +310,9 @@ TEST_F(AttachmentsBrowserScreen, EmptyOfflineListShowsThePlaceholderAndDisablesS
 TEST_F(AttachmentsBrowserScreen, AContactCardOpensTheContactScreenAndAnUnreadableOneIsRefused) {
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
                             "EMAIL;TYPE=WORK:ann@example.test\r\nEND:VCARD\r\n";
-    const struct {
-        QString name;
-        QByteArray data;
-    } files[] = {{u"Ann Lee.VCF"_s, card}, {u"empty.vcf"_s, QByteArray()}};
-    int index = 0;
-    for (const auto& file : files) {
-        auto m = message(u"cards-"_s + QString::number(index), -3600.0 * index);
-        auto attachment = FileAttachment::createWithData(file.data, file.name, QString(), false,
-                                                         u"text/vcard"_s, account_, std::nullopt, context_);
-        ASSERT_TRUE(attachment);
-        attachment->setDateTimeReceived(m->dateTimeReceived());
-        m->addFileAttachmentsObject(attachment);
-        ++index;
-    }
-    ASSERT_TRUE(context_->save());
-    // The contact screen makes its unsaved contact for the signed-in account.
-    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-    struct SignedOut {
-        ~SignedOut() { TKUserManager::sharedInstance().setLoggedOnAccountId(QString()); }
-    } signedOut;
+    ASSERT_NO_FATAL_FAILURE(
+        storeFiles(u"cards-"_s, {{u"Ann Lee.VCF"_s, card}, {u"empty.vcf"_s, QByteArray()}}, u"text/vcard"_s));
+    signIn();
     ASSERT_NO_FATAL_FAILURE(showBrowser());
     ui::TableView& table = *browser->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 2);
@@ -341,35 +370,17 @@ TEST_F(AttachmentsBrowserScreen, AttachedMailCertificateAndSettingsFilesOpenThei
         {u"colleague.tekusettingsandroid"_s, QByteArray("{}"), QString(), u"Can't Import Android Settings"_s,
          false},
     };
-    int index = 0;
-    for (const Case& c : cases) {
-        auto m = message(u"routes-"_s + QString::number(index), -3600.0 * index);
-        auto attachment =
-            FileAttachment::createWithData(c.data, c.name, QString(), false, u"application/octet-stream"_s,
-                                           account_, std::nullopt, context_);
-        ASSERT_TRUE(attachment);
-        attachment->setDateTimeReceived(m->dateTimeReceived());
-        m->addFileAttachmentsObject(attachment);
-        ++index;
-    }
-    ASSERT_TRUE(context_->save());
-    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-    struct SignedOut {
-        ~SignedOut() { TKUserManager::sharedInstance().setLoggedOnAccountId(QString()); }
-    } signedOut;
+    std::vector<StoredFile> files;
+    for (const Case& c : cases)
+        files.push_back({c.name, c.data});
+    ASSERT_NO_FATAL_FAILURE(storeFiles(u"routes-"_s, files, u"application/octet-stream"_s));
+    signIn();
     ASSERT_NO_FATAL_FAILURE(showBrowser());
     ui::TableView& table = *browser->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        window->layoutIfNeeded();
-        FileAttachmentTableCell* row = nullptr;
-        for (qsizetype i = 0; !row && i < 3; ++i)
-            if (auto* cell = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, i}));
-                cell && cell->fileNameLabel()->text() == c.name)
-                row = cell;
-        ASSERT_TRUE(row);
-        uitest::tap(*row);
+        ASSERT_NO_FATAL_FAILURE(tapRowNamed(c.name));
         if (!c.messageSubject.isEmpty()) {
             MessageViewController* shown = nullptr;
             ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -402,29 +413,12 @@ TEST_F(AttachmentsBrowserScreen, AttachedMailCertificateAndSettingsFilesOpenThei
 TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeletionListsAndRotation) {
     useLook(uitest::kScreenLooks[1]);
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
-    const struct {
-        QString name;
-        QByteArray data;
-        bool offline;
-    } files[] = {{u"notes.txt"_s, "Meeting notes for the quarter.\n", false},
-                 {u"Ann Lee.vcf"_s, card, false},
-                 {u"plan.txt"_s, "The plan kept offline.\n", true}};
-    int index = 0;
-    for (const auto& file : files) {
-        auto m = message(u"pane-"_s + QString::number(index), -3600.0 * index);
-        auto attachment = FileAttachment::createWithData(file.data, file.name, QString(), false,
-                                                         u"text/plain"_s, account_, std::nullopt, context_);
-        ASSERT_TRUE(attachment);
-        attachment->setDateTimeReceived(m->dateTimeReceived());
-        attachment->setIsMarkedForOfflineValue(file.offline);
-        m->addFileAttachmentsObject(attachment);
-        ++index;
-    }
-    ASSERT_TRUE(context_->save());
-    TKUserManager::sharedInstance().setLoggedOnAccountId(account_->accountId());
-    struct SignedOut {
-        ~SignedOut() { TKUserManager::sharedInstance().setLoggedOnAccountId(QString()); }
-    } signedOut;
+    ASSERT_NO_FATAL_FAILURE(storeFiles(u"pane-"_s,
+                                       {{u"notes.txt"_s, "Meeting notes for the quarter.\n"},
+                                        {u"Ann Lee.vcf"_s, card},
+                                        {u"plan.txt"_s, "The plan kept offline.\n", true}},
+                                       u"text/plain"_s));
+    signIn();
 
     // The mail split as the shell makes it: the list's navigation beside the message pane.
     auto list = std::make_shared<ui::ViewController>();
@@ -467,19 +461,8 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
 
     ui::TableView& table = *browser->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 3);
-    const auto tapRow = [&](const QString& name) {
-        window->layoutIfNeeded();
-        for (qsizetype row = 0; row < table.numberOfRowsInSection(0); ++row) {
-            auto* cell = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, row}));
-            if (cell && cell->fileNameLabel()->text() == name) {
-                uitest::tap(*cell);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no row " << name.toStdString();
-    };
     // A file opens in the pane, never on the browser's navigation.
-    ASSERT_NO_FATAL_FAILURE(tapRow(u"notes.txt"_s));
+    ASSERT_NO_FATAL_FAILURE(tapRowNamed(u"notes.txt"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto* preview = shownPreview();
         return preview && preview->attachmentPreviewItem() &&
@@ -508,7 +491,7 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
     saveScreenshot(u"attachments_browser_pane_tablet_portrait"_s);
 
     // A contact card shows its contact screen in the pane.
-    ASSERT_NO_FATAL_FAILURE(tapRow(u"Ann Lee.vcf"_s));
+    ASSERT_NO_FATAL_FAILURE(tapRowNamed(u"Ann Lee.vcf"_s));
     ContactViewController* contact = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] {
         window->layoutIfNeeded();
@@ -520,7 +503,7 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
 
     // The Offline list keeps a shown offline file (its row selected); Recent Files again shows
     // "Tap any file".
-    ASSERT_NO_FATAL_FAILURE(tapRow(u"plan.txt"_s));
+    ASSERT_NO_FATAL_FAILURE(tapRowNamed(u"plan.txt"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto* preview = shownPreview();
         return preview && preview->attachmentPreviewItem() &&
@@ -544,7 +527,7 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
     EXPECT_EQ(shownPreview()->paneState(), WebViewDocumentPreviewController::PaneState::NoItem);
 
     // The file shown deleted from the store: the pane goes back to "Tap any file".
-    ASSERT_NO_FATAL_FAILURE(tapRow(u"notes.txt"_s));
+    ASSERT_NO_FATAL_FAILURE(tapRowNamed(u"notes.txt"_s));
     std::shared_ptr<FileAttachment> shown;
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto* preview = shownPreview();
@@ -586,13 +569,7 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
     ui::TableView& rows = *browser->tableView();
     window->layoutIfNeeded();
     ASSERT_EQ(rows.numberOfRowsInSection(0), 2);
-    FileAttachmentTableCell* plan = nullptr;
-    for (qsizetype row = 0; !plan && row < 2; ++row)
-        if (auto* cell = dynamic_cast<FileAttachmentTableCell*>(rows.cellForRowAtIndexPath({0, row}));
-            cell && cell->fileNameLabel()->text() == u"plan.txt"_s)
-            plan = cell;
-    ASSERT_TRUE(plan);
-    uitest::tap(*plan);
+    ASSERT_NO_FATAL_FAILURE(tapRowNamed(u"plan.txt"_s));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         window->layoutIfNeeded();
         const auto* preview =
