@@ -290,6 +290,36 @@ TEST_F(AttachmentsBrowserScreen, RowsAndSortPickerInTheFourLooks) {
     }
 }
 
+// Files of one mail share its date: newest or oldest first, they stay in the order of their names
+// (numbers by value, letter case aside), as the sort rules say.
+TEST_F(AttachmentsBrowserScreen, FilesOfOneMailKeepTheirNameOrderInBothDateDirections) {
+    auto m = message(u"ties"_s, -60);
+    for (const QString& name : {u"c10.txt"_s, u"b.txt"_s, u"c9.txt"_s, u"A.txt"_s}) {
+        auto attachment = FileAttachment::createWithData("x", name, QString(), false, u"text/plain"_s,
+                                                         account_, std::nullopt, context_);
+        ASSERT_TRUE(attachment);
+        attachment->setDateTimeReceived(m->dateTimeReceived());
+        m->addFileAttachmentsObject(attachment);
+    }
+    ASSERT_TRUE(context_->save());
+    ASSERT_NO_FATAL_FAILURE(showBrowser());
+    const auto shownNames = [&] {
+        QStringList names;
+        window->layoutIfNeeded();
+        ui::TableView& table = *browser->tableView();
+        for (qsizetype row = 0; row < table.numberOfRowsInSection(0); ++row)
+            if (auto* cell = dynamic_cast<FileAttachmentTableCell*>(table.cellForRowAtIndexPath({0, row})))
+                names << cell->fileNameLabel()->text();
+        return names;
+    };
+    const QStringList byName{u"A.txt"_s, u"b.txt"_s, u"c9.txt"_s, u"c10.txt"_s};
+    EXPECT_EQ(shownNames(), byName) << "newest first";
+    ASSERT_NO_FATAL_FAILURE(openSortPicker());
+    browser->sortPickerViewDidSelect(*browser->sortPicker(), 2, 1);
+    EXPECT_EQ(browser->currentSortOrder(), 1);
+    EXPECT_EQ(shownNames(), byName) << "oldest first";
+}
+
 TEST_F(AttachmentsBrowserScreen, EmptyOfflineListShowsThePlaceholderAndDisablesSelect) {
     showBrowser();
     NoAttachmentsSplashScreen* splash = browser->noAttachmentsSplashScreen();
