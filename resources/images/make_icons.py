@@ -242,6 +242,13 @@ def attachment_marks():
     save("noofflinefile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
                                    (stroke([(40, 32), (40, 60)], 3), LIGHT_GREY),
                                    (stroke([(30, 50), (40, 60), (50, 50)], 3), LIGHT_GREY)])
+    # The document preview's placeholders: no file chosen yet (a page with a tap's rings), a file
+    # that cannot be shown (a page crossed out).
+    save("nofile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY), (disc(40, 46, 4), LIGHT_GREY),
+                            (ring(40, 46, 11, 2.5), LIGHT_GREY)])
+    save("unsuportedformat", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                      (stroke([(30, 36), (50, 56)], 3), LIGHT_GREY),
+                                      (stroke([(50, 36), (30, 56)], 3), LIGHT_GREY)])
 
 
 def compose_toolbar():

@@ -1095,6 +1095,9 @@ void FileAttachmentTableViewController::showTapAnyFileView() {
         return;
     documentViewController().setAttachmentPreviewItem(nullptr);
     pushOrShow(documentViewController_);
+    // Its bar as it is without a file (the pane's bar still showed the last file's items).
+    if (documentViewController_->isViewLoaded())
+        documentViewController_->setPreviewToolbarItems(documentViewController_->toolBarArray(), false);
 }
 
 void FileAttachmentTableViewController::pushOrShow(const std::shared_ptr<ui::ViewController>& screen) {

@@ -578,6 +578,7 @@ TEST_F(AttachmentsBrowserScreen, OnTheTabletFilesOpenInThePaneWhichFollowsDeleti
         << table.numberOfRowsInSection(0) << " preview " << (shownPreview() != nullptr) << " state "
         << (shownPreview() ? int(shownPreview()->paneState()) : -1);
     EXPECT_EQ(master->topViewController(), browser.get());
+    EXPECT_TRUE(pane->isToolbarHidden()) << "no file, no bar";
     saveScreenshot(u"attachments_browser_pane_empty_tablet_portrait"_s);
 
     // The browser leaves its navigation: the message pane comes back.
