@@ -22,7 +22,6 @@
 #include "ui/messageview/MessageViewController.h"
 
 #include <gtest/gtest.h>
-
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -78,8 +77,8 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
                                       const std::shared_ptr<TKExchangeAccount>& owner) {
             return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
         };
-        auto screen = std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{},
-                                                                   std::move(services));
+        auto screen = std::make_shared<EventDetailsViewController>(
+            item, EventDetailsScreen::DeletedCallback{}, std::move(services));
         navigation = std::make_shared<AppNavigationController>(screen);
         show(navigation);
         return screen;
@@ -87,8 +86,8 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
     // A file of the event, saved.
     void attachFile(const CalendarItemPtr& item, const QByteArray& data, const QString& name,
                     const QString& type) {
-        auto attachment = FileAttachment::createWithData(data, name, QString(), false, type,
-                                                         item->exchangeAccount(), std::nullopt, store->context);
+        auto attachment = FileAttachment::createWithData(
+            data, name, QString(), false, type, item->exchangeAccount(), std::nullopt, store->context);
         ASSERT_TRUE(attachment);
         item->addAttachmentsObject(attachment);
         ASSERT_TRUE(store->context->save());
