@@ -121,7 +121,9 @@ void NavigationBar::layoutSubviews() {
         QString title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
         if (!back->backBarButtonItem() && title.isEmpty())
             title = QStringLiteral("Back");
-        backButton_->setTitle(title.isEmpty() ? QString() : QStringLiteral("\u2039 ") + title);
+        // An empty back item (a screen's emptyBackButtonItem) still shows the chevron: without it
+        // the button had no size and the pushed screen no way back.
+        backButton_->setTitle(title.isEmpty() ? QStringLiteral("\u2039") : QStringLiteral("\u2039 ") + title);
         backButton_->sizeToFit();
         QSizeF s = backButton_->frame().size();
         s.setWidth(std::min(s.width(), width / 3));

@@ -15,8 +15,10 @@
 #include "store/Folder.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeRules.h"
+#include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -37,6 +39,9 @@ using namespace EventEditorRow;
 
 namespace {
 
+// The system red of a row in error's border.
+const QColor kErrorBorderColor(255, 59, 48);
+
 std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kind,
                                                      ui::BarButtonItem::Action action) {
     auto button = std::make_shared<MultiActionBarButtonItem>();
@@ -55,7 +60,7 @@ EventEditorServices EventEditorServices::standard() {
     services.classificationEnabled = [] {
         return EmailClassificationsManager::isEmailClassificationEnabled();
     };
-    services.attachmentsEnabled = [] { return false; };
+    services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
     return services;
 }
 
@@ -381,6 +386,27 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
         break;
     }
     reloadRows(rows);
+    // A row in error that changed (or whose neighbours did) is checked again.
+    if (isRowInError(indexPath) ||
+        std::any_of(rows.begin(), rows.end(), [this](const ui::IndexPath& row) { return isRowInError(row); }))
+        highlightRowsInError(model_.rowsInError());
+}
+
+bool EditCalendarItemViewController::isRowInError(const ui::IndexPath& p) const {
+    return std::find(rowsInError_.begin(), rowsInError_.end(), p) != rowsInError_.end();
+}
+
+void EditCalendarItemViewController::highlightRowsInError(const EventEditorModel::Rows& rows) {
+    EventEditorModel::Rows changed = rowsInError_;
+    changed.insert(changed.end(), rows.begin(), rows.end());
+    rowsInError_ = rows;
+    if (!isViewLoaded())
+        return;
+    // The shown cells get their border at once (a reload would end the title's editing); others
+    // get it when they are displayed.
+    for (const auto& row : changed)
+        if (ui::TableViewCell* cell = tableView().cellForRowAtIndexPath(row))
+            willDisplayCell(tableView(), *cell, row);
 }
 
 void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& rows) {
@@ -413,6 +439,7 @@ void EditCalendarItemViewController::saveButtonPressed() {
     if (!item)
         return;
     if (const auto refusal = model_.saveRefusal()) {
+        highlightRowsInError(model_.rowsInError());
         showAlert(refusal->title, refusal->message);
         return;
     }
@@ -575,8 +602,10 @@ void EditCalendarItemViewController::saveCalendarItemAndUpdate() {
 bool EditCalendarItemViewController::saveCalendarItem() {
     const auto& item = model_.item();
     if (const fnd::Status saved = item->saveAndUpdate(); !saved) {
-        // The edits stay in the editor; the user hears that nothing was saved.
+        // The edits stay in the editor; the user hears that nothing was saved, and sees the rows
+        // in error.
         StoreLog::logSaveFailure(saved.error());
+        highlightRowsInError(model_.rowsInError());
         showAlert(fnd::localized(u"Cannot Save Event"_s),
                   fnd::localized(u"The event could not be saved. Try again later."_s));
         return false;
@@ -678,9 +707,13 @@ EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, cons
             field->setAccessibilityIdentifier(cell->accessibilityIdentifier() + u"Field"_s);
         return cell;
     }
-    case Classification:
+    case Classification: {
+        // The marking's name; a header no marking has shows as it is stored.
+        const QString header = item->classificationHeader();
+        const auto marking = EmailClassificationsManager::sharedInstance().classificationForHeader(header);
         return valueCell(u"ClassificationCellIdentifier"_s, fnd::localized(u"Classification"_s),
-                         item->classificationHeader());
+                         marking ? marking->name : header);
+    }
     case Conference:
         return valueCell(u"ConferenceCellIdentifier"_s, fnd::localized(u"Conference"_s),
                          fnd::localized(u"None"_s));
@@ -797,14 +830,28 @@ void EditCalendarItemViewController::willDisplayCell(ui::TableView&, ui::TableVi
         picker->datePicker().setMinuteInterval(5);
     }
     cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    // Rows in error have a red border.
+    if (isRowInError(p))
+        cell.setBorder(3.0, kErrorBorderColor);
+    else
+        cell.setBorder(0, QColor());
 }
 
 void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& p) {
     table.deselectRowAtIndexPath(p, false);
-    if (p.section <= Classification)
+    if (p.section == TitleLocation)
         return;
     view()->endEditing(true);
     switch (p.section) {
+    case Classification:
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(classificationScreen(), true);
+        break;
+    case Attachments:
+        // Links to files of the file-sharing application: its answer comes back to
+        // didReceiveOmbrelLinks.
+        OmbrelManager::onAttachFromOmbrelAppSelectedWithDelegate(*this, weakAs<OmbrelManagerProtocol>());
+        break;
     case Schedule:
         if (p.row == Starts || p.row == Ends)
             datePickers_.setDatePickerDataIndexPath(p);
@@ -823,7 +870,29 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     }
 }
 
+void EditCalendarItemViewController::didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) {
+    // The links go into the notes where the caret is (escaped by the helper); Save writes them.
+    richTextEditor().insertHtmlAtCurrentInsertionPoint(
+        OmbrelHelper::htmlStringFromAttachmentLinksReturnedByOmbrelApp(links));
+}
+
 // ---------------------------------------------------------------- option screens
+
+std::shared_ptr<ui::ViewController> EditCalendarItemViewController::classificationScreen() {
+    auto& markings = EmailClassificationsManager::sharedInstance();
+    const auto& item = model_.item();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    return std::make_shared<EmailClassificationsViewController>(
+        markings.classificationForHeader(item ? item->classificationHeader() : QString()),
+        markings.minimumClassificationForMeetingOrganizer(),
+        [weak](const std::optional<EmailClassification>& chosen) {
+            auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock());
+            if (!self || !chosen || !self->model_.item())
+                return;
+            self->model_.item()->setClassificationHeader(chosen->header);
+            self->reloadRows({path(0, Classification)});
+        });
+}
 
 std::shared_ptr<SelectOptionsViewController>
 EditCalendarItemViewController::optionList(const QString& title, std::vector<RowOption> options,

@@ -14,6 +14,10 @@
 //   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save
 //   button's secondary targets hear of it. A failed store save keeps the editor open with its edits
 //   and says so.
+// - Rows in error: a refused save draws a red border round the rows the item's consistency rules
+//   name (EventEditorModel::rowsInError); changing one of them checks again.
+// - Classification (with markings on) opens the marking chooser; Attachments (with the file-sharing
+//   policy on) asks the file-sharing application for links, which go into the notes.
 // - Cancel: with changes, "Don't Save" is asked first; then the Cancel button's secondary targets
 //   close the editor. The editor's context is never saved on Cancel.
 // Main thread only.
@@ -21,6 +25,7 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/ObserverToken.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarScreens.h"
 #include "ui/eventdetails/DatePickerCellController.h"
 #include "ui/eventdetails/EventEditorModel.h"
@@ -42,7 +47,8 @@ struct EventEditorServices {
 };
 
 class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,
-                                       public ViewControllerValueControllerProtocol {
+                                       public ViewControllerValueControllerProtocol,
+                                       public OmbrelManagerProtocol {
 public:
     explicit EditCalendarItemViewController(EventEditorServices services = EventEditorServices::standard());
     ~EditCalendarItemViewController() override;
@@ -67,6 +73,9 @@ public:
 
     // The screen a row of the options opens (Repeat, End Repeat, Reminder, Show As), else null.
     std::shared_ptr<ui::ViewController> optionScreenForRow(qsizetype row);
+    // The classification chooser over the item's marking (none before the organiser's minimum);
+    // its choice becomes the item's classification header.
+    std::shared_ptr<ui::ViewController> classificationScreen();
 
     // ---- bar buttons
     std::shared_ptr<MultiActionBarButtonItem> saveButton() override;
@@ -95,6 +104,9 @@ public:
                          const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
+    // ---- the file-sharing application's links (the Attachments row), into the notes
+    void didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) override;
+
     // ---- RichTextEditorDelegate
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
 
@@ -109,6 +121,9 @@ private:
     void pushOptionScreen(qsizetype row);
     void setNotesContent();
     void reloadRows(const EventEditorModel::Rows& rows);
+    // Marks the rows in error (a red border), unmarking the others; shown cells follow at once.
+    void highlightRowsInError(const EventEditorModel::Rows& rows);
+    bool isRowInError(const ui::IndexPath& path) const;
     void showAlert(const QString& title, const QString& message);
     // Writes the editor's notes into the item when the user changed them.
     void applyNotes();
@@ -148,6 +163,8 @@ private:
     // The notes as the page showed them once loaded (null until then): a save writes them only
     // when they changed.
     std::optional<QString> loadedNotes_;
+    // The rows a refused save found in error; a change of one of them checks the item again.
+    EventEditorModel::Rows rowsInError_;
     DatePickerCellController datePickers_;
     std::shared_ptr<MultiActionBarButtonItem> save_, send_, cancel_;
     std::shared_ptr<CustomActionSheet> sheet_;

@@ -141,6 +141,25 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }
 
+// A screen below with an empty back item (no title): the back button is the chevron alone, big
+// enough to tap, and it pops.
+TEST_F(Navigation, EmptyBackItemStillShowsATappableBackButton) {
+    auto a = make(QStringLiteral("Edit Event"));
+    a->navigationItem().setBackBarButtonItem(
+        BarButtonItem::withTitle(QString(), BarButtonItemStyle::Plain, {}));
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(make(QStringLiteral("Repeat")), false);
+    window->layoutIfNeeded();
+    Button* back = nav->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
+    EXPECT_GT(back->frame().width(), 0);
+    uitest::tap(*back);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == a.get(); }));
+}
+
 TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {
     auto a = make(QStringLiteral("EAS Test"));
     auto nav = std::make_shared<NavigationController>(a);

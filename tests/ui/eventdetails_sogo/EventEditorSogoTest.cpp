@@ -2,11 +2,24 @@
 // keys offscreen (title, location, the start turned on the inline picker, Private), saved, synced by
 // the account controller, then read back from alice's calendar over CalDAV with python3's icalendar
 // (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the
-// weekly RRULE with its BYDAY and UNTIL).
+// weekly RRULE with its BYDAY and UNTIL). Alice's own meeting (stored by CalDAV, brought by a
+// calendar Sync) edited: an invitee added and sent to the changed attendees only, the series' pattern
+// changed, Repeat Never making one event of the series; each time the mails at bob's IMAP box
+// (python3's email and icalendar) and alice's calendar over CalDAV.
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
+#include "SogoAccount.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/services/BackgroundMailServices.h"
+#include "activesync/services/OutboxAttachmentDownloads.h"
+#include "activesync/services/SendCalendarNotificationMail.h"
+#include "activesync/services/SendMailService.h"
+#include "calendar/CalendarNotificationMails.h"
+#include "mail/MailModelServices.h"
+#include "platform/store/Predicate.h"
+#include "platform/ui/AlertController.h"
+#include "store/StoreLog.h"
 #include "store/TKUserManager.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "util/CalendarSharedCalendar.h"
@@ -14,7 +27,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace eventeditor_sogo_test {
 
@@ -24,6 +39,12 @@ using namespace eventeditor_test;
 namespace {
 
 const QString kDavScript = QStringLiteral(VESQUOR_CONTROLLER_DAV_SCRIPT);
+const QString kMeetingsScript = QStringLiteral(VESQUOR_MEETINGS_SCRIPT);
+const QString kBob = u"bob@example.test"_s;
+
+QJsonDocument meetingsTool(const QStringList& arguments) {
+    return QJsonDocument::fromJson(sogomail::pythonTool(kMeetingsScript, arguments));
+}
 
 // The events of alice's calendar whose summary holds the text, as the DAV tool reads them.
 QJsonArray serverEvents(const QString& text) {
@@ -34,6 +55,7 @@ class EventEditorSogo : public sogomail::InboxWithDownloadsTest {
 protected:
     EventEditorSogo()
         : InboxWithDownloadsTest(u"vqeditor-"_s, u"14.1"_s) {}
+    void adjustAccount(TKExchangeAccount& account) override { account.setPrimarySMTPAddress(sogo::kAddress); }
 
     void SetUp() override {
         InboxWithDownloadsTest::SetUp();
@@ -52,8 +74,12 @@ protected:
         navigation.reset();
         window.reset();
         QCoreApplication::sendPostedEvents();
-        if (!tag.isEmpty())
+        if (!tag.isEmpty()) {
             sogomail::pythonTool(kDavScript, {u"purge"_s, tag});
+            meetingsTool(QStringList{u"purge"_s, tag} + uids);
+        }
+        SendMailService::resetSharedInstanceForTesting();
+        MailModelServices::setCalendar(nullptr);
         InboxWithDownloadsTest::TearDown();
     }
     // Syncs the calendar until the server holds one event with the text.
@@ -72,11 +98,73 @@ protected:
         return found.isEmpty() ? QJsonObject() : found.first().toObject();
     }
 
+    // The stored calendar item of that uid once a calendar Sync brought it (or changed it, as
+    // `ready` says), read in a new context.
+    CalendarItemPtr syncUntilStored(const QString& uid,
+                                    const std::function<bool(const CalendarItem&)>& ready = {}) {
+        CalendarItemPtr item;
+        testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
+                                                                             &error);
+                auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+                request.predicate = store::key(_CalendarItemAttributes::uid) == uid;
+                item =
+                    StoreLog::fetchFirst<CalendarItem>(ManagedObjectContextUtils::createContext(), request);
+                return item && (!ready || ready(*item));
+            },
+            60);
+        return item;
+    }
+    // The calendar parts of bob's mails about the subject not seen before (`seen` grows), once at
+    // least one came.
+    QJsonArray newMailsAtBobs(const QString& subject, QSet<QString>& seen) {
+        QJsonArray fresh;
+        testsupport::waitUntil(
+            [&] {
+                for (const auto& value : meetingsTool({u"mails"_s, u"bob"_s, subject}).array()) {
+                    const QString key = QString::fromUtf8(QJsonDocument(value.toObject()).toJson());
+                    if (!seen.contains(key)) {
+                        seen.insert(key);
+                        fresh.append(value);
+                    }
+                }
+                return !fresh.isEmpty();
+            },
+            90);
+        return fresh;
+    }
+    // The editor on the stored item, shown, its notes page loaded.
+    std::shared_ptr<EditCalendarItemViewController> openEditor(const CalendarItemPtr& item, int& saves) {
+        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+        editor->saveButton()->addSecondaryTarget(editor, u"saved"_s,
+                                                 [&saves](MultiActionBarButtonItem&) { ++saves; });
+        editor->editCalendarItem(item->objectID());
+        navigation = std::make_shared<AppNavigationController>(editor);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(waitForNotesPage(*editor));
+        return editor;
+    }
+
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<AppNavigationController> navigation;
     QString calendarId;
     std::vector<std::pair<QString, QString>> syncs;
+    QStringList uids;
 };
+
+// A row of the option list the editor's row opens, chosen with a real tap, then Back.
+void chooseWithTaps(ui::Window& window, ui::NavigationController& navigation, const QString& row,
+                    qint64 index) {
+    ASSERT_TRUE(tapShown(window, row));
+    auto* list = waitForTop<SelectOptionsViewController>(navigation);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tapTableRow(window, *list->tableView(), ui::IndexPath::forRowInSection(index, 0)));
+    EXPECT_EQ(list->selectedIndex(), index);
+    ASSERT_NO_FATAL_FAILURE(tapBack(navigation, window));
+}
 
 } // namespace
 
@@ -108,26 +196,21 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     auto* privacy = shown<ui::View>(*window, u"kPrivacySwitchIdentifier"_s);
     ASSERT_TRUE(privacy);
     uitest::tap(*privacy);
-    // Every week until two weeks on, 30 minutes before, shown as free. The lists and the End Repeat
-    // screen are set through their own calls (taps do not reach the screens pushed over the
-    // editor offscreen yet).
-    const auto choose = [&](const QString& row, qint64 index) {
-        ASSERT_TRUE(tapShown(*window, row));
-        auto* list = waitForTop<SelectOptionsViewController>(*navigation);
-        ASSERT_TRUE(list);
-        list->setSelectedIndex(index);
-        navigation->popViewControllerAnimated(false);
-    };
-    ASSERT_NO_FATAL_FAILURE(choose(u"RepeatCellIdentifier"_s, 2));
-    ASSERT_NO_FATAL_FAILURE(choose(u"ReminderCellIdentifier"_s, 4));
-    ASSERT_NO_FATAL_FAILURE(choose(u"AvailabilityCellIdentifier"_s, 0));
+    // Every week until a month on, 30 minutes before, shown as free: each list and the End Repeat
+    // screen with real taps, and Back.
+    ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"RepeatCellIdentifier"_s, 2));
+    ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"ReminderCellIdentifier"_s, 4));
+    ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"AvailabilityCellIdentifier"_s, 0));
     ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
     auto* endRepeat = waitForTop<EndRecurrenceViewController>(*navigation);
     ASSERT_TRUE(endRepeat);
-    endRepeat->datePicker().setDate(calendar_ui_test_support::localTime(15, 0));
-    endRepeat->datePicker().sendActionsForControlEvents(ui::ControlEventValueChanged);
-    navigation->popViewControllerAnimated(false);
-    window->layoutIfNeeded();
+    ui::View* month = wheelNamed(endRepeat->datePicker(), u"DatePickerMonthWheel"_s);
+    ASSERT_TRUE(month);
+    turnWheel(*window, *month, 1);
+    const QDate lastDay = endRepeat->datePicker().date().toQDateTime().toLocalTime().date();
+    ASSERT_GT(lastDay, start.toQDateTime().toLocalTime().date().addDays(27));
+    uitest::saveScreenshot(*window, u"event-editor-sogo-end-repeat"_s);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     uitest::saveScreenshot(*window, u"event-editor-sogo-before-save"_s);
     ASSERT_TRUE(tapBarItem(*editor->saveButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
@@ -159,9 +242,181 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     ASSERT_EQ(rrule[u"UNTIL"_s].toArray().size(), 1);
     const QDateTime until =
         QDateTime::fromString(rrule[u"UNTIL"_s].toArray().first().toString(), Qt::ISODate);
-    EXPECT_EQ(until.date(),
-              calendar_ui_test_support::localTime(15, 11, 30).toQDateTime().toLocalTime().date())
+    EXPECT_EQ(until.toLocalTime().date(), lastDay)
         << rrule[u"UNTIL"_s].toArray().first().toString().toStdString();
+}
+
+// Alice's daily meeting with dana (an address outside the server: her mails bounce, and none is
+// read) is edited three times from the store a calendar Sync made of it. Bob added, "Send To
+// Changed": bob's mail is a REQUEST to him alone with the daily rule. The pattern changed to
+// weekly, "Send Update": bob's REQUEST carries the weekly rule, and so does alice's calendar.
+// Repeat Never: one save marks the series deleted and stores a single event; the series leaves
+// alice's calendar and the single event (no RRULE) arrives there.
+TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) {
+    const QString uid = tag + u"-series"_s;
+    const QString subject = tag + u" review"_s;
+    uids << uid;
+    meetingsTool({u"organise"_s, uid, subject, u"2027-11-01T10:00:00Z"_s, u"dana@elsewhere.test"_s,
+                  u"FREQ=DAILY;COUNT=10"_s});
+    installBackgroundMailServices();
+    struct Uninstall {
+        ~Uninstall() {
+            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
+            CalendarNotificationMails::install(nullptr);
+            OutboxAttachmentDownloads::install(nullptr);
+            ControllerServices::install(nullptr);
+        }
+    } uninstall;
+    CalendarModelServices::installMailModelServices();
+    SendMailService::resetSharedInstanceForTesting();
+    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+    SendMailService::sharedInstance()->startSendMailProcessing();
+
+    CalendarItemPtr item = syncUntilStored(uid);
+    ASSERT_TRUE(item) << "alice's meeting never came";
+    ASSERT_TRUE(item->isSelfOrganizedMeeting());
+    ASSERT_TRUE(item->recurrence());
+    QSet<QString> seen;
+    int saves = 0;
+    const auto mailParts = [](const QJsonArray& mails) {
+        QJsonArray parts;
+        for (const auto& mail : mails)
+            for (const auto& part : mail.toObject()[u"calendar"_s].toArray())
+                parts.append(part);
+        return parts;
+    };
+
+    {
+        SCOPED_TRACE("bob added, sent to the changed");
+        auto editor = openEditor(item, saves);
+        AttendeeItem::createWithAddress(kBob, u"Bob"_s, 1, 0, editor->managedObjectContext())
+            ->setCalendarItem(editor->calendarItem());
+        ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+        ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Send To Changed"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+        const QJsonArray mails = newMailsAtBobs(subject, seen);
+        ASSERT_EQ(mails.size(), 1) << QJsonDocument(mails).toJson().toStdString();
+        const QJsonObject mail = mails.first().toObject();
+        EXPECT_EQ(mail[u"to"_s].toArray(), QJsonArray{kBob});
+        const QJsonArray parts = mail[u"calendar"_s].toArray();
+        ASSERT_EQ(parts.size(), 1) << QJsonDocument(mail).toJson().toStdString();
+        const QJsonObject part = parts.first().toObject();
+        EXPECT_EQ(part[u"method"_s].toString(), u"REQUEST"_s);
+        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+        EXPECT_TRUE(part[u"rrules"_s].toArray().first().toString().contains(u"FREQ=DAILY"_s))
+            << QJsonDocument(part).toJson().toStdString();
+        EXPECT_TRUE(part[u"attendees"_s].toObject().contains(kBob));
+        EXPECT_TRUE(part[u"recurrence_ids"_s].toArray().isEmpty());
+        // The sync takes bob to alice's calendar.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
+                                                                             &error);
+                const QJsonObject event = meetingsTool({u"event"_s, uid}).object();
+                return event[u"attendees"_s].toObject().contains(kBob);
+            },
+            60))
+            << meetingsTool({u"event"_s, uid}).toJson().toStdString();
+    }
+    {
+        SCOPED_TRACE("weekly, sent as an update");
+        item = syncUntilStored(uid);
+        ASSERT_TRUE(item);
+        saves = 0;
+        auto editor = openEditor(item, saves);
+        ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+        ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"RepeatCellIdentifier"_s, 2));
+        ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+        ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Send Update"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+        const QJsonArray parts = mailParts(newMailsAtBobs(subject, seen));
+        ASSERT_EQ(parts.size(), 1) << QJsonDocument(parts).toJson().toStdString();
+        const QJsonObject part = parts.first().toObject();
+        EXPECT_EQ(part[u"method"_s].toString(), u"REQUEST"_s);
+        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+        EXPECT_TRUE(part[u"rrules"_s].toArray().first().toString().contains(u"FREQ=WEEKLY"_s))
+            << QJsonDocument(part).toJson().toStdString();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
+                                                                             &error);
+                return meetingsTool({u"event"_s, uid})[u"rrule"_s].toString().contains(u"FREQ=WEEKLY"_s);
+            },
+            60))
+            << meetingsTool({u"event"_s, uid}).toJson().toStdString();
+    }
+    {
+        SCOPED_TRACE("Repeat Never");
+        item = syncUntilStored(uid);
+        ASSERT_TRUE(item);
+        saves = 0;
+        auto editor = openEditor(item, saves);
+        ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
+        ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"RepeatCellIdentifier"_s, 0));
+        ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+        ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Send Update"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+        const QString singleUid = editor->calendarItem()->uid();
+        ASSERT_NE(singleUid, uid);
+        uids << singleUid;
+        // The series leaves alice's calendar, the single event arrives, without a rule.
+        QJsonObject single;
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                fnd::Error error;
+                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
+                                                                             &error);
+                single = meetingsTool({u"event"_s, singleUid}).object();
+                return meetingsTool({u"event"_s, uid}).isNull() && !single.isEmpty();
+            },
+            60))
+            << meetingsTool({u"event"_s, uid}).toJson().toStdString();
+        EXPECT_EQ(single[u"summary"_s].toString(), subject);
+        EXPECT_TRUE(single[u"rrule"_s].toString().isEmpty()) << single[u"rrule"_s].toString().toStdString();
+        std::cerr << "mails after Repeat Never: "
+                  << QJsonDocument(mailParts(newMailsAtBobs(subject, seen))).toJson().toStdString();
+    }
+}
+
+// The meeting is changed on the server (its summary, over CalDAV by python3-caldav) while alice
+// edits it; the calendar Sync that brings the change shows "Responses Changed", and closing it
+// leaves the editor without a save: the store keeps the server's summary.
+TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
+    const QString uid = tag + u"-moved"_s;
+    const QString subject = tag + u" planning"_s;
+    uids << uid;
+    meetingsTool({u"organise"_s, uid, subject, u"2027-11-08T10:00:00Z"_s});
+    const CalendarItemPtr item = syncUntilStored(uid);
+    ASSERT_TRUE(item) << "alice's meeting never came";
+    int saves = 0;
+    auto editor = openEditor(item, saves);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" (mine)"_s));
+
+    meetingsTool({u"retitle"_s, uid, subject + u" moved"_s});
+    const CalendarItemPtr synced = syncUntilStored(
+        uid, [&](const CalendarItem& stored) { return stored.subject() == subject + u" moved"_s; });
+    ASSERT_TRUE(synced) << "the server's change never came";
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        return alert != nullptr && ui::Animation::runningCount() == 0;
+    }));
+    EXPECT_EQ(alert->title(), u"Responses Changed"_s);
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ui::Button* close = alert->buttonForAction(*alert->actions().front());
+    ASSERT_TRUE(close);
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    EXPECT_EQ(saves, 0);
+    auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
+    request.predicate = store::key(_CalendarItemAttributes::uid) == uid;
+    const auto stored =
+        StoreLog::fetchFirst<CalendarItem>(ManagedObjectContextUtils::createContext(), request);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->subject(), subject + u" moved"_s);
+    EXPECT_EQ(meetingsTool({u"event"_s, uid})[u"summary"_s].toString(), subject + u" moved"_s);
 }
 
 } // namespace eventeditor_sogo_test
