@@ -1,11 +1,13 @@
 // The event editor against the real server (SOGo on loopback): a new event made with real taps and
-// keys offscreen (title, location, the start turned on the inline picker, Private), saved, synced by
-// the account controller, then read back from alice's calendar over CalDAV with python3's icalendar
-// (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the
-// weekly RRULE with its BYDAY and UNTIL). Alice's own meeting (stored by CalDAV, brought by a
-// calendar Sync) edited: an invitee added and sent to the changed attendees only, the series' pattern
-// changed, Repeat Never making one event of the series; each time the mails at bob's IMAP box
-// (python3's email and icalendar) and alice's calendar over CalDAV.
+// keys offscreen (title, location, the start turned on the inline picker, Private, the Repeat,
+// Reminder and Show As lists, the End Repeat picker), saved, synced by the account controller, then
+// read back from alice's calendar over CalDAV with python3's icalendar (SUMMARY, LOCATION, DTSTART
+// with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the weekly RRULE with its BYDAY
+// and UNTIL). Alice's own meetings (stored by CalDAV, brought by a calendar Sync) edited: an
+// invitee added and sent to the changed attendees only, the series' pattern changed, Repeat Never
+// making one event of the series; each time the mails at bob's IMAP box (python3's email and
+// icalendar) and alice's calendar over CalDAV. "Responses Changed" when the server's change of the
+// meeting is synced while the editor is open.
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
@@ -29,7 +31,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace eventeditor_sogo_test {
 
@@ -98,8 +99,8 @@ protected:
         return found.isEmpty() ? QJsonObject() : found.first().toObject();
     }
 
-    // The stored calendar item of that uid once a calendar Sync brought it (or changed it, as
-    // `ready` says), read in a new context.
+    // The stored series or single event of that uid once a calendar Sync brought it (or changed
+    // it, as `ready` says), read in a new context.
     CalendarItemPtr syncUntilStored(const QString& uid,
                                     const std::function<bool(const CalendarItem&)>& ready = {}) {
         CalendarItemPtr item;
@@ -108,10 +109,10 @@ protected:
                 fnd::Error error;
                 ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
                                                                              &error);
-                auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
-                request.predicate = store::key(_CalendarItemAttributes::uid) == uid;
-                item =
-                    StoreLog::fetchFirst<CalendarItem>(ManagedObjectContextUtils::createContext(), request);
+                // The series itself, not one of its occurrences (they share its uid).
+                reader = ManagedObjectContextUtils::createContext();
+                const auto account = TKExchangeAccount::findWithAccountId(accountId, reader);
+                item = account ? CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, account) : nullptr;
                 return item && (!ready || ready(*item));
             },
             60);
@@ -153,6 +154,8 @@ protected:
     QString calendarId;
     std::vector<std::pair<QString, QString>> syncs;
     QStringList uids;
+    // The context of the last item syncUntilStored read.
+    store::ManagedObjectContextPtr reader;
 };
 
 // A row of the option list the editor's row opens, chosen with a real tap, then Back.
@@ -196,7 +199,7 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     auto* privacy = shown<ui::View>(*window, u"kPrivacySwitchIdentifier"_s);
     ASSERT_TRUE(privacy);
     uitest::tap(*privacy);
-    // Every week until a month on, 30 minutes before, shown as free: each list and the End Repeat
+    // Every week until a year on, 30 minutes before, shown as free: each list and the End Repeat
     // screen with real taps, and Back.
     ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"RepeatCellIdentifier"_s, 2));
     ASSERT_NO_FATAL_FAILURE(chooseWithTaps(*window, *navigation, u"ReminderCellIdentifier"_s, 4));
@@ -204,11 +207,15 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
     auto* endRepeat = waitForTop<EndRecurrenceViewController>(*navigation);
     ASSERT_TRUE(endRepeat);
-    ui::View* month = wheelNamed(endRepeat->datePicker(), u"DatePickerMonthWheel"_s);
-    ASSERT_TRUE(month);
-    turnWheel(*window, *month, 1);
+    // The year wheel (the month and day wheels wrap within their year and month, which could go
+    // before the start).
+    ui::View* year = wheelNamed(endRepeat->datePicker(), u"DatePickerYearWheel"_s);
+    ASSERT_TRUE(year);
+    const fnd::Date opened = endRepeat->datePicker().date();
+    turnWheel(*window, *year, 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return endRepeat->datePicker().date() != opened; }, 5));
     const QDate lastDay = endRepeat->datePicker().date().toQDateTime().toLocalTime().date();
-    ASSERT_GT(lastDay, start.toQDateTime().toLocalTime().date().addDays(27));
+    ASSERT_GT(lastDay, start.toQDateTime().toLocalTime().date().addDays(300));
     uitest::saveScreenshot(*window, u"event-editor-sogo-end-repeat"_s);
     ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     uitest::saveScreenshot(*window, u"event-editor-sogo-before-save"_s);
@@ -246,18 +253,20 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
         << rrule[u"UNTIL"_s].toArray().first().toString().toStdString();
 }
 
-// Alice's daily meeting with dana (an address outside the server: her mails bounce, and none is
-// read) is edited three times from the store a calendar Sync made of it. Bob added, "Send To
-// Changed": bob's mail is a REQUEST to him alone with the daily rule. The pattern changed to
-// weekly, "Send Update": bob's REQUEST carries the weekly rule, and so does alice's calendar.
-// Repeat Never: one save marks the series deleted and stores a single event; the series leaves
-// alice's calendar and the single event (no RRULE) arrives there.
+// Alice's meetings, stored by CalDAV and brought by a calendar Sync, edited in the editor. Her
+// daily meeting with dana (an address outside the server, which refuses a mail to her) gets bob,
+// "Send To Changed": bob's mail is a REQUEST to him alone with the daily rule. Her daily meeting
+// with bob changed to weekly, "Send Update": bob's REQUEST carries the weekly rule, and so does
+// alice's calendar. Repeat Never on it: one save marks the series deleted and stores a single
+// event; the series leaves alice's calendar and the single event (no RRULE) arrives there, and bob
+// gets the series' CANCEL and the single event's REQUEST.
 TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) {
-    const QString uid = tag + u"-series"_s;
+    const QString withDana = tag + u"-dana"_s, uid = tag + u"-series"_s;
     const QString subject = tag + u" review"_s;
-    uids << uid;
-    meetingsTool({u"organise"_s, uid, subject, u"2027-11-01T10:00:00Z"_s, u"dana@elsewhere.test"_s,
+    uids << withDana << uid;
+    meetingsTool({u"organise"_s, withDana, subject, u"2027-11-01T10:00:00Z"_s, u"dana@elsewhere.test"_s,
                   u"FREQ=DAILY;COUNT=10"_s});
+    meetingsTool({u"organise"_s, uid, subject, u"2027-11-15T10:00:00Z"_s, kBob, u"FREQ=DAILY;COUNT=10"_s});
     installBackgroundMailServices();
     struct Uninstall {
         ~Uninstall() {
@@ -272,7 +281,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
     SendMailService::sharedInstance()->setProtectedDataAvailable(true);
     SendMailService::sharedInstance()->startSendMailProcessing();
 
-    CalendarItemPtr item = syncUntilStored(uid);
+    CalendarItemPtr item = syncUntilStored(withDana);
     ASSERT_TRUE(item) << "alice's meeting never came";
     ASSERT_TRUE(item->isSelfOrganizedMeeting());
     ASSERT_TRUE(item->recurrence());
@@ -302,7 +311,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
         ASSERT_EQ(parts.size(), 1) << QJsonDocument(mail).toJson().toStdString();
         const QJsonObject part = parts.first().toObject();
         EXPECT_EQ(part[u"method"_s].toString(), u"REQUEST"_s);
-        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+        EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{withDana});
         EXPECT_TRUE(part[u"rrules"_s].toArray().first().toString().contains(u"FREQ=DAILY"_s))
             << QJsonDocument(part).toJson().toStdString();
         EXPECT_TRUE(part[u"attendees"_s].toObject().contains(kBob));
@@ -313,11 +322,11 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
                 fnd::Error error;
                 ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
                                                                              &error);
-                const QJsonObject event = meetingsTool({u"event"_s, uid}).object();
+                const QJsonObject event = meetingsTool({u"event"_s, withDana}).object();
                 return event[u"attendees"_s].toObject().contains(kBob);
             },
             60))
-            << meetingsTool({u"event"_s, uid}).toJson().toStdString();
+            << meetingsTool({u"event"_s, withDana}).toJson().toStdString();
     }
     {
         SCOPED_TRACE("weekly, sent as an update");
@@ -375,8 +384,25 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
             << meetingsTool({u"event"_s, uid}).toJson().toStdString();
         EXPECT_EQ(single[u"summary"_s].toString(), subject);
         EXPECT_TRUE(single[u"rrule"_s].toString().isEmpty()) << single[u"rrule"_s].toString().toStdString();
-        std::cerr << "mails after Repeat Never: "
-                  << QJsonDocument(mailParts(newMailsAtBobs(subject, seen))).toJson().toStdString();
+        // Bob hears of both: the series cancelled, the single event requested (no rule).
+        QJsonArray parts;
+        const auto partFor = [&](const QString& method, const QString& of) {
+            for (const auto& part : parts)
+                if (part[u"method"_s].toString() == method && part[u"uids"_s].toArray() == QJsonArray{of})
+                    return part.toObject();
+            return QJsonObject();
+        };
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (const auto& part : mailParts(newMailsAtBobs(subject, seen)))
+                    parts.append(part);
+                return !partFor(u"CANCEL"_s, uid).isEmpty() && !partFor(u"REQUEST"_s, singleUid).isEmpty();
+            },
+            120))
+            << QJsonDocument(parts).toJson().toStdString();
+        EXPECT_EQ(partFor(u"REQUEST"_s, singleUid)[u"rrules"_s].toArray(), QJsonArray{QString()});
+        EXPECT_TRUE(partFor(u"REQUEST"_s, singleUid)[u"attendees"_s].toObject().contains(kBob));
+        << QJsonDocument(mailParts(newMailsAtBobs(subject, seen))).toJson().toStdString();
     }
 }
 
