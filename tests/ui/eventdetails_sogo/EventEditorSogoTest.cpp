@@ -402,7 +402,6 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
             << QJsonDocument(parts).toJson().toStdString();
         EXPECT_EQ(partFor(u"REQUEST"_s, singleUid)[u"rrules"_s].toArray(), QJsonArray{QString()});
         EXPECT_TRUE(partFor(u"REQUEST"_s, singleUid)[u"attendees"_s].toObject().contains(kBob));
-        << QJsonDocument(mailParts(newMailsAtBobs(subject, seen))).toJson().toStdString();
     }
 }
 
