@@ -39,9 +39,6 @@ using namespace EventEditorRow;
 
 namespace {
 
-// The system red of a row in error's border.
-const QColor kErrorBorderColor(255, 59, 48);
-
 std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kind,
                                                      ui::BarButtonItem::Action action) {
     auto button = std::make_shared<MultiActionBarButtonItem>();
@@ -50,6 +47,40 @@ std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kin
 }
 
 } // namespace
+
+namespace EventEditorErrorBorder {
+
+// The red border of a row in error lies over the cell's content: a clear view on top of the cell's
+// subviews (the cell's own border would be drawn under them).
+ui::View* of(ui::TableViewCell& cell) {
+    for (const auto& view : cell.subviews())
+        if (view->accessibilityIdentifier() == kIdentifier)
+            return view.get();
+    return nullptr;
+}
+
+void show(ui::TableViewCell& cell, bool shown) {
+    ui::View* border = of(cell);
+    if (!shown) {
+        if (border)
+            border->removeFromSuperview();
+        return;
+    }
+    if (!border) {
+        auto made = std::make_shared<ui::View>(cell.bounds());
+        made->setBackgroundColor(Qt::transparent);
+        made->setUserInteractionEnabled(false);
+        made->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        made->setBorder(3.0, QColor(255, 59, 48)); // the system red
+        made->setAccessibilityIdentifier(kIdentifier);
+        cell.addSubview(made);
+        border = made.get();
+    }
+    border->setFrame(cell.bounds());
+    cell.bringSubviewToFront(border);
+}
+
+} // namespace EventEditorErrorBorder
 
 EventEditorServices EventEditorServices::standard() {
     EventEditorServices services;
@@ -830,11 +861,7 @@ void EditCalendarItemViewController::willDisplayCell(ui::TableView&, ui::TableVi
         picker->datePicker().setMinuteInterval(5);
     }
     cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    // Rows in error have a red border.
-    if (isRowInError(p))
-        cell.setBorder(3.0, kErrorBorderColor);
-    else
-        cell.setBorder(0, QColor());
+    EventEditorErrorBorder::show(cell, isRowInError(p));
 }
 
 void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& p) {
@@ -871,7 +898,9 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
 }
 
 void EditCalendarItemViewController::didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) {
-    // The links go into the notes where the caret is (escaped by the helper); Save writes them.
+    // The links go into the notes where the caret is (escaped by the helper), the "Notes"
+    // placeholder gives way to them; Save writes them.
+    richTextEditor().hidePlaceholderText();
     richTextEditor().insertHtmlAtCurrentInsertionPoint(
         OmbrelHelper::htmlStringFromAttachmentLinksReturnedByOmbrelApp(links));
 }

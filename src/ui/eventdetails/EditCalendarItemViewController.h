@@ -173,6 +173,14 @@ private:
     fnd::ObserverToken outsideChangeObserver_;
 };
 
+// The red border round a row of the editor in error.
+namespace EventEditorErrorBorder {
+inline const QString kIdentifier = QStringLiteral("EventEditorErrorBorder");
+// The border view on the cell, or null when the row is not marked.
+ui::View* of(ui::TableViewCell& cell);
+void show(ui::TableViewCell& cell, bool shown);
+} // namespace EventEditorErrorBorder
+
 namespace EventEditorInstallation {
 // Installs the editor behind the calendar's add button and the details screen's Edit.
 void install();

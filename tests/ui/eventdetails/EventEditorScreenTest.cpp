@@ -147,7 +147,8 @@ TEST_F(EventEditorScreenTest, SaveRefusedForAnEmptyTitleStoresNothing) {
     // The title row has a red border until a title is typed.
     const auto border = [&](const QString& identifier) {
         auto* cell = shown<ui::TableViewCell>(*window, identifier);
-        return cell ? std::pair(cell->borderWidth(), cell->borderColor()) : std::pair(-1.0, QColor());
+        ui::View* drawn = cell ? EventEditorErrorBorder::of(*cell) : nullptr;
+        return drawn ? std::pair(drawn->borderWidth(), drawn->borderColor()) : std::pair(0.0, QColor());
     };
     EXPECT_EQ(border(u"TitleCellIdentifier"_s), std::pair(3.0, QColor(255, 59, 48)));
     EXPECT_EQ(border(u"LocationCellIdentifier"_s).first, 0.0);
@@ -631,6 +632,12 @@ TEST_F(EventEditorScreenTest, AttachmentsRowPutsSharedFileLinksIntoTheNotes) {
     EXPECT_TRUE(text.contains(u"report.pdf, notes.txt"_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"javascript:"_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"http://share"_s)) << text.toStdString();
+    // The links drawn in the notes, under the table.
+    const double notesTop =
+        editor->tableView()
+            .convertPointToView(QPointF(0, editor->tableView().contentSize().height()), nullptr)
+            .y();
+    EXPECT_TRUE(uitest::waitForPaintedText(*window, notesTop));
     uitest::saveScreenshot(*window, u"event-editor-shared-file-links"_s);
     ASSERT_TRUE(tapBarItem(*editor->saveButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
