@@ -323,7 +323,8 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
     for (const auto& look : uitest::kScreenLooks) {
         SCOPED_TRACE(look.name().toStdString());
         useLook(look);
-        auto editor = makeEditor();
+        // With markings and the file-sharing policy on: the Classification and Attachments rows.
+        auto editor = makeEditor(true, true);
         editor->editNewCalendarItemWithStartDate(localTime(3, 10, 20));
         editor->navigationItem().setTitle(u"New Event"_s);
         navigation = std::make_shared<AppNavigationController>(editor);
@@ -342,6 +343,10 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
         ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
         ASSERT_TRUE(waitForTop<SelectOptionsViewController>(*navigation));
         uitest::saveScreenshot(*window, u"event-editor-repeat-list-"_s + look.name());
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+        ASSERT_TRUE(tapShown(*window, u"ClassificationCellIdentifier"_s));
+        ASSERT_TRUE(waitForTop<EmailClassificationsViewController>(*navigation));
+        uitest::saveScreenshot(*window, u"event-editor-classification-"_s + look.name());
         root->dismissViewControllerAnimated(false);
         navigation.reset();
     }

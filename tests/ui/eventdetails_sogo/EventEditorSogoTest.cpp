@@ -5,8 +5,8 @@
 // with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the weekly RRULE with its BYDAY
 // and UNTIL). Alice's own meetings (stored by CalDAV, brought by a calendar Sync) edited: an
 // invitee added and sent to the changed attendees only, the series' pattern changed, Repeat Never
-// making one event of the series; each time the mails at bob's IMAP box (python3's email and
-// icalendar) and alice's calendar over CalDAV. "Responses Changed" when the server's change of the
+// making one event of the series, one occurrence retitled; each time the mails at bob's IMAP box (python3's
+// email and icalendar) and alice's calendar over CalDAV. "Responses Changed" when the server's change of the
 // meeting is synced while the editor is open.
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
@@ -442,6 +442,56 @@ TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->subject(), subject + u" moved"_s);
     EXPECT_EQ(meetingsTool({u"event"_s, uid})[u"summary"_s].toString(), subject + u" moved"_s);
+}
+
+// One occurrence of alice's daily meeting with bob gets a new title: bob's mail is a REQUEST for
+// that occurrence alone (the series' uid and the occurrence's RECURRENCE-ID).
+TEST_F(EventEditorSogo, EditedOccurrenceReachesBobWithItsRecurrenceId) {
+    const QString uid = tag + u"-one"_s;
+    const QString subject = tag + u" daily"_s;
+    uids << uid;
+    meetingsTool({u"organise"_s, uid, subject, u"2027-11-22T10:00:00Z"_s, kBob, u"FREQ=DAILY;COUNT=5"_s});
+    installBackgroundMailServices();
+    struct Uninstall {
+        ~Uninstall() {
+            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
+            CalendarNotificationMails::install(nullptr);
+            OutboxAttachmentDownloads::install(nullptr);
+            ControllerServices::install(nullptr);
+        }
+    } uninstall;
+    CalendarModelServices::installMailModelServices();
+    SendMailService::resetSharedInstanceForTesting();
+    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
+    SendMailService::sharedInstance()->startSendMailProcessing();
+    ASSERT_TRUE(syncUntilStored(uid)) << "alice's meeting never came";
+
+    // The third day's occurrence.
+    const fnd::Date third = fnd::Date::fromMSecsSinceEpoch(
+        QDateTime::fromString(u"2027-11-24T10:00:00Z"_s, Qt::ISODate).toMSecsSinceEpoch());
+    const auto account = TKExchangeAccount::findWithAccountId(accountId, reader);
+    const auto occurrence = CalendarItem::findOccurrenceWithInstanceIdAsDateUidAccount(third, uid, account);
+    ASSERT_TRUE(occurrence) << "no occurrence on the third day";
+    int saves = 0;
+    auto editor = openEditor(occurrence, saves);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" moved"_s));
+    ASSERT_TRUE(tapBarItem(*editor->sendButton()));
+    ASSERT_TRUE(eventdetails_test::tapSheetRow(*window, u"Send Update"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    QSet<QString> seen;
+    QJsonArray parts;
+    for (const auto& mail : newMailsAtBobs(subject, seen))
+        for (const auto& part : mail.toObject()[u"calendar"_s].toArray())
+            parts.append(part);
+    ASSERT_EQ(parts.size(), 1) << QJsonDocument(parts).toJson().toStdString();
+    const QJsonObject part = parts.first().toObject();
+    EXPECT_EQ(part[u"method"_s].toString(), u"REQUEST"_s);
+    EXPECT_EQ(part[u"uids"_s].toArray(), QJsonArray{uid});
+    ASSERT_EQ(part[u"recurrence_ids"_s].toArray().size(), 1) << QJsonDocument(part).toJson().toStdString();
+    EXPECT_EQ(QDateTime::fromString(part[u"recurrence_ids"_s].toArray().first().toString(), Qt::ISODate)
+                  .toMSecsSinceEpoch(),
+              third.msecsSinceEpoch())
+        << QJsonDocument(part).toJson().toStdString();
 }
 
 } // namespace eventeditor_sogo_test
