@@ -5,9 +5,9 @@
 // with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the weekly RRULE with its BYDAY
 // and UNTIL). Alice's own meetings (stored by CalDAV, brought by a calendar Sync) edited: an
 // invitee added and sent to the changed attendees only, the series' pattern changed, Repeat Never
-// making one event of the series, one occurrence retitled; each time the mails at bob's IMAP box (python3's
-// email and icalendar) and alice's calendar over CalDAV. "Responses Changed" when the server's change of the
-// meeting is synced while the editor is open.
+// making one event of the series, one occurrence retitled; each time the mails at bob's IMAP box
+// (python3's email and icalendar) and alice's calendar over CalDAV. "Responses Changed" when the
+// server's change of the meeting is synced while the editor is open.
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
