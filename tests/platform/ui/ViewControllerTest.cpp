@@ -157,7 +157,9 @@ TEST_F(Navigation, EmptyBackItemStillShowsATappableBackButton) {
     EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
     EXPECT_GT(back->frame().width(), 0);
     uitest::tap(*back);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nav->topViewController() == a.get(); }));
+    // Until the pop's appearance calls ran (they come on a later turn of the loop).
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return nav->topViewController() == a.get() && log.contains(u"Repeat.didDisappear"_qs); }));
 }
 
 TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {
