@@ -139,27 +139,21 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
         testsupport::waitUntil([&] { return nav->topViewController() == a.get() && log.size() >= 5; }));
     EXPECT_EQ(log.front(), u"Repeat Count.onClose"_qs);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
-}
 
-// A screen below with an empty back item (no title): the back button is the chevron alone, big
-// enough to tap, and it pops.
-TEST_F(Navigation, EmptyBackItemStillShowsATappableBackButton) {
-    auto a = make(QStringLiteral("Edit Event"));
+    // A screen that gives the next one an empty back item: the arrow alone, still tappable.
     a->navigationItem().setBackBarButtonItem(
         BarButtonItem::withTitle(QString(), BarButtonItemStyle::Plain, {}));
-    auto nav = std::make_shared<NavigationController>(a);
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    nav->pushViewController(make(QStringLiteral("Repeat")), false);
+    nav->pushViewController(b, false);
     window->layoutIfNeeded();
-    Button* back = nav->navigationBar()->backButton();
+    back = nav->navigationBar()->backButton();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
-    EXPECT_GT(back->frame().width(), 0);
+    EXPECT_GE(back->frame().width(), 44);
+    log.clear();
     uitest::tap(*back);
-    // Until the pop's appearance calls ran (they come on a later turn of the loop).
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return nav->topViewController() == a.get() && log.contains(u"Repeat.didDisappear"_qs); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return nav->topViewController() == a.get() && log.contains(u"Repeat Count.didDisappear"_qs);
+    }));
 }
 
 TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {
