@@ -480,7 +480,8 @@ TEST_F(EventEditorSogo, EditedOccurrenceReachesBobWithItsRecurrenceId) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
     QSet<QString> seen;
     QJsonArray parts;
-    for (const auto& mail : newMailsAtBobs(subject, seen))
+    // Found by the tag: the words typed went where the tap put the caret in the title.
+    for (const auto& mail : newMailsAtBobs(tag, seen))
         for (const auto& part : mail.toObject()[u"calendar"_s].toArray())
             parts.append(part);
     ASSERT_EQ(parts.size(), 1) << QJsonDocument(parts).toJson().toStdString();
