@@ -907,12 +907,13 @@ EditCalendarItemViewController::conferenceListViewControllerForExternalConferenc
     if (services_.conferenceServices)
         services = services_.conferenceServices(*item);
     auto chooser = std::make_shared<ExternalMeetingsListViewController>(type, std::move(services));
-    // The set block keeps the editor: the choice lands even when the chooser outlives a closing
-    // editor's screen.
-    auto self = std::static_pointer_cast<EditCalendarItemViewController>(shared_from_this());
-    chooser->setSetExternalMeetingSettingBlock(
-        [self](const std::optional<TeleconferenceData>& conference) { self->applyConference(conference); });
-    std::weak_ptr<EditCalendarItemViewController> weak = self;
+    // Both blocks hold the editor weakly: the editor presents the chooser.
+    std::weak_ptr<EditCalendarItemViewController> weak =
+        std::static_pointer_cast<EditCalendarItemViewController>(shared_from_this());
+    chooser->setSetExternalMeetingSettingBlock([weak](const std::optional<TeleconferenceData>& conference) {
+        if (const auto editor = weak.lock())
+            editor->applyConference(conference);
+    });
     chooser->setGetExternalMeetingSettingBlock([weak] {
         ConferenceEventInfo info;
         const auto editor = weak.lock();

@@ -8,7 +8,9 @@
 //   new-event notes.
 // - Rows and their rules are the row model's (EventEditorModel); the screen makes the cells, opens
 //   the inline date pickers under Starts and Ends, and hands every value a row reports to the model,
-//   then reloads the rows the model names.
+//   then reloads the rows the model names. The Conference row opens the conference chooser (both
+//   kinds in a sheet, or only the user's own as the management policy says); the chosen conference
+//   is kept here, its invitation put into the notes and an online meeting's id into the location.
 // - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
 //   written only when the user changed them (a page that did not answer keeps the stored notes),
 //   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save

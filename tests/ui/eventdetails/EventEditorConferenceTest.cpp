@@ -219,7 +219,12 @@ TEST_F(EventEditorConferenceTest, ConferenceRowAndSheetInEveryLook) {
                                                    u"Meeting ID: 100-000-003\nJoin from the app"_s});
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return notesText(*editor).contains(u"Join from the app"_s); }));
+        // The invitation painted under the table, where the notes show on the screen.
         window->layoutIfNeeded();
+        const double notesTop =
+            editor->tableView().convertRectToView(editor->tableView().bounds(), nullptr).bottom() + 8;
+        if (notesTop < window->bounds().height() - 80)
+            EXPECT_TRUE(uitest::waitForPaintedText(*window, notesTop));
         uitest::saveScreenshot(*window, u"event-editor-conference-row-"_s + wanted.name());
         ASSERT_TRUE(tapShown(*window, u"ConferenceCellIdentifier"_s));
         ASSERT_TRUE(testsupport::waitUntil([&] {

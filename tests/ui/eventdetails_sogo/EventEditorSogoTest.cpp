@@ -244,6 +244,9 @@ TEST_F(EventEditorSogo, OnlineMeetingChosenFromTheConferenceRowReachesTheServerI
             .replace(QChar(0xA0), u' ')
             .contains(u"Meeting ID: 100-000-003"_s);
     }));
+    window->layoutIfNeeded();
+    EXPECT_TRUE(uitest::waitForPaintedText(
+        *window, editor->tableView().convertRectToView(editor->tableView().bounds(), nullptr).bottom() + 8));
     uitest::saveScreenshot(*window, u"event-editor-sogo-online-meeting"_s);
     ASSERT_TRUE(tapBarItem(*editor->saveButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
