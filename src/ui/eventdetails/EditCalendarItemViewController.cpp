@@ -9,6 +9,7 @@
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -32,7 +33,6 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/TableUtils.h"
-#include "util/StringHTMLString.h"
 #include "util/StringUtils.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +45,16 @@ std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kin
     auto button = std::make_shared<MultiActionBarButtonItem>();
     button->configureSystemItem(kind, std::move(action));
     return button;
+}
+
+// A conference's invitation text as HTML for the notes: escaped, its line breaks kept, and a run of
+// spaces kept by no-break spaces after its first (a single space stays breakable, so the lines wrap
+// between words).
+QString invitationHtml(const QString& text) {
+    QString html = fnd::htmlEscaped(text);
+    html.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u"\n"_s, u"<br>"_s);
+    html.replace(u"  "_s, u" &nbsp;"_s);
+    return StringUtils::trim(html);
 }
 
 } // namespace
@@ -944,7 +954,7 @@ void EditCalendarItemViewController::applyConference(const std::optional<Telecon
     teleconferenceData_ = conference.value_or(TeleconferenceData{});
     const QString invite = teleconferenceData_.conferenceInvite;
     if (!invite.isEmpty()) {
-        const QString text = StringUtils::trim(StringHTMLString::convertTextToHTML(invite));
+        const QString text = invitationHtml(invite);
         insertHTMLToNotesSection(model_.isNewEvent()
                                      ? fnd::format(uR"(<div dir="auto"><p>%@</p></div>)"_s, text)
                                      : fnd::format(uR"(<div dir="auto"><p>%@</p><hr></div>)"_s, text));

@@ -141,8 +141,7 @@ TEST_F(EventEditorConferenceTest, ConferenceRowOpensTheChooserAndTheMarkedConfer
     // As HTML the invitation's brackets are escaped; as plain text they are the text.
     const QString body = stored->meetingNotes()->body();
     if (stored->meetingNotes()->bodyType() == 2) {
-        EXPECT_TRUE(body.contains(u"Dial&nbsp;555&nbsp;0100&nbsp;&lt;code&nbsp;42#&gt;"_s))
-            << body.toStdString();
+        EXPECT_TRUE(body.contains(u"Dial 555 0100 &lt;code 42#&gt;"_s)) << body.toStdString();
         EXPECT_FALSE(body.contains(u"<code"_s)) << body.toStdString();
     } else {
         EXPECT_TRUE(QString(body).replace(QChar(0xA0), u' ').contains(u"Dial 555 0100 <code 42#>"_s))
@@ -219,11 +218,12 @@ TEST_F(EventEditorConferenceTest, ConferenceRowAndSheetInEveryLook) {
                                                    u"Meeting ID: 100-000-003\nJoin from the app"_s});
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return notesText(*editor).contains(u"Join from the app"_s); }));
-        // The invitation painted under the table, where the notes show on the screen.
+        // The invitation painted under the table, where the notes show on the screen (at the largest
+        // text its first line starts below the part the check reads).
         window->layoutIfNeeded();
         const double notesTop =
             editor->tableView().convertRectToView(editor->tableView().bounds(), nullptr).bottom() + 8;
-        if (notesTop < window->bounds().height() - 80)
+        if (notesTop < window->bounds().height() - 160)
             EXPECT_TRUE(uitest::waitForPaintedText(*window, notesTop));
         uitest::saveScreenshot(*window, u"event-editor-conference-row-"_s + wanted.name());
         ASSERT_TRUE(tapShown(*window, u"ConferenceCellIdentifier"_s));
