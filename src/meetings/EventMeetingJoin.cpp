@@ -194,6 +194,9 @@ void EventMeetingJoin::didReceiveGetMeetingV2Response(
 }
 
 void EventMeetingJoin::cancelLookup() {
+    // A lookup still waiting for the user's answer is dropped too (a later answer runs nothing).
+    pendingLookup_ = {};
+    askingConsent_ = false;
     if (handle_)
         handle_->cancelOperation();
     handle_.reset();

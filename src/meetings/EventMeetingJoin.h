@@ -73,7 +73,7 @@ public:
     bool join() const;
     bool dialSingleNumber() const;
 
-    // Stops the lookup under way (no answer follows).
+    // Stops the lookup under way, or the one waiting for the user's answer (no answer follows).
     void cancelLookup();
     bool isLookingUp() const { return handle_ != nullptr; }
     // Told after every change of the parsers, the code or a lookup's outcome.

@@ -162,6 +162,14 @@ TEST_F(EventMeetingJoinTest, TheUserIsAskedOnceAndTheLookupWaitsForTheAnswer) {
     parse();
     EXPECT_EQ(consent->replies.size(), 2u);
     EXPECT_FALSE(join->isLookingUp());
+
+    // The screen went while the question was open: a later "yes" sends nothing.
+    join = EventMeetingJoin::create({QString(), true, consent, {}});
+    parse();
+    ASSERT_EQ(consent->replies.size(), 3u);
+    join->cancelLookup();
+    consent->replies.back()(true);
+    EXPECT_FALSE(join->isLookingUp());
     EXPECT_TRUE(MeetingPeer::shared().records().empty());
 }
 
