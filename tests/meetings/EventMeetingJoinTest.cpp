@@ -153,7 +153,8 @@ TEST_F(EventMeetingJoinTest, TheUserIsAskedOnceAndTheLookupWaitsForTheAnswer) {
     EXPECT_EQ(consent->replies.size(), 1u);
     EXPECT_TRUE(join->isLookingUp());
 
-    // A refusal sends nothing, now or at the next parse.
+    // A refusal sends nothing, now or at the next parse (once the lookup above is answered).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !join->isLookingUp(); }, 20.0));
     MeetingPeer::shared().clear();
     join = EventMeetingJoin::create({QString(), true, consent, {}});
     parse();
