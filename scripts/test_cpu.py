@@ -4,11 +4,12 @@
     scripts/test_cpu.py <build dir> [-j N] [-R regex] [-L label] [-E regex] [-LE label] [-o table]
 
 Runs every chosen entry as a ctest run of its own (`ctest -I n,n`, the entries' properties kept),
-N at a time, and reads the user and system seconds of each from wait4(): the ctest process, the test
-process and every child they waited for (the scripted peers, openssl, python3). Processes that detach
-(the real ActiveSync server once started) are not counted. The fixtures' set-up entries run first,
-one at a time, and their clean-up entries last. Prints a table, costliest first, and the totals;
-exits non-zero when an entry failed. Run with VESQUOR_SOGO_KEEP_RUNNING=1 where the server is shared.
+N at a time, the costliest first, and reads the user and system seconds of each from wait4(): the
+ctest process, the test process and every child they waited for (the scripted peers, openssl,
+python3). Processes that detach (the real ActiveSync server once started) are not counted. The
+fixtures' set-up entries run first, one at a time, and their clean-up entries last. Prints a table,
+costliest first, and the totals; exits non-zero when an entry failed. Run with
+VESQUOR_SOGO_KEEP_RUNNING=1 where the server is shared.
 """
 import argparse
 import json
@@ -26,9 +27,20 @@ def entries(build_dir):
     for number, test in enumerate(json.loads(shown)["tests"], start=1):
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         result.append({"number": number, "name": test["name"], "labels": props.get("LABELS", []),
+                       "cost": float(props.get("COST", 0)),
                        "setup": bool(props.get("FIXTURES_SETUP")),
                        "cleanup": bool(props.get("FIXTURES_CLEANUP"))})
-    return result
+    # The costliest first, as ctest orders them: by the times of earlier runs where it kept them.
+    costs = {}
+    try:
+        with open(os.path.join(build_dir, "Testing", "Temporary", "CTestCostData.txt")) as data:
+            for line in data:
+                fields = line.split()
+                if len(fields) == 3:
+                    costs[fields[0]] = float(fields[2])
+    except OSError:
+        pass
+    return sorted(result, key=lambda e: costs.get(e["name"], e["cost"]), reverse=True)
 
 
 def chosen(entry, args):
