@@ -16,31 +16,20 @@ children_cpu() {
     CHILDREN_CPU="$(awk 'NR == 2 { split($1, u, "m"); split($2, s, "m"); sub("s", "", u[2]); sub("s", "", s[2]);
                                    printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")"
 }
-# A phase's command sets REAPED_CPU to the CPU seconds of background jobs that it waited for and
-# that were measured on their own (the later builds, below): `times` counts a background job's CPU
-# when the shell reaps it, so the phase that waits for it would otherwise carry it.
-REAPED_CPU=0
 phase() { # <name> <command...>
     local name="$1"; shift
     local wall0 cpu0 rc=0
-    wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"; REAPED_CPU=0
+    wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
     "$@" || rc=$?
     children_cpu
-    summary+=("$(printf '%-30s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 - REAPED_CPU )))")
+    summary+=("$(printf '%-30s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
     return "$rc"
 }
 # The builds that run in the background beside the tests, each measured on its own: a file per
-# build holding "<wall s> <CPU s>" (written by timed_build in the background shell).
+# build holding "<wall s> <CPU s>" (written by timed_build in the background shell). They are not
+# children of this shell (whose `times` would count their CPU in whichever phase it reaped them).
 background_builds=("rest of the test tree:build/rest-of-test-tree.cpu" "ThreadSanitizer tree:build/tsan-tree.cpu"
                    "release tree:build/release-tree.cpu")
-background_cpu() { # the measured background builds' CPU seconds together, into BACKGROUND_CPU
-    local entry wall cpu; BACKGROUND_CPU=0
-    for entry in "${background_builds[@]}"; do
-        [ -s "${entry#*:}" ] || continue
-        read -r wall cpu < "${entry#*:}"
-        BACKGROUND_CPU=$(( BACKGROUND_CPU + cpu ))
-    done
-}
 report() {
     echo "== Time per phase ($(nproc) cores)"
     printf '%s\n' "${summary[@]}"
@@ -98,6 +87,7 @@ fi
 # exit status lands in a file of its own, which the tests of that part wait for.
 later_builds=
 rest_status=build/rest-of-test-tree.status
+later_status=build/later-builds.status
 if [ $# -eq 0 ]; then
     rm -f "$rest_status"
     for entry in "${background_builds[@]}"; do rm -f "${entry#*:}"; done
@@ -112,15 +102,18 @@ if [ $# -eq 0 ]; then
         return "$rc"
     }
     later_times_file="$(mktemp)"
+    rm -f "$later_status"
     export -f timed_build children_cpu
-    # A session of its own, so that the builds' whole process group can be stopped.
-    times_file="$later_times_file" setsid bash -c '
+    # A session of its own, so that the builds' whole process group can be stopped; started from a
+    # command substitution's shell, which ends at once, so that it is no child of this one. Its
+    # exit status lands in a file.
+    later_builds="$(times_file="$later_times_file" setsid bash -c '
         timed_build build/rest-of-test-tree.cpu nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1
         echo $? > "$0"
         timed_build build/tsan-tree.cpu nice -n 19 scripts/build.sh tsan &&
-            { [ $# -eq 0 ] || timed_build build/release-tree.cpu nice -n 19 scripts/build.sh release "$@"; }' \
-        "$rest_status" "${benches[@]}" > build/later-builds.log 2>&1 &
-    later_builds=$!
+            { [ $# -eq 1 ] || timed_build build/release-tree.cpu nice -n 19 scripts/build.sh release "${@:2}"; }
+        echo $? > "$1"' \
+        "$rest_status" "$later_status" "${benches[@]}" > build/later-builds.log 2>&1 < /dev/null & echo $!)"
 fi
 stop_later_builds() { [ -z "$later_builds" ] || kill -- "-$later_builds" 2> /dev/null || true; }
 trap 'stop_later_builds; report; rm -f "$times_file" ${later_times_file:+"$later_times_file"}' EXIT
@@ -147,11 +140,15 @@ phase "tests (the rest)" run_tests -LE sogo || failed=1
 [ "$failed" = 0 ] || exit 1
 
 wait_for_later_builds() {
-    local rc=0
-    wait "$later_builds" || rc=$?
+    while [ ! -s "$later_status" ]; do
+        if ! kill -0 "$later_builds" 2> /dev/null; then
+            [ -s "$later_status" ] && break # ended after the status was written
+            echo "the later builds stopped" >&2; later_builds=; return 1
+        fi
+        sleep 2
+    done
     later_builds=
-    background_cpu; REAPED_CPU="$BACKGROUND_CPU" # reported on lines of their own
-    if [ "$rc" -ne 0 ]; then
+    if [ "$(cat "$later_status")" != 0 ]; then
         tail -n 60 build/later-builds.log
         echo "building the ThreadSanitizer and release trees failed (build/later-builds.log)" >&2
         return 1
