@@ -156,8 +156,9 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         // Not notified although newer than every message before: a fault, not the race.
         ASSERT_GE(last->timeIntervalSince1970(), message->dateTimeReceived()->timeIntervalSince1970())
             << "the VIP's mail was newer than the mark and still not notified";
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970();
+        }));
     }
     const auto calls = ownNotifyCalls();
     ASSERT_EQ(calls.size(), 1u);
