@@ -2,7 +2,8 @@
 # Installs what is missing, runs the standing source checks (scripts/check.sh), builds everything
 # under the sanitizers and runs every test (the real server's binaries first, while the rest of the
 # tree builds), then the bounded fuzz run and the benchmarks. Exits non-zero when anything fails.
-# Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks.
+# Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks. On
+# fewer than four cores the benchmarks and the ThreadSanitizer tree are left out (see below).
 # Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,6 +83,12 @@ if [ -z "${VESQUOR_BENCHMARKS:-}" ]; then
     if [ "$(nproc)" -ge 4 ]; then VESQUOR_BENCHMARKS=1; else VESQUOR_BENCHMARKS=0; fi
 fi
 [ "$VESQUOR_BENCHMARKS" = 1 ] || benches=()
+# The ThreadSanitizer tree and its run (about 730 s of CPU) are left out on fewer than four cores
+# in the same way (VESQUOR_THREAD_SANITIZER=1 keeps them there, VESQUOR_THREAD_SANITIZER=0 leaves
+# them out anywhere): with them a two-core run needs more CPU than 45 minutes give (docs/CI.md).
+if [ -z "${VESQUOR_THREAD_SANITIZER:-}" ]; then
+    if [ "$(nproc)" -ge 4 ]; then VESQUOR_THREAD_SANITIZER=1; else VESQUOR_THREAD_SANITIZER=0; fi
+fi
 # The real server's binaries set the test phase's length and mostly wait on the server: the rest of
 # the test tree is built while they run, then the later trees, all at the lowest priority. The rest's
 # exit status lands in a file of its own, which the tests of that part wait for.
@@ -107,10 +114,10 @@ if [ $# -eq 0 ]; then
     # A session of its own, so that the builds' whole process group can be stopped; started from a
     # command substitution's shell, which ends at once, so that it is no child of this one. Its
     # exit status lands in a file.
-    later_builds="$(times_file="$later_times_file" setsid bash -c '
+    later_builds="$(times_file="$later_times_file" VESQUOR_THREAD_SANITIZER="$VESQUOR_THREAD_SANITIZER" setsid bash -c '
         timed_build build/rest-of-test-tree.cpu nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1
         echo $? > "$0"
-        timed_build build/tsan-tree.cpu nice -n 19 scripts/build.sh tsan &&
+        { [ "$VESQUOR_THREAD_SANITIZER" != 1 ] || timed_build build/tsan-tree.cpu nice -n 19 scripts/build.sh tsan; } &&
             { [ $# -eq 1 ] || timed_build build/release-tree.cpu nice -n 19 scripts/build.sh release "${@:2}"; }
         echo $? > "$1"' \
         "$rest_status" "$later_status" "${benches[@]}" > build/later-builds.log 2>&1 < /dev/null & echo $!)"
@@ -159,6 +166,10 @@ phase "later builds (rest)" wait_for_later_builds
 # The tests of concurrent code again under ThreadSanitizer (their own tree, build/tsan): any report
 # of the tool ends its test process with a failure.
 run_tsan_tests() {
+    if [ "$VESQUOR_THREAD_SANITIZER" != 1 ]; then
+        echo "ThreadSanitizer tree left out on $(nproc) cores (VESQUOR_THREAD_SANITIZER=1 builds and runs it)"
+        return 0
+    fi
     scripts/build.sh tsan &&
         (cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))")
 }
