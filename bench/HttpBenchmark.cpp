@@ -6,6 +6,12 @@
 // logger's own cost is measured by bench_logging), so that a change in the machine's load falls on
 // all of them alike; the median and the fastest round of each are printed, the ratios from the
 // medians.
+//
+// Beside them, libcurl alone with a handle set up as the request class's transport sets its own
+// (no signals, a share of connections and names, its header callback and field list, the bound,
+// the TLS settings), run two ways: blocking on this thread (curl_easy_perform) and through a multi
+// handle the way the run loop drives a transfer (add, perform, wait, read the messages, remove).
+// Their ratios to the bare handle show what the way of driving libcurl costs apart from the class.
 #include "logging/TvnLog.h"
 #include "logging/TvnLogManager.h"
 #include "net/http/HQHTTPRequest.h"
@@ -21,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <curl/curl.h>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +47,8 @@ struct Summary {
 Summary gBare;
 Summary gAtError;
 Summary gAtInfo;
+Summary gBlocking;
+Summary gMulti;
 
 Summary summarise(std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
@@ -72,6 +81,113 @@ double throughBareLibcurl() {
     return secondsSince(start);
 }
 
+// The transport's own set-up of a handle, for the two ways of driving libcurl alone.
+struct TransportLikeHandle {
+    struct Received {
+        QByteArray head, body;
+    };
+    static size_t keep(char* data, size_t size, size_t count, void* into) {
+        static_cast<QByteArray*>(into)->append(data, static_cast<qsizetype>(size * count));
+        return size * count;
+    }
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+        static_cast<std::mutex*>(locks)[data % 8].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* locks) {
+        static_cast<std::mutex*>(locks)[data % 8].unlock();
+    }
+
+    explicit TransportLikeHandle(const QByteArray& url) {
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, locks);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, keep);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keep);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &received.head);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received.body);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+        // The class's fields of a plain GET: its agent and encoding, libcurl's Accept blanked.
+        const QByteArray agent = "User-Agent: " + HQHTTPRequest::defaultUserAgentString().toUtf8();
+        fields = curl_slist_append(fields, agent.constData());
+        fields = curl_slist_append(fields, "Accept-Encoding: gzip");
+        fields = curl_slist_append(fields, "Accept:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    }
+    ~TransportLikeHandle() {
+        curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+        curl_easy_cleanup(easy);
+        curl_share_cleanup(share);
+        curl_slist_free_all(fields);
+    }
+    // The status of the last response, after its head and body were kept.
+    long status() const {
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        return received.body.isEmpty() || received.head.isEmpty() ? 0 : code;
+    }
+
+    CURL* easy = nullptr;
+    CURLSH* share = nullptr;
+    std::mutex locks[8];
+    curl_slist* fields = nullptr;
+    char errors[CURL_ERROR_SIZE] = {};
+    Received received;
+};
+
+// Nothing when a request fails.
+std::optional<double> throughLibcurlAlone(bool blocking) {
+    TransportLikeHandle handle(smallUrl());
+    CURLM* multi = blocking ? nullptr : curl_multi_init();
+    const auto start = std::chrono::steady_clock::now();
+    bool failed = false;
+    for (int i = 0; i < kRequests && !failed; ++i) {
+        handle.received = {};
+        if (blocking) {
+            curl_easy_perform(handle.easy);
+        } else {
+            curl_multi_add_handle(multi, handle.easy);
+            for (bool done = false; !done;) {
+                int running = 0;
+                curl_multi_perform(multi, &running);
+                int queued = 0;
+                while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+                    done = done || message->msg == CURLMSG_DONE;
+                long wait = 0;
+                if (!done && curl_multi_timeout(multi, &wait) == CURLM_OK)
+                    curl_multi_poll(multi, nullptr, 0, wait < 0 ? 1000 : static_cast<int>(wait) + 1, nullptr);
+            }
+            curl_multi_remove_handle(multi, handle.easy);
+        }
+        failed = handle.status() != 200;
+    }
+    const double seconds = secondsSince(start);
+    if (multi)
+        curl_multi_cleanup(multi);
+    if (failed) {
+        std::fprintf(stderr, "libcurl alone: request failed\n");
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // Nothing when a request fails.
 std::optional<double> throughTheClass(int logLevel) {
     const auto url = fnd::Url::fromString(QString::fromUtf8(smallUrl()));
@@ -99,21 +215,27 @@ std::optional<double> throughTheClass(int logLevel) {
 
 void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<double> bare, atError, atInfo;
+        std::vector<double> bare, atError, atInfo, blocking, multi;
         for (int round = 0; round < kRounds; ++round) {
             bare.push_back(throughBareLibcurl());
             const auto error = throughTheClass(TVNLOG_ERROR);
             const auto info = throughTheClass(TVNLOG_INFO);
-            if (!error || !info) {
+            const auto alone = throughLibcurlAlone(true);
+            const auto driven = throughLibcurlAlone(false);
+            if (!error || !info || !alone || !driven) {
                 state.SkipWithError("request failed");
                 return;
             }
             atError.push_back(*error);
             atInfo.push_back(*info);
+            blocking.push_back(*alone);
+            multi.push_back(*driven);
         }
         gBare = summarise(bare);
         gAtError = summarise(atError);
         gAtInfo = summarise(atInfo);
+        gBlocking = summarise(blocking);
+        gMulti = summarise(multi);
         state.counters["bare_ms"] = gBare.median * 1000;
         state.counters["class_error_ms"] = gAtError.median * 1000;
         state.counters["class_info_ms"] = gAtInfo.median * 1000;
@@ -164,6 +286,11 @@ int main(int argc, char** argv) {
                         gAtError.median * 1000, gAtError.fastest * 1000, gAtError.median / gBare.median);
             std::printf("  HQHTTPRequest, log level INFO        %8.1f ms (%.1f)  ratio %.2f\n",
                         gAtInfo.median * 1000, gAtInfo.fastest * 1000, gAtInfo.median / gBare.median);
+            std::printf("libcurl alone, a handle set up as the transport sets its own:\n");
+            std::printf("  blocking (curl_easy_perform)         %8.1f ms (%.1f)  ratio %.2f\n",
+                        gBlocking.median * 1000, gBlocking.fastest * 1000, gBlocking.median / gBare.median);
+            std::printf("  through a multi handle, as the loop  %8.1f ms (%.1f)  ratio %.2f\n",
+                        gMulti.median * 1000, gMulti.fastest * 1000, gMulti.median / gBare.median);
         }
     }
     kill(pid, SIGTERM);

@@ -483,4 +483,38 @@ TEST_F(OutboxStub, CompleteRepliesAndForwardsStaySendMailBelowFourteen) {
     }
 }
 
+// The forward of one occurrence of a meeting, as the event screen queues it, on the scripted
+// stand-in (the real server on loopback keeps only the text of such a forward): a smart forward whose
+// Source names the event, its calendar and the occurrence, without ReplaceMime, and whose MIME holds
+// the user's text only; the server builds the meeting request it forwards.
+TEST_F(OutboxStub, AMeetingOccurrenceForwardNamesTheEventItsCalendarAndTheOccurrence) {
+    ASSERT_NO_FATAL_FAILURE(makeOutboxAccount());
+    const QString instance = u"2027-03-08T09:00:00.000Z"_s;
+    easstub::enqueue(emptySuccess(u"*"_s));
+    const auto message = composeMessage(u"Forwarded standup"_s);
+    service->queueMessageForDeliveryWithMessageId(message, u"vevent%2Fstandup.ics"_s, u"vevent%2Fpersonal"_s,
+                                                  instance, MESSAGE_TYPE_SMARTFORWARD, 0, {}, 1, nullptr);
+    service->drainServiceQueue();
+    ASSERT_TRUE(waitForIdleQueue());
+    const auto sent = received(u"SmartForward"_s);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(received(u"SendMail"_s).empty());
+    const auto xml = testsupport::wbxmlToXml(sent[0].body);
+    ASSERT_TRUE(xml);
+    for (const QString& expected :
+         {u"<ItemId>vevent%2Fstandup.ics</ItemId>"_s, u"<FolderId>vevent%2Fpersonal</FolderId>"_s,
+          QString(u"<InstanceId>"_s + instance + u"</InstanceId>"_s), u"<SaveInSentItems"_s})
+        EXPECT_TRUE(xml->contains(expected)) << expected.toStdString() << "\n" << xml->toStdString();
+    EXPECT_FALSE(xml->contains(u"ReplaceMime"_s)) << xml->toStdString();
+    const auto start = xml->indexOf(u"<MIME>"_s);
+    const auto end = xml->indexOf(u"</MIME>"_s);
+    ASSERT_TRUE(start >= 0 && end > start) << xml->toStdString();
+    QString mime = xml->mid(start + 6, end - start - 6).trimmed();
+    if (!mime.contains(u"Forwarded standup"_s)) // the opaque text as the decoder shows it
+        mime = QString::fromUtf8(QByteArray::fromBase64(mime.toLatin1()));
+    EXPECT_TRUE(mime.contains(u"Forwarded standup"_s)) << mime.toStdString();
+    EXPECT_FALSE(mime.contains(u"text/calendar"_s, Qt::CaseInsensitive)) << mime.toStdString();
+    EXPECT_FALSE(record(message).exists);
+}
+
 } // namespace outbox_stub_test

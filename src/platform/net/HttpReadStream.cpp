@@ -594,10 +594,16 @@ bool HttpReadStream::configure() {
             hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
             hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
         }
-        list = curl_slist_append(list, "Expect:");
+        // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
+        // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
+        // method). Without a body it adds neither, and its header checks walk every line of the
+        // list on every request.
+        const bool sendsBody = handle_->options->hasBody || handle_->options->method == u"POST";
+        if (sendsBody)
+            list = curl_slist_append(list, "Expect:");
         if (!hasAccept)
             list = curl_slist_append(list, "Accept:");
-        if (!hasContentType)
+        if (!hasContentType && sendsBody)
             list = curl_slist_append(list, "Content-Type:");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         curl_slist_free_all(handle_->headers);

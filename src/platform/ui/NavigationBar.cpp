@@ -121,10 +121,12 @@ void NavigationBar::layoutSubviews() {
         QString title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
         if (!back->backBarButtonItem() && title.isEmpty())
             title = QStringLiteral("Back");
-        backButton_->setTitle(title.isEmpty() ? QString() : QStringLiteral("\u2039 ") + title);
+        // An empty back item keeps its arrow: without it the bar had no way back to tap.
+        backButton_->setTitle(title.isEmpty() ? QStringLiteral("\u2039") : QStringLiteral("\u2039 ") + title);
         backButton_->sizeToFit();
         QSizeF s = backButton_->frame().size();
-        s.setWidth(std::min(s.width(), width / 3));
+        // The arrow alone still gets a finger's width.
+        s.setWidth(std::min(std::max(s.width(), 44.0), width / 3));
         backButton_->setFrame(QRectF(QPointF(left, (height - s.height()) / 2), s));
         left += s.width() + kSpacing;
     }

@@ -4,7 +4,6 @@
 #include "calendar/CalendarUtils.h"
 #include "calendar/ICalendar.h"
 #include "calendar/NativeCalendarAccount.h"
-#include "contacts/VCardParser.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
@@ -27,6 +26,7 @@
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
+#include "ui/attachments/AttachmentPreviewScreens.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/calendar/PersonalCalendarThemes.h"
 #include "ui/compose/NewMessageViewController.h"
@@ -184,6 +184,10 @@ void EventDetailsViewController::reloadWithCalendarItem(const CalendarItemPtr& i
                                                         bool isTemporaryCalendarItem) {
     deleted_ = std::move(deleted);
     responseHandler_.reset();
+    // Another event starts with its files folded; the same one shown again keeps what the user chose.
+    const bool sameEvent = item && item_ && item->objectID() == item_->objectID();
+    if (attachmentTable_ && !sameEvent)
+        attachmentTable_->setShowAttachments(false);
     holdItem(item, isTemporaryCalendarItem);
     if (isViewLoaded())
         reloadEventDetailsView();
@@ -451,6 +455,8 @@ void EventDetailsViewController::configureHeaderCells() {
         joinMeetingButton_->setEnabled(false);
         dialInButton_->setEnabled(false);
     }
+    // Running late tells the others: with nobody invited to an event of one's own there is no one.
+    runningLateButton_->setEnabled(!selfOrganized_ || item_->attendeeCountwithManagedContext(context_) > 0);
     if (!meetingJoin_ && services_.meetingJoin) {
         meetingJoin_ = services_.meetingJoin(*this);
         if (meetingJoin_)
@@ -1023,18 +1029,14 @@ void EventDetailsViewController::showPreviewForCalendarICSAttachment(const FileA
 
 void EventDetailsViewController::pushContactViewControllerForContactVCardFile(
     const FileAttachment& attachment) {
-    const QByteArray data = attachment.getFileData();
-    const auto cards = VCardParser::parseVCard(data);
+    // The attachment lists' own contact screen (saving or cancelling pops it), sized for the pane.
+    const auto contact =
+        AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(attachment);
     ui::NavigationController* navigation = navigationController();
-    if (!cards || cards->isEmpty() || !cards->front() || !services_.contactScreen) {
-        presentAttachmentAlert(fnd::localized(u"Can't Preview Contact"_s),
-                               fnd::localized(u"The vCard data is unreadable."_s));
+    if (!contact || !navigation) {
+        AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(*this);
         return;
     }
-    if (!navigation)
-        return;
-    auto contact = services_.contactScreen();
-    contact->setContactWithVCard(*cards->front());
     contact->setPreferredContentSize(preferredContentSize());
     navigation->pushViewController(contact, true);
 }

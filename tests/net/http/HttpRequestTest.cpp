@@ -36,6 +36,50 @@ TEST_F(HttpTest, SynchronousGetReadsStatusHeadersAndBody) {
     EXPECT_EQ(outcome->failures, 0);
 }
 
+// The transport's own fields stay off the wire whatever the method: "Accept" never, "Expect" and
+// "Content-Type" neither with a body (where libcurl would add them) nor without one; the caller's
+// own "Content-Type" goes as given. The same request is sent twice, so that the second one runs on
+// the connection's kept transport handle.
+TEST_F(HttpTest, TransportAddsNoFieldsOfItsOwnForAnyMethod) {
+    struct Case {
+        const char* name;
+        QString method;
+        QByteArray body;
+        QString contentType;
+    };
+    const Case cases[] = {
+        {"GET", u"GET"_s, {}, {}},
+        {"PUT without a body", u"PUT"_s, {}, {}},
+        {"OPTIONS", u"OPTIONS"_s, {}, {}},
+        {"POST without a body", u"POST"_s, {}, {}},
+        {"PUT with a body", u"PUT"_s, "payload", {}},
+        {"POST with a body and its type", u"POST"_s, "payload", u"text/plain"_s},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+            request->setRequestMethod(c.method);
+            if (!c.contentType.isEmpty())
+                request->addRequestHeader(u"Content-Type"_s, c.contentType);
+            if (!c.body.isEmpty())
+                request->appendPostData(c.body);
+            request->startSynchronous();
+            ASSERT_FALSE(request->error()) << request->error()->description().toStdString();
+            const QJsonObject echo = echoOf(request);
+            EXPECT_EQ(echo[u"method"_s].toString(), c.method);
+            EXPECT_EQ(echo[u"body"_s].toString(), QString::fromUtf8(c.body));
+            const QJsonObject headers = echo[u"headers"_s].toObject();
+            EXPECT_FALSE(headers.contains(u"Accept"_s));
+            EXPECT_FALSE(headers.contains(u"Expect"_s));
+            if (c.contentType.isEmpty())
+                EXPECT_FALSE(headers.contains(u"Content-Type"_s));
+            else
+                EXPECT_EQ(headers[u"Content-Type"_s].toString(), c.contentType);
+        }
+    }
+}
+
 TEST_F(HttpTest, ActivityIndicatorHidesHalfASecondAfterTheLastTransferEnds) {
     // Requests in a row keep it shown; it goes half a second after the last one, not before.
     for (int i = 0; i < 5; ++i) {

@@ -139,6 +139,21 @@ TEST_F(Navigation, BackButtonPopsUnlessTheScreenRefusesToClose) {
         testsupport::waitUntil([&] { return nav->topViewController() == a.get() && log.size() >= 5; }));
     EXPECT_EQ(log.front(), u"Repeat Count.onClose"_qs);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+
+    // A screen that gives the next one an empty back item: the arrow alone, still tappable.
+    a->navigationItem().setBackBarButtonItem(
+        BarButtonItem::withTitle(QString(), BarButtonItemStyle::Plain, {}));
+    nav->pushViewController(b, false);
+    window->layoutIfNeeded();
+    back = nav->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentTitle(), u"\u2039"_qs);
+    EXPECT_GE(back->frame().width(), 44);
+    log.clear();
+    uitest::tap(*back);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return nav->topViewController() == a.get() && log.contains(u"Repeat Count.didDisappear"_qs);
+    }));
 }
 
 TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {

@@ -3,6 +3,7 @@
 // answers with and without a sheet, the occurrence-or-series question, a comment through compose,
 // delete by role, the notes page, the attendees list, and screenshots in the four looks.
 #include "EventDetailsTestSupport.h"
+#include "EventEditorTestSupport.h"
 #include "StoreWriteLock.h"
 #include "calendar/CalendarNotificationMails.h"
 #include "calendar/NativeCalendarAccount.h"
@@ -406,6 +407,7 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
         {ics, u"review.ics"_s, u"text/calendar"_s, false},
         {vcf, u"carla.VCF"_s, u"text/vcard"_s, false},
         {"not a calendar", u"broken.ics"_s, u"text/calendar"_s, false},
+        {"no card in here\r\n", u"nobody.vcf"_s, u"text/vcard"_s, false},
         {"From: Carla <carla@example.test>\r\nTo: me@example.test\r\nSubject: Minutes attached\r\n"
          "Content-Type: text/plain; charset=utf-8\r\n\r\nThe minutes.\r\n",
          u"minutes.eml"_s, u"message/rfc822"_s, false},
@@ -431,8 +433,8 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
     show(navigation);
     AttachmentTableViewController* attachments = screen->attachmentTableViewController();
     ASSERT_TRUE(attachments);
-    // The inline picture is not listed; four files start folded under their header row.
-    EXPECT_EQ(screen->numberOfAttachments(), 4);
+    // The inline picture is not listed; five files start folded under their header row.
+    EXPECT_EQ(screen->numberOfAttachments(), 5);
     tapAttachmentRow(*window, *attachments, 0);
     ASSERT_TRUE(attachments->showAttachments());
     window->layoutIfNeeded();
@@ -470,21 +472,43 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
     auto* contact = dynamic_cast<ContactViewController*>(navigation->topViewController());
     ASSERT_TRUE(contact->contact());
     EXPECT_EQ(contact->contact()->displayName(), u"Carla Card"_s);
-    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(contact->contact()->persisted());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::Animation::runningCount() == 0; }));
+    saveScreenshot(u"event-details-contact-card-phone"_s);
+    // "Save to Contacts" edits the card as a new contact; Cancel leaves it unsaved and goes back to
+    // the event, as from every attachment list.
+    contact->tableView()->scrollToRowAtIndexPath({0, 0}, ui::TableViewScrollPosition::Top, false);
+    ASSERT_TRUE(eventeditor_test::tapShown(*window, u"contactSaveToContactsButtonIdentifier"_s));
+    // With contacts of the account stored, a sheet asks first.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return contact->isEditing() || uitest::visibleSheet(*window) != nullptr; }));
+    if (!contact->isEditing())
+        ASSERT_TRUE(uitest::tapSheetRow(*window, u"Create New Contact"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return contact->isEditing(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::visibleSheet(*window) == nullptr; }));
+    ASSERT_TRUE(eventeditor_test::tapBarItem(contact->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->topViewController() == screen.get(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ui::Animation::runningCount() == 0; }));
     window->layoutIfNeeded();
 
-    // A calendar file that is not one: the alert, and the screen stays.
-    tapAttachmentRow(*window, *attachments, 3);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
-    auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), u"Cannot Open Event"_s);
-    EXPECT_EQ(navigation->topViewController(), screen.get());
-    navigation->dismissViewControllerAnimated(false);
-    window->layoutIfNeeded();
+    // A calendar file that is not one, then a card without a person: their alerts, and the screen
+    // stays.
+    const std::pair<qsizetype, QString> refusals[] = {{3, u"Cannot Open Event"_s},
+                                                      {4, u"Can't Preview Contact"_s}};
+    for (const auto& [section, title] : refusals) {
+        SCOPED_TRACE(title.toStdString());
+        tapAttachmentRow(*window, *attachments, section);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+        auto* alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), title);
+        EXPECT_EQ(navigation->topViewController(), screen.get());
+        navigation->dismissViewControllerAnimated(false);
+        window->layoutIfNeeded();
+    }
 
     // The attached mail: read on the parser's queue, then the message view pushed (on the phone).
-    tapAttachmentRow(*window, *attachments, 4);
+    tapAttachmentRow(*window, *attachments, 5);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return dynamic_cast<MessageViewController*>(navigation->topViewController()) != nullptr; },
         20));
@@ -493,6 +517,25 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
     ASSERT_TRUE(mailView->message());
     EXPECT_EQ(mailView->message()->subject(), u"Minutes attached"_s);
     EXPECT_TRUE(mailView->deleteMessageOnDealloc());
+    navigation->popViewControllerAnimated(false);
+    window->layoutIfNeeded();
+
+    // Another event shown in the same screen starts with its files folded; the same event shown
+    // again keeps them open.
+    const auto next = addInvitation(*store, u"Next with files"_s);
+    for (const QString name : {u"next.ics"_s, u"after.ics"_s})
+        next->addAttachmentsObject(FileAttachment::createWithData(
+            ics, name, QString(), false, u"text/calendar"_s, account, std::nullopt, store->context));
+    ASSERT_TRUE(store->context->save());
+    ASSERT_TRUE(attachments->showAttachments());
+    screen->reloadWithCalendarItem(next, {}, false);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(attachments->showAttachments());
+    EXPECT_EQ(screen->numberOfAttachments(), 2);
+    tapAttachmentRow(*window, *attachments, 0);
+    ASSERT_TRUE(attachments->showAttachments());
+    screen->reloadWithCalendarItem(next, {}, false);
+    EXPECT_TRUE(attachments->showAttachments());
 }
 
 TEST_F(EventDetailsScreenTest, NotesZoomStaysBetweenOneAndTenAndARetargetResetsIt) {
@@ -560,6 +603,21 @@ TEST_F(EventDetailsScreenTest, MeetingButtonsRowSplitsInThreeAndRunningLateCompo
         to << recipient->emailAddress();
     EXPECT_TRUE(to.contains(u"boss@example.test"_s));
     EXPECT_TRUE(to.contains(u"zed@example.test"_s));
+
+    // An appointment of one's own with nobody invited: no one to tell, so the button is off.
+    const auto alone = store->addEvent(u"Focus time"_s, calendar_ui_test_support::localTime(2, 10),
+                                       calendar_ui_test_support::localTime(2, 11), false, 1);
+    alone->setMeetingStatus(0);
+    ASSERT_TRUE(store->context->save());
+    screen->reloadWithCalendarItem(alone, {}, false);
+    window->layoutIfNeeded();
+    row =
+        calendar_ui_test_support::find<EventDetailsViewFastJoinCell>(*window, u"EventDetailsFastJoinCell"_s);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->lateButton()->isEnabled());
+    saveScreenshot(u"event-details-late-off-phone"_s);
+    uitest::tap(*row->lateButton());
+    EXPECT_EQ(recorder.composed.size(), 1u) << "nothing more composed";
 }
 
 TEST_F(EventDetailsScreenTest, DeviceCalendarEventShowsItsCalendarAndNoActions) {

@@ -412,9 +412,12 @@ TEST_F(EventDetailsSogo, RunningLateAndForwardReachBob) {
         EXPECT_EQ(mail[u"to"_s].toArray(), QJsonArray{u"bob@example.test"_s});
         const auto parts = mail[u"calendar"_s].toArray();
         if (forward) {
-            // A smart forward of the invitation mail: the server appends bob's text. This server
-            // leaves the invitation's calendar part out of what it appends (an Exchange server
-            // forwards the meeting request itself), so only the text is checked here.
+            // A smart forward naming the invitation mail: the server puts the invitation's text
+            // under the user's. It builds no meeting request from it (the invitation's calendar
+            // part is left out), and a forward naming an event of the calendar it refuses
+            // outright ("SmartForward not-implemented on non-mail folders."); the request the
+            // server is meant to build the meeting request from is checked on the stand-in
+            // (activesync_services' outbox cases). So only the text is checked here.
             EXPECT_TRUE(mail[u"text"_s].toString().contains(u"Please come to "_s + subject))
                 << QJsonDocument(mail).toJson().toStdString();
         } else {
