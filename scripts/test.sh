@@ -23,7 +23,7 @@ phase() { # <name> <command...>
     wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
     "$@" || rc=$?
     children_cpu
-    summary+=("$(printf '%-30s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
+    summary+=("$(printf '%-36s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
     return "$rc"
 }
 # The builds that run in the background beside the tests, each measured on its own: a file per
@@ -38,7 +38,7 @@ report() {
     for entry in "${background_builds[@]}"; do
         [ -s "${entry#*:}" ] || continue
         read -r wall cpu < "${entry#*:}"
-        printf '%-30s %6d s wall %7d s CPU\n' "(background) ${entry%%:*}" "$wall" "$cpu"
+        printf '%-36s %6d s wall %7d s CPU\n' "(background) ${entry%%:*}" "$wall" "$cpu"
     done
 }
 trap 'report; rm -f "$times_file"' EXIT
