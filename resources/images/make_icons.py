@@ -242,6 +242,13 @@ def attachment_marks():
     save("noofflinefile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
                                    (stroke([(40, 32), (40, 60)], 3), LIGHT_GREY),
                                    (stroke([(30, 50), (40, 60), (50, 50)], 3), LIGHT_GREY)])
+    # The document preview's placeholders: no file chosen yet (a page with a tap's rings), a file
+    # that cannot be shown (a page crossed out).
+    save("nofile", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY), (disc(40, 46, 4), LIGHT_GREY),
+                            (ring(40, 46, 11, 2.5), LIGHT_GREY)])
+    save("unsuportedformat", 80, 80, [(outline, LIGHT_GREY), (big_corner, LIGHT_GREY),
+                                      (stroke([(30, 36), (50, 56)], 3), LIGHT_GREY),
+                                      (stroke([(50, 36), (30, 56)], 3), LIGHT_GREY)])
 
 
 def compose_toolbar():
@@ -325,6 +332,25 @@ def sort_marks():
                                            (stroke([(15.5, 15.5), (19, 19.5), (22.5, 15.5)], 2), colour)])
 
 
+def browser_marks():
+    """The share button of the document previews (a tray with an arrow leaving it upwards; normal and
+    pressed), the empty selection circle of rows in select mode, the private mark of events (a
+    padlock with its keyhole), and the badge of offline files drawn over a row's file icon (an arrow
+    down to a line in a purple disc, ringed in white to stand out from the icon)."""
+    for suffix, colour in (("", PURPLE), ("_press", PURPLE_DARK)):
+        save("ico_share_ios" + suffix, 24, 24, [(stroke([(8.5, 9.5), (5, 9.5), (5, 21), (19, 21), (19, 9.5), (15.5, 9.5)], 1.8), colour),
+                                                (stroke([(12, 2.5), (12, 14.5)], 1.8), colour),
+                                                (stroke([(8, 6.5), (12, 2.5), (16, 6.5)], 1.8), colour)])
+    save("ico_select", 24, 24, [(ring(12, 12, 10, 1.5), GREY)])
+    save("ico_s_private", 16, 16, [(rounded_rect(2.5, 7, 13.5, 15, 1.5), GREY),
+                                   (stroke([(5, 7), (5, 4.5), (8, 2), (11, 4.5), (11, 7)], 1.6), GREY),
+                                   (disc(8, 10.2, 1.3), WHITE), (stroke([(8, 10.5), (8, 13)], 1), WHITE)])
+    save("ico_offlinefile", 21, 19, [(disc(10.5, 9.5, 9.5), WHITE), (disc(10.5, 9.5, 8), PURPLE),
+                                     (stroke([(10.5, 4.5), (10.5, 11.5)], 1.6), WHITE),
+                                     (stroke([(7.5, 8.8), (10.5, 11.8), (13.5, 8.8)], 1.6), WHITE),
+                                     (stroke([(7, 14.2), (14, 14.2)], 1.6), WHITE)])
+
+
 if __name__ == "__main__":
     toolbar_icons()
     navigation_arrows()
@@ -336,6 +362,5 @@ if __name__ == "__main__":
     event_marks()
     chooser_marks()
     meeting_buttons()
-
-
     sort_marks()
+    browser_marks()

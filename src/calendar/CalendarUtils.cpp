@@ -94,7 +94,7 @@ QString timeIntervalToStringWithInterval(double seconds) {
         const qint64 count = s / unit.length;
         if (count >= 1 || unit.length == 1)
             return QStringLiteral("%1 %2").arg(count).arg(
-                QString::fromLatin1(count >= 2 ? unit.plural : unit.singular));
+                QString::fromLatin1(count == 1 ? unit.singular : unit.plural));
     }
     return QString();
 }

@@ -35,11 +35,6 @@ QString replacedWith(const QString& text, const QString& pattern, const QString&
 const QString kCompoundPattern = uR"re("(.*)"\s*<(.*)>)re"_s;
 const QString kCompoundNamelessPattern = uR"re("(.*)"\s*<([^@]*[^>]*)>)re"_s;
 
-bool isTraditionalChineseLanguage() {
-    const QString language = LocaleUtils::preferredLanguage().value_or(QString());
-    return language.startsWith(u"zh-Hant") || language.startsWith(u"zh-TW") || language.startsWith(u"zh-HK");
-}
-
 } // namespace
 
 QString ManagedObjectContact::noDisplayNameString() {
@@ -319,12 +314,20 @@ void ManagedObjectContact::configureSortNames() {
     setGroupSortNameLastFirst(keyLF);
 }
 
+bool ManagedObjectContact::isTraditionalChineseLanguage() {
+    const QString language = LocaleUtils::preferredLanguage().value_or(QString());
+    return language.startsWith(u"zh-Hant") || language.startsWith(u"zh-TW") || language.startsWith(u"zh-HK");
+}
+
 QString ManagedObjectContact::groupBy() const {
-    const QString key =
-        Settings::isContactsSortOrderFirstLast() ? groupSortNameFirstLast() : groupSortNameLastFirst();
+    return groupByInOrder(Settings::isContactsSortOrderFirstLast(), isTraditionalChineseLanguage());
+}
+
+QString ManagedObjectContact::groupByInOrder(bool firstLast, bool traditionalChinese) const {
+    const QString key = firstLast ? groupSortNameFirstLast() : groupSortNameLastFirst();
     if (key.isEmpty())
         return u"#"_s;
-    if (isTraditionalChineseLanguage())
+    if (traditionalChinese)
         return TraditionalChinese::groupStringForTraditionalChinese(key);
     if (key.startsWith(u'\t'))
         return key.mid(1, 1);

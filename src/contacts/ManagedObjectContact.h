@@ -108,7 +108,14 @@ public:
     // 1 person, 2 company, 0 neither.
     int sortType() const;
     void configureSortNames();
+    // The contact's section letter in a list sorted by the settings' order (reads the setting and the
+    // preferred language).
     QString groupBy() const;
+    // The section letter of a group sort name in the given order: the letter after the tab that
+    // marks one, else the name's first character, "#" for an empty name; the stroke count's section
+    // in Traditional Chinese. A list that groups many contacts reads the order and the language once.
+    QString groupByInOrder(bool firstLast, bool traditionalChinese) const;
+    static bool isTraditionalChineseLanguage();
 
     // ---- ActiveSync and directory data (+ActiveSync.cpp) ----
     void setContactPropertiesWithContactData(const ContactsParser* contacts, const Contacts2Parser* contacts2,

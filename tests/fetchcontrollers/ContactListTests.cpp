@@ -103,9 +103,31 @@ TEST_F(ListTest, ContactSearchMatchesNamesAddressesAndTitlesAndFollowsTheSortSet
                                    contacts_, u"groupBy"_s, context);
     ASSERT_TRUE(grouped.performFetch().ok());
     ASSERT_FALSE(grouped.sections().empty());
+    const auto sectionNames = [&grouped](bool firstLast) {
+        QStringList names;
+        for (const auto* section : grouped.sections()) {
+            names << section->name;
+            for (const auto& o : section->objects)
+                EXPECT_EQ(section->name, std::static_pointer_cast<ManagedObjectContact>(o)->groupByInOrder(
+                                             firstLast, false));
+        }
+        return names;
+    };
+    const QStringList firstLastSections = sectionNames(true);
     for (const auto* section : grouped.sections())
         for (const auto& o : section->objects)
             EXPECT_EQ(section->name, std::static_pointer_cast<ManagedObjectContact>(o)->groupBy());
+
+    // The order changed while the list stands: its sections keep to the sort in force until the
+    // sort is made again, and then follow the new order with it.
+    Settings::setContactsSortOrderFirstLast(false);
+    ASSERT_TRUE(grouped.performFetch().ok());
+    ASSERT_EQ(grouped.fetchRequest().sortDescriptors.front().key, u"groupSortNameFirstLast"_s);
+    EXPECT_EQ(sectionNames(true), firstLastSections);
+    grouped.setNeedNewSortDescriptor(true);
+    ASSERT_TRUE(grouped.performFetch().ok());
+    ASSERT_EQ(grouped.fetchRequest().sortDescriptors.front().key, u"groupSortNameLastFirst"_s);
+    EXPECT_NE(sectionNames(false), firstLastSections);
 }
 
 TEST_F(ListTest, SuggestionsMatchEveryWordAndVipsFollowTheirOrder) {

@@ -38,19 +38,24 @@ ContactFetchController::ContactFetchController(const QString& cacheName, ItemsVi
     : FetchResultsControllerAndDelegate(cacheName, std::move(itemsView), ManagedObjectContact::entityName(),
                                         sortDescriptorsForSortKey(sortKeyForSettings()), sectionKeyPath, 0,
                                         std::move(context))
-    , folder_(std::move(folder)) {
+    , folder_(std::move(folder))
+    , sectionsFirstLast_(sortKeyForSettings() == ContactKeys::groupSortNameFirstLast)
+    , traditionalChinese_(ManagedObjectContact::isTraditionalChineseLanguage()) {
     fetchRequest().fetchBatchSize = kListFetchBatchSize;
     if (sectionKeyPath == kGroupBySectionKey) {
-        fetchedResultsController().setSectionNameFunction([](store::ManagedObject& object) {
+        // The controller owns the fetched results controller that calls this.
+        fetchedResultsController().setSectionNameFunction([this](store::ManagedObject& object) {
             const auto* contact = dynamic_cast<ManagedObjectContact*>(&object);
-            return contact ? contact->groupBy() : QString();
+            return contact ? contact->groupByInOrder(sectionsFirstLast_, traditionalChinese_) : QString();
         });
     }
     setNeedNewPredicate(true);
 }
 
 std::optional<std::vector<store::SortDescriptor>> ContactFetchController::sortArray() {
-    return sortDescriptorsForSortKey(sortKeyForSettings());
+    const QString key = sortKeyForSettings();
+    sectionsFirstLast_ = key == ContactKeys::groupSortNameFirstLast;
+    return sortDescriptorsForSortKey(key);
 }
 
 std::optional<store::Predicate> ContactFetchController::searchPredicate() {

@@ -18,7 +18,8 @@ class TKExchangeAccount;
 class ContactFetchController : public FetchResultsControllerAndDelegate {
 public:
     // Sorted by the group sort name the settings' contact order chooses; section key path "groupBy"
-    // groups by the contact's index letter.
+    // groups by the contact's index letter in the order of the sort in force (the order and the
+    // preferred language are read when the sort is made, not for every contact).
     ContactFetchController(const QString& cacheName, ItemsViewPtr itemsView, const QString& accountId,
                            std::shared_ptr<Folder> folder, const QString& sectionKeyPath,
                            store::ManagedObjectContextPtr context);
@@ -37,6 +38,8 @@ public:
 private:
     std::weak_ptr<TKExchangeAccount> account_;
     std::shared_ptr<Folder> folder_;
+    bool sectionsFirstLast_ = true;
+    bool traditionalChinese_ = false;
 };
 
 class ContactSearchResultFetchController : public FetchResultsControllerAndDelegate {

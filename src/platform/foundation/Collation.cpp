@@ -216,21 +216,31 @@ ComparisonResult collate(const QString& a, const QString& b, const QString& loca
     return fromOrder(U_SUCCESS(status) ? order : a.compare(b));
 }
 
-std::optional<QByteArray> sortKey(const QString& text, const QString& localeIdentifier, CollatorKind kind) {
+bool appendSortKey(QByteArray& out, const QString& text, const QString& localeIdentifier, CollatorKind kind) {
     const icu::Collator* collator = threadCollator(localeIdentifier, kind);
     if (!collator)
-        return std::nullopt;
+        return false;
     const icu::UnicodeString source = icu_support::aliasUnicode(text);
-    QByteArray key(64, Qt::Uninitialized);
-    int32_t length =
-        collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
-    if (length > key.size()) {
-        key.resize(length);
-        length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    const qsizetype start = out.size();
+    constexpr int32_t kRoom = 64;
+    out.resize(start + kRoom);
+    int32_t length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(out.data() + start), kRoom);
+    if (length > kRoom) {
+        out.resize(start + length);
+        length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(out.data() + start), length);
     }
-    if (length <= 0)
+    if (length <= 0) {
+        out.resize(start);
+        return false;
+    }
+    out.resize(start + length - 1); // without the terminating zero
+    return true;
+}
+
+std::optional<QByteArray> sortKey(const QString& text, const QString& localeIdentifier, CollatorKind kind) {
+    QByteArray key;
+    if (!appendSortKey(key, text, localeIdentifier, kind))
         return std::nullopt;
-    key.resize(length - 1); // without the terminating zero
     return key;
 }
 
@@ -265,6 +275,15 @@ std::optional<QByteArray> localizedStandardSortKey(const QString& text, const QS
 std::optional<QByteArray> localizedCaseInsensitiveSortKey(const QString& text,
                                                           const QString& localeIdentifier) {
     return sortKey(text, localeIdentifier, CollatorKind::CaseInsensitive);
+}
+
+bool appendLocalizedStandardSortKey(QByteArray& out, const QString& text, const QString& localeIdentifier) {
+    return appendSortKey(out, text, localeIdentifier, CollatorKind::Standard);
+}
+
+bool appendLocalizedCaseInsensitiveSortKey(QByteArray& out, const QString& text,
+                                           const QString& localeIdentifier) {
+    return appendSortKey(out, text, localeIdentifier, CollatorKind::CaseInsensitive);
 }
 
 QString fold(const QString& text, FoldOptions options, const QString& localeIdentifier) {

@@ -71,6 +71,12 @@ ComparisonResult localizedStandardCompare(const QString& a, const QString& b,
 std::optional<QByteArray> localizedStandardSortKey(const QString& text, const QString& localeIdentifier = {});
 std::optional<QByteArray> localizedCaseInsensitiveSortKey(const QString& text,
                                                           const QString& localeIdentifier = {});
+// The same keys appended to `out` (one buffer for many keys); false, and `out` unchanged, where the
+// functions above give nothing.
+bool appendLocalizedStandardSortKey(QByteArray& out, const QString& text,
+                                    const QString& localeIdentifier = {});
+bool appendLocalizedCaseInsensitiveSortKey(QByteArray& out, const QString& text,
+                                           const QString& localeIdentifier = {});
 
 // `text` with the differences selected by `options` removed, for keys of case- or accent-insensitive
 // lookups. The result is in composed form (NFC). With Turkish ("tr") or Azerbaijani ("az") locales,

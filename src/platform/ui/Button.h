@@ -48,7 +48,8 @@ public:
     EdgeInsets titleEdgeInsets() const { return titleInsets_; }
     void setTitleEdgeInsets(const EdgeInsets& insets);
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
-    void setImageEdgeInsets(const EdgeInsets& insets);
+    // Overridable: a button whose title follows its image moves the title too.
+    virtual void setImageEdgeInsets(const EdgeInsets& insets);
     bool adjustsImageWhenHighlighted() const { return adjustsImage_; }
     void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImage_ = adjusts; }
 

@@ -306,14 +306,7 @@ void AttachmentTableViewController::presentAttachment(const std::shared_ptr<File
     }
     const auto done = ui::weakAction(this, &AttachmentTableViewController::dismissViewController);
     if (const auto split = std::dynamic_pointer_cast<ui::SplitViewController>(preview)) {
-        if (!split->viewControllers().empty()) {
-            auto first = split->viewControllers().front();
-            if (const auto navigation = std::dynamic_pointer_cast<AppNavigationController>(first);
-                navigation && !navigation->viewControllers().empty())
-                first = navigation->viewControllers().front();
-            first->navigationItem().setLeftBarButtonItem(
-                ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, done));
-        }
+        DocumentPreviewViewControllerFactory::addDoneButtonToSplitPreview(*split, done);
         presentedFrom_ = on->weak_from_this();
         on->presentViewController(split, true);
         return;

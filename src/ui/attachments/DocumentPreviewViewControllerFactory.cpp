@@ -55,4 +55,15 @@ std::shared_ptr<ui::ViewController> innerCreateZipViewControllerForAttachmentPre
     return AppSplitViewController::create(std::make_shared<AppNavigationController>(browser), pane);
 }
 
+void addDoneButtonToSplitPreview(ui::SplitViewController& split, ui::BarButtonItem::Action done) {
+    if (split.viewControllers().empty())
+        return;
+    auto first = split.viewControllers().front();
+    if (const auto navigation = std::dynamic_pointer_cast<AppNavigationController>(first);
+        navigation && !navigation->viewControllers().empty())
+        first = navigation->viewControllers().front();
+    first->navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, std::move(done)));
+}
+
 } // namespace DocumentPreviewViewControllerFactory

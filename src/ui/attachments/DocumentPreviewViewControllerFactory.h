@@ -3,14 +3,16 @@
 // anything of the archive is read), the document preview for everything else.
 #pragma once
 
+#include "platform/ui/BarItems.h"
 #include "ui/documentpreview/AttachmentPreviewItem.h"
 #include "ui/documentpreview/DocumentPreviewServices.h"
 
 #include <memory>
 
 namespace ui {
+class SplitViewController;
 class ViewController;
-}
+} // namespace ui
 
 namespace DocumentPreviewViewControllerFactory {
 
@@ -25,5 +27,9 @@ createZipPreviewControllerForDocumentPreviewItem(const AttachmentPreviewItemPtr&
 // The archive preview without the gate.
 std::shared_ptr<ui::ViewController> innerCreateZipViewControllerForAttachmentPreviewItem(
     const AttachmentPreviewItemPtr& item, unsigned disposition, const DocumentPreviewServices& services);
+
+// An archive's split preview shown modally: a Done button on the left of its first screen (the
+// first screen of its first pane's navigation, or that pane itself) runs `done`.
+void addDoneButtonToSplitPreview(ui::SplitViewController& split, ui::BarButtonItem::Action done);
 
 } // namespace DocumentPreviewViewControllerFactory

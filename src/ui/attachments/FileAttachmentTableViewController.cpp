@@ -15,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
@@ -34,7 +35,9 @@
 #include "ui/attachments/OfflineAttachmentActions.h"
 #include "ui/attachments/SplashScreens.h"
 #include "ui/containers/AppNavigationController.h"
+#include "ui/containers/SplitContainers.h"
 #include "ui/documentpreview/AttachmentPreviewItem.h"
+#include "ui/documentpreview/WebViewDocumentPreviewController.h"
 #include "ui/fetchresults/FetchedListDataSource.h"
 #include "ui/maillist/FolderSelectorViewController.h"
 #include "ui/maillist/MailListScreens.h"
@@ -280,16 +283,22 @@ void FileAttachmentTableViewController::listChanged() {
         listEmpty_ = empty;
         manageNoAttachmentSplashScreenVisibility(true);
     }
-    // The file shown on the phone left the list (deleted, unmarked): back to the browser.
-    if (selectedAttachmentID_.isValid() && !DeviceUtils::iPad()) {
-        const auto object = context_->existingObjectWithID(selectedAttachmentID_);
-        const bool listed = object && rows_->indexPathForObject(object);
-        ui::NavigationController* navigation = navigationController();
-        const bool searching = search_ && search_->searchDisplayController().isActive();
-        if (!listed && !searching && navigation && navigation->topViewController() != this && !object) {
-            selectedAttachmentID_ = {};
-            navigation->popToViewController(this, true);
-        }
+    // The file shown left the list (deleted, unmarked in the Offline list): the tablet's pane goes
+    // back to "Tap any file", the phone back to the browser.
+    if (!selectedAttachmentID_.isValid() || (search_ && search_->searchDisplayController().isActive()))
+        return;
+    if (const auto object = context_->existingObjectWithID(selectedAttachmentID_);
+        object && !object->isDeleted() && rows_->indexPathForObject(object))
+        return;
+    if (splitViewController()) {
+        selectedAttachmentID_ = {};
+        showTapAnyFileView();
+        return;
+    }
+    if (ui::NavigationController* navigation = navigationController();
+        navigation && navigation->topViewController() != this) {
+        selectedAttachmentID_ = {};
+        navigation->popToViewController(this, true);
     }
 }
 
@@ -462,7 +471,7 @@ void FileAttachmentTableViewController::viewWillAppear(bool animated) {
     if (editToolbar_ && navigationController())
         editToolbar_->setNavigationController(
             std::static_pointer_cast<ui::NavigationController>(navigationController()->shared_from_this()));
-    if (const auto selected = tableView()->indexPathForSelectedRow())
+    if (const auto selected = tableView()->indexPathForSelectedRow(); selected && !splitViewController())
         tableView()->deselectRowAtIndexPath(*selected, animated);
 }
 
@@ -470,6 +479,17 @@ void FileAttachmentTableViewController::viewWillLayoutSubviews() {
     const QRectF bounds = view()->bounds();
     tableViewController_->view()->setFrame(bounds);
     splash_->setFrame(bounds);
+    // The policy line wraps within the bar's width (its size to fit is one line that runs out).
+    const auto item = statusToolbar_ ? statusToolbar_->statusLabel() : nullptr;
+    if (const auto label = item ? item->customView() : nullptr) {
+        const QRectF frame(16, 0, std::max(0.0, bounds.width() - 32),
+                           ApplicationUtils::standardNavigationBarHeight());
+        if (label->frame() != frame) {
+            label->setFrame(frame);
+            if (ui::NavigationController* navigation = navigationController())
+                navigation->toolbar()->setNeedsLayout();
+        }
+    }
 }
 
 void FileAttachmentTableViewController::scaleDynamicType() {
@@ -494,6 +514,7 @@ void FileAttachmentTableViewController::attachmentContextChanged() {
     (void)rows().performFetch();
     listEmpty_ = rows_->numberOfRowsInSection(*tableView(), 0) < 1;
     manageNoAttachmentSplashScreenVisibility(true);
+    updateDocumentPreviewAndSelectionForAttachmentContext(list());
     updateTitleViewAndToolbar();
 }
 
@@ -1033,6 +1054,112 @@ void FileAttachmentTableViewController::showAttachmentFolderInNavigationControll
     navigation.setViewControllers({shared_from_this()}, true);
     if (folderButton_)
         navigationItem().setLeftBarButtonItem(folderButton_);
+    if (splitViewController()) {
+        showTapAnyFileView();
+        if (const auto selected = tableView()->indexPathForSelectedRow())
+            tableView()->deselectRowAtIndexPath(*selected, true);
+    }
+}
+
+// ---------------------------------------------------------------- the tablet's preview pane
+
+AppSplitViewController* FileAttachmentTableViewController::splitViewController() const {
+    const ui::NavigationController* navigation = navigationController();
+    for (ui::ViewController* up = navigation ? navigation->parentViewController() : nullptr; up;
+         up = up->parentViewController())
+        if (auto* split = dynamic_cast<AppSplitViewController*>(up))
+            return !split->isCollapsed() && split->masterVC().get() == navigation ? split : nullptr;
+    return nullptr;
+}
+
+WebViewDocumentPreviewController& FileAttachmentTableViewController::documentViewController() {
+    if (!documentViewController_)
+        documentViewController_ = std::make_shared<WebViewDocumentPreviewController>(
+            nullptr,
+            disposition_ == Picker ? DocumentPreviewDispositionPicker : DocumentPreviewDispositionBrowser);
+    return *documentViewController_;
+}
+
+const std::shared_ptr<ui::NavigationController>&
+FileAttachmentTableViewController::documentViewNavigationController() {
+    if (!documentViewNavigationController_) {
+        (void)documentViewController();
+        documentViewNavigationController_ =
+            std::make_shared<AppNavigationController>(documentViewController_);
+    }
+    return documentViewNavigationController_;
+}
+
+void FileAttachmentTableViewController::showTapAnyFileView() {
+    if (!splitViewController())
+        return;
+    documentViewController().setAttachmentPreviewItem(nullptr);
+    pushOrShow(documentViewController_);
+    // Its bar as it is without a file (the pane's bar still showed the last file's items).
+    if (documentViewController_->isViewLoaded())
+        documentViewController_->setPreviewToolbarItems(documentViewController_->toolBarArray(), false);
+}
+
+void FileAttachmentTableViewController::pushOrShow(const std::shared_ptr<ui::ViewController>& screen) {
+    AppSplitViewController* split = splitViewController();
+    if (!split) {
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(screen, true);
+        return;
+    }
+    const auto& pane = documentViewNavigationController();
+    pane->setViewControllers({screen}, false);
+    if (split->detailVC() != pane) {
+        if (!replacedSecondary_)
+            replacedSecondary_ = split->detailVC();
+        split->setSecondaryViewController(pane);
+    }
+    pane->setNavigationBarHidden(false, false);
+}
+
+// The browser leaves its navigation: the split's pane of before comes back.
+void FileAttachmentTableViewController::willMoveToParentViewController(ui::ViewController* parent) {
+    if (parent || !replacedSecondary_)
+        return;
+    if (AppSplitViewController* split = splitViewController();
+        split && split->detailVC() == documentViewNavigationController_)
+        split->setSecondaryViewController(replacedSecondary_);
+    replacedSecondary_.reset();
+}
+
+// The list switched to: the pane keeps a file of the Offline list (its row selected), else goes back
+// to "Tap any file"; a file gone from the store leaves the pane as it is.
+void FileAttachmentTableViewController::updateDocumentPreviewAndSelectionForAttachmentContext(
+    qsizetype list) {
+    if (!splitViewController())
+        return;
+    const auto* shown = documentViewNavigationController_
+                            ? dynamic_cast<WebViewDocumentPreviewController*>(
+                                  documentViewNavigationController_->topViewController())
+                            : nullptr;
+    const auto item = shown ? shown->attachmentPreviewItem() : nullptr;
+    if (list != OfflineFiles || !item || !item->attachmentID()) {
+        showTapAnyFileView();
+        return;
+    }
+    const auto object = context_->existingObjectWithID(*item->attachmentID());
+    if (!object)
+        return;
+    if (const auto path = rows().indexPathForObject(object))
+        tableView()->selectRowAtIndexPath(*path, false, ui::TableViewScrollPosition::None);
+    else
+        showTapAnyFileView();
+}
+
+void FileAttachmentTableViewController::viewWillTransitionToSize(const QSizeF& size) {
+    ui::ViewController::viewWillTransitionToSize(size);
+    fnd::DispatchQueue::main()->async([weak = weak_from_this(), width = size.width()] {
+        const auto self = std::static_pointer_cast<FileAttachmentTableViewController>(weak.lock());
+        if (!self || !self->isViewLoaded() || self->view()->bounds().width() == width)
+            return;
+        if (ui::NavigationController* navigation = self->navigationController())
+            navigation->view()->setNeedsLayout();
+    });
 }
 
 // ---------------------------------------------------------------- opening
@@ -1055,8 +1182,11 @@ void FileAttachmentTableViewController::showPreviewForAttachment(
         return;
     }
     if (attachment->isContactVCardFile()) {
-        // Pushed on the browser's navigation (the tablet's preview pane is not built yet).
-        AttachmentPreviewScreens::pushContactViewControllerForContactVCardFile(*this, *attachment);
+        if (const auto contact =
+                AttachmentPreviewScreens::contactViewControllerForDisplayingVCardAttachment(*attachment))
+            pushOrShow(contact);
+        else
+            AttachmentPreviewScreens::presentCannotPreviewVCardAlertView(*this);
         return;
     }
     if (attachment->isValidCertFileForImport() && !ZulManager::sMimeCertificateSource()) {
@@ -1103,24 +1233,12 @@ void FileAttachmentTableViewController::presentAttachmentViewForAttachment(
         return;
     }
     if (const auto split = std::dynamic_pointer_cast<ui::SplitViewController>(preview)) {
-        if (!split->viewControllers().empty()) {
-            auto first = split->viewControllers().front();
-            if (const auto navigation = std::dynamic_pointer_cast<AppNavigationController>(first);
-                navigation && !navigation->viewControllers().empty())
-                first = navigation->viewControllers().front();
-            first->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
-                ui::BarButtonSystemItem::Done,
-                ui::weakAction(this, &FileAttachmentTableViewController::dismissPresented)));
-        }
+        DocumentPreviewViewControllerFactory::addDoneButtonToSplitPreview(
+            *split, ui::weakAction(this, &FileAttachmentTableViewController::dismissPresented));
         presenter().presentViewController(split, true);
         return;
     }
     pushOrShow(preview);
-}
-
-void FileAttachmentTableViewController::pushOrShow(const std::shared_ptr<ui::ViewController>& screen) {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->pushViewController(screen, true);
 }
 
 void FileAttachmentTableViewController::emlFileParsingCompletedWithMessageItem(

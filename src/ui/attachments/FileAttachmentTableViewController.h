@@ -17,7 +17,13 @@
 // on the left, swipes, Attach asks which message the files go into) and the picker mode (compose's
 // "From Mail Attachments": Cancel on the left, no swipes on the list, Attach and a preview's Attach
 // hand the files to the callback). Rows and selection follow the store through the list layer and
-// are keyed by the attachments' ids. Main thread only.
+// are keyed by the attachments' ids.
+//
+// On the tablet, with the browser's navigation as the primary of a split view, the secondary pane
+// is the browser's own preview pane while the browser is shown: "Tap any file" until a file is
+// tapped, then that file's screen in place of the last (never pushed); it goes back to "Tap any
+// file" when the file shown is deleted or leaves the list switched to, and the pane that was there
+// before comes back when the browser leaves its navigation. Main thread only.
 #pragma once
 
 #include "mail/EMLFileParser.h"
@@ -34,6 +40,7 @@
 #include <memory>
 #include <vector>
 
+class AppSplitViewController;
 class AttachmentDownloads;
 class CustomActionSheet;
 class DynamicTypeSegmentedControl;
@@ -46,6 +53,7 @@ class MessageFolderViewController;
 class NavigationItemTitleControl;
 class NoAttachmentsSplashScreen;
 class TKExchangeAccount;
+class WebViewDocumentPreviewController;
 struct MailListScreens;
 namespace ui {
 class TableViewController;
@@ -158,6 +166,14 @@ public:
     void onCancelButtonPressed();
 
     // ---- Opening
+    // The split view whose primary holds the browser's navigation (null on the phone or outside one).
+    AppSplitViewController* splitViewController() const;
+    // The preview pane's first screen (no item: "Tap any file") and its navigation (made on first
+    // use).
+    WebViewDocumentPreviewController& documentViewController();
+    const std::shared_ptr<ui::NavigationController>& documentViewNavigationController();
+    // Inside a split view: the pane back to "Tap any file".
+    void showTapAnyFileView();
     void showPreviewForAttachment(const std::shared_ptr<FileAttachment>& attachment, ui::TableView& table,
                                   const ui::IndexPath& indexPath);
     void presentAttachmentViewForAttachment(const std::shared_ptr<FileAttachment>& attachment);
@@ -170,6 +186,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    void viewWillTransitionToSize(const QSizeF& size) override;
+    void willMoveToParentViewController(ui::ViewController* parent) override;
     void scaleDynamicType() override;
 
     // ---- Table
@@ -198,7 +216,9 @@ private:
                    ui::BarButtonItem* fromItem);
     void resetSwipe();
     ui::ViewController& presenter();
+    // Inside a split view the screen becomes the preview pane's only one, else it is pushed.
     void pushOrShow(const std::shared_ptr<ui::ViewController>& screen);
+    void updateDocumentPreviewAndSelectionForAttachmentContext(qsizetype list);
     void dismissPresented();
 
     QString accountId_;
@@ -222,6 +242,10 @@ private:
     std::shared_ptr<NoAttachmentsSplashScreen> splash_;
     std::shared_ptr<CustomActionSheet> actionSheet_;
     std::shared_ptr<SortPickerView> sortPicker_;
+    std::shared_ptr<WebViewDocumentPreviewController> documentViewController_;
+    std::shared_ptr<ui::NavigationController> documentViewNavigationController_;
+    // The split's secondary pane before the browser's own took its place.
+    std::shared_ptr<ui::ViewController> replacedSecondary_;
     std::shared_ptr<EMLFileParser> emlFileParser_;
     std::shared_ptr<void> pending_;
     store::ManagedObjectID selectedAttachmentID_;

@@ -325,10 +325,15 @@ void CalendarDayTileView::layoutSubviews() {
         }
     }
 
+    // Right to left the colour bar and the icons go to the other edge with the texts (the bar is
+    // placed afresh above on every pass).
     if (DeviceRTLSupport::layoutDirectionNeedRTL()) {
+        ViewRTLSupport::makeRTL(*entrySideBar_);
         ViewRTLSupport::makeRTL(*subject);
         if (privateIndicatorView_)
             ViewRTLSupport::makeRTL(*privateIndicatorView_);
+        if (attachmentIconView_)
+            ViewRTLSupport::makeRTL(*attachmentIconView_);
         ViewRTLSupport::makeRTL(*location);
     }
 }

@@ -128,6 +128,12 @@ void CalendarToolbarController::dismissViewController() {
 void CalendarToolbarController::onSignificantTimeChangeOccurred() {
     const QString text = todayButtonText();
     auto* button = todayButton_ ? dynamic_cast<ui::Button*>(todayButton_->customView().get()) : nullptr;
-    if (button && (!button->titleLabel() || button->titleLabel()->text() != text))
+    if (button && (!button->titleLabel() || button->titleLabel()->text() != text)) {
         button->setTitle(text, ui::ControlStateNormal);
+        // Image and number placed again for a number of another width.
+        if (itemsMade_)
+            BarButtonItemUtils::alignLeading(*todayButton_);
+        else
+            ButtonUtils::centerTextInImage(*button);
+    }
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/WeakAction.h"
+#include "platform/ui/Window.h"
 #include "smime/CertificateInfo.h"
 #include "store/Folder.h"
 #include "store/StoreStack.h"
@@ -38,6 +39,8 @@
 #include "ui/toolkit/TextEntry.h"
 #include "util/LocaleUtils.h"
 #include "util/StringUtils.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace S = ContactSections;
@@ -729,6 +732,7 @@ void ContactViewController::viewDidLoad() {
         return ui::weakAction(
             this, [shown](ContactViewController& self, const fnd::Notification& notification) {
                 self.keyboardFrame_ = shown ? ui::Keyboard::frameEnd(notification.userInfo) : QRectF();
+                self.keepEditedRowAboveKeyboard();
             });
     };
     notificationObservers_.push_back(
@@ -739,6 +743,41 @@ void ContactViewController::viewDidLoad() {
                                   fnd::DispatchQueue::main(), keyboard(false)));
     if (needsContactFetchFromServerUX())
         table->setRefreshControl(refreshControl_);
+}
+
+void ContactViewController::keepEditedRowAboveKeyboard() {
+    if (!isViewLoaded())
+        return;
+    ui::TableView* table = tableView();
+    ui::EdgeInsets insets = table->contentInset();
+    insets.bottom -= keyboardInset_;
+    keyboardInset_ = 0;
+    ui::Window* window = table->window();
+    if (window && !keyboardFrame_.isEmpty()) {
+        const QRectF onWindow = table->convertRectToView(table->bounds(), nullptr);
+        keyboardInset_ = std::clamp(onWindow.bottom() - keyboardFrame_.top(), 0.0, onWindow.height());
+    }
+    insets.bottom += keyboardInset_;
+    table->setContentInset(insets);
+    if (keyboardInset_ <= 0)
+        return;
+    // The cell of the field being edited (its whole row), when the field is in this table.
+    ui::View* edited = window->firstResponder();
+    if (!edited || !edited->isDescendantOfView(table))
+        return;
+    for (ui::View* view = edited; view && view != table; view = view->superview())
+        if (dynamic_cast<ui::TableViewCell*>(view)) {
+            edited = view;
+            break;
+        }
+    const QRectF row = edited->convertRectToView(edited->bounds(), table);
+    const QRectF visible = table->bounds().adjusted(0, 0, 0, -keyboardInset_);
+    if (row.bottom() > visible.bottom())
+        table->setContentOffset(QPointF(table->contentOffset().x(),
+                                        table->contentOffset().y() + row.bottom() - visible.bottom()));
+    else if (row.top() < visible.top())
+        table->setContentOffset(
+            QPointF(table->contentOffset().x(), table->contentOffset().y() + row.top() - visible.top()));
 }
 
 void ContactViewController::viewWillAppear(bool animated) {

@@ -206,6 +206,9 @@ private:
     void showCopyMenu(const QPointF& windowPoint);
     void presentAlert(const QString& title, const QString& message);
     void openUrl(const std::optional<fnd::Url>& url);
+    // The table's bottom inset follows the docked date picker or keyboard (keyboardFrame_), and the
+    // row being edited scrolls up into sight above it.
+    void keepEditedRowAboveKeyboard();
     // Rows (ContactViewController+Rows.cpp).
     void displayDidSelectRow(const ui::IndexPath& indexPath);
     void editDidSelectRow(const ui::IndexPath& indexPath);
@@ -244,6 +247,7 @@ private:
     std::shared_ptr<AsyncOperationHandle> serverFetch_;
     std::shared_ptr<ui::RefreshControl> refreshControl_;
     QRectF keyboardFrame_;
+    double keyboardInset_ = 0; // what keepEditedRowAboveKeyboard added to the table's bottom inset
     int serverFetchState_ = FetchNotAsked;
     bool editing_ = false;
     bool editModeOnly_ = false;

@@ -48,8 +48,9 @@ private:
 class BarButtonOverlapText : public ButtonForBarButton {
 public:
     using ButtonForBarButton::ButtonForBarButton;
-    // Sets the insets, then centres the title over the image again.
-    void setImageEdgeInsets(const ui::EdgeInsets& insets);
+    // Sets the insets, then centres the title over the image again (also when the toolkit's
+    // alignments move the image).
+    void setImageEdgeInsets(const ui::EdgeInsets& insets) override;
 };
 
 namespace BarButtonItemUtils {

@@ -362,7 +362,15 @@ void alignCenter(ui::Button& button) {
     setImageInsets(button, 0, 0);
 }
 void alignLeading(ui::Button& button) {
-    DeviceRTLSupport::layoutDirectionNeedRTL() ? alignRight(button) : alignLeft(button);
+    if (!DeviceRTLSupport::layoutDirectionNeedRTL()) {
+        alignLeft(button);
+        return;
+    }
+    // The mirror of the left edge's: right to left the image follows its title, so it moves past
+    // the title to the right edge (moved as far as a title-less image, it stood out of the button).
+    const double w = button.frame().width();
+    const double t = singleLineTitleSizeWithMaxWidth(button, w).width();
+    setImageInsets(button, 0, -(w - t - currentImageWidth(button)));
 }
 void alignMidLeading(ui::Button& button) {
     DeviceRTLSupport::layoutDirectionNeedRTL() ? alignMidRight(button) : alignMidLeft(button);

@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -414,10 +415,13 @@ ui::Image grayscaleImage(const ui::Image& image) {
 }
 
 ui::Image offlineFileImage(const ui::Image& image) {
-    const ui::Image badge = ui::Image::imageNamed(QStringLiteral("ico_offlinefile.png"));
+    const ui::Image badge = ui::Image::imageNamed(QStringLiteral("ico_offlinefile"));
     const QSizeF badgeSize = badge.size();
     const double scale = screenScale();
-    QImage out = canvas(QSizeF(badgeSize.width() + 17, badgeSize.height() + 19), scale);
+    // Never smaller than the image itself (a missing badge would crop it).
+    QImage out = canvas(QSizeF(std::max(badgeSize.width() + 17, image.size().width()),
+                               std::max(badgeSize.height() + 19, image.size().height())),
+                        scale);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     drawImage(painter, image, QRectF(QPointF(), image.size()));

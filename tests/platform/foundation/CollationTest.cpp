@@ -136,6 +136,15 @@ TEST(CollationLocalized, SortKeysOrderAsTheComparisons) {
                           int(localizedCaseInsensitiveCompare(a, b, locale)))
                     << show(a) << " / " << show(b);
             }
+        // Appended to a buffer that already holds bytes: the same keys, after those bytes.
+        for (const QString& a : texts) {
+            QByteArray standard("before");
+            QByteArray folded("before");
+            ASSERT_TRUE(appendLocalizedStandardSortKey(standard, a, locale));
+            ASSERT_TRUE(appendLocalizedCaseInsensitiveSortKey(folded, a, locale));
+            EXPECT_EQ(standard, "before" + *localizedStandardSortKey(a, locale)) << show(a);
+            EXPECT_EQ(folded, "before" + *localizedCaseInsensitiveSortKey(a, locale)) << show(a);
+        }
     }
 }
 

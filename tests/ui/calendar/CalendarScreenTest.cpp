@@ -434,6 +434,15 @@ TEST_F(CalendarScreen, ScreenshotsOfTheDayTheAgendaAndTheOverlaySettings) {
         open(CalendarContextDay);
         ASSERT_TRUE(testsupport::waitUntil([&] { return daySubjects().size() == 3; }));
         scrollToNine();
+        // Each tile's colour bar sits at its leading edge, clear of its texts (right to left it
+        // used to stay at the left).
+        for (const auto& tile : dayGrid()->presentedTiles()) {
+            SCOPED_TRACE(tile->calendarItem()->subject().toStdString());
+            const QRectF bar = tile->entrySideBar()->frame();
+            EXPECT_EQ(bar.center().x() > tile->contentView()->bounds().width() / 2, c.look.rightToLeft);
+            for (ui::Label* label : {tile->subjectLabel(), tile->locationLabel()})
+                EXPECT_FALSE(label->frame().intersects(bar)) << label->text().toStdString();
+        }
         saveScreenshot(u"calendar-day-"_s + c.name);
         tapTitleAndChoose(u"Agenda"_s);
         if (HasFatalFailure())

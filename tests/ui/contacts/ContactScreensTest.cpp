@@ -270,6 +270,11 @@ TEST_F(ContactScreens, AddDateOpensTheDatePickerAndSaveStoresThePickedBirthday) 
         auto picker = std::dynamic_pointer_cast<DirectedDatePicker>(field->inputView());
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->superview(), window->inputViewHost());
+        // The edited row stays in sight above the docked picker (it used to stay behind it).
+        const QRectF fieldOnWindow = field->convertRectToView(field->bounds(), nullptr);
+        EXPECT_LE(fieldOnWindow.bottom(), window->inputViewHost()->frame().top() + 0.5)
+            << fieldOnWindow.bottom() << " against " << window->inputViewHost()->frame().top();
+        EXPECT_GE(fieldOnWindow.top(), table->convertRectToView(table->bounds(), nullptr).top() - 0.5);
         const auto& formatter = screen->rows().dateFormatter();
         const QString today = formatter->stringFromDate(fnd::Date::now());
         EXPECT_EQ(formatter->stringFromDate(picker->date()), today);

@@ -22,6 +22,7 @@
 #include "ui/messageview/MessageViewController.h"
 
 #include <gtest/gtest.h>
+#include <span>
 
 using namespace Qt::StringLiterals;
 using namespace eventdetails_test;
@@ -67,6 +68,29 @@ struct EventDetailsScreenTest : uitest::ScreenFixture {
         navigation = std::make_shared<AppNavigationController>(screen);
         show(navigation);
         return screen;
+    }
+    // The details screen of the item with the attachment table whatever the feature switches say
+    // (their default is this build's business).
+    std::shared_ptr<EventDetailsViewController> showDetailsWithAttachments(const CalendarItemPtr& item) {
+        auto services = recorder.detailsServices();
+        services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
+                                      const std::shared_ptr<TKExchangeAccount>& owner) {
+            return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
+        };
+        auto screen = std::make_shared<EventDetailsViewController>(
+            item, EventDetailsScreen::DeletedCallback{}, std::move(services));
+        navigation = std::make_shared<AppNavigationController>(screen);
+        show(navigation);
+        return screen;
+    }
+    // A file of the event, saved.
+    void attachFile(const CalendarItemPtr& item, const QByteArray& data, const QString& name,
+                    const QString& type) {
+        auto attachment = FileAttachment::createWithData(
+            data, name, QString(), false, type, item->exchangeAccount(), std::nullopt, store->context);
+        ASSERT_TRUE(attachment);
+        item->addAttachmentsObject(attachment);
+        ASSERT_TRUE(store->context->save());
     }
     ui::View* toolbarButton(const QString& identifier) {
         return eventdetails_test::toolbarButton(*window, *navigation, identifier);
@@ -421,16 +445,7 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
     }
     ASSERT_TRUE(store->context->save());
 
-    auto services = recorder.detailsServices();
-    // The table whatever the feature switches say (their default is this build's business).
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& owner) {
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
-    };
-    auto screen =
-        std::make_shared<EventDetailsViewController>(item, EventDetailsScreen::DeletedCallback{}, services);
-    navigation = std::make_shared<AppNavigationController>(screen);
-    show(navigation);
+    const auto screen = showDetailsWithAttachments(item);
     AttachmentTableViewController* attachments = screen->attachmentTableViewController();
     ASSERT_TRUE(attachments);
     // The inline picture is not listed; five files start folded under their header row.
@@ -523,7 +538,7 @@ TEST_F(EventDetailsScreenTest, AttachmentsOpenCalendarFilesContactCardsMailsAndS
     // Another event shown in the same screen starts with its files folded; the same event shown
     // again keeps them open.
     const auto next = addInvitation(*store, u"Next with files"_s);
-    for (const QString name : {u"next.ics"_s, u"after.ics"_s})
+    for (const QString& name : {u"next.ics"_s, u"after.ics"_s})
         next->addAttachmentsObject(FileAttachment::createWithData(
             ics, name, QString(), false, u"text/calendar"_s, account, std::nullopt, store->context));
     ASSERT_TRUE(store->context->save());
@@ -659,24 +674,11 @@ TEST_F(EventDetailsScreenTest, CalendarFilePreviewInTheFourLooks) {
                            "SUMMARY:Budget review from the attachment\r\nLOCATION:Room 12\r\n"
                            "DESCRIPTION:Bring the figures.\\nSee https://example.test/budget\r\n"
                            "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    auto services = recorder.detailsServices();
-    services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
-                                  const std::shared_ptr<TKExchangeAccount>& owner) {
-        return std::make_shared<AttachmentTableViewController>(std::move(delegate), owner);
-    };
     for (const auto& look : uitest::kScreenLooks) {
         useLook(look);
         const auto item = addInvitation(*store, u"With one file"_s);
-        auto attachment =
-            FileAttachment::createWithData(ics, u"budget.ics"_s, QString(), false, u"text/calendar"_s,
-                                           item->exchangeAccount(), std::nullopt, store->context);
-        ASSERT_TRUE(attachment);
-        item->addAttachmentsObject(attachment);
-        ASSERT_TRUE(store->context->save());
-        auto screen = std::make_shared<EventDetailsViewController>(
-            item, EventDetailsScreen::DeletedCallback{}, services);
-        navigation = std::make_shared<AppNavigationController>(screen);
-        show(navigation);
+        attachFile(item, ics, u"budget.ics"_s, u"text/calendar"_s);
+        const auto screen = showDetailsWithAttachments(item);
         // One file: its row at once, no header row.
         tapAttachmentRow(*window, *screen->attachmentTableViewController(), 0);
         EventDetailsViewController* preview = nullptr;
@@ -691,5 +693,77 @@ TEST_F(EventDetailsScreenTest, CalendarFilePreviewInTheFourLooks) {
         EXPECT_TRUE(preview->toolbarItems().empty());
         ASSERT_TRUE(waitForPaintedNotes(*window, *preview));
         saveScreenshot(u"event-details-ics-preview-"_s + look.name());
+    }
+}
+
+TEST_F(EventDetailsScreenTest, AttachedMailOnTheTabletOpensFullScreenUntilDoneAndIsThenDeleted) {
+    useLook({ui::UserInterfaceIdiom::Pad});
+    const auto item = addInvitation(*store, u"With a mail"_s);
+    attachFile(item,
+               "From: Carla <carla@example.test>\r\nTo: me@example.test\r\nSubject: Tablet minutes\r\n"
+               "Content-Type: text/plain; charset=utf-8\r\n\r\nThe minutes.\r\n",
+               u"minutes.eml"_s, u"message/rfc822"_s);
+    const auto screen = showDetailsWithAttachments(item);
+    // One file: its row at once, no header row.
+    tapAttachmentRow(*window, *screen->attachmentTableViewController(), 0);
+
+    // The mail in a navigation of its own over the whole window, the details screen under it.
+    ui::NavigationController* container = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            container = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            return container && ui::Animation::runningCount() == 0;
+        },
+        20));
+    window->layoutIfNeeded();
+    EXPECT_EQ(container->view()->convertRectToView(container->view()->bounds(), nullptr), window->bounds());
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    auto* mailView = dynamic_cast<MessageViewController*>(container->topViewController());
+    ASSERT_TRUE(mailView);
+    ASSERT_TRUE(mailView->message());
+    const store::ManagedObjectID messageId = mailView->message()->objectID();
+    ASSERT_TRUE(ManagedObjectContextUtils::createContext()->existingObjectWithID(messageId));
+    EXPECT_EQ(mailView->subjectTextView()->text(), u"Tablet minutes"_s);
+    EXPECT_TRUE(mailView->subjectTextView()->isVisibleTo(window.get()));
+    // The body drawn under the subject.
+    ui::View& subject = *mailView->subjectTextView();
+    EXPECT_TRUE(uitest::waitForPaintedText(
+        *window, subject.convertPointToView(QPointF(0, subject.bounds().height()), nullptr).y() + 8, 20));
+    saveScreenshot(u"event-details-attached-mail-tablet"_s);
+
+    ui::BarButtonItem* done = mailView->navigationItem().leftBarButtonItem().get();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(eventeditor_test::tapBarItem(*done));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return navigation->presentedViewController() == nullptr && ui::Animation::runningCount() == 0;
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_TRUE(screen->view()->isVisibleTo(window.get()));
+    // The mail read from the file was only for showing: gone from the store once its screen went.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !ManagedObjectContextUtils::createContext()->existingObjectWithID(messageId); }));
+}
+
+TEST_F(EventDetailsScreenTest, ContactCardFromAnAttachmentOnTheTabletRightToLeftAndInLargestText) {
+    const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Carla;;;\r\nFN:Carla Card\r\n"
+                           "ORG:Example Works\r\nTITLE:Head of planning\r\nTEL;TYPE=WORK:+1 650 253 0000\r\n"
+                           "EMAIL:carla@example.test\r\nEND:VCARD\r\n";
+    // The phone's look is taken with the other attachments.
+    for (const auto& look : std::span(uitest::kScreenLooks).subspan(1)) {
+        useLook(look);
+        const auto item = addInvitation(*store, u"With a card"_s);
+        attachFile(item, vcf, u"carla.vcf"_s, u"text/vcard"_s);
+        const auto screen = showDetailsWithAttachments(item);
+        tapAttachmentRow(*window, *screen->attachmentTableViewController(), 0);
+        ContactViewController* contact = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            contact = dynamic_cast<ContactViewController*>(navigation->topViewController());
+            return contact && ui::Animation::runningCount() == 0;
+        }));
+        window->layoutIfNeeded();
+        ASSERT_TRUE(contact->contact());
+        EXPECT_EQ(contact->contact()->displayName(), u"Carla Card"_s);
+        saveScreenshot(u"event-details-contact-card-"_s + look.name());
     }
 }

@@ -4,7 +4,10 @@
 // the store file; the sort picker's choice orders the list as SQL orders it and is stored with the
 // account; the search finds by name, sender and subject in its scopes (accents, letter case and
 // spaces ignored); a tapped file downloads and opens by itself with the bytes that were sent; the
-// swipe sheet marks a file offline and shows its mail; multi-selection titles its buttons.
+// swipe sheet marks a file offline and shows its mail; multi-selection titles its buttons, Attach
+// goes to a new message or (a tap on a mail in the message chooser) a reply to all to that mail;
+// Save Offline off Wi-Fi asks about the data plan first, and a selection of marked and unmarked files
+// asks which way to go.
 #include "FileDigest.h"
 #include "MessageScreenDriver.h"
 #include "SogoMailFixture.h"
@@ -14,6 +17,8 @@
 #include "activesync/ascontroller/ASController.h"
 #include "app/shell/ShellServices.h"
 #include "mail/FileAttachment.h"
+#include "mail/MessageOrConversation.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -416,6 +421,116 @@ TEST_F(AttachmentsBrowserSogo, MultiSelectionTitlesItsButtonsAndAttachGoesToTheM
     names.sort();
     EXPECT_EQ(names, (QStringList{u"photo.png"_s, u"tiny.txt"_s}));
     EXPECT_FALSE(toolbar.editMode());
+
+    // Again, now a tap on a mail of the chooser: the files go into a reply to all to that mail
+    // (the shell's compose entry recorded, a stand-in for the compose screen).
+    tapBarItem(*rightItem());
+    settle();
+    tapRow(table(), u"archive.bin"_s);
+    settle();
+    std::shared_ptr<MessageItem> repliedTo;
+    composed.clear();
+    const auto savedReply = shell.presentReplyAllToMessage;
+    shell.presentReplyAllToMessage = [&](const std::shared_ptr<MessageItem>& message,
+                                         const std::vector<std::shared_ptr<FileAttachment>>& attachments,
+                                         const std::optional<fnd::Url>&, const std::optional<fnd::Url>&) {
+        repliedTo = message;
+        composed = attachments;
+    };
+    tapBarItem(*toolbar.attachButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    settle();
+    chooserNavigation = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+    ASSERT_TRUE(chooserNavigation);
+    chooser = dynamic_cast<SelectMessageForReplyViewController*>(chooserNavigation->topViewController());
+    ASSERT_TRUE(chooser && chooser->listAdapter());
+    ui::TableView& mails = *chooser->tableView();
+    // The chooser lists the Inbox's messages or conversations (the shared Inbox holds other runs'
+    // mail too): the case's mail by its subject.
+    std::optional<ui::IndexPath> photos;
+    QStringList seen;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        seen.clear();
+        for (qsizetype row = 0; !photos && row < mails.numberOfRowsInSection(0); ++row) {
+            const auto item = std::dynamic_pointer_cast<MessageOrConversationData>(
+                chooser->listAdapter()->objectAtIndexPath(ui::IndexPath::forRowInSection(row, 0)));
+            if (item)
+                seen << item->subject();
+            if (item && item->subject() == tag + u" photos"_s)
+                photos = ui::IndexPath::forRowInSection(row, 0);
+        }
+        return photos.has_value();
+    })) << "the case's mail is not in the chooser: "
+        << seen.mid(0, 12).join(u" | "_s).toStdString();
+    mails.scrollToRowAtIndexPath(*photos, ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(mails.cellForRowAtIndexPath(*photos));
+    uitest::tap(*mails.cellForRowAtIndexPath(*photos));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return repliedTo != nullptr; }));
+    shell.presentReplyAllToMessage = savedReply;
+    EXPECT_EQ(repliedTo->subject(), tag + u" photos"_s);
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ(composed.front()->displayName(), u"archive.bin"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    EXPECT_FALSE(toolbar.editMode());
+}
+
+TEST_F(AttachmentsBrowserSogo, SaveOfflineAsksAboutTheDataPlanOffWiFiAndAMixedSelectionAsksWhichWay) {
+    fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWWAN);
+    struct OnWiFiAgain {
+        ~OnWiFiAgain() { fnd::Reachability::setForcedStatusForTesting(std::nullopt); }
+    } onWiFiAgain;
+    showBrowser();
+    const auto marked = [&] {
+        return sql(u"a.displayName"_s, u"a.isMarkedForOffline = 1"_s, u"a.displayName"_s);
+    };
+    FileAttachmentEditToolbarController& toolbar = browser->editToolbarController();
+    const auto select = [&](const QStringList& names) {
+        tapBarItem(*browser->navigationItem().rightBarButtonItem());
+        settle();
+        ASSERT_TRUE(toolbar.editMode());
+        for (const QString& name : names)
+            tapRow(table(), name);
+        settle();
+    };
+
+    // Two files not on the device, off Wi-Fi: the sheet names the data they take; saving marks both.
+    ASSERT_NO_FATAL_FAILURE(select({u"tiny.txt"_s, u"photo.png"_s}));
+    EXPECT_EQ(toolbar.saveOfflineButton()->title(), u"Save Offline"_s);
+    saveScreenshot(u"attachments_browser_select_circles_phone"_s);
+    tapBarItem(*toolbar.saveOfflineButton());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->currentActionSheet() != nullptr; }));
+    auto sheet = browser->currentActionSheet();
+    EXPECT_TRUE(sheet->title().startsWith(u"Downloading these attachments will consume "_s));
+    EXPECT_TRUE(sheet->title().endsWith(u" of your data plan."_s)) << sheet->title().toStdString();
+    EXPECT_EQ(sheetRows(sheet), QStringList{u"Save for Offline Access"_s});
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sheet->alpha() == 1.0 && ui::Animation::runningCount() == 0; }));
+    saveScreenshot(u"attachments_data_plan_sheet_phone"_s);
+    ASSERT_TRUE(tapSheetRow(sheet, u"Save for Offline Access"_s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return marked() == QStringList{u"photo.png"_s, u"tiny.txt"_s};
+        },
+        60))
+        << marked().join(u", "_s).toStdString();
+    settle();
+    EXPECT_FALSE(toolbar.editMode());
+
+    // One marked and one unmarked file: the button says so and its sheet offers both ways.
+    ASSERT_NO_FATAL_FAILURE(select({u"tiny.txt"_s, u"Résumé draft.txt"_s}));
+    EXPECT_EQ(toolbar.saveOfflineButton()->title(), u"Edit Offline Access"_s);
+    tapBarItem(*toolbar.saveOfflineButton());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return browser->currentActionSheet() && browser->currentActionSheet() != sheet; }));
+    sheet = browser->currentActionSheet();
+    EXPECT_EQ(sheetRows(sheet), (QStringList{u"Save for Offline Access"_s, u"Remove from Offline Files"_s}));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return sheet->alpha() == 1.0 && ui::Animation::runningCount() == 0; }));
+    saveScreenshot(u"attachments_mixed_selection_sheet_phone"_s);
+    ASSERT_TRUE(tapSheetRow(sheet, u"Remove from Offline Files"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return marked() == QStringList{u"photo.png"_s}; }, 60))
+        << marked().join(u", "_s).toStdString();
 }
 
 } // namespace attachments_browser_sogo_test

@@ -9,7 +9,10 @@
 // message is gone, which is then deleted). The settings screen's Offline Files row: offered by the
 // policy, the size of the marked files in the action colour, "Remove All Offline Files" from its
 // sheet (phone) or popover (tablet) unmarking them in the store, then the size in the disabled colour
-// and a tap that offers nothing.
+// and a tap that offers nothing. The attachments browser under each policy: the time-bound ones'
+// line in its bottom bar, no bar otherwise, no Offline Files segment while offline files are not
+// allowed, and a policy turned off while the Offline list is edited leaving edit mode and that list
+// on becoming active.
 #include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
 #include "ScreenHarness.h"
@@ -25,15 +28,21 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
 #include "store/TKUserManager.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OfflineAttachmentActions.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/settings/SettingsViewController.h"
 #include "ui/toolkit/ColorUtils.h"
+#include "ui/toolkit/NavigationTitles.h"
+#include "ui/toolkit/ToolbarControllers.h"
 #include "util/DateCalculation.h"
 
 #include <QtCore/QJsonDocument>
@@ -433,6 +442,100 @@ TEST_F(AttachmentOfflineFilesSogo, TheSettingsRowShowsTheirSizeAndRemovesThemAll
         EXPECT_EQ(maillist_driving::shownSheet(window), nullptr) << "nothing to remove: nothing offered";
     }
     stack->unregisterForSaveMerges();
+}
+
+TEST_F(AttachmentOfflineFilesSogo, TheBrowserFollowsThePolicyInItsBarTitleAndLists) {
+    // The case's mail with its files (an empty list shows the placeholder without any bar), one of
+    // them an offline file.
+    const auto context = ManagedObjectContextUtils::createContext();
+    const auto message = sentAndSynced(context);
+    ASSERT_TRUE(message);
+    for (const auto& attachment : message->fileAttachments())
+        if (attachment->displayName() == u"notes.txt"_s)
+            attachment->setIsMarkedForOfflineValue(true);
+    ASSERT_TRUE(context->save());
+    const auto policyLabel = [](FileAttachmentTableViewController& browser) -> ui::Label* {
+        FolderStatusToolbarController* status = browser.statusToolbarController();
+        const auto item = status ? status->statusLabel() : nullptr;
+        return item ? dynamic_cast<ui::Label*>(item->customView().get()) : nullptr;
+    };
+    struct Case {
+        const char* value;
+        QString days; // empty: no bar
+        bool segment;
+    };
+    const Case cases[] = {{"2", u"30 days"_s, true},
+                          {"3", u"60 days"_s, true},
+                          {"4", u"90 days"_s, true},
+                          {"5", QString(), true},
+                          {"1", QString(), false}};
+    for (const auto& look : {uitest::kScreenLooks[0], uitest::kScreenLooks[3]}) {
+        uitest::LookSetUp setUp(look);
+        for (const Case& c : cases) {
+            if (look.largestText && std::string_view(c.value) != "3")
+                continue;
+            SCOPED_TRACE(std::string(c.value) + " " + look.name().toStdString());
+            setPolicy(QString::fromLatin1(c.value));
+            auto browser = std::make_shared<FileAttachmentTableViewController>(
+                accountId, FileAttachmentTableViewController::Normal);
+            auto navigation = std::make_shared<AppNavigationController>(browser);
+            auto window = std::make_shared<ui::Window>(QRectF(QPointF(), look.screenSize()));
+            window->setRootViewController(navigation);
+            window->makeKeyAndVisible();
+            window->layoutIfNeeded();
+            testsupport::drainMainQueue();
+            window->layoutIfNeeded();
+            EXPECT_EQ(navigation->isToolbarHidden(), c.days.isEmpty());
+            ui::Label* line = policyLabel(*browser);
+            EXPECT_EQ(line ? line->text() : QString(),
+                      c.days.isEmpty() ? QString()
+                                       : u"Your company restricts saving offline files to "_s + c.days +
+                                             u" from when you received the email."_s);
+            // Wrapped within the bar (16 points in from each side at least), all of it shown.
+            if (line && line->window()) {
+                const QRectF shown = line->convertRectToView(line->bounds(), nullptr);
+                EXPECT_GE(shown.left(), 15.5);
+                EXPECT_LE(shown.right(), look.screenSize().width() - 15.5);
+                EXPECT_GE(shown.height() + 0.5, line->sizeThatFits(QSizeF(shown.width(), 0)).height());
+            }
+            EXPECT_EQ(!browser->attachmentSegmentButton()->isHidden(), c.segment);
+            if (!c.segment) {
+                auto* title =
+                    dynamic_cast<NavigationItemTitleControl*>(browser->navigationItem().titleView().get());
+                ASSERT_TRUE(title);
+                EXPECT_EQ(title->majorLabel()->text(), u"Attachments"_s);
+            }
+            if (std::string_view(c.value) == "3")
+                uitest::saveScreenshot(*window, u"attachments_browser_policy_60_days_"_s + look.name());
+        }
+    }
+
+    // Allowed, the Offline list in edit mode; the policy turns offline files off and the application
+    // becomes active: edit mode ends, Recent Files is shown, the segment goes.
+    setPolicy(u"5"_s);
+    auto browser = std::make_shared<FileAttachmentTableViewController>(
+        accountId, FileAttachmentTableViewController::Normal);
+    auto navigation = std::make_shared<AppNavigationController>(browser);
+    auto window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 667));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    ui::SegmentedControl* segment = browser->attachmentSegmentButton();
+    const QRectF frame = segment->convertRectToView(segment->bounds(), nullptr);
+    uitest::tapAt(*window, QPointF(frame.left() + frame.width() * 0.75, frame.center().y()));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return browser->list() == FileAttachmentTableViewController::OfflineFiles; }));
+    window->layoutIfNeeded();
+    const auto select = browser->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(select && select->isEnabled() && select->barView());
+    uitest::tap(*select->barView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->editToolbarController().editMode(); }));
+    setPolicy(u"1"_s);
+    fnd::NotificationCenter::defaultCenter().post(
+        fnd::Notification{QString::fromUtf16(fnd::kApplicationDidBecomeActiveNotification)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !browser->editToolbarController().editMode(); }));
+    EXPECT_EQ(browser->list(), FileAttachmentTableViewController::RecentFiles);
+    EXPECT_TRUE(segment->isHidden());
 }
 
 } // namespace offline_files_sogo_test

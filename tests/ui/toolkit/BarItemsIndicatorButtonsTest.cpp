@@ -222,6 +222,28 @@ TEST_F(BarItems, TodayItemKeepsTheDayNumberOverItsImage) {
     button->setImageEdgeInsets(ui::EdgeInsets{0, 10, 0, 0});
     EXPECT_NEAR(titleCentreOverImage(), 0, 1);
     EXPECT_NE(button->imageView()->frame().center().x(), button->bounds().center().x());
+
+    // Moved by the toolkit's alignments (the calendar's toolbar puts it at the leading edge), in
+    // both directions, and with a number of another width: the number stays over the image (it used
+    // to stay where the centred image had been, over the image's edge).
+    for (const auto direction : {ui::LayoutDirection::LeftToRight, ui::LayoutDirection::RightToLeft}) {
+        const bool rtl = direction == ui::LayoutDirection::RightToLeft;
+        SCOPED_TRACE(rtl ? "rtl" : "ltr");
+        ui::Application::sharedApplication().setUserInterfaceLayoutDirection(direction);
+        auto aligned = BarButtonItemUtils::todayButtonWithTitle(u"19"_qs, {});
+        button = std::dynamic_pointer_cast<BarButtonOverlapText>(aligned->customView());
+        add(button);
+        BarButtonItemUtils::alignLeading(*aligned);
+        EXPECT_NEAR(titleCentreOverImage(), 0, 1);
+        const QRectF image = button->imageView()->frame();
+        EXPECT_NEAR(rtl ? button->bounds().right() - image.right() : image.left(), 0, 0.5)
+            << "at the leading edge, inside the button";
+        // A new day's number placed again as the toolbar does.
+        button->setTitle(u"1"_qs, ui::ControlStateNormal);
+        BarButtonItemUtils::alignLeading(*aligned);
+        EXPECT_NEAR(titleCentreOverImage(), 0, 1);
+    }
+    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
 }
 
 TEST_F(BarItems, BusyButtonStateFollowsItsWorkAndTouches) {

@@ -196,9 +196,9 @@ TEST_F(Buttons, TitleMeasuringAndImageAlignment) {
     ButtonUtils::alignTrailing(button);
     EXPECT_EQ(button.imageEdgeInsets().right, -(200 - 20)); // the title is not subtracted
     Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::RightToLeft);
-    ButtonUtils::alignLeading(button);
+    ButtonUtils::alignLeading(button); // the mirror: past the title to the right edge
     EXPECT_EQ(button.imageEdgeInsets().left, 0);
-    EXPECT_EQ(button.imageEdgeInsets().right, -180);
+    EXPECT_DOUBLE_EQ(button.imageEdgeInsets().right, -(200 - title - 20));
     Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
     button.setHidden(true);
     EXPECT_EQ(ButtonUtils::visibleSingleLineTitleSizeWithMaxWidth(button, 200), QSizeF(0, 0));

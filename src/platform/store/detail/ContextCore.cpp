@@ -8,6 +8,7 @@
 #include "platform/store/detail/Values.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace store::detail {
@@ -762,6 +763,19 @@ std::optional<QByteArray> collationKey(SortComparator comparator, const QString&
                : fnd::localizedCaseInsensitiveSortKey(text);
 }
 
+void appendCollationKey(QByteArray& out, SortComparator comparator, const QString& text) {
+    (void)(comparator == SortComparator::LocalizedStandardCompare
+               ? fnd::appendLocalizedStandardSortKey(out, text)
+               : fnd::appendLocalizedCaseInsensitiveSortKey(out, text));
+}
+
+// A row's place in a sort made here: its bytes in the buffer of all places.
+struct RowPlace {
+    qsizetype from;
+    qsizetype size;
+    size_t row;
+};
+
 } // namespace
 
 fnd::Result<std::vector<ManagedObjectPtr>>
@@ -783,8 +797,9 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
     // list sorted by names): the rows come in key order and are sorted here by collation keys made
     // once per row, in the order SQL gives them with the collation (which SQLite calls for every
     // pair it compares, many times per row). A row's place is one text of bytes: per sort 1 for
-    // null, or 2, the value's key and 0 (keys hold no 0), all bytes inverted for a descending sort.
-    // A value that is no text (a column of another type written into) leaves the sort to SQL.
+    // null, or 2, the value's key and 0 (keys hold no 0), all bytes inverted for a descending sort;
+    // the places of all rows share one buffer. A value that is no text (a column of another type
+    // written into) leaves the sort to SQL.
     bool sortHere = mayCollateHere && limit.isEmpty() && !request.sortDescriptors.empty() &&
                     sortColumns.size() == request.sortDescriptors.size() &&
                     collationKey(SortComparator::LocalizedStandardCompare, QString()).has_value();
@@ -798,7 +813,8 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
         return st.error();
     (*st)->bindAll(q.binds);
     std::vector<ManagedObjectPtr> results;
-    std::vector<std::pair<QByteArray, size_t>> places; // place, row
+    QByteArray placeBytes;
+    std::vector<RowPlace> places;
     int rc;
     while ((rc = (*st)->step()) == SQLITE_ROW) {
         const qint64 pk = (*st)->columnInt64(0);
@@ -821,38 +837,45 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
             }
         }
         if (sortHere) {
-            QByteArray place;
+            const qsizetype start = placeBytes.size();
             for (size_t i = 0; i < sortColumns.size(); ++i) {
                 const int column = int(i) + 2;
                 const int type = sqlite3_column_type((*st)->handle(), column);
                 if (type != SQLITE_NULL && type != SQLITE_TEXT)
                     return fetchBatched(request, conn, entity, q, limit, false);
-                const qsizetype from = place.size();
+                const qsizetype from = placeBytes.size();
                 if (type == SQLITE_NULL) {
-                    place += char(1);
+                    placeBytes += char(1);
                 } else {
-                    place += char(2);
-                    place += collationKey(request.sortDescriptors[i].comparator, (*st)->columnText(column))
-                                 .value_or(QByteArray());
-                    place += char(0);
+                    placeBytes += char(2);
+                    appendCollationKey(placeBytes, request.sortDescriptors[i].comparator,
+                                       (*st)->columnText(column));
+                    placeBytes += char(0);
                 }
                 if (!request.sortDescriptors[i].ascending)
-                    for (qsizetype b = from; b < place.size(); ++b)
-                        place[b] = char(~uchar(place[b]));
+                    for (qsizetype b = from; b < placeBytes.size(); ++b)
+                        placeBytes[b] = char(~uchar(placeBytes[b]));
             }
-            places.emplace_back(std::move(place), places.size());
+            places.push_back({start, placeBytes.size() - start, places.size()});
         }
         results.push_back(std::move(o));
     }
     if (rc != SQLITE_DONE)
         return conn.error(kCoreDataError, QStringLiteral("The fetch failed"));
     if (sortHere) {
-        // Rows that sort the same keep their key order (the order they came in).
-        std::sort(places.begin(), places.end());
+        // Byte by byte, a shorter place before a longer one it begins; rows that sort the same keep
+        // their key order (the order they came in).
+        const char* bytes = placeBytes.constData();
+        std::sort(places.begin(), places.end(), [bytes](const RowPlace& a, const RowPlace& b) {
+            const int order = std::memcmp(bytes + a.from, bytes + b.from, size_t(std::min(a.size, b.size)));
+            if (order != 0)
+                return order < 0;
+            return a.size != b.size ? a.size < b.size : a.row < b.row;
+        });
         std::vector<ManagedObjectPtr> sorted;
         sorted.reserve(results.size());
-        for (const auto& [place, row] : places)
-            sorted.push_back(std::move(results[row]));
+        for (const RowPlace& place : places)
+            sorted.push_back(std::move(results[place.row]));
         results = std::move(sorted);
     }
     // The first batch is read whole (loaded objects read again, as a full fetch reads them).
