@@ -2,12 +2,14 @@
 
 #include "activesync/ascontroller/ASController.h"
 #include "calendar/MeetingLocation.h"
+#include "calendar/StringParlaneHelper.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -31,6 +33,7 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/TableUtils.h"
+#include "util/StringUtils.h"
 
 using namespace Qt::StringLiterals;
 using namespace EventEditorRow;
@@ -42,6 +45,16 @@ std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kin
     auto button = std::make_shared<MultiActionBarButtonItem>();
     button->configureSystemItem(kind, std::move(action));
     return button;
+}
+
+// A conference's invitation text as HTML for the notes: escaped, its line breaks kept, and a run of
+// spaces kept by no-break spaces after its first (a single space stays breakable, so the lines wrap
+// between words).
+QString invitationHtml(const QString& text) {
+    QString html = fnd::htmlEscaped(text);
+    html.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u"\n"_s, u"<br>"_s);
+    html.replace(u"  "_s, u" &nbsp;"_s);
+    return StringUtils::trim(html);
 }
 
 } // namespace
@@ -56,6 +69,15 @@ EventEditorServices EventEditorServices::standard() {
         return EmailClassificationsManager::isEmailClassificationEnabled();
     };
     services.attachmentsEnabled = [] { return false; };
+    services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
+    services.conferenceServices = [](const CalendarItem& item) {
+        ExternalMeetingsListViewController::Services chooser;
+        if (const auto account = item.exchangeAccount()) {
+            chooser.accountId = account->accountId();
+            chooser.zulUserName = account->zulUserName();
+        }
+        return chooser;
+    };
     return services;
 }
 
@@ -345,8 +367,11 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
     case TitleLocation:
         rows = indexPath.row == Title ? model_.applyTitle(value.toString())
                                       : model_.applyLocation(value.toString());
-        // The text field shows the value already: reloading would end its editing.
+        // The text field shows the value already: reloading would end its editing. A meeting id in
+        // the location shows in the Conference row.
         rows.clear();
+        if (indexPath.row == Location)
+            rows = {path(0, Conference)};
         break;
     case Schedule:
         if (indexPath.row == AllDay) {
@@ -683,7 +708,7 @@ EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, cons
                          item->classificationHeader());
     case Conference:
         return valueCell(u"ConferenceCellIdentifier"_s, fnd::localized(u"Conference"_s),
-                         fnd::localized(u"None"_s));
+                         conferenceDetailText());
     case Attendees:
         if (row == Invitees)
             return valueCell(u"InviteeCellIdentifier"_s, fnd::localized(u"Invitees"_s),
@@ -805,6 +830,12 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
         return;
     view()->endEditing(true);
     switch (p.section) {
+    case Conference:
+        if (services_.webAndAudioOptionsPolicy && services_.webAndAudioOptionsPolicy() != 0)
+            presentExternalMeetingViewControllerWithExternalMeetingType(kConferenceTypeCustom);
+        else
+            showActionSheetForWebAndAudioChoiceAtIndexPath(p);
+        break;
     case Schedule:
         if (p.row == Starts || p.row == Ends)
             datePickers_.setDatePickerDataIndexPath(p);
@@ -821,6 +852,127 @@ void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------- conference
+
+QString EditCalendarItemViewController::conferenceDetailText() const {
+    const TeleconferenceData& chosen = teleconferenceData_;
+    const QString label =
+        chosen.conferenceLabel.isEmpty() ? fnd::localized(u"None"_s) : chosen.conferenceLabel;
+    if (services_.webAndAudioOptionsPolicy && services_.webAndAudioOptionsPolicy() != 0)
+        return label;
+    if (chosen.isPLN() && !chosen.conferenceKey.isEmpty()) {
+        const QString id = StringPLN::meetingIDWithPLNPrefix(chosen.conferenceKey);
+        return id.isEmpty() ? label : id;
+    }
+    const QString fromLocation = model_.item() ? model_.item()->plnKeyFromLocation() : QString();
+    if (!fromLocation.isEmpty()) {
+        const QString id = StringPLN::meetingIDWithPLNPrefix(fromLocation);
+        return id.isEmpty() ? label : id;
+    }
+    return label;
+}
+
+void EditCalendarItemViewController::showActionSheetForWebAndAudioChoiceAtIndexPath(
+    const ui::IndexPath& indexPath) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto opens = [weak](int type) {
+        return [weak, type](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                self->presentExternalMeetingViewControllerWithExternalMeetingType(type);
+        };
+    };
+    auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+    sheet->viewController = weak;
+    for (const auto& [title, type] : {std::pair{u"Parlane"_s, kConferenceTypeOnlineMeeting},
+                                      std::pair{u"Other Conference"_s, kConferenceTypeCustom}}) {
+        auto action = CustomActionSheetAction::actionWithTitle(
+            fnd::localized(title), CustomActionSheetAction::StyleDefault, opens(type));
+        action->handleAfterDismiss = true;
+        action->animateDismiss = !DeviceUtils::iPad();
+        sheet->addAction(action);
+    }
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        QString(), CustomActionSheetAction::StyleCancel, [weak, indexPath](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock());
+                self && self->isViewLoaded())
+                self->tableView().deselectRowAtIndexPath(indexPath, true);
+        }));
+    sheet_ = sheet;
+    if (DeviceUtils::iPad()) {
+        sheet->showFromIndexPath(indexPath, tableView(), 3, true);
+        return;
+    }
+    ui::NavigationController* navigation = navigationController();
+    sheet->showInView(navigation ? *navigation->view() : *view());
+}
+
+std::shared_ptr<ExternalMeetingsListViewController>
+EditCalendarItemViewController::conferenceListViewControllerForExternalConferenceType(int type) {
+    const auto& item = model_.item();
+    if (!item)
+        return nullptr;
+    ExternalMeetingsListViewController::Services services;
+    if (services_.conferenceServices)
+        services = services_.conferenceServices(*item);
+    auto chooser = std::make_shared<ExternalMeetingsListViewController>(type, std::move(services));
+    // Both blocks hold the editor weakly: the editor presents the chooser.
+    std::weak_ptr<EditCalendarItemViewController> weak =
+        std::static_pointer_cast<EditCalendarItemViewController>(shared_from_this());
+    chooser->setSetExternalMeetingSettingBlock([weak](const std::optional<TeleconferenceData>& conference) {
+        if (const auto editor = weak.lock())
+            editor->applyConference(conference);
+    });
+    chooser->setGetExternalMeetingSettingBlock([weak] {
+        ConferenceEventInfo info;
+        const auto editor = weak.lock();
+        if (!editor || !editor->model_.item())
+            return info;
+        const auto& edited = editor->model_.item();
+        info.conference = editor->teleconferenceData_;
+        info.subject = edited->subject();
+        info.start = edited->start();
+        info.end = edited->end();
+        info.recurs = edited->recurrence() != nullptr;
+        info.allDay = edited->isAllDayEventValue();
+        return info;
+    });
+    return chooser;
+}
+
+void EditCalendarItemViewController::presentExternalMeetingViewControllerWithExternalMeetingType(int type) {
+    const auto chooser = conferenceListViewControllerForExternalConferenceType(type);
+    if (!chooser)
+        return;
+    auto navigation = std::make_shared<AppNavigationController>(chooser);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    presentViewController(navigation, true);
+}
+
+void EditCalendarItemViewController::applyConference(const std::optional<TeleconferenceData>& conference) {
+    teleconferenceData_ = conference.value_or(TeleconferenceData{});
+    const QString invite = teleconferenceData_.conferenceInvite;
+    if (!invite.isEmpty()) {
+        const QString text = invitationHtml(invite);
+        insertHTMLToNotesSection(model_.isNewEvent()
+                                     ? fnd::format(uR"(<div dir="auto"><p>%@</p></div>)"_s, text)
+                                     : fnd::format(uR"(<div dir="auto"><p>%@</p><hr></div>)"_s, text));
+        if (isViewLoaded())
+            richTextEditor().restoreCaretPosition();
+    }
+    EventEditorModel::Rows rows{path(Location, TitleLocation), path(0, Conference)};
+    if (teleconferenceData_.isPLN())
+        model_.applyLocation(StringPLN::meetingIDWithPLNPrefix(teleconferenceData_.conferenceKey));
+    reloadRows(rows);
+}
+
+void EditCalendarItemViewController::insertHTMLToNotesSection(const QString& html) {
+    if (html.isEmpty() || !isViewLoaded())
+        return;
+    richTextEditor().hidePlaceholderText();
+    richTextEditor().restoreCaretPosition();
+    richTextEditor().insertHtmlAtCurrentInsertionPoint(html);
 }
 
 // ---------------------------------------------------------------- option screens

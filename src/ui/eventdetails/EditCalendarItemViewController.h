@@ -8,7 +8,9 @@
 //   new-event notes.
 // - Rows and their rules are the row model's (EventEditorModel); the screen makes the cells, opens
 //   the inline date pickers under Starts and Ends, and hands every value a row reports to the model,
-//   then reloads the rows the model names.
+//   then reloads the rows the model names. The Conference row opens the conference chooser (both
+//   kinds in a sheet, or only the user's own as the management policy says); the chosen conference
+//   is kept here, its invitation put into the notes and an online meeting's id into the location.
 // - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
 //   written only when the user changed them (a page that did not answer keeps the stored notes),
 //   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save
@@ -25,6 +27,7 @@
 #include "ui/eventdetails/DatePickerCellController.h"
 #include "ui/eventdetails/EventEditorModel.h"
 #include "ui/eventdetails/TableHeaderRichEditorViewController.h"
+#include "ui/meetings/ExternalMeetingsListViewController.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/ValueControllerCells.h"
@@ -37,6 +40,11 @@ struct EventEditorServices {
     std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
     std::function<bool()> classificationEnabled;
     std::function<bool()> attachmentsEnabled;
+    // Which conferences the Conference row offers: 0 online meetings and the user's own, otherwise
+    // only the user's own (the management policy).
+    std::function<int()> webAndAudioOptionsPolicy;
+    // What the conference chooser needs for the edited event's account.
+    std::function<ExternalMeetingsListViewController::Services(const CalendarItem& item)> conferenceServices;
 
     static EventEditorServices standard();
 };
@@ -64,6 +72,21 @@ public:
     bool showMoreOptions() const { return showMoreOptions_; }
     void setShowMoreOptions(bool show);
     DatePickerCellController& datePickerCellController() { return datePickers_; }
+
+    // ---- conference
+    // The event's conference choice, as the chooser last handed it back.
+    const TeleconferenceData& teleconferenceData() const { return teleconferenceData_; }
+    // The Conference row's text: the chosen online meeting's id, else an online meeting id in the
+    // location, else the chosen conference's label, else "None"; with only the user's own
+    // conferences allowed, never an online-meeting id.
+    QString conferenceDetailText() const;
+    // The chooser of the kind (1 online meetings, 2 the user's own) over the editor, as a page sheet.
+    void presentExternalMeetingViewControllerWithExternalMeetingType(int type);
+    std::shared_ptr<ExternalMeetingsListViewController>
+    conferenceListViewControllerForExternalConferenceType(int type);
+    // The chooser's answer (its set block): the four values kept (nothing clears them), the
+    // invitation put into the notes, an online meeting's id into the location.
+    void applyConference(const std::optional<TeleconferenceData>& conference);
 
     // The screen a row of the options opens (Repeat, End Repeat, Reminder, Show As), else null.
     std::shared_ptr<ui::ViewController> optionScreenForRow(qsizetype row);
@@ -132,6 +155,8 @@ private:
     void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* from);
     void updateRightBarButton();
     void configureValueTableViewCell(ui::TableViewCell& cell, const QString& text, const QString& detail);
+    void showActionSheetForWebAndAudioChoiceAtIndexPath(const ui::IndexPath& indexPath);
+    void insertHTMLToNotesSection(const QString& html);
     fnd::DateFormatter& dateFormatter();
     fnd::DateFormatter& timeFormatter();
     fnd::DateFormatter& endRepeatDateFormatter();
@@ -151,6 +176,7 @@ private:
     DatePickerCellController datePickers_;
     std::shared_ptr<MultiActionBarButtonItem> save_, send_, cancel_;
     std::shared_ptr<CustomActionSheet> sheet_;
+    TeleconferenceData teleconferenceData_;
     std::optional<fnd::DateFormatter> dateFormatter_, timeFormatter_, endRepeatDateFormatter_;
     fnd::ObserverToken timeZoneObserver_;
     fnd::ObserverToken outsideChangeObserver_;

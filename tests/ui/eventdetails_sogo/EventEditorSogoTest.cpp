@@ -2,11 +2,16 @@
 // keys offscreen (title, location, the start turned on the inline picker, Private), saved, synced by
 // the account controller, then read back from alice's calendar over CalDAV with python3's icalendar
 // (SUMMARY, LOCATION, DTSTART with its TZID, DTEND, CLASS, the reminder's VALARM, TRANSP, and the
-// weekly RRULE with its BYDAY and UNTIL).
+// weekly RRULE with its BYDAY and UNTIL). An online meeting chosen from the Conference row on the
+// python3 HTTPS stand-in of the meeting service (the vendor's service cannot be reached here): its
+// id in the LOCATION and its invitation in the DESCRIPTION read back over CalDAV.
 #include "../eventdetails/EventEditorTestSupport.h"
+#include "MeetingPeer.h"
 #include "SetupTestSupport.h"
+#include "SheetDriving.h"
 #include "SogoMailFixture.h"
 #include "activesync/ascontroller/ASController.h"
+#include "management/credentials/SecureCredentialManager.h"
 #include "store/TKUserManager.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "util/CalendarSharedCalendar.h"
@@ -14,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtGui/QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 namespace eventeditor_sogo_test {
@@ -162,6 +168,100 @@ TEST_F(EventEditorSogo, NewEventMadeWithTapsAndKeysReachesTheServer) {
     EXPECT_EQ(until.date(),
               calendar_ui_test_support::localTime(15, 11, 30).toQDateTime().toLocalTime().date())
         << rrule[u"UNTIL"_s].toArray().first().toString().toStdString();
+}
+
+TEST_F(EventEditorSogo, OnlineMeetingChosenFromTheConferenceRowReachesTheServerInLocationAndNotes) {
+    using meetingpeer::MeetingPeer;
+    MeetingPeer::shared().route();
+    MeetingPeer::shared().clear();
+    const std::shared_ptr<void> unroute(nullptr, [](void*) { MeetingPeer::unroute(); });
+    auto services = recordingServices(syncs);
+    services.webAndAudioOptionsPolicy = [] { return 0; };
+    QString zulUser;
+    const auto standard = services.conferenceServices;
+    services.conferenceServices = [&](const CalendarItem& item) {
+        auto chooser = standard(item);
+        zulUser = chooser.zulUserName;
+        return chooser;
+    };
+    auto editor = std::make_shared<EditCalendarItemViewController>(services);
+    int saves = 0;
+    editor->saveButton()->addSecondaryTarget(editor, u"saved"_s, [&](MultiActionBarButtonItem&) { ++saves; });
+    editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 9));
+    ASSERT_TRUE(SecureCredentialManager::setPLNOAuthAccessToken(
+        meetingpeer::kSeededToken, editor->calendarItem()->exchangeAccount()->zulUserName(), nullptr));
+    navigation = std::make_shared<AppNavigationController>(editor);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    const QString title = tag + u" online meeting"_s;
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, title));
+
+    // Conference, then the online meetings; the stand-in lists them with the stored token.
+    ASSERT_TRUE(tapShown(*window, u"ConferenceCellIdentifier"_s));
+    ASSERT_TRUE(uitest::tapSheetRow(*window, u"Parlane"_s));
+    ExternalMeetingsListViewController* chooser = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            window->layoutIfNeeded();
+            auto* shownNavigation =
+                dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            chooser =
+                shownNavigation
+                    ? dynamic_cast<ExternalMeetingsListViewController*>(shownNavigation->topViewController())
+                    : nullptr;
+            return chooser && !chooser->isShowingLoading() && !chooser->tableView()->isHidden();
+        },
+        30));
+    EXPECT_EQ(MeetingPeer::shared()
+                  .last(u"list"_s)
+                  .value(u"headers"_s)
+                  .toObject()
+                  .value(u"authorization"_s)
+                  .toString(),
+              u"OAuth oauth_token="_s + meetingpeer::kSeededToken);
+    EXPECT_EQ(zulUser, editor->calendarItem()->exchangeAccount()->zulUserName());
+    std::optional<ui::IndexPath> planning;
+    for (qsizetype row = 0; row < chooser->model().numberOfRows(ExternalMeetingsListModel::Second); ++row)
+        if (chooser->model().rowText({ExternalMeetingsListModel::Second, row}) == u"Seeded planning"_s)
+            planning = ui::IndexPath{ExternalMeetingsListModel::Second, row};
+    ASSERT_TRUE(planning);
+    chooser->tableView()->scrollToRowAtIndexPath(*planning, ui::TableViewScrollPosition::Middle, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(chooser->tableView()->cellForRowAtIndexPath(*planning));
+    uitest::tap(*chooser->tableView()->cellForRowAtIndexPath(*planning));
+    ASSERT_TRUE(tapBarItem(*chooser->navigationItem().rightBarButtonItem()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+
+    // The row and the location show the meeting id; the invitation is in the notes.
+    auto* conference = shown<ui::TableViewCell>(*window, u"ConferenceCellIdentifier"_s);
+    ASSERT_TRUE(conference);
+    EXPECT_EQ(conference->detailTextLabel()->text(), u"PLN: 100-000-003"_s);
+    EXPECT_EQ(editor->calendarItem()->meetingLocation()->displayName(), u"PLN: 100-000-003"_s);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return editor->richTextEditor()
+            .editorContentAsPlainText()
+            .replace(QChar(0xA0), u' ')
+            .contains(u"Meeting ID: 100-000-003"_s);
+    }));
+    window->layoutIfNeeded();
+    EXPECT_TRUE(uitest::waitForPaintedText(
+        *window, editor->tableView().convertRectToView(editor->tableView().bounds(), nullptr).bottom() + 8));
+    uitest::saveScreenshot(*window, u"event-editor-sogo-online-meeting"_s);
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+
+    const QJsonObject event = syncUntilOnServer(tag);
+    ASSERT_FALSE(event.isEmpty());
+    EXPECT_EQ(event[u"summary"_s].toString(), title);
+    EXPECT_EQ(event[u"location"_s].toString(), u"PLN: 100-000-003"_s);
+    // The notes went as HTML, which the server keeps as the description; read as text, with the
+    // invitation's no-break spaces as spaces.
+    const QString description = QTextDocumentFragment::fromHtml(event[u"description"_s].toString())
+                                    .toPlainText()
+                                    .replace(QChar(0xA0), u' ');
+    EXPECT_TRUE(description.contains(u"Meeting ID: 100-000-003"_s)) << description.toStdString();
+    EXPECT_TRUE(description.contains(u"Online meetings, wherever you are."_s)) << description.toStdString();
 }
 
 } // namespace eventeditor_sogo_test
