@@ -2,7 +2,8 @@
 # Installs what is missing, runs the standing source checks (scripts/check.sh), builds everything
 # under the sanitizers and runs every test (the real server's binaries first, while the rest of the
 # tree builds), then the bounded fuzz run and the benchmarks. Exits non-zero when anything fails.
-# Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks.
+# Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks. On
+# fewer than four cores the benchmarks and the ThreadSanitizer tree are left out (see below).
 # Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,12 +23,23 @@ phase() { # <name> <command...>
     wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
     "$@" || rc=$?
     children_cpu
-    summary+=("$(printf '%-30s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
+    summary+=("$(printf '%-36s %6d s wall %7d s CPU' "$name" $(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 )))")
     return "$rc"
 }
+# The builds that run in the background beside the tests, each measured on its own: a file per
+# build holding "<wall s> <CPU s>" (written by timed_build in the background shell). They are not
+# children of this shell (whose `times` would count their CPU in whichever phase it reaped them).
+background_builds=("rest of the test tree:build/rest-of-test-tree.cpu" "ThreadSanitizer tree:build/tsan-tree.cpu"
+                   "release tree:build/release-tree.cpu")
 report() {
     echo "== Time per phase ($(nproc) cores)"
     printf '%s\n' "${summary[@]}"
+    local entry wall cpu
+    for entry in "${background_builds[@]}"; do
+        [ -s "${entry#*:}" ] || continue
+        read -r wall cpu < "${entry#*:}"
+        printf '%-36s %6d s wall %7d s CPU\n' "(background) ${entry%%:*}" "$wall" "$cpu"
+    done
 }
 trap 'report; rm -f "$times_file"' EXIT
 
@@ -71,21 +83,47 @@ if [ -z "${VESQUOR_BENCHMARKS:-}" ]; then
     if [ "$(nproc)" -ge 4 ]; then VESQUOR_BENCHMARKS=1; else VESQUOR_BENCHMARKS=0; fi
 fi
 [ "$VESQUOR_BENCHMARKS" = 1 ] || benches=()
+# The ThreadSanitizer tree and its run (about 730 s of CPU) are left out on fewer than four cores
+# in the same way (VESQUOR_THREAD_SANITIZER=1 keeps them there, VESQUOR_THREAD_SANITIZER=0 leaves
+# them out anywhere): with them a two-core run needs more CPU than 45 minutes give (docs/CI.md).
+if [ -z "${VESQUOR_THREAD_SANITIZER:-}" ]; then
+    if [ "$(nproc)" -ge 4 ]; then VESQUOR_THREAD_SANITIZER=1; else VESQUOR_THREAD_SANITIZER=0; fi
+fi
 # The real server's binaries set the test phase's length and mostly wait on the server: the rest of
 # the test tree is built while they run, then the later trees, all at the lowest priority. The rest's
 # exit status lands in a file of its own, which the tests of that part wait for.
 later_builds=
 rest_status=build/rest-of-test-tree.status
+later_status=build/later-builds.status
 if [ $# -eq 0 ]; then
     rm -f "$rest_status"
-    # A session of its own, so that the builds' whole process group can be stopped.
-    setsid bash -c 'nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1; echo $? > "$0"
-                    nice -n 19 scripts/build.sh tsan && { [ $# -eq 0 ] || nice -n 19 scripts/build.sh release "$@"; }' \
-        "$rest_status" "${benches[@]}" > build/later-builds.log 2>&1 &
-    later_builds=$!
+    for entry in "${background_builds[@]}"; do rm -f "${entry#*:}"; done
+    # Runs a build and writes its "<wall s> <CPU s>" to a file (in the background shell, whose
+    # children are then only that build's processes).
+    timed_build() { # <file> <command...>
+        local out="$1" wall0 cpu0 rc=0; shift
+        wall0="$(date +%s)"; children_cpu; cpu0="$CHILDREN_CPU"
+        "$@" || rc=$?
+        children_cpu
+        echo "$(( $(date +%s) - wall0 )) $(( CHILDREN_CPU - cpu0 ))" > "$out"
+        return "$rc"
+    }
+    later_times_file="$(mktemp)"
+    rm -f "$later_status"
+    export -f timed_build children_cpu
+    # A session of its own, so that the builds' whole process group can be stopped; started from a
+    # command substitution's shell, which ends at once, so that it is no child of this one. Its
+    # exit status lands in a file.
+    later_builds="$(times_file="$later_times_file" VESQUOR_THREAD_SANITIZER="$VESQUOR_THREAD_SANITIZER" setsid bash -c '
+        timed_build build/rest-of-test-tree.cpu nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1
+        echo $? > "$0"
+        { [ "$VESQUOR_THREAD_SANITIZER" != 1 ] || timed_build build/tsan-tree.cpu nice -n 19 scripts/build.sh tsan; } &&
+            { [ $# -eq 1 ] || timed_build build/release-tree.cpu nice -n 19 scripts/build.sh release "${@:2}"; }
+        echo $? > "$1"' \
+        "$rest_status" "$later_status" "${benches[@]}" > build/later-builds.log 2>&1 < /dev/null & echo $!)"
 fi
 stop_later_builds() { [ -z "$later_builds" ] || kill -- "-$later_builds" 2> /dev/null || true; }
-trap 'stop_later_builds; report; rm -f "$times_file"' EXIT
+trap 'stop_later_builds; report; rm -f "$times_file" ${later_times_file:+"$later_times_file"}' EXIT
 
 if [ $# -gt 0 ]; then
     phase "tests" run_tests "$@"
@@ -109,19 +147,29 @@ phase "tests (the rest)" run_tests -LE sogo || failed=1
 [ "$failed" = 0 ] || exit 1
 
 wait_for_later_builds() {
-    if ! wait "$later_builds"; then
-        later_builds=
+    while [ ! -s "$later_status" ]; do
+        if ! kill -0 "$later_builds" 2> /dev/null; then
+            [ -s "$later_status" ] && break # ended after the status was written
+            echo "the later builds stopped" >&2; later_builds=; return 1
+        fi
+        sleep 2
+    done
+    later_builds=
+    if [ "$(cat "$later_status")" != 0 ]; then
         tail -n 60 build/later-builds.log
         echo "building the ThreadSanitizer and release trees failed (build/later-builds.log)" >&2
         return 1
     fi
-    later_builds=
 }
 phase "later builds (rest)" wait_for_later_builds
 
 # The tests of concurrent code again under ThreadSanitizer (their own tree, build/tsan): any report
 # of the tool ends its test process with a failure.
 run_tsan_tests() {
+    if [ "$VESQUOR_THREAD_SANITIZER" != 1 ]; then
+        echo "ThreadSanitizer tree left out on $(nproc) cores (VESQUOR_THREAD_SANITIZER=1 builds and runs it)"
+        return 0
+    fi
     scripts/build.sh tsan &&
         (cd build/tsan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$(( $(nproc) * 2 ))")
 }

@@ -52,14 +52,43 @@ void EventMeetingJoin::changed() const {
         onChange();
 }
 
-bool EventMeetingJoin::mayLookUp() const {
+void EventMeetingJoin::withConsent(const char16_t* refusedLog, std::function<void()> lookup) {
     const QString policy =
         fnd::UserDefaults::standardUserDefaults().stringForKey(kLookupSettingKey).value_or(QString());
-    if (policy == u"always")
-        return true;
-    if (policy == u"never")
-        return false;
-    return options_.consent && options_.consent->allowsMeetingLookup();
+    const auto refused = [refusedLog] { TVN_LOG(TVNLOG_INFO, u"%@", QString::fromUtf16(refusedLog)); };
+    if (policy == u"always") {
+        lookup();
+        return;
+    }
+    if (policy == u"never") {
+        refused();
+        return;
+    }
+    if (consentAnswer_) {
+        *consentAnswer_ ? lookup() : refused();
+        return;
+    }
+    if (!options_.consent) {
+        refused();
+        return;
+    }
+    pendingLookup_ = std::move(lookup);
+    if (askingConsent_)
+        return;
+    askingConsent_ = true;
+    std::weak_ptr<EventMeetingJoin> weak = weak_from_this();
+    options_.consent->askForMeetingLookup([weak, refused](bool allowed) {
+        const auto self = weak.lock();
+        if (!self || !self->askingConsent_)
+            return;
+        self->askingConsent_ = false;
+        self->consentAnswer_ = allowed;
+        const auto run = std::exchange(self->pendingLookup_, {});
+        if (!allowed)
+            refused();
+        else if (run)
+            run();
+    });
 }
 
 void EventMeetingJoin::didCompleteParseWithMeetingParser(
@@ -89,22 +118,21 @@ void EventMeetingJoin::requestMeetingIdForProfile(const QString& profileId) {
         TVN_LOG(TVNLOG_WARNING, u"Parlaneme lookup requested with empty profileId - aborting lookup");
         return;
     }
-    if (!mayLookUp()) {
-        TVN_LOG(TVNLOG_INFO, u"Personal-room lookup not made: not allowed for invitations");
-        return;
-    }
-    cancelLookup();
-    restApiController_ =
-        TovrinParlaneRestApiController::create(QString(), weak_from_this(), options_.networkActivity);
-    handle_ = restApiController_->resolveMeetingIdFromProfileIdWithRequest(
-        std::make_shared<TovrinPLNResolveMeetingIDUsingProfileIdRequest>(profileId));
+    withConsent(u"Personal-room lookup not made: not allowed for invitations", [this, profileId] {
+        cancelLookup();
+        restApiController_ =
+            TovrinParlaneRestApiController::create(QString(), weak_from_this(), options_.networkActivity);
+        handle_ = restApiController_->resolveMeetingIdFromProfileIdWithRequest(
+            std::make_shared<TovrinPLNResolveMeetingIDUsingProfileIdRequest>(profileId));
+    });
 }
 
 void EventMeetingJoin::requestDialInInformationForMeetingId(const QString& meetingId) {
-    if (!mayLookUp()) {
-        TVN_LOG(TVNLOG_INFO, u"Dial-in lookup not made: not allowed for invitations");
-        return;
-    }
+    withConsent(u"Dial-in lookup not made: not allowed for invitations",
+                [this, meetingId] { lookUpDialInInformationForMeetingId(meetingId); });
+}
+
+void EventMeetingJoin::lookUpDialInInformationForMeetingId(const QString& meetingId) {
     fnd::Error error;
     const QString token =
         options_.zulUserName.isEmpty()
@@ -166,6 +194,9 @@ void EventMeetingJoin::didReceiveGetMeetingV2Response(
 }
 
 void EventMeetingJoin::cancelLookup() {
+    // A lookup still waiting for the user's answer is dropped too (a later answer runs nothing).
+    pendingLookup_ = {};
+    askingConsent_ = false;
     if (handle_)
         handle_->cancelOperation();
     handle_.reset();

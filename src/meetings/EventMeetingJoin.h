@@ -5,7 +5,8 @@
 //
 // A lookup sends an id taken from someone else's invitation to the meeting service, so it is made
 // only when the consent says so: the setting "OnlineMeetingLookups" ("always" or "never"; anything
-// else asks the consent object, which stands for the user's answer). A lookup with the stored token
+// else, or nothing, asks the consent object once, which asks the user; without one no lookup is
+// made). The answer holds for the rest of this object's life. A lookup with the stored token
 // of the account's management user goes to the service's API; without a token to its tokenless
 // endpoints.
 //
@@ -24,11 +25,12 @@
 #include <memory>
 #include <optional>
 
-// The user's (or a policy's) answer to whether the invitation's ids may be sent to the service.
+// The user's answer to whether the invitation's ids may be sent to the service: `answer` is called
+// once, on the main thread, now or later (never when the asker is gone).
 class MeetingLookupConsent {
 public:
     virtual ~MeetingLookupConsent() = default;
-    virtual bool allowsMeetingLookup() = 0;
+    virtual void askForMeetingLookup(std::function<void(bool allowed)> answer) = 0;
 };
 
 class EventMeetingJoin : public MeetingParserOperationCompletionDelegate,
@@ -71,7 +73,7 @@ public:
     bool join() const;
     bool dialSingleNumber() const;
 
-    // Stops the lookup under way (no answer follows).
+    // Stops the lookup under way, or the one waiting for the user's answer (no answer follows).
     void cancelLookup();
     bool isLookingUp() const { return handle_ != nullptr; }
     // Told after every change of the parsers, the code or a lookup's outcome.
@@ -87,9 +89,12 @@ public:
     explicit EventMeetingJoin(Options options);
 
 private:
-    bool mayLookUp() const;
+    // Runs the lookup when the setting or the user allows it (asking first when needed; of the
+    // lookups asked for while the question is open, the last runs).
+    void withConsent(const char16_t* refusedLog, std::function<void()> lookup);
     void requestMeetingIdForProfile(const QString& profileId);
     void requestDialInInformationForMeetingId(const QString& meetingId);
+    void lookUpDialInInformationForMeetingId(const QString& meetingId);
     void changed() const;
 
     Options options_;
@@ -98,4 +103,7 @@ private:
     QString meetingConferenceCode_;
     std::shared_ptr<TovrinParlaneRestApiController> restApiController_;
     std::shared_ptr<AsyncOperationHandle> handle_;
+    std::optional<bool> consentAnswer_;
+    bool askingConsent_ = false;
+    std::function<void()> pendingLookup_;
 };

@@ -6,7 +6,10 @@ and icalendar.
 
   meetings.py invite <uid> <subject> <start>   bob invites alice (METHOD:REQUEST) by SMTP
   meetings.py put <uid> <subject> <start>      bob stores the meeting; the server copies it to alice
-  meetings.py organise <uid> <subject> <start> alice stores a meeting of hers with bob invited
+  meetings.py organise <uid> <subject> <start> [<attendee address> [<rrule>]]
+                                               alice stores a meeting of hers with bob (or the
+                                               address) invited, a series with the rule (FREQ=DAILY)
+  meetings.py retitle <uid> <subject>          alice's copy of the event gets the new summary
   meetings.py event <uid> [user]               JSON: the user's (alice's) copy of the event, or null
   meetings.py mails <user> <subject>           JSON: the user's messages whose subject holds it
   meetings.py purge <subject> <uid>...         delete those messages of alice and bob, and the events
@@ -31,7 +34,7 @@ DAV_URL = "http://127.0.0.1:20080/SOGo/dav/"
 PASSWORDS = {"alice": "alice-secret-1", "bob": "bob-secret-2"}
 
 
-def meeting(uid, subject, start, method, organiser=("bob", "Bob"), attendee=("alice", "Alice")):
+def meeting(uid, subject, start, method, organiser=("bob", "Bob"), attendee=("alice", "Alice"), rrule=None):
     begin = datetime.datetime.fromisoformat(start.replace("Z", "+00:00"))
     calendar = icalendar.Calendar()
     calendar.add("prodid", "-//Vesquor tests//meetings.py//EN")
@@ -45,11 +48,14 @@ def meeting(uid, subject, start, method, organiser=("bob", "Bob"), attendee=("al
     event.add("dtend", begin + datetime.timedelta(hours=1))
     event.add("dtstamp", datetime.datetime.now(datetime.timezone.utc))
     event.add("sequence", 0)
+    if rrule:
+        event.add("rrule", icalendar.vRecur.from_ical(rrule))
     organizer = icalendar.vCalAddress(f"mailto:{organiser[0]}@example.test")
     organizer.params["cn"] = icalendar.vText(organiser[1])
     event.add("organizer", organizer)
     invitee = attendee
-    attendee = icalendar.vCalAddress(f"mailto:{invitee[0]}@example.test")
+    address = invitee[0] if "@" in invitee[0] else f"{invitee[0]}@example.test"
+    attendee = icalendar.vCalAddress(f"mailto:{address}")
     attendee.params["cn"] = icalendar.vText(invitee[1])
     attendee.params["role"] = icalendar.vText("REQ-PARTICIPANT")
     attendee.params["partstat"] = icalendar.vText("NEEDS-ACTION")
@@ -83,9 +89,9 @@ def put(uid, subject, start):
     personal_calendar("bob").save_event(meeting(uid, subject, start, None).decode())
 
 
-def organise(uid, subject, start):
+def organise(uid, subject, start, attendee=("bob", "Bob"), rrule=None):
     personal_calendar("alice").save_event(
-        meeting(uid, subject, start, None, ("alice", "Alice"), ("bob", "Bob")).decode())
+        meeting(uid, subject, start, None, ("alice", "Alice"), attendee, rrule).decode())
 
 
 def find_event(uid, user="alice"):
@@ -93,6 +99,18 @@ def find_event(uid, user="alice"):
         return personal_calendar(user).event_by_uid(uid)
     except caldav.error.NotFoundError:
         return None
+
+
+def retitle(uid, subject):
+    found = find_event(uid)
+    if found is None:
+        raise SystemExit(f"no event {uid}")
+    parsed = icalendar.Calendar.from_ical(found.data)
+    for component in parsed.walk("VEVENT"):
+        component["summary"] = icalendar.vText(subject)
+        component["sequence"] = int(component.get("sequence", 0)) + 1
+    found.data = parsed.to_ical().decode()
+    found.save()
 
 
 def event(uid, user="alice"):
@@ -106,8 +124,14 @@ def event(uid, user="alice"):
         for value in values if isinstance(values, list) else [values]:
             attendees[str(value).lower().replace("mailto:", "")] = str(value.params.get("PARTSTAT", ""))
         return {"summary": str(component.get("summary", "")), "transp": str(component.get("transp", "")),
-                "status": str(component.get("status", "")), "attendees": attendees}
+                "status": str(component.get("status", "")), "attendees": attendees,
+                "rrule": rule_text(component)}
     return None
+
+
+def rule_text(component):
+    rule = component.get("rrule")
+    return rule.to_ical().decode() if rule is not None else ""
 
 
 def connect(user):
@@ -128,9 +152,13 @@ def calendar_parts(message):
             values = component.get("attendee", [])
             for value in values if isinstance(values, list) else [values]:
                 attendees[str(value).lower().replace("mailto:", "")] = str(value.params.get("PARTSTAT", ""))
+        events = list(parsed.walk("VEVENT"))
         parts.append({"filename": part.get_filename() or "", "method_param": part.get_param("method") or "",
                       "method": str(parsed.get("method", "")), "attendees": attendees,
-                      "uids": [str(c.get("uid")) for c in parsed.walk("VEVENT")]})
+                      "uids": [str(c.get("uid")) for c in events],
+                      "rrules": [rule_text(c) for c in events],
+                      "recurrence_ids": [c.decoded("recurrence-id").isoformat() for c in events
+                                         if c.get("recurrence-id") is not None]})
     return parts
 
 
@@ -183,7 +211,10 @@ def main(argv):
     elif command == "put":
         put(argv[2], argv[3], argv[4])
     elif command == "organise":
-        organise(argv[2], argv[3], argv[4])
+        attendee = (argv[5], argv[5].split("@")[0].title()) if len(argv) > 5 and argv[5] else ("bob", "Bob")
+        organise(argv[2], argv[3], argv[4], attendee, argv[6] if len(argv) > 6 else None)
+    elif command == "retitle":
+        retitle(argv[2], argv[3])
     elif command == "event":
         print(json.dumps(event(argv[2], argv[3] if len(argv) > 3 else "alice")))
     elif command == "mails":

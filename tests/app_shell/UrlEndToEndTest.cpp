@@ -105,9 +105,10 @@ TEST_F(DesktopFolders, LinksGoToTheDesktopsHandlerButFilesNever) {
 
     ASSERT_TRUE(XdgUrlOpener::openUrl(*fnd::Url::fromString(u"vesquortest://hello?x=1"_s)));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(record); }, 30));
-    QFile recorded(record);
+    // Opened afresh each time: the handler may create the file before it writes the line.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
+            QFile recorded(record);
             return recorded.open(QIODevice::ReadOnly) &&
                    recorded.readAll().contains("vesquortest://hello?x=1");
         },

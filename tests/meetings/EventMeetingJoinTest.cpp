@@ -25,9 +25,9 @@ namespace {
 struct Consent : MeetingLookupConsent {
     explicit Consent(bool answer)
         : answer(answer) {}
-    bool allowsMeetingLookup() override {
+    void askForMeetingLookup(std::function<void(bool)> reply) override {
         ++asked;
-        return answer;
+        reply(answer);
     }
     bool answer;
     int asked = 0;
@@ -120,6 +120,58 @@ TEST_F(EventMeetingJoinTest, DialInNumbersAreLookedUpWithConsentOnly) {
         });
     EXPECT_TRUE(found);
     EXPECT_TRUE(testsupport::loggedLinesContaining(meetingpeer::kSeededToken).empty());
+}
+
+TEST_F(EventMeetingJoinTest, TheUserIsAskedOnceAndTheLookupWaitsForTheAnswer) {
+    // The user answers later (an alert over the screen); meanwhile the screen parses again.
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(u"OnlineMeetingLookups"_s);
+    struct LaterConsent : MeetingLookupConsent {
+        void askForMeetingLookup(std::function<void(bool)> reply) override {
+            replies.push_back(std::move(reply));
+        }
+        std::vector<std::function<void(bool)>> replies;
+    };
+    const auto consent = std::make_shared<LaterConsent>();
+    auto join = EventMeetingJoin::create({QString(), true, consent, {}});
+    const auto parse = [&] {
+        join->didCompleteParseWithMeetingParser(
+            MeetingUrlParser::parse<ParlaneUrlParser>(u"PLN: 123-456-789"_s),
+            GenericPhoneNumberParser::parseTextBody(u"PLN: 123-456-789"_s));
+    };
+    parse();
+    parse();
+    ASSERT_EQ(consent->replies.size(), 1u) << "one question while it is open";
+    EXPECT_FALSE(join->isLookingUp());
+    EXPECT_TRUE(MeetingPeer::shared().records().empty());
+    consent->replies.front()(true);
+    ASSERT_TRUE(join->isLookingUp());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return join->canDialIn(); }, 20.0));
+    EXPECT_EQ(MeetingPeer::shared().last(u"dialin_global"_s).value(u"path"_s).toString(),
+              u"/rest/2/meetings/123456789"_s);
+    // Allowed once, allowed for the rest of the screen's life.
+    parse();
+    EXPECT_EQ(consent->replies.size(), 1u);
+    EXPECT_TRUE(join->isLookingUp());
+
+    // A refusal sends nothing, now or at the next parse (once the lookup above is answered).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !join->isLookingUp(); }, 20.0));
+    MeetingPeer::shared().clear();
+    join = EventMeetingJoin::create({QString(), true, consent, {}});
+    parse();
+    ASSERT_EQ(consent->replies.size(), 2u);
+    consent->replies.back()(false);
+    parse();
+    EXPECT_EQ(consent->replies.size(), 2u);
+    EXPECT_FALSE(join->isLookingUp());
+
+    // The screen went while the question was open: a later "yes" sends nothing.
+    join = EventMeetingJoin::create({QString(), true, consent, {}});
+    parse();
+    ASSERT_EQ(consent->replies.size(), 3u);
+    join->cancelLookup();
+    consent->replies.back()(true);
+    EXPECT_FALSE(join->isLookingUp());
+    EXPECT_TRUE(MeetingPeer::shared().records().empty());
 }
 
 TEST_F(EventMeetingJoinTest, PersonalRoomsAreResolvedThenDialledIn) {

@@ -2,12 +2,14 @@
 
 #include "activesync/ascontroller/ASController.h"
 #include "calendar/MeetingLocation.h"
+#include "calendar/StringParlaneHelper.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
 #include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Escaping.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -15,8 +17,10 @@
 #include "store/Folder.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarInterface.h"
 #include "ui/compose/ComposeRules.h"
+#include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventDetailsViewController.h"
@@ -34,6 +38,7 @@
 #include "ui/toolkit/ProgressViews.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/TableUtils.h"
+#include "util/StringUtils.h"
 
 using namespace Qt::StringLiterals;
 using namespace EventEditorRow;
@@ -47,7 +52,51 @@ std::shared_ptr<MultiActionBarButtonItem> systemItem(ui::BarButtonSystemItem kin
     return button;
 }
 
+// A conference's invitation text as HTML for the notes: escaped, its line breaks kept, and a run of
+// spaces kept by no-break spaces after its first (a single space stays breakable, so the lines wrap
+// between words).
+QString invitationHtml(const QString& text) {
+    QString html = fnd::htmlEscaped(text);
+    html.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u"\n"_s, u"<br>"_s);
+    html.replace(u"  "_s, u" &nbsp;"_s);
+    return StringUtils::trim(html);
+}
+
 } // namespace
+
+namespace EventEditorErrorBorder {
+
+// The red border of a row in error lies over the cell's content: a clear view on top of the cell's
+// subviews (the cell's own border would be drawn under them).
+ui::View* of(ui::TableViewCell& cell) {
+    for (const auto& view : cell.subviews())
+        if (view->accessibilityIdentifier() == kIdentifier)
+            return view.get();
+    return nullptr;
+}
+
+void show(ui::TableViewCell& cell, bool shown) {
+    ui::View* border = of(cell);
+    if (!shown) {
+        if (border)
+            border->removeFromSuperview();
+        return;
+    }
+    if (!border) {
+        auto made = std::make_shared<ui::View>(cell.bounds());
+        made->setBackgroundColor(Qt::transparent);
+        made->setUserInteractionEnabled(false);
+        made->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        made->setBorder(3.0, QColor(255, 59, 48)); // the system red
+        made->setAccessibilityIdentifier(kIdentifier);
+        cell.addSubview(made);
+        border = made.get();
+    }
+    border->setFrame(cell.bounds());
+    cell.bringSubviewToFront(border);
+}
+
+} // namespace EventEditorErrorBorder
 
 EventEditorServices EventEditorServices::standard() {
     EventEditorServices services;
@@ -58,7 +107,16 @@ EventEditorServices EventEditorServices::standard() {
     services.classificationEnabled = [] {
         return EmailClassificationsManager::isEmailClassificationEnabled();
     };
-    services.attachmentsEnabled = [] { return false; };
+    services.attachmentsEnabled = [] { return ZulManager::isOmbrelEnabled(); };
+    services.webAndAudioOptionsPolicy = [] { return ZulManager::calendarWebAndAudioOptionsPolicy(); };
+    services.conferenceServices = [](const CalendarItem& item) {
+        ExternalMeetingsListViewController::Services chooser;
+        if (const auto account = item.exchangeAccount()) {
+            chooser.accountId = account->accountId();
+            chooser.zulUserName = account->zulUserName();
+        }
+        return chooser;
+    };
     return services;
 }
 
@@ -351,8 +409,11 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
     case TitleLocation:
         rows = indexPath.row == Title ? model_.applyTitle(value.toString())
                                       : model_.applyLocation(value.toString());
-        // The text field shows the value already: reloading would end its editing.
+        // The text field shows the value already: reloading would end its editing. A meeting id in
+        // the location shows in the Conference row.
         rows.clear();
+        if (indexPath.row == Location)
+            rows = {path(0, Conference)};
         break;
     case Schedule:
         if (indexPath.row == AllDay) {
@@ -391,6 +452,27 @@ void EditCalendarItemViewController::setValueForIndexPath(const QVariant& value,
     if ((indexPath.section == Schedule && indexPath.row != StartPicker && indexPath.row != EndPicker) ||
         (indexPath.section == Options && (indexPath.row == Repeat || indexPath.row == EndRepeat)))
         askForAvailability();
+    // A row in error that changed (or whose neighbours did) is checked again.
+    if (isRowInError(indexPath) ||
+        std::any_of(rows.begin(), rows.end(), [this](const ui::IndexPath& row) { return isRowInError(row); }))
+        highlightRowsInError(model_.rowsInError());
+}
+
+bool EditCalendarItemViewController::isRowInError(const ui::IndexPath& p) const {
+    return std::find(rowsInError_.begin(), rowsInError_.end(), p) != rowsInError_.end();
+}
+
+void EditCalendarItemViewController::highlightRowsInError(const EventEditorModel::Rows& rows) {
+    EventEditorModel::Rows changed = rowsInError_;
+    changed.insert(changed.end(), rows.begin(), rows.end());
+    rowsInError_ = rows;
+    if (!isViewLoaded())
+        return;
+    // The shown cells get their border at once (a reload would end the title's editing); others
+    // get it when they are displayed.
+    for (const auto& row : changed)
+        if (ui::TableViewCell* cell = tableView().cellForRowAtIndexPath(row))
+            willDisplayCell(tableView(), *cell, row);
 }
 
 void EditCalendarItemViewController::reloadRows(const EventEditorModel::Rows& rows) {
@@ -423,6 +505,7 @@ void EditCalendarItemViewController::saveButtonPressed() {
     if (!item)
         return;
     if (const auto refusal = model_.saveRefusal()) {
+        highlightRowsInError(model_.rowsInError());
         showAlert(refusal->title, refusal->message);
         return;
     }
@@ -585,8 +668,10 @@ void EditCalendarItemViewController::saveCalendarItemAndUpdate() {
 bool EditCalendarItemViewController::saveCalendarItem() {
     const auto& item = model_.item();
     if (const fnd::Status saved = item->saveAndUpdate(); !saved) {
-        // The edits stay in the editor; the user hears that nothing was saved.
+        // The edits stay in the editor; the user hears that nothing was saved, and sees the rows
+        // in error.
         StoreLog::logSaveFailure(saved.error());
+        highlightRowsInError(model_.rowsInError());
         showAlert(fnd::localized(u"Cannot Save Event"_s),
                   fnd::localized(u"The event could not be saved. Try again later."_s));
         return false;
@@ -688,12 +773,16 @@ EditCalendarItemViewController::cellForRowAtIndexPath(ui::TableView& table, cons
             field->setAccessibilityIdentifier(cell->accessibilityIdentifier() + u"Field"_s);
         return cell;
     }
-    case Classification:
+    case Classification: {
+        // The marking's name; a header no marking has shows as it is stored.
+        const QString header = item->classificationHeader();
+        const auto marking = EmailClassificationsManager::sharedInstance().classificationForHeader(header);
         return valueCell(u"ClassificationCellIdentifier"_s, fnd::localized(u"Classification"_s),
-                         item->classificationHeader());
+                         marking ? marking->name : header);
+    }
     case Conference:
         return valueCell(u"ConferenceCellIdentifier"_s, fnd::localized(u"Conference"_s),
-                         fnd::localized(u"None"_s));
+                         conferenceDetailText());
     case Attendees:
         if (row == Invitees)
             return valueCell(u"InviteeCellIdentifier"_s, fnd::localized(u"Invitees"_s),
@@ -822,14 +911,30 @@ void EditCalendarItemViewController::willDisplayCell(ui::TableView&, ui::TableVi
         picker->datePicker().setMinuteInterval(5);
     }
     cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    EventEditorErrorBorder::show(cell, isRowInError(p));
 }
 
 void EditCalendarItemViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& p) {
     table.deselectRowAtIndexPath(p, false);
-    if (p.section <= Classification)
+    if (p.section == TitleLocation)
         return;
     view()->endEditing(true);
     switch (p.section) {
+    case Classification:
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(classificationScreen(), true);
+        break;
+    case Attachments:
+        // Links to files of the file-sharing application: its answer comes back to
+        // didReceiveOmbrelLinks.
+        OmbrelManager::onAttachFromOmbrelAppSelectedWithDelegate(*this, weakAs<OmbrelManagerProtocol>());
+        break;
+    case Conference:
+        if (services_.webAndAudioOptionsPolicy && services_.webAndAudioOptionsPolicy() != 0)
+            presentExternalMeetingViewControllerWithExternalMeetingType(kConferenceTypeCustom);
+        else
+            showActionSheetForWebAndAudioChoiceAtIndexPath(p);
+        break;
     case Schedule:
         if (p.row == Starts || p.row == Ends)
             datePickers_.setDatePickerDataIndexPath(p);
@@ -937,7 +1042,149 @@ std::shared_ptr<FreeBusyAddInviteeViewController> EditCalendarItemViewController
     return screen;
 }
 
+// ---------------------------------------------------------------- conference
+
+QString EditCalendarItemViewController::conferenceDetailText() const {
+    const TeleconferenceData& chosen = teleconferenceData_;
+    const QString label =
+        chosen.conferenceLabel.isEmpty() ? fnd::localized(u"None"_s) : chosen.conferenceLabel;
+    if (services_.webAndAudioOptionsPolicy && services_.webAndAudioOptionsPolicy() != 0)
+        return label;
+    if (chosen.isPLN() && !chosen.conferenceKey.isEmpty()) {
+        const QString id = StringPLN::meetingIDWithPLNPrefix(chosen.conferenceKey);
+        return id.isEmpty() ? label : id;
+    }
+    const QString fromLocation = model_.item() ? model_.item()->plnKeyFromLocation() : QString();
+    if (!fromLocation.isEmpty()) {
+        const QString id = StringPLN::meetingIDWithPLNPrefix(fromLocation);
+        return id.isEmpty() ? label : id;
+    }
+    return label;
+}
+
+void EditCalendarItemViewController::showActionSheetForWebAndAudioChoiceAtIndexPath(
+    const ui::IndexPath& indexPath) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto opens = [weak](int type) {
+        return [weak, type](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock()))
+                self->presentExternalMeetingViewControllerWithExternalMeetingType(type);
+        };
+    };
+    auto sheet = CustomActionSheet::alertControllerWithTitle(QString(), QString());
+    sheet->viewController = weak;
+    for (const auto& [title, type] : {std::pair{u"Parlane"_s, kConferenceTypeOnlineMeeting},
+                                      std::pair{u"Other Conference"_s, kConferenceTypeCustom}}) {
+        auto action = CustomActionSheetAction::actionWithTitle(
+            fnd::localized(title), CustomActionSheetAction::StyleDefault, opens(type));
+        action->handleAfterDismiss = true;
+        action->animateDismiss = !DeviceUtils::iPad();
+        sheet->addAction(action);
+    }
+    sheet->addAction(CustomActionSheetAction::actionWithTitle(
+        QString(), CustomActionSheetAction::StyleCancel, [weak, indexPath](CustomActionSheetAction&) {
+            if (auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock());
+                self && self->isViewLoaded())
+                self->tableView().deselectRowAtIndexPath(indexPath, true);
+        }));
+    sheet_ = sheet;
+    if (DeviceUtils::iPad()) {
+        sheet->showFromIndexPath(indexPath, tableView(), 3, true);
+        return;
+    }
+    ui::NavigationController* navigation = navigationController();
+    sheet->showInView(navigation ? *navigation->view() : *view());
+}
+
+std::shared_ptr<ExternalMeetingsListViewController>
+EditCalendarItemViewController::conferenceListViewControllerForExternalConferenceType(int type) {
+    const auto& item = model_.item();
+    if (!item)
+        return nullptr;
+    ExternalMeetingsListViewController::Services services;
+    if (services_.conferenceServices)
+        services = services_.conferenceServices(*item);
+    auto chooser = std::make_shared<ExternalMeetingsListViewController>(type, std::move(services));
+    // Both blocks hold the editor weakly: the editor presents the chooser.
+    std::weak_ptr<EditCalendarItemViewController> weak =
+        std::static_pointer_cast<EditCalendarItemViewController>(shared_from_this());
+    chooser->setSetExternalMeetingSettingBlock([weak](const std::optional<TeleconferenceData>& conference) {
+        if (const auto editor = weak.lock())
+            editor->applyConference(conference);
+    });
+    chooser->setGetExternalMeetingSettingBlock([weak] {
+        ConferenceEventInfo info;
+        const auto editor = weak.lock();
+        if (!editor || !editor->model_.item())
+            return info;
+        const auto& edited = editor->model_.item();
+        info.conference = editor->teleconferenceData_;
+        info.subject = edited->subject();
+        info.start = edited->start();
+        info.end = edited->end();
+        info.recurs = edited->recurrence() != nullptr;
+        info.allDay = edited->isAllDayEventValue();
+        return info;
+    });
+    return chooser;
+}
+
+void EditCalendarItemViewController::presentExternalMeetingViewControllerWithExternalMeetingType(int type) {
+    const auto chooser = conferenceListViewControllerForExternalConferenceType(type);
+    if (!chooser)
+        return;
+    auto navigation = std::make_shared<AppNavigationController>(chooser);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+    presentViewController(navigation, true);
+}
+
+void EditCalendarItemViewController::applyConference(const std::optional<TeleconferenceData>& conference) {
+    teleconferenceData_ = conference.value_or(TeleconferenceData{});
+    const QString invite = teleconferenceData_.conferenceInvite;
+    if (!invite.isEmpty()) {
+        const QString text = invitationHtml(invite);
+        insertHTMLToNotesSection(model_.isNewEvent()
+                                     ? fnd::format(uR"(<div dir="auto"><p>%@</p></div>)"_s, text)
+                                     : fnd::format(uR"(<div dir="auto"><p>%@</p><hr></div>)"_s, text));
+        if (isViewLoaded())
+            richTextEditor().restoreCaretPosition();
+    }
+    EventEditorModel::Rows rows{path(Location, TitleLocation), path(0, Conference)};
+    if (teleconferenceData_.isPLN())
+        model_.applyLocation(StringPLN::meetingIDWithPLNPrefix(teleconferenceData_.conferenceKey));
+    reloadRows(rows);
+}
+
+void EditCalendarItemViewController::insertHTMLToNotesSection(const QString& html) {
+    if (html.isEmpty() || !isViewLoaded())
+        return;
+    richTextEditor().hidePlaceholderText();
+    richTextEditor().restoreCaretPosition();
+    richTextEditor().insertHtmlAtCurrentInsertionPoint(html);
+}
+
+void EditCalendarItemViewController::didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) {
+    // The links go into the notes where the caret was (escaped by the helper); Save writes them.
+    insertHTMLToNotesSection(OmbrelHelper::htmlStringFromAttachmentLinksReturnedByOmbrelApp(links));
+}
+
 // ---------------------------------------------------------------- option screens
+
+std::shared_ptr<ui::ViewController> EditCalendarItemViewController::classificationScreen() {
+    auto& markings = EmailClassificationsManager::sharedInstance();
+    const auto& item = model_.item();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    return std::make_shared<EmailClassificationsViewController>(
+        markings.classificationForHeader(item ? item->classificationHeader() : QString()),
+        markings.minimumClassificationForMeetingOrganizer(),
+        [weak](const std::optional<EmailClassification>& chosen) {
+            auto self = std::static_pointer_cast<EditCalendarItemViewController>(weak.lock());
+            if (!self || !chosen || !self->model_.item())
+                return;
+            self->model_.item()->setClassificationHeader(chosen->header);
+            self->reloadRows({path(0, Classification)});
+        });
+}
 
 std::shared_ptr<SelectOptionsViewController>
 EditCalendarItemViewController::optionList(const QString& title, std::vector<RowOption> options,

@@ -8,12 +8,18 @@
 //   new-event notes.
 // - Rows and their rules are the row model's (EventEditorModel); the screen makes the cells, opens
 //   the inline date pickers under Starts and Ends, and hands every value a row reports to the model,
-//   then reloads the rows the model names.
+//   then reloads the rows the model names. The Conference row opens the conference chooser (both
+//   kinds in a sheet, or only the user's own as the management policy says); the chosen conference
+//   is kept here, its invitation put into the notes and an online meeting's id into the location.
 // - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
 //   written only when the user changed them (a page that did not answer keeps the stored notes),
 //   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save
 //   button's secondary targets hear of it. A failed store save keeps the editor open with its edits
 //   and says so.
+// - Rows in error: a refused save draws a red border round the rows the item's consistency rules
+//   name (EventEditorModel::rowsInError); changing one of them checks again.
+// - Classification (with markings on) opens the marking chooser; Attachments (with the file-sharing
+//   policy on) asks the file-sharing application for links, which go into the notes.
 // - Cancel: with changes, "Don't Save" is asked first; then the Cancel button's secondary targets
 //   close the editor. The editor's context is never saved on Cancel.
 // Main thread only.
@@ -21,10 +27,12 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/ObserverToken.h"
+#include "ui/attachments/OmbrelManager.h"
 #include "ui/calendar/CalendarScreens.h"
 #include "ui/eventdetails/DatePickerCellController.h"
 #include "ui/eventdetails/EventEditorModel.h"
 #include "ui/eventdetails/TableHeaderRichEditorViewController.h"
+#include "ui/meetings/ExternalMeetingsListViewController.h"
 #include "ui/toolkit/SelectOptionsViewController.h"
 #include "ui/toolkit/ToolbarControllers.h"
 #include "ui/toolkit/ValueControllerCells.h"
@@ -39,12 +47,18 @@ struct EventEditorServices {
     std::function<void(const QString& folderId, const QString& accountId)> backgroundSync;
     std::function<bool()> classificationEnabled;
     std::function<bool()> attachmentsEnabled;
+    // Which conferences the Conference row offers: 0 online meetings and the user's own, otherwise
+    // only the user's own (the management policy).
+    std::function<int()> webAndAudioOptionsPolicy;
+    // What the conference chooser needs for the edited event's account.
+    std::function<ExternalMeetingsListViewController::Services(const CalendarItem& item)> conferenceServices;
 
     static EventEditorServices standard();
 };
 
 class EditCalendarItemViewController : public TableHeaderRichEditorViewController<EventEditorScreen>,
-                                       public ViewControllerValueControllerProtocol {
+                                       public ViewControllerValueControllerProtocol,
+                                       public OmbrelManagerProtocol {
 public:
     explicit EditCalendarItemViewController(EventEditorServices services = EventEditorServices::standard());
     ~EditCalendarItemViewController() override;
@@ -74,9 +88,26 @@ public:
     // The Availability row's detail for the lookup's state: nothing while asked or not yet asked,
     // the conflicts, "Unavailable" or "Offline".
     QString availabilityDetailText();
+    // ---- conference
+    // The event's conference choice, as the chooser last handed it back.
+    const TeleconferenceData& teleconferenceData() const { return teleconferenceData_; }
+    // The Conference row's text: the chosen online meeting's id, else an online meeting id in the
+    // location, else the chosen conference's label, else "None"; with only the user's own
+    // conferences allowed, never an online-meeting id.
+    QString conferenceDetailText() const;
+    // The chooser of the kind (1 online meetings, 2 the user's own) over the editor, as a page sheet.
+    void presentExternalMeetingViewControllerWithExternalMeetingType(int type);
+    std::shared_ptr<ExternalMeetingsListViewController>
+    conferenceListViewControllerForExternalConferenceType(int type);
+    // The chooser's answer (its set block): the four values kept (nothing clears them), the
+    // invitation put into the notes, an online meeting's id into the location.
+    void applyConference(const std::optional<TeleconferenceData>& conference);
 
     // The screen a row of the options opens (Repeat, End Repeat, Reminder, Show As), else null.
     std::shared_ptr<ui::ViewController> optionScreenForRow(qsizetype row);
+    // The classification chooser over the item's marking (none before the organiser's minimum);
+    // its choice becomes the item's classification header.
+    std::shared_ptr<ui::ViewController> classificationScreen();
 
     // ---- bar buttons
     std::shared_ptr<MultiActionBarButtonItem> saveButton() override;
@@ -105,6 +136,9 @@ public:
                          const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
+    // ---- the file-sharing application's links (the Attachments row), into the notes
+    void didReceiveOmbrelLinks(const std::vector<OmbrelLink>& links) override;
+
     // ---- RichTextEditorDelegate
     void onInitialContentDidLoadForRichTextEditor(RichTextEditor& editor) override;
 
@@ -119,6 +153,9 @@ private:
     void pushOptionScreen(qsizetype row);
     void setNotesContent();
     void reloadRows(const EventEditorModel::Rows& rows);
+    // Marks the rows in error (a red border), unmarking the others; shown cells follow at once.
+    void highlightRowsInError(const EventEditorModel::Rows& rows);
+    bool isRowInError(const ui::IndexPath& path) const;
     void showAlert(const QString& title, const QString& message);
     // Writes the editor's notes into the item when the user changed them.
     void applyNotes();
@@ -146,6 +183,8 @@ private:
     void askForAvailability();
     void meetingStartPicked(fnd::Date start);
     void configureValueTableViewCell(ui::TableViewCell& cell, const QString& text, const QString& detail);
+    void showActionSheetForWebAndAudioChoiceAtIndexPath(const ui::IndexPath& indexPath);
+    void insertHTMLToNotesSection(const QString& html);
     fnd::DateFormatter& dateFormatter();
     fnd::DateFormatter& timeFormatter();
     fnd::DateFormatter& endRepeatDateFormatter();
@@ -162,14 +201,25 @@ private:
     // The notes as the page showed them once loaded (null until then): a save writes them only
     // when they changed.
     std::optional<QString> loadedNotes_;
+    // The rows a refused save found in error; a change of one of them checks the item again.
+    EventEditorModel::Rows rowsInError_;
     DatePickerCellController datePickers_;
     std::shared_ptr<MultiActionBarButtonItem> save_, send_, cancel_;
     std::shared_ptr<CustomActionSheet> sheet_;
+    TeleconferenceData teleconferenceData_;
     std::optional<fnd::DateFormatter> dateFormatter_, timeFormatter_, endRepeatDateFormatter_;
     fnd::ObserverToken timeZoneObserver_;
     fnd::ObserverToken outsideChangeObserver_;
     std::shared_ptr<FreeBusyController> freeBusy_;
 };
+
+// The red border round a row of the editor in error.
+namespace EventEditorErrorBorder {
+inline const QString kIdentifier = QStringLiteral("EventEditorErrorBorder");
+// The border view on the cell, or null when the row is not marked.
+ui::View* of(ui::TableViewCell& cell);
+void show(ui::TableViewCell& cell, bool shown);
+} // namespace EventEditorErrorBorder
 
 namespace EventEditorInstallation {
 // Installs the editor behind the calendar's add button and the details screen's Edit.

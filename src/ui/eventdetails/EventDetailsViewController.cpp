@@ -119,8 +119,12 @@ EventDetailsServices EventDetailsServices::standard() {
             NewMessageViewController::createForForwardingCalendarItem(item, instance), &presenter);
     };
     services.contactScreen = [] { return std::make_shared<ContactViewController>(); };
-    services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item) {
-        EditCalendarItemViewController::presentEditor(presenter, item);
+    services.editEvent = [](ui::ViewController& presenter, const store::ManagedObjectID& item,
+                            std::function<void()> saved) {
+        const auto editor = EditCalendarItemViewController::presentEditor(presenter, item);
+        if (saved)
+            editor->saveButton()->addSecondaryTarget(presenter.weak_from_this(), u"reloadAfterEdit"_s,
+                                                     [saved](MultiActionBarButtonItem&) { saved(); });
     };
     services.attachmentTable = [](std::weak_ptr<AttachmentTableViewControllerDelegate> delegate,
                                   const std::shared_ptr<TKExchangeAccount>& account)
@@ -335,14 +339,41 @@ void EventDetailsViewController::configureNavigationItem() {
     }
     if (!editButton_) {
         editButton_ = ui::BarButtonItem::withSystemItem(
-            ui::BarButtonSystemItem::Edit, ui::weakAction(this, [](EventDetailsViewController& self) {
-                if (self.item_ && self.services_.editEvent)
-                    self.services_.editEvent(self, self.item_->objectID());
-            }));
+            ui::BarButtonSystemItem::Edit,
+            ui::weakAction(this, [](EventDetailsViewController& self) { self.editCurrentCalendarItem(); }));
         editButton_->setAccessibilityIdentifier(u"kEditMeetingDetailsButtonIdentifier"_s);
     }
     editButton_->setEnabled(!item_->itemId().isEmpty());
     navigationItem().setRightBarButtonItem(editButton_);
+}
+
+void EventDetailsViewController::editCurrentCalendarItem() {
+    if (!item_ || !services_.editEvent)
+        return;
+    // Unsaved changes of this screen's context go; the editor reads the stored item.
+    context_->refreshObject(item_, false);
+    if (ManagedObjectUtilities::isDeletedFromPersistentStore(item_)) {
+        closeEventDetailsView();
+        return;
+    }
+    services_.editEvent(*this, item_->objectID(), [weak = weakAs<EventDetailsViewController>()] {
+        if (const auto self = weak.lock())
+            self->reloadAfterEdit();
+    });
+}
+
+void EventDetailsViewController::reloadAfterEdit() {
+    if (!item_)
+        return;
+    // The editor saved in its own context: the screen reads the item again from the store. A series
+    // the save turned into a single event is gone from here: the screen closes.
+    const auto edited = item_;
+    context_->refreshObject(edited, false);
+    if (ManagedObjectUtilities::isDeletedFromPersistentStore(edited) || edited->isMarkedForDeleteValue()) {
+        closeEventDetailsView();
+        return;
+    }
+    reloadWithCalendarItem(edited, deleted_, false);
 }
 
 void EventDetailsViewController::configureToolbar() {

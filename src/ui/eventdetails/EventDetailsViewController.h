@@ -64,8 +64,11 @@ struct EventDetailsServices {
                        std::optional<fnd::Date> instance)>
         composeForward;
     std::function<std::shared_ptr<ContactViewController>()> contactScreen;
-    // Opens the event editor on the object; none installed: no Edit button.
-    std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item)> editEvent;
+    // Opens the event editor on the object; `saved` runs once the editor saved and closed. None
+    // installed: no Edit button.
+    std::function<void(ui::ViewController& presenter, const store::ManagedObjectID& item,
+                       std::function<void()> saved)>
+        editEvent;
     // What enables and answers Join Meeting and Dial In (made once per screen); none: they stay off.
     std::function<std::shared_ptr<EventDetailsMeetingJoin>(ui::ViewController& screen)> meetingJoin;
     // The attachment table the screen embeds between its header and its notes, with the screen as
@@ -187,6 +190,9 @@ private:
     void selectButtonForResponse(qint64 responseType);
     double headerHeight();
     void closeEventDetailsView();
+    // Edit: the stored item in the editor; after its save, the screen shows the saved item.
+    void editCurrentCalendarItem();
+    void reloadAfterEdit();
     void showOrganizerDetails();
     void showAttendeesDetails();
     void showSheet(const std::shared_ptr<CustomActionSheet>& sheet, ui::BarButtonItem* sender);

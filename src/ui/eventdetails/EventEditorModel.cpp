@@ -458,6 +458,37 @@ std::optional<EventEditorModel::Refusal> EventEditorModel::saveRefusal() const {
     return std::nullopt;
 }
 
+EventEditorModel::Rows EventEditorModel::rowsForErrorCode(qint64 code) {
+    using namespace EventEditorRow;
+    switch (code) {
+    case 1:
+        return {path(Title, TitleLocation)};
+    case 2:
+        return {path(Starts, Schedule)};
+    case 3:
+    case 4:
+        return {path(Ends, Schedule)};
+    case 5:
+        return {path(Ends, Schedule), path(Repeat, Options)};
+    case 6:
+        return {path(EndRepeat, Options)};
+    default:
+        return {};
+    }
+}
+
+EventEditorModel::Rows EventEditorModel::rowsInError() const {
+    if (!item_)
+        return {};
+    const auto error = item_->validateConsistency();
+    if (!error)
+        return {};
+    const QVariantList detailed = error->userInfo().value(u"NSDetailedErrors"_s).toList();
+    if (!detailed.isEmpty() && detailed.first().canConvert<fnd::Error>())
+        return rowsForErrorCode(detailed.first().value<fnd::Error>().code());
+    return rowsForErrorCode(error->code());
+}
+
 // ---------------------------------------------------------------- change detection
 
 bool EventEditorModel::isCalendarItemFieldsModified() const {

@@ -10,7 +10,8 @@
 //   moves both and resets the reminder, the recurrence's days and end follow the start) and returns
 //   the rows to reload.
 // - Validation: the first failing rule of a save (empty title, a repeat shorter than the event, an
-//   occurrence moved onto or past a neighbouring occurrence) with its alert texts.
+//   occurrence moved onto or past a neighbouring occurrence) with its alert texts, and the rows
+//   the item's consistency rules find in error (the screen draws a red border round them).
 // - Change detection: which fields differ from the pre-edit copy. A new event always counts as
 //   changed (its busy status differs from the missing one).
 // Main thread only.
@@ -117,6 +118,13 @@ public:
 
     // ---- validation before a save
     std::optional<Refusal> saveRefusal() const;
+    // The rows a consistency error of the item names: 1 (missing title) Title, 2 (no start)
+    // Starts, 3 and 4 (no end, end before start) Ends, 5 (longer than its repeat) Ends and Repeat,
+    // 6 (repeat end before the start) End Repeat; none for another code.
+    static Rows rowsForErrorCode(qint64 code);
+    // The rows in error by the item's consistency rules now (the first error of several names
+    // them); none while the item is sound.
+    Rows rowsInError() const;
 
     // ---- change detection against the pre-edit copy
     bool isCalendarItemFieldsModified() const;

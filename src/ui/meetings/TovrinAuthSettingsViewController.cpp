@@ -67,6 +67,7 @@ void TovrinAuthSettingsViewController::viewDidLoad() {
     webView()->setFrame(view()->bounds());
     webView_->setDelegate(std::static_pointer_cast<TovrinAuthSettingsViewController>(shared_from_this()));
     view()->addSubview(webView_);
+    scaleDynamicType();
 
     const std::optional<fnd::Url> authorization = signIn_.authorizationUrl();
     if (!authorization) {
@@ -87,8 +88,10 @@ void TovrinAuthSettingsViewController::viewWillLayoutSubviews() {
 }
 
 void TovrinAuthSettingsViewController::scaleDynamicType() {
+    // The service's pages run no script of ours: the text size zooms the page (the error page
+    // with it).
     if (webView_)
-        WebViewUtils::scaleDynamicType(*webView_);
+        webView_->setZoomScale(WebViewUtils::currentTextSizeAdjust() / 100.0);
 }
 
 bool TovrinAuthSettingsViewController::shouldStartLoadWithRequest(ui::WebView&, const fnd::Url& url,

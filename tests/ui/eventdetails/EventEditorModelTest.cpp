@@ -282,3 +282,49 @@ TEST_F(EventEditorModelTest, OptionListsShowStoredValuesAndBuildRules) {
     EXPECT_EQ(EventEditorOptions::busyStatusForDisplay(4), 2);
     EXPECT_EQ(EventEditorOptions::busyStatusForDisplay(3), 3);
 }
+
+TEST_F(EventEditorModelTest, RowsInErrorFollowTheItemsConsistencyRules) {
+    // Each consistency rule's rows, as a refused save marks them.
+    using namespace EventEditorRow;
+    const auto series = [](qint32 interval) {
+        return QVariantMap{{u"meetingReccurrenceType"_s, 0}, {u"interval"_s, interval}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CalendarItem&)> spoil;
+        EventEditorModel::Rows rows;
+    } cases[] = {
+        {"sound", [](CalendarItem&) {}, {}},
+        {"no title", [](CalendarItem& item) { item.setSubject(u" "_s); }, {path(Title, TitleLocation)}},
+        {"end before start",
+         [](CalendarItem& item) { item.setEnd(item.start()->addingTimeInterval(-60)); },
+         {path(Ends, Schedule)}},
+        {"longer than its repeat",
+         [&](CalendarItem& item) {
+             item.setEnd(item.start()->addingTimeInterval(3 * 86400));
+             item.setRecurrence(
+                 MeetingRecurrence::createWithAttributes(series(1), item.managedObjectContext()));
+         },
+         {path(Ends, Schedule), path(Repeat, Options)}},
+        {"repeat ends before the start",
+         [&](CalendarItem& item) {
+             auto rule = MeetingRecurrence::createWithAttributes(series(1), item.managedObjectContext());
+             rule->setUntil(item.start()->addingTimeInterval(-86400));
+             item.setRecurrence(rule);
+         },
+         {path(EndRepeat, Options)}},
+        {"no title and no end: the first error",
+         [](CalendarItem& item) {
+             item.setSubject(QString());
+             item.setEnd(std::nullopt);
+         },
+         {path(Title, TitleLocation)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = newEvent(localTime(6, 9));
+        item->setSubject(u"Checked"_s);
+        c.spoil(*item);
+        EXPECT_EQ(model.rowsInError(), c.rows);
+    }
+}

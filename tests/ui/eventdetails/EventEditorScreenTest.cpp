@@ -3,11 +3,15 @@
 // event's notes kept when it is saved unchanged, whether the item came before or after the view
 // loaded; Cancel asking "Don't Save" only when something changed; screenshots in the four looks.
 #include "EventEditorTestSupport.h"
+#include "FileSharingStandIn.h"
+#include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
+#include "mime/EmailClassificationsManager.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "store/StoreLog.h"
 #include "store/StoreStack.h"
+#include "ui/compose/EmailClassificationsViewController.h"
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventEditorOptions.h"
 
@@ -31,8 +35,12 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
         uitest::ScreenFixture::TearDown();
         store.reset();
     }
-    std::shared_ptr<EditCalendarItemViewController> makeEditor() {
-        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+    std::shared_ptr<EditCalendarItemViewController> makeEditor(bool classification = false,
+                                                               bool attachments = false) {
+        EventEditorServices services = recordingServices(syncs);
+        services.classificationEnabled = [classification] { return classification; };
+        services.attachmentsEnabled = [attachments] { return attachments; };
+        auto editor = std::make_shared<EditCalendarItemViewController>(services);
         editor->cancelButton()->addSecondaryTarget(editor, u"closed"_s,
                                                    [this](MultiActionBarButtonItem&) { ++cancels; });
         editor->saveButton()->addSecondaryTarget(editor, u"saved"_s,
@@ -72,14 +80,6 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
     int cancels = 0;
     int saves = 0;
 };
-
-// Leaves the pushed screen as Back does. Taps reach the editor's own rows offscreen, but not yet
-// the screens pushed over it (the events stop at the editor's page), so the screens pushed from
-// the editor are driven through their own calls from here on.
-void leave(ui::NavigationController& navigation) {
-    navigation.popViewControllerAnimated(false);
-    QCoreApplication::sendPostedEvents();
-}
 
 } // namespace
 
@@ -143,6 +143,29 @@ TEST_F(EventEditorScreenTest, SaveRefusedForAnEmptyTitleStoresNothing) {
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(storedWithSubject(u"   "_s).empty());
     EXPECT_TRUE(syncs.empty());
+
+    // The title row has a red border until a title is typed.
+    const auto border = [&](const QString& identifier) {
+        auto* cell = shown<ui::TableViewCell>(*window, identifier);
+        ui::View* drawn = cell ? EventEditorErrorBorder::of(*cell) : nullptr;
+        return drawn ? std::pair(drawn->borderWidth(), drawn->borderColor()) : std::pair(0.0, QColor());
+    };
+    EXPECT_EQ(border(u"TitleCellIdentifier"_s), std::pair(3.0, QColor(255, 59, 48)));
+    EXPECT_EQ(border(u"LocationCellIdentifier"_s).first, 0.0);
+    uitest::saveScreenshot(*window, u"event-editor-title-in-error"_s);
+    ui::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+        return alert && ui::Animation::runningCount() == 0;
+    }));
+    ui::Button* close = alert->buttonForAction(*alert->actions().front());
+    ASSERT_TRUE(close);
+    uitest::tap(*close);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Named"_s));
+    // Leaving the field hands the title over.
+    ASSERT_TRUE(typeIntoRow(*window, u"LocationCellIdentifier"_s, u"Room 2"_s));
+    EXPECT_EQ(border(u"TitleCellIdentifier"_s).first, 0.0);
 }
 
 TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
@@ -239,7 +262,7 @@ TEST_F(EventEditorScreenTest, OptionListsWriteBackOnlyAChangedChoice) {
         auto* list = waitForTop<SelectOptionsViewController>(*navigation);
         ASSERT_TRUE(list);
         uitest::saveScreenshot(*window, u"event-editor-list-"_s + QString::fromUtf16(c.row));
-        leave(*navigation);
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     }
     const auto& edited = editor->calendarItem();
     EXPECT_EQ(edited->reminderMinutesBeforeStart(), u"10"_s);
@@ -253,8 +276,9 @@ TEST_F(EventEditorScreenTest, OptionListsWriteBackOnlyAChangedChoice) {
         ASSERT_TRUE(tapShown(*window, row));
         auto* list = waitForTop<SelectOptionsViewController>(*navigation);
         ASSERT_TRUE(list);
-        list->setSelectedIndex(index);
-        leave(*navigation);
+        ASSERT_TRUE(tapTableRow(*window, *list->tableView(), ui::IndexPath::forRowInSection(index, 0)));
+        EXPECT_EQ(list->selectedIndex(), index);
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     };
     ASSERT_NO_FATAL_FAILURE(choose(u"ReminderCellIdentifier"_s, 4));
     EXPECT_EQ(edited->reminderMinutesBeforeStart(), u"30"_s);
@@ -281,7 +305,7 @@ TEST_F(EventEditorScreenTest, EndRepeatTakesThePickedDayAtTheStartTime) {
     uitest::saveScreenshot(*window, u"event-editor-end-repeat"_s);
     screen->datePicker().setDate(localTime(5, 9));
     screen->datePicker().sendActionsForControlEvents(ui::ControlEventValueChanged);
-    leave(*navigation);
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     const auto& rule = editor->calendarItem()->recurrence();
     ASSERT_TRUE(rule && rule->until());
     EXPECT_EQ(*rule->until(), localTime(5, 15, 0));
@@ -290,7 +314,7 @@ TEST_F(EventEditorScreenTest, EndRepeatTakesThePickedDayAtTheStartTime) {
     ASSERT_TRUE(tapShown(*window, u"EndRepeatCellIdentifier"_s));
     auto* again = waitForTop<EndRecurrenceViewController>(*navigation);
     ASSERT_TRUE(again);
-    again->didSelectRowAtIndexPath(again->tableView(), ui::IndexPath::forRowInSection(1, 0));
+    ASSERT_TRUE(tapTableRow(*window, again->tableView(), ui::IndexPath::forRowInSection(1, 0)));
     ASSERT_TRUE(waitForTop<EditCalendarItemViewController>(*navigation));
     EXPECT_FALSE(rule->until());
 }
@@ -299,7 +323,8 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
     for (const auto& look : uitest::kScreenLooks) {
         SCOPED_TRACE(look.name().toStdString());
         useLook(look);
-        auto editor = makeEditor();
+        // With markings and the file-sharing policy on: the Classification and Attachments rows.
+        auto editor = makeEditor(true, true);
         editor->editNewCalendarItemWithStartDate(localTime(3, 10, 20));
         editor->navigationItem().setTitle(u"New Event"_s);
         navigation = std::make_shared<AppNavigationController>(editor);
@@ -318,6 +343,10 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
         ASSERT_TRUE(tapShown(*window, u"RepeatCellIdentifier"_s));
         ASSERT_TRUE(waitForTop<SelectOptionsViewController>(*navigation));
         uitest::saveScreenshot(*window, u"event-editor-repeat-list-"_s + look.name());
+        ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+        ASSERT_TRUE(tapShown(*window, u"ClassificationCellIdentifier"_s));
+        ASSERT_TRUE(waitForTop<EmailClassificationsViewController>(*navigation));
+        uitest::saveScreenshot(*window, u"event-editor-classification-"_s + look.name());
         root->dismissViewControllerAnimated(false);
         navigation.reset();
     }
@@ -481,6 +510,33 @@ TEST_F(EventEditorScreenTest, DetailsEditOpensTheEditorOnTheStoredEvent) {
     // Cancel with nothing changed closes it.
     ASSERT_TRUE(tapBarItem(*editor->cancelButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+
+    // A new title saved: the details screen shows the stored event again, with the new title.
+    ASSERT_TRUE(tapBarItem(*edit));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            auto* sheet = dynamic_cast<ui::NavigationController*>(navigation->presentedViewController());
+            editor =
+                sheet ? dynamic_cast<EditCalendarItemViewController*>(sheet->topViewController()) : nullptr;
+            return editor && ui::Animation::runningCount() == 0 && editor->richTextEditor().isPageLoaded();
+        },
+        30));
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" again"_s));
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+    EXPECT_EQ(stored(item)->subject(), u"Mine to edit again"_s);
+    ASSERT_TRUE(details->calendarItem());
+    EXPECT_EQ(details->calendarItem()->subject(), u"Mine to edit again"_s);
+    EXPECT_EQ(navigation->topViewController(), details.get());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window->layoutIfNeeded();
+        for (auto* label : window->findChildren<QWidget*>())
+            if (auto* text = dynamic_cast<ui::Label*>(label);
+                text && text->isVisible() && text->text() == u"Mine to edit again"_s)
+                return true;
+        return false;
+    }));
+    uitest::saveScreenshot(*window, u"event-details-after-edit"_s);
 }
 
 TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave) {
@@ -498,8 +554,8 @@ TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave
     auto* list = waitForTop<SelectOptionsViewController>(*navigation);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->selectedIndex(), 1);
-    list->setSelectedIndex(0);
-    leave(*navigation);
+    ASSERT_TRUE(tapTableRow(*window, *list->tableView(), ui::IndexPath::forRowInSection(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
     ASSERT_TRUE(tapBarItem(*editor->saveButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
 
@@ -516,4 +572,83 @@ TEST_F(EventEditorScreenTest, RepeatNeverTurnsTheSeriesIntoOneEventInTheSameSave
     EXPECT_FALSE(singles.front()->recurrence());
     EXPECT_TRUE(singles.front()->itemId().isEmpty());
     EXPECT_EQ(*singles.front()->start(), localTime(11, 9));
+}
+
+// With markings on, the Classification row names the event's marking; a real tap opens the chooser,
+// a tap on another marking and Back take it into the event, and Save stores its header and puts
+// it after the subject.
+TEST_F(EventEditorScreenTest, ClassificationChosenWithTapsIsSaved) {
+    const auto markings = EmailClassificationsManager::sharedInstance().emailClassifications();
+    ASSERT_GE(markings.size(), 3);
+    auto editor = makeEditor(true);
+    editor->editNewCalendarItemWithStartDate(localTime(5, 10));
+    showEditor(editor);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Marked"_s));
+    auto* row = shown<ui::TableViewCell>(*window, u"ClassificationCellIdentifier"_s);
+    ASSERT_TRUE(row);
+    const auto first = EmailClassificationsManager::sharedInstance().defaultClassification();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(row->detailTextLabel()->text(), first->name);
+    uitest::tap(*row);
+    auto* chooser = waitForTop<EmailClassificationsViewController>(*navigation);
+    ASSERT_TRUE(chooser);
+    uitest::saveScreenshot(*window, u"event-editor-classification-chooser"_s);
+    ASSERT_TRUE(tapTableRow(*window, *chooser->tableView(), ui::IndexPath::forRowInSection(2, 0)));
+    ASSERT_NO_FATAL_FAILURE(tapBack(*navigation, *window));
+    EXPECT_EQ(editor->calendarItem()->classificationHeader(), markings[2].header);
+    row = shown<ui::TableViewCell>(*window, u"ClassificationCellIdentifier"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->detailTextLabel()->text(), markings[2].name);
+
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    const auto saved = storedWithSubject(u"Marked ["_s + markings[2].header + u"]"_s);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front()->classificationHeader(), markings[2].header);
+}
+
+// The Attachments row asks the file-sharing application (its python3 stand-in on the desktop) for
+// links; the usable ones come back into the notes, and Save stores them with the notes.
+TEST_F(EventEditorScreenTest, AttachmentsRowPutsSharedFileLinksIntoTheNotes) {
+    filesharingstandin::StandInDesktop desktop(QStringLiteral(VESQUOR_FILE_SHARING_STANDIN_SCRIPT));
+    desktop.kind = u"links"_s;
+    const auto savedHook = ShellServices::shared().invokeOmbrelDelegateForUrl;
+    OmbrelManager::install(ShellServices::shared());
+    struct Restore {
+        std::function<bool(const fnd::Url&)> hook;
+        ~Restore() {
+            OmbrelManager::setActiveInstance(nullptr);
+            ShellServices::shared().invokeOmbrelDelegateForUrl = hook;
+        }
+    } restore{savedHook};
+    auto editor = makeEditor(false, true);
+    editor->editNewCalendarItemWithStartDate(localTime(5, 14));
+    showEditor(editor);
+    ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Shared files"_s));
+    ASSERT_TRUE(tapShown(*window, u"AttachmentsCellIdentifier"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !desktop.requests.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return editor->richTextEditor().editorContentAsPlainText().contains(u"share.example.test/s/4"_s);
+        },
+        20))
+        << editor->richTextEditor().editorContentAsPlainText().toStdString();
+    const QString text = editor->richTextEditor().editorContentAsPlainText();
+    EXPECT_TRUE(text.contains(u"report.pdf, notes.txt"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"javascript:"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"http://share"_s)) << text.toStdString();
+    // The links drawn in the notes, under the table.
+    const double notesTop =
+        editor->tableView()
+            .convertPointToView(QPointF(0, editor->tableView().contentSize().height()), nullptr)
+            .y();
+    EXPECT_TRUE(uitest::waitForPaintedText(*window, notesTop));
+    uitest::saveScreenshot(*window, u"event-editor-shared-file-links"_s);
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    const auto saved = storedWithSubject(u"Shared files"_s);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_TRUE(saved.front()->meetingNotes());
+    EXPECT_TRUE(saved.front()->meetingNotes()->body().contains(u"https://share.example.test/s/1"_s))
+        << saved.front()->meetingNotes()->body().toStdString();
 }

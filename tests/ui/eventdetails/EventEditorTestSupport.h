@@ -68,6 +68,19 @@ template <class T> T* waitForTop(ui::NavigationController& navigation) {
     return top;
 }
 
+// A real tap on a row of a table screen pushed over the editor (an option list, End Repeat),
+// once its push has ended; false when the row is not on screen.
+inline bool tapTableRow(ui::Window& window, ui::TableView& table, const ui::IndexPath& path) {
+    if (!testsupport::waitUntil([] { return ui::Animation::runningCount() == 0; }))
+        return false;
+    window.layoutIfNeeded();
+    const QPointF point = table.convertPointToView(table.rectForRowAtIndexPath(path).center(), nullptr);
+    if (!table.window() || !QRectF(QPointF(), window.bounds().size()).contains(point))
+        return false;
+    uitest::tapAt(window, point);
+    return true;
+}
+
 // A tap into the text field of the row, then the text typed.
 inline bool typeIntoRow(ui::Window& window, const QString& rowIdentifier, const QString& text) {
     auto* field = shown<ui::TextField>(window, rowIdentifier + u"Field"_s);

@@ -1,13 +1,17 @@
 // The event details screen's Join Meeting and Dial In offscreen over a real store: an invitation's
 // join link and dial-in numbers found by the parser operation, the buttons tapped for real (one number
 // dials at once, several come in a sheet grouped by country) and the URLs reaching a recording URL
-// handler; screenshots of the row in the four looks and of the sheet.
+// handler; without the meeting app the join button installs it and reads "Join Meeting" again once
+// the application is active with the app there; a link nothing opens gives "Cannot Join Meeting" in
+// the wording of the build; screenshots of the row in the four looks and of the sheet.
 #include "ui/meetings/EventMeetingJoinButtons.h"
 
 #include "EventDetailsTestSupport.h"
 #include "ServiceFakes.h"
 #include "calendar/ParlaneUrlParser.h"
 #include "mail/MailModelServices.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "ui/containers/AppNavigationController.h"
 
@@ -113,6 +117,98 @@ TEST_F(EventMeetingJoinButtonsTest, OneNumberDialsAtOnceAndNoLinkLeavesJoinDisab
     // A tap on the disabled Join does nothing.
     uitest::tap(*button(kJoin));
     EXPECT_EQ(opener.opened.size(), 1u);
+}
+
+TEST_F(EventMeetingJoinButtonsTest, WithoutTheMeetingAppJoinInstallsItAndJoinsOnceTheAppIsThere) {
+    uitest::RecordingUrlOpener opener({u"itms-apps"_s, u"tel"_s});
+    showDetails(addMeeting(u"Install first"_s,
+                           u"Join https://meet.meetings.test/join/123456789\nDial +44 20 7946 0000\n"_s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return button(kJoin)->isEnabled(); }, 20.0));
+    EXPECT_EQ(button(kJoin)->titleForState(ui::ControlStateNormal), u"Install PLN"_s);
+    saveScreenshot(u"event_meeting_join_install"_s);
+    uitest::tap(*button(kJoin));
+    EXPECT_EQ(opener.opened, QStringList{EventMeetingJoinButtons::meetingAppStoreUrl()});
+
+    // Back in the application with the app installed meanwhile.
+    opener.openable << u"kvl-p2n-2"_s;
+    fnd::Device::setApplicationState(fnd::ApplicationState::Inactive);
+    fnd::Device::setApplicationState(fnd::ApplicationState::Active);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return button(kJoin)->titleForState(ui::ControlStateNormal) == u"Join Meeting"_s; }, 10.0));
+    uitest::tap(*button(kJoin));
+    ASSERT_EQ(opener.opened.size(), 2u);
+    EXPECT_EQ(opener.opened[1], u"kvl-p2n-2://EPLaunch?MeetingID=123456789"_s);
+}
+
+TEST_F(EventMeetingJoinButtonsTest, CannotJoinMeetingNamesWhereTheAppComesFrom) {
+    struct Case {
+        const char* name;
+        bool catalog;
+        QString message;
+    } cases[] = {
+        {"App Store build", false,
+         u"Please install an app from the App Store, such as Parlane, to join this meeting."_s},
+        {"managed build with its catalogue", true,
+         u"Teku Mail cannot find an app to join this meeting. Please try adding the appropriate app in "
+         u"Teku Hub."_s},
+    };
+    // The app counts as installed, but nothing opens its link.
+    uitest::RecordingUrlOpener opener(QStringList{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventDetailsServices services = recorder.detailsServices();
+        services.meetingJoin = [&](ui::ViewController& screen) -> std::shared_ptr<EventDetailsMeetingJoin> {
+            EventMeetingJoinButtons::Options options;
+            options.screen = std::static_pointer_cast<ui::ViewController>(screen.shared_from_this());
+            options.meetingAppInstalled = [] { return true; };
+            options.appsFromCatalog = [&] { return c.catalog; };
+            return EventMeetingJoinButtons::create(std::move(options));
+        };
+        auto screen = std::make_shared<EventDetailsViewController>(
+            addMeeting(u"Nothing opens "_s + QString::fromLatin1(c.name),
+                       u"Join https://meet.meetings.test/join/123456789\nDial +44 20 7946 0000\n"_s),
+            EventDetailsScreen::DeletedCallback{}, services);
+        navigation = std::make_shared<AppNavigationController>(screen);
+        show(navigation);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return button(kJoin)->isEnabled(); }, 20.0));
+        EXPECT_EQ(button(kJoin)->titleForState(ui::ControlStateNormal), u"Join Meeting"_s);
+        uitest::tap(*button(kJoin));
+        ASSERT_TRUE(testsupport::waitUntil([] { return !ui::AlertView::visibleAlertViews().empty(); }, 10.0));
+        const auto alert = ui::AlertView::visibleAlertViews().front();
+        EXPECT_EQ(alert->title(), u"Cannot Join Meeting"_s);
+        EXPECT_EQ(alert->message(), c.message);
+        alert->dismissWithClickedButtonIndex(0, false);
+        EXPECT_TRUE(opener.opened.isEmpty());
+    }
+}
+
+TEST_F(EventMeetingJoinButtonsTest, ALookupAsksFirstAndNotNowSendsNothing) {
+    // No numbers in the invitation: the dial-in numbers would be asked of the meeting service.
+    uitest::RecordingUrlOpener opener({u"kvl-p2n-2"_s, u"tel"_s});
+    auto screen =
+        showDetails(addMeeting(u"Ask first"_s, u"Join https://meet.meetings.test/join/123456789\n"_s));
+    std::shared_ptr<ui::AlertController> alert;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            ui::ViewController* top = root->topmostViewController();
+            alert = top ? std::dynamic_pointer_cast<ui::AlertController>(top->shared_from_this()) : nullptr;
+            return alert != nullptr;
+        },
+        20.0));
+    EXPECT_EQ(alert->title(), u"Look Up Meeting Details?"_s);
+    EXPECT_TRUE(button(kJoin)->isEnabled()) << "the link needs no lookup";
+    EXPECT_FALSE(joinOf(*screen).join()->isLookingUp());
+    window->layoutIfNeeded();
+    saveScreenshot(u"event_meeting_join_lookup_consent"_s);
+    ui::Button* notNow = nullptr;
+    for (const auto& action : alert->actions())
+        if (action->title() == u"Not Now"_s)
+            notNow = alert->buttonForAction(*action);
+    ASSERT_NE(notNow, nullptr);
+    uitest::tap(*notNow);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->topmostViewController() != alert.get(); }));
+    EXPECT_FALSE(joinOf(*screen).join()->isLookingUp());
+    EXPECT_FALSE(button(kDialIn)->isEnabled());
 }
 
 TEST_F(EventMeetingJoinButtonsTest, TheRowInEveryLook) {

@@ -2,7 +2,8 @@
 // service cannot be reached here): its script-free form typed into and submitted with real clicks
 // and keys in the web view, the redirect caught before it loads, the code exchanged with the PKCE
 // verifier; a wrong password, a code on another page, a refused redirect and a failed exchange;
-// Cancel. Screenshots of the form in the four looks and of the error page.
+// Cancel. Screenshots of the form in the four looks (the largest text zooming the page) and of the
+// error page.
 #include "LogCapture.h"
 #include "MeetingScreensSupport.h"
 #include "platform/ui/Application.h"
@@ -182,6 +183,8 @@ TEST_F(SignInScreen, TheFormInEveryLook) {
     for (const uitest::Look& wanted : uitest::kScreenLooks) {
         useLook(wanted);
         auto screen = present();
+        // The service's page follows the text size by the page's zoom.
+        EXPECT_DOUBLE_EQ(screen->webView()->zoomScale(), wanted.largestText ? 3.0 : 1.0);
         ASSERT_TRUE(uitest::waitForPaintedText(*window, 80));
         saveScreenshot(u"meeting_sign_in_"_s + wanted.name());
         root->dismissViewControllerAnimated(false);

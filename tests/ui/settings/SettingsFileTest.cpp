@@ -3,12 +3,15 @@
 // conference imported twice, members only added), and the refusals, each changing nothing: a file
 // that is not JSON or has no header, a sender that is not the account's, a member of the wrong
 // type or out of range; accept-all and S/MIME off never applied. The import's contacts step, the
-// return URL after a sibling's export and the archive a sibling receives.
+// return URL after a sibling's export and the archive a sibling receives. A conference added through
+// the conference chooser's controller goes out with the export and comes back to that controller's
+// list, invitation text and all, from the import into another store.
 #include "ui/settings/SettingsFile.h"
 
 #include "TestSupport.h"
 #include "contacts/IOSAddressBook.h"
 #include "contacts/ManagedObjectContact.h"
+#include "meetings/CustomMeetingsController.h"
 #include "platform/ui/AlertController.h"
 #include "store/Folder.h"
 #include "store/ManagedObjectCustomMeeting.h"
@@ -267,6 +270,68 @@ TEST(SettingsArchive, TheSiblingsArchiveDecodesToTheSameObject) {
     EXPECT_EQ(back->value(u"names"_s).toStringList(), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(back->value(u"TekuSettingHeader"_s).toMap(), header);
     EXPECT_FALSE(SettingsExportImportManager::unarchiveSettings("bplist00garbage"));
+}
+
+namespace {
+// The chooser's side of the conference controller: the details screen a stand-in that saves what it
+// was given at once, the lists recorded.
+struct ChooserStandIn : ExternalMeetingControllerDelegate, CustomMeetingScreens {
+    void listMeetingDone(const std::optional<std::vector<std::shared_ptr<ExternalMeeting>>>& entries, int,
+                         const std::optional<fnd::Error>&) override {
+        listed.clear();
+        for (const auto& entry : entries.value_or(std::vector<std::shared_ptr<ExternalMeeting>>{}))
+            listed << entry->labelText() + u" | "_s + entry->invite();
+    }
+    void createMeetingDoneWithResult(bool result) override { created = result; }
+    void editMeetingDoneWithError(bool) override {}
+    void deleteMeetingDoneWithResult(bool) override {}
+    void retryMeetingList() override {}
+    void externalMeetingAuthenticationCancelled() override {}
+    void presentDetails(const CustomMeetingDetails& details, bool,
+                        std::function<void(const CustomMeetingDetails&)> onSave,
+                        std::function<void()>) override {
+        onSave({details.subject, typedDetails});
+    }
+    QString typedDetails;
+    QStringList listed;
+    bool created = false;
+};
+} // namespace
+
+TEST_F(SettingsFileRules, ChooserConferencesGoOutWithTheExportAndComeBackToTheChooser) {
+    const auto chooser = std::make_shared<ChooserStandIn>();
+    chooser->typedDetails = u"Dial 555 0100, code 42#\nOr +44 20 7946 0000"_s;
+    const auto controller = CustomMeetingsController::create(account->accountId(), chooser, chooser);
+    controller->createMeeting(u"Bridge 7"_s, std::nullopt, std::nullopt, false, false);
+    ASSERT_TRUE(chooser->created);
+    // The export reads the store (the controller saved from a context of its own).
+    const auto reader = ManagedObjectContextUtils::createContext();
+    const QVariantMap file = SettingsFile::settingsAsDictionary(
+        TKExchangeAccount::findWithAccountId(account->accountId(), reader));
+    ASSERT_EQ(file.value(u"customMeetings"_s).toList().size(), 1);
+    const QByteArray bytes = SettingsFile::serialize(file);
+
+    // Another device: a new store with the same account, the file imported there.
+    QTemporaryDir otherDocuments;
+    ASSERT_TRUE(otherDocuments.isValid());
+    auto other = std::make_shared<StoreStack>(otherDocuments.path());
+    StoreStack::setSharedInstance(other);
+    auto otherContext = other->managedObjectContext();
+    auto otherAccount = TKExchangeAccount::createAccountWithHostname(
+        u"mail.example.test"_s, u"https"_s, 443, u"alice"_s, {}, u"pw"_s, false, QString(), otherContext);
+    otherAccount->setPrimarySMTPAddress(u"alice@example.test"_s);
+    ASSERT_TRUE(otherContext->save().ok());
+    const auto parsed = SettingsFile::parse(bytes);
+    ASSERT_TRUE(parsed);
+    const auto report = SettingsFile::importIntoAccount(*parsed, otherAccount, u"alice@example.test"_s);
+    ASSERT_TRUE(report) << report.error().localizedDescription().toStdString();
+    ASSERT_TRUE(otherContext->save().ok());
+
+    const auto otherChooser = std::make_shared<ChooserStandIn>();
+    CustomMeetingsController::create(otherAccount->accountId(), otherChooser, otherChooser)->listMeetings();
+    EXPECT_EQ(otherChooser->listed,
+              QStringList{u"Bridge 7 | Dial 555 0100, code 42#\nOr +44 20 7946 0000"_s});
+    StoreStack::setSharedInstance(stack);
 }
 
 } // namespace settings_file_test
