@@ -340,9 +340,12 @@ void HttpReadStream::setTrustedCertificatesFile(const QString& path) {
     caFile() = path;
 }
 
+// The getters hand out deep copies: a copy sharing the stored string's data would be released on
+// the network thread while a setter on another thread releases the same data inside Qt, whose
+// reference counts the thread sanitizer cannot see.
 QString HttpReadStream::trustedCertificatesFile() {
     std::lock_guard lock(caMutex());
-    return caFile();
+    return QString(caFile().constData(), caFile().size());
 }
 
 void HttpReadStream::setConnectToMap(const QStringList& entries) {
@@ -352,7 +355,11 @@ void HttpReadStream::setConnectToMap(const QStringList& entries) {
 
 QStringList HttpReadStream::connectToMap() {
     std::lock_guard lock(caMutex());
-    return connectToEntries();
+    QStringList copy;
+    copy.reserve(connectToEntries().size());
+    for (const auto& entry : connectToEntries())
+        copy.append(QString(entry.constData(), entry.size()));
+    return copy;
 }
 
 std::pair<QString, int> HttpReadStream::connectTarget(const QString& host, int port) {
