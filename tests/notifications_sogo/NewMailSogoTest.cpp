@@ -52,6 +52,13 @@ protected:
         }
         return own;
     }
+    // Waits until the clock, to the second, is past `mark`. Other binaries' mail can set the mark a
+    // few seconds ahead of this process's clock.
+    static bool waitPast(const fnd::Date& mark) {
+        return testsupport::waitUntil(
+            [&] { return std::floor(fnd::Date::now().timeIntervalSince1970()) > mark.timeIntervalSince1970(); },
+            60);
+    }
     std::vector<notify::DeliveredNotification> ownDeliveredNotifications() {
         std::vector<notify::DeliveredNotification> own;
         for (auto& delivered : notify::UserNotificationCenter::current().deliveredNotifications()) {
@@ -115,9 +122,7 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
         const auto last = account->lastNotificationDate();
         ASSERT_TRUE(last);
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970();
-        }));
+        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: " << last->toString().toStdString();
         auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, context);
         contact->setEmail1Address(u"bob@example.test"_s);
         ManagedVIPContact::createForAccount(account)->setContact(contact);
@@ -156,9 +161,7 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         // Not notified although newer than every message before: a fault, not the race.
         ASSERT_GE(last->timeIntervalSince1970(), message->dateTimeReceived()->timeIntervalSince1970())
             << "the VIP's mail was newer than the mark and still not notified";
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return std::floor(fnd::Date::now().timeIntervalSince1970()) > last->timeIntervalSince1970();
-        }));
+        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: " << last->toString().toStdString();
     }
     const auto calls = ownNotifyCalls();
     ASSERT_EQ(calls.size(), 1u);
