@@ -7,6 +7,7 @@
 // responses; the case that needs it sets it on the meeting made from the mail.
 #include "../compose/ComposeDriving.h"
 #include "../eventdetails/EventDetailsTestSupport.h"
+#include "InstalledMailServices.h"
 #include "SetupTestSupport.h"
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
@@ -262,15 +263,7 @@ TEST_F(EventDetailsSogo, OrganizerDeletesWithACommentAndBobIsToldOnce) {
     meetingsTool({u"organise"_s, uid, subject, u"2027-10-04T10:00:00Z"_s});
     // As the application: the controller's services post the meeting mails of a confirmed delete
     // through the outbox.
-    installBackgroundMailServices();
-    struct Uninstall {
-        ~Uninstall() {
-            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
-            CalendarNotificationMails::install(nullptr);
-            OutboxAttachmentDownloads::install(nullptr);
-            ControllerServices::install(nullptr);
-        }
-    } uninstall;
+    const testsupport::InstalledMailServices services(testsupport::InstalledMailServices::Outbox::Idle);
     const auto context = ManagedObjectContextUtils::createContext();
     const auto calendar = Folder::getFolderForAccountId(accountId, FolderTypeCalendar, context);
     ASSERT_TRUE(calendar);

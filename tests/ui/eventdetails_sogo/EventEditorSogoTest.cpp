@@ -19,6 +19,7 @@
 #include "../eventdetails/EventEditorTestSupport.h"
 #include "MeetingPeer.h"
 #include "SetupTestSupport.h"
+#include "InstalledMailServices.h"
 #include "SheetDriving.h"
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
@@ -283,19 +284,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
     meetingsTool({u"organise"_s, withDana, subject, u"2027-11-01T10:00:00Z"_s, u"dana@elsewhere.test"_s,
                   u"FREQ=DAILY;COUNT=10"_s});
     meetingsTool({u"organise"_s, uid, subject, u"2027-11-15T10:00:00Z"_s, kBob, u"FREQ=DAILY;COUNT=10"_s});
-    installBackgroundMailServices();
-    struct Uninstall {
-        ~Uninstall() {
-            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
-            CalendarNotificationMails::install(nullptr);
-            OutboxAttachmentDownloads::install(nullptr);
-            ControllerServices::install(nullptr);
-        }
-    } uninstall;
-    CalendarModelServices::installMailModelServices();
-    SendMailService::resetSharedInstanceForTesting();
-    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
-    SendMailService::sharedInstance()->startSendMailProcessing();
+    const testsupport::InstalledMailServices services;
 
     CalendarItemPtr item = syncUntilStored(withDana);
     ASSERT_TRUE(item) << "alice's meeting never came";
@@ -467,19 +456,7 @@ TEST_F(EventEditorSogo, EditedOccurrenceReachesBobWithItsRecurrenceId) {
     const QString subject = tag + u" daily"_s;
     uids << uid;
     meetingsTool({u"organise"_s, uid, subject, u"2027-11-22T10:00:00Z"_s, kBob, u"FREQ=DAILY;COUNT=5"_s});
-    installBackgroundMailServices();
-    struct Uninstall {
-        ~Uninstall() {
-            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
-            CalendarNotificationMails::install(nullptr);
-            OutboxAttachmentDownloads::install(nullptr);
-            ControllerServices::install(nullptr);
-        }
-    } uninstall;
-    CalendarModelServices::installMailModelServices();
-    SendMailService::resetSharedInstanceForTesting();
-    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
-    SendMailService::sharedInstance()->startSendMailProcessing();
+    const testsupport::InstalledMailServices services;
     ASSERT_TRUE(syncUntilStored(uid)) << "alice's meeting never came";
 
     // The third day's occurrence.
@@ -616,21 +593,12 @@ namespace eventeditor_sogo_test {
 TEST_F(EventEditorSogo, InviteeFromTheDirectoryIsInvitedOnTheServer) {
     // As the application: the controller's services post the invitation of a confirmed new meeting
     // through the outbox.
-    installBackgroundMailServices();
-    SendMailService::resetSharedInstanceForTesting();
-    SendMailService::sharedInstance()->setProtectedDataAvailable(true);
-    SendMailService::sharedInstance()->startSendMailProcessing();
-    struct Uninstall {
+    const testsupport::InstalledMailServices services;
+    struct Purge {
         QString tag;
-        ~Uninstall() {
-            // The invitation in bob's box.
-            sogomail::pythonTool(QStringLiteral(VESQUOR_MEETINGS_SCRIPT), {u"purge"_s, tag});
-            SendCalendarNotificationMail::setOutboxSubmission(nullptr);
-            CalendarNotificationMails::install(nullptr);
-            OutboxAttachmentDownloads::install(nullptr);
-            ControllerServices::install(nullptr);
-        }
-    } uninstall{tag};
+        // The invitation in bob's box.
+        ~Purge() { sogomail::pythonTool(QStringLiteral(VESQUOR_MEETINGS_SCRIPT), {u"purge"_s, tag}); }
+    } purge{tag};
     auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
     int saves = 0;
     editor->saveButton()->addSecondaryTarget(editor, u"saved"_s, [&](MultiActionBarButtonItem&) { ++saves; });
