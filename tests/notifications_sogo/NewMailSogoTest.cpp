@@ -56,7 +56,9 @@ protected:
     // few seconds ahead of this process's clock.
     static bool waitPast(const fnd::Date& mark) {
         return testsupport::waitUntil(
-            [&] { return std::floor(fnd::Date::now().timeIntervalSince1970()) > mark.timeIntervalSince1970(); },
+            [&] {
+                return std::floor(fnd::Date::now().timeIntervalSince1970()) > mark.timeIntervalSince1970();
+            },
             60);
     }
     std::vector<notify::DeliveredNotification> ownDeliveredNotifications() {
@@ -122,7 +124,8 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
         const auto last = account->lastNotificationDate();
         ASSERT_TRUE(last);
-        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: " << last->toString().toStdString();
+        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: "
+                                     << last->toString().toStdString();
         auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, context);
         contact->setEmail1Address(u"bob@example.test"_s);
         ManagedVIPContact::createForAccount(account)->setContact(contact);
@@ -161,7 +164,8 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         // Not notified although newer than every message before: a fault, not the race.
         ASSERT_GE(last->timeIntervalSince1970(), message->dateTimeReceived()->timeIntervalSince1970())
             << "the VIP's mail was newer than the mark and still not notified";
-        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: " << last->toString().toStdString();
+        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: "
+                                     << last->toString().toStdString();
     }
     const auto calls = ownNotifyCalls();
     ASSERT_EQ(calls.size(), 1u);

@@ -2,8 +2,8 @@
 // The background mail services installed as the application installs them (the controller's
 // services, the outbox's attachment downloads, the meeting mails posted through the outbox), with
 // the outbox sending when asked; everything uninstalled again when the object goes.
-#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/ascontroller/ControllerServices.h"
+#include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/OutboxAttachmentDownloads.h"
 #include "activesync/services/SendCalendarNotificationMail.h"
 #include "activesync/services/SendMailService.h"

@@ -17,9 +17,9 @@
 // CalDAV. "Responses Changed" when the server's change of the meeting is synced while the editor
 // is open.
 #include "../eventdetails/EventEditorTestSupport.h"
+#include "InstalledMailServices.h"
 #include "MeetingPeer.h"
 #include "SetupTestSupport.h"
-#include "InstalledMailServices.h"
 #include "SheetDriving.h"
 #include "SogoAccount.h"
 #include "SogoMailFixture.h"
