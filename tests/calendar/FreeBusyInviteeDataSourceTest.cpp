@@ -96,8 +96,9 @@ TEST(FreeBusyInviteeDataSource, FreeSlotSearch) {
     const auto all = source.availableTimeSlotsForAllRecipients(start, end);
     const auto required = source.availableTimeSlotsForRequiredRecipients(start, end);
     ASSERT_TRUE(all && required);
-    EXPECT_EQ(offsets(QList<fnd::Date>(all->begin(), all->begin() + 3), start), "90 120 150");
-    EXPECT_EQ(offsets(QList<fnd::Date>(required->begin(), required->begin() + 3), start), "30 60 90");
+    EXPECT_EQ(offsets(all->mid(0, 3), start), "90 120 150");
+    EXPECT_EQ(offsets(required->mid(0, 3), start), "30 60 90");
+    ASSERT_FALSE(all->isEmpty());
     EXPECT_EQ(all->last(), start.addingTimeInterval(334 * 1800.0))
         << "the search ends with the shortest text";
     source.resetFreeBusyDataOnLaunch();

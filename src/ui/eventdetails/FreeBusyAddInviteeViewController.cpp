@@ -339,17 +339,18 @@ void FreeBusyAddInviteeViewController::updateAddress(const QString& address, qin
     }
 }
 
+// Every lookup that asked for `address` (in any letter case: the answer may spell it otherwise)
+// forgets it; one left with nobody to ask about ends.
 void FreeBusyAddInviteeViewController::clearOperationHandleForRecipient(const QString& address) {
-    for (auto it = lookups_.begin(); it != lookups_.end(); ++it) {
-        if (!it->addresses.contains(address))
+    for (auto it = lookups_.begin(); it != lookups_.end();) {
+        it->addresses.removeIf([&](const QString& asked) { return sameAddress(asked, address); });
+        if (!it->addresses.isEmpty()) {
+            ++it;
             continue;
-        it->addresses.removeAll(address);
-        if (it->addresses.isEmpty()) {
-            if (it->handle)
-                it->handle->cancelOperation();
-            lookups_.erase(it);
         }
-        return;
+        if (it->handle)
+            it->handle->cancelOperation();
+        it = lookups_.erase(it);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "ui/eventdetails/FreeBusyController.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
@@ -25,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kLookAhead = 604800;
+constexpr double kLookAhead = FreeBusyController::kLookAheadSeconds;
 
 QString capitalizedWords(const QString& text) {
     QStringList words = text.split(u' ');
