@@ -45,9 +45,14 @@ std::optional<fnd::Date> CalendarItem::endDateForDisplay() const {
     return calendar.dateByAddingUnit(fnd::CalendarUnit::Day, days, *s);
 }
 
+// Once: a second save from the same editor (after a refused save, or "Edit Event" from the send
+// sheet) would otherwise mark the subject twice.
 void CalendarItem::appendClassificationToSubject() {
-    if (!classificationHeader().isEmpty())
-        setSubject(subject() + QStringLiteral(" [%1]").arg(classificationHeader()));
+    if (classificationHeader().isEmpty())
+        return;
+    const QString marking = QStringLiteral(" [%1]").arg(classificationHeader());
+    if (!subject().endsWith(marking))
+        setSubject(subject() + marking);
 }
 
 qint64 CalendarItem::attendeeCountNotIncludingOwnAccount() const {

@@ -179,6 +179,10 @@ void EditCalendarItemViewController::editNewCalendarItemWithStartDate(fnd::Date 
         return;
     }
     const auto item = CalendarItem::createMeetingAsOrganizerWithAccountParentFolder(account, folder);
+    if (!item) {
+        TVN_LOG(TVNLOG_ERROR, u"A new event could not be made in the store"_s);
+        return;
+    }
     model_.editNew(item, start);
     exchangeAccountId_ = account->accountId();
     calendarFolderId_ = folder->folderId();

@@ -337,6 +337,8 @@ EventEditorModel::Rows EventEditorModel::applyRecurrence(const std::optional<QVa
         old->managedObjectContext()->deleteObject(old);
     } else {
         auto rule = MeetingRecurrence::createWithAttributes(*attributes, item_->managedObjectContext());
+        if (!rule)
+            return {};
         if (old) {
             // The end of repeat chosen before stays with the new pattern.
             if (!attributes->contains(_MeetingRecurrenceAttributes::until))
@@ -618,6 +620,8 @@ bool EventEditorModel::isModifiedOccurrenceStartDateValid() const {
     const auto previous = found == dates.begin() ? std::nullopt : dayOf(*(found - 1));
     const auto next = found + 1 == dates.end() ? std::nullopt : dayOf(*(found + 1));
     const auto moved = dayOf(item_->start());
+    if (!moved)
+        return false;
     if (previous && next)
         return *previous < *moved && *moved < *next;
     if (previous)
