@@ -964,12 +964,10 @@ void FileAttachmentTableViewController::showMessageForAttachment(
     presenter().presentViewController(navigation, true);
 }
 
-namespace {
+namespace FileAttachmentBrowserRules {
 
-// The shared-device digest gate: on such an install every downloaded file must still have the
-// SHA-256 recorded when it was downloaded.
 bool containsFileAttachmentsWithValidHashValues(
-    const FileAttachmentTableViewController::Attachments& attachments) {
+    const std::vector<std::shared_ptr<FileAttachment>>& attachments) {
     if (!ZulManager::isSharedDevicesInstallation())
         return true;
     for (const auto& attachment : attachments) {
@@ -995,17 +993,21 @@ bool containsFileAttachmentsWithValidHashValues(
     return true;
 }
 
-} // namespace
+void presentFileChangedSinceDownloadAlert(ui::ViewController& screen) {
+    const QString title = fnd::localized(u"Cannot Share File"_s);
+    const QString message = fnd::localized(u"The file has changed since it was downloaded."_s);
+    logUserAlert(title, message);
+    ViewControllerAlertController::presentAlertFromViewController(
+        screen, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+}
+
+} // namespace FileAttachmentBrowserRules
 
 void FileAttachmentTableViewController::attachToMail(const Attachments& attachments,
                                                      std::function<void()> completion) {
-    if (!containsFileAttachmentsWithValidHashValues(attachments)) {
+    if (!FileAttachmentBrowserRules::containsFileAttachmentsWithValidHashValues(attachments)) {
         // The files changed since they were downloaded: nothing leaves, and the user is told.
-        const QString title = fnd::localized(u"Cannot Share File"_s);
-        const QString message = fnd::localized(u"The file has changed since it was downloaded."_s);
-        logUserAlert(title, message);
-        ViewControllerAlertController::presentAlertFromViewController(
-            *this, AlertControllerUtils::alertControllerWithCloseActionFromTitle(title, message));
+        FileAttachmentBrowserRules::presentFileChangedSinceDownloadAlert(*this);
         return;
     }
     const QString accountId = TKUserManager::sharedInstance().loggedOnAccountId();

@@ -71,6 +71,12 @@ bool sortOrderFromOrderEnum(qsizetype option, qsizetype row);
 // The title of the edit toolbar's offline button for the selection (offline: the selected files
 // marked offline; other: those that are not) in the Recent (offlineList false) or Offline list.
 QString saveOfflineButtonTitle(bool offlineList, qsizetype offline, qsizetype other);
+// The shared-device digest gate: on such an install every downloaded file must still have the
+// SHA-256 recorded when it was downloaded before it leaves the application.
+bool containsFileAttachmentsWithValidHashValues(
+    const std::vector<std::shared_ptr<FileAttachment>>& attachments);
+// "Cannot Share File" for a file that failed that gate.
+void presentFileChangedSinceDownloadAlert(ui::ViewController& screen);
 } // namespace FileAttachmentBrowserRules
 
 class FileAttachmentEditToolbarController : public EditToolbarController {

@@ -7,6 +7,7 @@
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 #include "ui/attachments/FileAttachmentStateManager.h"
+#include "ui/attachments/FileAttachmentTableViewController.h"
 #include "ui/attachments/OfflineAttachmentActions.h"
 
 PreviewAttachmentActions::PreviewAttachmentActions(store::ManagedObjectContextPtr context)
@@ -56,11 +57,16 @@ void PreviewAttachmentActions::markNotOffline(ui::ViewController& screen, const 
         OfflineAttachmentActions::markAttachmentsAsNotOffline(screen, {found}, std::move(removed));
 }
 
-void PreviewAttachmentActions::attachToMessage(ui::ViewController&, const store::ManagedObjectID& id) {
+void PreviewAttachmentActions::attachToMessage(ui::ViewController& screen, const store::ManagedObjectID& id) {
     const auto found = attachment(id);
     const auto in = context();
     if (!found || !in)
         return;
+    // The browser's gate: a file changed since its download does not leave.
+    if (!FileAttachmentBrowserRules::containsFileAttachmentsWithValidHashValues({found})) {
+        FileAttachmentBrowserRules::presentFileChangedSinceDownloadAlert(screen);
+        return;
+    }
     const auto copy = found->createCopy(in);
     if (!copy)
         return;
@@ -70,8 +76,14 @@ void PreviewAttachmentActions::attachToMessage(ui::ViewController&, const store:
     callbacks.newMessage = [copy, in, account] {
         auto message = MessageItem::insertInManagedObjectContext(in);
         const auto& compose = ShellServices::shared().presentComposeMessage;
-        if (!message || !compose)
+        if (!message || !compose) {
+            // Nothing takes the copy: it goes.
+            if (message)
+                in->deleteObject(message);
+            if (!copy->isDeleted())
+                in->deleteObject(copy);
             return;
+        }
         message->setExchangeAccount(account);
         message->addFileAttachmentsObject(copy);
         compose(message, {}, std::nullopt, std::nullopt);
