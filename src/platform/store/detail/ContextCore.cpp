@@ -881,7 +881,7 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
     // The first batch is read whole (loaded objects read again, as a full fetch reads them).
     const std::vector<ManagedObjectPtr> firstBatch(
         results.begin(),
-        results.begin() + qsizetype(std::min<size_t>(results.size(), request.fetchBatchSize)));
+        results.begin() + std::clamp<qsizetype>(request.fetchBatchSize, 0, qsizetype(results.size())));
     std::vector<qint64> keys;
     keys.reserve(firstBatch.size());
     for (const auto& o : firstBatch)
