@@ -95,9 +95,10 @@ fi
 later_builds=
 rest_status=build/rest-of-test-tree.status
 later_status=build/later-builds.status
+# No figures of an earlier run are reported as this one's.
+for entry in "${background_builds[@]}"; do rm -f "${entry#*:}"; done
 if [ $# -eq 0 ]; then
     rm -f "$rest_status"
-    for entry in "${background_builds[@]}"; do rm -f "${entry#*:}"; done
     # Runs a build and writes its "<wall s> <CPU s>" to a file (in the background shell, whose
     # children are then only that build's processes).
     timed_build() { # <file> <command...>
