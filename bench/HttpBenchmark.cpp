@@ -67,7 +67,8 @@ QByteArray smallUrl() {
     return QStringLiteral("http://127.0.0.1:%1/small.txt").arg(gPort).toUtf8();
 }
 
-double throughBareLibcurl() {
+// Not inlined: instruction counts can be taken of it alone (--toggle-collect='*throughBareLibcurl*').
+[[gnu::noinline]] double throughBareLibcurl() {
     const QByteArray url = smallUrl();
     const auto start = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
