@@ -70,8 +70,8 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
     if (!conn)
         return;
     const TableLayout& table = layout->table(*o.entity_);
-    auto st = (*conn)->prepare(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?")
-                                   .arg(table.selectList(QStringLiteral("t0")), quoted(table.name)));
+    auto st = (*conn)->prepare(
+        QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?").arg(table.selectList, table.quotedName));
     if (!st)
         return;
     (*st)->bindInt64(1, o.key_);

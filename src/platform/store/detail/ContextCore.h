@@ -90,7 +90,10 @@ struct ContextCore {
     // The members of a relationship kept as a set (a join table or the inverse's column) as the last
     // save or read left them, in key order: the unsaved changes of both sides taken back.
     std::vector<ObjectKey> committedMemberKeys(ManagedObject& o, const PropertyDescription& p);
-    void loadSet(ManagedObject& o, const PropertyDescription& p);
+    // Reads the members of a relationship kept as a set; the objects of the rows read are handed to
+    // `read` when given (the context holds its objects weakly: dropped, they would be read again).
+    void loadSet(ManagedObject& o, const PropertyDescription& p,
+                 std::vector<ManagedObjectPtr>* read = nullptr);
 
     // --- Relationship changes (keep inverses in step)
     void setToOne(ManagedObject& o, const PropertyDescription& p, ManagedObject* target);

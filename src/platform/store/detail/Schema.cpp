@@ -98,13 +98,6 @@ QString sqlTypeOf(const PropertyDescription& p) {
     return QStringLiteral("BLOB");
 }
 
-QString TableLayout::selectList(const QString& alias) const {
-    QString list = alias + QStringLiteral("._pk, ") + alias + QStringLiteral("._entity");
-    for (const auto* p : columns)
-        list += QStringLiteral(", ") + alias + QLatin1Char('.') + quoted(p->name());
-    return list;
-}
-
 StoreLayout::StoreLayout(const ManagedObjectModel& model) {
     for (const EntityDescription* root : model.rootEntities()) {
         TableLayout& table = tables_[root];
@@ -119,6 +112,10 @@ StoreLayout::StoreLayout(const ManagedObjectModel& model) {
                 table.columns.push_back(p);
             }
         }
+        table.selectList = QStringLiteral("t0._pk, t0._entity");
+        for (const auto* p : table.columns)
+            table.selectList += QStringLiteral(", t0.") + quoted(p->name());
+        table.quotedName = quoted(table.name);
     }
     for (const EntityDescription* e : model.entities()) {
         EntityLayout& layout = entities_[e];

@@ -28,9 +28,10 @@ struct TableLayout {
     std::vector<const PropertyDescription*> columns; // after _pk and _entity: select column = 2 + i
     QHash<QString, int> columnIndex;                 // property name -> index in `columns`
     bool hasSubentities = false;
-
-    // "<alias>._pk, <alias>._entity, <alias>."col", ..."
-    QString selectList(const QString& alias) const;
+    // What every read of whole rows selects, made once: "t0._pk, t0._entity, t0."col", ...", and the
+    // table's name quoted.
+    QString selectList;
+    QString quotedName;
 };
 
 struct EntityLayout {
