@@ -19,6 +19,13 @@ fnd::Error incompatible(const QString& text) {
                                        kPersistentStoreIncompatibleVersionHashError, text);
 }
 
+// A failed step of bringing a store up to date, with the failure under it.
+fnd::Error migrationError(const QString& text, const fnd::Error& underlying) {
+    return fnd::Error(QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
+                      {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), text},
+                       {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}});
+}
+
 // The SQL literal of an attribute's default, for columns added to existing tables.
 QString defaultLiteral(const PropertyDescription& p) {
     const QVariant& v = p.defaultValue();
@@ -401,11 +408,7 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
     for (const auto& sql : statements) {
         status = connection.exec(sql);
         if (!status)
-            return fail(fnd::Error(
-                QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
-                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                  QStringLiteral("Updating the store's schema failed")},
-                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
+            return fail(migrationError(QStringLiteral("Updating the store's schema failed"), status.error()));
     }
     if (fresh) {
         auto st = connection.prepare(QStringLiteral(
@@ -429,11 +432,8 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                 continue;
             status = remakeSortKeys(connection, table);
             if (!status)
-                return fail(fnd::Error(
-                    QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
-                    {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                      QStringLiteral("Making the store's sort keys failed")},
-                     {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
+                return fail(
+                    migrationError(QStringLiteral("Making the store's sort keys failed"), status.error()));
         }
     }
     if (hasSortKeys && (fresh || storedSortKeyVersion != sortKeyVersion)) {
