@@ -807,13 +807,20 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
     // pair it compares, many times per row). A row's place is one text of bytes: per sort 1 for
     // null, or 2, the value's key and 0 (keys hold no 0), all bytes inverted for a descending sort;
     // the places of all rows share one buffer. A value that is no text (a column of another type
-    // written into) leaves the sort to SQL.
+    // written into) leaves the sort to SQL, as does a text whose stored sort keys SQL orders by.
     bool sortHere = mayCollateHere && limit.isEmpty() && !request.sortDescriptors.empty() &&
                     sortColumns.size() == request.sortDescriptors.size() &&
                     collationKey(SortComparator::LocalizedStandardCompare, QString()).has_value();
-    for (size_t i = 0; sortHere && i < sortColumns.size(); ++i)
+    bool storedKeys = false;
+    for (size_t i = 0; sortHere && i < sortColumns.size(); ++i) {
         sortHere = isLocalized(request.sortDescriptors[i].comparator) &&
                    sortColumns[i]->attributeType() == AttributeType::String;
+        storedKeys = storedKeys ||
+                     (request.sortDescriptors[i].comparator == SortComparator::LocalizedStandardCompare &&
+                      sortColumns[i]->hasSortKey());
+    }
+    if (sortHere && storedKeys && layout->sortKeysCurrent())
+        sortHere = false;
     const QString orderBy = sortHere ? QStringLiteral("ORDER BY t0._pk ASC") : q.orderBy;
     auto st =
         conn.prepare(QStringLiteral("SELECT %1 %2 %3 %4%5").arg(select, q.from, q.where, orderBy, limit));
