@@ -5,6 +5,7 @@
 #include "util/StringHTMLString.h"
 
 #include <QtCore/QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -101,24 +102,32 @@ QString BodyItem::preview() const {
 
 QString BodyItem::previewOfText(QStringView text) {
     // The text simplified (white space trimmed, runs of it one space) and cut, made only as far as
-    // the cut: a body of any length costs no more than its first few hundred characters. Written
-    // into a buffer of the largest size it can reach (a space and a character past the cut).
-    QString out(kPreviewLength + 2, Qt::Uninitialized);
+    // the cut: a body of any length costs no more than its first few hundred characters. Runs of
+    // characters without white space are copied at once into a buffer of the largest size the
+    // text can reach (one character past the cut).
+    QString out(kPreviewLength + 1, Qt::Uninitialized);
     QChar* const buffer = out.data();
     qsizetype size = 0;
     bool pendingSpace = false;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
+    const QChar* p = text.begin();
+    const QChar* const end = text.end();
+    while (p != end && size <= kPreviewLength) {
+        if (p->isSpace()) {
             pendingSpace = size > 0;
+            ++p;
             continue;
         }
         if (pendingSpace) {
             buffer[size++] = u' ';
             pendingSpace = false;
         }
-        buffer[size++] = c;
-        if (size > kPreviewLength)
-            break;
+        const QChar* const run = p;
+        const qsizetype room = kPreviewLength + 1 - size;
+        const QChar* const stop = end - p > room ? p + room : end;
+        while (p != stop && !p->isSpace())
+            ++p;
+        std::copy(run, p, buffer + size);
+        size += p - run;
     }
     if (size > kPreviewLength) {
         size = kPreviewLength;

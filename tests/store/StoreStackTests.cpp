@@ -4,6 +4,7 @@
 #include "FileModes.h"
 #include "StoreTestSupport.h"
 #include "contacts/ManagedObjectContact.h"
+#include "mail/MessageEmailAddress.h"
 #include "mail/MessageItem.h"
 #include "mail/MessageItemSearchResult.h"
 #include "platform/foundation/FileManager.h"
@@ -82,8 +83,9 @@ TEST_F(LocalStoreTest, AStoreLeftReadableByOthersIsMendedOnOpenAndKeepsItsRows) 
 }
 
 // A store as model version 7 laid out its indexes (item and folder ids indexed on their own beside
-// the compound indexes that lead with them, every row in the to-one indexes) opens with the
-// current model: its rows are kept and found, and its indexes become the model's.
+// the compound indexes that lead with them, every row in the to-one indexes; version 8 still had
+// the messages' addresses indexed) opens with the current model: its rows are kept and found, and
+// its indexes become the model's.
 TEST_F(LocalStoreTest, AStoreWithTheEarlierIndexesOpensAndKeepsItsRows) {
     const auto main = mainContext();
     const auto account = makeAccount(main);
@@ -94,6 +96,7 @@ TEST_F(LocalStoreTest, AStoreWithTheEarlierIndexesOpensAndKeepsItsRows) {
     message->setExchangeAccount(account);
     message->setParentFolder(folder);
     message->setItemId(u"7:1"_s);
+    message->setFrom(MessageEmailAddress::createWithContext(main, u"Sender@Example.test"_s, u"Sender"_s));
     ASSERT_TRUE(main->save());
     const QString accountId = account->accountId();
 
@@ -108,7 +111,8 @@ for (name, sql) in db.execute("SELECT name, sql FROM sqlite_master WHERE type = 
     db.execute('DROP INDEX "%s"' % name)
     db.execute(sql[:sql.index(' WHERE ')])
 for (table, column) in [('Folder', 'folderId'), ('ManagedObjectConversation', 'conversationId'),
-                        ('MessageItem', 'itemId'), ('ManagedObjectContact', 'itemId'), ('CalendarItem', 'itemId')]:
+                        ('MessageItem', 'itemId'), ('ManagedObjectContact', 'itemId'), ('CalendarItem', 'itemId'),
+                        ('MessageEmailAddress', 'emailAddress')]:
     db.execute('CREATE INDEX "%s_%s" ON "%s" ("%s")' % (table, column, table, column))
 db.execute('PRAGMA user_version = 7')
 db.commit()
@@ -123,11 +127,17 @@ db.close()
     ASSERT_TRUE(found);
     ASSERT_TRUE(found->parentFolder());
     EXPECT_EQ(found->parentFolder()->folderId(), u"inbox-7"_s);
+    // The sender's look-up ignores case, as before.
+    const auto senders = MessageEmailAddress::messageEmailAddressWithAddress(u"sender@EXAMPLE.test"_s,
+                                                                             found->exchangeAccount());
+    ASSERT_TRUE(senders);
+    ASSERT_EQ(senders->size(), 1u);
+    EXPECT_EQ(senders->front()->displayName(), u"Sender"_s);
     const auto fileQuery = [&](const QString& sql) { return testsupport::querySqliteFile(copied, sql); };
     EXPECT_EQ(fileQuery(u"PRAGMA user_version"_s),
               (std::vector<QStringList>{{QString::number((*BrastelManagedObjectModel())->versionNumber())}}));
     EXPECT_EQ(fileQuery(u"SELECT count(*) FROM sqlite_master WHERE name IN ('MessageItem_itemId', "
-                        u"'Folder_folderId', 'CalendarItem_itemId')"_s),
+                        u"'Folder_folderId', 'CalendarItem_itemId', 'MessageEmailAddress_emailAddress')"_s),
               (std::vector<QStringList>{{u"0"_s}}));
     EXPECT_EQ(fileQuery(u"SELECT sql LIKE '% WHERE \"parentFolder\" IS NOT NULL' FROM sqlite_master "
                         u"WHERE name = 'MessageItem_parentFolder'"_s),

@@ -187,14 +187,15 @@ TEST_F(StoreTest, TextsRoundTripThroughTheFileWhateverTheirCharacters) {
 TEST_F(StoreTest, ManyNewRowsOfOneSaveKeepEachItsOwnValues) {
     // New rows are written several to a statement: 75 of them (whole statements and rows left over),
     // each with values of its own in every kind of column (nil or not, long texts, a transformable
-    // value, a relationship), read back row by row.
+    // value, a relationship), read back row by row. The nil values fall on rows whose place in the
+    // statement held a value in the rows written before them.
     constexpr int kRows = 75;
     auto context = newContext();
     std::vector<std::shared_ptr<Account>> accounts;
     for (int i = 0; i < kRows; ++i) {
         auto account = insertAccount(context, QStringLiteral("row%1").arg(i, 2, 10, QLatin1Char('0')));
         account->setPort(i);
-        if (i % 2)
+        if (i % 3 == 1)
             account->setQuotaValue(qint64(i) << 33);
         account->setEnabledValue(i % 3 == 0);
         account->setCreated(fnd::Date::fromMSecsSinceEpoch(1700000000000 + i));
@@ -218,7 +219,7 @@ TEST_F(StoreTest, ManyNewRowsOfOneSaveKeepEachItsOwnValues) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->accountId(), QStringLiteral("row%1").arg(i, 2, 10, QLatin1Char('0')));
         EXPECT_EQ(loaded->port(), std::optional<qint32>(i));
-        EXPECT_EQ(loaded->quota(), i % 2 ? std::optional<qint64>(qint64(i) << 33) : std::nullopt);
+        EXPECT_EQ(loaded->quota(), i % 3 == 1 ? std::optional<qint64>(qint64(i) << 33) : std::nullopt);
         EXPECT_EQ(loaded->enabledValue(), i % 3 == 0);
         EXPECT_EQ(loaded->created(), fnd::Date::fromMSecsSinceEpoch(1700000000000 + i));
         EXPECT_EQ(loaded->displayName(),

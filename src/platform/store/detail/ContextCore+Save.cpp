@@ -333,17 +333,18 @@ fnd::Status ContextCore::saveOnce() {
                 if (!s)
                     continue;
                 for (auto* set : {&s->members, &s->committed}) {
-                    bool temporary = false;
-                    for (const auto& k : *set)
-                        temporary = temporary || k.isTemporary();
-                    if (!temporary)
-                        continue;
-                    std::unordered_set<ObjectKey, ObjectKeyHash> next;
-                    for (ObjectKey k : *set) {
-                        remap(k);
-                        next.insert(k);
+                    // Members with temporary keys are keyed again in place: their nodes move to
+                    // their new buckets, nothing is allocated. A node moved ahead is seen again,
+                    // permanent by then.
+                    for (auto it = set->begin(); it != set->end();) {
+                        if (!it->isTemporary() || !permanentKeys.count(it->value)) {
+                            ++it;
+                            continue;
+                        }
+                        auto node = set->extract(it++);
+                        remap(node.value());
+                        set->insert(std::move(node));
                     }
-                    *set = std::move(next);
                 }
             }
         }
@@ -471,6 +472,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         }
         writesSortKeys = writesSortKeys || !sortKeyed.empty();
         const int perRow = static_cast<int>(el.columns.size() + sortKeyed.size()) + 2;
+        const QByteArray entityName = entity->name().toUtf8(); // bound to every row without a copy
         const size_t rowsPerBatch =
             std::clamp<size_t>(static_cast<size_t>(c->parameterLimit() / perRow), 1, kRowsPerInsert);
         const auto insertOf = [&](size_t rows) {
@@ -485,11 +487,21 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         // Binds one object's row from parameter `first` on.
         const auto bindRow = [&](Statement& st, ManagedObject* o, int first) -> fnd::Status {
             st.bindInt64(first, permanentKeys.at(o->key_));
-            st.bindText(first + 1, entity->name());
+            st.bindUtf8NoCopy(first + 1, entityName);
             int n = first + 2;
             for (const auto& [index, p] : el.columns) {
-                if (p->isAttribute() &&
-                    bindAttributeValue(st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
+                if (p->isRelationship()) {
+                    // The related row's key (permanent once this save gave it one), without a QVariant.
+                    const ObjectKey& k = o->refs_[static_cast<size_t>(p->slot())];
+                    const auto permanent =
+                        k.isTemporary() ? permanentKeys.find(k.value) : permanentKeys.end();
+                    if (k.isNull() || (k.isTemporary() && permanent == permanentKeys.end()))
+                        st.bindNull(n++);
+                    else
+                        st.bindInt64(n++, k.isTemporary() ? permanent->second : k.value);
+                    continue;
+                }
+                if (bindAttributeValue(st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
                     ++n;
                     continue;
                 }

@@ -79,13 +79,18 @@ QString quoted(const QString& identifier) {
 
 // ---------------------------------------------------------------------------------------------
 
+Statement::Statement(sqlite3_stmt* handle, Connection* connection)
+    : handle_(handle)
+    , connection_(connection)
+    , nullParameters_(static_cast<size_t>(std::max(0, sqlite3_bind_parameter_count(handle))), 1) {}
+
 Statement::~Statement() {
     sqlite3_finalize(handle_);
 }
 
 void Statement::bind(int index, const QVariant& value) {
     if (!value.isValid()) {
-        sqlite3_bind_null(handle_, index);
+        bindNull(index);
         return;
     }
     switch (value.typeId()) {
@@ -93,10 +98,11 @@ void Statement::bind(int index, const QVariant& value) {
     case QMetaType::Int:
     case QMetaType::Bool:
     case QMetaType::UInt:
-        sqlite3_bind_int64(handle_, index, value.toLongLong());
+        bindInt64(index, value.toLongLong());
         break;
     case QMetaType::Double:
         sqlite3_bind_double(handle_, index, value.toDouble());
+        noteBound(index, false);
         break;
     case QMetaType::QString:
         bindText(index, value.toString());
@@ -105,16 +111,18 @@ void Statement::bind(int index, const QVariant& value) {
         const QByteArray data = value.toByteArray();
         sqlite3_bind_blob64(handle_, index, data.constData(), static_cast<sqlite3_uint64>(data.size()),
                             SQLITE_TRANSIENT);
+        noteBound(index, false);
         break;
     }
     default:
-        sqlite3_bind_null(handle_, index);
+        bindNull(index);
         break;
     }
 }
 
 void Statement::bindInt64(int index, qint64 value) {
     sqlite3_bind_int64(handle_, index, value);
+    noteBound(index, false);
 }
 
 void Statement::bindText(int index, const QString& text) {
@@ -122,6 +130,7 @@ void Statement::bindText(int index, const QString& text) {
     // convert and copy. Short texts go into a buffer of the statement kept per parameter (bound
     // without a copy; it lives until the parameter is bound again or the statement goes); long ones
     // into a buffer SQLite takes over, so that no statement keeps a large one.
+    noteBound(index, false);
     const qsizetype units = text.size();
     const qsizetype room = units * 3;
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
@@ -153,7 +162,19 @@ void Statement::bindText(int index, const QString& text) {
                         SQLITE_UTF8);
 }
 
+void Statement::bindUtf8NoCopy(int index, QByteArrayView text) {
+    noteBound(index, false);
+    sqlite3_bind_text64(handle_, index, text.isNull() ? "" : text.data(),
+                        static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC, SQLITE_UTF8);
+}
+
 void Statement::bindNull(int index) {
+    if (index >= 1 && static_cast<size_t>(index) <= nullParameters_.size()) {
+        char& null = nullParameters_[static_cast<size_t>(index - 1)];
+        if (null)
+            return;
+        null = 1;
+    }
     sqlite3_bind_null(handle_, index);
 }
 
@@ -178,6 +199,7 @@ fnd::Status Statement::run(const QString& what) {
 void Statement::reset() {
     sqlite3_reset(handle_);
     sqlite3_clear_bindings(handle_);
+    std::fill(nullParameters_.begin(), nullParameters_.end(), 1);
 }
 
 void Statement::rewind() {

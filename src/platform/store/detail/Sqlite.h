@@ -33,9 +33,7 @@ inline constexpr auto kCollationLocalizedStandard = "VS_LOCALIZED_STANDARD";
 
 class Statement {
 public:
-    Statement(sqlite3_stmt* handle, Connection* connection)
-        : handle_(handle)
-        , connection_(connection) {}
+    Statement(sqlite3_stmt* handle, Connection* connection);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -44,6 +42,9 @@ public:
     void bind(int index, const QVariant& value);
     void bindInt64(int index, qint64 value);
     void bindText(int index, const QString& text);
+    // UTF-8 text bound without a copy: it must stay as it is until the parameter is bound again or
+    // the statement is reset.
+    void bindUtf8NoCopy(int index, QByteArrayView text);
     void bindNull(int index);
     void bindAll(const std::vector<QVariant>& values); // from parameter 1
 
@@ -75,10 +76,18 @@ private:
     static constexpr qsizetype kKeptTextBufferLimit = 16 * 1024; // per parameter
     static constexpr qsizetype kKeptTextBytesLimit = 64 * 1024;  // for all of them
 
+    // Whether a parameter holds NULL (by parameter, from 1): a statement prepared or reset has every
+    // parameter NULL, and binding NULL again is skipped (most columns of most new rows are NULL).
+    void noteBound(int index, bool null) {
+        if (index >= 1 && static_cast<size_t>(index) <= nullParameters_.size())
+            nullParameters_[static_cast<size_t>(index - 1)] = null;
+    }
+
     sqlite3_stmt* handle_;
     Connection* connection_;
     std::vector<QByteArray> textBuffers_; // UTF-8 of the bound texts, by parameter (from 1)
     qsizetype keptTextBytes_ = 0;
+    std::vector<char> nullParameters_;
 };
 
 // A statement borrowed from a connection's cache for one use: reset and returned on destruction.
