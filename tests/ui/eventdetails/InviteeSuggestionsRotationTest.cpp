@@ -83,6 +83,7 @@ TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenThePhoneTur
         {{ui::UserInterfaceIdiom::Phone, false, false}, QSizeF(667, 375), "phone"},
         {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, QSizeF(375, 667), "phone"},
     };
+    int turns = 0;
     for (const auto& device : devices) {
         SCOPED_TRACE(device.name);
         useLook(device.look);
@@ -104,9 +105,9 @@ TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenThePhoneTur
             ASSERT_NO_FATAL_FAILURE(turnTo(size));
             ASSERT_NO_FATAL_FAILURE(expectRowsOnScreen(*field));
             const bool wide = size.width() > size.height();
-            uitest::saveScreenshot(
-                *window, u"freebusy-invitee-suggestions-%1-%2"_s.arg(QString::fromLatin1(device.name),
-                                                                     wide ? u"landscape"_s : u"portrait"_s));
+            uitest::saveScreenshot(*window, u"freebusy-invitee-suggestions-%1-%2-%3"_s.arg(
+                                                QString::fromLatin1(device.name), QString::number(turns++),
+                                                wide ? u"landscape"_s : u"portrait"_s));
         }
         navigation.reset();
     }
