@@ -142,8 +142,14 @@ void ContextCore::merge(const SaveChanges& changes) {
                 auto& s = o->sets_[i];
                 if (!s || !s->loaded)
                     continue;
-                for (const auto& k : gone)
-                    s->members.erase(k);
+                // Whichever side is smaller is walked (a batch delete's list runs to thousands).
+                if (s->members.size() < gone.size()) {
+                    for (auto it = s->members.begin(); it != s->members.end();)
+                        it = gone.count(*it) ? s->members.erase(it) : std::next(it);
+                } else {
+                    for (const auto& k : gone)
+                        s->members.erase(k);
+                }
             }
         }
     }

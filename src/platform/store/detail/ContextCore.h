@@ -1,6 +1,7 @@
 // The state and the working parts of a context (store-internal).
 #pragma once
 
+#include "platform/store/BatchDelete.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -104,7 +105,7 @@ struct ContextCore {
     bool isUpdated(const ManagedObject& o) const;
 
     // --- Life cycle: up to the save in ContextCore+Save.cpp, refresh, rollback, reset and merge in
-    // ContextCore+Merge.cpp
+    // ContextCore+Merge.cpp, the batch delete in ContextCore+BatchDelete.cpp
     ManagedObjectPtr insert(const QString& entityName);
     void deleteObject(ManagedObject& o);
     void processPendingChanges();
@@ -115,6 +116,8 @@ struct ContextCore {
     fnd::Status validate();
     fnd::Status writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
                              std::vector<ManagedObject*>& vanished);
+    fnd::Result<qint64> deleteGraphInStore(const std::vector<ManagedObjectID>& roots,
+                                           const std::vector<DeletionHook>& hooks);
     void refresh(ManagedObject& o, bool merge);
     void invalidateSets(ManagedObject& o, const QStringList& keys, bool announce);
     void rollback();
