@@ -20,6 +20,9 @@ bool sameAddress(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The digit of a slot nothing is known of.
+constexpr QChar kNoDataDigit = u'4';
+
 bool isBusyDigit(QChar c) {
     return c == u'2' || c == u'3';
 }
@@ -211,4 +214,28 @@ void FreeBusyInviteeDataSource::resetFreeBusyDataOnLaunch() {
     for (const auto& person : people)
         if (person->mergedFreeBusy.size() > total)
             person->mergedFreeBusy.truncate(total);
+}
+
+qsizetype FreeBusyInviteeDataSource::slotsBetween(fnd::Date from, fnd::Date to) {
+    const double seconds = to.timeIntervalSinceDate(from);
+    return seconds > 0 ? qsizetype(std::floor(seconds / kSlotSeconds)) : 0;
+}
+
+FreeBusyInviteeDataSource::Invitees
+FreeBusyInviteeDataSource::appendFreeBusyAfterSlots(const QMap<QString, QString>& texts,
+                                                    qsizetype heldSlots) {
+    Invitees extended;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        const auto person = inviteeWithEmailAddress(it.key());
+        if (!person || extended.contains(person))
+            continue;
+        QString& held = person->mergedFreeBusy;
+        if (held.size() > heldSlots)
+            held.truncate(heldSlots);
+        else
+            held += QString(heldSlots - held.size(), kNoDataDigit);
+        held += it.value();
+        extended.append(person);
+    }
+    return extended;
 }

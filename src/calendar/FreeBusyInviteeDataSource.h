@@ -17,6 +17,7 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QStringList>
 #include <memory>
 #include <optional>
@@ -74,7 +75,14 @@ public:
                                                                             fnd::Date end) const;
     // Every text cut to the length all non-empty texts share.
     void resetFreeBusyDataOnLaunch();
+    // A further window's texts (address -> text), each appended once to the person with that address
+    // (organizer, required, optional; ignoring case). The person's text is first brought to
+    // `heldSlots`, the slots of the window held so far: cut, or filled with "4" (no data), so that
+    // the appended text starts at the slot where its window starts. Returns the people extended.
+    Invitees appendFreeBusyAfterSlots(const QMap<QString, QString>& texts, qsizetype heldSlots);
 
+    // The slots from `from` to `to` (whole 30-minute slots, none for a negative span).
+    static qsizetype slotsBetween(fnd::Date from, fnd::Date to);
     // The slots a meeting of that many seconds covers (ceil(seconds / 1800), at least 1).
     static qint64 slotsNeededForDuration(double seconds);
 

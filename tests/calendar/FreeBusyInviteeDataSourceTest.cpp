@@ -1,7 +1,7 @@
 // The invitees of a meeting being edited with their free/busy texts: the free-slot search (a table of
 // texts and meeting lengths, long meetings and meetings of no length included), conflicts and their
-// names, adding with duplicates and bad addresses, the common length; and the attendee rows a
-// meeting keeps when its invitee lists are handed back.
+// names, adding with duplicates and bad addresses, the common length, a further window appended; and
+// the attendee rows a meeting keeps when its invitee lists are handed back.
 #include "calendar/FreeBusyInviteeDataSource.h"
 
 #include "CalendarTestSupport.h"
@@ -104,6 +104,46 @@ TEST(FreeBusyInviteeDataSource, FreeSlotSearch) {
     source.resetFreeBusyDataOnLaunch();
     EXPECT_EQ(source.inviteeWithEmailAddress(u"ANN@example.test"_s)->mergedFreeBusy.size(), 336);
     EXPECT_TRUE(source.inviteeWithEmailAddress(u"ned@example.test"_s)->mergedFreeBusy.isEmpty());
+}
+
+// A further window's texts go after the window held: each text is first brought to the held slots
+// (filled with "4", no data, or cut), so the appended slots keep their times.
+TEST(FreeBusyInviteeDataSource, AFurtherWindowIsAppendedAtTheHeldWindowsEnd) {
+    struct Case {
+        const char* name;
+        QString held;
+        QString answer;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"a text as long as the window", u"0020"_s, u"22"_s, u"002022"_s},
+        {"a shorter text is filled with no data", u"02"_s, u"20"_s, u"024420"_s},
+        {"a longer text is cut", u"002000"_s, u"11"_s, u"002011"_s},
+        {"no text before", QString(), u"02"_s, u"444402"_s},
+    };
+    for (const auto& c : cases) {
+        FreeBusyInviteeDataSource source;
+        source.setOrganizer(person(u"me@example.test"_s, u"0000"_s));
+        source.addInviteeWithDisplayNameAndEmail({u"Ann"_s, u"ann@example.test"_s}, 0)->mergedFreeBusy =
+            c.held;
+        source.addInviteeWithDisplayNameAndEmail({u"Ned"_s, u"ned@example.test"_s}, 1)->mergedFreeBusy =
+            u"000"_s;
+        // The same person under two spellings is extended once; someone the answer leaves out keeps
+        // the text, and an unknown address is dropped.
+        const auto extended = source.appendFreeBusyAfterSlots({{u"ANN@example.test"_s, c.answer},
+                                                               {u"ann@example.test"_s, c.answer},
+                                                               {u"me@example.test"_s, u"00"_s},
+                                                               {u"zed@example.test"_s, u"22"_s}},
+                                                              4);
+        EXPECT_EQ(extended.size(), 2) << c.name;
+        EXPECT_EQ(source.inviteeWithEmailAddress(u"ann@example.test"_s)->mergedFreeBusy, c.expected)
+            << c.name;
+        EXPECT_EQ(source.organizer()->mergedFreeBusy, u"000000"_s) << c.name;
+        EXPECT_EQ(source.inviteeWithEmailAddress(u"ned@example.test"_s)->mergedFreeBusy, u"000"_s) << c.name;
+    }
+    const fnd::Date from = utc("2026-03-02T10:00:00Z");
+    EXPECT_EQ(FreeBusyInviteeDataSource::slotsBetween(from, from.addingTimeInterval(604800)), 336);
+    EXPECT_EQ(FreeBusyInviteeDataSource::slotsBetween(from, from.addingTimeInterval(-1800)), 0);
 }
 
 TEST(FreeBusyInviteeDataSource, AddingConflictsAndAddresses) {

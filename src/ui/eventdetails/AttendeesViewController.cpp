@@ -1,15 +1,14 @@
 #include "ui/eventdetails/AttendeesViewController.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "store/TKUserManager.h"
 #include "ui/contacts/ContactViewController.h"
+#include "ui/eventdetails/FreeBusyInviteeCell.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
-#include "ui/toolkit/FontUtils.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/ToolbarControllers.h"
 
@@ -44,6 +43,9 @@ void AttendeesViewController::configureTableView() {
     table->setSeparatorInset({0, 15, 0, 15});
     table->setTableFooterView(std::make_shared<ui::View>());
     table->setAccessibilityIdentifier(u"kAttendeesTableViewIdentifier"_s);
+    table->registerCellFactory(QString::fromUtf16(kCellIdentifier), [] {
+        return std::make_shared<FreeBusyInviteeCell>(QString::fromUtf16(kCellIdentifier));
+    });
 }
 
 void AttendeesViewController::viewWillAppear(bool animated) {
@@ -79,20 +81,14 @@ qsizetype AttendeesViewController::numberOfRowsInSection(ui::TableView&, qsizety
 
 std::shared_ptr<ui::TableViewCell>
 AttendeesViewController::cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    const QString identifier = QString::fromUtf16(kCellIdentifier);
-    auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
-    if (!cell)
-        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
+    auto cell = std::dynamic_pointer_cast<FreeBusyInviteeCell>(
+        tableView.dequeueReusableCellWithIdentifierForIndexPath(QString::fromUtf16(kCellIdentifier),
+                                                                indexPath));
     const auto* attendee = attendeeAt(indexPath);
-    if (!attendee)
+    if (!cell || !attendee)
         return cell;
-    cell->textLabel()->setFont(FontUtils::helveticaNeueBody());
-    cell->textLabel()->setTextColor(ColorUtils::appPrimaryBlackColor());
-    cell->textLabel()->setTextAlignment(ui::TextAlignment::Natural);
-    cell->textLabel()->setText(attendee->shownName());
-    cell->setAccessoryView(isSelfOrganizedMeeting_ ? std::make_shared<ui::ImageView>(ui::Image::imageNamed(
-                                                         EventDetailsRows::answerIconName(attendee->status)))
-                                                   : nullptr);
+    cell->configureCellWithNameActiveSyncAttendeeResponseType(attendee->shownName(), attendee->status,
+                                                              isSelfOrganizedMeeting_);
     cell->setAccessibilityIdentifier(attendee->emailAddress);
     return cell;
 }

@@ -88,19 +88,6 @@ QString attendeeSectionTitle(qsizetype section) {
     return fnd::localized(QString::fromUtf16(titles[section])).toUpper();
 }
 
-QString answerIconName(int status) {
-    switch (status) {
-    case 3:
-        return u"ico_accept_color"_s;
-    case 2:
-        return u"ico_tentative_color"_s;
-    case 4:
-        return u"ico_decline_color"_s;
-    default:
-        return u"ico_tentative_off"_s;
-    }
-}
-
 std::vector<Attendee> attendeesOfItem(const CalendarItem& item) {
     std::vector<Attendee> result;
     for (const auto& attendee : item.actualAttendeeArrayWithManagedContext(item.managedObjectContext())) {

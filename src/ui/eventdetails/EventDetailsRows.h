@@ -57,8 +57,6 @@ using AttendeeSections = std::array<std::vector<Attendee>, 3>;
 AttendeeSections attendeeSections(std::vector<Attendee> attendees);
 // "Required", "Optional", "Resource" in upper case; empty for other sections.
 QString attendeeSectionTitle(qsizetype section);
-// The answer icon a row shows for the organiser.
-QString answerIconName(int status);
 
 // The attendees of the item as the screens list them (for an occurrence its series' rows).
 std::vector<Attendee> attendeesOfItem(const CalendarItem& item);

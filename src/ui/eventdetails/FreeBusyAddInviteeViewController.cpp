@@ -6,8 +6,8 @@
 #include "logging/TvnLog.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/BarItems.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
@@ -16,94 +16,26 @@
 #include "ui/contacts/GALContactsViewController.h"
 #include "ui/eventdetails/FreeBusyAvailabilityViewController.h"
 #include "ui/eventdetails/FreeBusyController.h"
+#include "ui/eventdetails/FreeBusyInviteeCell.h"
 #include "ui/toolkit/ColorUtils.h"
 #include "ui/toolkit/FontDynamicType.h"
 #include "ui/toolkit/FontUtils.h"
-#include "ui/toolkit/ImageViewUtils.h"
-#include "ui/toolkit/ProgressViews.h"
-#include "ui/toolkit/RTLSupport.h"
 #include "ui/toolkit/RXTokenField.h"
 #include "ui/toolkit/SectionHeaders.h"
 #include "ui/toolkit/TableUtils.h"
 #include "ui/toolkit/ViewUtils.h"
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint32 kLookingUp = 7;
+constexpr quint32 kLookingUp = FreeBusyInviteeCell::kLookingUp;
 
 bool sameAddress(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- cell
-
-FreeBusyInviteeCell::FreeBusyInviteeCell(ui::TableViewCellStyle, const QString& reuseIdentifier)
-    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-    setSeparatorInset(ui::EdgeInsets{0, 16, 0, 16});
-    spinner_ = std::make_shared<IndeterminateProgressView>(IndeterminateProgressViewStyleNormal);
-    spinner_->setAllowHighlighted(false);
-    spinner_->setHidden(true);
-    spinner_->setAccessibilityIdentifier(u"FreeBusyInviteeProgress"_s);
-    contentView()->addSubview(spinner_);
-    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-}
-
-void FreeBusyInviteeCell::configureCellWithName(const QString& name, quint32 status,
-                                                bool serverSupportsFreeBusy) {
-    textLabel()->setText(name);
-    textLabel()->setTextColor(ColorUtils::appPrimaryBlackColor());
-    textLabel()->setFont(FontUtils::helveticaNeueBody());
-    textLabel()->setTextAlignment(DeviceRTLSupport::layoutDirectionNeedRTL() ? ui::TextAlignment::Natural
-                                                                             : ui::TextAlignment::Left);
-    showImage_ = serverSupportsFreeBusy;
-    imageView()->setHidden(!showImage_);
-    spinner_->setHidden(true);
-    spinner_->stopAnimating();
-    setFreeBusyInviteeStatus(status);
-}
-
-void FreeBusyInviteeCell::setFreeBusyInviteeStatus(quint32 status) {
-    if (!showImage_)
-        return;
-    ImageViewUtils::setInviteeStatusImageForState(*imageView(), status);
-    imageView()->setAccessibilityIdentifier(u"FreeBusyInviteeStatus%1"_s.arg(status));
-    imageView()->setHidden(status == kLookingUp);
-    spinner_->setHidden(!imageView()->isHidden());
-    if (status == kLookingUp)
-        spinner_->startAnimating();
-    else
-        spinner_->stopAnimating();
-    status_ = status;
-    setNeedsLayout();
-}
-
-bool FreeBusyInviteeCell::isShowingProgress() const {
-    return !spinner_->isHidden();
-}
-
-void FreeBusyInviteeCell::layoutSubviews() {
-    ui::TableViewCell::layoutSubviews();
-    const double w = bounds().width();
-    const double h = bounds().height();
-    contentView()->setFrame(QRectF(0, 0, w, h));
-    ui::ImageView* image = imageView();
-    const QSizeF size = image->image().size();
-    image->setFrame(QRectF(16, std::round((h - size.height()) / 2), size.width(), size.height()));
-    spinner_->setFrame(QRectF(16, std::round((h - spinner_->frame().height()) / 2), spinner_->frame().width(),
-                              spinner_->frame().height()));
-    const double x = showImage_ ? std::max(image->frame().right(), spinner_->frame().right()) + 8 : 16;
-    textLabel()->setFrame(QRectF(x, 0, std::max(0.0, w - x - 16), h));
-    if (DeviceRTLSupport::layoutDirectionNeedRTL())
-        for (ui::View* view : {static_cast<ui::View*>(image), static_cast<ui::View*>(spinner_.get()),
-                               static_cast<ui::View*>(textLabel())})
-            ViewRTLSupport::makeRTL(*view);
-}
 
 // ---------------------------------------------------------------- set-up
 
@@ -161,6 +93,10 @@ std::shared_ptr<TokenCell> FreeBusyAddInviteeViewController::createTokenCell(con
     cell->setTokenDelegate(std::dynamic_pointer_cast<TokenCellDelegate>(shared_from_this()));
     cell->tokenFieldView()->setBounces(false);
     cell->tokenFieldView()->setScrollEnabled(false);
+    if (isViewLoaded())
+        cell->tokenFieldView()->setHeightForResultsTable(
+            ViewControllerUtils::heightWithoutNavigationBar(*this));
+    cell->tokenFieldView()->separator()->setHidden(true);
     cell->tokenField()->setShouldTokenizeOnEndEditing(false);
     cell->setAccessibilityIdentifier(identifier);
     cell->setObjectName(identifier);
@@ -199,6 +135,26 @@ void FreeBusyAddInviteeViewController::scaleDynamicType() {
         if (cell)
             cell->scaleDynamicType();
     tableView()->reloadData();
+}
+
+void FreeBusyAddInviteeViewController::viewWillTransitionToSize(const QSizeF& size) {
+    ui::TableViewController::viewWillTransitionToSize(size);
+    // Once the screen has its new size.
+    fnd::DispatchQueue::main()->async([weak = weak_from_this()] {
+        if (const auto self = std::static_pointer_cast<FreeBusyAddInviteeViewController>(weak.lock()))
+            self->handleInterfaceOrientationChanges();
+    });
+}
+
+void FreeBusyAddInviteeViewController::handleInterfaceOrientationChanges() {
+    if (!isViewLoaded())
+        return;
+    const double height = ViewControllerUtils::heightWithoutNavigationBar(*this);
+    for (const auto& cell : {requiredCell_, optionalCell_})
+        if (cell) {
+            cell->tokenFieldView()->setHeightForResultsTable(height);
+            cell->tokenFieldView()->reloadResults();
+        }
 }
 
 void FreeBusyAddInviteeViewController::viewDidAppear(bool animated) {

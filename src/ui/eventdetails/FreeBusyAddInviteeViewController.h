@@ -16,6 +16,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/compose/TokenCell.h"
+#include "ui/eventdetails/FreeBusyInviteeCell.h"
 
 #include <functional>
 #include <memory>
@@ -25,27 +26,9 @@
 class AsyncOperationHandle;
 class FreeBusyController;
 class GALContactsViewController;
-class IndeterminateProgressView;
 class MessageEmailAddress;
 class Recipient;
 class ResolveRecipientsResponse;
-
-// An invitee row: the status icon (a spinner while a look-up runs) and the name.
-class FreeBusyInviteeCell : public ui::TableViewCell {
-public:
-    FreeBusyInviteeCell(ui::TableViewCellStyle style, const QString& reuseIdentifier);
-
-    void configureCellWithName(const QString& name, quint32 status, bool serverSupportsFreeBusy);
-    void setFreeBusyInviteeStatus(quint32 status);
-    quint32 freeBusyInviteeStatus() const { return status_; }
-    bool isShowingProgress() const;
-    void layoutSubviews() override;
-
-private:
-    std::shared_ptr<IndeterminateProgressView> spinner_;
-    bool showImage_ = false;
-    quint32 status_ = 0;
-};
 
 class FreeBusyAddInviteeViewController : public ui::TableViewController, public TokenCellDelegate {
 public:
@@ -89,6 +72,9 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewWillTransitionToSize(const QSizeF& size) override;
+    // The suggestions of both token fields take the screen's new height below the navigation bar.
+    void handleInterfaceOrientationChanges();
     void onClose() override;
     void scaleDynamicType() override;
 

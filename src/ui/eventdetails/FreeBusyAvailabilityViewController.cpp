@@ -317,14 +317,12 @@ void FreeBusyAvailabilityViewController::requestNextWeek(int kind) {
             if (weak.expired())
                 return;
             handle_.reset();
+            // Each text is brought to the end of the window held so far before the next one is
+            // appended: a text the server gave shorter (or longer) would put every later slot on
+            // another time.
+            dataSource_->appendFreeBusyAfterSlots(
+                slots, FreeBusyInviteeDataSource::slotsBetween(start_, lookAheadEnd_));
             lookAheadEnd_ = to;
-            QList<FreeBusyInviteeDataSource::InviteePtr> extended;
-            for (auto it = slots.begin(); it != slots.end(); ++it)
-                if (const auto person = dataSource_->inviteeWithEmailAddress(it.key());
-                    person && !extended.contains(person)) {
-                    person->mergedFreeBusy += it.value();
-                    extended.append(person);
-                }
             updateAvailableTimeSlots();
             if (isViewLoaded())
                 loadMoreAvailableSlotsForSection(kind);

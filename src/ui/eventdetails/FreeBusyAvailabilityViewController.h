@@ -3,7 +3,8 @@
 // who conflict, only with conflicts), "All Available" (times everybody is free for the whole
 // meeting) and "All Required Available" (times only the required people and the organizer are free,
 // only with optional invitees). Three times show at first; "Show More..." shows ten more, and once
-// the held data is used up it asks the server for the next week and appends it to every text.
+// the held data is used up it asks the server for the next week and appends it to each person's
+// text at the end of the weeks held (a shorter text filled with "no data" first).
 //
 // The user ticks one time and goes back: on close the people the ticked section names are marked
 // available (when the start moved) and the callback gets (old start, picked start) every time.

@@ -85,8 +85,6 @@ TEST(EventDetailsRulesTest, AttendeesInThreeSortedSections) {
     fnd::Locale::setCurrentForTesting(std::nullopt);
     EXPECT_EQ(attendeeSectionTitle(0), u"REQUIRED"_s);
     EXPECT_EQ(attendeeSectionTitle(3), QString());
-    EXPECT_EQ(answerIconName(3), u"ico_accept_color"_s);
-    EXPECT_EQ(answerIconName(5), u"ico_tentative_off"_s);
 }
 
 TEST(EventDetailsRulesTest, PlainNotesAreEscapedWithLinksAndNumbers) {

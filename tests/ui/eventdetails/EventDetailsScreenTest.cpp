@@ -13,12 +13,14 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/webengine/WebEngineView.h"
 #include "ui/attachments/AttachmentTableViewController.h"
 #include "ui/contacts/ContactViewController.h"
 #include "ui/containers/AppNavigationController.h"
 #include "ui/eventdetails/AttendeesViewController.h"
+#include "ui/eventdetails/FreeBusyInviteeCell.h"
 #include "ui/messageview/MessageViewController.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +283,107 @@ TEST_F(EventDetailsScreenTest, RowsNotesAndAttendeesOfAnInvitation) {
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return calendar_ui_test_support::find(*window, u"zed@example.test"_s) != nullptr; }));
     saveScreenshot(u"event-details-attendees-phone"_s);
+}
+
+// The organiser's attendee list: each invitee's answer as the icon before the name (accepted,
+// tentative, declined, none yet), mirrored right to left; the rows are the invitee cells the
+// invitee screen uses too. A tapped row opens the contact screen. Invitees see names only.
+TEST_F(EventDetailsScreenTest, AttendeeListShowsTheOrganizerTheAnswers) {
+    const struct {
+        const char16_t* address;
+        qint32 status;
+        const char16_t* icon;
+        const char16_t* identifier;
+    } answers[] = {
+        {u"ann@example.test", 3, u"ico_accept_color", u"FreeBusyInviteeCellStatusAccepted"},
+        {u"ben@example.test", 2, u"ico_tentative_color", u"FreeBusyInviteeCellStatusTentativelyAccepted"},
+        {u"cy@example.test", 4, u"ico_decline_color", u"FreeBusyInviteeCellStatusDeclined"},
+        {u"dot@example.test", 5, u"ico_tentative_off", u"FreeBusyInviteeCellStatusUnknown"},
+        {u"eve@example.test", 0, u"ico_tentative_off", u"FreeBusyInviteeCellStatusUnknown"},
+    };
+    const auto meeting = [&](bool organised) {
+        const auto item = store->addEvent(organised ? u"Our review"_s : u"Their review"_s,
+                                          calendar_ui_test_support::localTime(2, 14),
+                                          calendar_ui_test_support::localTime(2, 15));
+        item->setMeetingStatus(organised ? 1 : 3);
+        if (!organised) {
+            auto organizer = MessageEmailAddress::insertInManagedObjectContext(store->context);
+            organizer->setEmailAddress(u"boss@example.test"_s);
+            item->setOrganizer(organizer);
+        }
+        for (const auto& answer : answers) {
+            const QString address = QString::fromUtf16(answer.address);
+            AttendeeItem::createWithAddress(address, address.section(u'@', 0, 0).toUpper(), 1, answer.status,
+                                            store->context)
+                ->setCalendarItem(item);
+        }
+        EXPECT_TRUE(store->context->save());
+        return item;
+    };
+    const auto openList = [&](const CalendarItemPtr& item) -> AttendeesViewController* {
+        showDetails(item);
+        auto* row = calendar_ui_test_support::find<ui::TableViewCell>(
+            *window, u"EventDetailsAttendeesCellIdentifier"_s);
+        if (!row)
+            return nullptr;
+        uitest::tap(*row);
+        AttendeesViewController* list = nullptr;
+        testsupport::waitUntil([&] {
+            list = dynamic_cast<AttendeesViewController*>(navigation->topViewController());
+            return list && ui::Animation::runningCount() == 0;
+        });
+        window->layoutIfNeeded();
+        return list;
+    };
+    const auto rowOf = [&](const char16_t* address) {
+        return calendar_ui_test_support::find<FreeBusyInviteeCell>(*window, QString::fromUtf16(address));
+    };
+    const auto organised = meeting(true);
+    for (const auto& look : uitest::kScreenLooks) {
+        SCOPED_TRACE(look.name().toStdString());
+        useLook(look);
+        ASSERT_TRUE(openList(organised));
+        const bool rtl = look.rightToLeft;
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(answer.status);
+            FreeBusyInviteeCell* cell = rowOf(answer.address);
+            ASSERT_TRUE(cell);
+            ui::ImageView* icon = cell->imageView();
+            EXPECT_FALSE(icon->isHidden());
+            EXPECT_FALSE(cell->isShowingProgress());
+            EXPECT_EQ(icon->image(), ui::Image::imageNamed(QString::fromUtf16(answer.icon)));
+            EXPECT_EQ(icon->accessibilityIdentifier(), QString::fromUtf16(answer.identifier));
+            EXPECT_EQ(cell->textLabel()->text(),
+                      QString::fromUtf16(answer.address).section(u'@', 0, 0).toUpper());
+            // The icon 16 points in from the leading edge, the name 8 points after it.
+            const QRectF image = icon->frame();
+            const QRectF name = cell->textLabel()->frame();
+            const double width = cell->bounds().width();
+            EXPECT_EQ(rtl ? width - image.right() : image.left(), 16);
+            EXPECT_EQ(rtl ? image.left() - name.right() : name.left() - image.right(), 8);
+        }
+        saveScreenshot(u"event-details-attendees-organizer-"_s + look.name());
+    }
+
+    // A tap opens the invitee's contact screen.
+    useLook(uitest::kScreenLooks[0]);
+    ASSERT_TRUE(openList(organised));
+    FreeBusyInviteeCell* ann = rowOf(u"ann@example.test");
+    ASSERT_TRUE(ann);
+    uitest::tap(*ann);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return dynamic_cast<ContactViewController*>(navigation->topViewController()) != nullptr; }));
+
+    // An invitee's list: names only, from 16 points in.
+    ASSERT_TRUE(openList(meeting(false)));
+    for (const auto& answer : answers) {
+        FreeBusyInviteeCell* cell = rowOf(answer.address);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->imageView()->isHidden());
+        EXPECT_FALSE(cell->isShowingProgress());
+        EXPECT_EQ(cell->textLabel()->frame().left(), 16);
+    }
+    saveScreenshot(u"event-details-attendees-invitee-phone"_s);
 }
 
 TEST_F(EventDetailsScreenTest, OrganizerDeletesAnAppointmentAndTheEventIsMarked) {

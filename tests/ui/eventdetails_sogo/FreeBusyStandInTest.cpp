@@ -233,6 +233,103 @@ TEST_F(FreeBusyStandIn, ConflictsAndSuggestedTimesFromTheServersFreeBusy) {
     EXPECT_EQ(people.inviteeWithEmailAddress(u"bob@example.test"_s)->inviteStatus, 4u) << "marked available";
 }
 
+// Once the times held are used up, "Show More..." asks the stand-in for the following week (a week
+// after the start to two weeks after) and appends each answer after the week held - also where the
+// first answer was shorter than its week: bob's holds only the first four hours of the server's
+// free/busy, the rest of that week is unknown ("4"). The times suggested then are python's over the
+// server's own two weeks with that gap; bob's busy hour in the second week keeps its time.
+TEST_F(FreeBusyStandIn, ShowMoreFetchesTheNextWeekAfterAShortAnswer) {
+    // Four days back, so that the second week lies in the range the server publishes.
+    start = start.addingTimeInterval(-4 * 86400.0);
+    const fnd::Date nextWeek = start.addingTimeInterval(604800);
+    putBusy(u"bob"_s, 90, 120);
+    putBusy(u"bob"_s, 7 * 24 * 60 + 60, 7 * 24 * 60 + 120);
+    const QString bobFirst = serverFreeBusy(u"bob"_s).left(8);
+    const QString alice = serverFreeBusy(u"alice"_s);
+    ASSERT_EQ(bobFirst, u"00020000"_s);
+    ASSERT_EQ(alice.left(8), u"00000000"_s) << "alice's calendar holds other events then";
+    const auto nextWeekOf = [&](const QString& user) {
+        return freeBusyTool({u"merged"_s, user, epoch(nextWeek), QString::number(kWeekSlots)});
+    };
+    const QString bobNext = nextWeekOf(u"bob"_s);
+    const QString aliceNext = nextWeekOf(u"alice"_s);
+    ASSERT_EQ(bobNext.left(4), u"0022"_s) << bobNext.left(8).toStdString();
+    easstub::enqueue(
+        availabilityReply({{u"bob@example.test"_s, bobFirst}, {u"alice@example.test"_s, alice}}));
+    easstub::enqueue(
+        availabilityReply({{u"bob@example.test"_s, bobNext}, {u"alice@example.test"_s, aliceNext}}));
+
+    const auto editor = openEditor(storeMeeting(60));
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    FreeBusyController& lookup = *editor->freeBusyController();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.freeBusyStatus() == FreeBusyController::Answered; }, 30));
+    ASSERT_TRUE(tapShown(*window, u"ItemAttendeesAvailabilityCellIdentifier"_s));
+    auto* screen = waitForTop<FreeBusyAvailabilityViewController>(*navigation);
+    ASSERT_TRUE(screen);
+    ui::TableView* table = screen->tableView();
+    ASSERT_EQ(screen->sectionKinds(), std::vector<int>{FreeBusyAvailabilityViewController::AllAvailable});
+    const auto seconds = [](const QList<fnd::Date>& slots) {
+        QJsonArray found;
+        for (const auto& slot : slots)
+            found.append(qint64(slot.msecsSinceEpoch() / 1000));
+        return found;
+    };
+    // Bob busy 04:30 to 05:00 within the four hours known: five times, three shown.
+    EXPECT_EQ(seconds(screen->allAvailableMeetingSlots()),
+              QJsonDocument::fromJson(
+                  freeBusyTool({u"free-starts"_s, epoch(start), u"3600"_s, bobFirst, alice}).toUtf8())
+                  .array());
+    ASSERT_EQ(screen->allAvailableMeetingSlots().size(), 5);
+    const auto tapShowMore = [&] {
+        const ui::IndexPath last{0, table->numberOfRowsInSection(0) - 1};
+        table->scrollToRowAtIndexPath(last, ui::TableViewScrollPosition::Bottom, false);
+        return tapTableRow(*window, *table, last);
+    };
+    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    ASSERT_TRUE(tapShowMore());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return table->numberOfRowsInSection(0) == 6; }))
+        << "the two times left";
+    EXPECT_EQ(requestBodies().size(), 1);
+
+    // Used up: the next tap asks for the following week.
+    ASSERT_TRUE(tapShowMore());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requestBodies().size() == 2; }, 30));
+    const QString asked = requestBodies().at(1);
+    for (const char16_t* expected : {u"<To>bob@example.test</To>", u"<To>alice@example.test</To>"})
+        EXPECT_TRUE(asked.contains(QString::fromUtf16(expected))) << asked.toStdString();
+    EXPECT_TRUE(
+        asked.contains(u"<StartTime>"_s + ActiveSyncDates::formatDateTime(nextWeek) + u"</StartTime>"_s))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(u"<EndTime>"_s +
+                               ActiveSyncDates::formatDateTime(nextWeek.addingTimeInterval(604800)) +
+                               u"</EndTime>"_s))
+        << asked.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->isFetching(); }, 30));
+    EXPECT_EQ(screen->lookAheadEndTime(), nextWeek.addingTimeInterval(604800));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5 + 10 + 1) << "ten more shown";
+
+    // Against python over the two weeks, the week's unknown rest as the server marks it.
+    const QString gap(kWeekSlots - 8, u'4');
+    const QJsonArray expected =
+        QJsonDocument::fromJson(freeBusyTool({u"free-starts"_s, epoch(start), u"3600"_s,
+                                              bobFirst + gap + bobNext, alice.left(8) + gap + aliceNext})
+                                    .toUtf8())
+            .array();
+    const QJsonArray found = seconds(screen->allAvailableMeetingSlots());
+    EXPECT_EQ(found, expected);
+    const auto offered = [&](int minutes) {
+        return found.contains(qint64(nextWeek.msecsSinceEpoch() / 1000) + minutes * 60);
+    };
+    EXPECT_TRUE(offered(0));
+    EXPECT_FALSE(offered(30)) << "bob is busy from an hour after the start of the second week";
+    EXPECT_FALSE(offered(60));
+    EXPECT_FALSE(offered(90));
+    EXPECT_TRUE(offered(120));
+    window->layoutIfNeeded();
+    uitest::saveScreenshot(*window, u"freebusy-availability-next-week-phone"_s);
+}
+
 // A failed lookup never reads as "everyone free": the row says "Unavailable" and the invitee has no
 // information; an invitee the answer leaves unresolved fails the same way.
 TEST_F(FreeBusyStandIn, FailedLookupsShowUnavailable) {

@@ -1,0 +1,114 @@
+// The invitee screen's suggestions as the phone turns: the addresses the account knows, offered
+// while an invitee is typed, stay on the screen in portrait and in landscape (the list under the
+// field, as tall as the room below the navigation bar), whichever way the screen started. Driven
+// with real typing offscreen over a real store; the turned screens are shot.
+#include "EventEditorTestSupport.h"
+#include "contacts/AutoSuggestListEntry.h"
+#include "platform/ui/Screen.h"
+#include "ui/compose/TokenCell.h"
+#include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace eventeditor_test;
+
+namespace {
+
+QString text(const QRectF& rect) {
+    return u"(%1, %2) %3 x %4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
+    void SetUp() override {
+        uitest::ScreenFixture::SetUp();
+        store.emplace();
+        // More known addresses than either orientation has room for.
+        for (int i = 1; i <= 16; ++i)
+            AutoSuggestListEntry::createWithEmailAddress(
+                u"invitee%1@example.test"_s.arg(i, 2, 10, QChar(u'0')), u"Invitee %1"_s.arg(i),
+                store->account);
+        ASSERT_TRUE(store->context->save());
+    }
+    void TearDown() override {
+        navigation.reset();
+        uitest::ScreenFixture::TearDown();
+        store.reset();
+    }
+    // The window turned to the size, as the desktop resizes it.
+    void turnTo(const QSizeF& size) {
+        ui::Screen::mainScreen().setBounds(size);
+        window->QWidget::resize(size.toSize());
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QCoreApplication::sendPostedEvents();
+            window->layoutIfNeeded();
+            return ui::Animation::runningCount() == 0 && window->bounds().size() == size;
+        }));
+    }
+    // Every suggestion row shown, as far as its list shows it, lies inside the screen.
+    void expectRowsOnScreen(RXTokenFieldView& field) {
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            window->layoutIfNeeded();
+            ui::TableView* table = field.resultsTable();
+            return table->window() && table->isVisibleTo(window.get()) && table->visibleCells().size() >= 3;
+        })) << "the suggestions show";
+        ui::TableView* table = field.resultsTable();
+        // The token field view puts its list a point below the field and stands a point taller than
+        // its room: those two points may pass the bottom edge.
+        const QRectF screen(QPointF(), window->bounds().size() + QSizeF(0, 2));
+        const QRectF shown = table->convertRectToView(table->bounds(), nullptr);
+        EXPECT_TRUE(screen.contains(shown))
+            << text(shown).toStdString() << " on " << text(screen).toStdString();
+        for (ui::TableViewCell* cell : table->visibleCells()) {
+            const QRectF row = cell->convertRectToView(cell->bounds(), nullptr).intersected(shown);
+            EXPECT_TRUE(!row.isEmpty() && screen.contains(row))
+                << text(row).toStdString() << " on " << text(screen).toStdString();
+        }
+    }
+
+    std::optional<calendar_ui_test_support::CalendarStore> store;
+    std::shared_ptr<AppNavigationController> navigation;
+    std::vector<std::pair<QString, QString>> syncs;
+};
+
+} // namespace
+
+TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenThePhoneTurns) {
+    const struct {
+        uitest::Look look;
+        QSizeF turned;
+        const char* name;
+    } devices[] = {
+        {{ui::UserInterfaceIdiom::Phone, false, false}, QSizeF(667, 375), "phone"},
+        {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, QSizeF(375, 667), "phone"},
+    };
+    int turns = 0;
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device.name);
+        useLook(device.look);
+        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+        editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 10));
+        navigation = std::make_shared<AppNavigationController>(editor);
+        show(navigation);
+        ASSERT_TRUE(waitForNotesPage(*editor));
+        ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
+        auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+        ASSERT_TRUE(invitees);
+        RXTokenFieldView* field = invitees->requiredInviteeCell()->tokenFieldView();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->tokenField()->isEditing(); }));
+        uitest::typeText(field->tokenField()->editor(), u"invitee"_s);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return field->resultsCount() == 16; }));
+        const QSizeF first = device.look.screenSize();
+        for (const QSizeF& size : {first, device.turned, first}) {
+            SCOPED_TRACE(text(QRectF(QPointF(), size)).toStdString());
+            ASSERT_NO_FATAL_FAILURE(turnTo(size));
+            ASSERT_NO_FATAL_FAILURE(expectRowsOnScreen(*field));
+            const bool wide = size.width() > size.height();
+            uitest::saveScreenshot(*window, u"freebusy-invitee-suggestions-%1-%2-%3"_s.arg(
+                                                QString::fromLatin1(device.name), QString::number(turns++),
+                                                wide ? u"landscape"_s : u"portrait"_s));
+        }
+        navigation.reset();
+    }
+}
