@@ -25,7 +25,7 @@ case "$kind" in
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
              case "${VESQUOR_SANITIZER_SET:-full}" in
                  full) ;;
-                 light) args+=(-DVESQUOR_SANITIZERS=undefined -DVESQUOR_SANITIZE_TEST_CODE=OFF) ;;
+                 light) args+=(-DVESQUOR_SANITIZERS=undefined -DVESQUOR_SANITIZE_TEST_CODE=OFF -DVESQUOR_TEST_CODE_DEBUG_INFO=OFF) ;;
                  *) echo "VESQUOR_SANITIZER_SET is full or light, not $VESQUOR_SANITIZER_SET" >&2; exit 2 ;;
              esac ;;
     tsan)    dir=build/tsan;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_TSAN=ON
