@@ -17,6 +17,7 @@ using WriteLock = testsupport::StoreWriteLock;
 
 class MailListActions : public MailListFixture {
 protected:
+    using MailListFixture::MailListFixture;
     void fill() {
         store.add({u"Budget"_s, 1, false, false});
         store.add({u"Invoice"_s, 2, true, true, u"Ann Lee"_s, QString(), 1, true});
@@ -305,7 +306,14 @@ TEST_F(MailListActions, EditModeTicksRowsAndTheBulkToolbarActsOnThem) {
     EXPECT_FALSE(toolbar->editMode());
 }
 
-TEST_F(MailListActions, ASaveThatFailsKeepsTheRowsAsTheyWereAndSaysSo) {
+// A save under another process's write lock gives up after half a second.
+class MailListFailedSaves : public MailListActions {
+protected:
+    MailListFailedSaves()
+        : MailListActions(500) {}
+};
+
+TEST_F(MailListFailedSaves, ASaveThatFailsKeepsTheRowsAsTheyWereAndSaysSo) {
     fill();
     MessageFolderViewController& screen = showList();
     {

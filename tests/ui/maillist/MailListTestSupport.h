@@ -47,6 +47,7 @@
 #include <QtCore/QVariantAnimation>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace maillist_test {
@@ -145,13 +146,16 @@ struct NewMessage {
 // A real store with the logged-on account and its folders.
 class MailStore {
 public:
-    MailStore() {
+    // `busyTimeoutMilliseconds`: how long a save waits for a write lock held elsewhere (the store's
+    // own default when none; the failed-save cases give half a second). A short wait for every case
+    // failed saves whenever the list's own background work wrote a little longer on a loaded machine.
+    explicit MailStore(std::optional<int> busyTimeoutMilliseconds = std::nullopt) {
         EXPECT_TRUE(documents_.isValid());
         stack_ = std::make_shared<StoreStack>(documents_.path());
-        // A write lock held elsewhere fails a save after half a second (the failed-save cases).
         auto coordinator = store::PersistentStoreCoordinator::create(stack_->managedObjectModel());
         auto options = PersistentStoreCoordinatorUtils::tekuMailPersistentStoreOptions();
-        options.busyTimeoutMilliseconds = 500;
+        if (busyTimeoutMilliseconds)
+            options.busyTimeoutMilliseconds = *busyTimeoutMilliseconds;
         EXPECT_TRUE(coordinator->addPersistentStore(stack_->storePath(), options));
         stack_->setPersistentStoreCoordinator(coordinator);
         StoreStack::setSharedInstance(stack_);
@@ -246,6 +250,9 @@ private:
 
 class MailListFixture : public uitest::ScreenFixture {
 protected:
+    // `storeBusyTimeoutMilliseconds`: see MailStore.
+    explicit MailListFixture(std::optional<int> storeBusyTimeoutMilliseconds = std::nullopt)
+        : store(storeBusyTimeoutMilliseconds) {}
     void SetUp() override {
         uitest::ScreenFixture::SetUp();
         Settings::setOrganizeByThread(false);

@@ -40,11 +40,14 @@ def settings_part(message):
     return None
 
 
-def messages(imap, mailbox):
+def messages(imap, mailbox, tag):
+    """The messages of <mailbox> that the server finds <tag> in (its TEXT search reads the headers and
+    the decoded body parts, attachments included); the caller checks each one itself. Fetching every
+    message of the shared mailboxes instead took minutes on a small machine."""
     typ, _ = imap.select(f'"{mailbox}"')
     if typ != "OK":
         return
-    typ, data = imap.search(None, "ALL")
+    typ, data = imap.search(None, "TEXT", f'"{tag}"')
     for number in (data[0].split() if data and data[0] else []):
         # PEEK: a plain fetch would mark every message of the shared Inbox read for the other tests.
         typ, fetched = imap.fetch(number, "(BODY.PEEK[])")
@@ -55,7 +58,7 @@ def messages(imap, mailbox):
 def exported(tag):
     imap = connect()
     try:
-        for _, message in messages(imap, "INBOX"):
+        for _, message in messages(imap, "INBOX", tag):
             part = settings_part(message)
             if part is None:
                 continue
@@ -90,7 +93,7 @@ def purge(tag):
         names = [line.decode().rsplit(' "/" ', 1)[-1].strip().strip('"') for line in data or []]
         for name in names:
             doomed = []
-            for number, message in messages(imap, name):
+            for number, message in messages(imap, name, tag):
                 part = settings_part(message)
                 content = (part.get_payload(decode=True) or b"") if part is not None else b""
                 if tag in str(message["Subject"] or "") or tag.encode() in content:
