@@ -67,7 +67,8 @@ QByteArray smallUrl() {
     return QStringLiteral("http://127.0.0.1:%1/small.txt").arg(gPort).toUtf8();
 }
 
-double throughBareLibcurl() {
+// Not inlined: instruction counts can be taken of it alone (--toggle-collect='*throughBareLibcurl*').
+[[gnu::noinline]] double throughBareLibcurl() {
     const QByteArray url = smallUrl();
     const auto start = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
@@ -213,13 +214,22 @@ std::optional<double> throughTheClass(int logLevel) {
     return seconds;
 }
 
+// One round of the class at each level, under names of their own: instruction counts can be taken
+// of either alone (valgrind --tool=callgrind --toggle-collect='*classRoundAtError*').
+[[gnu::noinline]] std::optional<double> classRoundAtError() {
+    return throughTheClass(TVNLOG_ERROR);
+}
+[[gnu::noinline]] std::optional<double> classRoundAtInfo() {
+    return throughTheClass(TVNLOG_INFO);
+}
+
 void BM_InterleavedRounds(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> bare, atError, atInfo, blocking, multi;
         for (int round = 0; round < kRounds; ++round) {
             bare.push_back(throughBareLibcurl());
-            const auto error = throughTheClass(TVNLOG_ERROR);
-            const auto info = throughTheClass(TVNLOG_INFO);
+            const auto error = classRoundAtError();
+            const auto info = classRoundAtInfo();
             const auto alone = throughLibcurlAlone(true);
             const auto driven = throughLibcurlAlone(false);
             if (!error || !info || !alone || !driven) {

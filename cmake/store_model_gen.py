@@ -56,7 +56,7 @@ class ModelError(Exception):
 class Attribute:
     def __init__(self, name, type_, line):
         self.name, self.type, self.line = name, type_, line
-        self.required = self.transient = self.indexed = False
+        self.required = self.transient = self.indexed = self.sortkey = False
         self.default = None  # (kind, value)
         self.transformer = ""
         self.index = -1
@@ -214,6 +214,10 @@ def parse(path):
                     a.transient = True
                 elif w == "indexed":
                     a.indexed = True
+                elif w == "sortkey":
+                    if a.type != "String":
+                        raise ModelError(f"{where}: only String attributes keep a sort key")
+                    a.sortkey = True
                 elif w == "default" and i + 1 < len(tokens):
                     a.default = parse_literal(tokens[i + 1], a.type, where)
                     i += 1
@@ -554,6 +558,8 @@ def generate(model_name, version, entities, prefix):
                     opts.append(".transient = true")
                 if p.indexed:
                     opts.append(".indexed = true")
+                if p.sortkey:
+                    opts.append(".sortKey = true")
                 if p.default:
                     kind, value = p.default
                     v = {"bool": f"QVariant({value})", "int": f"QVariant(qlonglong({value}LL))",

@@ -111,16 +111,21 @@ if [ -z "${VESQUOR_THREAD_SANITIZER:-}" ]; then
     if [ "$(nproc)" -ge 4 ]; then VESQUOR_THREAD_SANITIZER=1; else VESQUOR_THREAD_SANITIZER=0; fi
 fi
 # The real server's binaries set the test phase's length and mostly wait on the server: the rest of
-# the test tree is built while they run, then the later trees, all at the lowest priority. The rest's
-# exit status lands in a file of its own, which the tests of that part wait for.
+# the test tree is built while they run, then the later trees, all at the lowest priority, detached
+# from this shell (scripts/detached.sh). The rest's exit status lands in a file of its own, which the
+# tests of that part wait for, and the later trees' in another.
+source scripts/detached.sh
 later_builds=
+later_lock=build/later-builds.lock
 rest_status=build/rest-of-test-tree.status
 later_status=build/later-builds.status
+# How long the waits for them go on at most (a guard: CI stops the whole run at 90 minutes).
+build_wait_limit="${VESQUOR_BUILD_WAIT_SECONDS:-10800}"
 # No figures of an earlier run are reported as this one's.
 for entry in "${background_builds[@]}"; do rm -f "${entry#*:}"; done
 if [ $# -eq 0 ]; then
     rm -f "$rest_status"
-    # Runs a build and writes its "<wall s> <CPU s>" to a file (in the background shell, whose
+    # Runs a build and writes its "<wall s> <CPU s>" to a file (in the detached shell, whose
     # children are then only that build's processes).
     timed_build() { # <file> <command...>
         local out="$1" wall0 cpu0 rc=0; shift
@@ -131,20 +136,18 @@ if [ $# -eq 0 ]; then
         return "$rc"
     }
     later_times_file="$(mktemp)"
-    rm -f "$later_status"
     export -f timed_build children_cpu
-    # A session of its own, so that the builds' whole process group can be stopped; started from a
-    # command substitution's shell, which ends at once, so that it is no child of this one. Its
-    # exit status lands in a file.
-    later_builds="$(times_file="$later_times_file" VESQUOR_THREAD_SANITIZER="$VESQUOR_THREAD_SANITIZER" setsid bash -c '
+    mkdir -p build
+    later_builds="$(times_file="$later_times_file" VESQUOR_THREAD_SANITIZER="$VESQUOR_THREAD_SANITIZER" start_detached \
+        "$later_lock" "$later_status" build/later-builds.log bash -c '
         timed_build build/rest-of-test-tree.cpu nice -n 19 scripts/build.sh test > build/rest-of-test-tree.log 2>&1
         echo $? > "$0"
         { [ "$VESQUOR_THREAD_SANITIZER" != 1 ] || timed_build build/tsan-tree.cpu nice -n 19 scripts/build.sh tsan; } &&
             { [ $# -eq 1 ] || timed_build build/release-tree.cpu nice -n 19 scripts/build.sh release "${@:2}"; }
         echo $? > "$1"' \
-        "$rest_status" "$later_status" "${benches[@]}" > build/later-builds.log 2>&1 < /dev/null & echo $!)"
+        "$rest_status" "$later_status" "${benches[@]}")"
 fi
-stop_later_builds() { [ -z "$later_builds" ] || kill -- "-$later_builds" 2> /dev/null || true; }
+stop_later_builds() { [ -z "$later_builds" ] || stop_detached "$later_lock" "$later_builds"; }
 trap 'stop_later_builds; report; rm -f "$times_file" ${later_times_file:+"$later_times_file"}' EXIT
 
 if [ $# -gt 0 ]; then
@@ -154,11 +157,9 @@ fi
 failed=0
 phase "tests (real server)" run_tests -L sogo || failed=1
 wait_for_rest_of_tree() {
-    while [ ! -s "$rest_status" ]; do
-        kill -0 "$later_builds" 2> /dev/null || { echo "the build of the rest of the test tree stopped" >&2; return 1; }
-        sleep 2
-    done
-    if [ "$(cat "$rest_status")" != 0 ]; then
+    local rc=0
+    wait_detached "$later_lock" "$rest_status" "the build of the rest of the test tree" "$build_wait_limit" || rc=$?
+    if [ "$rc" != 0 ]; then
         tail -n 60 build/rest-of-test-tree.log
         echo "building the rest of the test tree failed (build/rest-of-test-tree.log)" >&2
         return 1
@@ -169,19 +170,16 @@ phase "tests (the rest)" run_tests -LE sogo || failed=1
 [ "$failed" = 0 ] || exit 1
 
 wait_for_later_builds() {
-    while [ ! -s "$later_status" ]; do
-        if ! kill -0 "$later_builds" 2> /dev/null; then
-            [ -s "$later_status" ] && break # ended after the status was written
-            echo "the later builds stopped" >&2; later_builds=; return 1
-        fi
-        sleep 2
-    done
-    later_builds=
-    if [ "$(cat "$later_status")" != 0 ]; then
+    local rc=0
+    wait_detached "$later_lock" "$later_status" "the later builds" "$build_wait_limit" || rc=$?
+    if [ "$rc" != 0 ]; then
+        stop_later_builds
+        later_builds=
         tail -n 60 build/later-builds.log
         echo "building the ThreadSanitizer and release trees failed (build/later-builds.log)" >&2
         return 1
     fi
+    later_builds=
 }
 phase "later builds (rest)" wait_for_later_builds
 

@@ -14,7 +14,14 @@
 #include "WbxmlPeer.h"
 #include "activesync/ascontroller/ASController.h"
 #include "activesync/commands/ProvisionParser.h"
+#include "calendar/EmailMeetingRequestItem.h"
+#include "calendar/MeetingResponseItem.h"
 #include "logging/TvnLogFileManager.h"
+#include "mail/BodyItem.h"
+#include "mail/FileAttachment.h"
+#include "mail/FileManagerAttachments.h"
+#include "mail/MessageEmailAddress.h"
+#include "mail/MessageItem.h"
 #include "management/credentials/SecureCredentialManager.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Paths.h"
@@ -24,10 +31,15 @@
 #include "store/TKExchangeAccount.h"
 #include "store/TKUserManager.h"
 #include "store/_ApprovedApplicationListEntry.h"
+#include "store/_MessageFlag.h"
 #include "store/_UnapprovedInRomApplicationListEntry.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <sqlite3.h>
 #include <thread>
+#include <time.h>
 
 namespace setup_stub_test {
 
@@ -585,6 +597,154 @@ TEST_F(SetupAgainstStub, AnEarlierAccountThatCannotBeRemovedStaysWhole) {
     EXPECT_TRUE(fnd::FileManager::fileExists(accountLogFolder(firstId)));
     EXPECT_FALSE(stack()->managedObjectContext()->hasChanges());
     EXPECT_FALSE(testsupport::loggedLinesContaining(u"Removing the replaced accounts"_s).empty());
+}
+
+// The main thread's processor time in seconds.
+double mainThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// What a mail sync leaves in the store, `perFolder` messages in each of the account's first three
+// folders: each with a body, a sender, two To and one Cc recipient, an attachment and a flag; every
+// hundredth carries a meeting request; one attachment is downloaded (its file on disk, its
+// Documents-relative path answered), and one meeting answer waits to go.
+QString fillAccountAsASyncWould(const std::shared_ptr<TKExchangeAccount>& account, int perFolder) {
+    const auto context = account->managedObjectContext();
+    auto folders = account->inverseFolder();
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return a->folderId() < b->folderId(); });
+    folders.resize(std::min<size_t>(folders.size(), 3));
+    const auto address = [&](const QString& email) {
+        auto made = MessageEmailAddress::insertInManagedObjectContext(context);
+        made->setEmailAddress(email);
+        made->setDisplayName(email.section(u'@', 0, 0));
+        return made;
+    };
+    QString downloaded;
+    int n = 0;
+    for (const auto& folder : folders) {
+        for (int i = 0; i < perFolder; ++i, ++n) {
+            auto message = MessageItem::insertInManagedObjectContext(context);
+            message->setItemId(folder->folderId() + u":"_s + QString::number(i));
+            message->setSubject(u"Message %1 of %2"_s.arg(i).arg(account->exchangeUsername()));
+            message->setExchangeAccount(account);
+            message->setParentFolder(folder);
+            auto body = BodyItem::insertInManagedObjectContext(context);
+            body->setBody(u"A body of some length, as a synced text part would be. "_s.repeated(8));
+            message->setItemBody(body);
+            message->setFrom(address(u"sender%1@example.test"_s.arg(n % 50)));
+            message->addToRecipientsObject(address(u"alice@example.test"_s));
+            message->addToRecipientsObject(address(u"team%1@example.test"_s.arg(n % 7)));
+            message->addCcRecipientsObject(address(u"boss@example.test"_s));
+            auto attachment = FileAttachment::insertInManagedObjectContext(context);
+            attachment->setDisplayName(u"report-%1.pdf"_s.arg(n));
+            attachment->setFileReference(message->itemId() + u":0"_s);
+            attachment->setExchangeAccount(account);
+            message->addFileAttachmentsObject(attachment);
+            if (downloaded.isNull()) {
+                QString absolute;
+                downloaded = FileManagerAttachments::createMailAttachmentFileWithBaseName(
+                    u"report-"_s + account->exchangeUsername() + u".pdf"_s, &absolute, std::nullopt);
+                attachment->setClientFilePath(downloaded);
+                attachment->setDownloadDidCompleteSucessfullyValue(true);
+            }
+            auto flag = _MessageFlag::insertInManagedObjectContext(context);
+            flag->setStatusValue(n % 3);
+            message->setFlag(flag);
+            if (n % 100 == 0) {
+                auto request = EmailMeetingRequestItem::insertInManagedObjectContext(context);
+                request->setUId(u"meeting-%1-%2"_s.arg(account->exchangeUsername()).arg(n));
+                request->setMessageItem(message);
+            }
+        }
+    }
+    auto answer = MeetingResponseItem::insertInManagedObjectContext(context);
+    answer->setUId(u"answer-"_s + account->exchangeUsername());
+    answer->setExchangeAccount(account);
+    return downloaded;
+}
+
+// The rows of every table of the application's model, by table (the store's own bookkeeping aside).
+std::map<QString, QString> rowCountsOfEveryTable(const QString& path) {
+    std::map<QString, QString> counts;
+    const auto tables = testsupport::querySqliteFile(
+        path, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '_store_%'"_s);
+    for (const auto& table : tables.value_or(std::vector<QStringList>{})) {
+        const auto count =
+            testsupport::querySqliteFile(path, u"SELECT COUNT(*) FROM \"%1\""_s.arg(table.at(0)));
+        counts[table.at(0)] = count ? count->at(0).at(0) : u"?"_s;
+    }
+    return counts;
+}
+
+// A replaced account of thousands of synced messages goes as sets of rows in the store, not object by
+// object on the main thread: every table holds after the second set-up what it held before the old
+// account was filled (its messages with bodies, addresses, attachments, flags, meeting requests and
+// answers gone, join rows too), another user's account beside it keeps every row, the replaced
+// account's downloaded attachment file goes and the other's stays. The main thread's processor time
+// of both set-ups is printed (the first has nothing to replace).
+TEST_F(SetupAgainstStub, AReplacedAccountOfThousandsOfMessagesGoesAsSetsOfRows) {
+    const auto context = stack()->managedObjectContext();
+    enqueueACompleteSetUp();
+    auto first = controller();
+    double started = mainThreadCpuSeconds();
+    ASSERT_EQ(run(first), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const double firstSetUpSeconds = mainThreadCpuSeconds() - started;
+
+    auto bob = TKExchangeAccount::createAccountWithHostname(u"127.0.0.1"_s, u"http"_s, easstub::port(),
+                                                            u"bob"_s, {}, {}, false, context);
+    ASSERT_TRUE(bob);
+    for (const QString& id : {u"bob-inbox"_s, u"bob-sent"_s}) {
+        auto folder = Folder::insertInManagedObjectContext(context);
+        folder->setFolderId(id);
+        folder->setExchangeAccount(bob);
+    }
+    const QString bobsFile = fillAccountAsASyncWould(bob, 20);
+    ASSERT_TRUE(context->save().ok());
+    const auto bobsPk = query(u"SELECT _pk FROM ExchangeAccount WHERE exchangeUsername = 'bob'"_s);
+    ASSERT_TRUE(bobsPk && bobsPk->size() == 1);
+    const QString bobsRows =
+        u"SELECT m.*, b.*, a.*, f.* FROM MessageItem m LEFT JOIN BodyItem b ON b.inverseMessageItem = m._pk "
+        "LEFT JOIN FileAttachment a ON a.inverseMessageItem = m._pk "
+        "LEFT JOIN MessageFlag f ON f.inverseMessageItem = m._pk WHERE m.exchangeAccount = %1 ORDER BY m._pk"_s
+            .arg(bobsPk->at(0).at(0));
+    const QString bobsAddresses =
+        u"SELECT e.* FROM MessageEmailAddress e JOIN MessageItem m ON m._pk IN (e.inverseFrom, "
+        "e.inverseToRecipients, e.inverseCcRecipients) WHERE m.exchangeAccount = %1 ORDER BY e._pk"_s.arg(
+            bobsPk->at(0).at(0));
+    const auto bobsBefore = query(bobsRows);
+    const auto bobsAddressesBefore = query(bobsAddresses);
+    ASSERT_TRUE(bobsBefore && bobsAddressesBefore);
+    ASSERT_EQ(bobsBefore->size(), 40u);
+    const auto countsBefore = rowCountsOfEveryTable(storePath());
+
+    const QString alicesFile =
+        fillAccountAsASyncWould(TKExchangeAccount::findWithAccountId(first->accountId(), context), 1000);
+    ASSERT_TRUE(context->save().ok());
+    const auto alicesMessages = query(u"SELECT COUNT(*) FROM MessageItem"_s);
+    ASSERT_TRUE(alicesMessages);
+    ASSERT_EQ(alicesMessages->at(0).at(0), u"3040"_s);
+    const QString alicesPath = FileManagerAttachments::absolutePathForRelativePath(alicesFile);
+    ASSERT_TRUE(fnd::FileManager::fileExists(alicesPath));
+    context->reset(); // as after a restart: nothing of the old account is held in memory
+
+    enqueueACompleteSetUp();
+    auto second = controller();
+    started = mainThreadCpuSeconds();
+    ASSERT_EQ(run(second), (Statuses{5, 6, 8, 9, 10, 11, 1}));
+    const double secondSetUpSeconds = mainThreadCpuSeconds() - started;
+    std::printf("main thread: first set-up %.2f s, second set-up replacing 3,000 messages %.2f s\n",
+                firstSetUpSeconds, secondSetUpSeconds);
+
+    EXPECT_EQ(rowCountsOfEveryTable(storePath()), countsBefore);
+    EXPECT_EQ(query(bobsRows), bobsBefore);
+    EXPECT_EQ(query(bobsAddresses), bobsAddressesBefore);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !fnd::FileManager::fileExists(alicesPath); }));
+    EXPECT_TRUE(fnd::FileManager::fileExists(FileManagerAttachments::absolutePathForRelativePath(bobsFile)));
+    EXPECT_FALSE(TKExchangeAccount::findWithAccountId(first->accountId(), context));
+    EXPECT_FALSE(context->hasChanges());
 }
 
 TEST_F(SetupAgainstStub, AFailedSaveLeavesNothingBehind) {

@@ -1,6 +1,7 @@
 // The contact, VIP, suggestion and calendar lists over stored rows, and the directory results'
 // watch on the local contacts that match them.
 #include "ListTestSupport.h"
+#include "LogCapture.h"
 #include "calendar/CalendarItem.h"
 #include "calendar/MeetingRecurrence.h"
 #include "calendar/NativeCalendarAccount.h"
@@ -11,6 +12,9 @@
 #include "fetchcontrollers/calendar/CalendarFetchController.h"
 #include "fetchcontrollers/contacts/ContactFetchController.h"
 #include "store/Settings.h"
+
+#include <numeric>
+#include <unicode/locid.h>
 
 namespace contact_list_tests {
 
@@ -128,6 +132,72 @@ TEST_F(ListTest, ContactSearchMatchesNamesAddressesAndTitlesAndFollowsTheSortSet
     ASSERT_TRUE(grouped.performFetch().ok());
     ASSERT_EQ(grouped.fetchRequest().sortDescriptors.front().key, u"groupSortNameLastFirst"_s);
     EXPECT_NE(sectionNames(false), firstLastSections);
+}
+
+// The contact list over its stored sort keys: its rows are in ICU's order (PyICU) of their sort
+// names, for names with accents, case, CJK, none, or only digits or punctuation, in English and,
+// with the store opened again in Swedish, in Swedish; each section is one run of rows and the
+// names without a letter make the "#" section, last.
+TEST_F(ListTest, TheContactListIsInIcuOrderOfItsSortNamesInTwoLanguages) {
+    makeAccount();
+    Settings::setContactsSortOrderFirstLast(true);
+    const std::pair<QString, QString> people[] = {
+        {u"Zoë"_s, u"Åberg"_s},  {u"zoe"_s, u"Ek"_s},        {u"Åsa"_s, u"Öhman"_s},
+        {u"Ärla"_s, QString()},  {u"Anders"_s, u"Olsson"_s}, {u"émile"_s, u"Roux"_s},
+        {u"Emil"_s, u"roux"_s},  {u"ÉMILE"_s, u"Roux"_s},    {u"小龙"_s, u"李"_s},
+        {u"芳"_s, u"王"_s},      {QString(), u"山田"_s},     {u"さくら"_s, QString()},
+        {QString(), QString()},  {u"12345"_s, QString()},    {u"007"_s, u"Bond"_s},
+        {u"#!?"_s, QString()},   {u"--"_s, u"--"_s},         {u"Ünal"_s, u"Uwe"_s},
+        {u"Olof"_s, u"Ödman"_s}, {u"Oscar"_s, u"Zorn"_s}};
+    auto context = mainContext();
+    for (const auto& [first, last] : people) {
+        auto c = ManagedObjectContact::insertInManagedObjectContext(context);
+        c->setFirstName(first);
+        c->setLastName(last);
+        c->setFolder(contacts_);
+        c->configureSortNames();
+    }
+    ASSERT_TRUE(context->save().ok());
+
+    const qsizetype count = qsizetype(std::size(people));
+    const auto listOrder = [this, count](const QString& language) {
+        SCOPED_TRACE(language.toStdString());
+        auto main = mainContext();
+        auto folder = std::static_pointer_cast<Folder>(main->objectWithID(contacts_->objectID()));
+        EXPECT_TRUE(folder);
+        ContactFetchController grouped(u"contactFetchControllerCache"_s, nullptr, account_->accountId(),
+                                       folder, u"groupBy"_s, main);
+        EXPECT_TRUE(grouped.performFetch().ok());
+        QStringList sortNames, sectionNames;
+        for (const auto* section : grouped.sections()) {
+            sectionNames << section->name;
+            for (const auto& o : section->objects) {
+                const QString name =
+                    std::static_pointer_cast<ManagedObjectContact>(o)->groupSortNameFirstLast();
+                EXPECT_EQ(name.startsWith(u'#'), section->name == u"#"_s) << name.toStdString();
+                sortNames << name;
+            }
+        }
+        EXPECT_EQ(sortNames.size(), count);
+        EXPECT_EQ(sectionNames.removeDuplicates(), 0) << sectionNames.join(u' ').toStdString();
+        EXPECT_EQ(sectionNames.value(sectionNames.size() - 1), u"#"_s);
+        std::vector<qsizetype> inOrder(size_t(sortNames.size()));
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        EXPECT_EQ(testsupport::icuStandardOrder(sortNames, language), inOrder)
+            << sortNames.join(u" | "_s).toStdString();
+        return sortNames;
+    };
+    const QStringList english = listOrder(u"en_US"_s);
+
+    // The store opened again in another language makes every key again.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("sv_SE"), status);
+    stack_->unregisterForSaveMerges();
+    stack_ = std::make_shared<StoreStack>(documents_.path());
+    StoreStack::setSharedInstance(stack_);
+    stack_->registerForSaveMerges();
+    EXPECT_NE(listOrder(u"sv_SE"_s), english); // Å, Ä and Ö after Z
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
 }
 
 TEST_F(ListTest, SuggestionsMatchEveryWordAndVipsFollowTheirOrder) {

@@ -3,6 +3,7 @@
 #include "../management/ManagementTestSupport.h"
 #include "FileModes.h"
 #include "StoreTestSupport.h"
+#include "contacts/ManagedObjectContact.h"
 #include "mail/MessageItem.h"
 #include "mail/MessageItemSearchResult.h"
 #include "platform/foundation/FileManager.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QDir>
 #include <atomic>
 #include <future>
+#include <numeric>
 #include <thread>
 
 namespace store_stack_tests {
@@ -130,6 +132,106 @@ db.close()
     EXPECT_EQ(fileQuery(u"SELECT sql LIKE '% WHERE \"parentFolder\" IS NOT NULL' FROM sqlite_master "
                         u"WHERE name = 'MessageItem_parentFolder'"_s),
               (std::vector<QStringList>{{u"1"_s}}));
+}
+
+// A store as model version 8 laid it out, before the contacts kept their sort keys: opened, it gets
+// the key columns, their indexes and every contact's keys, and loses nothing. A first opening whose
+// keys cannot be written (a trigger another program left refuses updates of the contacts) fails
+// whole, says so in the log and leaves the older file as it was.
+TEST_F(LocalStoreTest, AStoreWithoutTheContactSortKeysGetsThemOnOpenAndKeepsItsContacts) {
+    const auto main = mainContext();
+    const auto account = makeAccount(main);
+    ASSERT_TRUE(account);
+    const auto folder = makeFolder(account, u"contacts-8"_s, 9);
+    ASSERT_TRUE(folder);
+    const QStringList firstNames = {u"Zoë"_s, u"Åsa"_s,  u"émile"_s, u"Émile"_s, u"李"_s, u""_s,    u"12"_s,
+                                    u"#!"_s,  u"Olof"_s, u"oscar"_s, u"Ärla"_s,  u"Bo"_s, u"山田"_s};
+    for (qsizetype i = 0; i < firstNames.size(); ++i) {
+        auto contact = ManagedObjectContact::insertInManagedObjectContext(main);
+        contact->setExchangeAccount(account);
+        contact->setFolder(folder);
+        contact->setFirstName(firstNames[i]);
+        contact->setLastName(i % 3 == 0 ? QString() : u"Svensson %1"_s.arg(i));
+        contact->setJobTitle(u"title %1"_s.arg(i));
+        contact->configureSortNames();
+    }
+    ASSERT_TRUE(main->save());
+
+    QTemporaryDir earlier;
+    ASSERT_TRUE(earlier.isValid());
+    const QString copied = QDir(earlier.path()).filePath(u"Brastel.sqlite"_s);
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        ASSERT_TRUE(QFile::copy(storePath() + suffix, copied + suffix));
+    ASSERT_TRUE(testsupport::runPython(uR"(import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for order in ('FirstLast', 'LastFirst'):
+    db.execute('DROP INDEX "ManagedObjectContact_folder_groupSortName%s"' % order)
+    db.execute('ALTER TABLE ManagedObjectContact DROP COLUMN "_sortkey_groupSortName%s"' % order)
+db.execute("DELETE FROM _store_metadata WHERE key = 'sortKeyVersion'")
+db.execute("CREATE TRIGGER refuse BEFORE UPDATE ON ManagedObjectContact BEGIN SELECT RAISE(ABORT, 'refused'); END")
+db.execute('PRAGMA user_version = 8')
+db.commit()
+db.close()
+)"_s,
+                                       {copied}));
+    const auto fileQuery = [&](const QString& sql) { return testsupport::querySqliteFile(copied, sql); };
+    const QString contactsSql = u"SELECT * FROM ManagedObjectContact ORDER BY _pk"_s;
+    const QString schemaSql = u"SELECT type, name, sql FROM sqlite_master ORDER BY name"_s;
+    const auto contacts = fileQuery(contactsSql);
+    const auto schema = fileQuery(schemaSql);
+    ASSERT_TRUE(contacts && contacts->size() == size_t(firstNames.size()) && schema);
+
+    const auto refused = std::make_shared<StoreStack>(earlier.path());
+    EXPECT_FALSE(refused->managedObjectContext());
+    const auto failures = testsupport::loggedLinesContaining(u"sort keys failed"_s);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_TRUE(
+        failures.back().text.contains(u"addPersistentStoreWithType:configuration:URL:options failed"_s));
+    EXPECT_EQ(fileQuery(schemaSql), schema);
+    EXPECT_EQ(fileQuery(contactsSql), contacts);
+    EXPECT_EQ(fileQuery(u"PRAGMA user_version"_s), (std::vector<QStringList>{{u"8"_s}}));
+
+    ASSERT_TRUE(testsupport::runPython(
+        u"import sqlite3, sys\ndb = sqlite3.connect(sys.argv[1])\ndb.execute('DROP TRIGGER refuse')\ndb.commit()\n"_s,
+        {copied}));
+    const auto reopened = std::make_shared<StoreStack>(earlier.path());
+    const auto context = reopened->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(fileQuery(u"PRAGMA user_version"_s),
+              (std::vector<QStringList>{{QString::number((*BrastelManagedObjectModel())->versionNumber())}}));
+    // Every stored value as it was, and every sort name's keys made.
+    QStringList columns;
+    const auto tableColumns = fileQuery(u"SELECT name FROM pragma_table_info('ManagedObjectContact')"_s);
+    ASSERT_TRUE(tableColumns);
+    for (const auto& row : *tableColumns)
+        if (!row.front().startsWith(u"_sortkey_"_s))
+            columns << u'"' + row.front() + u'"';
+    EXPECT_EQ(fileQuery(u"SELECT %1 FROM ManagedObjectContact ORDER BY _pk"_s.arg(columns.join(u", "_s))),
+              contacts);
+    EXPECT_EQ(fileQuery(u"SELECT count(*) FROM ManagedObjectContact WHERE _sortkey_groupSortNameFirstLast IS "
+                        u"NULL OR _sortkey_groupSortNameLastFirst IS NULL"_s),
+              (std::vector<QStringList>{{u"0"_s}}));
+    EXPECT_EQ(
+        fileQuery(
+            u"SELECT count(*) FROM sqlite_master WHERE name LIKE 'ManagedObjectContact_folder_groupSortName%'"_s),
+        (std::vector<QStringList>{{u"2"_s}}));
+    // The folder's contacts in ICU's order of their sort names.
+    for (const QString& key : {u"groupSortNameFirstLast"_s, u"groupSortNameLastFirst"_s}) {
+        auto request = store::FetchRequest::withEntityName(ManagedObjectContact::entityName());
+        request.includesSubentities = false;
+        request.sortDescriptors = {{key, true, store::SortComparator::LocalizedStandardCompare}};
+        request.fetchBatchSize = 5;
+        const auto sorted = context->executeFetchRequest(request);
+        ASSERT_TRUE(sorted.ok());
+        ASSERT_EQ(sorted->size(), size_t(firstNames.size()));
+        QStringList sortNames;
+        for (const auto& contact : *sorted)
+            sortNames << contact->valueForKey(key).toString();
+        std::vector<qsizetype> inOrder(sortNames.size());
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        EXPECT_EQ(testsupport::icuStandardOrder(sortNames, u"en_US"_s), inOrder)
+            << sortNames.join(u" | "_s).toStdString();
+    }
 }
 
 TEST_F(LocalStoreTest, CreateContextBuildsTheCoordinatorOnFirstUse) {

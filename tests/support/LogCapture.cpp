@@ -25,6 +25,27 @@ std::optional<QByteArray> runPython(const QString& script, const QStringList& ar
     return result->output;
 }
 
+std::vector<qsizetype> icuStandardOrder(const QStringList& texts, const QString& locale) {
+    QJsonArray array;
+    for (const QString& text : texts)
+        array.append(text.isNull() ? QJsonValue() : QJsonValue(text));
+    const auto json = runPython(
+        QStringLiteral("import icu, json, sys\n"
+                       "texts = json.loads(sys.argv[1])\n"
+                       "c = icu.Collator.createInstance(icu.Locale(sys.argv[2]))\n"
+                       "c.setStrength(icu.Collator.TERTIARY)\n"
+                       "c.setAttribute(icu.UCollAttribute.NUMERIC_COLLATION, icu.UCollAttributeValue.ON)\n"
+                       "print(json.dumps(sorted(range(len(texts)), key=lambda i: (texts[i] is not None, "
+                       "c.getSortKey(texts[i] or ''), i))))\n"),
+        {QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)), locale});
+    std::vector<qsizetype> order;
+    if (!json)
+        return order;
+    for (const QJsonValue& place : QJsonDocument::fromJson(*json).array())
+        order.push_back(place.toInteger());
+    return order;
+}
+
 std::vector<QStringList> readCsv(const QString& path) {
     const auto json = runPython(QStringLiteral("import csv, json, sys\n"
                                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"

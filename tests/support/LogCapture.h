@@ -29,5 +29,9 @@ std::vector<QStringList> readCsv(const QString& path);
 std::optional<QStringList> zipEntries(const QString& path);
 // Runs python3 with the script and arguments; its standard output, or nothing when it failed.
 std::optional<QByteArray> runPython(const QString& script, const QStringList& args = {});
+// The places of `texts` in ICU's order of `locale` as PyICU sorts them with the collator of the
+// store's localized standard compare (tertiary strength, numeric ordering): nil (a null text) first,
+// texts that compare the same in their order in the list. Empty when python3 fails.
+std::vector<qsizetype> icuStandardOrder(const QStringList& texts, const QString& locale);
 
 } // namespace testsupport

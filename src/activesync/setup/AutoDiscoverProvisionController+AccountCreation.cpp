@@ -23,6 +23,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/security/Keychain.h"
 #include "smime/SMimeCertsManager.h"
+#include "store/AccountDeletion.h"
 #include "store/ActiveSyncPolicies.h"
 #include "store/Folder.h"
 #include "store/ManagedObjectSMTPAddress.h"
@@ -250,20 +251,18 @@ void AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
         if (!earlier || earlier->accountId() == account->accountId() ||
             !earlier->isSameServerAndUserAs(*account))
             continue;
-        replaced << earlier->accountId();
-        context->deleteObject(earlier);
-    }
-    if (replaced.isEmpty())
-        return;
-    const fnd::Status saved = context->save();
-    if (!saved) {
-        TVN_LOG(
-            TVNLOG_ERROR,
-            u"Removing the replaced accounts %@ failed (error.domain=%@, error.code=%ld); they stay beside "
-            u"the new account",
-            replaced.join(u", "_s), saved.error().domain(), saved.error().code());
-        context->rollback();
-        return;
+        // Set by set in the store: an account of thousands of messages goes in moments, not in
+        // minutes of objects read and deleted one by one on the main thread.
+        const QString accountId = earlier->accountId();
+        if (const fnd::Status deleted = AccountDeletion::deleteAccountFromStore(earlier); !deleted) {
+            TVN_LOG(TVNLOG_ERROR,
+                    u"Removing the replaced accounts failed for %@ (error.domain=%@, error.code=%ld, %@); it "
+                    u"stays beside the new account",
+                    accountId, deleted.error().domain(), deleted.error().code(),
+                    deleted.error().localizedDescription());
+            continue;
+        }
+        replaced << accountId;
     }
     ASController& controller = ASController::sharedInstance();
     for (const QString& accountId : replaced) {

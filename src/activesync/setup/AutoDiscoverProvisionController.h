@@ -184,9 +184,9 @@ public:
     void moveToFinalAccountCreationWithPrimarySMTPAddress(const QString& primarySMTPAddress);
     void performPostFTUAnalyticsForAccount(const std::shared_ptr<TKExchangeAccount>& account);
     // Removes the accounts that the saved `account` replaces (TKExchangeAccount::isSameServerAndUserAs):
-    // their rows with everything they hold (the model's cascades), then, once that is saved, their
-    // engine registrations, secrets and log folders. Run after the new account was saved, so that a
-    // failure here leaves the earlier account whole beside the new one (logged).
+    // each with everything it holds (AccountDeletion::deleteAccountFromStore), then, once its rows are
+    // gone, its engine registration, secrets and log folder. Run after the new account was saved, so
+    // that a failure here leaves that earlier account whole beside the new one (logged).
     static void removeAccountsReplacedByAccount(const std::shared_ptr<TKExchangeAccount>& account);
 
     // ---- Inputs ----

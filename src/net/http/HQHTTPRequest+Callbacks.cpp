@@ -55,10 +55,14 @@ void HQHTTPRequest::requestStarted() {
     });
 }
 
-void HQHTTPRequest::requestReceivedResponseHeaders(const HQHeaderMap& headers) {
+void HQHTTPRequest::requestReceivedResponseHeaders() {
     std::unique_lock lock(cancelledLock_);
     if (error_ || mainRequest_.lock())
         return;
+    // Nobody to tell: no call is made for nothing, nor the map made.
+    if (delegate_.expired() && !queue_ && !(blocks_ && blocks_->headersReceivedBlock))
+        return;
+    const HQHeaderMap headers = responseHeaders_.asMap();
     auto me = self();
     auto deliver = [me, headers] {
         std::unique_lock guard(me->cancelledLock_);

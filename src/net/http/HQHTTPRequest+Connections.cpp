@@ -46,9 +46,11 @@ void HQHTTPRequest::releaseConnectionOnFailure() {
 
 void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
     std::lock_guard lock(cancelledLock_);
-    const QString connection = head.value(u"Connection").value_or(QString()).toLower();
+    const QString connection = head.value(u"Connection").value_or(QString());
+    const bool keepAliveAsked = connection.compare(u"keep-alive"_s, Qt::CaseInsensitive) == 0;
+    const bool closeAsked = connection.compare(u"close"_s, Qt::CaseInsensitive) == 0;
     const bool httpOne = head.httpVersion == u"HTTP/1.0";
-    if ((httpOne && connection != u"keep-alive") || connection == u"close")
+    if ((httpOne && !keepAliveAsked) || closeAsked)
         return;
     if (const auto keepAlive = head.value(u"Keep-Alive")) {
         QStringView text(*keepAlive);

@@ -7,7 +7,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <limits>
-#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -60,16 +59,14 @@ void HQHTTPRequest::readResponseHeaders() {
     status_.authenticationNeeded = 0;
     if (!readStream_)
         return;
-    const auto head = readStream_->responseHeader();
+    // The stream's own head, read where it is (the stream is kept for as long as it is read).
+    const std::shared_ptr<net::HttpReadStream> stream = readStream_;
+    const net::HttpResponseHead* head = stream->availableResponseHead();
     if (!head)
         return;
     if (status_.totalBytesSent == status_.postLength)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ received response headers", hqDescribe(this));
-    // Built whole and handed over: one map, no copy on write per field.
-    std::map<QString, QString> merged;
-    for (auto& [name, value] : head->mergedFields())
-        merged.insert_or_assign(merged.end(), std::move(name), std::move(value));
-    responseHeaders_ = HQHeaderMap(std::move(merged));
+    responseHeaders_.setFromHead(*head);
     hasResponseHeaders_ = true;
     responseStatusCode_ = head->statusCode;
     responseStatusMessage_ = head->statusLine;
@@ -123,7 +120,7 @@ void HQHTTPRequest::readResponseHeaders() {
     if (!willRedirect()) {
         auto main = mainRequest_.lock();
         HQHTTPRequest* target = main ? main.get() : this;
-        const auto lengthText = hqHeaderValue(responseHeaders_, u"Content-Length");
+        const auto lengthText = responseHeaders_.value(u"Content-Length");
         // Decimal digits only: "010" is ten, and anything else is no length at all.
         std::optional<quint64> length;
         if (lengthText && !lengthText->trimmed().isEmpty()) {
@@ -157,19 +154,19 @@ void HQHTTPRequest::readResponseHeaders() {
     if (settings_.shouldAttemptPersistentConnection)
         applyKeepAliveRule(*head);
 
-    requestReceivedResponseHeaders(responseHeaders_);
+    requestReceivedResponseHeaders();
 }
 
 void HQHTTPRequest::parseStringEncodingFromHeaders() {
     fnd::StringEncoding encoding = 0;
     QString mimeType;
     parseMimeTypeAndResponseEncodingFromContentType(
-        &mimeType, &encoding, hqHeaderValue(responseHeaders_, u"Content-Type").value_or(QString()));
+        &mimeType, &encoding, responseHeaders_.value(u"Content-Type").value_or(QString()));
     responseEncoding_ = encoding != 0 ? encoding : settings_.defaultResponseEncoding;
 }
 
 bool HQHTTPRequest::willRedirect() {
-    const auto location = hqHeaderValue(responseHeaders_, u"Location");
+    const auto location = responseHeaders_.value(u"Location");
     if (!settings_.shouldRedirect || !location)
         return false;
     if (responseStatusCode_ != 301 && responseStatusCode_ != 302 && responseStatusCode_ != 303 &&
@@ -377,7 +374,7 @@ bool HQHTTPRequest::writeToDownloadFiles(const QByteArray& wire, const QByteArra
         if (settings_.temporaryFileDownloadPath.isEmpty()) {
             settings_.temporaryFileDownloadPath = hqTemporaryPath();
         } else if (settings_.allowResumeForFileDownloads && requestHeaders_.contains(u"Range")) {
-            if (hqHeaderValue(responseHeaders_, u"Content-Range")) {
+            if (responseHeaders_.value(u"Content-Range")) {
                 append = true;
             } else {
                 incrementDownloadSizeBy(-static_cast<qint64>(status_.partialDownloadSize));
@@ -598,7 +595,7 @@ void HQHTTPRequest::useDataFromCache() {
         responseStatusCode_ =
             hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
         status_.didUseCachedResponse = true;
-        target->responseHeaders_ = *headers;
+        target->responseHeaders_.setFromMap(*headers);
         target->hasResponseHeaders_ = true;
         if (!target->settings_.downloadDestinationPath.isEmpty())
             target->settings_.downloadDestinationPath = *path;

@@ -131,18 +131,24 @@ void HQHTTPRequest::start() {
 
 void HQHTTPRequest::startSynchronous() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Starting synchronous request %@", hqDescribe(this));
+    // One text of the mode for every synchronous request of the process.
+    static const QString kSynchronousMode = QString::fromUtf16(HQHTTPRequestRunLoopMode);
     auto loop = net::RunLoop::current();
     {
         std::lock_guard lock(cancelledLock_);
         isSynchronous_ = true;
-        runLoopMode_ = QString::fromUtf16(HQHTTPRequestRunLoopMode);
+        runLoopMode_ = kSynchronousMode;
         inProgress_ = true;
         requestLoop_ = loop;
     }
     auto keepAlive = self();
     if (!isCancelled() && !complete()) {
         main();
-        const double timeOut = settings().timeOutSeconds;
+        double timeOut = 0;
+        {
+            std::lock_guard lock(cancelledLock_);
+            timeOut = settings_.timeOutSeconds;
+        }
         fnd::Date deadline = fnd::Date::now().addingTimeInterval(timeOut > 150 ? timeOut + 30 : 150);
         HQ_LOG(TVNLOG_DEBUG1, u"startSynchronous on runLoop %p", static_cast<const void*>(loop.get()));
         while (!complete()) {
@@ -237,9 +243,11 @@ void HQHTTPRequest::main() {
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             request_->setHeaderFieldValue(it.key(), it.value());
         // Never the header's value, nor a hash of it: only whether it is there and its scheme.
-        const auto authorization = request_->headerFieldValue(u"Authorization"_s);
-        HQ_LOG(TVNLOG_INFO, u"Authorization header scheme=%@ for request %@",
-               authorization ? authorization->section(u' ', 0, 0) : u"(null)"_s, hqDescribe(this));
+        if (TVNLOG_wouldLog(TVNLOG_INFO)) {
+            const auto authorization = request_->headerFieldValue(u"Authorization"_s);
+            HQ_LOG(TVNLOG_INFO, u"Authorization header scheme=%@ for request %@",
+                   authorization ? authorization->section(u' ', 0, 0) : u"(null)"_s, hqDescribe(this));
+        }
         start = configureProxies();
     } catch (const std::exception& exception) {
         handleException(exception);
@@ -324,7 +332,7 @@ void HQHTTPRequest::startRequest() {
     if (settings_.maximumResponseBytes > 0)
         readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
-    if (url_->scheme().value_or(QString()).toLower() == u"https") {
+    if (url_->scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0) {
         net::TlsSettings tls;
         tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
                                      settings_.minimumTlsProtocolVersion >= kTls13Version

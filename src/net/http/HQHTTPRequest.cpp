@@ -15,6 +15,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <cmath>
+#include <map>
 using namespace Qt::StringLiterals;
 
 HQClassState& hqState() {
@@ -127,6 +128,46 @@ std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView nam
     return std::nullopt;
 }
 
+void HQHTTPRequest::ResponseFields::setFromHead(const net::HttpResponseHead& head) {
+    map.reset();
+    fields = head.mergedFields();
+}
+
+void HQHTTPRequest::ResponseFields::setFromMap(const HQHeaderMap& headers) {
+    clear();
+    fields.reserve(static_cast<std::size_t>(headers.size()));
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        fields.emplace_back(it.key(), it.value());
+    map = headers;
+}
+
+std::optional<QString> HQHTTPRequest::ResponseFields::value(QStringView name) const {
+    // The field spelt as asked wins over one spelt otherwise; one walk finds either.
+    const QString* caseBlind = nullptr;
+    for (const auto& [key, value] : fields) {
+        if (key.size() != name.size())
+            continue;
+        if (QStringView(key) == name)
+            return value;
+        if (!caseBlind && QStringView(key).compare(name, Qt::CaseInsensitive) == 0)
+            caseBlind = &value;
+    }
+    if (caseBlind)
+        return *caseBlind;
+    return std::nullopt;
+}
+
+const HQHeaderMap& HQHTTPRequest::ResponseFields::asMap() const {
+    if (!map) {
+        // Built whole and handed over: one map, no copy on write per field. The names are distinct.
+        std::map<QString, QString> built;
+        for (const auto& [name, value] : fields)
+            built.emplace(name, value);
+        map = HQHeaderMap(std::move(built));
+    }
+    return *map;
+}
+
 void hqPerformOnMainThread(std::function<void()> block) {
     fnd::dispatchMainAsyncSafe(std::move(block));
 }
@@ -162,8 +203,7 @@ void HQCredentialStorage::removeDefaultCredential(const HQProtectionSpace&) {}
 // Creating ------------------------------------------------------------------------------------------
 
 HQHTTPRequest::HQHTTPRequest(Private, std::optional<fnd::Url> url)
-    : url_(std::move(url))
-    , blocks_(std::make_unique<Blocks>()) {
+    : url_(std::move(url)) {
     settings_.timeOutSeconds = defaultTimeOutSeconds();
     runLoopMode_ = net::kDefaultRunLoopMode;
 }
@@ -342,12 +382,12 @@ QString HQHTTPRequest::responseStatusMessage() const {
 
 HQHeaderMap HQHTTPRequest::responseHeaders() const {
     std::lock_guard lock(cancelledLock_);
-    return responseHeaders_;
+    return responseHeaders_.asMap();
 }
 
 std::optional<QString> HQHTTPRequest::responseHeaderValue(const QString& name) const {
     std::lock_guard lock(cancelledLock_);
-    return hqHeaderValue(responseHeaders_, name);
+    return responseHeaders_.value(name);
 }
 
 std::vector<net::HttpCookie> HQHTTPRequest::responseCookies() const {
@@ -362,7 +402,7 @@ std::optional<fnd::Error> HQHTTPRequest::error() const {
 
 bool HQHTTPRequest::isResponseCompressed() const {
     std::lock_guard lock(cancelledLock_);
-    const auto encoding = hqHeaderValue(responseHeaders_, u"Content-Encoding");
+    const auto encoding = responseHeaders_.value(u"Content-Encoding");
     return encoding && encoding->contains(u"gzip"_s);
 }
 
@@ -469,6 +509,8 @@ void HQHTTPRequest::setDownloadProgressDelegate(const std::shared_ptr<HQProgress
 #define HQ_BLOCK_SETTER(Setter, Type, field)                                                                 \
     void HQHTTPRequest::Setter(Type block) {                                                                 \
         std::lock_guard lock(cancelledLock_);                                                                \
+        if (!blocks_)                                                                                        \
+            blocks_ = std::make_unique<Blocks>(); /* most requests set none */                               \
         Type old = std::move(blocks_->field);                                                                \
         blocks_->field = std::move(block);                                                                   \
         if (old)                                                                                             \

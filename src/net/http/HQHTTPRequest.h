@@ -331,7 +331,7 @@ private:
     // Callbacks and progress
     enum class Outcome { Finished, Failed };
     void requestStarted();
-    void requestReceivedResponseHeaders(const HQHeaderMap& headers);
+    void requestReceivedResponseHeaders();
     void requestRedirected();
     void requestWillRedirectToURL(const fnd::Url& url);
     // The one completion or failure callback of the request.
@@ -423,7 +423,24 @@ private:
     HQRequestHeaders requestHeaders_;
     bool callerSetAuthorization_ = false;
     bool haveBuiltRequestHeaders_ = false;
-    HQHeaderMap responseHeaders_;
+    // The response's fields: one per name (names compared ignoring case), repeated ones joined with
+    // ", " under the name as first received; and the map of them, made only when somebody asks for
+    // it (responseHeaders, the headers callbacks).
+    struct ResponseFields {
+        std::vector<std::pair<QString, QString>> fields;
+        mutable std::optional<HQHeaderMap> map;
+
+        void clear() {
+            fields.clear();
+            map.reset();
+        }
+        void setFromHead(const net::HttpResponseHead& head);
+        void setFromMap(const HQHeaderMap& headers);
+        // The field spelt as asked, else one spelt otherwise.
+        std::optional<QString> value(QStringView name) const;
+        const HQHeaderMap& asMap() const;
+    };
+    ResponseFields responseHeaders_;
     bool hasResponseHeaders_ = false;
     std::vector<net::HttpCookie> requestCookies_;
     std::vector<net::HttpCookie> responseCookies_;
@@ -476,6 +493,7 @@ private:
     // The body waits in the stream until the owner is done with chunks already passed on.
     bool stalledOnReceiveWindow_ = false;
     HQHTTPRequestPtr PACFileRequest_;
+    // Made by the first block setter: null while the owner set none.
     std::unique_ptr<Blocks> blocks_;
     std::atomic<bool> reportedOutcome_{false};
 };

@@ -7,9 +7,16 @@ HQRequestHeaders HQRequestHeaders::fromMap(const QMap<QString, QString>& map) {
     return headers;
 }
 
+namespace {
+// Names of other lengths never match, whatever the case: passed over before the comparison.
+bool sameName(QStringView a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 QMap<QString, QString>::const_iterator HQRequestHeaders::find(QStringView name) const {
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
-        if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(it.key(), name))
             return it;
     }
     return fields_.cend();
@@ -21,8 +28,11 @@ void HQRequestHeaders::set(const QString& name, const QString& value) {
 }
 
 void HQRequestHeaders::remove(QStringView name) {
+    // Looked for first without a write: a map shared with a copy is not copied for nothing.
+    if (find(name) == fields_.cend())
+        return;
     for (auto it = fields_.begin(); it != fields_.end();) {
-        if (QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(it.key(), name))
             it = fields_.erase(it);
         else
             ++it;

@@ -9,6 +9,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <unicode/uversion.h>
 #include <unordered_map>
 #include <vector>
 
@@ -284,6 +285,18 @@ bool appendLocalizedStandardSortKey(QByteArray& out, const QString& text, const 
 bool appendLocalizedCaseInsensitiveSortKey(QByteArray& out, const QString& text,
                                            const QString& localeIdentifier) {
     return appendSortKey(out, text, localeIdentifier, CollatorKind::CaseInsensitive);
+}
+
+QString localizedStandardSortKeyVersion(const QString& localeIdentifier) {
+    const icu::Collator* collator = threadCollator(localeIdentifier, CollatorKind::Standard);
+    if (!collator)
+        return {};
+    UVersionInfo version;
+    collator->getVersion(version);
+    char text[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(version, text);
+    return QString::fromLatin1(icuLocale(localeIdentifier).getName()) + QLatin1Char(' ') +
+           QString::fromLatin1(text);
 }
 
 QString fold(const QString& text, FoldOptions options, const QString& localeIdentifier) {

@@ -77,6 +77,10 @@ bool appendLocalizedStandardSortKey(QByteArray& out, const QString& text,
                                     const QString& localeIdentifier = {});
 bool appendLocalizedCaseInsensitiveSortKey(QByteArray& out, const QString& text,
                                            const QString& localeIdentifier = {});
+// What the standard keys of a locale depend on, as text: the collator's locale and its version
+// ("sv_SE 153.112.41.0"). Keys kept across runs (a stored sort column) are good while it stays the
+// same; under another answer they may order differently. Empty when the locale has no collation data.
+QString localizedStandardSortKeyVersion(const QString& localeIdentifier = {});
 
 // `text` with the differences selected by `options` removed, for keys of case- or accent-insensitive
 // lookups. The result is in composed form (NFC). With Turkish ("tr") or Azerbaijani ("az") locales,

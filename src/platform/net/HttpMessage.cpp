@@ -20,10 +20,13 @@ void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value)
             headers_.erase(it);
         return;
     }
-    if (it != headers_.end())
+    if (it != headers_.end()) {
         it->second = value;
-    else
-        headers_.emplace_back(name, value);
+        return;
+    }
+    if (headers_.empty())
+        headers_.reserve(8); // a usual request's fields without growing
+    headers_.emplace_back(name, value);
 }
 
 std::optional<QString> HttpMessage::headerFieldValue(const QString& name) const {
@@ -53,6 +56,7 @@ QStringList HttpResponseHead::values(QStringView name) const {
 
 std::vector<std::pair<QString, QString>> HttpResponseHead::mergedFields() const {
     std::vector<std::pair<QString, QString>> merged;
+    merged.reserve(fields.size());
     for (const auto& field : fields) {
         auto it = std::find_if(merged.begin(), merged.end(),
                                [&](const auto& seen) { return sameFieldName(seen.first, field.first); });
@@ -80,6 +84,53 @@ QByteArrayView trimmedLatin1(QByteArrayView text) {
         --end;
     return text.sliced(begin, end - begin);
 }
+
+// The names received in most heads, spelt as servers usually send them, are not made afresh for
+// every response: a name spelt exactly so is the one shared text (any other spelling is kept as
+// sent).
+QString fieldNameText(QByteArrayView name) {
+    using namespace Qt::StringLiterals;
+    static const QString kKnownNames[] = {
+        u"Date"_s,
+        u"Server"_s,
+        u"Content-Type"_s,
+        u"Content-Length"_s,
+        u"Connection"_s,
+        u"Keep-Alive"_s,
+        u"Last-Modified"_s,
+        u"ETag"_s,
+        u"Accept-Ranges"_s,
+        u"Cache-Control"_s,
+        u"Expires"_s,
+        u"Pragma"_s,
+        u"Vary"_s,
+        u"Set-Cookie"_s,
+        u"Location"_s,
+        u"Content-Encoding"_s,
+        u"Transfer-Encoding"_s,
+        u"WWW-Authenticate"_s,
+        u"Proxy-Authenticate"_s,
+        u"X-Powered-By"_s,
+    };
+    const QLatin1StringView latin1(name);
+    for (const QString& known : kKnownNames) {
+        if (known.size() == latin1.size() && known == latin1)
+            return known;
+    }
+    return QString(latin1);
+}
+
+// The same for the versions of the status line.
+QString httpVersionText(QStringView version) {
+    using namespace Qt::StringLiterals;
+    static const QString kHttp11 = u"HTTP/1.1"_s;
+    static const QString kHttp10 = u"HTTP/1.0"_s;
+    if (version == kHttp11)
+        return kHttp11;
+    if (version == kHttp10)
+        return kHttp10;
+    return version.toString();
+}
 } // namespace
 
 bool HttpResponseHead::addLine(QByteArrayView line) {
@@ -90,7 +141,7 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         fields.reserve(16); // a usual head's fields without growing
         statusLine = QString::fromLatin1(trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
-        httpVersion = space < 0 ? statusLine : statusLine.left(space);
+        httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
         statusCode = 0;
         if (space >= 0) {
             const QStringView rest = QStringView(statusLine).mid(space + 1);
@@ -108,7 +159,7 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return false;
-    fields.emplace_back(QString::fromLatin1(trimmedLatin1(line.first(colon))),
+    fields.emplace_back(fieldNameText(trimmedLatin1(line.first(colon))),
                         QString::fromLatin1(trimmedLatin1(line.sliced(colon + 1))));
     return false;
 }

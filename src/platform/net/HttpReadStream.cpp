@@ -517,8 +517,9 @@ void HttpReadStream::close() {
 
 bool HttpReadStream::configure() {
     const fnd::Url& url = message_.url();
-    const QString scheme = url.scheme().value_or(QString()).toLower();
-    if (scheme != u"http" && scheme != u"https")
+    const std::optional<QString> scheme = url.scheme();
+    if (!scheme || (scheme->compare(u"http"_s, Qt::CaseInsensitive) != 0 &&
+                    scheme->compare(u"https"_s, Qt::CaseInsensitive) != 0))
         return false;
     ConfiguredHandle::ConnectionOptions options;
     options.httpVersionOne = message_.isHttpVersionOne();
@@ -781,7 +782,7 @@ void HttpReadStream::appendBody(const char* data, qsizetype length) {
                 std::clamp<quint64>(bodyBytesReceived_ - static_cast<quint64>(length), kFirstChunkBytes,
                                     static_cast<quint64>(kChunkBytes)));
             std::optional<QByteArray> reused;
-            if (grown == kChunkBytes)
+            if (grown == kChunkBytes && piecePool_)
                 reused = piecePool_->take();
             QByteArray chunk = reused ? std::move(*reused) : QByteArray();
             if (!reused)
@@ -869,6 +870,12 @@ QByteArray HttpReadStream::takeBytes(qint64 max) {
     return taken;
 }
 
+const std::shared_ptr<PiecePool>& HttpReadStream::piecePool() const {
+    if (!piecePool_)
+        piecePool_ = std::make_shared<PiecePool>();
+    return piecePool_;
+}
+
 void HttpReadStream::afterRead() {
     bytesEventArmed_ = buffered_ > 0;
     // Resuming may call the write callback at once: every count above is already up to date.
@@ -879,9 +886,13 @@ void HttpReadStream::afterRead() {
 }
 
 std::optional<HttpResponseHead> HttpReadStream::responseHeader() const {
-    if (!headAvailable_ || head_.statusCode == 0)
-        return std::nullopt;
-    return head_;
+    if (const HttpResponseHead* head = availableResponseHead())
+        return *head;
+    return std::nullopt;
+}
+
+const HttpResponseHead* HttpReadStream::availableResponseHead() const {
+    return headAvailable_ && head_.statusCode != 0 ? &head_ : nullptr;
 }
 
 bool HttpReadStream::hasPendingEvent() const {
@@ -903,15 +914,16 @@ void HttpReadStream::deliverPendingEvent() {
         event = error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered;
     }
     if (event != kStreamEventNone && client_) {
-        Client client = client_;
-        client(event);
+        // Held while it runs: the client may end the stream (and let go of its client) meanwhile.
+        const std::shared_ptr<const Client> client = client_;
+        (*client)(event);
         // The last bytes of a finished transfer were read: its end follows in the same pass, not
         // after another round of the loop.
         if (event == kStreamEventHasBytesAvailable && buffered_ == 0 && done_ && !terminalDelivered_ &&
             hasPendingEvent()) {
             terminalDelivered_ = true;
-            Client again = client_;
-            again(error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered);
+            const std::shared_ptr<const Client> again = client_;
+            (*again)(error_ ? kStreamEventErrorOccurred : kStreamEventEndEncountered);
         }
     }
 }

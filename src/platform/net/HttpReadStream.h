@@ -159,7 +159,9 @@ public:
     void setMaximumBodyBytes(quint64 bytes) { maximumBodyBytes_ = bytes; }
     bool bodyLimitExceeded() const { return bodyLimitExceeded_; }
 
-    void setClient(Client client) { client_ = std::move(client); }
+    void setClient(Client client) {
+        client_ = client ? std::make_shared<const Client>(std::move(client)) : nullptr;
+    }
     // Schedules on `loop` in `mode`: events flow and the transfer moves. Unscheduling pauses it.
     void scheduleInRunLoop(const std::shared_ptr<RunLoop>& loop, const QString& mode);
     void unscheduleFromRunLoop();
@@ -181,12 +183,16 @@ public:
     qint64 bytesWaiting() const { return buffered_; }
     // The largest piece the body is kept in (and so handed over by takeBytes).
     static constexpr qsizetype kChunkBytes = 256 * 1024;
-    // Where the pieces takeBytes handed over may be given back (PiecePool::giveBack).
-    const std::shared_ptr<PiecePool>& piecePool() const { return piecePool_; }
+    // Where the pieces takeBytes handed over may be given back (PiecePool::giveBack); made on first
+    // use (a short body is never given back).
+    const std::shared_ptr<PiecePool>& piecePool() const;
     // Waiting bytes beyond which the transfer is paused until the reader catches up.
     static constexpr qsizetype kBackpressureLimit = 1024 * 1024;
     // The response head, once available.
     std::optional<HttpResponseHead> responseHeader() const;
+    // The same without a copy: null until available; valid while the stream lives and no further
+    // response arrives.
+    const HttpResponseHead* availableResponseHead() const;
     // The failure, after kStreamEventErrorOccurred.
     const std::optional<fnd::Error>& error() const { return error_; }
     // Body bytes handed to the transport so far in the current leg.
@@ -239,7 +245,8 @@ private:
     int receiveBufferSize_ = 0;
     quint64 maximumBodyBytes_ = 0;
     bool bodyLimitExceeded_ = false;
-    Client client_;
+    // Shared, so that an event's delivery holds it without copying the function.
+    std::shared_ptr<const Client> client_;
 
     std::unique_ptr<ConfiguredHandle> handle_;
     void* easy_ = nullptr;
@@ -257,11 +264,35 @@ private:
     void appendBody(const char* data, qsizetype length);
     void afterRead();
 
+    // Pieces in the order received, read from the front: no memory is taken before the first
+    // piece (a double-ended queue takes some as it is made, for every stream).
+    class PieceQueue {
+    public:
+        bool empty() const { return first_ == pieces_.size(); }
+        QByteArray& front() { return pieces_[first_]; }
+        QByteArray& back() { return pieces_.back(); }
+        void push_back(QByteArray&& piece) { pieces_.push_back(std::move(piece)); }
+        void pop_front() {
+            pieces_[first_] = QByteArray();
+            if (++first_ == pieces_.size()) {
+                pieces_.clear();
+                first_ = 0;
+            } else if (first_ >= 32 && first_ * 2 >= pieces_.size()) {
+                pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(first_));
+                first_ = 0;
+            }
+        }
+
+    private:
+        std::vector<QByteArray> pieces_;
+        std::size_t first_ = 0;
+    };
+
     // The body bytes not read yet, in pieces; the first one read up to readOffset_.
-    std::deque<QByteArray> chunks_;
+    PieceQueue chunks_;
     qsizetype readOffset_ = 0;
     qint64 buffered_ = 0;
-    std::shared_ptr<PiecePool> piecePool_ = std::make_shared<PiecePool>();
+    mutable std::shared_ptr<PiecePool> piecePool_;
     quint64 bodyBytesReceived_ = 0;
     bool bytesEventArmed_ = false;
     bool pausedForBackpressure_ = false;

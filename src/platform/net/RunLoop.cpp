@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <curl/curl.h>
 #include <mutex>
 #include <pthread.h>
+#include <span>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -159,8 +161,19 @@ void RunLoop::driveTransfers() {
 bool RunLoop::deliverEvents(const QString& mode) {
     bool delivered = false;
     // Sources may be added or removed while events are delivered: walk a snapshot and check that
-    // each one is still on the loop before touching it.
-    const std::vector<RunLoopSource*> snapshot = sources_;
+    // each one is still on the loop before touching it. A loop holds a few sources: the snapshot of
+    // those is kept on the stack, not allocated on every pass.
+    constexpr std::size_t kInlineSources = 16;
+    std::array<RunLoopSource*, kInlineSources> inlineSnapshot{};
+    std::vector<RunLoopSource*> heapSnapshot;
+    std::span<RunLoopSource* const> snapshot;
+    if (sources_.size() <= kInlineSources) {
+        std::copy(sources_.begin(), sources_.end(), inlineSnapshot.begin());
+        snapshot = std::span<RunLoopSource* const>(inlineSnapshot.data(), sources_.size());
+    } else {
+        heapSnapshot = sources_;
+        snapshot = heapSnapshot;
+    }
     for (RunLoopSource* source : snapshot) {
         if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
             continue;

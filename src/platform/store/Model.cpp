@@ -272,6 +272,12 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
                 p.optional_ = ps.attribute.optional;
                 p.transient_ = ps.attribute.transient;
                 p.indexed_ = ps.attribute.indexed && !ps.attribute.transient;
+                if (ps.attribute.sortKey && (ps.type != AttributeType::String || ps.attribute.transient))
+                    return modelError(
+                        QStringLiteral(
+                            "Entity \"%1\": only a stored String attribute keeps a sort key (\"%2\")")
+                            .arg(e.name_, ps.name));
+                p.sortKey_ = ps.attribute.sortKey;
                 if (ps.attribute.defaultValue.isValid()) {
                     auto value = detail::canonicalValue(ps.type, ps.attribute.defaultValue);
                     if (!value)

@@ -73,6 +73,9 @@ public:
     AttributeType attributeType() const { return type_; }
     bool isTransient() const { return transient_; }
     bool isIndexed() const { return indexed_; }
+    // A text attribute whose table keeps, beside its column, the collation key of its value for
+    // localized standard sorts (docs/STORE.md, "Stored sort keys").
+    bool hasSortKey() const { return sortKey_; }
     const QVariant& defaultValue() const { return defaultValue_; } // canonical; invalid = nil
     const QString& valueTransformerName() const { return transformer_; }
     // The key of the scalar accessor ("countValue" for "count") of a number attribute, else empty.
@@ -105,6 +108,7 @@ private:
     AttributeType type_ = AttributeType::String;
     bool transient_ = false;
     bool indexed_ = false;
+    bool sortKey_ = false;
     QVariant defaultValue_;
     QString transformer_;
     QString scalarKey_;
@@ -198,6 +202,7 @@ struct AttributeOptions {
     bool optional = true;
     bool transient = false;
     bool indexed = false;
+    bool sortKey = false;   // String only: keep the value's collation key (hasSortKey)
     QVariant defaultValue;  // converted to the attribute's type; invalid = none
     QString transformer;    // Transformable only; empty = kDefaultValueTransformerName
     int expectedIndex = -1; // generated code checks its property numbers with this

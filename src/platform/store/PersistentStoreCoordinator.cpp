@@ -101,7 +101,7 @@ fnd::Status PersistentStoreCoordinator::addPersistentStore(const QString& path, 
             return (*connection)
                 ->error(kFileReadCorruptFileError, QStringLiteral("Setting the journal mode failed"));
     }
-    auto layout = std::make_shared<const detail::StoreLayout>(*model_);
+    auto layout = std::make_shared<detail::StoreLayout>(*model_);
     auto identifier = layout->prepareSchema(**connection, *model_, options.migrateAutomatically);
     if (!identifier)
         return identifier.error();

@@ -8,6 +8,18 @@
 
 namespace ui {
 
+namespace {
+
+// The frame of a screen's view: the content's, reaching up under a shown translucent bar when the
+// screen extends its layout at the top edge.
+QRectF screenFrame(const ViewController& screen, QRectF content, const NavigationBar& bar, bool barHidden) {
+    if (!barHidden && bar.isTranslucent() && (screen.edgesForExtendedLayout() & RectEdgeTop))
+        content.setTop(0);
+    return content;
+}
+
+} // namespace
+
 // The navigation controller's view: lays out the bars and the top controller's view.
 class NavigationContainerView : public View {
 public:
@@ -103,7 +115,7 @@ void NavigationController::layoutContainer() {
     bar_->setFrame(QRectF(0, 0, b.width(), NavigationBar::kHeight));
     toolbar_->setFrame(QRectF(0, b.height() - Toolbar::kHeight, b.width(), Toolbar::kHeight));
     if (ViewController* top = topViewController(); top && top->isViewLoaded())
-        top->view()->setFrame(contentFrame());
+        top->view()->setFrame(screenFrame(*top, contentFrame(), *bar_, barHidden_));
 }
 
 void NavigationController::updateBars() {
@@ -154,7 +166,7 @@ void NavigationController::show(ViewController* incoming, ViewController* outgoi
         if (outgoing && outgoing->isViewLoaded())
             outgoing->view()->removeFromSuperview();
         if (incoming) {
-            incoming->view()->setFrame(contentFrame());
+            incoming->view()->setFrame(screenFrame(*incoming, contentFrame(), *bar_, barHidden_));
             view()->insertSubviewAtIndex(incoming->sharedView(), 0);
         }
         updateBars();

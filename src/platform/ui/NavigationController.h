@@ -4,9 +4,9 @@
 // of the controllers that come and go (when the navigation controller is on screen) and the
 // containment calls (will/did move to parent). A pop (the back button, or popViewControllerAnimated)
 // first asks the top controller shouldAllowClose (a false answer keeps it) and then calls its
-// onClose. The bar is white, not translucent, with a hairline; the content lies between the bar and
-// the toolbar (hidden by default), each hidden or shown on demand. The toolbar shows the top
-// controller's toolbar items.
+// onClose. The bar is white, not translucent, with a hairline; the content lies between it and the
+// toolbar (hidden by default; each hidden or shown on demand), reaching under a translucent bar when
+// its screen extends its layout at the top edge. The toolbar shows the top controller's items.
 //
 // Made with std::make_shared; a root given to the constructor is installed on first use.
 #pragma once

@@ -5,6 +5,7 @@
 #include "calendar/StringParlaneHelper.h"
 #include "logging/TvnLog.h"
 #include "mail/BodyItem.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "management/bridge/ZulManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/foundation/Bundle.h"
@@ -689,7 +690,17 @@ bool EditCalendarItemViewController::saveCalendarItem() {
 
 void EditCalendarItemViewController::closeAfterSave() {
     const auto save = saveButton();
-    dismissViewControllerAnimated(true, [save] { save->notifySecondaryTargets(); });
+    // A series turned into one event is still an edit.
+    const bool created = model_.isNewEvent();
+    dismissViewControllerAnimated(true, [save, created] {
+        if (const auto analytics = AnalyticsManager::globalInstance()) {
+            if (created)
+                analytics->sendCalendarItemCreatedEvent();
+            else
+                analytics->sendCalendarItemEditedEvent();
+        }
+        save->notifySecondaryTargets();
+    });
 }
 
 // ---------------------------------------------------------------- cancel

@@ -13,9 +13,10 @@
 //   is kept here, its invitation put into the notes and an online meeting's id into the location.
 // - Save: the first failing rule shows its alert and nothing is saved; otherwise the notes are
 //   written only when the user changed them (a page that did not answer keeps the stored notes),
-//   the item is saved with its occurrences, the folder is synced, and the editor closes; the Save
-//   button's secondary targets hear of it. A failed store save keeps the editor open with its edits
-//   and says so.
+//   the item is saved with its occurrences, the folder is synced, and the editor closes; once it
+//   has gone, the analytics manager (when analytics has started) hears of a created or an edited
+//   event, and then the Save button's secondary targets. A refused or failed save sends nothing;
+//   a failed store save keeps the editor open with its edits and says so.
 // - Rows in error: a refused save draws a red border round the rows the item's consistency rules
 //   name (EventEditorModel::rowsInError); changing one of them checks again.
 // - Classification (with markings on) opens the marking chooser; Attachments (with the file-sharing

@@ -612,11 +612,16 @@ std::optional<fnd::Date> EventEditorModel::dayOf(std::optional<fnd::Date> date) 
 bool EventEditorModel::isModifiedOccurrenceStartDateValid() const {
     if (!before_ || !before_->start() || !item_->start())
         return false;
-    const auto dates = CalendarItem::sortedOccurrenceDatesForBaseMeetingWithItemIdFolder(
-        item_->itemId(), item_->parentFolder());
-    const auto found = std::find(dates.begin(), dates.end(), *before_->start());
-    if (found == dates.end())
+    auto dates = CalendarItem::sortedOccurrenceDatesForBaseMeetingWithItemIdFolder(item_->itemId(),
+                                                                                   item_->parentFolder());
+    // The fetch sees the editor's context, where the edited occurrence already has its new start:
+    // its stored start takes that place again (an occurrence no longer there is refused).
+    const auto edited = std::find(dates.begin(), dates.end(), *item_->start());
+    if (edited == dates.end())
         return false;
+    dates.erase(edited);
+    const auto found =
+        dates.insert(std::upper_bound(dates.begin(), dates.end(), *before_->start()), *before_->start());
     const auto previous = found == dates.begin() ? std::nullopt : dayOf(*(found - 1));
     const auto next = found + 1 == dates.end() ? std::nullopt : dayOf(*(found + 1));
     const auto moved = dayOf(item_->start());

@@ -9,10 +9,14 @@
 //   scroll position and lays the table out again.
 // - The table's height is the sum of its headers, rows and footer as its data source and delegate
 //   (the subclass) answer them; it is laid out again on every layout of the view.
+// - Where the view reaches under a translucent navigation bar, the table starts below the bar (and
+//   the HTML below the table); the page scrolls under the bar. Sideways the table stays in place
+//   however wide the HTML.
 // `Screen` is the view-controller class the form derives from (ui::ViewController or an interface
 // that derives from it). Main thread only.
 #pragma once
 
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/webengine/WebEngineView.h"
@@ -85,13 +89,35 @@ public:
         Screen::viewWillLayoutSubviews();
         if (!tableView_ || !richTextEditor_)
             return;
+        ui::WebEngineView* page = richTextEditor_->webView();
         const double width = this->view()->bounds().width();
         const double height = std::ceil(tableContentHeight());
-        tableView_->setFrame(QRectF(0, 0, width, height));
+        // Under a translucent bar the table starts below the bar, unless the page leaves room there
+        // already.
+        const double top = page->contentInset().top() != 0 ? 0
+                           : this->view()->superview()     ? desiredTopInset()
+                                                           : 0;
+        // The table rides on the page's scroll at `top`; sideways it stays put (a rider keeps its x
+        // whatever the page's horizontal offset), so wide HTML never slides it.
+        tableView_->setFrame(QRectF(0, top, width, height));
+        page->setRiderPosition(*tableView_, top);
         const QMarginsF inset = richTextEditor_->contentInset();
         // The HTML starts 8 points below the table, at the next whole point.
         richTextEditor_->setContentInset(
-            QMarginsF(inset.left(), std::ceil(float(height + 8)), inset.right(), inset.bottom()));
+            QMarginsF(inset.left(), std::ceil(float(top + height + 8)), inset.right(), inset.bottom()));
+    }
+    // The room the navigation bar takes over the view's top: the bar's bottom (its top while it is
+    // hidden) when the view reaches under a translucent bar (its layout extended at the top edge);
+    // else 0 (the navigation controller lays no screen under an opaque bar).
+    double desiredTopInset() {
+        ui::NavigationController* navigation = this->navigationController();
+        if (!navigation)
+            return 0;
+        ui::NavigationBar* bar = navigation->navigationBar();
+        if (!bar->isTranslucent() || !(this->edgesForExtendedLayout() & ui::RectEdgeTop))
+            return 0;
+        const QRectF frame = bar->frame();
+        return navigation->isNavigationBarHidden() ? frame.bottom() - frame.height() : frame.bottom();
     }
     void scaleDynamicType() override {
         Screen::scaleDynamicType();

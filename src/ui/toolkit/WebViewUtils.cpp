@@ -251,10 +251,13 @@ QString initializationScriptForContent(const QString& content, const QString& pl
                                        bool allowEditing) {
     QString script = QStringLiteral("setDivContentEditable('tovrinContentEditor','%1');")
                          .arg(allowEditing ? u"true"_qs : u"false"_qs);
-    if (!placeHolderText.isEmpty())
+    if (!placeHolderText.isEmpty()) {
         script += QStringLiteral("document.getElementById('placeHolder').innerHTML = %1;")
                       .arg(fnd::javaScriptStringLiteral(fnd::htmlEscaped(placeHolderText)));
-    else if (!content.isEmpty())
+        // The placeholder stands where the screen's writing starts.
+        if (ui::Application::sharedApplication().isRightToLeft())
+            script += QStringLiteral("document.getElementById('placeHolder').dir = 'rtl';");
+    } else if (!content.isEmpty())
         script += QStringLiteral("setDivContent('tovrinContentEditor','content.html');");
     return script;
 }

@@ -63,7 +63,7 @@ QString webPageHRefForElementWithHRefAtViewLocation(ui::WebView& webView, QPoint
 // The rectangle of that element in the view, widened for touch; null when there is none.
 QRectF webPageRectForElementWithHRefAtViewLocation(ui::WebView& webView, QPointF point);
 
-// The rich-text editor.
+// The rich-text editor (its start script writes the placeholder from the right when right to left).
 QString initializationScriptForContent(const QString& content, const QString& placeHolderText,
                                        bool allowEditing);
 QString pathForFile(const QString& fileName, const fnd::Url& baseDocument);

@@ -367,6 +367,45 @@ TEST_F(HttpTest, HeaderNamesAreOneFieldWhateverTheirSpelling) {
     EXPECT_EQ(request->requestHeaders().size(), 3); // X-Test, user-agent, Accept-Encoding
 }
 
+// The response head as the request gives it: one field per name whatever its spelling, under the
+// spelling first received (a common name sent in another case included), repeated fields joined
+// with ", " in the order received; look-ups ignore case.
+TEST_F(HttpTest, ResponseFieldsAreOnePerNameJoinedInOrder) {
+    struct Case {
+        const char* name;
+        QString fields; // "Name:value|name:value", sent in that order
+        QString key;    // the one key of the name in responseHeaders
+        QString lookUp; // another spelling for responseHeaderValue
+        QString value;
+    };
+    const Case cases[] = {
+        {"a common name in another case", u"content-type:text/x-mine"_s, u"content-type"_s, u"Content-Type"_s,
+         u"text/x-mine"_s},
+        {"a field sent twice", u"X-Twice:a|X-Twice:b"_s, u"X-Twice"_s, u"x-twice"_s, u"a, b"_s},
+        {"one name in three spellings", u"X-Mixed:1|x-MIXED:2|x-mixed:3"_s, u"X-Mixed"_s, u"X-MIXED"_s,
+         u"1, 2, 3"_s},
+        {"a common name sent twice, the second time in another case", u"Vary:Accept|vary:Cookie"_s, u"Vary"_s,
+         u"VARY"_s, u"Accept, Cookie"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString query = QString::fromUtf8(QUrl::toPercentEncoding(c.fields));
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/fields?f=%1"_s.arg(query)));
+        request->startSynchronous();
+        ASSERT_FALSE(request->error());
+        const HQHeaderMap headers = request->responseHeaders();
+        QStringList spellings;
+        for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+            if (it.key().compare(c.key, Qt::CaseInsensitive) == 0)
+                spellings.append(it.key());
+        }
+        EXPECT_EQ(spellings, QStringList{c.key});
+        EXPECT_EQ(headers.value(c.key), c.value);
+        EXPECT_EQ(request->responseHeaderValue(c.lookUp), c.value);
+        EXPECT_EQ(request->responseHeaderValue(u"Content-Length"_s), u"6"_s); // "fields"
+    }
+}
+
 // Cookies -------------------------------------------------------------------------------------------
 
 TEST_F(HttpTest, CookiesAreStoredAndSentAsRfc6265Says) {

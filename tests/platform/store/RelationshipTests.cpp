@@ -1,5 +1,7 @@
 // Relationships: inverses kept in step, delete rules, willSave and prepareForDeletion, sub-entities.
 #include "StoreTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/BatchDelete.h"
 #include "platform/store/StoreError.h"
 #include "storetest/Account.h"
 #include "storetest/Conversation.h"
@@ -12,6 +14,8 @@
 #include "storetest/_Tag.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace relationship_tests {
 
@@ -283,6 +287,194 @@ TEST_F(StoreTest, CascadeDeletesTheTreeAndNullifyEmptiesTheOtherSide) {
     EXPECT_EQ(Account::deletionsPrepared, 1);
     for (const char* table : {"Account", "Folder", "Message", "Policy"})
         EXPECT_EQ(rowCount(path_, QString::fromLatin1(table)), 0) << table;
+}
+
+namespace {
+
+// Two accounts: "acct" (policy, two folders, messages with tags, a conversation that also holds a
+// message of the other account, a message answering another) and "keep" (a folder and a message
+// sharing a tag). Built in the same order, it gets the same keys in every new store.
+std::shared_ptr<Account> makeTwoAccounts(const ManagedObjectContextPtr& context) {
+    Tree t = makeTree(context);
+    t.account->setPolicy(_Policy::insertInManagedObjectContext(context));
+    auto shared = _Tag::insertInManagedObjectContext(context);
+    shared->setName(QStringLiteral("shared"));
+    auto own = _Tag::insertInManagedObjectContext(context);
+    own->setName(QStringLiteral("own"));
+    t.messages[0]->addTagsObject(shared);
+    t.messages[1]->addTagsObject(own);
+    t.messages[2]->setReplyTo(t.messages[0]);
+    auto conversation = Conversation::insertInManagedObjectContext(context);
+    conversation->setConversationId(QStringLiteral("c1"));
+    conversation->setFolder(t.sent);
+    t.messages[1]->setConversation(conversation);
+
+    auto keep = Account::insertInManagedObjectContext(context);
+    keep->setAccountId(QStringLiteral("keep"));
+    auto folder = Folder::insertInManagedObjectContext(context);
+    folder->setFolderId(QStringLiteral("keep-inbox"));
+    folder->setAccount(keep);
+    auto kept = Message::insertInManagedObjectContext(context);
+    kept->setSubject(QStringLiteral("kept"));
+    kept->setFolder(folder);
+    kept->addTagsObject(shared);
+    kept->setConversation(conversation);
+    return t.account;
+}
+
+// Every row of every table of the file (the store's bookkeeping aside), by table.
+std::map<QString, std::vector<QStringList>> everyRow(const QString& path) {
+    std::map<QString, std::vector<QStringList>> rows;
+    const auto tables = storetest::queryFile(
+        path,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '_store_%'"));
+    for (const auto& table : tables.value_or(std::vector<QStringList>{}))
+        rows[table.at(0)] =
+            storetest::queryFile(path, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table.at(0)))
+                .value_or(std::vector<QStringList>{{QStringLiteral("unreadable")}});
+    return rows;
+}
+
+} // namespace
+
+// A batch delete leaves the store as deleting the account object by object does: the account, its
+// policy, folders, their messages and conversations gone, the join rows of the deleted messages gone,
+// the other account's message out of the deleted conversation, the shared tag kept.
+TEST_F(StoreTest, ABatchDeleteLeavesTheRowsAnObjectByObjectDeleteLeaves) {
+    const QString objectPath = storetest::storePath(QStringLiteral("objects.sqlite"));
+    auto objects = ManagedObjectContext::create();
+    objects->setPersistentStoreCoordinator(storetest::openStore(objectPath));
+    auto account = makeTwoAccounts(objects);
+    ASSERT_TRUE(objects->save().ok());
+    objects->deleteObject(account);
+    ASSERT_TRUE(objects->save().ok());
+
+    auto context = newContext();
+    auto batched = makeTwoAccounts(context);
+    ASSERT_TRUE(context->save().ok());
+    Account::deletionsPrepared = 0;
+    const auto deleted = deleteObjectGraphsInStore(*context, {batched->objectID()});
+    ASSERT_TRUE(deleted.ok()) << deleted.error().localizedDescription().toStdString();
+    EXPECT_EQ(*deleted, 8); // the account, its policy, two folders, three messages and the conversation
+    EXPECT_EQ(Account::deletionsPrepared, 0); // no hook asked for
+
+    const auto expected = everyRow(objectPath);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(everyRow(path_), expected);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Account")), 1);
+    EXPECT_EQ(rowCount(path_, QStringLiteral("Tag")), 2);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+// What the other contexts and the deleting one hear: the deleting context's objects of deleted rows
+// leave it with one objects-did-change notice, a surviving object that referred to a deleted one
+// loses the reference, another context merges the did-save notice like any save's, and the hooks
+// run once for the objects their predicates admit.
+TEST_F(StoreTest, ABatchDeleteIsHeardOnceAndMergedByOtherContexts) {
+    auto context = newContext();
+    auto account = makeTwoAccounts(context);
+    ASSERT_TRUE(context->save().ok());
+    auto folders = account->folders();
+    auto kept = context->fetch<Message>([] {
+        auto request = FetchRequest::withEntityName(QStringLiteral("Message"));
+        request.predicate = key(QStringLiteral("subject")) == QStringLiteral("kept");
+        return request;
+    }());
+    ASSERT_TRUE(kept.ok() && kept->size() == 1);
+    auto other = newContext();
+    auto otherAccount = refetch<Account>(other, account);
+    auto otherKept = refetch<Message>(other, kept->front());
+    ASSERT_TRUE(otherAccount && otherKept && otherKept->conversation());
+
+    std::vector<std::shared_ptr<const ObjectChanges>> notices;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(kObjectsDidChangeNotification), context.get(), nullptr,
+        [&](const fnd::Notification& n) { notices.push_back(objectChanges(n)); });
+    std::shared_ptr<const SaveChanges> saved;
+    auto saveToken = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(kContextDidSaveNotification), context.get(), nullptr,
+        [&](const fnd::Notification& n) { saved = saveChanges(n); });
+
+    Account::deletionsPrepared = 0;
+    const auto deleted = deleteObjectGraphsInStore(
+        *context, {account->objectID()},
+        {{QStringLiteral("Account"), Predicate::truePredicate()},
+         {QStringLiteral("Account"), key(QStringLiteral("accountId")) == QStringLiteral("keep")}});
+    token.reset();
+    saveToken.reset();
+    ASSERT_TRUE(deleted.ok()) << deleted.error().localizedDescription().toStdString();
+    EXPECT_EQ(Account::deletionsPrepared, 1);
+
+    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_TRUE(notices.front());
+    const auto heard = [&](const ManagedObjectPtr& object) {
+        const auto& list = notices.front()->deleted;
+        return std::find(list.begin(), list.end(), object) != list.end();
+    };
+    EXPECT_TRUE(heard(account));
+    for (const auto& folder : folders)
+        EXPECT_TRUE(heard(folder));
+    EXPECT_EQ(account->managedObjectContext(), nullptr);
+    EXPECT_TRUE(account->isDeleted());
+    for (const auto& folder : folders)
+        EXPECT_EQ(folder->managedObjectContext(), nullptr);
+    EXPECT_EQ(kept->front()->conversation(), nullptr);
+    EXPECT_EQ(kept->front()->tags().size(), 1u);
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->deleted.size(), 8u);
+    ASSERT_EQ(saved->updated.size(), 1u);
+    EXPECT_EQ(saved->updated.front(), kept->front()->objectID());
+    other->mergeChanges(*saved);
+    EXPECT_EQ(otherAccount->managedObjectContext(), nullptr);
+    EXPECT_EQ(otherKept->conversation(), nullptr);
+}
+
+// A batch delete that cannot be done whole changes nothing: a deny rule that still holds a row, a
+// context with unsaved changes, an id of no saved row.
+TEST_F(StoreTest, ABatchDeleteThatCannotBeDoneWholeChangesNothing) {
+    auto context = newContext();
+    auto held = _Lock::insertInManagedObjectContext(context);
+    _Holder::insertInManagedObjectContext(context)->setLock(held);
+    auto free = _Lock::insertInManagedObjectContext(context);
+    auto account = makeTwoAccounts(context);
+    ASSERT_TRUE(context->save().ok());
+    auto gone = _Lock::insertInManagedObjectContext(context);
+    ASSERT_TRUE(context->save().ok());
+    const ManagedObjectID goneId = gone->objectID();
+    context->deleteObject(gone);
+    ASSERT_TRUE(context->save().ok());
+    const auto before = everyRow(path_);
+
+    struct Case {
+        const char* what;
+        ManagedObjectID id;
+        std::function<void()> arrange;
+        qint64 code;
+    };
+    const std::vector<Case> cases = {
+        {"a holder left", held->objectID(), [] {}, kValidationRelationshipDeniedDeleteError},
+        {"unsaved changes", account->objectID(),
+         [&] { free->setValueForKey(QStringLiteral("name"), QStringLiteral("x")); },
+         kPersistentStoreSaveError},
+        {"a deleted row", goneId, [] {}, kManagedObjectReferentialIntegrityError},
+        {"a new object", _Lock::insertInManagedObjectContext(context)->objectID(), [] {}, kCoreDataError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        context->rollback();
+        c.arrange();
+        const auto deleted = deleteObjectGraphsInStore(*context, {c.id});
+        ASSERT_FALSE(deleted.ok());
+        EXPECT_EQ(deleted.error().code(), c.code);
+        EXPECT_EQ(everyRow(path_), before);
+    }
+    context->rollback();
+    EXPECT_EQ(account->managedObjectContext(), context);
+    EXPECT_EQ(held->holders().size(), 1u);
+    const auto deleted = deleteObjectGraphsInStore(*context, {free->objectID()});
+    ASSERT_TRUE(deleted.ok());
+    EXPECT_EQ(*deleted, 1);
 }
 
 TEST_F(StoreTest, DenyRuleStopsTheSaveUntilTheHoldersGoToo) {

@@ -191,6 +191,35 @@ TEST_F(Navigation, BarShowsItemsAndFollowsTheirChanges) {
     EXPECT_NEAR(status->frame().center().x(), 375 / 2.0, 1.0);
 }
 
+// The content reaches up under the bar only when the bar is translucent and the screen extends its
+// layout at the top edge.
+TEST_F(Navigation, ContentReachesUnderATranslucentBarWhenItsScreenExtendsItsLayout) {
+    struct Case {
+        bool translucent;
+        unsigned edges;
+        double top;
+    } cases[] = {
+        {false, RectEdgeAll, 44},
+        {true, RectEdgeAll, 0},
+        {true, RectEdgeNone, 44},
+        {true, RectEdgeBottom, 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.translucent << " " << c.edges);
+        auto a = make(QStringLiteral("Under"));
+        a->setEdgesForExtendedLayout(c.edges);
+        auto nav = std::make_shared<NavigationController>(a);
+        nav->navigationBar()->setTranslucent(c.translucent);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+        EXPECT_EQ(a->view()->frame(), QRectF(0, c.top, 375, 667 - c.top));
+        // The bar lies over the content.
+        QWidget* hit = uitest::widgetAt(*window, QPointF(8, 40));
+        EXPECT_TRUE(hit == nav->navigationBar() || nav->navigationBar()->isAncestorOf(hit));
+    }
+}
+
 using Presentation = Fixture;
 
 TEST_F(Presentation, FullScreenCoversThePresenterAndDismissRestoresIt) {

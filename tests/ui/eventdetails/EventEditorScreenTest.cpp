@@ -1,11 +1,15 @@
 // The event editor offscreen over a real store, driven with real taps and keys: a new event typed,
-// its start turned on the inline picker and saved; a save refused for an empty title; an existing
-// event's notes kept when it is saved unchanged, whether the item came before or after the view
-// loaded; Cancel asking "Don't Save" only when something changed; screenshots in the four looks.
+// its start turned on the inline picker and saved; a save refused for an empty title; the analytics
+// events of saves; an existing event's notes kept when it is saved unchanged, whether the item came
+// before or after the view loaded; Cancel asking "Don't Save" only when something changed; an
+// occurrence moved between, onto and past its neighbours; the table under a translucent bar and
+// beside wide notes; screenshots in the four looks.
 #include "EventEditorTestSupport.h"
 #include "FileSharingStandIn.h"
+#include "StoreWriteLock.h"
 #include "app/shell/ShellServices.h"
 #include "calendar/CalendarNotificationMails.h"
+#include "management/analytics/AnalyticsManager.h"
 #include "mime/EmailClassificationsManager.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
@@ -15,6 +19,7 @@
 #include "ui/eventdetails/EndRecurrenceViewController.h"
 #include "ui/eventdetails/EventEditorOptions.h"
 
+#include <QtGui/QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -166,6 +171,96 @@ TEST_F(EventEditorScreenTest, SaveRefusedForAnEmptyTitleStoresNothing) {
     // Leaving the field hands the title over.
     ASSERT_TRUE(typeIntoRow(*window, u"LocationCellIdentifier"_s, u"Room 2"_s));
     EXPECT_EQ(border(u"TitleCellIdentifier"_s).first, 0.0);
+}
+
+namespace {
+
+// The analytics sender, recording the events the editor sends.
+class RecordingAnalytics : public AnalyticsManager {
+public:
+    void sendAnalyticsEventWithCategoryActionLabelValue(const QString& category, const QString& action,
+                                                        const QString& label,
+                                                        std::optional<qint64> value) override {
+        events << QStringList{category, action, label, value ? QString::number(*value) : u"-"_s};
+    }
+    QList<QStringList> events;
+};
+
+} // namespace
+
+// After a save, once the editor's sheet has gone, the analytics manager hears of the created or
+// edited event; a refused save, a save the store could not make and a run without analytics send
+// nothing.
+TEST_F(EventEditorScreenTest, SavedEventsGoToAnalyticsOnceTheEditorHasGone) {
+    // A save under another process's write lock fails after half a second.
+    store.emplace(500);
+    const auto existing = store->addEvent(u"Counted"_s, localTime(4, 9), localTime(4, 10));
+    struct Case {
+        const char* name;
+        bool existing;
+        const char16_t* typed;
+        bool locked;
+        bool started;
+        const char16_t* action; // null: nothing sent
+    } cases[] = {
+        {"new event", false, u"Fresh", false, true, u"CalendarItemCreated"},
+        {"existing event", true, u" again", false, true, u"CalendarItemEdited"},
+        {"refused", false, u"   ", false, true, nullptr},
+        {"store save failed", false, u"Locked", true, true, nullptr},
+        {"analytics not started", false, u"Unseen", false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        saves = 0;
+        auto analytics = std::make_shared<RecordingAnalytics>();
+        AnalyticsManager::setGlobalInstance(c.started ? analytics : nullptr);
+        auto editor = makeEditor();
+        if (c.existing)
+            editor->editCalendarItem(existing->objectID());
+        else
+            editor->editNewCalendarItemWithStartDate(localTime(3, 9));
+        navigation = std::make_shared<AppNavigationController>(editor);
+        navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+        root->presentViewController(navigation, false);
+        ASSERT_TRUE(waitForNotesPage(*editor));
+        ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, QString::fromUtf16(c.typed)));
+        {
+            std::optional<testsupport::StoreWriteLock> lock;
+            if (c.locked)
+                lock.emplace(StoreStack::sharedInstance()->storePath());
+            ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+        }
+        // Nothing yet: the sheet is still going away (or stays, with an alert).
+        EXPECT_TRUE(analytics->events.isEmpty());
+        const bool saved = c.action || (!c.started && !c.locked);
+        if (saved) {
+            // The dismissal's end: the Save button's targets hear of it after the analytics.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+        } else {
+            ui::AlertController* alert = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+                    return alert && ui::Animation::runningCount() == 0;
+                },
+                30));
+            EXPECT_EQ(alert->title(), c.locked ? u"Cannot Save Event"_s : u"Please Enter an Event Title"_s);
+            uitest::tap(*alert->buttonForAction(*alert->actions().front()));
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+            EXPECT_EQ(saves, 0);
+            EXPECT_EQ(root->presentedViewController(), navigation.get());
+        }
+        if (c.action)
+            EXPECT_EQ(analytics->events,
+                      (QList<QStringList>{{u"Calendar"_s, QString::fromUtf16(c.action), QString(), u"-"_s}}));
+        else
+            EXPECT_TRUE(analytics->events.isEmpty());
+        AnalyticsManager::setGlobalInstance(nullptr);
+        root->dismissViewControllerAnimated(false);
+        navigation.reset();
+    }
 }
 
 TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
@@ -331,6 +426,26 @@ TEST_F(EventEditorScreenTest, LooksOfTheEditorAndItsScreens) {
         navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
         root->presentViewController(navigation, false);
         ASSERT_TRUE(waitForNotesPage(*editor));
+        // The "Notes" placeholder stands where writing starts: on the right with a right-to-left
+        // layout.
+        QStringList placement;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            placement =
+                editor->richTextEditor()
+                    .webView()
+                    ->stringByEvaluatingJavaScriptFromString(
+                        u"(function () { var p = document.getElementById('placeHolder');"
+                        u" var r = document.createRange(); r.selectNodeContents(p);"
+                        u" var b = r.getBoundingClientRect(); return [p.textContent,"
+                        u" Math.round(b.left), Math.round(b.right), document.body.clientWidth].join(); })()"_s)
+                    .split(u',');
+            return placement.size() == 4 && placement[0] == u"Notes"_s;
+        }));
+        if (look.rightToLeft)
+            EXPECT_NEAR(placement[2].toInt(), placement[3].toInt() - 8, 2)
+                << placement.join(u' ').toStdString();
+        else
+            EXPECT_NEAR(placement[1].toInt(), 8, 2) << placement.join(u' ').toStdString();
         ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u"Quarterly planning"_s));
         uitest::saveScreenshot(*window, u"event-editor-collapsed-"_s + look.name());
         ASSERT_TRUE(tapShown(*window, u"ShowMoreCellIdentifier"_s));
@@ -651,4 +766,232 @@ TEST_F(EventEditorScreenTest, AttachmentsRowPutsSharedFileLinksIntoTheNotes) {
     ASSERT_TRUE(saved.front()->meetingNotes());
     EXPECT_TRUE(saved.front()->meetingNotes()->body().contains(u"https://share.example.test/s/1"_s))
         << saved.front()->meetingNotes()->body().toStdString();
+}
+
+// One occurrence of a stored daily series opened in the editor and moved with the start picker's
+// wheels: onto or past a neighbouring occurrence's day the save is refused with "Can’t Change
+// Event" and the store keeps the occurrence where it was; later on its own day it is saved, with
+// the series' exception for it. The only occurrence of a series has no neighbour and cannot move.
+TEST_F(EventEditorScreenTest, MovedOccurrenceMustStayBetweenItsNeighbours) {
+    struct Case {
+        const char* name;
+        qint32 occurrences;
+        int editedDay; // days after the series' first
+        int dayRows;   // the date wheel turned by that many days
+        int hourRows;  // the hour wheel turned by that many hours
+        bool refused;
+    } cases[] = {
+        {"onto the previous occurrence's day", 5, 2, -1, 0, true},
+        {"onto the next occurrence's day", 5, 2, 1, 0, true},
+        {"past the next occurrence", 5, 2, 2, 0, true},
+        {"later on its own day", 5, 2, 0, 2, false},
+        {"the last one, a day on", 5, 4, 1, 0, false},
+        {"the only occurrence", 1, 0, 0, 2, true},
+    };
+    int first = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first += 10;
+        saves = 0;
+        const auto series = store->addEvent(u"Daily check"_s, localTime(first, 9), localTime(first, 9, 30));
+        series->setRecurrence(MeetingRecurrence::createWithAttributes(
+            {{u"meetingReccurrenceType"_s, 0}, {u"interval"_s, 1}, {u"occurences"_s, c.occurrences}},
+            store->context));
+        ASSERT_TRUE(series->saveAndUpdate());
+        const fnd::Date original = localTime(first + c.editedDay, 9);
+        CalendarItemPtr occurrence;
+        for (const auto& found :
+             CalendarItem::findAllOccurrencesWithServerIdAccount(series->itemId(), store->account))
+            if (found->instanceIdAsDate() == original)
+                occurrence = found;
+        ASSERT_TRUE(occurrence);
+
+        auto editor = makeEditor();
+        editor->editCalendarItem(occurrence->objectID());
+        showEditor(editor);
+        ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+        ui::DatePicker* picker = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (picker = openPicker(*window, true)) != nullptr; }));
+        for (const auto& [wheelName, rows] : {std::pair(u"DatePickerDateWheel"_s, c.dayRows),
+                                              std::pair(u"DatePickerHourWheel"_s, c.hourRows)}) {
+            if (rows == 0)
+                continue;
+            ui::View* wheel = wheelNamed(*picker, wheelName);
+            ASSERT_TRUE(wheel);
+            turnWheel(*window, *wheel, rows);
+        }
+        ASSERT_TRUE(tapShown(*window, u"StartTimeCellIdentifier"_s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return openPicker(*window, true) == nullptr; }));
+        const fnd::Date moved = localTime(first + c.editedDay + c.dayRows, 9 + c.hourRows);
+        ASSERT_EQ(*editor->calendarItem()->start(), moved);
+
+        ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+        const auto exception = [&] {
+            const auto stored = this->stored(series);
+            return MeetingException::fetchMeetingExceptionWithOriginalStartTimeItemIdInFolder(
+                original, series->itemId(), stored->folder());
+        };
+        if (c.refused) {
+            ui::AlertController* alert = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+                return alert && ui::Animation::runningCount() == 0;
+            }));
+            EXPECT_EQ(alert->title(), u"Can’t Change Event"_s);
+            EXPECT_EQ(alert->message(),
+                      u"A repeating event can’t overlap or jump another occurrence of the same series."_s);
+            if (c.dayRows == 1)
+                uitest::saveScreenshot(*window, u"event-editor-occurrence-refused"_s);
+            uitest::tap(*alert->buttonForAction(*alert->actions().front()));
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return navigation->presentedViewController() == nullptr; }));
+            EXPECT_EQ(saves, 0);
+            EXPECT_EQ(*stored(occurrence)->start(), original);
+            EXPECT_FALSE(exception());
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+            EXPECT_EQ(*stored(occurrence)->start(), moved);
+            EXPECT_EQ(*stored(occurrence)->end(), moved.addingTimeInterval(30 * 60));
+            const auto changed = exception();
+            ASSERT_TRUE(changed);
+            ASSERT_TRUE(changed->startTime());
+            EXPECT_EQ(*changed->startTime(), moved);
+        }
+        navigation.reset();
+    }
+}
+
+// The editor under a translucent navigation bar: its view reaches under the bar, the table starts
+// below it and the notes below the table; a sideways drag over the table moves nothing, and notes
+// wider than the screen scrolled sideways leave the table in place. Under the opaque bar the
+// table starts at the top of a view that begins below the bar.
+TEST_F(EventEditorScreenTest, TableStartsBelowATranslucentBarAndStaysPutSideways) {
+    const auto item = store->addEvent(u"Wide notes"_s, localTime(4, 9), localTime(4, 10));
+    auto notes = BodyItem::insertInManagedObjectContext(store->context);
+    notes->setBody(u"<div style=\"width:1600px\">A line wider than the screen, "
+                   u"far wider than any screen here.</div><p>Second paragraph.</p>"_s);
+    notes->setBodyType(2);
+    item->setMeetingNotes(notes);
+    ASSERT_TRUE(store->context->save());
+    const auto windowRect = [](ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+    for (const auto& look : uitest::kScreenLooks) {
+        for (const bool translucent : {true, false}) {
+            if (!translucent && look.idiom != ui::UserInterfaceIdiom::Phone)
+                continue;
+            SCOPED_TRACE(look.name().toStdString() + (translucent ? " translucent" : " opaque"));
+            useLook(look);
+            auto editor = makeEditor();
+            editor->editCalendarItem(item->objectID());
+            navigation = std::make_shared<AppNavigationController>(editor);
+            navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            navigation->navigationBar()->setTranslucent(translucent);
+            root->presentViewController(navigation, false);
+            ASSERT_TRUE(waitForNotesPage(*editor));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return editor->richTextEditor().editorContentAsPlainText().contains(u"Second"_s); }));
+            window->layoutIfNeeded();
+            ui::NavigationBar& bar = *navigation->navigationBar();
+            const QRectF barRect = windowRect(bar);
+            const QRectF viewRect = windowRect(*editor->view());
+            ui::TableView& table = editor->tableView();
+            auto* title = shown<ui::TableViewCell>(*window, u"TitleCellIdentifier"_s);
+            ASSERT_TRUE(title);
+            const QRectF titleRect = windowRect(*title);
+            // The first row is never under the bar; the notes start 8 points below the table.
+            EXPECT_GE(titleRect.top(), barRect.bottom());
+            EXPECT_EQ(viewRect.top(), translucent ? barRect.top() : barRect.bottom());
+            EXPECT_EQ(table.frame().top(), translucent ? bar.frame().bottom() : 0);
+            EXPECT_EQ(editor->richTextEditor().contentInset().top(), std::ceil(table.frame().bottom() + 8));
+            if (!translucent) {
+                root->dismissViewControllerAnimated(false);
+                navigation.reset();
+                continue;
+            }
+            uitest::saveScreenshot(*window, u"event-editor-translucent-bar-"_s + look.name());
+
+            // A sideways drag over the Starts row: the table, its rows and the page stay.
+            auto* starts = shown<ui::TableViewCell>(*window, u"StartTimeCellIdentifier"_s);
+            ASSERT_TRUE(starts);
+            const QPointF from = windowRect(*starts).center();
+            {
+                uitest::Finger finger(*window, from);
+                finger.moveTo(from - QPointF(160, 0), 8, 16);
+            }
+            QCoreApplication::sendPostedEvents();
+            window->layoutIfNeeded();
+            EXPECT_EQ(table.frame().left(), 0);
+            EXPECT_EQ(table.contentOffset(), QPointF());
+            EXPECT_EQ(windowRect(*title), titleRect);
+            EXPECT_EQ(editor->richTextEditor().webView()->scrollPosition(), QPointF());
+            // A drag is no tap: the Starts row's picker stays closed.
+            EXPECT_FALSE(editor->datePickerCellController().datePickerDataIndexPath());
+
+            // The wide notes scrolled sideways by the wheel over them: the table stays in place.
+            ui::WebEngineView& page = *editor->richTextEditor().webView();
+            const QPointF overNotes(viewRect.center().x(), table.frame().bottom() + viewRect.top() + 30);
+            QWidget* target = uitest::widgetAt(*window, overNotes);
+            ASSERT_TRUE(target);
+            const QPoint local = target->mapFrom(window.get(), overNotes.toPoint());
+            QWheelEvent wheel(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(-360, 0),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return page.scrollPosition().x() != 0; }, 10))
+                << target->metaObject()->className();
+            window->layoutIfNeeded();
+            EXPECT_EQ(table.frame().left(), 0);
+            EXPECT_EQ(windowRect(*title).left(), titleRect.left());
+            EXPECT_EQ(windowRect(*title).top(), titleRect.top());
+            uitest::saveScreenshot(*window, u"event-editor-wide-notes-sideways-"_s + look.name());
+            root->dismissViewControllerAnimated(false);
+            navigation.reset();
+        }
+    }
+}
+
+// A tap inside the title puts the caret where the finger lands, whether the title is being edited
+// already (as the editor opens) or another field was.
+TEST_F(EventEditorScreenTest, TapInTheTitlePutsTheCaretWhereItLands) {
+    const auto item = store->addEvent(u"Quarterly planning review"_s, localTime(4, 9), localTime(4, 10));
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    showEditor(editor);
+    auto* title = shown<ui::TextField>(*window, u"TitleCellIdentifierField"_s);
+    ASSERT_TRUE(title);
+    QLineEdit* line = title->editor();
+    // The point of the line just after the first word (and what was typed after it).
+    const auto pointAt = [&](int position) {
+        for (int x = 0; x < line->width(); ++x)
+            if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == position)
+                return QPointF(line->mapTo(window.get(), QPoint(x + 1, line->height() / 2)));
+        return QPointF(-1, -1);
+    };
+    struct Case {
+        const char* name;
+        bool locationFirst;
+        const char16_t* expected;
+    } cases[] = {
+        {"title being edited", false, u"QuarterlyX planning review"},
+        {"location being edited", true, u"QuarterlyXY planning review"},
+    };
+    QString typed = u"X"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.locationFirst) {
+            auto* location = shown<ui::TextField>(*window, u"LocationCellIdentifierField"_s);
+            ASSERT_TRUE(location);
+            uitest::tap(*location);
+            ASSERT_TRUE(location->isEditing());
+        }
+        const int position = c.locationFirst ? 10 : 9;
+        const QPointF point = pointAt(position);
+        ASSERT_GE(point.x(), 0);
+        uitest::tapAt(*window, point);
+        ASSERT_TRUE(title->isEditing());
+        EXPECT_EQ(line->cursorPosition(), position);
+        uitest::typeText(line, typed);
+        typed = u"Y"_s;
+        // Leaving the field hands the title over.
+        ASSERT_TRUE(typeIntoRow(*window, u"LocationCellIdentifier"_s, QString()));
+        EXPECT_EQ(editor->calendarItem()->subject(), QString::fromUtf16(c.expected));
+    }
 }

@@ -96,6 +96,13 @@ TEST(WebViewRichTextEditor, StartScriptsAndPathsEscapeWhatTheyCarry) {
               "document.getElementById('placeHolder').innerHTML = \"It&#39;s &lt;i&gt;here&lt;/i&gt;\";"_qs);
     EXPECT_EQ(initializationScriptForContent(QString(), QString(), false),
               u"setDivContentEditable('tovrinContentEditor','false');"_qs);
+    // With a right-to-left layout the placeholder is written from the right.
+    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::RightToLeft);
+    EXPECT_EQ(initializationScriptForContent(QString(), u"Notes"_qs, true),
+              u"setDivContentEditable('tovrinContentEditor','true');"
+              "document.getElementById('placeHolder').innerHTML = \"Notes\";"
+              "document.getElementById('placeHolder').dir = 'rtl';"_qs);
+    ui::Application::sharedApplication().setUserInterfaceLayoutDirection(ui::LayoutDirection::LeftToRight);
     EXPECT_EQ(
         pathForFile(u"content.html"_qs, *fnd::Url::fromString(u"vesquor-page://abc/richtextedit.html"_qs)),
         u"vesquor-page://abc/content.html"_qs);

@@ -70,8 +70,8 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
     if (!conn)
         return;
     const TableLayout& table = layout->table(*o.entity_);
-    auto st = (*conn)->prepare(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?")
-                                   .arg(table.selectList(QStringLiteral("t0")), quoted(table.name)));
+    auto st = (*conn)->prepare(
+        QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk = ?").arg(table.selectList, table.quotedName));
     if (!st)
         return;
     (*st)->bindInt64(1, o.key_);
@@ -142,8 +142,14 @@ void ContextCore::merge(const SaveChanges& changes) {
                 auto& s = o->sets_[i];
                 if (!s || !s->loaded)
                     continue;
-                for (const auto& k : gone)
-                    s->members.erase(k);
+                // Whichever side is smaller is walked (a batch delete's list runs to thousands).
+                if (s->members.size() < gone.size()) {
+                    for (auto it = s->members.begin(); it != s->members.end();)
+                        it = gone.count(*it) ? s->members.erase(it) : std::next(it);
+                } else {
+                    for (const auto& k : gone)
+                        s->members.erase(k);
+                }
             }
         }
     }

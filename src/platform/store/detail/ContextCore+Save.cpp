@@ -440,6 +440,11 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         return *v;
     };
 
+    // Whether the save writes sort keys: made under another collation than the store's keys (the
+    // process's locale changed since the store was opened), they leave the store marked to make
+    // every key again at its next opening.
+    bool writesSortKeys = false;
+
     // New rows, by prepared statements per entity that insert several rows at once (SQLite opens
     // the table and each of its indexes once per statement, not once per row), the rows left over
     // one at a time.
@@ -456,7 +461,16 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         QString columns = QStringLiteral("_pk, _entity");
         for (const auto& [index, p] : el.columns)
             columns += QStringLiteral(", ") + quoted(p->name());
-        const int perRow = static_cast<int>(el.columns.size()) + 2;
+        // The sort keys of the texts that keep one, after the columns.
+        std::vector<const PropertyDescription*> sortKeyed;
+        for (const auto& [index, p] : el.columns) {
+            if (p->isAttribute() && p->hasSortKey()) {
+                sortKeyed.push_back(p);
+                columns += QStringLiteral(", ") + quoted(sortKeyColumn(*p));
+            }
+        }
+        writesSortKeys = writesSortKeys || !sortKeyed.empty();
+        const int perRow = static_cast<int>(el.columns.size() + sortKeyed.size()) + 2;
         const size_t rowsPerBatch =
             std::clamp<size_t>(static_cast<size_t>(c->parameterLimit() / perRow), 1, kRowsPerInsert);
         const auto insertOf = [&](size_t rows) {
@@ -485,6 +499,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                     return error;
                 st.bind(n++, v);
             }
+            for (const auto* p : sortKeyed)
+                st.bind(n++, sortKeyValue(o->values_[static_cast<size_t>(p->slot())]));
             return {};
         };
         const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count) -> fnd::Status {
@@ -530,6 +546,14 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             sets << quoted(p->name()) + QStringLiteral(" = ?");
             props.push_back(p);
         }
+        std::vector<const PropertyDescription*> sortKeyed;
+        for (const auto* p : props) {
+            if (p->isAttribute() && p->hasSortKey()) {
+                sets << quoted(sortKeyColumn(*p)) + QStringLiteral(" = ?");
+                sortKeyed.push_back(p);
+            }
+        }
+        writesSortKeys = writesSortKeys || !sortKeyed.empty();
         if (props.empty())
             continue;
         auto st = c->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _pk = ?")
@@ -544,11 +568,18 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                 return fail(error);
             (*st)->bind(n++, v);
         }
+        for (const auto* p : sortKeyed)
+            (*st)->bind(n++, sortKeyValue(o->values_[static_cast<size_t>(p->slot())]));
         (*st)->bindInt64(n, o->key_);
         if (auto status = (*st)->run(QStringLiteral("Updating a row")); !status)
             return fail(status.error());
         if (c->changes() == 0)
             vanished.push_back(o.get()); // another context deleted the row meanwhile
+    }
+    if (writesSortKeys && !layout->sortKeysCurrent()) {
+        if (auto status = c->exec(QStringLiteral("DELETE FROM _store_metadata WHERE key = 'sortKeyVersion'"));
+            !status)
+            return fail(status.error());
     }
     // Deleted rows and their join-table entries.
     for (const auto& o : tracked) {

@@ -140,9 +140,8 @@ std::vector<ManagedObjectPtr> ContextCore::loadRows(const EntityDescription& roo
     const TableLayout& table = layout->table(root);
     for (size_t start = 0; start < keys.size(); start += kKeysPerStatement) {
         const size_t n = std::min<size_t>(kKeysPerStatement, keys.size() - start);
-        const QString sql =
-            QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk IN (%3)")
-                .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), placeholders(n));
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0._pk IN (%3)")
+                                .arg(table.selectList, table.quotedName, placeholders(n));
         auto st = (*conn)->prepare(sql);
         if (!st)
             return loaded;
@@ -400,7 +399,8 @@ ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyD
     return *state;
 }
 
-void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
+void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
+                          std::vector<ManagedObjectPtr>* read) {
     auto& state = o.sets_[static_cast<size_t>(p.slot())];
     if (!state)
         state = std::make_unique<ManagedObject::SetState>();
@@ -419,8 +419,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
         const QString self = p.joinSourceIsFirst() ? QStringLiteral("a") : QStringLiteral("b");
         const QString other = p.joinSourceIsFirst() ? QStringLiteral("b") : QStringLiteral("a");
         const QString sql = QStringLiteral("SELECT %1 FROM %2 j JOIN %3 t0 ON t0._pk = j.%4 WHERE j.%5 = ?")
-                                .arg(table.selectList(QStringLiteral("t0")), quoted(p.joinTable()),
-                                     quoted(table.name), other, self);
+                                .arg(table.selectList, quoted(p.joinTable()), table.quotedName, other, self);
         auto st = (*conn)->prepare(sql);
         if (!st)
             return;
@@ -433,13 +432,14 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
         for (const auto& m : found)
             s->members.insert(keyOf(*m));
         s->committed = s->members;
+        if (read)
+            *read = std::move(found);
         return;
     }
     // The inverse to-one's column in the destination's table.
     const PropertyDescription* inverse = p.inverseRelationship();
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
-            .arg(table.selectList(QStringLiteral("t0")), quoted(table.name), quoted(inverse->name()));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?")
+                            .arg(table.selectList, table.quotedName, quoted(inverse->name()));
     auto st = (*conn)->prepare(sql);
     if (!st)
         return;
@@ -463,6 +463,8 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p) {
         if (t->refs_[static_cast<size_t>(inverse->slot())] == self)
             s->members.insert(keyOf(*t));
     }
+    if (read)
+        *read = std::move(found);
 }
 
 std::vector<ObjectKey> ContextCore::memberKeys(ManagedObject& o, const PropertyDescription& p) {
@@ -514,6 +516,11 @@ std::vector<ObjectKey> ContextCore::committedMemberKeys(ManagedObject& o, const 
 }
 
 std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const PropertyDescription& p) {
+    // A set read for the first time reads its members' rows whole: their objects are held here, so
+    // that they are not read a second time below.
+    std::vector<ManagedObjectPtr> read;
+    if (const auto& state = o.sets_[static_cast<size_t>(p.slot())]; !state || !state->loaded)
+        loadSet(o, p, &read);
     const auto keys = memberKeys(o, p);
     // Read the rows of members that are not registered in one go.
     std::vector<qint64> missing;
@@ -521,9 +528,10 @@ std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const Pr
         if (!k.isTemporary() && !registered(k))
             missing.push_back(k.value);
     }
-    std::vector<ManagedObjectPtr> read;
-    if (!missing.empty())
-        read = loadRows(p.destinationEntity()->rootEntity(), missing);
+    if (!missing.empty()) {
+        auto more = loadRows(p.destinationEntity()->rootEntity(), missing);
+        read.insert(read.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
     std::vector<ManagedObjectPtr> out;
     out.reserve(keys.size());
     for (const auto& k : keys) {
@@ -690,8 +698,8 @@ fnd::Result<std::vector<ManagedObjectPtr>> ContextCore::fetch(const FetchRequest
         buildSql(*layout, *entity, request.includesSubentities, predicate ? &*predicate : nullptr, *sorts);
     const TableLayout& table = layout->table(*entity);
     QString sql = QStringLiteral("SELECT %1%2 %3 %4 %5")
-                      .arg(q.joined ? QStringLiteral("DISTINCT ") : QString(),
-                           table.selectList(QStringLiteral("t0")), q.from, q.where, q.orderBy);
+                      .arg(q.joined ? QStringLiteral("DISTINCT ") : QString(), table.selectList, q.from,
+                           q.where, q.orderBy);
     const qint64 offset = std::max<qint64>(0, request.fetchOffset);
     if (pending.empty()) {
         QString limit;
@@ -799,13 +807,20 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
     // pair it compares, many times per row). A row's place is one text of bytes: per sort 1 for
     // null, or 2, the value's key and 0 (keys hold no 0), all bytes inverted for a descending sort;
     // the places of all rows share one buffer. A value that is no text (a column of another type
-    // written into) leaves the sort to SQL.
+    // written into) leaves the sort to SQL, as does a text whose stored sort keys SQL orders by.
     bool sortHere = mayCollateHere && limit.isEmpty() && !request.sortDescriptors.empty() &&
                     sortColumns.size() == request.sortDescriptors.size() &&
                     collationKey(SortComparator::LocalizedStandardCompare, QString()).has_value();
-    for (size_t i = 0; sortHere && i < sortColumns.size(); ++i)
+    bool storedKeys = false;
+    for (size_t i = 0; sortHere && i < sortColumns.size(); ++i) {
         sortHere = isLocalized(request.sortDescriptors[i].comparator) &&
                    sortColumns[i]->attributeType() == AttributeType::String;
+        storedKeys = storedKeys ||
+                     (request.sortDescriptors[i].comparator == SortComparator::LocalizedStandardCompare &&
+                      sortColumns[i]->hasSortKey());
+    }
+    if (sortHere && storedKeys && layout->sortKeysCurrent())
+        sortHere = false;
     const QString orderBy = sortHere ? QStringLiteral("ORDER BY t0._pk ASC") : q.orderBy;
     auto st =
         conn.prepare(QStringLiteral("SELECT %1 %2 %3 %4%5").arg(select, q.from, q.where, orderBy, limit));

@@ -1,6 +1,7 @@
 // The state and the working parts of a context (store-internal).
 #pragma once
 
+#include "platform/store/BatchDelete.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -89,7 +90,10 @@ struct ContextCore {
     // The members of a relationship kept as a set (a join table or the inverse's column) as the last
     // save or read left them, in key order: the unsaved changes of both sides taken back.
     std::vector<ObjectKey> committedMemberKeys(ManagedObject& o, const PropertyDescription& p);
-    void loadSet(ManagedObject& o, const PropertyDescription& p);
+    // Reads the members of a relationship kept as a set; the objects of the rows read are handed to
+    // `read` when given (the context holds its objects weakly: dropped, they would be read again).
+    void loadSet(ManagedObject& o, const PropertyDescription& p,
+                 std::vector<ManagedObjectPtr>* read = nullptr);
 
     // --- Relationship changes (keep inverses in step)
     void setToOne(ManagedObject& o, const PropertyDescription& p, ManagedObject* target);
@@ -104,7 +108,7 @@ struct ContextCore {
     bool isUpdated(const ManagedObject& o) const;
 
     // --- Life cycle: up to the save in ContextCore+Save.cpp, refresh, rollback, reset and merge in
-    // ContextCore+Merge.cpp
+    // ContextCore+Merge.cpp, the batch delete in ContextCore+BatchDelete.cpp
     ManagedObjectPtr insert(const QString& entityName);
     void deleteObject(ManagedObject& o);
     void processPendingChanges();
@@ -115,6 +119,8 @@ struct ContextCore {
     fnd::Status validate();
     fnd::Status writeChanges(std::unordered_map<qint64, qint64>& permanentKeys,
                              std::vector<ManagedObject*>& vanished);
+    fnd::Result<qint64> deleteGraphInStore(const std::vector<ManagedObjectID>& roots,
+                                           const std::vector<DeletionHook>& hooks);
     void refresh(ManagedObject& o, bool merge);
     void invalidateSets(ManagedObject& o, const QStringList& keys, bool announce);
     void rollback();

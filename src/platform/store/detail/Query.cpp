@@ -374,7 +374,9 @@ public:
     }
 
     // The expression of a path's terminal value from the scope (no to-many in the steps used).
-    QString terminalExpression(SqlScope& scope, const KeyPath& path, int from, bool objectTerminal) {
+    // `sortKey`: an attribute with a sort key names its key column.
+    QString terminalExpression(SqlScope& scope, const KeyPath& path, int from, bool objectTerminal,
+                               bool sortKey = false) {
         KeyPath rest;
         rest.steps.assign(path.steps.begin() + from, path.steps.end());
         if (path.self || rest.steps.empty())
@@ -383,7 +385,8 @@ public:
         const int prefixCount = static_cast<int>(rest.steps.size()) - 1;
         const QString alias = follow(scope, rest, prefixCount);
         if (last->isAttribute())
-            return alias + QLatin1Char('.') + quoted(last->name());
+            return alias + QLatin1Char('.') +
+                   quoted(sortKey && last->hasSortKey() ? sortKeyColumn(*last) : last->name());
         Q_ASSERT(objectTerminal);
         if (last->storage() == PropertyDescription::Storage::Column)
             return alias + QLatin1Char('.') + quoted(last->name());
@@ -590,6 +593,12 @@ private:
 
 } // namespace
 
+bool sortUsesStoredKey(const CompiledSort& sort) {
+    return sort.comparator == SortComparator::LocalizedStandardCompare && !sort.path.self &&
+           !sort.path.steps.empty() && sort.path.steps.back()->isAttribute() &&
+           sort.path.steps.back()->hasSortKey();
+}
+
 SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bool includesSubentities,
                   const CompiledNode* predicate, const std::vector<CompiledSort>& sorts) {
     SqlWriter writer(layout);
@@ -616,7 +625,17 @@ SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bo
         conditions << QLatin1Char('(') + writer.node(scope, *predicate, false) + QLatin1Char(')');
 
     QStringList order;
+    std::optional<bool> keysCurrent; // asked for once, when a sort could use them
     for (const auto& sort : sorts) {
+        if (sortUsesStoredKey(sort) && !keysCurrent)
+            keysCurrent = layout.sortKeysCurrent();
+        if (sortUsesStoredKey(sort) && *keysCurrent) {
+            // The stored collation keys order bytewise as the collation: SQL compares them and reads
+            // them in order from an index that holds them.
+            order << writer.terminalExpression(scope, sort.path, 0, false, true) +
+                         (sort.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            continue;
+        }
         const QString expr = writer.terminalExpression(scope, sort.path, 0, false);
         QString collate;
         switch (sort.comparator) {

@@ -54,6 +54,10 @@ struct CompiledSort {
 fnd::Result<std::vector<CompiledSort>> compileSorts(const std::vector<SortDescriptor>& sorts,
                                                     const EntityDescription& entity);
 
+// Whether the sort is a localized standard one of a text that keeps a sort key: while the store's
+// keys are current (StoreLayout::sortKeysCurrent) SQL orders by the key column.
+bool sortUsesStoredKey(const CompiledSort& sort);
+
 // The parts of a SELECT over `entity`'s table (alias t0): FROM with joins, WHERE (entity filter and
 // predicate), ORDER BY (sorts, then the key), and the values to bind in order.
 struct SqlQuery {

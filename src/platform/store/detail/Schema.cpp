@@ -1,6 +1,7 @@
 #include "platform/store/detail/Schema.h"
 
 #include "platform/foundation/Codec.h"
+#include "platform/foundation/Collation.h"
 #include "platform/foundation/Date.h"
 #include "platform/store/StoreError.h"
 #include "platform/store/detail/Sqlite.h"
@@ -16,6 +17,13 @@ namespace {
 fnd::Error incompatible(const QString& text) {
     return fnd::Error::withDescription(QString::fromUtf16(fnd::kCocoaErrorDomain),
                                        kPersistentStoreIncompatibleVersionHashError, text);
+}
+
+// A failed step of bringing a store up to date, with the failure under it.
+fnd::Error migrationError(const QString& text, const fnd::Error& underlying) {
+    return fnd::Error(QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
+                      {{QString::fromUtf16(fnd::kLocalizedDescriptionKey), text},
+                       {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(underlying)}});
 }
 
 // The SQL literal of an attribute's default, for columns added to existing tables.
@@ -74,6 +82,47 @@ struct IndexSpec {
     }
 };
 
+// Every row's sort keys made again from its texts (read first, then written, one row at a time).
+fnd::Status remakeSortKeys(Connection& connection, const TableLayout& table) {
+    QStringList texts, sets;
+    for (const auto* p : table.sortKeyed) {
+        texts << quoted(p->name());
+        sets << quoted(sortKeyColumn(*p)) + QStringLiteral(" = ?");
+    }
+    std::vector<std::pair<qint64, std::vector<QVariant>>> rows;
+    {
+        auto st = connection.prepare(QStringLiteral("SELECT _pk, %1 FROM %2")
+                                         .arg(texts.join(QStringLiteral(", ")), quoted(table.name)));
+        if (!st)
+            return st.error();
+        int rc;
+        while ((rc = (*st)->step()) == SQLITE_ROW) {
+            std::vector<QVariant> keys;
+            for (int i = 0; i < int(table.sortKeyed.size()); ++i)
+                keys.push_back((*st)->columnIsNull(i + 1) ? QVariant()
+                                                          : sortKeyValue((*st)->columnText(i + 1)));
+            rows.emplace_back((*st)->columnInt64(0), std::move(keys));
+        }
+        if (rc != SQLITE_DONE)
+            return connection.error(kFileReadCorruptFileError,
+                                    QStringLiteral("Reading the sorted texts failed"));
+    }
+    auto st = connection.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE _pk = ?")
+                                     .arg(quoted(table.name), sets.join(QStringLiteral(", "))));
+    if (!st)
+        return st.error();
+    for (const auto& [pk, keys] : rows) {
+        int n = 1;
+        for (const QVariant& key : keys)
+            (*st)->bind(n++, key);
+        (*st)->bindInt64(n, pk);
+        if (auto status = (*st)->run(QStringLiteral("Writing a row's sort keys")); !status)
+            return status;
+        (*st)->rewind();
+    }
+    return {};
+}
+
 } // namespace
 
 QString sqlTypeOf(const PropertyDescription& p) {
@@ -98,11 +147,15 @@ QString sqlTypeOf(const PropertyDescription& p) {
     return QStringLiteral("BLOB");
 }
 
-QString TableLayout::selectList(const QString& alias) const {
-    QString list = alias + QStringLiteral("._pk, ") + alias + QStringLiteral("._entity");
-    for (const auto* p : columns)
-        list += QStringLiteral(", ") + alias + QLatin1Char('.') + quoted(p->name());
-    return list;
+QString sortKeyColumn(const PropertyDescription& p) {
+    return QStringLiteral("_sortkey_") + p.name();
+}
+
+QVariant sortKeyValue(const QVariant& text) {
+    if (!text.isValid())
+        return {};
+    auto key = fnd::localizedStandardSortKey(text.toString());
+    return key ? QVariant(*key) : QVariant();
 }
 
 StoreLayout::StoreLayout(const ManagedObjectModel& model) {
@@ -117,8 +170,14 @@ StoreLayout::StoreLayout(const ManagedObjectModel& model) {
                     continue;
                 table.columnIndex.insert(p->name(), static_cast<int>(table.columns.size()));
                 table.columns.push_back(p);
+                if (p->isAttribute() && p->hasSortKey())
+                    table.sortKeyed.push_back(p);
             }
         }
+        table.selectList = QStringLiteral("t0._pk, t0._entity");
+        for (const auto* p : table.columns)
+            table.selectList += QStringLiteral(", t0.") + quoted(p->name());
+        table.quotedName = quoted(table.name);
     }
     for (const EntityDescription* e : model.entities()) {
         EntityLayout& layout = entities_[e];
@@ -130,8 +189,12 @@ StoreLayout::StoreLayout(const ManagedObjectModel& model) {
     }
 }
 
+bool StoreLayout::sortKeysCurrent() const {
+    return !sortKeyVersion_.isEmpty() && sortKeyVersion_ == fnd::localizedStandardSortKeyVersion();
+}
+
 fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const ManagedObjectModel& model,
-                                                bool migrate) const {
+                                                bool migrate) {
     // The first read of the file: a damaged or foreign file fails here.
     auto status = connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (!status)
@@ -168,6 +231,7 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
     }
 
     QString identifier;
+    QString storedSortKeyVersion;
     qint64 storeVersion = 0;
     const bool fresh = !tables.contains(QStringLiteral("_store_metadata"));
     if (fresh) {
@@ -189,6 +253,8 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                 identifier = (*st)->columnText(1);
             else if (k == u"model")
                 modelName = (*st)->columnText(1);
+            else if (k == u"sortKeyVersion")
+                storedSortKeyVersion = (*st)->columnText(1);
         }
         if (rc != SQLITE_DONE)
             return fail(connection.error(kFileReadCorruptFileError,
@@ -219,6 +285,7 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                           "CREATE TABLE _store_sequence (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     }
     std::vector<IndexSpec> wantedIndexes;
+    bool newSortKeyColumns = false;
     for (const auto& [root, table] : tables_) {
         const QString q = quoted(table.name);
         if (!tables.contains(table.name)) {
@@ -226,6 +293,8 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                 QStringLiteral("CREATE TABLE %1 (_pk INTEGER PRIMARY KEY, _entity TEXT NOT NULL").arg(q);
             for (const auto* p : table.columns)
                 create += QStringLiteral(", %1 %2").arg(quoted(p->name()), sqlTypeOf(*p));
+            for (const auto* p : table.sortKeyed)
+                create += QStringLiteral(", %1 BLOB").arg(quoted(sortKeyColumn(*p)));
             create += QLatin1Char(')');
             statements << create;
         } else {
@@ -250,7 +319,21 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
                     add += QStringLiteral(" DEFAULT ") + literal;
                 statements << add;
             }
+            for (const auto* p : table.sortKeyed) {
+                if (existing.contains(sortKeyColumn(*p)))
+                    continue;
+                statements
+                    << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 BLOB").arg(q, quoted(sortKeyColumn(*p)));
+                newSortKeyColumns = true;
+            }
         }
+        // An index naming an attribute with a sort key holds the key: it serves the sorts.
+        const TableLayout& layout = table; // clang 14 lambdas cannot capture structured bindings
+        const auto indexColumn = [&layout](const QString& name) {
+            const int column = layout.columnIndex.value(name, -1);
+            const PropertyDescription* p = column >= 0 ? layout.columns[size_t(column)] : nullptr;
+            return p && p->isAttribute() && p->hasSortKey() ? sortKeyColumn(*p) : name;
+        };
         if (table.hasSubentities)
             wantedIndexes.push_back(
                 {table.name + QStringLiteral("__entity"), table.name, {QStringLiteral("_entity")}});
@@ -259,13 +342,18 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
             // without a value (for a sub-entity's attribute: every row of the other entities).
             const bool partial = p->isRelationship() || &p->entity() != root;
             if (p->isRelationship() || p->isIndexed())
-                wantedIndexes.push_back(
-                    {table.name + QLatin1Char('_') + p->name(), table.name, {p->name()}, partial});
+                wantedIndexes.push_back({table.name + QLatin1Char('_') + p->name(),
+                                         table.name,
+                                         {indexColumn(p->name())},
+                                         partial});
         }
         for (const EntityDescription* e : root->selfAndDescendants()) {
             for (const auto& compound : e->compoundIndexes()) {
+                QStringList columns;
+                for (const QString& name : compound)
+                    columns << indexColumn(name);
                 wantedIndexes.push_back(
-                    {table.name + QLatin1Char('_') + compound.join(QLatin1Char('_')), table.name, compound});
+                    {table.name + QLatin1Char('_') + compound.join(QLatin1Char('_')), table.name, columns});
             }
         }
     }
@@ -317,11 +405,7 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
     for (const auto& sql : statements) {
         status = connection.exec(sql);
         if (!status)
-            return fail(fnd::Error(
-                QString::fromUtf16(fnd::kCocoaErrorDomain), kMigrationError,
-                {{QString::fromUtf16(fnd::kLocalizedDescriptionKey),
-                  QStringLiteral("Updating the store's schema failed")},
-                 {QString::fromUtf16(fnd::kUnderlyingErrorKey), QVariant::fromValue(status.error())}}));
+            return fail(migrationError(QStringLiteral("Updating the store's schema failed"), status.error()));
     }
     if (fresh) {
         auto st = connection.prepare(QStringLiteral(
@@ -334,12 +418,38 @@ fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const Ma
         if (!status)
             return fail(status.error());
     }
+    // The sort keys, made for every row where a key column is new or the collation is another.
+    bool hasSortKeys = false;
+    for (const auto& [root, table] : tables_)
+        hasSortKeys = hasSortKeys || !table.sortKeyed.empty();
+    const QString sortKeyVersion = hasSortKeys ? fnd::localizedStandardSortKeyVersion() : QString();
+    if (hasSortKeys && !fresh && (newSortKeyColumns || storedSortKeyVersion != sortKeyVersion)) {
+        for (const auto& [root, table] : tables_) {
+            if (table.sortKeyed.empty())
+                continue;
+            status = remakeSortKeys(connection, table);
+            if (!status)
+                return fail(
+                    migrationError(QStringLiteral("Making the store's sort keys failed"), status.error()));
+        }
+    }
+    if (hasSortKeys && (fresh || storedSortKeyVersion != sortKeyVersion)) {
+        auto st = connection.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO _store_metadata (key, value) VALUES ('sortKeyVersion', ?)"));
+        if (!st)
+            return fail(st.error());
+        (*st)->bindText(1, sortKeyVersion);
+        status = (*st)->run(QStringLiteral("Writing the store's metadata"));
+        if (!status)
+            return fail(status.error());
+    }
     if (storeVersion != model.versionNumber())
         status = connection.exec(QStringLiteral("PRAGMA user_version=%1").arg(model.versionNumber()));
     if (status)
         status = connection.exec(QStringLiteral("COMMIT"));
     if (!status)
         return fail(status.error());
+    sortKeyVersion_ = sortKeyVersion;
     return identifier;
 }
 

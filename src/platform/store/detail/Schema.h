@@ -5,7 +5,12 @@
 //   family, named after the property.
 // - One table per join-table relationship pair, "_join_<Entity>_<relationship>", columns "a" (the
 //   owning side's key) and "b".
-// - "_store_metadata" (key, value): "identifier" (UUID) and "model" (the model's name).
+// - A String attribute with a sort key (PropertyDescription::hasSortKey) has a second column,
+//   "_sortkey_<name>" BLOB: the collation key of its value for localized standard sorts
+//   (fnd::localizedStandardSortKey in the process's locale, NULL for nil), which orders bytewise as
+//   the collation does; an index that names the attribute holds this column in its place.
+// - "_store_metadata" (key, value): "identifier" (UUID), "model" (the model's name) and, in a store
+//   with sort keys, "sortKeyVersion" (fnd::localizedStandardSortKeyVersion when the keys were made).
 // - "_store_sequence" (name, value): the last key handed out per table; keys are never reused.
 // - PRAGMA user_version: the model's version.
 #pragma once
@@ -24,13 +29,15 @@ class Connection;
 
 struct TableLayout {
     const EntityDescription* root = nullptr;
-    QString name;                                    // unquoted
-    std::vector<const PropertyDescription*> columns; // after _pk and _entity: select column = 2 + i
-    QHash<QString, int> columnIndex;                 // property name -> index in `columns`
+    QString name;                                      // unquoted
+    std::vector<const PropertyDescription*> columns;   // after _pk and _entity: select column = 2 + i
+    QHash<QString, int> columnIndex;                   // property name -> index in `columns`
+    std::vector<const PropertyDescription*> sortKeyed; // the columns with a sort key column
     bool hasSubentities = false;
-
-    // "<alias>._pk, <alias>._entity, <alias>."col", ..."
-    QString selectList(const QString& alias) const;
+    // What every read of whole rows selects, made once: "t0._pk, t0._entity, t0."col", ...", and the
+    // table's name quoted.
+    QString selectList;
+    QString quotedName;
 };
 
 struct EntityLayout {
@@ -48,14 +55,27 @@ public:
     const EntityLayout& entity(const EntityDescription& entity) const { return entities_.at(&entity); }
 
     // Creates or checks and updates the schema inside one transaction; answers the store identifier.
-    fnd::Result<QString> prepareSchema(Connection& connection, const ManagedObjectModel& model,
-                                       bool migrate) const;
+    // In the same transaction, the sort keys of every row are made when a sort key column is new or
+    // the keys were made under another collation than the process's (its locale or ICU's version):
+    // the file is brought up to date whole or, on any failure, left as it was.
+    fnd::Result<QString> prepareSchema(Connection& connection, const ManagedObjectModel& model, bool migrate);
+
+    // Whether the stored sort keys order as the process's collation does now (the collation they
+    // were made under at opening is still in force); else sorts compare the texts.
+    bool sortKeysCurrent() const;
+    // What the stored keys were made under (empty without sort keys or collation data).
+    const QString& sortKeyVersion() const { return sortKeyVersion_; }
 
 private:
+    QString sortKeyVersion_;
     std::map<const EntityDescription*, TableLayout> tables_;
     std::map<const EntityDescription*, EntityLayout> entities_;
 };
 
 QString sqlTypeOf(const PropertyDescription& property);
+// "_sortkey_<name>" (unquoted).
+QString sortKeyColumn(const PropertyDescription& property);
+// The stored key of a value (a text or nil): the collation key as a blob, else NULL.
+QVariant sortKeyValue(const QVariant& text);
 
 } // namespace store::detail

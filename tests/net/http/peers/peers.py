@@ -393,6 +393,10 @@ class Handler(BaseHTTPRequestHandler):
             if n == 0:
                 return self.send(200, b"end of chain")
             return self.send(302, b"", [("Location", "/chain/%d" % (n - 1))])
+        if path == "/fields":
+            # The fields named, in order, spelt as given: "f=Name:value|name:value".
+            fields = [tuple(part.split(":", 1)) for part in q.get("f", "").split("|") if ":" in part]
+            return self.send(200, b"fields", fields)
         if path == "/setcookie":
             return self.send(200, b"ok", [("Set-Cookie", v) for v in q.get("c", "a=1").split("|")])
         if path == "/stall":
