@@ -30,7 +30,7 @@ function(_vesquor_test_pch_target out)
         add_library(vesquor_pch_test OBJECT "${PROJECT_SOURCE_DIR}/cmake/pch_core.cpp")
         target_link_libraries(vesquor_pch_test PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets GTest::gtest)
         target_precompile_headers(vesquor_pch_test PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch_test.h")
-        _vesquor_test_code_options(vesquor_pch_test)
+        vesquor_test_code_options(vesquor_pch_test)
         vesquor_apply_warnings(vesquor_pch_test)
     endif()
     set(${out} vesquor_pch_test PARENT_SCOPE)
@@ -38,10 +38,17 @@ endfunction()
 
 # The libraries carry both sanitizers, the test code AddressSanitizer alone: the undefined behaviour
 # checks cost the test batches about a fifth of their compile time and guard code that only tests
-# run.
-function(_vesquor_test_code_options target)
-    if(VESQUOR_SANITIZE)
+# run. With VESQUOR_SANITIZE_TEST_CODE off the test code carries none (the binaries still link the
+# runtimes, so the product code's checks report), and with VESQUOR_TEST_CODE_DEBUG_INFO off no line
+# tables (ProjectOptions.cmake). Used for the test binaries and the libraries only tests link.
+function(vesquor_test_code_options target)
+    if(VESQUOR_SANITIZE AND VESQUOR_SANITIZE_TEST_CODE)
         target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    elseif(VESQUOR_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
+    if(VESQUOR_SANITIZE AND NOT VESQUOR_TEST_CODE_DEBUG_INFO)
+        target_compile_options(${target} PRIVATE -g0)
     endif()
 endfunction()
 
@@ -132,7 +139,7 @@ function(vesquor_add_test area)
     endif()
     target_link_libraries(${_exe} PRIVATE ${ARG_LIBRARY} ${ARG_DEPS} vesquor_test_support)
     vesquor_apply_warnings(${_exe})
-    _vesquor_test_code_options(${_exe})
+    vesquor_test_code_options(${_exe})
     _vesquor_test_pch_target(_pch)
     target_precompile_headers(${_exe} REUSE_FROM ${_pch})
     if(NOT ARG_LABELS)

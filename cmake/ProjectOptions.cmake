@@ -73,8 +73,19 @@ if(VESQUOR_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# The sanitizer tree's sanitizers. The product code carries VESQUOR_SANITIZERS (both by default);
+# the test code AddressSanitizer alone, or none with VESQUOR_SANITIZE_TEST_CODE off (the runtimes
+# are linked either way, so the product code's checks still report). scripts/test.sh chooses the
+# lighter settings on machines of fewer than four cores (docs/CI.md has what each costs).
+set(VESQUOR_SANITIZERS "address,undefined" CACHE STRING
+    "Sanitizers of the product code in the sanitizer tree: address,undefined or undefined")
+option(VESQUOR_SANITIZE_TEST_CODE "Compile the test code with AddressSanitizer (the sanitizer tree)" ON)
+option(VESQUOR_TEST_CODE_DEBUG_INFO "Line tables for the test code (the sanitizer tree)" ON)
 if(VESQUOR_SANITIZE)
-    set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    if(NOT VESQUOR_SANITIZERS MATCHES "^(address,undefined|undefined)$")
+        message(FATAL_ERROR "VESQUOR_SANITIZERS is address,undefined or undefined, not ${VESQUOR_SANITIZERS}")
+    endif()
+    set(_san -fsanitize=${VESQUOR_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_san})
     add_link_options(${_san})
 endif()

@@ -3,7 +3,8 @@
 #   release: optimised build of the application (and, when named, the benchmarks) in build/release
 #   test:    AddressSanitizer + UndefinedBehaviorSanitizer build of the libraries, the tests and the
 #            libFuzzer targets in build/test, unoptimised (-O0: the tests spend their time waiting,
-#            not computing)
+#            not computing); with VESQUOR_SANITIZER_SET=light the lighter set that scripts/test.sh
+#            chooses on machines of fewer than four cores (see there)
 #   tsan:    ThreadSanitizer build of the tests of concurrent code in build/tsan (-O1 keeps the
 #            tool's slowdown small); only those test binaries and what they link are built
 #   fuzz:    optimised build of the libraries, all with the fuzzer's coverage instrumentation, and
@@ -21,7 +22,12 @@ case "$kind" in
                                       -DVESQUOR_SANITIZE=OFF -DVESQUOR_BUILD_TESTS=OFF) ;;
     test)    dir=build/test;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVESQUOR_SANITIZE=ON
                                       -DVESQUOR_SHARED_LIBS=ON -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
-                                      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+                                      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+             case "${VESQUOR_SANITIZER_SET:-full}" in
+                 full) ;;
+                 light) args+=(-DVESQUOR_SANITIZERS=undefined -DVESQUOR_SANITIZE_TEST_CODE=OFF -DVESQUOR_TEST_CODE_DEBUG_INFO=OFF) ;;
+                 *) echo "VESQUOR_SANITIZER_SET is full or light, not $VESQUOR_SANITIZER_SET" >&2; exit 2 ;;
+             esac ;;
     tsan)    dir=build/tsan;    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVESQUOR_TSAN=ON
                                       -DVESQUOR_SHARED_LIBS=ON -DVESQUOR_BUILD_TESTS=ON -DVESQUOR_BUILD_BENCHMARKS=OFF
                                       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -7,7 +7,11 @@
 # MIME tests (tests/mime/email_digest.py), for the vCard reader the card fixtures, for the message
 # body cleaner the HTML parts of python3's test-suite messages and a few hostile bodies. Inputs that once made a
 # reader fail are kept in tests/data/fuzz-regressions/<target>/ and run first every time. Fails on
-# any crash, leak or sanitizer report.
+# any crash, leak or sanitizer report. In the sanitizer tree's light set (VESQUOR_SANITIZER_SET=light,
+# which scripts/test.sh chooses on fewer than four cores) the targets carry UndefinedBehaviorSanitizer
+# alone: libFuzzer still fuzzes, and undefined behaviour, crashes, time-outs and memory over the limit
+# still fail, but a read or write out of bounds or after free is found only where it crashes, and
+# leaks are not found (leak detection needs AddressSanitizer).
 # Usage: scripts/fuzz.sh [seconds for all targets together, split evenly; default 60]
 # The targets come from the sanitizer tree (build/test, where the tests are built too); with
 # VESQUOR_FUZZ_TREE=fuzz from the optimised fuzz tree (build/fuzz), which runs many more inputs a

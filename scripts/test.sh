@@ -4,9 +4,27 @@
 # tree builds), then the bounded fuzz run and the benchmarks. Exits non-zero when anything fails.
 # Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks. On
 # fewer than four cores the benchmarks and the ThreadSanitizer tree are left out (see below).
-# Prints the wall and CPU seconds of each phase at the end (docs/CI.md keeps the measured figures).
+# On fewer than four cores the sanitizer tree is built with a lighter set of sanitizers (see below).
+# Prints the sanitizers that ran and the wall and CPU seconds of each phase at the end (docs/CI.md
+# keeps the measured figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The sanitizer tree's sanitizers (scripts/build.sh test): on a machine of fewer than four cores the
+# light set, whose compiles and runs cost a two-core run less CPU than the full set (docs/CI.md has
+# the figures), unless VESQUOR_FULL_SANITIZERS=1 (VESQUOR_FULL_SANITIZERS=0 chooses the light set
+# anywhere). Exported: every build of the tree in this run (the background build, the fuzz
+# targets') configures it the same way.
+if [ -z "${VESQUOR_FULL_SANITIZERS:-}" ]; then
+    if [ "$(nproc)" -ge 4 ]; then VESQUOR_FULL_SANITIZERS=1; else VESQUOR_FULL_SANITIZERS=0; fi
+fi
+if [ "$VESQUOR_FULL_SANITIZERS" = 1 ]; then
+    export VESQUOR_SANITIZER_SET=full
+    sanitizers_ran="product code AddressSanitizer and UndefinedBehaviorSanitizer, test code AddressSanitizer"
+else
+    export VESQUOR_SANITIZER_SET=light
+    sanitizers_ran="product code UndefinedBehaviorSanitizer, test code none and without line tables (the light set on $(nproc) cores; VESQUOR_FULL_SANITIZERS=1 keeps the full set)"
+fi
 
 summary=()
 times_file="$(mktemp)"
@@ -32,6 +50,9 @@ phase() { # <name> <command...>
 background_builds=("rest of the test tree:build/rest-of-test-tree.cpu" "ThreadSanitizer tree:build/tsan-tree.cpu"
                    "release tree:build/release-tree.cpu")
 report() {
+    local tsan="ThreadSanitizer tree left out"
+    [ "${VESQUOR_THREAD_SANITIZER:-}" != 1 ] || tsan="ThreadSanitizer tree for the tests of concurrent code"
+    echo "== Sanitizers: $sanitizers_ran; $tsan"
     echo "== Time per phase ($(nproc) cores)"
     printf '%s\n' "${summary[@]}"
     local entry wall cpu
