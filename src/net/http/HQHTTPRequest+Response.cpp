@@ -66,10 +66,15 @@ void HQHTTPRequest::readResponseHeaders() {
         return;
     if (status_.totalBytesSent == status_.postLength)
         HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ received response headers", hqDescribe(this));
-    responseHeaders_.setFromHead(*head);
-    hasResponseHeaders_ = true;
-    responseStatusCode_ = head->statusCode;
-    responseStatusMessage_ = head->statusLine;
+    {
+        // The owner's thread reads the fields under the lock (a redirect's or a retry's next head
+        // replaces them while it may be reading the last one).
+        std::lock_guard lock(cancelledLock_);
+        responseHeaders_.setFromHead(*head);
+        hasResponseHeaders_ = true;
+        responseStatusCode_ = head->statusCode;
+        responseStatusMessage_ = head->statusLine;
+    }
 
     if (settings_.downloadCache && settings_.downloadCache->canUseCachedDataForRequest(*this)) {
         settings_.downloadCache->updateExpiryForRequest(*this, settings_.secondsToCache);
@@ -595,8 +600,11 @@ void HQHTTPRequest::useDataFromCache() {
         responseStatusCode_ =
             hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
         status_.didUseCachedResponse = true;
-        target->responseHeaders_.setFromMap(*headers);
-        target->hasResponseHeaders_ = true;
+        {
+            std::lock_guard lock(target->cancelledLock_);
+            target->responseHeaders_.setFromMap(*headers);
+            target->hasResponseHeaders_ = true;
+        }
         if (!target->settings_.downloadDestinationPath.isEmpty())
             target->settings_.downloadDestinationPath = *path;
         else
