@@ -262,6 +262,18 @@ void AutoDiscoverProvisionController::removeAccountsReplacedByAccount(
                     deleted.error().localizedDescription());
             continue;
         }
+        // What the deletion hooks changed in surviving objects is saved now: a context with unsaved
+        // changes would refuse the next replaced account's delete.
+        if (context->hasChanges()) {
+            if (const fnd::Status saved = context->save(); !saved) {
+                TVN_LOG(
+                    TVNLOG_ERROR,
+                    u"Saving what the removal of the replaced account %@ changed failed (error.domain=%@, "
+                    u"error.code=%ld)",
+                    accountId, saved.error().domain(), saved.error().code());
+                context->rollback();
+            }
+        }
         replaced << accountId;
     }
     ASController& controller = ASController::sharedInstance();

@@ -247,15 +247,30 @@ fnd::Result<qint64> ContextCore::deleteGraphInStore(const std::vector<ManagedObj
         const auto rows = doomed.find(&entity->rootEntity());
         if (rows == doomed.end() || rows->second.empty())
             continue;
+        // In slices: the key list is one SQL parameter per key, and a store's limit of parameters
+        // would otherwise refuse the delete of every large enough account for good.
         QVariantList ids;
-        for (const auto& [key, rowEntity] : rows->second)
+        const auto fetchSlice = [&]() -> fnd::Status {
+            FetchRequest request = FetchRequest::withEntityName(hook.entityName);
+            request.predicate = hook.predicate && key(QStringLiteral("self")).in(ids);
+            auto objects = fetch(request);
+            if (!objects)
+                return objects.error();
+            prepared.insert(prepared.end(), objects->begin(), objects->end());
+            ids.clear();
+            return {};
+        };
+        for (const auto& [key, rowEntity] : rows->second) {
             ids.append(QVariant::fromValue(ManagedObjectID::make(rowEntity, key, storeIdentifier)));
-        FetchRequest request = FetchRequest::withEntityName(hook.entityName);
-        request.predicate = hook.predicate && key(QStringLiteral("self")).in(ids);
-        auto objects = fetch(request);
-        if (!objects)
-            return fail(objects.error());
-        prepared.insert(prepared.end(), objects->begin(), objects->end());
+            if (ids.size() >= static_cast<qsizetype>(kKeysPerStatement)) {
+                if (auto status = fetchSlice(); !status)
+                    return fail(status.error());
+            }
+        }
+        if (!ids.isEmpty()) {
+            if (auto status = fetchSlice(); !status)
+                return fail(status.error());
+        }
     }
 
     // The rows and their join rows.
