@@ -127,6 +127,10 @@ QString firstValue(const QString& path, const QString& sql) {
 } // namespace
 
 TEST_F(StoreTest, SortKeyedTextsFollowIcuInTwoLanguagesAndAfterAChange) {
+    // The process's language back as it was however the case ends.
+    struct RestoreLocale {
+        ~RestoreLocale() { setLocale("en_US"); }
+    } restoreLocale;
     const QString path = storetest::storePath(u"cards.sqlite"_s);
     {
         auto coordinator = storetest::openStore(path, {}, cardsModel(2));
@@ -175,10 +179,26 @@ TEST_F(StoreTest, SortKeyedTextsFollowIcuInTwoLanguagesAndAfterAChange) {
     }
     EXPECT_EQ(firstValue(path, u"SELECT count(*) FROM _store_metadata WHERE key = 'sortKeyVersion'"_s),
               u"0"_s);
+    // A name of the box renamed under German, then back in the language of the opening: the stored
+    // keys are of two collations now, so the texts are still compared until the next opening.
+    {
+        auto context = contextOn(coordinator);
+        auto request = FetchRequest::withEntityName(u"Card"_s);
+        request.predicate = *predicateWithFormat(u"name == %@"_s, {QVariant(u"Öberg"_s)});
+        auto cards = context->executeFetchRequest(request);
+        ASSERT_TRUE(cards.ok() && cards->size() == 1u);
+        cards->front()->setValueForKey(u"name", u"Ångström"_s);
+        ASSERT_TRUE(context->save().ok());
+    }
+    QStringList renamed = kNames;
+    renamed[renamed.indexOf(u"Öberg"_s)] = u"Ångström"_s;
+    setLocale("sv_SE");
+    for (const qint64 batch : {0, 5})
+        EXPECT_EQ(sortedNames(coordinator, batch), icuOrder(renamed, u"sv_SE"_s)) << "batch " << batch;
+    setLocale("de_DE");
     coordinator = storetest::openStore(path, {}, cardsModel(2));
     EXPECT_EQ(keysDifferingFromIcu(path, u"de_DE"_s), QString());
-    EXPECT_EQ(sortedNames(coordinator, 5), german);
-    setLocale("en_US");
+    EXPECT_EQ(sortedNames(coordinator, 5), icuOrder(renamed, u"de_DE"_s));
 }
 
 // A store laid out before the sort keys: opened by the model that keeps them, it gets the column,

@@ -589,6 +589,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             vanished.push_back(o.get()); // another context deleted the row meanwhile
     }
     if (writesSortKeys && !layout->sortKeysCurrent()) {
+        layout->noteSortKeysMixed();
         if (auto status = c->exec(QStringLiteral("DELETE FROM _store_metadata WHERE key = 'sortKeyVersion'"));
             !status)
             return fail(status.error());

@@ -190,7 +190,8 @@ StoreLayout::StoreLayout(const ManagedObjectModel& model) {
 }
 
 bool StoreLayout::sortKeysCurrent() const {
-    return !sortKeyVersion_.isEmpty() && sortKeyVersion_ == fnd::localizedStandardSortKeyVersion();
+    return !sortKeysMixed_.load(std::memory_order_relaxed) && !sortKeyVersion_.isEmpty() &&
+           sortKeyVersion_ == fnd::localizedStandardSortKeyVersion();
 }
 
 fnd::Result<QString> StoreLayout::prepareSchema(Connection& connection, const ManagedObjectModel& model,

@@ -20,6 +20,8 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -65,9 +67,13 @@ public:
     bool sortKeysCurrent() const;
     // What the stored keys were made under (empty without sort keys or collation data).
     const QString& sortKeyVersion() const { return sortKeyVersion_; }
+    // A save wrote keys under another collation than the one at opening: the stored keys are of
+    // two collations until the next opening remakes them, even if the first one comes back.
+    void noteSortKeysMixed() const { sortKeysMixed_.store(true, std::memory_order_relaxed); }
 
 private:
     QString sortKeyVersion_;
+    mutable std::atomic<bool> sortKeysMixed_{false};
     std::map<const EntityDescription*, TableLayout> tables_;
     std::map<const EntityDescription*, EntityLayout> entities_;
 };
