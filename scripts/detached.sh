@@ -12,6 +12,13 @@
 start_detached() { # <lock> <final status> <log> <command...>
     local lock="$1" final="$2" log="$3" session waited=0
     shift 3
+    # A session of an earlier run (killed without its exit trap) or of a second run in the same
+    # clone may still hold the lock: this run's command would wait behind it, and that session's
+    # status file would be read as this run's.
+    if ! detached_ended "$lock"; then
+        echo "commands of an earlier run still hold $lock (stop them or wait for them)" >&2
+        return 1
+    fi
     rm -f "$final"
     # From a command substitution's shell, which ends at once, so that it is no child of the caller;
     # that shell leads no process group, so setsid makes the session without forking. flock -o keeps
@@ -29,9 +36,19 @@ start_detached() { # <lock> <final status> <log> <command...>
     echo "$session"
 }
 
-# Whether nothing holds <lock> (the detached command has ended, or never took it).
+# Whether nothing holds <lock> (the detached command has ended, or never took it). A lock file
+# that cannot be locked at all counts as ended, with a message, so that no wait spins on it.
 detached_ended() { # <lock>
-    flock -n -E 75 "$1" true
+    local rc=0
+    flock -n -E 75 "$1" true || rc=$?
+    case "$rc" in
+    0) return 0 ;;
+    75) return 1 ;;
+    *)
+        echo "cannot lock $1 (flock: $rc)" >&2
+        return 0
+        ;;
+    esac
 }
 
 # Waits for <status> to be written (polling every 2 s, for at most <limit> seconds) and returns
