@@ -262,9 +262,11 @@ TEST_F(MailListSogo, APullSyncsTheRowsShowTheServersStatesAndSwipeChoicesReachTh
     const auto allListed = [&] {
         return rowOf(first) >= 0 && rowOf(second) >= 0 && rowOf(third) >= 0 && rowOf(fourth) >= 0;
     };
+    // The first pull syncs the shared Inbox from nothing (hundreds of messages from every test); a
+    // Sync reply took up to 16 s while fifteen other binaries used the server.
     for (int round = 0; round < 6 && !allListed(); ++round) {
         pull();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !list->refreshControl()->isRefreshing(); }, 60));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !list->refreshControl()->isRefreshing(); }, 240));
         testsupport::waitUntil(allListed, 2);
     }
     ASSERT_TRUE(allListed());
