@@ -1,5 +1,7 @@
 #include "net/http/HQRequestHeaders.h"
 
+#include "platform/net/HttpMessage.h"
+
 HQRequestHeaders HQRequestHeaders::fromMap(const QMap<QString, QString>& map) {
     HQRequestHeaders headers;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -7,16 +9,9 @@ HQRequestHeaders HQRequestHeaders::fromMap(const QMap<QString, QString>& map) {
     return headers;
 }
 
-namespace {
-// Names of other lengths never match, whatever the case: passed over before the comparison.
-bool sameName(QStringView a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-} // namespace
-
 QMap<QString, QString>::const_iterator HQRequestHeaders::find(QStringView name) const {
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
-        if (sameName(it.key(), name))
+        if (net::sameFieldName(it.key(), name))
             return it;
     }
     return fields_.cend();
@@ -32,7 +27,7 @@ void HQRequestHeaders::remove(QStringView name) {
     if (find(name) == fields_.cend())
         return;
     for (auto it = fields_.begin(); it != fields_.end();) {
-        if (sameName(it.key(), name))
+        if (net::sameFieldName(it.key(), name))
             it = fields_.erase(it);
         else
             ++it;

@@ -4,14 +4,6 @@
 
 namespace net {
 
-namespace {
-// Field names compared without regard to case; names of other lengths never match, so they are
-// passed over before the comparison.
-bool sameFieldName(QStringView a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-} // namespace
-
 void HttpMessage::setHeaderFieldValue(const QString& name, const QString& value) {
     auto it = std::find_if(headers_.begin(), headers_.end(),
                            [&](const auto& field) { return sameFieldName(field.first, name); });

@@ -19,6 +19,11 @@
 
 namespace net {
 
+// Whether two header field names are the same name (fields are named without regard to case).
+inline bool sameFieldName(QStringView a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // Authentication schemes, by the names the platform uses for them.
 inline constexpr auto kAuthenticationSchemeBasic = u"Basic";
 inline constexpr auto kAuthenticationSchemeDigest = u"Digest";
