@@ -164,12 +164,7 @@ function(vesquor_add_test area)
     if(NOT ARG_SHARDS)
         set(ARG_SHARDS 1)
     endif()
-    # The real server's binaries are the longest: started first on a machine with no timings of
-    # earlier runs (ctest runs the costliest first and learns the costs as it goes).
-    set(_cost 0)
-    if(ARG_SOGO)
-        set(_cost 1000)
-    endif()
+    # No COST: one set here would override the durations ctest records (tests/CMakeLists.txt).
     set(_fixture_property)
     if(_fixtures)
         set(_fixture_property FIXTURES_REQUIRED "${_fixtures}")
@@ -206,7 +201,6 @@ function(vesquor_add_test area)
                 LABELS ${_own_label}
                 ENVIRONMENT "${_own_environment}"
                 TIMEOUT ${_own_timeout}
-                COST ${_cost}
                 ${_fixture_property})
     endif()
     if(ARG_OWN_PROCESS STREQUAL "*")
@@ -224,7 +218,6 @@ function(vesquor_add_test area)
                 LABELS "${ARG_LABELS}"
                 ENVIRONMENT "${_environment}"
                 TIMEOUT ${ARG_TIMEOUT}
-                COST ${_cost}
                 ${_fixture_property})
         endforeach()
         return()
@@ -241,7 +234,6 @@ function(vesquor_add_test area)
             LABELS "${ARG_LABELS}"
             ENVIRONMENT "${_environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_shard}"
             TIMEOUT ${ARG_TIMEOUT}
-            COST ${_cost}
             ${_fixture_property})
     endforeach()
 endfunction()
