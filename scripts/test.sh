@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the standing source checks (scripts/check.sh), builds everything
 # under the sanitizers and runs every test (the real server's binaries first, while the rest of the
-# tree builds), then the bounded fuzz run and the benchmarks. Exits non-zero when anything fails.
+# tree builds; the rest's tests start beside them once built), then the bounded fuzz run and the
+# benchmarks. Exits non-zero when anything fails.
 # Extra arguments go to ctest (for example -L unit) and skip the fuzz run and the benchmarks. On
 # fewer than four cores the benchmarks and the ThreadSanitizer tree are left out (see below).
 # On fewer than four cores the sanitizer tree is built with a lighter set of sanitizers (see below).
@@ -84,11 +85,13 @@ test_jobs=$(( $(nproc) * 2 ))
 [ "$test_jobs" -le 16 ] || test_jobs=16
 # Every run's screenshots in a folder of their own (tests/support/ScreenHarness.h).
 export VESQUOR_SCREENSHOT_DIR="${VESQUOR_SCREENSHOT_DIR:-$PWD/build/test/screenshots/$(date +%Y%m%d-%H%M%S)}"
-run_tests() {
-    local rc=0
-    (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@") || rc=$?
+run_tests() { # [--in <test dir>] [--jobs <n>] <ctest arguments...>
+    local rc=0 dir=build/test jobs="$test_jobs"
+    [ "${1:-}" != --in ] || { dir="$2"; shift 2; }
+    [ "${1:-}" != --jobs ] || { jobs="$2"; shift 2; }
+    (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j "$jobs" "$@") || rc=$?
     echo "Screenshots of this run: $VESQUOR_SCREENSHOT_DIR"
-    [ "$rc" -eq 0 ] || scripts/failure_digest.py build/test # after ctest's report, where a log's end shows it
+    [ "$rc" -eq 0 ] || scripts/failure_digest.py "$dir" # after ctest's report, where a log's end shows it
     return "$rc"
 }
 # The trees of the later phases are built while the tests run, at the lowest priority: the tests
@@ -154,8 +157,6 @@ if [ $# -gt 0 ]; then
     phase "tests" run_tests "$@"
     exit 0
 fi
-failed=0
-phase "tests (real server)" run_tests -L sogo || failed=1
 wait_for_rest_of_tree() {
     local rc=0
     wait_detached "$later_lock" "$rest_status" "the build of the rest of the test tree" "$build_wait_limit" || rc=$?
@@ -165,9 +166,30 @@ wait_for_rest_of_tree() {
         return 1
     fi
 }
-phase "build (rest of the test tree)" wait_for_rest_of_tree
-phase "tests (the rest)" run_tests -LE sogo || failed=1
-[ "$failed" = 0 ] || exit 1
+# The rest's tests start beside the real server's as soon as their binaries are built: the real
+# server's binaries mostly wait on the server and leave CPU idle. They run in a ctest of their own,
+# from a test directory of its own (build/test-rest, which names the tree's tests), so that each
+# run keeps its own log (read by the failure digest) and durations (the longest entries first); half
+# the jobs, as the real server's run holds the other half. Their output follows the real server's.
+rest_dir=build/test-rest
+mkdir -p "$rest_dir/Testing/Temporary"
+echo "subdirs(\"$PWD/build/test\")" > "$rest_dir/CTestTestfile.cmake"
+[ -s "$rest_dir/Testing/Temporary/CTestCostData.txt" ] ||
+    cp tests/ctest-costs.txt "$rest_dir/Testing/Temporary/CTestCostData.txt"
+rest_jobs=$(( test_jobs / 2 ))
+[ "$rest_jobs" -ge 3 ] || rest_jobs=3
+run_all_tests() {
+    local rc=0 rest_rc=0 rest="$rest_dir/tests.log"
+    { wait_for_rest_of_tree && run_tests --in "$rest_dir" --jobs "$rest_jobs" -LE sogo; } > "$rest" 2>&1 &
+    local rest_job=$!
+    echo "== The real server's tests (the rest's start beside them once built; their report follows)"
+    run_tests -L sogo || rc=1
+    wait "$rest_job" || rest_rc=1
+    echo "== The rest of the tests"
+    cat "$rest"
+    [ "$rc" = 0 ] && [ "$rest_rc" = 0 ]
+}
+phase "tests (real server; the rest beside)" run_all_tests || exit 1
 
 wait_for_later_builds() {
     local rc=0
