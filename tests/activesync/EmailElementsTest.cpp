@@ -205,6 +205,45 @@ TEST(EmailElements, MeetingIdentifierAndReplacedRecurrenceList) {
     }
 }
 
+// The body and the follow-up flag of a mail share an allocation of the item: a second one of either
+// replaces the first, each keeps its own values, and each outlives the item's other parsers.
+TEST(EmailElements, RepeatedBodyAndFlagEachReplaceTheirFirst) {
+    std::vector<SyncApplicationData> items = readItems(encodedXml(QStringLiteral(
+        "<Sync xmlns=\"AirSync:\" xmlns:email=\"Email:\" xmlns:airsyncbase=\"AirSyncBase:\" "
+        "xmlns:tasks=\"Tasks:\"><Commands><Add><ApplicationData>"
+        "<airsyncbase:Body><airsyncbase:Type>1</airsyncbase:Type><airsyncbase:Data>first</airsyncbase:Data>"
+        "</airsyncbase:Body>"
+        "<email:Flag><email:FlagType>First "
+        "flag</email:FlagType><email:FlagStatus>1</email:FlagStatus></email:Flag>"
+        "<airsyncbase:Body><airsyncbase:Type>2</airsyncbase:Type><airsyncbase:Data>&lt;p&gt;second&lt;/p&gt;"
+        "</airsyncbase:Data></airsyncbase:Body>"
+        "<email:Flag><tasks:Subject>Call back</tasks:Subject></email:Flag>"
+        "<email:Subject>Two of each</email:Subject>"
+        "</ApplicationData></Add><Add><ApplicationData><email:Flag/>"
+        "<airsyncbase:Body><airsyncbase:Data>third</airsyncbase:Data></airsyncbase:Body>"
+        "</ApplicationData></Add></Commands></Sync>")));
+    ASSERT_EQ(items.size(), 2u);
+    std::shared_ptr<AirSyncBodyParser> body = items[0].airSync ? items[0].airSync->body : nullptr;
+    std::shared_ptr<EmailFlagPaser> flag = items[0].email ? items[0].email->flag : nullptr;
+    ASSERT_TRUE(body && flag);
+    EXPECT_EQ(items[0].email->subject, QStringLiteral("Two of each"));
+    const std::shared_ptr<AirSyncBodyParser> otherBody = items[1].airSync ? items[1].airSync->body : nullptr;
+    const std::shared_ptr<EmailFlagPaser> otherFlag = items[1].email ? items[1].email->flag : nullptr;
+    ASSERT_TRUE(otherBody && otherFlag);
+    EXPECT_EQ(otherBody->data, QStringLiteral("third"));
+    EXPECT_FALSE(otherBody->type);
+    EXPECT_TRUE(otherFlag->flagType.isNull());
+    EXPECT_FALSE(otherFlag->status);
+
+    // The items and their page parsers gone: the values held stay.
+    items.clear();
+    EXPECT_EQ(body->type, 2);
+    EXPECT_EQ(body->data, QStringLiteral("<p>second</p>"));
+    EXPECT_TRUE(flag->flagType.isNull()); // the second Flag has no FlagType of its own
+    EXPECT_FALSE(flag->status);
+    EXPECT_EQ(flag->subject, QStringLiteral("Call back"));
+}
+
 TEST(EmailElements, OpaqueContentWhereTextIsExpected) {
     // Written by hand: libwbxml2 writes opaque data only for a few elements. Categories holding an
     // opaque Category and a text one, then a Subject holding opaque data.

@@ -288,8 +288,8 @@ TEST(WbxmlReader, ValueConversions) {
 // Every shape a value can take (no content, an immediate END, an inline string or opaque data, each
 // with or without page switches around it) with every kind of content (short, medium and long ASCII
 // text, other UTF-8, bytes that are not UTF-8, texts that share their first and last eight bytes,
-// repeated texts), read by each getter and compared with what was written. The values are checked
-// after the reader is gone.
+// short texts that differ in one byte, repeated texts), read by each getter and compared with what was
+// written. The values are checked after the reader is gone.
 TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
     enum Shape { NoContent, OnlyEnd, Inline, InlineWithSwitches, Opaque, OpaqueWithSwitches };
     struct Element {
@@ -312,10 +312,27 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
         QStringLiteral("Gr\u00fc\u00dfe \u20ac ").toUtf8() + QString::fromUcs4(U"\U0001F600").toUtf8(),
         QByteArray(40, 'a') + QStringLiteral("\u00e9").toUtf8(),
         QByteArray(70, 'b') + QStringLiteral("\u00e9").toUtf8(), // beyond the first 64 bytes
+        // Short texts of one length that differ in one byte, and two of 17 bytes that differ only
+        // in the ninth (their first and last eight bytes are the same).
+        "ab",
+        "ac",
+        "abc",
+        "axc",
+        "abcde",
+        "abxde",
+        "abcdefg",
+        "abcxefg",
+        "abcdefgh1ijklmnop",
+        "abcdefgh2ijklmnop",
+        // Long texts: the NUL in either half of a 32-byte step, a byte beyond ASCII inside one.
+        QByteArray(100, 'r'),
+        QByteArray(117, 's'),
+        QByteArray(47, 'p') + QStringLiteral("\u00e9").toUtf8() + QByteArray(50, 'q'),
+        QByteArray(2000, 't') + QStringLiteral("\u00e9").toUtf8(),
     };
-    const QByteArray notUtf8[] = {bytes({0xC3, 0x28}), bytes({'a', 0x80, 'b'}),
-                                  QByteArray(20, 'c') + bytes({0xFF}),
-                                  QByteArray(90, 'd') + bytes({0xE2, 0x82})};
+    const QByteArray notUtf8[] = {
+        bytes({0xC3, 0x28}), bytes({'a', 0x80, 'b'}), QByteArray(20, 'c') + bytes({0xFF}),
+        QByteArray(90, 'd') + bytes({0xE2, 0x82}), QByteArray(60, 'e') + bytes({0xFF}) + QByteArray(60, 'f')};
     const QByteArray opaque[] = {QByteArray(), bytes({0x00, 0x01, 0xFF}), QByteArray(16, '\x5A'),
                                  QByteArray(200, '\x7E')};
 

@@ -14,13 +14,20 @@ template <typename P> P& parserFor(std::shared_ptr<P>& slot, Parser& reader) {
 }
 
 // The parsers of the three pages every mail item carries, made in one allocation: the holder's
-// pointers share the block, which lives while any of them does. (Kept below 1 KiB: larger requests
-// take the allocator's slower path.)
+// pointers share the block, which lives while any of them does. The nested elements nearly every
+// mail carries, its body and its follow-up flag, go into a second block shared the same way: the
+// page parsers hold pointers to them, which into their own block would keep it alive for ever.
+// (Each kept below 1 KiB: larger requests take the allocator's slower path.)
 struct MailItemParsers {
     MailItemParsers() {} // not value-initialised: each parser is made when its page first appears
     std::optional<EmailParser> email;
     std::optional<AirSyncParser> airSync;
     std::optional<Email2Parser> email2;
+};
+struct MailItemNested {
+    MailItemNested() {}
+    std::optional<AirSyncBodyParser> body;
+    std::optional<EmailFlagPaser> flag;
 };
 
 class MailItem {
@@ -39,9 +46,21 @@ public:
         return *slot;
     }
 
+    // The nested element `tag` (its start tag just read) read into a parser made in the nested
+    // block and set into `slot`, replacing an earlier one, as the page parser's own reading does.
+    template <typename P>
+    void readNested(std::shared_ptr<P>& slot, std::optional<P> MailItemNested::*member, qint64 tag) {
+        if (!nested_ || (nested_.get()->*member))
+            nested_ = std::make_shared<MailItemNested>();
+        P& parser = (nested_.get()->*member).emplace(&reader_);
+        slot = std::shared_ptr<P>(nested_, &parser);
+        parser.parseElement(tag);
+    }
+
 private:
     Parser& reader_;
     std::shared_ptr<MailItemParsers> block_;
+    std::shared_ptr<MailItemNested> nested_;
 };
 } // namespace
 
@@ -67,6 +86,9 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 mail.parserFor(holder.email, &MailItemParsers::email)
                     .parseProtocol25BodyElement(tag,
                                                 mail.parserFor(holder.airSync, &MailItemParsers::airSync));
+            } else if (tag == astag::EmailFlag) {
+                EmailParser& email = mail.parserFor(holder.email, &MailItemParsers::email);
+                mail.readNested(email.flag, &MailItemNested::flag, tag);
             } else {
                 mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
             }
@@ -84,9 +106,14 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
         case 9:
             parserFor(holder.tasks, reader).parseElement(tag);
             break;
-        case 17:
-            mail.parserFor(holder.airSync, &MailItemParsers::airSync).parseElement(tag);
+        case 17: {
+            AirSyncParser& airSync = mail.parserFor(holder.airSync, &MailItemParsers::airSync);
+            if (tag == astag::BaseBody)
+                mail.readNested(airSync.body, &MailItemNested::body, tag);
+            else
+                airSync.parseElement(tag);
             break;
+        }
         case 19:
             if (withDocLib)
                 parserFor(holder.docLib, reader).parseElement(tag);

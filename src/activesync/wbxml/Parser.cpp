@@ -60,13 +60,37 @@ struct InlineString {
     bool ascii;
 };
 
-// Most strings are short: their first bytes are looked at in place, sixteen at a time, for the NUL
-// and for bytes beyond ASCII together; longer ones are handed to memchr.
+// Looked at in place, sixteen bytes at a time, for the NUL and for bytes beyond ASCII together: one
+// pass over the string, whatever its length (a body of kilobytes is read once, not once for its end
+// and again for its bytes). The last fewer than sixteen bytes before the end of the buffer are left
+// to memchr.
 InlineString scanInlineString(const char* from, const char* end) {
     unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (int block = 0; block < 4 && end - from >= 16; ++block, from += 16) {
+    // Short strings, most of them: their NUL is in the first block or two.
+    for (int block = 0; block < 2 && end - from >= 16; ++block, from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (nulMask) {
+            const unsigned beforeNul = (nulMask & (0u - nulMask)) - 1;
+            return {from + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
+        }
+        high |= highMask;
+    }
+    // Longer ones, 32 bytes a step: a NUL in either half shows as a zero in their minimum, a byte
+    // beyond ASCII as a high bit in their union.
+    __m128i any = _mm_setzero_si128();
+    for (; end - from >= 32; from += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, b), zero)))
+            break; // the NUL is in these 32 bytes: found below
+        any = _mm_or_si128(any, _mm_or_si128(a, b));
+    }
+    high |= static_cast<unsigned>(_mm_movemask_epi8(any));
+    for (; end - from >= 16; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
         const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
@@ -114,12 +138,22 @@ QString decodeUtf8(const char* bytes, qsizetype length, bool ascii) {
     return text;
 }
 
-// The bytes of a short text (fewer than eight) as one word.
+// The bytes of a short text (fewer than eight) as one word, read with two loads that may overlap
+// rather than byte by byte: for a given length, each byte lands somewhere in the word, so two texts
+// of the same length are equal exactly when their words are.
 quint64 loadShort(const char* bytes, qsizetype length) {
-    quint64 word = 0;
-    for (qsizetype i = 0; i < length; ++i)
-        word |= quint64{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    return word;
+    if (length >= 4) {
+        quint32 head;
+        quint32 tail;
+        std::memcpy(&head, bytes, sizeof head);
+        std::memcpy(&tail, bytes + length - 4, sizeof tail);
+        return head | (quint64{tail} << 32);
+    }
+    if (length > 0) {
+        const auto byteAt = [bytes](qsizetype i) { return quint64{static_cast<unsigned char>(bytes[i])}; };
+        return byteAt(0) | (byteAt(length / 2) << 8) | (byteAt(length - 1) << 16);
+    }
+    return 0;
 }
 
 // Spreads short texts over the slots of the recent-text cache: their length and their first and
@@ -133,12 +167,14 @@ quint32 hashOfBytes(const char* bytes, qsizetype length) {
 }
 
 bool sameBytes(const char* a, const char* b, qsizetype length) {
-    qsizetype i = 0;
-    for (; i + 8 <= length; i += 8) {
+    if (length < 8)
+        return loadShort(a, length) == loadShort(b, length);
+    for (qsizetype i = 0; i + 8 < length; i += 8) {
         if (load64(a + i) != load64(b + i))
             return false;
     }
-    return loadShort(a + i, length - i) == loadShort(b + i, length - i);
+    // The last eight bytes, which may overlap those compared already.
+    return load64(a + length - 8) == load64(b + length - 8);
 }
 
 [[noreturn]] Q_DECL_COLD_FUNCTION void failNotInteger(unsigned char c) {
