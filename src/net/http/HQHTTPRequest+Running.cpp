@@ -332,7 +332,7 @@ void HQHTTPRequest::startRequest() {
     if (settings_.maximumResponseBytes > 0)
         readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
-    if (url_->scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0) {
+    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), u"https")) {
         net::TlsSettings tls;
         tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
                                      settings_.minimumTlsProtocolVersion >= kTls13Version

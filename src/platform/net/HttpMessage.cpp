@@ -1,6 +1,7 @@
 #include "platform/net/HttpMessage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace net {
 
@@ -79,37 +80,47 @@ QByteArrayView trimmedLatin1(QByteArrayView text) {
 
 // The names received in most heads, spelt as servers usually send them, are not made afresh for
 // every response: a name spelt exactly so is the one shared text (any other spelling is kept as
-// sent).
+// sent). Only the known names of the line's length are compared, byte by byte.
 QString fieldNameText(QByteArrayView name) {
     using namespace Qt::StringLiterals;
-    static const QString kKnownNames[] = {
-        u"Date"_s,
-        u"Server"_s,
-        u"Content-Type"_s,
-        u"Content-Length"_s,
-        u"Connection"_s,
-        u"Keep-Alive"_s,
-        u"Last-Modified"_s,
-        u"ETag"_s,
-        u"Accept-Ranges"_s,
-        u"Cache-Control"_s,
-        u"Expires"_s,
-        u"Pragma"_s,
-        u"Vary"_s,
-        u"Set-Cookie"_s,
-        u"Location"_s,
-        u"Content-Encoding"_s,
-        u"Transfer-Encoding"_s,
-        u"WWW-Authenticate"_s,
-        u"Proxy-Authenticate"_s,
-        u"X-Powered-By"_s,
+    struct Known {
+        QLatin1StringView bytes;
+        QString text;
     };
-    const QLatin1StringView latin1(name);
-    for (const QString& known : kKnownNames) {
-        if (known.size() == latin1.size() && known == latin1)
-            return known;
+    static const Known kKnownNames[] = {
+        {"Date"_L1, u"Date"_s},
+        {"Vary"_L1, u"Vary"_s},
+        {"ETag"_L1, u"ETag"_s},
+        {"Server"_L1, u"Server"_s},
+        {"Pragma"_L1, u"Pragma"_s},
+        {"Expires"_L1, u"Expires"_s},
+        {"Location"_L1, u"Location"_s},
+        {"Connection"_L1, u"Connection"_s},
+        {"Keep-Alive"_L1, u"Keep-Alive"_s},
+        {"Set-Cookie"_L1, u"Set-Cookie"_s},
+        {"Content-Type"_L1, u"Content-Type"_s},
+        {"X-Powered-By"_L1, u"X-Powered-By"_s},
+        {"Last-Modified"_L1, u"Last-Modified"_s},
+        {"Accept-Ranges"_L1, u"Accept-Ranges"_s},
+        {"Cache-Control"_L1, u"Cache-Control"_s},
+        {"Content-Length"_L1, u"Content-Length"_s},
+        {"WWW-Authenticate"_L1, u"WWW-Authenticate"_s},
+        {"Content-Encoding"_L1, u"Content-Encoding"_s},
+        {"Transfer-Encoding"_L1, u"Transfer-Encoding"_s},
+        {"Proxy-Authenticate"_L1, u"Proxy-Authenticate"_s},
+    };
+    // The table is in order of length: its names of the line's length are one run of it.
+    const qsizetype size = name.size();
+    for (const Known& known : kKnownNames) {
+        if (known.bytes.size() < size)
+            continue;
+        if (known.bytes.size() > size)
+            break;
+        if (known.bytes.front() == name.front() &&
+            std::memcmp(known.bytes.data(), name.data(), static_cast<size_t>(size)) == 0)
+            return known.text;
     }
-    return QString(latin1);
+    return QString::fromLatin1(name);
 }
 
 // The same for the versions of the status line.

@@ -19,9 +19,15 @@
 
 namespace net {
 
+// Whether two texts are the same without regard to case (schemes, tokens such as "keep-alive").
+// The same spelling, the usual case, is found by a plain comparison before any case is folded.
+inline bool sameIgnoringCase(QStringView a, QStringView b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
 // Whether two header field names are the same name (fields are named without regard to case).
 inline bool sameFieldName(QStringView a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return sameIgnoringCase(a, b);
 }
 
 // Authentication schemes, by the names the platform uses for them.

@@ -31,6 +31,9 @@ QStringList& connectToEntries() {
     static auto* entries = new QStringList;
     return *entries;
 }
+// Counts the changes of the two settings above (made under caMutex): a handle set up under the
+// current count has them as they are, and a request reads neither while nothing changed.
+std::atomic<std::uint64_t> gProcessSettingsChanges{0};
 
 // OSStatus codes of the platform's secure transport for a failed certificate check.
 qint64 statusForVerifyResult(long verifyResult) {
@@ -142,8 +145,9 @@ struct ConfiguredHandle {
         TlsSettings::MinimumVersion minimumTlsVersion = TlsSettings::MinimumVersion::TLSv1_2;
         bool validatesCertificateChain = true;
         bool hasTlsContextCallback = false;
-        QString trustedCertificates;
-        QStringList connectTo;
+        // The count of changes to the process's trusted roots and connect-to map the handle was
+        // set up under (the settings themselves are read only when the handle is set up).
+        std::uint64_t processSettings = 0;
         int receiveBufferSize = 0;
         void* share = nullptr;
 
@@ -338,6 +342,7 @@ void ConnectionGroup::closeConnections() {
 void HttpReadStream::setTrustedCertificatesFile(const QString& path) {
     std::lock_guard lock(caMutex());
     caFile() = path;
+    gProcessSettingsChanges.fetch_add(1, std::memory_order_release);
 }
 
 // The getters hand out deep copies: a copy sharing the stored string's data would be released on
@@ -351,6 +356,7 @@ QString HttpReadStream::trustedCertificatesFile() {
 void HttpReadStream::setConnectToMap(const QStringList& entries) {
     std::lock_guard lock(caMutex());
     connectToEntries() = entries;
+    gProcessSettingsChanges.fetch_add(1, std::memory_order_release);
 }
 
 QStringList HttpReadStream::connectToMap() {
@@ -518,8 +524,7 @@ void HttpReadStream::close() {
 bool HttpReadStream::configure() {
     const fnd::Url& url = message_.url();
     const std::optional<QString> scheme = url.scheme();
-    if (!scheme || (scheme->compare(u"http"_s, Qt::CaseInsensitive) != 0 &&
-                    scheme->compare(u"https"_s, Qt::CaseInsensitive) != 0))
+    if (!scheme || (!sameIgnoringCase(*scheme, u"http") && !sameIgnoringCase(*scheme, u"https")))
         return false;
     ConfiguredHandle::ConnectionOptions options;
     options.httpVersionOne = message_.isHttpVersionOne();
@@ -533,8 +538,7 @@ bool HttpReadStream::configure() {
     options.minimumTlsVersion = tls_.minimumVersion;
     options.validatesCertificateChain = tls_.validatesCertificateChain;
     options.hasTlsContextCallback = tls_.identity || !tls_.extraCertificates.empty();
-    options.trustedCertificates = trustedCertificatesFile();
-    options.connectTo = connectToMap();
+    options.processSettings = gProcessSettingsChanges.load(std::memory_order_acquire);
     options.receiveBufferSize = receiveBufferSize_;
     if (group_) {
         options.share = group_->attach();
@@ -599,8 +603,8 @@ bool HttpReadStream::configure() {
             const QByteArray line =
                 value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
             list = curl_slist_append(list, line.constData());
-            hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
-            hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
+            hasAccept = hasAccept || sameFieldName(name, u"Accept");
+            hasContentType = hasContentType || sameFieldName(name, u"Content-Type");
         }
         // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
         // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
@@ -635,8 +639,20 @@ void HttpReadStream::setConnectionOptions(void* handle) {
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    // The process's settings as they are now: a change made since the count was read comes with a
+    // newer count, which sets the next request's handle up again.
+    QString trustedCertificates;
+    QStringList connectToEntryList;
+    {
+        std::lock_guard lock(caMutex());
+        handle_->options->processSettings = gProcessSettingsChanges.load(std::memory_order_relaxed);
+        trustedCertificates = QString(caFile().constData(), caFile().size());
+        connectToEntryList.reserve(connectToEntries().size());
+        for (const auto& entry : connectToEntries())
+            connectToEntryList.append(QString(entry.constData(), entry.size()));
+    }
     curl_slist* connectTo = nullptr;
-    for (const QString& entry : options.connectTo)
+    for (const QString& entry : connectToEntryList)
         connectTo = curl_slist_append(connectTo, entry.toUtf8().constData());
     if (connectTo) {
         handle_->connectToList = connectTo;
@@ -706,8 +722,8 @@ void HttpReadStream::setConnectionOptions(void* handle) {
                          : CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, options.validatesCertificateChain ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, options.validatesCertificateChain ? 2L : 0L);
-    if (!options.trustedCertificates.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.trustedCertificates.toUtf8().constData());
+    if (!trustedCertificates.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates.toUtf8().constData());
     if (options.hasTlsContextCallback) {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpReadStream::sslContextCallback);
         // A resumed session would skip presenting this identity.
