@@ -392,23 +392,25 @@ std::pair<QString, int> HttpReadStream::connectTarget(const QString& host, int p
     return {host, port};
 }
 
-std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
+std::shared_ptr<HttpReadStream> HttpReadStream::create(std::shared_ptr<const HttpMessage> message,
                                                        std::shared_ptr<BodySource> body, quint64 bodyLength) {
+    if (!message)
+        return nullptr;
     // The last reference may go on any thread (a request released on the main thread, a pool entry
     // dropped there); the stream is closed and destroyed on the thread that drives it.
-    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength),
-                                           [](HttpReadStream* stream) {
-                                               const std::shared_ptr<RunLoop> loop = stream->loop_;
-                                               if (!loop || loop->isCurrent())
-                                                   delete stream;
-                                               else
-                                                   loop->perform([stream] { delete stream; });
-                                           });
+    return std::shared_ptr<HttpReadStream>(
+        new HttpReadStream(std::move(message), std::move(body), bodyLength), [](HttpReadStream* stream) {
+            const std::shared_ptr<RunLoop> loop = stream->loop_;
+            if (!loop || loop->isCurrent())
+                delete stream;
+            else
+                loop->perform([stream] { delete stream; });
+        });
 }
 
-HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,
+HttpReadStream::HttpReadStream(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
                                quint64 bodyLength)
-    : message_(message)
+    : message_(std::move(message))
     , body_(std::move(body))
     , bodyLength_(bodyLength) {
     ensureCurlInitialised();
@@ -522,18 +524,18 @@ void HttpReadStream::close() {
 }
 
 bool HttpReadStream::configure() {
-    const fnd::Url& url = message_.url();
+    const fnd::Url& url = message_->url();
     const std::optional<QString> scheme = url.scheme();
     if (!scheme || (!sameIgnoringCase(*scheme, u"http") && !sameIgnoringCase(*scheme, u"https")))
         return false;
     ConfiguredHandle::ConnectionOptions options;
-    options.httpVersionOne = message_.isHttpVersionOne();
-    options.method = message_.method();
+    options.httpVersionOne = message_->isHttpVersionOne();
+    options.method = message_->method();
     options.hasBody = body_ && bodyLength_ > 0;
-    options.serverCredentials = message_.serverCredentials();
+    options.serverCredentials = message_->serverCredentials();
     if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
         options.proxy = proxy_;
-        options.proxyCredentials = message_.proxyCredentials();
+        options.proxyCredentials = message_->proxyCredentials();
     }
     options.minimumTlsVersion = tls_.minimumVersion;
     options.validatesCertificateChain = tls_.validatesCertificateChain;
@@ -592,11 +594,11 @@ bool HttpReadStream::configure() {
     }
 
     // Header fields: the message's, and none of libcurl's defaults.
-    if (!handle_->headers || handle_->headerFields != message_.headerFields()) {
+    if (!handle_->headers || handle_->headerFields != message_->headerFields()) {
         curl_slist* list = nullptr;
         bool hasAccept = false;
         bool hasContentType = false;
-        for (const auto& [name, value] : message_.headerFields()) {
+        for (const auto& [name, value] : message_->headerFields()) {
             if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') ||
                 value.contains(u'\n'))
                 continue; // a field may never start another one
@@ -620,7 +622,7 @@ bool HttpReadStream::configure() {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         curl_slist_free_all(handle_->headers);
         handle_->headers = list;
-        handle_->headerFields = message_.headerFields();
+        handle_->headerFields = message_->headerFields();
     }
     return true;
 }
@@ -961,7 +963,7 @@ void HttpReadStream::transferDone(int result) {
     if (code == CURLE_FILESIZE_EXCEEDED)
         bodyLimitExceeded_ = true;
     const bool https =
-        message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+        message_->url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);
 }
 
