@@ -180,6 +180,8 @@ struct ConfiguredHandle {
     }
 
     CURL* easy;
+    // The texts of the last response head on the handle, for the next one to write over.
+    HttpResponseHead spareHead;
     std::optional<ConnectionOptions> options;
     QString sourceUrl;
     std::vector<std::pair<QString, QString>> headerFields;
@@ -509,9 +511,13 @@ void HttpReadStream::close() {
     if (handle_) {
         // A transfer with a larger receive buffer keeps it in its handle: that one is not kept.
         const bool reusable = receiveBufferSize_ <= 0;
-        if (groupAttached_ && reusable)
+        if (groupAttached_ && reusable) {
+            // The head's texts go with the handle: the next response on the connection writes over
+            // them. The head is read while the stream is open, never after.
+            handle_->spareHead.reuseStorageOf(std::move(head_));
+            headAvailable_ = false;
             group_->keepHandle(std::move(handle_));
-        else
+        } else
             giveBackEasyHandle(std::move(handle_), reusable);
         easy_ = nullptr;
     }
@@ -551,6 +557,7 @@ bool HttpReadStream::configure() {
         handle_ = takeEasyHandle();
     if (!handle_)
         return false;
+    head_.reuseStorageOf(std::move(handle_->spareHead));
     CURL* easy = handle_->easy;
     easy_ = easy;
 

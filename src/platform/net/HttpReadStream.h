@@ -191,8 +191,8 @@ public:
     static constexpr qsizetype kBackpressureLimit = 1024 * 1024;
     // The response head, once available.
     std::optional<HttpResponseHead> responseHeader() const;
-    // The same without a copy: null until available; valid while the stream lives and no further
-    // response arrives.
+    // The same without a copy: null until available and once the stream is closed; valid while the
+    // stream is open and no further response arrives.
     const HttpResponseHead* availableResponseHead() const;
     // The failure, after kStreamEventErrorOccurred.
     const std::optional<fnd::Error>& error() const { return error_; }
