@@ -517,8 +517,9 @@ void HttpReadStream::close() {
             handle_->spareHead.reuseStorageOf(std::move(head_));
             headAvailable_ = false;
             group_->keepHandle(std::move(handle_));
-        } else
+        } else {
             giveBackEasyHandle(std::move(handle_), reusable);
+        }
         easy_ = nullptr;
     }
     if (groupAttached_) {
