@@ -46,21 +46,21 @@ bool HQHTTPRequest::applyChallengeWithCredentials(const HQHTTPAuthentication& ch
     if (side == Side::Proxy) {
         net::TransportCredentials applied = credentials;
         applied.scheme = challenge.method();
-        request_->setProxyCredentials(applied);
+        messageToChange().setProxyCredentials(applied);
         return true;
     }
     if (challenge.method() == QStringView(net::kAuthenticationSchemeBasic)) {
         const QString encoded = base64forData((credentials.username + u':' + credentials.password).toUtf8());
-        request_->setHeaderFieldValue(u"Authorization"_s, u"Basic "_s + encoded);
-        request_->setServerCredentials(std::nullopt);
+        messageToChange().setHeaderFieldValue(u"Authorization"_s, u"Basic "_s + encoded);
+        messageToChange().setServerCredentials(std::nullopt);
         return true;
     }
     if (challenge.method() == QStringView(net::kAuthenticationSchemeDigest) ||
         challenge.method() == QStringView(net::kAuthenticationSchemeNTLM)) {
         net::TransportCredentials applied = credentials;
         applied.scheme = challenge.method();
-        request_->setHeaderFieldValue(u"Authorization"_s, QString());
-        request_->setServerCredentials(applied);
+        messageToChange().setHeaderFieldValue(u"Authorization"_s, QString());
+        messageToChange().setServerCredentials(applied);
         return true;
     }
     return false;

@@ -126,6 +126,13 @@ void HQHTTPRequest::reportOutcome(Outcome outcome) {
     if (reportedOutcome_.exchange(true))
         return;
     const bool finished = outcome == Outcome::Finished;
+    {
+        // Nobody to tell: no call is made for nothing (a synchronous request read by its caller).
+        std::lock_guard lock(cancelledLock_);
+        if (delegate_.expired() && !queue_ &&
+            !(blocks_ && (finished ? blocks_->completionBlock : blocks_->failureBlock)))
+            return;
+    }
     auto me = self();
     auto deliver = [me, finished] {
         std::unique_lock guard(me->cancelledLock_);

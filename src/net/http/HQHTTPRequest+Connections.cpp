@@ -47,8 +47,8 @@ void HQHTTPRequest::releaseConnectionOnFailure() {
 void HQHTTPRequest::applyKeepAliveRule(const net::HttpResponseHead& head) {
     std::lock_guard lock(cancelledLock_);
     const QString connection = head.value(u"Connection").value_or(QString());
-    const bool keepAliveAsked = connection.compare(u"keep-alive"_s, Qt::CaseInsensitive) == 0;
-    const bool closeAsked = connection.compare(u"close"_s, Qt::CaseInsensitive) == 0;
+    const bool keepAliveAsked = net::sameIgnoringCase(connection, u"keep-alive");
+    const bool closeAsked = net::sameIgnoringCase(connection, u"close");
     const bool httpOne = head.httpVersion == u"HTTP/1.0";
     if ((httpOne && !keepAliveAsked) || closeAsked)
         return;

@@ -126,13 +126,19 @@ void HQHTTPRequest::readResponseHeaders() {
         auto main = mainRequest_.lock();
         HQHTTPRequest* target = main ? main.get() : this;
         const auto lengthText = responseHeaders_.value(u"Content-Length");
-        // Decimal digits only: "010" is ten, and anything else is no length at all.
+        // Decimal digits only: "010" is ten, and anything else (a value past 64 bits included) is no
+        // length at all.
         std::optional<quint64> length;
-        if (lengthText && !lengthText->trimmed().isEmpty()) {
-            const QString digits = lengthText->trimmed();
-            bool ok =
-                std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-            const quint64 value = ok ? digits.toULongLong(&ok) : 0;
+        if (lengthText) {
+            const QStringView digits = QStringView(*lengthText).trimmed();
+            quint64 value = 0;
+            bool ok = !digits.isEmpty();
+            for (qsizetype i = 0; ok && i < digits.size(); ++i) {
+                const char16_t c = digits[i].unicode();
+                const quint64 digit = static_cast<quint64>(c - u'0');
+                ok = c >= u'0' && c <= u'9' && value <= (std::numeric_limits<quint64>::max() - digit) / 10;
+                value = value * 10 + digit;
+            }
             if (ok)
                 length = value;
         }

@@ -319,7 +319,7 @@ void HQHTTPRequest::startRequest() {
                                                                                   : postBody_,
             weak);
     }
-    readStream_ = net::HttpReadStream::create(*request_, body, body ? status_.postLength : 0);
+    readStream_ = net::HttpReadStream::create(request_, body, body ? status_.postLength : 0);
     if (!readStream_) {
         failWithError(fnd::Error::withDescription(QString::fromUtf16(NetworkRequestErrorDomain),
                                                   HQInternalErrorWhileBuildingRequestType,
@@ -332,7 +332,7 @@ void HQHTTPRequest::startRequest() {
     if (settings_.maximumResponseBytes > 0)
         readStream_->setMaximumBodyBytes(static_cast<quint64>(settings_.maximumResponseBytes));
 
-    if (url_->scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0) {
+    if (net::sameIgnoringCase(url_->scheme().value_or(QString()), u"https")) {
         net::TlsSettings tls;
         tls.minimumVersion = connectionSecurityLevel() >= ConnectionSecurityLevelTLSv13 ||
                                      settings_.minimumTlsProtocolVersion >= kTls13Version
@@ -478,7 +478,7 @@ void HQHTTPRequest::checkRequestStatus() {
             HQ_LOG(TVNLOG_INFO, u"Retrying request even though we timed out");
             updatePartialDownloadSize();
             if (status_.partialDownloadSize > 0 && request_)
-                request_->setHeaderFieldValue(
+                messageToChange().setHeaderFieldValue(
                     u"Range"_s, fnd::format(u"bytes=%llu-",
                                             static_cast<unsigned long long>(status_.partialDownloadSize)));
             ++status_.retryCount;
@@ -570,6 +570,14 @@ void HQHTTPRequest::unscheduleReadStream() {
     readStreamIsScheduled_ = false;
     HQ_LOG(TVNLOG_DEBUG1, u"Removing readStream from run loop %p",
            static_cast<const void*>(requestLoop_.get()));
+}
+
+net::HttpMessage& HQHTTPRequest::messageToChange() {
+    // Only this request hands its message out, to its streams: with no other holder now none can
+    // take it meanwhile.
+    if (request_.use_count() > 1)
+        request_ = std::make_shared<net::HttpMessage>(*request_);
+    return *request_;
 }
 
 void HQHTTPRequest::destroyReadStream() {

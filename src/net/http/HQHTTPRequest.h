@@ -316,6 +316,9 @@ private:
     void scheduleReadStream();
     void unscheduleReadStream();
     void destroyReadStream();
+    // The request message, for a change: a copy of its own when a stream still holds the one it was
+    // started with (a stream's message does not change under it).
+    net::HttpMessage& messageToChange();
     bool removeTemporaryDownloadFile();
     bool removeTemporaryUncompressedDownloadFile();
     bool removeTemporaryUploadFile();

@@ -1,6 +1,9 @@
 #include "platform/net/HttpMessage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <iterator>
 
 namespace net {
 
@@ -64,6 +67,9 @@ namespace {
 // What QString::trimmed takes off the ends, for Latin-1 bytes (the no-break space and NEL included).
 bool isLatin1Space(char c) {
     const auto u = static_cast<unsigned char>(c);
+    // Most bytes are printable ASCII: one comparison tells them.
+    if (u > ' ' && u < 0x80)
+        return false;
     return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xA0;
 }
 
@@ -78,38 +84,47 @@ QByteArrayView trimmedLatin1(QByteArrayView text) {
 }
 
 // The names received in most heads, spelt as servers usually send them, are not made afresh for
-// every response: a name spelt exactly so is the one shared text (any other spelling is kept as
-// sent).
-QString fieldNameText(QByteArrayView name) {
+// every response: a name spelt exactly so is the one shared text (null for any other spelling, kept
+// as sent). Only the known names of the line's length are compared, byte by byte.
+const QString* knownFieldName(QByteArrayView name) {
     using namespace Qt::StringLiterals;
-    static const QString kKnownNames[] = {
-        u"Date"_s,
-        u"Server"_s,
-        u"Content-Type"_s,
-        u"Content-Length"_s,
-        u"Connection"_s,
-        u"Keep-Alive"_s,
-        u"Last-Modified"_s,
-        u"ETag"_s,
-        u"Accept-Ranges"_s,
-        u"Cache-Control"_s,
-        u"Expires"_s,
-        u"Pragma"_s,
-        u"Vary"_s,
-        u"Set-Cookie"_s,
-        u"Location"_s,
-        u"Content-Encoding"_s,
-        u"Transfer-Encoding"_s,
-        u"WWW-Authenticate"_s,
-        u"Proxy-Authenticate"_s,
-        u"X-Powered-By"_s,
+    struct Known {
+        QLatin1StringView bytes;
+        QString text;
     };
-    const QLatin1StringView latin1(name);
-    for (const QString& known : kKnownNames) {
-        if (known.size() == latin1.size() && known == latin1)
-            return known;
+    static const Known kKnownNames[] = {
+        {"Date"_L1, u"Date"_s},
+        {"Vary"_L1, u"Vary"_s},
+        {"ETag"_L1, u"ETag"_s},
+        {"Server"_L1, u"Server"_s},
+        {"Pragma"_L1, u"Pragma"_s},
+        {"Expires"_L1, u"Expires"_s},
+        {"Location"_L1, u"Location"_s},
+        {"Connection"_L1, u"Connection"_s},
+        {"Keep-Alive"_L1, u"Keep-Alive"_s},
+        {"Set-Cookie"_L1, u"Set-Cookie"_s},
+        {"Content-Type"_L1, u"Content-Type"_s},
+        {"X-Powered-By"_L1, u"X-Powered-By"_s},
+        {"Last-Modified"_L1, u"Last-Modified"_s},
+        {"Accept-Ranges"_L1, u"Accept-Ranges"_s},
+        {"Cache-Control"_L1, u"Cache-Control"_s},
+        {"Content-Length"_L1, u"Content-Length"_s},
+        {"WWW-Authenticate"_L1, u"WWW-Authenticate"_s},
+        {"Content-Encoding"_L1, u"Content-Encoding"_s},
+        {"Transfer-Encoding"_L1, u"Transfer-Encoding"_s},
+        {"Proxy-Authenticate"_L1, u"Proxy-Authenticate"_s},
+    };
+    // The table is in order of length: its names of the line's length are one run of it.
+    const qsizetype size = name.size();
+    const Known* known =
+        std::lower_bound(std::begin(kKnownNames), std::end(kKnownNames), size,
+                         [](const Known& entry, qsizetype length) { return entry.bytes.size() < length; });
+    for (; known != std::end(kKnownNames) && known->bytes.size() == size; ++known) {
+        if (known->bytes.front() == name.front() &&
+            std::memcmp(known->bytes.data(), name.data(), static_cast<size_t>(size)) == 0)
+            return &known->text;
     }
-    return QString(latin1);
+    return nullptr;
 }
 
 // The same for the versions of the status line.
@@ -125,13 +140,70 @@ QString httpVersionText(QStringView version) {
 }
 } // namespace
 
+namespace {
+// `text` written over with `latin1` where nobody else holds it (its memory then reused when large
+// enough), else a text of its own.
+void assignLatin1(QString& text, QByteArrayView latin1) {
+    if (!text.isDetached()) {
+        text = QString::fromLatin1(latin1);
+        return;
+    }
+    // The last other holder let go on its own thread: its reads of the text come before the write.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    text = QLatin1StringView(latin1);
+}
+} // namespace
+
+void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
+    old.spareFieldsOfThisHead();
+    if (spare_.fields.empty()) {
+        spare_.fields.swap(old.spare_.fields);
+        spareUsed_ = 0;
+    } else {
+        for (auto& field : old.spare_.fields)
+            spare_.fields.push_back(std::move(field));
+        old.spare_.fields.clear();
+    }
+    if (fields.empty())
+        fields.swap(old.fields); // empty, with its room
+    if (spare_.statusLine.isNull())
+        spare_.statusLine = std::move(old.statusLine);
+    old.statusCode = 0;
+    old.statusLine = QString();
+    old.httpVersion = QString();
+    old.fields.clear();
+    old.spare_ = Spare();
+    old.spareUsed_ = 0;
+}
+
+void HttpResponseHead::spareFieldsOfThisHead() {
+    if (spareUsed_ == spare_.fields.size()) {
+        // Every spare text was taken (the usual case): the fields are the spare ones now, and the
+        // emptied entries left are the room of the fields to come.
+        spare_.fields.swap(fields);
+        fields.clear();
+    } else {
+        // Only the spare texts left and the fields stay.
+        spare_.fields.erase(spare_.fields.begin(),
+                            spare_.fields.begin() + static_cast<std::ptrdiff_t>(spareUsed_));
+        for (auto& field : fields)
+            spare_.fields.push_back(std::move(field));
+        fields.clear();
+    }
+    spareUsed_ = 0;
+}
+
 bool HttpResponseHead::addLine(QByteArrayView line) {
     if (line.isEmpty())
         return true;
     if (line.startsWith("HTTP/")) {
-        fields.clear();
+        // The fields of an earlier head (an interim one, an authentication leg's) become spare
+        // texts for this one.
+        spareFieldsOfThisHead();
         fields.reserve(16); // a usual head's fields without growing
-        statusLine = QString::fromLatin1(trimmedLatin1(line));
+        if (statusLine.isNull())
+            statusLine = std::move(spare_.statusLine);
+        assignLatin1(statusLine, trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
         httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
         statusCode = 0;
@@ -151,8 +223,20 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return false;
-    fields.emplace_back(fieldNameText(trimmedLatin1(line.first(colon))),
-                        QString::fromLatin1(trimmedLatin1(line.sliced(colon + 1))));
+    const QByteArrayView name = trimmedLatin1(line.first(colon));
+    const QByteArrayView value = trimmedLatin1(line.sliced(colon + 1));
+    if (spareUsed_ < spare_.fields.size()) {
+        auto field = std::move(spare_.fields[spareUsed_++]);
+        if (const QString* known = knownFieldName(name))
+            field.first = *known;
+        else
+            assignLatin1(field.first, name);
+        assignLatin1(field.second, value);
+        fields.push_back(std::move(field));
+        return false;
+    }
+    const QString* known = knownFieldName(name);
+    fields.emplace_back(known ? *known : QString::fromLatin1(name), QString::fromLatin1(value));
     return false;
 }
 

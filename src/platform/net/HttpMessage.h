@@ -19,9 +19,15 @@
 
 namespace net {
 
+// Whether two texts are the same without regard to case (schemes, tokens such as "keep-alive").
+// The same spelling, the usual case, is found by a plain comparison before any case is folded.
+inline bool sameIgnoringCase(QStringView a, QStringView b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
 // Whether two header field names are the same name (fields are named without regard to case).
 inline bool sameFieldName(QStringView a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return sameIgnoringCase(a, b);
 }
 
 // Authentication schemes, by the names the platform uses for them.
@@ -94,6 +100,28 @@ public:
     // Parses one header line (without the line end, ISO Latin-1 bytes as on the wire) into the head:
     // a status line starts a new head. Returns true for the empty line that ends the head.
     bool addLine(QByteArrayView line);
+
+    // Takes `old`'s texts to be written over by the lines of the heads parsed next, instead of
+    // fresh memory for every field (a text another holder still shares is never written over).
+    // The head keeps what it holds; `old` is left empty.
+    void reuseStorageOf(HttpResponseHead&& old);
+
+private:
+    // Texts of an earlier head, taken by the fields parsed next in order. Never copied with the
+    // head: a copy is made to be read, not to parse into.
+    struct Spare {
+        std::vector<std::pair<QString, QString>> fields;
+        QString statusLine;
+        Spare() = default;
+        Spare(const Spare&) {}
+        Spare& operator=(const Spare&) { return *this; }
+        Spare(Spare&&) = default;
+        Spare& operator=(Spare&&) = default;
+    };
+    Spare spare_;
+    std::size_t spareUsed_ = 0;
+    // The fields become spare texts (after those left), and the head has none.
+    void spareFieldsOfThisHead();
 };
 
 } // namespace net

@@ -31,6 +31,9 @@ QStringList& connectToEntries() {
     static auto* entries = new QStringList;
     return *entries;
 }
+// Counts the changes of the two settings above (made under caMutex): a handle set up under the
+// current count has them as they are, and a request reads neither while nothing changed.
+std::atomic<std::uint64_t> gProcessSettingsChanges{0};
 
 // OSStatus codes of the platform's secure transport for a failed certificate check.
 qint64 statusForVerifyResult(long verifyResult) {
@@ -142,8 +145,9 @@ struct ConfiguredHandle {
         TlsSettings::MinimumVersion minimumTlsVersion = TlsSettings::MinimumVersion::TLSv1_2;
         bool validatesCertificateChain = true;
         bool hasTlsContextCallback = false;
-        QString trustedCertificates;
-        QStringList connectTo;
+        // The count of changes to the process's trusted roots and connect-to map the handle was
+        // set up under (the settings themselves are read only when the handle is set up).
+        std::uint64_t processSettings = 0;
         int receiveBufferSize = 0;
         void* share = nullptr;
 
@@ -176,6 +180,8 @@ struct ConfiguredHandle {
     }
 
     CURL* easy;
+    // The texts of the last response head on the handle, for the next one to write over.
+    HttpResponseHead spareHead;
     std::optional<ConnectionOptions> options;
     QString sourceUrl;
     std::vector<std::pair<QString, QString>> headerFields;
@@ -338,6 +344,7 @@ void ConnectionGroup::closeConnections() {
 void HttpReadStream::setTrustedCertificatesFile(const QString& path) {
     std::lock_guard lock(caMutex());
     caFile() = path;
+    gProcessSettingsChanges.fetch_add(1, std::memory_order_release);
 }
 
 // The getters hand out deep copies: a copy sharing the stored string's data would be released on
@@ -351,6 +358,7 @@ QString HttpReadStream::trustedCertificatesFile() {
 void HttpReadStream::setConnectToMap(const QStringList& entries) {
     std::lock_guard lock(caMutex());
     connectToEntries() = entries;
+    gProcessSettingsChanges.fetch_add(1, std::memory_order_release);
 }
 
 QStringList HttpReadStream::connectToMap() {
@@ -386,23 +394,25 @@ std::pair<QString, int> HttpReadStream::connectTarget(const QString& host, int p
     return {host, port};
 }
 
-std::shared_ptr<HttpReadStream> HttpReadStream::create(const HttpMessage& message,
+std::shared_ptr<HttpReadStream> HttpReadStream::create(std::shared_ptr<const HttpMessage> message,
                                                        std::shared_ptr<BodySource> body, quint64 bodyLength) {
+    if (!message)
+        return nullptr;
     // The last reference may go on any thread (a request released on the main thread, a pool entry
     // dropped there); the stream is closed and destroyed on the thread that drives it.
-    return std::shared_ptr<HttpReadStream>(new HttpReadStream(message, std::move(body), bodyLength),
-                                           [](HttpReadStream* stream) {
-                                               const std::shared_ptr<RunLoop> loop = stream->loop_;
-                                               if (!loop || loop->isCurrent())
-                                                   delete stream;
-                                               else
-                                                   loop->perform([stream] { delete stream; });
-                                           });
+    return std::shared_ptr<HttpReadStream>(
+        new HttpReadStream(std::move(message), std::move(body), bodyLength), [](HttpReadStream* stream) {
+            const std::shared_ptr<RunLoop> loop = stream->loop_;
+            if (!loop || loop->isCurrent())
+                delete stream;
+            else
+                loop->perform([stream] { delete stream; });
+        });
 }
 
-HttpReadStream::HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body,
+HttpReadStream::HttpReadStream(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
                                quint64 bodyLength)
-    : message_(message)
+    : message_(std::move(message))
     , body_(std::move(body))
     , bodyLength_(bodyLength) {
     ensureCurlInitialised();
@@ -501,10 +511,15 @@ void HttpReadStream::close() {
     if (handle_) {
         // A transfer with a larger receive buffer keeps it in its handle: that one is not kept.
         const bool reusable = receiveBufferSize_ <= 0;
-        if (groupAttached_ && reusable)
+        if (groupAttached_ && reusable) {
+            // The head's texts go with the handle: the next response on the connection writes over
+            // them. The head is read while the stream is open, never after.
+            handle_->spareHead.reuseStorageOf(std::move(head_));
+            headAvailable_ = false;
             group_->keepHandle(std::move(handle_));
-        else
+        } else {
             giveBackEasyHandle(std::move(handle_), reusable);
+        }
         easy_ = nullptr;
     }
     if (groupAttached_) {
@@ -516,25 +531,23 @@ void HttpReadStream::close() {
 }
 
 bool HttpReadStream::configure() {
-    const fnd::Url& url = message_.url();
+    const fnd::Url& url = message_->url();
     const std::optional<QString> scheme = url.scheme();
-    if (!scheme || (scheme->compare(u"http"_s, Qt::CaseInsensitive) != 0 &&
-                    scheme->compare(u"https"_s, Qt::CaseInsensitive) != 0))
+    if (!scheme || (!sameIgnoringCase(*scheme, u"http") && !sameIgnoringCase(*scheme, u"https")))
         return false;
     ConfiguredHandle::ConnectionOptions options;
-    options.httpVersionOne = message_.isHttpVersionOne();
-    options.method = message_.method();
+    options.httpVersionOne = message_->isHttpVersionOne();
+    options.method = message_->method();
     options.hasBody = body_ && bodyLength_ > 0;
-    options.serverCredentials = message_.serverCredentials();
+    options.serverCredentials = message_->serverCredentials();
     if (proxy_ && !proxy_->host.isEmpty() && proxy_->port > 0) {
         options.proxy = proxy_;
-        options.proxyCredentials = message_.proxyCredentials();
+        options.proxyCredentials = message_->proxyCredentials();
     }
     options.minimumTlsVersion = tls_.minimumVersion;
     options.validatesCertificateChain = tls_.validatesCertificateChain;
     options.hasTlsContextCallback = tls_.identity || !tls_.extraCertificates.empty();
-    options.trustedCertificates = trustedCertificatesFile();
-    options.connectTo = connectToMap();
+    options.processSettings = gProcessSettingsChanges.load(std::memory_order_acquire);
     options.receiveBufferSize = receiveBufferSize_;
     if (group_) {
         options.share = group_->attach();
@@ -545,6 +558,7 @@ bool HttpReadStream::configure() {
         handle_ = takeEasyHandle();
     if (!handle_)
         return false;
+    head_.reuseStorageOf(std::move(handle_->spareHead));
     CURL* easy = handle_->easy;
     easy_ = easy;
 
@@ -588,19 +602,19 @@ bool HttpReadStream::configure() {
     }
 
     // Header fields: the message's, and none of libcurl's defaults.
-    if (!handle_->headers || handle_->headerFields != message_.headerFields()) {
+    if (!handle_->headers || handle_->headerFields != message_->headerFields()) {
         curl_slist* list = nullptr;
         bool hasAccept = false;
         bool hasContentType = false;
-        for (const auto& [name, value] : message_.headerFields()) {
+        for (const auto& [name, value] : message_->headerFields()) {
             if (name.contains(u'\r') || name.contains(u'\n') || value.contains(u'\r') ||
                 value.contains(u'\n'))
                 continue; // a field may never start another one
             const QByteArray line =
                 value.isEmpty() ? (name + u';').toUtf8() : (name + u": "_s + value).toUtf8();
             list = curl_slist_append(list, line.constData());
-            hasAccept = hasAccept || name.compare(u"Accept"_s, Qt::CaseInsensitive) == 0;
-            hasContentType = hasContentType || name.compare(u"Content-Type"_s, Qt::CaseInsensitive) == 0;
+            hasAccept = hasAccept || sameFieldName(name, u"Accept");
+            hasContentType = hasContentType || sameFieldName(name, u"Content-Type");
         }
         // libcurl's own fields are blanked where it would add them: "Accept:" always, "Expect:" and
         // "Content-Type:" only on a transfer that sends a body (a POST, or a body under another
@@ -616,7 +630,7 @@ bool HttpReadStream::configure() {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
         curl_slist_free_all(handle_->headers);
         handle_->headers = list;
-        handle_->headerFields = message_.headerFields();
+        handle_->headerFields = message_->headerFields();
     }
     return true;
 }
@@ -635,8 +649,20 @@ void HttpReadStream::setConnectionOptions(void* handle) {
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    // The process's settings as they are now: a change made since the count was read comes with a
+    // newer count, which sets the next request's handle up again.
+    QString trustedCertificates;
+    QStringList connectToEntryList;
+    {
+        std::lock_guard lock(caMutex());
+        handle_->options->processSettings = gProcessSettingsChanges.load(std::memory_order_relaxed);
+        trustedCertificates = QString(caFile().constData(), caFile().size());
+        connectToEntryList.reserve(connectToEntries().size());
+        for (const auto& entry : connectToEntries())
+            connectToEntryList.append(QString(entry.constData(), entry.size()));
+    }
     curl_slist* connectTo = nullptr;
-    for (const QString& entry : options.connectTo)
+    for (const QString& entry : connectToEntryList)
         connectTo = curl_slist_append(connectTo, entry.toUtf8().constData());
     if (connectTo) {
         handle_->connectToList = connectTo;
@@ -706,8 +732,8 @@ void HttpReadStream::setConnectionOptions(void* handle) {
                          : CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, options.validatesCertificateChain ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, options.validatesCertificateChain ? 2L : 0L);
-    if (!options.trustedCertificates.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.trustedCertificates.toUtf8().constData());
+    if (!trustedCertificates.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates.toUtf8().constData());
     if (options.hasTlsContextCallback) {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpReadStream::sslContextCallback);
         // A resumed session would skip presenting this identity.
@@ -945,7 +971,7 @@ void HttpReadStream::transferDone(int result) {
     if (code == CURLE_FILESIZE_EXCEEDED)
         bodyLimitExceeded_ = true;
     const bool https =
-        message_.url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+        message_->url().scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
     error_ = streamError(easy_, code, errorBuffer_, https);
 }
 

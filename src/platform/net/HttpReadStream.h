@@ -140,8 +140,9 @@ class HttpReadStream : public RunLoopSource, public std::enable_shared_from_this
 public:
     using Client = std::function<void(int event)>;
 
-    // A stream for `message`; `body` (may be null) with `bodyLength` bytes.
-    static std::shared_ptr<HttpReadStream> create(const HttpMessage& message,
+    // A stream for `message` (shared with the caller, who changes it no more while the stream
+    // holds it); `body` (may be null) with `bodyLength` bytes.
+    static std::shared_ptr<HttpReadStream> create(std::shared_ptr<const HttpMessage> message,
                                                   std::shared_ptr<BodySource> body, quint64 bodyLength);
     ~HttpReadStream() override;
 
@@ -190,8 +191,8 @@ public:
     static constexpr qsizetype kBackpressureLimit = 1024 * 1024;
     // The response head, once available.
     std::optional<HttpResponseHead> responseHeader() const;
-    // The same without a copy: null until available; valid while the stream lives and no further
-    // response arrives.
+    // The same without a copy: null until available and once the stream is closed; valid while the
+    // stream is open and no further response arrives.
     const HttpResponseHead* availableResponseHead() const;
     // The failure, after kStreamEventErrorOccurred.
     const std::optional<fnd::Error>& error() const { return error_; }
@@ -219,7 +220,8 @@ public:
     void* easyHandle() const override { return easy_; }
 
 private:
-    HttpReadStream(const HttpMessage& message, std::shared_ptr<BodySource> body, quint64 bodyLength);
+    HttpReadStream(std::shared_ptr<const HttpMessage> message, std::shared_ptr<BodySource> body,
+                   quint64 bodyLength);
     bool configure();
     // The options that stay the same from one request of a connection to the next.
     void setConnectionOptions(void* easy);
@@ -235,7 +237,7 @@ private:
     static int seekCallback(void* stream, long long offset, int origin);
     static int sslContextCallback(void* curl, void* sslContext, void* stream);
 
-    HttpMessage message_;
+    std::shared_ptr<const HttpMessage> message_;
     std::shared_ptr<BodySource> body_;
     quint64 bodyLength_;
     TlsSettings tls_;

@@ -99,6 +99,63 @@ TEST(HttpUtilities, PacAnswersParse) {
     EXPECT_TRUE(entries[2].host.isEmpty());
 }
 
+// A head parsed over the texts of an earlier one (as the next response on a connection is) holds only
+// its own fields, whatever the earlier one held; a text another holder still shares keeps its value.
+TEST(HttpUtilities, ResponseHeadParsedOverAnEarlierHeadsTexts) {
+    const auto parse = [](net::HttpResponseHead& head, const std::vector<QByteArray>& lines) {
+        for (const QByteArray& line : lines)
+            head.addLine(line);
+    };
+    net::HttpResponseHead first;
+    parse(first, {"HTTP/1.1 200 OK", "Server: nginx", "Content-Type: text/plain",
+                  "X-Long: " + QByteArray(300, 'a'), "Set-Cookie: a=1", ""});
+    const QString kept = first.value(u"X-Long").value_or(QString());
+
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> lines;
+        int status;
+        QString statusLine;
+        std::vector<std::pair<QString, QString>> fields;
+    };
+    const std::vector<Case> cases{
+        {"fewer fields, other spellings, an interim head first",
+         {"HTTP/1.1 100 Continue", "", "HTTP/1.0 404 Not Found", "server: other", "X-Long: short", ""},
+         404,
+         u"HTTP/1.0 404 Not Found"_s,
+         {{u"server"_s, u"other"_s}, {u"X-Long"_s, u"short"_s}}},
+        {"more fields than before, a folded one",
+         {"HTTP/1.1 200 OK", "Date: today", "A: 1", "B: 2", "C: 3", "D: 4", "E: 5", " more", "Vary: *", ""},
+         200,
+         u"HTTP/1.1 200 OK"_s,
+         {{u"Date"_s, u"today"_s},
+          {u"A"_s, u"1"_s},
+          {u"B"_s, u"2"_s},
+          {u"C"_s, u"3"_s},
+          {u"D"_s, u"4"_s},
+          {u"E"_s, u"5 more"_s},
+          {u"Vary"_s, u"*"_s}}},
+        {"no fields", {"HTTP/1.1 204 No Content", ""}, 204, u"HTTP/1.1 204 No Content"_s, {}},
+    };
+    net::HttpResponseHead earlier = first;
+    for (const Case& c : cases) {
+        net::HttpResponseHead head;
+        head.reuseStorageOf(std::move(earlier));
+        EXPECT_EQ(earlier.statusCode, 0) << c.name;
+        EXPECT_TRUE(earlier.fields.empty()) << c.name;
+        parse(head, c.lines);
+        EXPECT_EQ(head.statusCode, c.status) << c.name;
+        EXPECT_EQ(head.statusLine, c.statusLine) << c.name;
+        EXPECT_EQ(head.fields, c.fields) << c.name;
+        // A copy of the head reads the same.
+        EXPECT_EQ(net::HttpResponseHead(head).fields, c.fields) << c.name;
+        earlier = std::move(head);
+    }
+    EXPECT_EQ(kept, QString(300, u'a'));
+    EXPECT_EQ(first.value(u"X-Long"), QString(300, u'a'));
+    EXPECT_EQ(first.value(u"Set-Cookie"), u"a=1"_s);
+}
+
 TEST(HttpUtilities, ExpiryFromCacheControlWins) {
     EXPECT_EQ(HQHTTPRequest::mimeTypeForFileAtPath(u"/nonexistent/file.txt"_s), std::nullopt);
 }
