@@ -34,6 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kDirectorySearchName = u"performGALLookupOfCurrentSearchString"_s;
+// The suggestions' popover on the tablet.
+constexpr QSizeF kPopoverSize(400, 400);
 
 // The typed text without the field's placeholder and white space.
 QString trimmedSearchText(const QString& text) {
@@ -151,10 +153,14 @@ void RXTokenFieldView::setUp() {
     resultsTable_ =
         std::make_shared<ui::TableView>(QRectF(0, bottom + 1, width, 10), ui::TableViewStyle::Plain);
     if (DeviceUtils::iPad()) {
+        // The controller's view starts at the screen's size: it is given the popover's size before
+        // the table fills it, else the popover's smaller box would squeeze the table to nothing.
         tableController_ = std::make_shared<ui::ViewController>();
-        tableController_->view()->addSubview(resultsTable_);
+        ui::View* content = tableController_->view();
+        content->setFrame(QRectF(QPointF(), kPopoverSize));
+        resultsTable_->setFrame(content->bounds());
         resultsTable_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        resultsTable_->setFrame(QRectF(0, 0, 400, 400));
+        content->addSubview(resultsTable_);
     } else {
         resultsTable_->setSeparatorColor(QColor::fromRgbF(0.85, 0.85, 0.85));
         resultsTable_->setHidden(true);
@@ -499,19 +505,26 @@ void RXTokenFieldView::setResultsTableShown(bool shown) {
     resultsTable_->setHidden(!shown);
 }
 
-void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
-    if (popover_)
-        return;
+QRectF RXTokenFieldView::popoverAnchorRect() const {
     const QPointF caret = tokenField_->tokenCaret();
     const double x =
         DeviceRTLSupport::layoutDirectionNeedRTL() ? frame().width() - caret.x() - 10 : caret.x();
+    return QRectF(x, caret.y(), 20, 20);
+}
+
+void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
+    if (popover_) {
+        // Showing already: it points at the caret again, wherever the field has gone.
+        popover_->presentPopoverFromRect(popoverAnchorRect(), *tokenField_, ui::PopoverArrowDirectionUp,
+                                         false);
+        return;
+    }
     popover_ = std::make_shared<ui::PopoverController>(tableController_);
-    popover_->setPopoverContentSize(QSizeF(400, 400));
+    popover_->setPopoverContentSize(kPopoverSize);
     popover_->setDelegate(std::static_pointer_cast<ui::PopoverControllerDelegate>(
         std::static_pointer_cast<RXTokenFieldView>(shared_from_this())));
     resultsTable_->reloadData();
-    popover_->presentPopoverFromRect(QRectF(x, caret.y(), 20, 20), *tokenField_, ui::PopoverArrowDirectionUp,
-                                     false);
+    popover_->presentPopoverFromRect(popoverAnchorRect(), *tokenField_, ui::PopoverArrowDirectionUp, false);
 }
 
 void RXTokenFieldView::dismissPopover() {
@@ -519,6 +532,12 @@ void RXTokenFieldView::dismissPopover() {
         return;
     const auto popover = std::move(popover_);
     popover->dismissPopoverAnimated(false);
+}
+
+void RXTokenFieldView::popoverControllerWillRepositionPopoverToRect(ui::PopoverController&, QRectF& rect,
+                                                                    ui::View*& view) {
+    rect = popoverAnchorRect();
+    view = tokenField_.get();
 }
 
 void RXTokenFieldView::popoverControllerDidDismissPopover(ui::PopoverController&) {
@@ -574,8 +593,11 @@ void RXTokenFieldView::setFrame(const QRectF& frame) {
                                   std::max(0.0, frame.height() - fieldBottom)));
     tokenField_->setFrame(
         QRectF(tokenField_->frame().topLeft(), QSizeF(width, tokenField_->frame().height())));
-    if (DeviceUtils::iPad())
-        dismissPopover();
+    // The row lays its field out on every layout pass, the window's turn among them: the
+    // suggestions stay and point at the caret again (closing them here lost them until the next
+    // keystroke).
+    if (DeviceUtils::iPad() && popover_)
+        presentPopoverAtTokenFieldCaret();
     renewContentSize();
     setNeedsLayout();
 }
