@@ -476,26 +476,28 @@ void RXTokenFieldView::setSearchResultsVisible(bool visible) {
             dismissPopover();
         return;
     }
-    // The room below the field is the owner's height less the keyboard's. Where no keyboard notice
-    // came (a desktop has no on-screen keyboard) nothing covers the owner's height. The view holds
-    // the field and the table under it, so a height made from the rows counts the field too.
+    // The room the lifted view may cover is the owner's height less the keyboard's. Where no
+    // keyboard notice came (a desktop has no on-screen keyboard) nothing covers the owner's height.
+    // The view holds the field, its line and the table under the line: it covers its room exactly
+    // while the suggestions show, else it is the field and its line; without a room it is as tall
+    // as the rows need.
     const double room =
         adjustedResultsTableHeight_ > 20 ? adjustedResultsTableHeight_ : heightForResultsTable_;
+    const QPointF origin = resultsTable_->frame().topLeft();
     double height = 0;
     if (room > 20) {
-        height = visible ? room : tokenField_->frame().height();
+        height = visible ? room : tokenField_->frame().height() + 1;
     } else {
-        height =
-            tokenField_->frame().bottom() + 1 + (directoryResults_ && !directoryResults_->empty() ? 32 : 0);
+        height = origin.y() + (directoryResults_ && !directoryResults_->empty() ? 32 : 0);
         for (qsizetype section = 0; section < 2; ++section)
             height += rowHeight() * double(numberOfRowsInSection(*resultsTable_, section));
     }
     QRectF own = frame();
-    own.setHeight(height + 1);
+    own.setHeight(height);
     ui::View::setFrame(own);
-    const QPointF origin = resultsTable_->frame().topLeft();
-    contentView_->setFrame(QRectF(contentView_->frame().topLeft(), QSizeF(own.width(), height)));
-    resultsTable_->setFrame(QRectF(origin, QSizeF(own.width(), height)));
+    const double below = std::max(0.0, height - origin.y());
+    contentView_->setFrame(QRectF(contentView_->frame().topLeft(), QSizeF(own.width(), below)));
+    resultsTable_->setFrame(QRectF(origin, QSizeF(own.width(), below)));
     tokenField_->setResultsModeEnabled(visible);
 }
 
@@ -606,7 +608,8 @@ void RXTokenFieldView::layoutSubviews() {
     ui::ScrollView::layoutSubviews();
     if (!tokenField_ || DeviceUtils::iPad())
         return;
-    const double room = frame().height() - (tokenField_->frame().bottom() - contentOffset().y());
+    // The table, under the field's line, reaches the view's bottom edge as far as it is scrolled.
+    const double room = frame().height() - (resultsTable_->frame().top() - contentOffset().y());
     if (room > -1) {
         QRectF table = resultsTable_->frame();
         table.setHeight(std::max(0.0, room));

@@ -50,7 +50,7 @@ struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
         }));
     }
     // The suggestions show (on the tablet in the field's popover) and every row, as far as its list
-    // shows it, lies inside the screen.
+    // shows it, lies inside the screen; on the phone the list ends at the screen's bottom edge.
     void expectRowsOnScreen(RXTokenFieldView& field, bool popover) {
         ASSERT_TRUE(testsupport::waitUntil([&] {
             window->layoutIfNeeded();
@@ -65,12 +65,12 @@ struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
                             .contains(table->convertRectToView(table->bounds(), nullptr)))
                 << "the list fills the popover";
         }
-        // The token field view puts its list a point below the field and stands a point taller than
-        // its room: those two points may pass the bottom edge.
-        const QRectF screen(QPointF(), window->bounds().size() + QSizeF(0, 2));
+        const QRectF screen(QPointF(), window->bounds().size());
         const QRectF shown = table->convertRectToView(table->bounds(), nullptr);
         EXPECT_TRUE(screen.contains(shown))
             << text(shown).toStdString() << " on " << text(screen).toStdString();
+        if (!popover)
+            EXPECT_DOUBLE_EQ(shown.bottom(), screen.bottom()) << "the list reaches the bottom edge";
         for (ui::TableViewCell* cell : table->visibleCells()) {
             const QRectF row = cell->convertRectToView(cell->bounds(), nullptr).intersected(shown);
             EXPECT_TRUE(!row.isEmpty() && screen.contains(row))
