@@ -34,6 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kDirectorySearchName = u"performGALLookupOfCurrentSearchString"_s;
+// The suggestions' popover on the tablet.
+constexpr QSizeF kPopoverSize(400, 400);
 
 // The typed text without the field's placeholder and white space.
 QString trimmedSearchText(const QString& text) {
@@ -151,10 +153,14 @@ void RXTokenFieldView::setUp() {
     resultsTable_ =
         std::make_shared<ui::TableView>(QRectF(0, bottom + 1, width, 10), ui::TableViewStyle::Plain);
     if (DeviceUtils::iPad()) {
+        // The controller's view starts at the screen's size: it is given the popover's size before
+        // the table fills it, else the popover's smaller box would squeeze the table to nothing.
         tableController_ = std::make_shared<ui::ViewController>();
-        tableController_->view()->addSubview(resultsTable_);
+        ui::View* content = tableController_->view();
+        content->setFrame(QRectF(QPointF(), kPopoverSize));
+        resultsTable_->setFrame(content->bounds());
         resultsTable_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-        resultsTable_->setFrame(QRectF(0, 0, 400, 400));
+        content->addSubview(resultsTable_);
     } else {
         resultsTable_->setSeparatorColor(QColor::fromRgbF(0.85, 0.85, 0.85));
         resultsTable_->setHidden(true);
@@ -470,26 +476,28 @@ void RXTokenFieldView::setSearchResultsVisible(bool visible) {
             dismissPopover();
         return;
     }
-    // The room below the field is the owner's height less the keyboard's. Where no keyboard notice
-    // came (a desktop has no on-screen keyboard) nothing covers the owner's height. The view holds
-    // the field and the table under it, so a height made from the rows counts the field too.
+    // The room the lifted view may cover is the owner's height less the keyboard's. Where no
+    // keyboard notice came (a desktop has no on-screen keyboard) nothing covers the owner's height.
+    // The view holds the field, its line and the table under the line: it covers its room exactly
+    // while the suggestions show, else it is the field and its line; without a room it is as tall
+    // as the rows need.
     const double room =
         adjustedResultsTableHeight_ > 20 ? adjustedResultsTableHeight_ : heightForResultsTable_;
+    const QPointF origin = resultsTable_->frame().topLeft();
     double height = 0;
     if (room > 20) {
-        height = visible ? room : tokenField_->frame().height();
+        height = visible ? room : tokenField_->frame().height() + 1;
     } else {
-        height =
-            tokenField_->frame().bottom() + 1 + (directoryResults_ && !directoryResults_->empty() ? 32 : 0);
+        height = origin.y() + (directoryResults_ && !directoryResults_->empty() ? 32 : 0);
         for (qsizetype section = 0; section < 2; ++section)
             height += rowHeight() * double(numberOfRowsInSection(*resultsTable_, section));
     }
     QRectF own = frame();
-    own.setHeight(height + 1);
+    own.setHeight(height);
     ui::View::setFrame(own);
-    const QPointF origin = resultsTable_->frame().topLeft();
-    contentView_->setFrame(QRectF(contentView_->frame().topLeft(), QSizeF(own.width(), height)));
-    resultsTable_->setFrame(QRectF(origin, QSizeF(own.width(), height)));
+    const double below = std::max(0.0, height - origin.y());
+    contentView_->setFrame(QRectF(contentView_->frame().topLeft(), QSizeF(own.width(), below)));
+    resultsTable_->setFrame(QRectF(origin, QSizeF(own.width(), below)));
     tokenField_->setResultsModeEnabled(visible);
 }
 
@@ -499,19 +507,26 @@ void RXTokenFieldView::setResultsTableShown(bool shown) {
     resultsTable_->setHidden(!shown);
 }
 
-void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
-    if (popover_)
-        return;
+QRectF RXTokenFieldView::popoverAnchorRect() const {
     const QPointF caret = tokenField_->tokenCaret();
     const double x =
         DeviceRTLSupport::layoutDirectionNeedRTL() ? frame().width() - caret.x() - 10 : caret.x();
+    return QRectF(x, caret.y(), 20, 20);
+}
+
+void RXTokenFieldView::presentPopoverAtTokenFieldCaret() {
+    if (popover_) {
+        // Showing already: it points at the caret again, wherever the field has gone.
+        popover_->presentPopoverFromRect(popoverAnchorRect(), *tokenField_, ui::PopoverArrowDirectionUp,
+                                         false);
+        return;
+    }
     popover_ = std::make_shared<ui::PopoverController>(tableController_);
-    popover_->setPopoverContentSize(QSizeF(400, 400));
+    popover_->setPopoverContentSize(kPopoverSize);
     popover_->setDelegate(std::static_pointer_cast<ui::PopoverControllerDelegate>(
         std::static_pointer_cast<RXTokenFieldView>(shared_from_this())));
     resultsTable_->reloadData();
-    popover_->presentPopoverFromRect(QRectF(x, caret.y(), 20, 20), *tokenField_, ui::PopoverArrowDirectionUp,
-                                     false);
+    popover_->presentPopoverFromRect(popoverAnchorRect(), *tokenField_, ui::PopoverArrowDirectionUp, false);
 }
 
 void RXTokenFieldView::dismissPopover() {
@@ -519,6 +534,12 @@ void RXTokenFieldView::dismissPopover() {
         return;
     const auto popover = std::move(popover_);
     popover->dismissPopoverAnimated(false);
+}
+
+void RXTokenFieldView::popoverControllerWillRepositionPopoverToRect(ui::PopoverController&, QRectF& rect,
+                                                                    ui::View*& view) {
+    rect = popoverAnchorRect();
+    view = tokenField_.get();
 }
 
 void RXTokenFieldView::popoverControllerDidDismissPopover(ui::PopoverController&) {
@@ -574,8 +595,11 @@ void RXTokenFieldView::setFrame(const QRectF& frame) {
                                   std::max(0.0, frame.height() - fieldBottom)));
     tokenField_->setFrame(
         QRectF(tokenField_->frame().topLeft(), QSizeF(width, tokenField_->frame().height())));
-    if (DeviceUtils::iPad())
-        dismissPopover();
+    // The row lays its field out on every layout pass, the window's turn among them: the
+    // suggestions stay and point at the caret again (closing them here lost them until the next
+    // keystroke).
+    if (DeviceUtils::iPad() && popover_)
+        presentPopoverAtTokenFieldCaret();
     renewContentSize();
     setNeedsLayout();
 }
@@ -584,7 +608,8 @@ void RXTokenFieldView::layoutSubviews() {
     ui::ScrollView::layoutSubviews();
     if (!tokenField_ || DeviceUtils::iPad())
         return;
-    const double room = frame().height() - (tokenField_->frame().bottom() - contentOffset().y());
+    // The table, under the field's line, reaches the view's bottom edge as far as it is scrolled.
+    const double room = frame().height() - (resultsTable_->frame().top() - contentOffset().y());
     if (room > -1) {
         QRectF table = resultsTable_->frame();
         table.setHeight(std::max(0.0, room));

@@ -8,7 +8,8 @@
 // Tapping a row adds it as a token. Suggestions that belong to no contact carry a delete button that
 // removes the entry from the store. On the phone the table lies under the field and the field's
 // results mode lifts this view over the screen while suggestions show; on the tablet the table
-// shows in a popover at the caret. The field's delegate is the recipient row (TokenCell); this view
+// shows in a popover at the caret, which keeps pointing there as the field is laid out again and
+// the window turns. The field's delegate is the recipient row (TokenCell); this view
 // follows the field through its control events. Main thread only.
 #pragma once
 
@@ -119,6 +120,8 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
     void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
+    void popoverControllerWillRepositionPopoverToRect(ui::PopoverController& popover, QRectF& rect,
+                                                      ui::View*& view) override;
 
     bool canBecomeFirstResponder() const override { return true; }
     bool becomeFirstResponder() override;
@@ -140,7 +143,10 @@ private:
     void tokenFieldFrameWillChange();
     void tokenFieldFrameDidChange();
     void deleteSuggestionAtIndexPath(const ui::IndexPath& indexPath);
+    // The suggestions' popover at the caret; a shown one points at the caret again.
     void presentPopoverAtTokenFieldCaret();
+    // Where the popover points, in the field's bounds.
+    QRectF popoverAnchorRect() const;
     void dismissPopover();
     void renewContentSize();
     void keyboardWillShow(const QVariantMap& userInfo);

@@ -1,9 +1,12 @@
-// The invitee screen's suggestions as the phone turns: the addresses the account knows, offered
-// while an invitee is typed, stay on the screen in portrait and in landscape (the list under the
-// field, as tall as the room below the navigation bar), whichever way the screen started. Driven
-// with real typing offscreen over a real store; the turned screens are shot.
+// The invitee screen's suggestions as the device turns: the addresses the account knows, offered
+// while an invitee is typed, stay on the screen in portrait and in landscape, whichever way the
+// screen started. On the phone the list lies under the field, as tall as the room below the
+// navigation bar; on the tablet, where the editor is a page sheet, the list is a popover at the
+// caret that shows again in the turned screen. Driven with real typing offscreen over a real store;
+// the turned screens are shot.
 #include "EventEditorTestSupport.h"
 #include "contacts/AutoSuggestListEntry.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Screen.h"
 #include "ui/compose/TokenCell.h"
 #include "ui/eventdetails/FreeBusyAddInviteeViewController.h"
@@ -46,20 +49,28 @@ struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
             return ui::Animation::runningCount() == 0 && window->bounds().size() == size;
         }));
     }
-    // Every suggestion row shown, as far as its list shows it, lies inside the screen.
-    void expectRowsOnScreen(RXTokenFieldView& field) {
+    // The suggestions show (on the tablet in the field's popover) and every row, as far as its list
+    // shows it, lies inside the screen; on the phone the list ends at the screen's bottom edge.
+    void expectRowsOnScreen(RXTokenFieldView& field, bool popover) {
         ASSERT_TRUE(testsupport::waitUntil([&] {
             window->layoutIfNeeded();
             ui::TableView* table = field.resultsTable();
             return table->window() && table->isVisibleTo(window.get()) && table->visibleCells().size() >= 3;
         })) << "the suggestions show";
         ui::TableView* table = field.resultsTable();
-        // The token field view puts its list a point below the field and stands a point taller than
-        // its room: those two points may pass the bottom edge.
-        const QRectF screen(QPointF(), window->bounds().size() + QSizeF(0, 2));
+        if (popover) {
+            ASSERT_TRUE(field.popover() && field.popover()->isPopoverVisible());
+            ui::View* box = field.popover()->popoverView();
+            EXPECT_TRUE(box->convertRectToView(box->bounds(), nullptr)
+                            .contains(table->convertRectToView(table->bounds(), nullptr)))
+                << "the list fills the popover";
+        }
+        const QRectF screen(QPointF(), window->bounds().size());
         const QRectF shown = table->convertRectToView(table->bounds(), nullptr);
         EXPECT_TRUE(screen.contains(shown))
             << text(shown).toStdString() << " on " << text(screen).toStdString();
+        if (!popover)
+            EXPECT_DOUBLE_EQ(shown.bottom(), screen.bottom()) << "the list reaches the bottom edge";
         for (ui::TableViewCell* cell : table->visibleCells()) {
             const QRectF row = cell->convertRectToView(cell->bounds(), nullptr).intersected(shown);
             EXPECT_TRUE(!row.isEmpty() && screen.contains(row))
@@ -74,23 +85,33 @@ struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
 
 } // namespace
 
-TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenThePhoneTurns) {
+TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenTheDeviceTurns) {
     const struct {
         uitest::Look look;
         QSizeF turned;
-        const char* name;
     } devices[] = {
-        {{ui::UserInterfaceIdiom::Phone, false, false}, QSizeF(667, 375), "phone"},
-        {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, QSizeF(375, 667), "phone"},
+        {{ui::UserInterfaceIdiom::Phone, false, false}, QSizeF(667, 375)},
+        {{ui::UserInterfaceIdiom::Phone, false, false, QSizeF(667, 375)}, QSizeF(375, 667)},
+        {{ui::UserInterfaceIdiom::Phone, false, true}, QSizeF(667, 375)},
+        {{ui::UserInterfaceIdiom::Pad, false, false}, QSizeF(768, 1024)},
+        {{ui::UserInterfaceIdiom::Pad, false, false, QSizeF(768, 1024)}, QSizeF(1024, 768)},
+        {{ui::UserInterfaceIdiom::Pad, true, false}, QSizeF(768, 1024)},
     };
     int turns = 0;
     for (const auto& device : devices) {
-        SCOPED_TRACE(device.name);
+        const QString name = device.look.name();
+        SCOPED_TRACE(name.toStdString());
         useLook(device.look);
         auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
         editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 10));
         navigation = std::make_shared<AppNavigationController>(editor);
-        show(navigation);
+        const bool tablet = device.look.idiom == ui::UserInterfaceIdiom::Pad;
+        if (tablet) {
+            navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            root->presentViewController(navigation, false);
+        } else {
+            show(navigation);
+        }
         ASSERT_TRUE(waitForNotesPage(*editor));
         ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
         auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
@@ -103,11 +124,21 @@ TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenThePhoneTur
         for (const QSizeF& size : {first, device.turned, first}) {
             SCOPED_TRACE(text(QRectF(QPointF(), size)).toStdString());
             ASSERT_NO_FATAL_FAILURE(turnTo(size));
-            ASSERT_NO_FATAL_FAILURE(expectRowsOnScreen(*field));
+            ASSERT_NO_FATAL_FAILURE(expectRowsOnScreen(*field, tablet));
             const bool wide = size.width() > size.height();
-            uitest::saveScreenshot(*window, u"freebusy-invitee-suggestions-%1-%2-%3"_s.arg(
-                                                QString::fromLatin1(device.name), QString::number(turns++),
-                                                wide ? u"landscape"_s : u"portrait"_s));
+            uitest::saveScreenshot(
+                *window, u"freebusy-invitee-suggestions-%1-%2-%3"_s.arg(
+                             name, QString::number(turns++), wide ? u"landscape"_s : u"portrait"_s));
+        }
+        if (tablet) {
+            // A layout pass of the row (the invitee table lays its rows out as they change) keeps
+            // the suggestions showing.
+            ui::PopoverController* shown = field->popover();
+            invitees->requiredInviteeCell()->setNeedsLayout();
+            window->layoutIfNeeded();
+            EXPECT_EQ(field->popover(), shown);
+            EXPECT_TRUE(shown && shown->isPopoverVisible());
+            root->dismissViewControllerAnimated(false);
         }
         navigation.reset();
     }
