@@ -2,7 +2,12 @@
 """The server side of the controller's tests: mail delivered by SMTP and read or changed over IMAP
 (python3's smtplib and imaplib), independently of the ActiveSync client.
 
-  mailbox.py deliver <subject> <count>        deliver <count> messages "<subject> <n>" from bob to alice
+  mailbox.py deliver <subject> <count> [--from <sender>] [--date <unix time>]
+                                              deliver <count> messages "<subject> <n>" to alice, from
+                                              bob or <sender> ("Name <address>"); with --date the
+                                              first is dated then, each next a second later (the
+                                              server takes a mail's date from its Date header),
+                                              without it the mail server dates them on receipt
   mailbox.py attach <subject> <text>           deliver one message "<subject>" carrying <text> as "note.txt"
   mailbox.py state <subject>                  JSON: [{"mailbox", "subject", "flags"}] of alice's messages
   mailbox.py store <subject-exact> <+|-><flag> change a flag of the INBOX message with that subject
@@ -11,26 +16,31 @@
   mailbox.py create <mailbox>                 create a mailbox of alice's
   mailbox.py drop <mailbox>                   delete that mailbox with what it holds
 """
+import argparse
 import imaplib
 import json
 import smtplib
 import sys
 from email.header import decode_header, make_header
 from email.message import EmailMessage
+from email.utils import formatdate
 
 HOST = "127.0.0.1"
 SMTP_PORT = 20025
 IMAP_PORT = 20143
 USER, PASSWORD = "alice", "alice-secret-1"
+BOB = "Bob <bob@example.test>"
 
 
-def deliver(subject, count):
+def deliver(subject, count, sender=BOB, first_date=None):
     with smtplib.SMTP(HOST, SMTP_PORT, timeout=30) as smtp:
         for n in range(1, count + 1):
             message = EmailMessage()
-            message["From"] = "Bob <bob@example.test>"
+            message["From"] = sender
             message["To"] = "Alice <alice@example.test>"
             message["Subject"] = f"{subject} {n}"
+            if first_date is not None:
+                message["Date"] = formatdate(first_date + n - 1, usegmt=True)
             message.set_content(f"Message {n} of {subject}.\n" + "Some text of the body.\n" * 20)
             smtp.send_message(message)
 
@@ -140,7 +150,13 @@ def drop(name):
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "deliver":
-        deliver(sys.argv[2], int(sys.argv[3]))
+        parser = argparse.ArgumentParser(prog="mailbox.py deliver")
+        parser.add_argument("subject")
+        parser.add_argument("count", type=int)
+        parser.add_argument("--from", dest="sender", default=BOB)
+        parser.add_argument("--date", type=int)
+        options = parser.parse_args(sys.argv[2:])
+        deliver(options.subject, options.count, options.sender, options.date)
     elif command == "attach":
         attach(sys.argv[2], sys.argv[3])
     elif command == "state":

@@ -65,7 +65,7 @@ protected:
 } // namespace
 
 TEST_F(BackgroundFetchSogo, TheFetchEntryFindsNewMailAndCompletesWithNewData) {
-    sogo_inbox_fixture::mailboxTool({u"deliver"_s, tag, u"2"_s});
+    deliverPastTheMark(tag, 2);
     const auto results = runUntilStored(2, [&](AppDelegate::FetchCompletion completion) {
         delegate->performFetchWithCompletionHandler(completion);
     });
@@ -77,7 +77,7 @@ TEST_F(BackgroundFetchSogo, TheFetchEntryFindsNewMailAndCompletesWithNewData) {
 }
 
 TEST_F(BackgroundFetchSogo, ASyncPushInTheBackgroundFetchesTheInbox) {
-    sogo_inbox_fixture::mailboxTool({u"deliver"_s, tag, u"1"_s});
+    deliverPastTheMark(tag, 1);
     const QVariantMap push{{u"aps"_s, QVariantMap{{u"content-available"_s, 1}, {u"badge"_s, 1}}}};
     const auto results = runUntilStored(1, [&](AppDelegate::FetchCompletion completion) {
         delegate->didReceiveRemoteNotification(push, completion);

@@ -10,15 +10,11 @@
 #include "contacts/ManagedVIPContact.h"
 #include "store/StoreLog.h"
 
-#include <cmath>
-
 namespace new_mail_sogo_test {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using sogo_inbox_fixture::mailboxTool;
 
 class NewMailSogo : public sogo_inbox_fixture::SogoInboxTest {
 protected:
@@ -27,11 +23,12 @@ protected:
                          .restartDaemon = true,
                          .emailNotificationSoundName = u"default.caf"_s}) {}
 
-    // Delivers `count` messages from bob and syncs until the notifications of all have come (or
-    // the time is up); the Notify calls seen (with `ownOnly`, those of this case's messages: other
-    // binaries deliver to the same Inbox while this one runs).
+    // Delivers `count` messages from bob, dated past the notification mark, and syncs until they are
+    // stored and the notifications of all have come (or the time is up); the Notify calls seen (with
+    // `ownOnly`, those of this case's messages: other binaries deliver to the same Inbox while this
+    // one runs).
     std::vector<notificationbus::NotifyArgs> deliverAndSync(int count, size_t expected, bool ownOnly = true) {
-        mailboxTool({u"deliver"_s, tag, QString::number(count)});
+        deliverPastTheMark(tag, count);
         std::vector<notificationbus::NotifyArgs> calls;
         testsupport::waitUntil(
             [&] {
@@ -43,6 +40,16 @@ protected:
             120);
         return calls;
     }
+    // Syncs until `count` messages of this case are stored.
+    bool syncUntilStored(int count) {
+        return testsupport::waitUntil(
+            [&] {
+                syncInbox();
+                testsupport::drainMainQueue();
+                return storedCount() == count;
+            },
+            120);
+    }
     // The Notify calls whose first body line is the subject of one of this case's messages.
     std::vector<notificationbus::NotifyArgs> ownNotifyCalls() {
         std::vector<notificationbus::NotifyArgs> own;
@@ -51,15 +58,6 @@ protected:
                 own.push_back(std::move(call));
         }
         return own;
-    }
-    // Waits until the clock, to the second, is past `mark`. Other binaries' mail can set the mark a
-    // few seconds ahead of this process's clock.
-    static bool waitPast(const fnd::Date& mark) {
-        return testsupport::waitUntil(
-            [&] {
-                return std::floor(fnd::Date::now().timeIntervalSince1970()) > mark.timeIntervalSince1970();
-            },
-            60);
     }
     std::vector<notify::DeliveredNotification> ownDeliveredNotifications() {
         std::vector<notify::DeliveredNotification> own;
@@ -113,63 +111,67 @@ TEST_F(NewMailSogo, VipOnlyNotifiesOnlyMailFromAVip) {
         account->setShowEmailNotificationSettings(1);
         ASSERT_TRUE(context->save());
     }
-    // Nobody is a VIP: the mail is stored, nothing is notified.
-    deliverAndSync(1, 0);
-    EXPECT_EQ(storedCount(), 1);
-    EXPECT_TRUE(ownNotifyCalls().empty());
-    // Bob, stored with his bare address, is a VIP now. The server dates mail to the second, and a
-    // batch not newer than the last one is not notified: the VIP's mail comes a second later.
+    // The VIP is an address of this case's own: the mail of other binaries, delivered to the same
+    // Inbox meanwhile, is never VIP mail, so nothing but this case's VIP mail may be notified.
+    const QString vipAddress = tag.toLower() + u"@example.test"_s;
+    const QString vip = u"Vip <"_s + vipAddress + u'>';
+    // Nobody is a VIP: the mail (newer than the mark) is stored, nothing is notified.
+    deliverPastTheMark(tag, 1, vip);
+    ASSERT_TRUE(syncUntilStored(1));
+    ASSERT_TRUE(bus->notifyCalls().empty());
+    // The sender, stored with the bare address, is a VIP now.
     {
         const auto context = ManagedObjectContextUtils::createContext();
         const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
-        const auto last = account->lastNotificationDate();
-        ASSERT_TRUE(last);
-        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: "
-                                     << last->toString().toStdString();
         auto contact = ManagedObjectContact::createWithAccountId(accountId, u"contacts"_s, context);
-        contact->setEmail1Address(u"bob@example.test"_s);
+        contact->setEmail1Address(vipAddress);
         ManagedVIPContact::createForAccount(account)->setContact(contact);
         ASSERT_TRUE(context->save());
     }
-    // Other binaries deliver to the same Inbox: when one of their messages, dated in the same second
-    // as the VIP's, comes in a Sync of its own just before, the VIP's batch is not newer than the mark
-    // and rightly not notified. Only then is another VIP mail sent (at most three in all).
+    // Mail from bob and, a second later, from the VIP, both newer than the mark: only the VIP's is
+    // notified. Mail that another binary dated more than the margin ahead can still set the mark past
+    // the VIP's (the check below tells that from a fault): then another pair is sent, three at most.
     QString vipSubject;
-    for (int attempt = 1; attempt <= 3 && ownNotifyCalls().empty(); ++attempt) {
-        const QString vipTag = tag + u"-vip"_s + QString::number(attempt);
-        vipSubject = vipTag + u" 1"_s;
-        mailboxTool({u"deliver"_s, vipTag, u"1"_s});
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] {
-                syncInbox();
-                testsupport::drainMainQueue();
-                return storedCount() == 1 + attempt;
-            },
-            120));
+    for (int attempt = 1; attempt <= 3 && bus->notifyCalls().empty(); ++attempt) {
+        const QString attemptTag = tag + u"-"_s + QString::number(attempt);
+        vipSubject = attemptTag + u"-vip 1"_s;
+        deliverPastTheMark(attemptTag + u"-bob"_s, 1);
+        deliverPastTheMark(attemptTag + u"-vip"_s, 1, vip);
+        ASSERT_TRUE(syncUntilStored(1 + 2 * attempt));
         testsupport::waitUntil(
             [&] {
                 testsupport::drainMainQueue();
-                return !ownNotifyCalls().empty();
+                return !bus->notifyCalls().empty();
             },
             5);
-        if (!ownNotifyCalls().empty())
+        if (!bus->notifyCalls().empty())
             break;
         const auto context = ManagedObjectContextUtils::createContext();
         auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
         request.predicate = store::key(_MessageItemAttributes::subject) == QVariant(vipSubject);
         const auto message = StoreLog::fetchFirst<MessageItem>(context, request);
-        ASSERT_TRUE(message);
-        const auto last = TKExchangeAccount::findWithAccountId(accountId, context)->lastNotificationDate();
-        ASSERT_TRUE(last && message->dateTimeReceived());
-        // Not notified although newer than every message before: a fault, not the race.
-        ASSERT_GE(last->timeIntervalSince1970(), message->dateTimeReceived()->timeIntervalSince1970())
+        ASSERT_TRUE(message) << "the VIP's mail was not stored";
+        const auto received = message->dateTimeReceived();
+        ASSERT_TRUE(received);
+        // Only mail dated as late as the VIP's can have set the mark past it; without any, the VIP's
+        // mail was newer than every message before and still not notified: a fault, not the race.
+        auto later = store::FetchRequest::withEntityName(MessageItem::entityName());
+        later.predicate = store::key(_MessageItemAttributes::dateTimeReceived) >= *received &&
+                          store::key(_MessageItemAttributes::subject) != QVariant(vipSubject);
+        ASSERT_GT(context->countForFetchRequest(later).valueOr(0), 0)
             << "the VIP's mail was newer than the mark and still not notified";
-        ASSERT_TRUE(waitPast(*last)) << "the notification mark lies ahead: "
-                                     << last->toString().toStdString();
     }
-    const auto calls = ownNotifyCalls();
+    // Settle: a notification of a non-VIP message would come right after the VIP's.
+    testsupport::waitUntil(
+        [&] {
+            testsupport::drainMainQueue();
+            return bus->notifyCalls().size() > 1;
+        },
+        2);
+    const auto calls = bus->notifyCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].body.section(u'\n', 0, 0), vipSubject);
+    EXPECT_EQ(calls[0].summary, u"Vip"_s);
 }
 
 TEST_F(NewMailSogo, CountOnlySummarisesTheInboxAfterTheSyncWindow) {

@@ -16,7 +16,9 @@
 #include "store/Folder.h"
 #include "store/TKUserManager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace sogo_inbox_fixture {
 
@@ -106,6 +108,31 @@ protected:
     // Lets go of what the case holds once the main queue has run dry (before the store goes).
     virtual void releaseAfterDrain() {}
 
+    // Delivers `count` messages "<subject> <n>" from `sender` ("Name <address>"; bob when empty),
+    // dated past the account's notification mark: a batch whose newest mail is not newer than the
+    // mark is not notified. The server dates mail by its Date header, and the mail other binaries
+    // send through the client is dated 10 s ahead of their clock (the client dates what it sends so),
+    // which moves the mark of every account of the shared Inbox that far ahead. So the first message
+    // is dated 20 s ahead of the clock (and past the mark and this case's last delivery), each next
+    // a second later: newer than what such mail can set the mark to in the 10 s this case's Sync may
+    // take to bring its own in.
+    void deliverPastTheMark(const QString& subject, int count, const QString& sender = {}) {
+        qint64 date = static_cast<qint64>(std::floor(fnd::Date::now().timeIntervalSince1970())) + 20;
+        {
+            const auto context = ManagedObjectContextUtils::createContext();
+            const auto account = TKExchangeAccount::findWithAccountId(accountId, context);
+            if (const auto mark = account ? account->lastNotificationDate() : std::nullopt)
+                date = std::max(date, static_cast<qint64>(std::floor(mark->timeIntervalSince1970())) + 1);
+        }
+        date = std::max(date, nextDate_);
+        QStringList arguments{QStringLiteral("deliver"), subject, QString::number(count),
+                              QStringLiteral("--date"), QString::number(date)};
+        if (!sender.isEmpty())
+            arguments << QStringLiteral("--from") << sender;
+        mailboxTool(arguments);
+        nextDate_ = date + count;
+    }
+
     // How many of this case's messages are stored.
     int storedCount() {
         const auto context = ManagedObjectContextUtils::createContext();
@@ -121,6 +148,8 @@ protected:
 
 private:
     SogoInboxOptions options_;
+    // The Date the next delivery starts from at the earliest (Unix time).
+    qint64 nextDate_ = 0;
 };
 
 } // namespace sogo_inbox_fixture
