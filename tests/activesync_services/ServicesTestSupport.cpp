@@ -52,10 +52,14 @@ store::ManagedObjectID OutboxTest::composeMessage(const QString& subject, const 
 
 qint64 OutboxTest::submitAndWait(const store::ManagedObjectID& message, qint32 messageType) {
     std::shared_ptr<SendMailOperation> operation;
+    // Held until it is taken: an operation that ends at once (no protected data) would otherwise
+    // leave the queue before the look below.
+    service->setOperationQueueSuspendedForTesting(true);
     service->queueMessageForDeliveryWithMessageId(message, QString(), QString(), QString(), messageType, 0,
                                                   {}, 1, nullptr);
     service->drainServiceQueue();
     const auto operations = service->operations();
+    service->setOperationQueueSuspendedForTesting(false);
     if (operations.empty()) {
         ADD_FAILURE() << "no send operation was queued";
         return -1;
