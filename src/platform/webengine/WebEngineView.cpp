@@ -813,16 +813,22 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
     }
     if (ok || httpStatusDomain) {
         applyInsets();
-        // The page's text is read before the delegate hears of the finished load.
+        // The page's text is read before the delegate hears of the finished load. The delegate
+        // hears of it on a turn of the main loop of its own, not inside the engine's answer: the
+        // engine runs none of its tasks in a loop nested in one of its own, so a delegate that waits
+        // for a script's answer there (stringByEvaluatingJavaScriptFromString) would wait out the
+        // limit and get nothing.
         std::weak_ptr<View> weak = weak_from_this();
         page_->toPlainText([weak, generation](const QString& text) {
-            auto self = std::static_pointer_cast<WebEngineView>(weak.lock());
-            if (!self || self->loadGeneration_ != generation)
-                return;
-            self->plainText_ = text;
-            self->setLoadState(false, self->currentUrl());
-            if (auto delegate = self->delegate())
-                delegate->didFinishLoad(*self);
+            fnd::DispatchQueue::main()->async([weak, generation, text] {
+                auto self = std::static_pointer_cast<WebEngineView>(weak.lock());
+                if (!self || self->loadGeneration_ != generation)
+                    return;
+                self->plainText_ = text;
+                self->setLoadState(false, self->currentUrl());
+                if (auto delegate = self->delegate())
+                    delegate->didFinishLoad(*self);
+            });
         });
         return;
     }

@@ -17,7 +17,8 @@
 //   pictures and styles only with consent) in their envelope (OutsideContent.h).
 // - Results of scripts are asynchronous: evaluateJavaScript answers through its callback on a
 //   later turn of the main loop; stringByEvaluatingJavaScriptFromString runs the main loop until
-//   the answer is there (at most scriptWaitLimitMs) and gives it as text.
+//   the answer is there (at most scriptWaitLimitMs) and gives it as text, also from didFinishLoad
+//   (called on a turn of the main loop of its own, outside the engine's callbacks).
 // - plainText() is the text of the last finished page, read before didFinishLoad is called.
 // - A scroll host: the page's contents size and scroll position are followed (scrollObserver);
 //   native views added as riders sit above the page's top inset and move with its scroll (their x

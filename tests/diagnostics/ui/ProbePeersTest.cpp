@@ -20,6 +20,7 @@
 #include "ui/toolkit/SettingsCells.h"
 
 #include <QtWidgets/QLineEdit>
+#include <atomic>
 
 namespace probe_peers_test {
 
@@ -51,6 +52,30 @@ private:
     QString port_;
 };
 
+// The strict probe, counting the probes begun and the outcomes handed back.
+class CountingProbe : public EASTestAddressProbe {
+public:
+    void probe(const QString& address, std::function<void()> failure,
+               std::function<void(const QString& scheme)> success) override {
+        ++begun;
+        real_.probe(
+            address,
+            [this, failure = std::move(failure)] {
+                failure();
+                ++ended;
+            },
+            [this, success = std::move(success)](const QString& scheme) {
+                success(scheme);
+                ++ended;
+            });
+    }
+    std::atomic<int> begun{0};
+    std::atomic<int> ended{0};
+
+private:
+    ConnectivityAddressProbe real_;
+};
+
 struct ProbePeers : ::testing::Test {
     void SetUp() override {
         fnd::Reachability::setForcedStatusForTesting(fnd::Reachability::Status::ReachableViaWiFi);
@@ -59,8 +84,8 @@ struct ProbePeers : ::testing::Test {
         ConnectionCheck::setRequestTimeoutSeconds(2);
         EASProgressOverlay::install();
         driver = std::make_shared<ScriptedDriver>();
-        screen = std::make_shared<EASTestMainViewController>(
-            driver, std::make_shared<ConnectivityAddressProbe>(), std::make_shared<ManagedScreenPolicies>());
+        screen = std::make_shared<EASTestMainViewController>(driver, probe,
+                                                             std::make_shared<ManagedScreenPolicies>());
         window = std::make_shared<ui::Window>(QRectF(0, 0, 375, 812));
         navigation = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
@@ -94,6 +119,7 @@ struct ProbePeers : ::testing::Test {
     QImage saveScreenshot(const QString& name) { return uitest::saveScreenshot(*window, name); }
 
     diagnostics_screen::ScopedDiagnosticsArtwork artwork;
+    std::shared_ptr<CountingProbe> probe = std::make_shared<CountingProbe>();
     std::shared_ptr<ScriptedDriver> driver;
     std::shared_ptr<EASTestMainViewController> screen;
     std::shared_ptr<ui::NavigationController> navigation;
@@ -172,8 +198,10 @@ TEST_F(ProbePeers, ResetForgetsProbesInFlight) {
     type(*screen->domainCell().textField(), u"EXAMPLE"_s);
     type(*screen->passwordCell().textField(), u"secret"_s);
     ASSERT_TRUE(screen->diagnoseButtonItem().isEnabled());
-    // The forgotten probe ends (refused after its time limits) without touching the count.
-    QTest::qWait(int(testsupport::loadScaledTimeout(8) * 1000));
+    // The forgotten probe ends (refused after its time limits) without touching the count: once
+    // every probe has handed back its outcome, and the main queue has run what that queued.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return probe->ended == probe->begun; }, 30));
+    testsupport::drainMainQueue();
     EXPECT_EQ(screen->semaphoreValue(), 0);
     EXPECT_TRUE(screen->diagnoseButtonItem().isEnabled());
     EXPECT_EQ(screen->probeStateAtRow(0), Probe::Answered);

@@ -37,7 +37,13 @@ public:
         return type != WebViewNavigationType::LinkClicked || allowLinks;
     }
     void didStartLoad(WebView&) override { calls << QStringLiteral("start"); }
-    void didFinishLoad(WebView&) override { calls << QStringLiteral("finish"); }
+    // Run in didFinishLoad, after the call is recorded.
+    std::function<void(WebView&)> onFinish;
+    void didFinishLoad(WebView& view) override {
+        calls << QStringLiteral("finish");
+        if (onFinish)
+            onFinish(view);
+    }
     void didFailLoadWithError(WebView&, const fnd::Error& error) override {
         calls << QStringLiteral("fail %1").arg(error.code());
         lastError = error;
@@ -127,6 +133,23 @@ TEST_F(WebEngineFixture, OwnPagesRunTheirScriptsAndAnswerInBothForms) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->toString(), u"Passed"_qs);
     saveScreenshot(u"webengine_own_page"_qs);
+}
+
+// A screen that reads the page as soon as it has loaded (the event editor reads its notes back)
+// gets the answer: were the delegate called inside the engine's callback, the engine would run no
+// task until the wait ran out, and the answer would be empty.
+TEST_F(WebEngineFixture, AScriptWaitedForInDidFinishLoadIsAnswered) {
+    QStringList answers;
+    recorder->onFinish = [&](WebView& view) {
+        answers << view.stringByEvaluatingJavaScriptFromString(
+            u"document.getElementById('a').textContent"_qs);
+    };
+    web->loadApplicationPage(u"<html><body><p id='a'>own page</p></body></html>"_qs);
+    ASSERT_TRUE(waitForEnd());
+    web->loadHTMLString(u"<html><body><p id='a'>outside page</p></body></html>"_qs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answers.size() == 2; }, 30.0));
+    EXPECT_EQ(answers, (QStringList{u"own page"_qs, u"outside page"_qs}));
+    EXPECT_FALSE(web->isLoading());
 }
 
 TEST_F(WebEngineFixture, FilesLoadOnlyFromThePagesFolderAndTappedLinksGoToTheDelegate) {

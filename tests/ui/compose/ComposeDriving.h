@@ -26,9 +26,8 @@ using namespace Qt::StringLiterals;
 // to the page's widget.
 // `placeCaret`, when given, is the page's script that puts the caret where the keys go (the tap
 // lands wherever the page's middle is).
-inline void typeIntoEditor(NewMessageViewController& screen, const QString& text,
-                           const QString& placeCaret = QString()) {
-    auto* editor = screen.richTextEditor();
+inline void typeIntoEditor(RichTextEditor& page, const QString& text, const QString& placeCaret = QString()) {
+    RichTextEditor* editor = &page;
     QWidget* target = editor->webView()->engineView()->focusProxy();
     ASSERT_NE(target, nullptr);
 
@@ -78,6 +77,13 @@ inline void typeIntoEditor(NewMessageViewController& screen, const QString& text
         uitest::typeText(target, text);
     }
     ASSERT_TRUE(testsupport::waitUntil(typedInPage, 20.0)) << editor->editorHTMLContent().toStdString();
+}
+
+// Typing into the compose screen's editor page.
+inline void typeIntoEditor(NewMessageViewController& screen, const QString& text,
+                           const QString& placeCaret = QString()) {
+    ASSERT_NE(screen.richTextEditor(), nullptr);
+    typeIntoEditor(*screen.richTextEditor(), text, placeCaret);
 }
 
 // The alert at the end of the root's presentation chain, null when none is shown.

@@ -1,9 +1,10 @@
 // The event editor offscreen over a real store, driven with real taps and keys: a new event typed,
 // its start turned on the inline picker and saved; a save refused for an empty title; the analytics
 // events of saves; an existing event's notes kept when it is saved unchanged, whether the item came
-// before or after the view loaded; Cancel asking "Don't Save" only when something changed; an
-// occurrence moved between, onto and past its neighbours; the table under a translucent bar and
-// beside wide notes; screenshots in the four looks.
+// before or after the view loaded, and saved when typed into; Cancel asking "Don't Save" only when
+// something changed; an occurrence moved between, onto and past its neighbours; the table under a
+// translucent bar and beside wide notes; screenshots in the four looks.
+#include "../compose/ComposeDriving.h"
 #include "EventEditorTestSupport.h"
 #include "FileSharingStandIn.h"
 #include "StoreWriteLock.h"
@@ -297,6 +298,32 @@ TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
         store->context->deleteObject(item);
         ASSERT_TRUE(store->context->save());
     }
+}
+
+// Notes typed into an existing event are saved with it: the editor compares them with the notes it
+// read back from the page once that had loaded.
+TEST_F(EventEditorScreenTest, NotesTypedIntoAnExistingEventAreSaved) {
+    const auto item = store->addEvent(u"Notes typed"_s, localTime(4, 9), localTime(4, 10));
+    auto notes = BodyItem::insertInManagedObjectContext(store->context);
+    notes->setBody(u"Stored line."_s);
+    notes->setBodyType(1);
+    item->setMeetingNotes(notes);
+    ASSERT_TRUE(store->context->save());
+
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    showEditor(editor);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return editor->richTextEditor().editorContentAsPlainText().contains(u"Stored line."_s); }));
+    ASSERT_NO_FATAL_FAILURE(compose_driving::typeIntoEditor(editor->richTextEditor(), u"Typed later"_s));
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    const auto after = stored(item);
+    ASSERT_TRUE(after && after->meetingNotes());
+    EXPECT_TRUE(after->meetingNotes()->body().contains(u"Typed later"_s))
+        << after->meetingNotes()->body().toStdString();
+    EXPECT_TRUE(after->meetingNotes()->body().contains(u"Stored line."_s))
+        << after->meetingNotes()->body().toStdString();
 }
 
 TEST_F(EventEditorScreenTest, CancelAsksOnlyWhenSomethingChanged) {
