@@ -4,6 +4,7 @@
 
 #include "contacts/VCardParser.h"
 #include "platform/foundation/Error.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QtCore/QString>
 #include <memory>
