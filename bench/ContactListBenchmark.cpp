@@ -60,13 +60,22 @@ openListFirstScreen(Store& s, benchsupport::ScreenWindow& window) {
     return list;
 }
 
+// Runs what is queued for the main thread (the screens' deferred work, the ends of the last pass's
+// views), as the event loop between two frames would; untimed.
+void runQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 Timings listTimings(Store& s) {
     Timings t;
+    runQueued();
     QElapsedTimer timer;
     timer.start();
     benchsupport::ScreenWindow window;
     const auto list = openListFirstScreen(s, window);
     t.firstScreenMs = benchsupport::elapsedMs(timer);
+    runQueued();
     ui::TableView* table = list->tableView();
     qsizetype rows = 0;
     for (qsizetype section = 0; section < table->numberOfSections(); ++section)
@@ -132,6 +141,7 @@ using Letters = std::vector<std::pair<QChar, int>>; // the first row of each let
 
 Timings tableViewTimings(Store& s, double rowHeight, double height) {
     Timings t;
+    runQueued();
     QElapsedTimer timer;
     timer.start();
     NamesModel model;
@@ -139,6 +149,7 @@ Timings tableViewTimings(Store& s, double rowHeight, double height) {
     std::optional<benchsupport::BareTable> table;
     openTableFirstScreen(s, model, letters, table, rowHeight, height);
     t.firstScreenMs = benchsupport::elapsedMs(timer);
+    runQueued();
     if (model.names.size() != kContacts) {
         std::fprintf(stderr, "the query gave %lld rows\n", (long long)model.names.size());
         std::exit(1);
