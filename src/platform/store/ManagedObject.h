@@ -217,6 +217,18 @@ private:
     bool holdsSlot(int slot) const {
         return loaded_ || std::find(prefetched_.begin(), prefetched_.end(), slot) != prefetched_.end();
     }
+    // The value in an attribute slot. A fault's slots are made as they are filled (a batched fetch
+    // fills only its sort keys, and a long list holds thousands of faults), so a slot not made yet
+    // reads as nil; a loaded object has them all.
+    const QVariant& valueInSlot(int slot) const {
+        static const QVariant nil;
+        return static_cast<size_t>(slot) < values_.size() ? values_[static_cast<size_t>(slot)] : nil;
+    }
+    QVariant& slotForWrite(int slot) {
+        if (static_cast<size_t>(slot) >= values_.size())
+            values_.resize(static_cast<size_t>(slot) + 1);
+        return values_[static_cast<size_t>(slot)];
+    }
 
     const EntityDescription* entity_;
     detail::ContextCore* core_ = nullptr; // the context's state; null when detached
