@@ -852,7 +852,7 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
             for (size_t i = 0; i < sortColumns.size(); ++i) {
                 applyColumn(*o, *sortColumns[i], **st, int(i) + 2, o->loaded_);
                 if (!o->loaded_ && !o->holdsSlot(sortColumns[i]->slot()))
-                    o->prefetched_.push_back(sortColumns[i]->slot());
+                    o->prefetched_.add(sortColumns[i]->slot());
             }
         }
         if (sortHere) {
