@@ -14,6 +14,7 @@
 #include "ui/containers/AppNavigationController.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <optional>
 
 namespace {
 
@@ -49,15 +50,32 @@ struct Timings {
     double pageHeight = 0;
 };
 
-Timings listTimings(Store& s) {
-    Timings t;
-    QElapsedTimer timer;
-    timer.start();
-    benchsupport::ScreenWindow window;
+// Each side's first screen is a function of its own, kept out of line, so that a profiler can count
+// it alone (callgrind's --toggle-collect, docs/BENCHMARKS.md).
+[[gnu::noinline]] std::shared_ptr<ContactFolderViewController>
+openListFirstScreen(Store& s, benchsupport::ScreenWindow& window) {
     auto list = std::make_shared<ContactFolderViewController>(
         s.account->accountId(), ContactScreenServices::standard(), std::make_shared<benchsupport::NoSync>());
     window.show(std::make_shared<AppNavigationController>(list));
+    return list;
+}
+
+// Runs what is queued for the main thread (the screens' deferred work, the ends of the last pass's
+// views), as the event loop between two frames would; untimed.
+void runQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+Timings listTimings(Store& s) {
+    Timings t;
+    runQueued();
+    QElapsedTimer timer;
+    timer.start();
+    benchsupport::ScreenWindow window;
+    const auto list = openListFirstScreen(s, window);
     t.firstScreenMs = benchsupport::elapsedMs(timer);
+    runQueued();
     ui::TableView* table = list->tableView();
     qsizetype rows = 0;
     for (qsizetype section = 0; section < table->numberOfSections(); ++section)
@@ -95,15 +113,14 @@ public:
     }
 };
 
-// The view is as high as the list's table, so both show the same rows per jump.
-Timings tableViewTimings(Store& s, double rowHeight, double height) {
-    Timings t;
-    QElapsedTimer timer;
-    timer.start();
-    // The order the list follows (the sort-order setting), its letters from the sorting name.
+using Letters = std::vector<std::pair<QChar, int>>; // the first row of each letter
+
+// The names read in the order the list follows (the sort-order setting), its letters from the sorting
+// name, and the view, as high as the list's table so that both show the same rows per jump.
+[[gnu::noinline]] void openTableFirstScreen(Store& s, NamesModel& model, Letters& letters,
+                                            std::optional<benchsupport::BareTable>& table, double rowHeight,
+                                            double height) {
     const bool firstLast = Settings::isContactsSortOrderFirstLast();
-    NamesModel model;
-    std::vector<std::pair<QChar, int>> letters; // the first row of each letter
     benchsupport::readRows(s.stack,
                            firstLast ? "SELECT firstName, lastName, jobTitle FROM ManagedObjectContact "
                                        "WHERE folder = ?1 ORDER BY groupSortNameFirstLast, _pk"
@@ -119,16 +136,28 @@ Timings tableViewTimings(Store& s, double rowHeight, double height) {
                                model.names << columnText(st, 0) + u' ' + columnText(st, 1);
                                model.details << columnText(st, 2);
                            });
-    benchsupport::BareTable table(model, rowHeight, height);
+    table.emplace(model, rowHeight, height);
+}
+
+Timings tableViewTimings(Store& s, double rowHeight, double height) {
+    Timings t;
+    runQueued();
+    QElapsedTimer timer;
+    timer.start();
+    NamesModel model;
+    Letters letters;
+    std::optional<benchsupport::BareTable> table;
+    openTableFirstScreen(s, model, letters, table, rowHeight, height);
     t.firstScreenMs = benchsupport::elapsedMs(timer);
+    runQueued();
     if (model.names.size() != kContacts) {
         std::fprintf(stderr, "the query gave %lld rows\n", (long long)model.names.size());
         std::exit(1);
     }
     timer.restart();
     for (const auto& letter : letters) {
-        table.view().scrollTo(model.index(letter.second, 0), QAbstractItemView::PositionAtTop);
-        table.draw();
+        table->view().scrollTo(model.index(letter.second, 0), QAbstractItemView::PositionAtTop);
+        table->draw();
         ++t.jumps;
     }
     t.jumpMs = t.jumps > 0 ? benchsupport::elapsedMs(timer) / t.jumps : 0;

@@ -134,17 +134,21 @@ FetchedResultsController::buildSections(const std::vector<ManagedObjectPtr>& sor
         return sections;
     }
     QHash<QString, size_t> byName;
+    size_t last = 0; // the section of the object before: sorted by the section key, most follow it
     for (const auto& o : sorted) {
         const QString name = sectionNameForObject(*o);
-        auto it = byName.find(name);
-        if (it == byName.end()) {
-            it = byName.insert(name, sections.size());
-            FetchedResultsSection s;
-            s.name = name;
-            s.indexTitle = name.left(1).toUpper();
-            sections.push_back(std::move(s));
+        if (sections.empty() || sections[last].name != name) {
+            auto it = byName.find(name);
+            if (it == byName.end()) {
+                it = byName.insert(name, sections.size());
+                FetchedResultsSection s;
+                s.name = name;
+                s.indexTitle = name.left(1).toUpper();
+                sections.push_back(std::move(s));
+            }
+            last = *it;
         }
-        sections[*it].objects.push_back(o);
+        sections[last].objects.push_back(o);
     }
     return sections;
 }

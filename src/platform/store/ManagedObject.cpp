@@ -42,7 +42,7 @@ QVariant ManagedObject::attributeValue(int index) const {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (!holdsSlot(p->slot()))
         fireFault();
-    return values_[static_cast<size_t>(p->slot())];
+    return valueInSlot(p->slot());
 }
 
 void ManagedObject::setAttributeValue(int index, const QVariant& value) {
@@ -58,7 +58,7 @@ void ManagedObject::setAttributeValue(int index, const QVariant& value) {
         core_->setAttribute(*this, *p, *canonical, true);
     } else {
         willChangeValueForKey(p->name());
-        values_[static_cast<size_t>(p->slot())] = *canonical;
+        slotForWrite(p->slot()) = *canonical;
         didChangeValueForKey(p->name());
     }
 }
@@ -79,7 +79,7 @@ void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value)
     if (core_)
         core_->setAttribute(*this, *p, *canonical, false);
     else
-        values_[static_cast<size_t>(p->slot())] = *canonical;
+        slotForWrite(p->slot()) = *canonical;
 }
 
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {
@@ -283,7 +283,7 @@ QVariantMap ManagedObject::changedValues() const {
         return out;
     const auto add = [&](const PropertyDescription* p) {
         if (p->isAttribute())
-            out.insert(p->name(), values_[static_cast<size_t>(p->slot())]);
+            out.insert(p->name(), valueInSlot(p->slot()));
         else if (p->storage() == PropertyDescription::Storage::Column) {
             const auto& ref = refs_[static_cast<size_t>(p->slot())];
             out.insert(p->name(), ref.isNull()
@@ -304,7 +304,7 @@ QVariantMap ManagedObject::changedValues() const {
     };
     if (inserted_) {
         for (const auto* p : entity_->properties()) {
-            if (p->isAttribute() ? values_[static_cast<size_t>(p->slot())].isValid() : true)
+            if (p->isAttribute() ? valueInSlot(p->slot()).isValid() : true)
                 add(p);
         }
         return out;
@@ -325,7 +325,7 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList& keys) const
         if (!keys.isEmpty() && !keys.contains(p->name()))
             continue;
         if (p->isAttribute()) {
-            QVariant v = values_[static_cast<size_t>(p->slot())];
+            QVariant v = valueInSlot(p->slot());
             for (const auto& c : committed_) {
                 if (c.index == p->index())
                     v = c.value;

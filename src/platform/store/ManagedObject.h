@@ -29,6 +29,7 @@
 
 #include <QtCore/QVariantMap>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -214,8 +215,18 @@ private:
     void fireFault() const;
     // Whether the value in the slot can be read as it is: the object is loaded, or the slot is one
     // of those a batched fetch filled in the fault.
-    bool holdsSlot(int slot) const {
-        return loaded_ || std::find(prefetched_.begin(), prefetched_.end(), slot) != prefetched_.end();
+    bool holdsSlot(int slot) const { return loaded_ || prefetched_.contains(slot); }
+    // The value in an attribute slot. A fault's slots are made as they are filled (a batched fetch
+    // fills only its sort keys, and a long list holds thousands of faults), so a slot not made yet
+    // reads as nil; a loaded object has them all.
+    const QVariant& valueInSlot(int slot) const {
+        static const QVariant nil;
+        return static_cast<size_t>(slot) < values_.size() ? values_[static_cast<size_t>(slot)] : nil;
+    }
+    QVariant& slotForWrite(int slot) {
+        if (static_cast<size_t>(slot) >= values_.size())
+            values_.resize(static_cast<size_t>(slot) + 1);
+        return values_[static_cast<size_t>(slot)];
     }
 
     const EntityDescription* entity_;
@@ -241,7 +252,39 @@ private:
     std::vector<std::unique_ptr<SetState>> sets_;
     std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
     std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
-    std::vector<int> prefetched_;        // a fault's attribute slots read by a batched fetch
+    // A fault's attribute slots read by a batched fetch: its sort keys, one or two, kept in the object
+    // (a list's sections read them from thousands of faults in turn, one memory block each).
+    class PrefetchedSlots {
+    public:
+        bool contains(int slot) const {
+            return std::find(inline_.begin(), inline_.begin() + inlineCount_, slot) !=
+                       inline_.begin() + inlineCount_ ||
+                   std::find(more_.begin(), more_.end(), slot) != more_.end();
+        }
+        bool empty() const { return inlineCount_ == 0; }
+        void add(int slot) {
+            if (inlineCount_ < static_cast<int>(inline_.size()))
+                inline_[static_cast<size_t>(inlineCount_++)] = slot;
+            else
+                more_.push_back(slot);
+        }
+        void clear() {
+            inlineCount_ = 0;
+            more_.clear();
+        }
+        template <typename F> void forEach(F&& visit) const {
+            for (int i = 0; i < inlineCount_; ++i)
+                visit(inline_[static_cast<size_t>(i)]);
+            for (const int slot : more_)
+                visit(slot);
+        }
+
+    private:
+        std::array<int, 3> inline_{};
+        int inlineCount_ = 0;
+        std::vector<int> more_;
+    };
+    PrefetchedSlots prefetched_;
 };
 
 // A typed view of one to-many relationship of an object (the generated "...Set" accessors).

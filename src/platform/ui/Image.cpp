@@ -5,6 +5,8 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtGui/QPainter>
 #include <cmath>
 
@@ -14,10 +16,24 @@ Image::Image(QImage image, double scale)
     : image_(std::move(image))
     , scale_(scale > 0 ? scale : 1.0) {}
 
-Image Image::imageNamed(const QString& name) {
-    if (name.isEmpty())
-        return {};
-    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+namespace {
+
+// The images found by name, per resources folder, languages and preferred scale: a list makes the
+// same icons for every cell it creates (the selection circles of each row), and each look-up probed up
+// to a dozen paths and decoded the PNG again. Images are implicitly shared values, so a cached one
+// costs a copy of a pointer; names the bundle lacks are looked up again each time.
+struct NamedImages {
+    QMutex mutex;
+    QHash<QString, Image> images;
+};
+
+NamedImages& namedImages() {
+    static NamedImages cache;
+    return cache;
+}
+
+// The look-up itself: the name as given, then each scale in the folder and its "images" folder.
+Image lookUpNamed(const QString& name, const fnd::Bundle& bundle, int preferred) {
     const QFileInfo info(name);
     auto load = [](const QString& path) -> Image {
         if (path.isEmpty())
@@ -33,7 +49,6 @@ Image Image::imageNamed(const QString& name) {
     if (!info.suffix().isEmpty() &&
         (info.suffix() == u"png" || info.suffix() == u"jpg" || info.suffix() == u"jpeg"))
         return load(bundle.pathForResource(info.completeBaseName(), info.suffix()));
-    const int preferred = int(std::clamp(std::round(Screen::mainScreen().scale()), 1.0, 3.0));
     std::vector<int> scales{preferred};
     for (int s : {3, 2, 1})
         if (s != preferred)
@@ -46,6 +61,30 @@ Image Image::imageNamed(const QString& name) {
         }
     }
     return {};
+}
+
+} // namespace
+
+Image Image::imageNamed(const QString& name) {
+    if (name.isEmpty())
+        return {};
+    const fnd::Bundle& bundle = fnd::Bundle::mainBundle();
+    const int preferredScale = int(std::clamp(std::round(Screen::mainScreen().scale()), 1.0, 3.0));
+    // A resource of a localization folder would differ by language: the languages are in the key.
+    const QString cacheKey = bundle.resourcePath() + u'\n' + fnd::Bundle::preferredLanguages().join(u',') +
+                             u'\n' + QString::number(preferredScale) + u'\n' + name;
+    NamedImages& cache = namedImages();
+    {
+        const QMutexLocker lock(&cache.mutex);
+        if (const auto found = cache.images.constFind(cacheKey); found != cache.images.cend())
+            return found.value();
+    }
+    Image image = lookUpNamed(name, bundle, preferredScale);
+    if (!image.isNull()) {
+        const QMutexLocker lock(&cache.mutex);
+        cache.images.insert(cacheKey, image);
+    }
+    return image;
 }
 
 Image Image::imageWithContentsOfFile(const QString& path) {

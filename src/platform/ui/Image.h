@@ -5,7 +5,8 @@
 // else "<name>@<s>x.png" for the screen's scale s, then the other scales (3, 2, 1), then
 // "<name>.png", each in the folder and then in its "images" folder (the icons made by
 // resources/images/make_icons.py). A name the bundle lacks gives a null image (a view shows
-// nothing for it).
+// nothing for it). An image found is kept for the process (per resources folder, languages and
+// scale), so the same name gives the same image without reading its file again.
 // Images are immutable values; any thread may make them.
 #pragma once
 

@@ -106,6 +106,23 @@ TEST(Labels, HighlightColoursPaddingAndMeasuring) {
     EXPECT_LE(wrapping.frame().width(), 120);
 }
 
+// A named image is read from its file once per resources folder: the file gone, the same image is
+// given; another resources folder is looked up afresh (there, the name is missing).
+TEST(Icons, NamedImagesAreReadOncePerResourcesFolder) {
+    test_artwork::ScopedArtwork artwork({u"ico_select"_qs});
+    const Image first = Image::imageNamed(u"ico_select"_qs);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(QFile::remove(fnd::Bundle::mainBundle().pathForResource(u"ico_select"_qs, u"png"_qs)));
+    const Image again = Image::imageNamed(u"ico_select"_qs);
+    EXPECT_EQ(again.qimage().cacheKey(), first.qimage().cacheKey());
+    EXPECT_EQ(again.scale(), first.scale());
+    {
+        test_artwork::ScopedArtwork elsewhere({u"ico_other"_qs});
+        EXPECT_TRUE(Image::imageNamed(u"ico_select"_qs).isNull());
+    }
+    EXPECT_EQ(Image::imageNamed(u"ico_select"_qs).qimage().cacheKey(), first.qimage().cacheKey());
+}
+
 TEST(AttributedText, BuildersAndNoBreakText) {
     EXPECT_EQ(StringUIUtils::sizeForFontAndMaxSize(QString(), FontUtils::helveticaNeue16(), QSizeF(50, 60)),
               QSizeF(50, 60));

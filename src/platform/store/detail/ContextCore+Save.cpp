@@ -65,7 +65,7 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
     for (const auto* p : entity->properties()) {
         if (p->isAttribute()) {
             if (p->defaultValue().isValid()) // the new object's values are all nil
-                o->values_[static_cast<size_t>(p->slot())] = p->defaultValue();
+                o->slotForWrite(p->slot()) = p->defaultValue();
         } else if (p->storage() != PropertyDescription::Storage::Column) {
             auto state = std::make_unique<ManagedObject::SetState>();
             state->loaded = true;
@@ -181,8 +181,8 @@ fnd::Status ContextCore::validate() {
         for (const auto* p : o->entity_->properties()) {
             if (p->isOptional() || (p->isAttribute() && p->isTransient()) || p->isToMany())
                 continue;
-            const bool missing = p->isAttribute() ? !o->values_[static_cast<size_t>(p->slot())].isValid()
-                                                  : toOneKey(*o, *p).isNull();
+            const bool missing =
+                p->isAttribute() ? !o->valueInSlot(p->slot()).isValid() : toOneKey(*o, *p).isNull();
             if (missing) {
                 fnd::Error error =
                     coreError(kValidationMissingMandatoryPropertyError,
@@ -431,7 +431,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                                  fnd::Error* error) -> QVariant {
         if (p.isRelationship())
             return keyValue(o.refs_[static_cast<size_t>(p.slot())]);
-        auto v = sqlValueOf(p, o.values_[static_cast<size_t>(p.slot())]);
+        auto v = sqlValueOf(p, o.valueInSlot(p.slot()));
         if (!v) {
             *error =
                 coreError(kValidationError, QStringLiteral("%1.%2 cannot be stored by its value transformer")
@@ -501,7 +501,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                         st.bindInt64(n++, k.isTemporary() ? permanent->second : k.value);
                     continue;
                 }
-                if (bindAttributeValue(st, n, *p, o->values_[static_cast<size_t>(p->slot())])) {
+                if (bindAttributeValue(st, n, *p, o->valueInSlot(p->slot()))) {
                     ++n;
                     continue;
                 }
@@ -512,7 +512,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                 st.bind(n++, v);
             }
             for (const auto* p : sortKeyed)
-                st.bind(n++, sortKeyValue(o->values_[static_cast<size_t>(p->slot())]));
+                st.bind(n++, sortKeyValue(o->valueInSlot(p->slot())));
             return {};
         };
         const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count) -> fnd::Status {
@@ -581,7 +581,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             (*st)->bind(n++, v);
         }
         for (const auto* p : sortKeyed)
-            (*st)->bind(n++, sortKeyValue(o->values_[static_cast<size_t>(p->slot())]));
+            (*st)->bind(n++, sortKeyValue(o->valueInSlot(p->slot())));
         (*st)->bindInt64(n, o->key_);
         if (auto status = (*st)->run(QStringLiteral("Updating a row")); !status)
             return fail(status.error());

@@ -108,7 +108,8 @@ ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64
     o->storeIdentifier_ = storeIdentifier;
     o->key_ = key;
     o->loaded_ = loaded;
-    o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
+    if (loaded)
+        o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
     o->refs_.resize(static_cast<size_t>(entity.toOneSlotCount()));
     o->sets_.resize(static_cast<size_t>(entity.setSlotCount()));
     return o;
@@ -194,6 +195,7 @@ ManagedObjectPtr ContextCore::materialize(Statement& st, const TableLayout& tabl
 }
 
 void ContextCore::applyRow(ManagedObject& o, Statement& st, bool announce) {
+    o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
     for (const auto& [column, p] : layout->entity(*o.entity_).columns)
         applyColumn(o, *p, st, column + 2, announce);
 }
@@ -242,7 +244,7 @@ void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, St
             committed->value = v;
             return;
         }
-        QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
+        QVariant& slot = o.slotForWrite(p.slot());
         if (sameValue(slot, v))
             return;
         if (announce)
@@ -324,7 +326,7 @@ bool ContextCore::rowExists(const ObjectKey& key) {
 QVariant ContextCore::attributeValue(ManagedObject& o, const PropertyDescription& p) {
     if (!o.holdsSlot(p.slot()))
         fire(o);
-    return o.values_[static_cast<size_t>(p.slot())];
+    return o.valueInSlot(p.slot());
 }
 
 void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) {
@@ -336,7 +338,7 @@ void ContextCore::noteCommitted(ManagedObject& o, const PropertyDescription& p) 
     }
     ManagedObject::Committed c{p.index(), {}, {}};
     if (p.isAttribute())
-        c.value = o.values_[static_cast<size_t>(p.slot())];
+        c.value = o.valueInSlot(p.slot());
     else
         c.ref = o.refs_[static_cast<size_t>(p.slot())];
     o.committed_.push_back(std::move(c));
@@ -365,6 +367,8 @@ bool ContextCore::isUpdated(const ManagedObject& o) const {
 void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
                                bool announce) {
     fire(o);
+    // Every slot made before one is held: the announcements below may set other values.
+    o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
     QVariant& slot = o.values_[static_cast<size_t>(p.slot())];
     if (sameValue(slot, value))
         return;
@@ -848,7 +852,7 @@ ContextCore::fetchBatched(const FetchRequest& request, Connection& conn, const E
             for (size_t i = 0; i < sortColumns.size(); ++i) {
                 applyColumn(*o, *sortColumns[i], **st, int(i) + 2, o->loaded_);
                 if (!o->loaded_ && !o->holdsSlot(sortColumns[i]->slot()))
-                    o->prefetched_.push_back(sortColumns[i]->slot());
+                    o->prefetched_.add(sortColumns[i]->slot());
             }
         }
         if (sortHere) {
