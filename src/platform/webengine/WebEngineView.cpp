@@ -813,16 +813,28 @@ void WebEngineView::loadFinishedFromEngine(bool ok, int chromiumCode, bool httpS
     }
     if (ok || httpStatusDomain) {
         applyInsets();
-        // The page's text is read before the delegate hears of the finished load.
+        // The page's text is read before the delegate hears of the finished load. The delegate
+        // hears of it from the main loop, after the engine's callback has returned: the engine
+        // answers no script while that callback runs, so a script the delegate waits for there
+        // (stringByEvaluatingJavaScriptFromString, as the editors read their first content) got
+        // no answer until the wait's limit.
         std::weak_ptr<View> weak = weak_from_this();
         page_->toPlainText([weak, generation](const QString& text) {
-            auto self = std::static_pointer_cast<WebEngineView>(weak.lock());
+            const auto self = std::static_pointer_cast<WebEngineView>(weak.lock());
             if (!self || self->loadGeneration_ != generation)
                 return;
-            self->plainText_ = text;
-            self->setLoadState(false, self->currentUrl());
-            if (auto delegate = self->delegate())
-                delegate->didFinishLoad(*self);
+            QMetaObject::invokeMethod(
+                self->page_,
+                [weak, generation, text] {
+                    auto self = std::static_pointer_cast<WebEngineView>(weak.lock());
+                    if (!self || self->loadGeneration_ != generation)
+                        return;
+                    self->plainText_ = text;
+                    self->setLoadState(false, self->currentUrl());
+                    if (auto delegate = self->delegate())
+                        delegate->didFinishLoad(*self);
+                },
+                Qt::QueuedConnection);
         });
         return;
     }

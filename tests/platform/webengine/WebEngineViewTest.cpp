@@ -129,6 +129,28 @@ TEST_F(WebEngineFixture, OwnPagesRunTheirScriptsAndAnswerInBothForms) {
     saveScreenshot(u"webengine_own_page"_qs);
 }
 
+// A delegate that asks the page something in the waiting form as the load finishes (the editors
+// read their first content there) gets the answer: the engine answers no script while the callback
+// that reports the load runs, so the delegate hears of it from the main loop after that callback.
+TEST_F(WebEngineFixture, ADelegateGetsItsScriptsAnswerWhenTheLoadFinishes) {
+    struct Asking : Recorder {
+        QString answer;
+        void didFinishLoad(WebView& view) override {
+            answer = static_cast<WebEngineView&>(view).stringByEvaluatingJavaScriptFromString(
+                u"document.querySelector('p').textContent"_qs);
+            Recorder::didFinishLoad(view);
+        }
+    };
+    const auto asking = std::make_shared<Asking>();
+    web->setDelegate(asking);
+    recorder = asking;
+    web->loadApplicationPage(QStringLiteral("<html><body><p>first content</p></body></html>"));
+    ASSERT_TRUE(waitForEnd(2.0 * WebEngineView::scriptWaitLimitMs / 1000.0));
+    // (A wait that ran into its limit gives an empty answer.)
+    EXPECT_EQ(asking->answer, u"first content"_qs);
+    EXPECT_FALSE(web->isLoading());
+}
+
 TEST_F(WebEngineFixture, FilesLoadOnlyFromThePagesFolderAndTappedLinksGoToTheDelegate) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(u"site"_qs));
