@@ -722,6 +722,37 @@ TEST_F(EventEditorScreenTest, ClassificationChosenWithTapsIsSaved) {
     EXPECT_EQ(saved.front()->classificationHeader(), markings[2].header);
 }
 
+// Notes changed in an existing event are saved: the editor compares them with the notes it read
+// when the page loaded (that first read once timed out, and every change of an existing event's
+// notes was dropped).
+TEST_F(EventEditorScreenTest, ExistingEventsChangedNotesAreSaved) {
+    const auto item = store->addEvent(u"Notes changed"_s, localTime(4, 11), localTime(4, 12));
+    auto notes = BodyItem::insertInManagedObjectContext(store->context);
+    notes->setBody(u"First line."_s);
+    notes->setBodyType(1);
+    item->setMeetingNotes(notes);
+    ASSERT_TRUE(store->context->save());
+    auto editor = makeEditor();
+    editor->editCalendarItem(item->objectID());
+    showEditor(editor);
+    ASSERT_TRUE(waitForNotesPage(*editor));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return editor->richTextEditor().editorContentAsPlainText().contains(u"First line."_s); }));
+    editor->richTextEditor().appendHtmlContentToEditor(u"<div>Added line.</div>"_s);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return editor->richTextEditor().editorContentAsPlainText().contains(u"Added line."_s); }));
+    saves = 0;
+    ASSERT_TRUE(tapBarItem(*editor->saveButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return saves == 1; }));
+    const auto after = stored(item);
+    ASSERT_TRUE(after && after->meetingNotes());
+    EXPECT_TRUE(after->meetingNotes()->body().contains(u"First line."_s))
+        << after->meetingNotes()->body().toStdString();
+    EXPECT_TRUE(after->meetingNotes()->body().contains(u"Added line."_s))
+        << after->meetingNotes()->body().toStdString();
+    navigation->dismissViewControllerAnimated(false);
+}
+
 // The Attachments row asks the file-sharing application (its python3 stand-in on the desktop) for
 // links; the usable ones come back into the notes, and Save stores them with the notes.
 TEST_F(EventEditorScreenTest, AttachmentsRowPutsSharedFileLinksIntoTheNotes) {
