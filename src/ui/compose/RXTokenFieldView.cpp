@@ -46,9 +46,28 @@ QString trimmedSearchText(const QString& text) {
     return copy.trimmed();
 }
 
+// A suggestion row at the default text size.
+constexpr double kDefaultRowHeight = 64;
+
+// 64 points at the default text size; with smaller text shrunk with the body text, never under 44.
+// With larger text (where that scale keeps the default height) the row grows as much as the name's
+// and the address's lines grow, so both show whole with the room around them they have at the
+// default size.
 double rowHeight() {
-    return std::max(44.0, FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
-                              FontUtils::helveticaNeueBody(), QString::fromUtf16(DynamicTypeBody), 64));
+    const double shrunk = std::max(
+        44.0, FontDynamicType::scaleDefaultCellHeightForTypeCategoryDefaultCellHeight(
+                  FontUtils::helveticaNeueBody(), QString::fromUtf16(DynamicTypeBody), kDefaultRowHeight));
+    const QString titleCategory = QString::fromUtf16(DynamicTypeHeadline);
+    const QString detailCategory = QString::fromUtf16(DynamicTypeCaption1);
+    const double lines = TableViewCellDynamicType::
+        heightForCellWithDefaultHeightStyleTitleFontTitleTypeCategoryDetailFontDetailTypeCategory(
+            kDefaultRowHeight, ui::TableViewCellStyle::Subtitle,
+            FontDynamicType::defaultFontForTypeCategory(FontUtils::helveticaNeueLightHeadline(),
+                                                        titleCategory),
+            titleCategory,
+            FontDynamicType::defaultFontForTypeCategory(FontUtils::helveticaNeueCaption1(), detailCategory),
+            detailCategory);
+    return lines > kDefaultRowHeight ? lines : shrunk;
 }
 
 } // namespace

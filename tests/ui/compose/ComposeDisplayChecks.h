@@ -1,9 +1,13 @@
 // What the compose tests check of the header as it is drawn, from the widgets and the window's
 // snapshot: a view shown whole (no ancestor clips it), a token drawn as a bubble, the subject's
-// text shown from its first character beside its label, and the screen's title.
+// text shown from its first character beside its label, the screen's title, and a suggestion
+// list's rows holding their text.
 #pragma once
 
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "ui/compose/ComposeHeaderViews.h"
@@ -16,6 +20,7 @@
 #include <QtWidgets/QLineEdit>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace compose_display_checks {
 
@@ -92,6 +97,43 @@ inline QString shownTitle(NewMessageViewController& screen) {
     if (SuperTitleSubTitleView* titled = screen.superTitleView())
         return titled->superTitleView()->text();
     return screen.navigationItem().title();
+}
+
+// Every row the list shows holds its text: each label with text is at least as tall as its text
+// needs at its width and lies inside its row, and no row overlaps the next.
+inline ::testing::AssertionResult rowsHoldTheirText(ui::TableView& table) {
+    std::vector<ui::TableViewCell*> cells = table.visibleCells();
+    if (cells.empty())
+        return ::testing::AssertionFailure() << "no rows show";
+    const auto inTable = [&](ui::TableViewCell* cell) {
+        return cell->convertRectToView(cell->bounds(), &table);
+    };
+    std::sort(cells.begin(), cells.end(), [&](ui::TableViewCell* a, ui::TableViewCell* b) {
+        return inTable(a).top() < inTable(b).top();
+    });
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ui::TableViewCell* cell = cells[i];
+        const QRectF row = cell->bounds();
+        for (ui::Label* label : {cell->textLabel(), cell->detailTextLabel()}) {
+            if (!label || label->text().isEmpty())
+                continue;
+            const QRectF rect = label->convertRectToView(label->bounds(), cell);
+            const double needs = label->sizeThatFits(QSizeF(rect.width(), 0)).height();
+            if (needs > rect.height() + 0.5)
+                return ::testing::AssertionFailure()
+                       << "'" << label->text().toStdString() << "' needs " << needs << " points, has "
+                       << rect.height() << " in a row of " << row.height();
+            if (rect.top() < row.top() - 0.5 || rect.bottom() > row.bottom() + 0.5)
+                return ::testing::AssertionFailure()
+                       << "'" << label->text().toStdString() << "' spans " << rect.top() << " to "
+                       << rect.bottom() << " in a row of " << row.height();
+        }
+        if (i + 1 < cells.size() && inTable(cells[i + 1]).top() < inTable(cell).bottom() - 0.5)
+            return ::testing::AssertionFailure()
+                   << "the row at " << inTable(cell).top() << " ends at " << inTable(cell).bottom()
+                   << ", under the next at " << inTable(cells[i + 1]).top();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace compose_display_checks

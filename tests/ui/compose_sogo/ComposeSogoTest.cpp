@@ -4,6 +4,7 @@
 // body are typed into the header and the editor page, and Send hands the message to the outbox
 // service, which sends it with SendMail; alice's INBOX then holds it, read over IMAP with python3's
 // email package. A mail link opens the screen filled from its fields and sends the same way.
+#include "../compose/ComposeDisplayChecks.h"
 #include "../compose/ComposeDriving.h"
 #include "../maillist/MailListDriving.h"
 #include "ManagementTestSupport.h"
@@ -23,6 +24,7 @@
 #include "activesync/services/SendMailService.h"
 #include "activesync/wbxml/ActiveSyncDates.h"
 #include "calendar/CalendarItem.h"
+#include "contacts/AutoSuggestListEntry.h"
 #include "mail/BodyItem.h"
 #include "mail/FileAttachment.h"
 #include "mail/MailModelServices.h"
@@ -257,6 +259,54 @@ TEST_F(ComposeSogo, TypedMessageWithDirectoryRecipientReachesTheServer) {
     EXPECT_TRUE(message[u"to"_s].toString().contains(u"alice@example.test"_s, Qt::CaseInsensitive));
     EXPECT_TRUE(message[u"text"_s].toString().contains(u"Hello from the compose screen"_s))
         << message[u"text"_s].toString().toStdString();
+}
+
+// At the largest text size the To field's suggestion rows, the account's own and the server
+// directory's, hold the name and, under it, the address with its descenders: on the phone, on the
+// tablet (in the popover) and right to left.
+TEST_F(ComposeSogo, SuggestionRowsHoldNameAndAddressAtTheLargestTextSize) {
+    {
+        const auto context = ManagedObjectContextUtils::createContext();
+        AutoSuggestListEntry::createWithEmailAddress(
+            u"bob.pepper@example.test"_s, u"Bob Pepper"_s,
+            TKExchangeAccount::currentLoggedOnAccountUsingManagedObjectContext(context));
+        ASSERT_TRUE(context->save().ok());
+    }
+    const uitest::Look looks[] = {
+        {ui::UserInterfaceIdiom::Phone, false, true},
+        {ui::UserInterfaceIdiom::Pad, false, true},
+        {ui::UserInterfaceIdiom::Phone, true, true},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name().toStdString());
+        const uitest::LookSetUp set(look);
+        root->dismissViewControllerAnimated(false);
+        window = std::make_shared<ui::Window>(QRectF(QPointF(0, 0), look.screenSize()));
+        root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        const auto screen =
+            NewMessageViewController::createForComposeNewMessage(ManagedObjectContextUtils::createContext());
+        ASSERT_TRUE(screen);
+        ASSERT_NO_FATAL_FAILURE(present(screen));
+        RXTokenField* field = screen->toTokenFieldCell()->tokenField();
+        uitest::tap(*field);
+        ASSERT_TRUE(field->isEditing());
+        uitest::typeText(field->editor(), u"bob"_s);
+        RXTokenFieldView* view = screen->toTokenFieldCell()->tokenFieldView();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                window->layoutIfNeeded();
+                return view->directoryResults() && !view->directoryResults()->empty() &&
+                       view->resultsTable()->isVisibleTo(window.get()) &&
+                       view->resultsTable()->visibleCells().size() >= 2u;
+            },
+            30.0))
+            << "the account's row and the directory's show";
+        EXPECT_TRUE(compose_display_checks::rowsHoldTheirText(*view->resultsTable()));
+        saveScreenshot(u"compose-sogo-suggestion-rows-"_s + look.name());
+        root->dismissViewControllerAnimated(false);
+    }
 }
 
 // A mail link: the screen opens over the top-most screen with the link's recipient, subject and

@@ -2,8 +2,10 @@
 // while an invitee is typed, stay on the screen in portrait and in landscape, whichever way the
 // screen started. On the phone the list lies under the field, as tall as the room below the
 // navigation bar; on the tablet, where the editor is a page sheet, the list is a popover at the
-// caret that shows again in the turned screen. Driven with real typing offscreen over a real store;
-// the turned screens are shot.
+// caret that shows again in the turned screen. At the largest text size the rows grow so that the
+// name and the address under it show whole. Driven with real typing offscreen over a real store;
+// the screens are shot.
+#include "../compose/ComposeDisplayChecks.h"
 #include "EventEditorTestSupport.h"
 #include "contacts/AutoSuggestListEntry.h"
 #include "platform/ui/PopoverController.h"
@@ -78,6 +80,33 @@ struct InviteeSuggestionsRotationTest : uitest::ScreenFixture {
         }
     }
 
+    // The editor's invitee screen in the look (on the tablet in a page sheet), its field editing.
+    FreeBusyAddInviteeViewController* openInvitees(const uitest::Look& look) {
+        useLook(look);
+        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
+        editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 10));
+        navigation = std::make_shared<AppNavigationController>(editor);
+        if (look.idiom == ui::UserInterfaceIdiom::Pad) {
+            navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
+            root->presentViewController(navigation, false);
+        } else {
+            show(navigation);
+        }
+        if (!waitForNotesPage(*editor) || !tapShown(*window, u"InviteeCellIdentifier"_s))
+            return nullptr;
+        auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+        if (!invitees || !testsupport::waitUntil([&] {
+                return invitees->requiredInviteeCell()->tokenFieldView()->tokenField()->isEditing();
+            }))
+            return nullptr;
+        return invitees;
+    }
+    // Types into the invitee field until all the known addresses are offered.
+    static bool typeInvitee(RXTokenFieldView& field) {
+        uitest::typeText(field.tokenField()->editor(), u"invitee"_s);
+        return testsupport::waitUntil([&] { return field.resultsCount() == 16; });
+    }
+
     std::optional<calendar_ui_test_support::CalendarStore> store;
     std::shared_ptr<AppNavigationController> navigation;
     std::vector<std::pair<QString, QString>> syncs;
@@ -101,25 +130,11 @@ TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenTheDeviceTu
     for (const auto& device : devices) {
         const QString name = device.look.name();
         SCOPED_TRACE(name.toStdString());
-        useLook(device.look);
-        auto editor = std::make_shared<EditCalendarItemViewController>(recordingServices(syncs));
-        editor->editNewCalendarItemWithStartDate(calendar_ui_test_support::localTime(2, 10));
-        navigation = std::make_shared<AppNavigationController>(editor);
-        const bool tablet = device.look.idiom == ui::UserInterfaceIdiom::Pad;
-        if (tablet) {
-            navigation->setModalPresentationStyle(ui::ModalPresentationStyle::PageSheet);
-            root->presentViewController(navigation, false);
-        } else {
-            show(navigation);
-        }
-        ASSERT_TRUE(waitForNotesPage(*editor));
-        ASSERT_TRUE(tapShown(*window, u"InviteeCellIdentifier"_s));
-        auto* invitees = waitForTop<FreeBusyAddInviteeViewController>(*navigation);
+        auto* invitees = openInvitees(device.look);
         ASSERT_TRUE(invitees);
+        const bool tablet = device.look.idiom == ui::UserInterfaceIdiom::Pad;
         RXTokenFieldView* field = invitees->requiredInviteeCell()->tokenFieldView();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return field->tokenField()->isEditing(); }));
-        uitest::typeText(field->tokenField()->editor(), u"invitee"_s);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return field->resultsCount() == 16; }));
+        ASSERT_TRUE(typeInvitee(*field));
         const QSizeF first = device.look.screenSize();
         for (const QSizeF& size : {first, device.turned, first}) {
             SCOPED_TRACE(text(QRectF(QPointF(), size)).toStdString());
@@ -140,6 +155,35 @@ TEST_F(InviteeSuggestionsRotationTest, SuggestionsStayOnTheScreenWhenTheDeviceTu
             EXPECT_TRUE(shown && shown->isPopoverVisible());
             root->dismissViewControllerAnimated(false);
         }
+        navigation.reset();
+    }
+}
+
+// At the largest text size every suggestion row holds the name and, under it, the address with its
+// descenders; at the default size the rows keep their 64 points.
+TEST_F(InviteeSuggestionsRotationTest, RowsHoldNameAndAddressAtEveryTextSize) {
+    const uitest::Look looks[] = {
+        {ui::UserInterfaceIdiom::Phone, false, true},  {ui::UserInterfaceIdiom::Pad, false, true},
+        {ui::UserInterfaceIdiom::Phone, true, true},   {ui::UserInterfaceIdiom::Pad, true, true},
+        {ui::UserInterfaceIdiom::Phone, false, false},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name().toStdString());
+        auto* invitees = openInvitees(look);
+        ASSERT_TRUE(invitees);
+        RXTokenFieldView* field = invitees->requiredInviteeCell()->tokenFieldView();
+        ASSERT_TRUE(typeInvitee(*field));
+        ASSERT_NO_FATAL_FAILURE(expectRowsOnScreen(*field, look.idiom == ui::UserInterfaceIdiom::Pad));
+        ui::TableView* table = field->resultsTable();
+        EXPECT_TRUE(compose_display_checks::rowsHoldTheirText(*table));
+        const double height = table->rectForRowAtIndexPath(ui::IndexPath{0, 0}).height();
+        if (look.largestText)
+            EXPECT_GT(height, 64);
+        else
+            EXPECT_EQ(height, 64);
+        uitest::saveScreenshot(*window, u"freebusy-invitee-suggestion-rows-%1"_s.arg(look.name()));
+        if (look.idiom == ui::UserInterfaceIdiom::Pad)
+            root->dismissViewControllerAnimated(false);
         navigation.reset();
     }
 }
