@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -68,16 +69,23 @@ InlineString scanInlineString(const char* from, const char* end) {
     unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // Short strings, most of them: their NUL is in the first block or two.
-    for (int block = 0; block < 2 && end - from >= 16; ++block, from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // One block of sixteen bytes at `at`: the string when its NUL is there, else its bytes beyond
+    // ASCII noted in `high`.
+    const auto block = [&](const char* at) -> std::optional<InlineString> {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
         const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
         if (nulMask) {
             const unsigned beforeNul = (nulMask & (0u - nulMask)) - 1;
-            return {from + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
+            return InlineString{at + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
         }
         high |= highMask;
+        return std::nullopt;
+    };
+    // Short strings, most of them: their NUL is in the first block or two.
+    for (int first = 0; first < 2 && end - from >= 16; ++first, from += 16) {
+        if (const auto found = block(from))
+            return *found;
     }
     // Longer ones, 32 bytes a step: a NUL in either half shows as a zero in their minimum, a byte
     // beyond ASCII as a high bit in their union.
@@ -91,14 +99,8 @@ InlineString scanInlineString(const char* from, const char* end) {
     }
     high |= static_cast<unsigned>(_mm_movemask_epi8(any));
     for (; end - from >= 16; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-        const auto highMask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (nulMask) {
-            const unsigned beforeNul = (nulMask & (0u - nulMask)) - 1;
-            return {from + __builtin_ctz(nulMask), (high | (highMask & beforeNul)) == 0};
-        }
-        high |= highMask;
+        if (const auto found = block(from))
+            return *found;
     }
 #endif
     const auto* nul = static_cast<const char*>(std::memchr(from, 0, static_cast<size_t>(end - from)));

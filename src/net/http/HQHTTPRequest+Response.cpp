@@ -606,11 +606,8 @@ void HQHTTPRequest::useDataFromCache() {
         responseStatusCode_ =
             hqHeaderValue(*headers, u"X-HQHTTPRequest-Response-Status-Code").value_or(u"0"_s).toInt();
         status_.didUseCachedResponse = true;
-        {
-            std::lock_guard lock(target->cancelledLock_);
-            target->responseHeaders_.setFromMap(*headers);
-            target->hasResponseHeaders_ = true;
-        }
+        target->responseHeaders_.setFromMap(*headers); // under the lock taken above
+        target->hasResponseHeaders_ = true;
         if (!target->settings_.downloadDestinationPath.isEmpty())
             target->settings_.downloadDestinationPath = *path;
         else

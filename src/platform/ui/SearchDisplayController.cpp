@@ -308,11 +308,11 @@ void SearchDisplayController::setActive(bool active, bool animated) {
     auto told = [this, active, life = std::weak_ptr<int>(life_)] {
         if (life.expired() || active != active_)
             return;
-        if (auto delegate = delegate_.lock()) {
+        if (auto current = delegate_.lock()) { // the delegate then, which may have changed
             if (active)
-                delegate->didBeginSearch(*this);
+                current->didBeginSearch(*this);
             else
-                delegate->didEndSearch(*this);
+                current->didEndSearch(*this);
         }
     };
     if (animated)

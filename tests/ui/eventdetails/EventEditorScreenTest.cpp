@@ -41,6 +41,17 @@ struct EventEditorScreenTest : uitest::ScreenFixture {
         uitest::ScreenFixture::TearDown();
         store.reset();
     }
+    // A stored event whose notes hold `body` (1 plain text, 2 HTML).
+    std::shared_ptr<CalendarItem> addEventWithNotes(const QString& title, const QString& body,
+                                                    qint32 bodyType, int day, int hour) {
+        const auto item = store->addEvent(title, localTime(day, hour), localTime(day, hour + 1));
+        auto notes = BodyItem::insertInManagedObjectContext(store->context);
+        notes->setBody(body);
+        notes->setBodyType(bodyType);
+        item->setMeetingNotes(notes);
+        EXPECT_TRUE(store->context->save());
+        return item;
+    }
     std::shared_ptr<EditCalendarItemViewController> makeEditor(bool classification = false,
                                                                bool attachments = false) {
         EventEditorServices services = recordingServices(syncs);
@@ -269,12 +280,7 @@ TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
     // that used to put new-event notes into an existing event).
     for (const bool itemFirst : {true, false}) {
         SCOPED_TRACE(itemFirst ? "item first" : "view first");
-        const auto item = store->addEvent(u"Notes kept"_s, localTime(4, 9), localTime(4, 10));
-        auto notes = BodyItem::insertInManagedObjectContext(store->context);
-        notes->setBody(u"Bring the <plans>.\nSecond line."_s);
-        notes->setBodyType(1);
-        item->setMeetingNotes(notes);
-        ASSERT_TRUE(store->context->save());
+        const auto item = addEventWithNotes(u"Notes kept"_s, u"Bring the <plans>.\nSecond line."_s, 1, 4, 9);
 
         auto editor = makeEditor();
         if (itemFirst)
@@ -303,12 +309,7 @@ TEST_F(EventEditorScreenTest, ExistingEventSavedUnchangedKeepsItsNotes) {
 // Notes typed into an existing event are saved with it: the editor compares them with the notes it
 // read back from the page once that had loaded.
 TEST_F(EventEditorScreenTest, NotesTypedIntoAnExistingEventAreSaved) {
-    const auto item = store->addEvent(u"Notes typed"_s, localTime(4, 9), localTime(4, 10));
-    auto notes = BodyItem::insertInManagedObjectContext(store->context);
-    notes->setBody(u"Stored line."_s);
-    notes->setBodyType(1);
-    item->setMeetingNotes(notes);
-    ASSERT_TRUE(store->context->save());
+    const auto item = addEventWithNotes(u"Notes typed"_s, u"Stored line."_s, 1, 4, 9);
 
     auto editor = makeEditor();
     editor->editCalendarItem(item->objectID());
@@ -893,13 +894,10 @@ TEST_F(EventEditorScreenTest, MovedOccurrenceMustStayBetweenItsNeighbours) {
 // wider than the screen scrolled sideways leave the table in place. Under the opaque bar the
 // table starts at the top of a view that begins below the bar.
 TEST_F(EventEditorScreenTest, TableStartsBelowATranslucentBarAndStaysPutSideways) {
-    const auto item = store->addEvent(u"Wide notes"_s, localTime(4, 9), localTime(4, 10));
-    auto notes = BodyItem::insertInManagedObjectContext(store->context);
-    notes->setBody(u"<div style=\"width:1600px\">A line wider than the screen, "
-                   u"far wider than any screen here.</div><p>Second paragraph.</p>"_s);
-    notes->setBodyType(2);
-    item->setMeetingNotes(notes);
-    ASSERT_TRUE(store->context->save());
+    const auto item = addEventWithNotes(u"Wide notes"_s,
+                                        u"<div style=\"width:1600px\">A line wider than the screen, "
+                                        u"far wider than any screen here.</div><p>Second paragraph.</p>"_s,
+                                        2, 4, 9);
     const auto windowRect = [](ui::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
     for (const auto& look : uitest::kScreenLooks) {
         for (const bool translucent : {true, false}) {
