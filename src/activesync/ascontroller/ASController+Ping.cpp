@@ -19,6 +19,7 @@
 #include "store/TKUserManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -134,10 +135,12 @@ void ASController::issuePing(const QString& accountId) {
         pingFolderIds.append(folder->folderId());
     }
     const qint32 heartbeat = exchangeAccount->heartBeatIntervalValue();
+    // Set by the outcome before it clears the account's Ping request (below).
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
     auto request = std::make_shared<AsyncPingRequest>(
         std::move(pingFolders), heartbeat,
-        [this, accountId, requestFolderIds](const auto&, const std::shared_ptr<Parser>& reply) {
-            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, reply] {
+        [this, accountId, requestFolderIds, answered](const auto&, const std::shared_ptr<Parser>& reply) {
+            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, reply, answered] {
                 const auto pingReply = std::dynamic_pointer_cast<PingResponse>(reply);
                 const qint64 status = pingReply ? pingReply->status() : 0;
                 TVN_LOG(TVNLOG_INFO, u"Ping completed with status=%ld, description=%@",
@@ -145,20 +148,22 @@ void ASController::issuePing(const QString& accountId) {
                 const auto current = accountWithId(accountId);
                 const bool again = pingSuccessHandler(accountId, current ? current->engine() : nullptr,
                                                       requestFolderIds, pingReply);
+                answered->store(true);
                 if (current)
                     current->setPingRequest(nullptr);
                 if (again)
                     asyncPingFoldersForAccountId(accountId);
             });
         },
-        [this, accountId, requestFolderIds](const auto&, const fnd::Error& error) {
-            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, error] {
+        [this, accountId, requestFolderIds, answered](const auto&, const fnd::Error& error) {
+            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, error, answered] {
                 TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
                         u"Ping - inside error callback"_s, error.domain(), static_cast<long>(error.code()),
                         error.localizedDescription());
                 const auto current = accountWithId(accountId);
                 const bool again = pingFailureHandler(accountId, current ? current->engine() : nullptr,
                                                       requestFolderIds, error);
+                answered->store(true);
                 if (current)
                     current->setPingRequest(nullptr);
                 if (again)
@@ -168,6 +173,10 @@ void ASController::issuePing(const QString& accountId) {
     TVN_LOG(TVNLOG_INFO, u"Sending Ping request to engine for folderIds=%@", pingFolderIds);
     const auto handle = engine->pingAsynchronous(request);
     account->setPingRequest(handle);
+    // A Ping answered before its handle was stored here found nothing to clear: the handle would
+    // stand for a Ping still out, and every later one would wait behind it.
+    if (answered->load())
+        account->clearPingRequestIf(handle);
     if (handle)
         handle->setHideNetworkIndicatorOnCancel(false);
 }

@@ -218,6 +218,12 @@ void ASAccount::setPingRequest(std::shared_ptr<AsyncOperationHandle> handle) {
     pingRequest_ = std::move(handle);
 }
 
+void ASAccount::clearPingRequestIf(const std::shared_ptr<AsyncOperationHandle>& handle) {
+    std::lock_guard lock(lock_);
+    if (pingRequest_ == handle)
+        pingRequest_.reset();
+}
+
 double ASAccount::pingConflictBackoff() const {
     std::lock_guard lock(lock_);
     return pingConflictBackoff_;

@@ -125,6 +125,8 @@ public:
 
     std::shared_ptr<AsyncOperationHandle> pingRequest() const;
     void setPingRequest(std::shared_ptr<AsyncOperationHandle> handle);
+    // Clears the Ping request only while it is `handle`.
+    void clearPingRequestIf(const std::shared_ptr<AsyncOperationHandle>& handle);
 
     quint64 backgroundFetchCallbackCount() const { return backgroundFetchCallbackCount_.load(); }
     void incrementBackgroundFetchCallbackCount() { ++backgroundFetchCallbackCount_; }
