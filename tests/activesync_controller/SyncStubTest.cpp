@@ -12,6 +12,7 @@
 #include "store/StoreLog.h"
 
 #include <chrono>
+#include <thread>
 
 namespace sync_stub_test {
 
@@ -301,6 +302,25 @@ protected:
             [&] { return received(u"Ping"_s).size() >= count && !pingAccount()->pingRequest(); }, 20);
     }
 };
+
+// A Ping answered before the ping queue has stored its handle leaves no Ping standing: the next
+// Ping is sent (the answer's clearing had come first, and the handle stored after it stood for a Ping
+// still out, holding back every later one).
+TEST_F(PingStub, APingAnsweredBeforeItsHandleIsStoredLeavesNoneStanding) {
+    ASSERT_NO_FATAL_FAILURE(makeAccount());
+    logOn();
+    auto& controller = ASController::sharedInstance();
+    // The answer (8 stops) is handled on its own queue while the ping queue waits here.
+    controller.setAfterPingStartedForTesting([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+    easstub::enqueue(pingStatus(8));
+    controller.asyncPingFoldersForAccountId(accountId);
+    const bool answered = pingsReceived(1);
+    controller.setAfterPingStartedForTesting(nullptr);
+    ASSERT_TRUE(answered) << "the answered Ping still stands as the account's Ping request";
+    easstub::enqueue(pingStatus(8));
+    controller.asyncPingFoldersForAccountId(accountId);
+    EXPECT_TRUE(pingsReceived(2));
+}
 
 TEST_F(PingStub, StatusesAskAgainOrStop) {
     ASSERT_NO_FATAL_FAILURE(makeAccount());

@@ -172,6 +172,8 @@ void ASController::issuePing(const QString& accountId) {
         });
     TVN_LOG(TVNLOG_INFO, u"Sending Ping request to engine for folderIds=%@", pingFolderIds);
     const auto handle = engine->pingAsynchronous(request);
+    if (afterPingStartedForTesting_)
+        afterPingStartedForTesting_();
     account->setPingRequest(handle);
     // A Ping answered before its handle was stored here found nothing to clear: the handle would
     // stand for a Ping still out, and every later one would wait behind it.

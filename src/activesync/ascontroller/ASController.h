@@ -469,6 +469,11 @@ public:
 
     // Tests: an empty registry.
     void removeAllAccountsForTesting();
+    // Tests: run on the ping queue after a Ping has been started and before its handle is stored
+    // (set while no Ping is being issued).
+    void setAfterPingStartedForTesting(std::function<void()> hook) {
+        afterPingStartedForTesting_ = std::move(hook);
+    }
 
 private:
     ASController();
@@ -488,6 +493,7 @@ private:
     mutable std::recursive_mutex registryLock_;
     std::vector<std::shared_ptr<ASAccount>> accounts_;
     fnd::DispatchQueuePtr pingDispatchQueue_;
+    std::function<void()> afterPingStartedForTesting_;
     fnd::DispatchQueuePtr backgroundFetchLogQueue_;
     std::shared_ptr<class QFile> backgroundFetchLogFileHandle_; // used on the log queue only
 };
