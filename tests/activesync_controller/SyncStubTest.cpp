@@ -314,9 +314,10 @@ TEST_F(PingStub, APingAnsweredBeforeItsHandleIsStoredLeavesNoneStanding) {
     controller.setAfterPingStartedForTesting([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
     easstub::enqueue(pingStatus(8));
     controller.asyncPingFoldersForAccountId(accountId);
-    const bool answered = pingsReceived(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received(u"Ping"_s).size() == 1; }));
+    controller.pingDispatchQueue()->sync([] {}); // the handle is stored (the hook has returned)
     controller.setAfterPingStartedForTesting(nullptr);
-    ASSERT_TRUE(answered) << "the answered Ping still stands as the account's Ping request";
+    ASSERT_TRUE(pingsReceived(1)) << "the answered Ping still stands as the account's Ping request";
     easstub::enqueue(pingStatus(8));
     controller.asyncPingFoldersForAccountId(accountId);
     EXPECT_TRUE(pingsReceived(2));

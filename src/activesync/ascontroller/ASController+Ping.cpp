@@ -19,7 +19,6 @@
 #include "store/TKUserManager.h"
 
 #include <algorithm>
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -135,39 +134,40 @@ void ASController::issuePing(const QString& accountId) {
         pingFolderIds.append(folder->folderId());
     }
     const qint32 heartbeat = exchangeAccount->heartBeatIntervalValue();
-    // Set by the outcome before it clears the account's Ping request (below).
-    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    // This Ping's handle, stored on the ping queue below. An outcome clears the account's Ping request
+    // on the ping queue too, so after the handle was stored, and only while it is still this one (a
+    // cancel and a newer Ping may have come between the answer and its handling).
+    const auto issued = std::make_shared<std::weak_ptr<AsyncOperationHandle>>();
+    const auto ended = [this, accountId, issued](bool again) {
+        pingDispatchQueue_->async([this, accountId, issued, again] {
+            const auto current = accountWithId(accountId);
+            if (const auto handle = issued->lock(); current && handle)
+                current->clearPingRequestIf(handle);
+            if (again)
+                issuePing(accountId);
+        });
+    };
     auto request = std::make_shared<AsyncPingRequest>(
         std::move(pingFolders), heartbeat,
-        [this, accountId, requestFolderIds, answered](const auto&, const std::shared_ptr<Parser>& reply) {
-            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, reply, answered] {
+        [this, accountId, requestFolderIds, ended](const auto&, const std::shared_ptr<Parser>& reply) {
+            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, reply, ended] {
                 const auto pingReply = std::dynamic_pointer_cast<PingResponse>(reply);
                 const qint64 status = pingReply ? pingReply->status() : 0;
                 TVN_LOG(TVNLOG_INFO, u"Ping completed with status=%ld, description=%@",
                         static_cast<long>(status), WBXMLStatusLogger::pingStatusStringForStatus(status));
                 const auto current = accountWithId(accountId);
-                const bool again = pingSuccessHandler(accountId, current ? current->engine() : nullptr,
-                                                      requestFolderIds, pingReply);
-                answered->store(true);
-                if (current)
-                    current->setPingRequest(nullptr);
-                if (again)
-                    asyncPingFoldersForAccountId(accountId);
+                ended(pingSuccessHandler(accountId, current ? current->engine() : nullptr, requestFolderIds,
+                                         pingReply));
             });
         },
-        [this, accountId, requestFolderIds, answered](const auto&, const fnd::Error& error) {
-            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, error, answered] {
+        [this, accountId, requestFolderIds, ended](const auto&, const fnd::Error& error) {
+            fnd::DispatchQueue::global()->async([this, accountId, requestFolderIds, error, ended] {
                 TVN_LOG(TVNLOG_ERROR, u"%@ error.domain=%@, error.code=%ld, Error message=%@",
                         u"Ping - inside error callback"_s, error.domain(), static_cast<long>(error.code()),
                         error.localizedDescription());
                 const auto current = accountWithId(accountId);
-                const bool again = pingFailureHandler(accountId, current ? current->engine() : nullptr,
-                                                      requestFolderIds, error);
-                answered->store(true);
-                if (current)
-                    current->setPingRequest(nullptr);
-                if (again)
-                    asyncPingFoldersForAccountId(accountId);
+                ended(pingFailureHandler(accountId, current ? current->engine() : nullptr, requestFolderIds,
+                                         error));
             });
         });
     TVN_LOG(TVNLOG_INFO, u"Sending Ping request to engine for folderIds=%@", pingFolderIds);
@@ -175,10 +175,7 @@ void ASController::issuePing(const QString& accountId) {
     if (afterPingStartedForTesting_)
         afterPingStartedForTesting_();
     account->setPingRequest(handle);
-    // A Ping answered before its handle was stored here found nothing to clear: the handle would
-    // stand for a Ping still out, and every later one would wait behind it.
-    if (answered->load())
-        account->clearPingRequestIf(handle);
+    *issued = handle;
     if (handle)
         handle->setHideNetworkIndicatorOnCancel(false);
 }

@@ -274,15 +274,21 @@ void ContextCore::applyColumn(ManagedObject& o, const PropertyDescription& p, St
 bool ContextCore::fire(ManagedObject& o) {
     if (o.loaded_)
         return true;
-    if (o.key_ < 0 || !connection()) {
+    // A loaded object has all its slots, read or not (a later batched fetch writes into them in place
+    // while it tells observers, who may set others).
+    const auto loadedEmpty = [&o] {
+        o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
         o.loaded_ = true;
+    };
+    if (o.key_ < 0 || !connection()) {
+        loadedEmpty();
         return false;
     }
     auto hold = o.shared_from_this();
     (void)loadRows(o.entity_->rootEntity(), {o.key_});
     if (!o.loaded_) {
         // The row is gone: the object reads as empty from now on.
-        o.loaded_ = true;
+        loadedEmpty();
         o.rowMissing_ = true;
         o.prefetched_.clear();
         return false;
