@@ -158,7 +158,7 @@ void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
     old.spareFieldsOfThisHead();
     if (spare_.fields.empty()) {
         spare_.fields.swap(old.spare_.fields);
-        spareUsed_ = 0;
+        spare_.used = 0;
     } else {
         for (auto& field : old.spare_.fields)
             spare_.fields.push_back(std::move(field));
@@ -173,11 +173,11 @@ void HttpResponseHead::reuseStorageOf(HttpResponseHead&& old) {
     old.httpVersion = QString();
     old.fields.clear();
     old.spare_ = Spare();
-    old.spareUsed_ = 0;
+    old.spare_.used = 0;
 }
 
 void HttpResponseHead::spareFieldsOfThisHead() {
-    if (spareUsed_ == spare_.fields.size()) {
+    if (spare_.used == spare_.fields.size()) {
         // Every spare text was taken (the usual case): the fields are the spare ones now, and the
         // emptied entries left are the room of the fields to come.
         spare_.fields.swap(fields);
@@ -185,12 +185,12 @@ void HttpResponseHead::spareFieldsOfThisHead() {
     } else {
         // Only the spare texts left and the fields stay.
         spare_.fields.erase(spare_.fields.begin(),
-                            spare_.fields.begin() + static_cast<std::ptrdiff_t>(spareUsed_));
+                            spare_.fields.begin() + static_cast<std::ptrdiff_t>(spare_.used));
         for (auto& field : fields)
             spare_.fields.push_back(std::move(field));
         fields.clear();
     }
-    spareUsed_ = 0;
+    spare_.used = 0;
 }
 
 bool HttpResponseHead::addLine(QByteArrayView line) {
@@ -225,8 +225,8 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         return false;
     const QByteArrayView name = trimmedLatin1(line.first(colon));
     const QByteArrayView value = trimmedLatin1(line.sliced(colon + 1));
-    if (spareUsed_ < spare_.fields.size()) {
-        auto field = std::move(spare_.fields[spareUsed_++]);
+    if (spare_.used < spare_.fields.size()) {
+        auto field = std::move(spare_.fields[spare_.used++]);
         if (const QString* known = knownFieldName(name))
             field.first = *known;
         else

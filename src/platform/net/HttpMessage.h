@@ -112,14 +112,14 @@ private:
     struct Spare {
         std::vector<std::pair<QString, QString>> fields;
         QString statusLine;
+        std::size_t used = 0; // fields taken so far
         Spare() = default;
         Spare(const Spare&) {}
-        Spare& operator=(const Spare&) { return *this; }
+        Spare& operator=(const Spare&) { return *this; } // keeps its own texts and their count
         Spare(Spare&&) = default;
         Spare& operator=(Spare&&) = default;
     };
     Spare spare_;
-    std::size_t spareUsed_ = 0;
     // The fields become spare texts (after those left), and the head has none.
     void spareFieldsOfThisHead();
 };
