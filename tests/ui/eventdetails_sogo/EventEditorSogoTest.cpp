@@ -429,10 +429,14 @@ TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
         uid, [&](const CalendarItem& stored) { return stored.subject() == subject + u" moved"_s; });
     ASSERT_TRUE(synced) << "the server's change never came";
     ui::AlertController* alert = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
-        return alert != nullptr && ui::Animation::runningCount() == 0;
-    }));
+    // The stored change reaches the editor through the main context's merge, which can wait its turn
+    // on a loaded machine (the default five seconds ran out in whole-suite runs; alone it passed).
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
+            return alert != nullptr && ui::Animation::runningCount() == 0;
+        },
+        60));
     EXPECT_EQ(alert->title(), u"Responses Changed"_s);
     ASSERT_EQ(alert->actions().size(), 1u);
     ui::Button* close = alert->buttonForAction(*alert->actions().front());
