@@ -34,8 +34,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace sogo_mail_test {
 
@@ -345,11 +347,20 @@ TEST_F(SogoMail, OurMessagesComeBackThroughTheServerAndAreStored) {
     std::map<QString, SyncCommandAdd> found;
     const double deadline = testsupport::loadScaledTimeout(180);
     const fnd::Date start = fnd::Date::now();
+    int serverErrors = 0;
     while (found.size() < sent.size() && fnd::Date::now().timeIntervalSinceDate(start) < deadline) {
         bool more = false;
         const auto adds = syncOnce(
             *engine, *inbox, std::make_shared<MimeSyncRequest>(inbox->syncRequestFolder(), QStringList()),
             &more, &error);
+        // The real server answers a Sync of the shared Inbox with HTTP 501 now and then while other
+        // binaries deliver to it (seen in whole-suite runs); the same request a moment later is
+        // answered. At most three such answers are let through.
+        if (!error.domain().isEmpty() && error.code() == 5 && ++serverErrors <= 3) {
+            error = fnd::Error();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            continue;
+        }
         ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
         for (const auto& add : adds) {
             if (!add.applicationData || !add.applicationData->email)
