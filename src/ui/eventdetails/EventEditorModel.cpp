@@ -4,6 +4,7 @@
 #include "mail/BodyItem.h"
 #include "mail/MessageEmailAddress.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/StringFormat.h"
 #include "platform/foundation/TimeZone.h"
 #include "store/Folder.h"
 #include "store/TKExchangeAccount.h"
@@ -192,14 +193,11 @@ QString EventEditorModel::inviteesDetailText() const {
     }
     QString text;
     if (required && optional)
-        text = fnd::localized(u"%d Required, %d Optional"_s)
-                   .replace(u"%d"_s, u"%1"_s)
-                   .arg(required)
-                   .arg(optional);
+        text = fnd::format(fnd::localized(u"%d Required, %d Optional"_s), required, optional);
     else if (required)
-        text = fnd::localized(u"%d Required"_s).replace(u"%d"_s, u"%1"_s).arg(required);
+        text = fnd::format(fnd::localized(u"%d Required"_s), required);
     else if (optional)
-        text = fnd::localized(u"%d Optional"_s).replace(u"%d"_s, u"%1"_s).arg(optional);
+        text = fnd::format(fnd::localized(u"%d Optional"_s), optional);
     else
         text = fnd::localized(u"None"_s);
     return LocaleUtils::isArabic()

@@ -59,6 +59,30 @@ TEST_F(EventEditorModelTest, NewEventStartsAtTheNextHalfHourAndCountsAsChanged) 
     EXPECT_EQ(model.inviteesDetailText(), u"None"_s);
 }
 
+TEST_F(EventEditorModelTest, InviteesTextCountsEachTypeApartAndLeavesResourcesOut) {
+    struct Case {
+        int required;
+        int optional;
+        const char16_t* text;
+    } cases[] = {
+        {0, 0, u"None"}, {2, 0, u"2 Required"}, {0, 3, u"3 Optional"}, {2, 3, u"2 Required, 3 Optional"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const auto item = newEvent(localTime(1, 9));
+        int n = 0;
+        const auto add = [&](int type, int count) {
+            for (int i = 0; i < count; ++i, ++n)
+                AttendeeItem::createWithAddress(u"a%1@example.test"_s.arg(n), u"A%1"_s.arg(n), type, 0,
+                                                store.context)
+                    ->setCalendarItem(item);
+        };
+        add(1, c.required);
+        add(2, c.optional);
+        add(3, 1);
+        EXPECT_EQ(model.inviteesDetailText(), QString::fromUtf16(c.text));
+    }
+}
+
 TEST_F(EventEditorModelTest, StartEndAndAllDayKeepTheDurationsTheyShould) {
     // A 45-minute event: moving the start moves the end; an end before the start takes the start
     // along by 45 minutes; a later end sets the new duration.
