@@ -31,6 +31,8 @@
 #include "calendar/CalendarNotificationMails.h"
 #include "mail/MailModelServices.h"
 #include "management/credentials/SecureCredentialManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/AlertController.h"
 #include "store/StoreLog.h"
@@ -47,7 +49,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 #include <QtGui/QTextDocumentFragment>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 namespace eventeditor_sogo_test {
 
@@ -119,7 +123,8 @@ protected:
     // The stored series or single event of that uid once a calendar Sync brought it (or changed
     // it, as `ready` says), read in a new context.
     CalendarItemPtr syncUntilStored(const QString& uid,
-                                    const std::function<bool(const CalendarItem&)>& ready = {}) {
+                                    const std::function<bool(const CalendarItem&)>& ready = {},
+                                    double seconds = 60) {
         CalendarItemPtr item;
         testsupport::waitUntil(
             [&] {
@@ -132,7 +137,7 @@ protected:
                 item = account ? CalendarItem::findBaseOrNormalMeetingForUidAccount(uid, account) : nullptr;
                 return item && (!ready || ready(*item));
             },
-            60);
+            seconds);
         return item;
     }
     // The calendar parts of bob's mails about the subject not seen before (`seen` grows), once at
@@ -423,11 +428,32 @@ TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
     int saves = 0;
     auto editor = openEditor(item, saves);
     ASSERT_TRUE(typeIntoRow(*window, u"TitleCellIdentifier"_s, u" (mine)"_s));
+    // Which saves of other contexts touched the item (what the editor watches), for the failure's
+    // message.
+    const store::ManagedObjectID id = item->objectID();
+    std::atomic<int> touching{0};
+    const auto watch = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        QString::fromUtf16(store::kContextDidSaveNotification), nullptr, nullptr,
+        [id, &touching](const fnd::Notification& notification) {
+            if (const auto changes = store::saveChanges(notification))
+                for (const auto* ids : {&changes->updated, &changes->deleted})
+                    if (std::find(ids->begin(), ids->end(), id) != ids->end())
+                        ++touching;
+        });
 
-    meetingsTool({u"retitle"_s, uid, subject + u" moved"_s});
-    const CalendarItemPtr synced = syncUntilStored(
-        uid, [&](const CalendarItem& stored) { return stored.subject() == subject + u" moved"_s; });
-    ASSERT_TRUE(synced) << "the server's change never came";
+    // The server dates its changes to the second and reports those after the last Sync's second: a
+    // change made within the second of the Sync that brought the meeting is never reported (every
+    // first run of the case on a loaded machine). The change is made in a later second, and once
+    // more when the Syncs do not bring it.
+    const auto moved = [&](const CalendarItem& stored) { return stored.subject() == subject + u" moved"_s; };
+    CalendarItemPtr synced;
+    for (int attempt = 0; attempt < 2 && !(synced && moved(*synced)); ++attempt) {
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; });
+        meetingsTool({u"retitle"_s, uid, subject + u" moved"_s});
+        synced = syncUntilStored(uid, moved, 30);
+    }
+    ASSERT_TRUE(synced && moved(*synced)) << "the server's change never came";
     ui::AlertController* alert = nullptr;
     // The stored change reaches the editor through the main context's merge, which can wait its turn
     // on a loaded machine (the default five seconds ran out in whole-suite runs; alone it passed).
@@ -436,7 +462,13 @@ TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
             alert = dynamic_cast<ui::AlertController*>(navigation->presentedViewController());
             return alert != nullptr && ui::Animation::runningCount() == 0;
         },
-        60));
+        60))
+        << "saves touching the item: " << touching << ", presented: " <<
+        [&] {
+            const auto presented = navigation->presentedViewController();
+            return presented ? typeid(*presented).name() : "none";
+        }()
+        << ", animations running: " << ui::Animation::runningCount();
     EXPECT_EQ(alert->title(), u"Responses Changed"_s);
     ASSERT_EQ(alert->actions().size(), 1u);
     ui::Button* close = alert->buttonForAction(*alert->actions().front());
