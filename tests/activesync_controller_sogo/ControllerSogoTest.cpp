@@ -513,14 +513,9 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
                 return contact;
         return nullptr;
     };
-    // The server's sync keys are times in seconds: a server-side change in the second of the last
-    // sync is not reported by the next. Each change waits for the clock's next second.
-    const auto nextSecond = [] {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
-    };
+    // Each change on the server waits for its next second (see waitForTheServersNextSecond).
     ASSERT_TRUE(sync());
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
 
     // The server's: a daily series of three with 40 guests and notes of two lines through CalDAV, a
     // card through CardDAV.
@@ -620,7 +615,7 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     EXPECT_FALSE(storedItem(meetingUid));
 
     // The server's change and deletes reach us.
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
     davTool({u"put-event"_s, seriesUid, mark + u" series moved"_s, u"2"_s, u"3"_s});
     davTool({u"put-card"_s, mark + u"-card"_s, u"Renamed"_s, mark});
     ASSERT_TRUE(testsupport::waitUntil(
@@ -633,7 +628,7 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
                    contact->firstName() == u"Renamed"_s;
         },
         60));
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
     davTool({u"delete-event"_s, seriesUid});
     davTool({u"delete-card"_s, mark + u"-card"_s});
     ASSERT_TRUE(

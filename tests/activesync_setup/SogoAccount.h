@@ -4,14 +4,24 @@
 
 #include "SetupTestSupport.h"
 #include "SogoPeer.h"
+#include "TestSupport.h"
 #include "activesync/ascontroller/ASController.h"
 #include "platform/foundation/Codec.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
+#include <QtCore/QDateTime>
 #include <functional>
 
 namespace setuptestsupport {
+
+// The server's sync keys are times in seconds: a change made on the server (over CalDAV, CardDAV
+// or IMAP) in the second of the last Sync is never reported by a later one. A change waits for the
+// clock's next second.
+inline void waitForTheServersNextSecond() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
+}
 
 // The account id, empty when the set-up failed (the failure is reported to the running test).
 // `adjust` changes the stored account before its engine is made.

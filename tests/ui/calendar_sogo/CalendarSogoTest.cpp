@@ -130,12 +130,6 @@ protected:
         return CalendarItem::findBaseOrNormalMeetingForUidAccount(
             uid, TKExchangeAccount::findWithAccountId(accountId, context));
     }
-    // The server's sync keys are times in seconds: a change in the second of the last sync is not
-    // reported by the next one.
-    static void nextSecond() {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
-    }
 
     CalendarMonthGridView& monthGrid() {
         auto* month = dynamic_cast<CalendarMonthViewController*>(calendar->monthViewController().get());
@@ -248,7 +242,7 @@ void CalendarSogo::dayAndAgendaFlow(const QString& idiom) {
     // Deleted on the server: after the sync that "Today" starts, gone from the store and the day,
     // where the other of the pair takes the whole width.
     chooseView(*window, u"Day"_s);
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
     sogomail::pythonTool(kDavScript, {u"delete-event"_s, second});
     auto* today = find(*window, u"TodayButtonIdentifier"_s);
     ASSERT_TRUE(today);
@@ -311,7 +305,7 @@ TEST_F(CalendarSogo, ServerEventsShowInTheMonthTilesAndAMovedOneMovesAfterTheNex
 
     // Moved on the server to two days later: after the sync that "Today" starts, the tile of the
     // new day holds it and the old day's tile no longer does.
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
     put(u"put"_s, u"month meeting"_s, {utc(localTime(kDay + 2, 9)), utc(localTime(kDay + 2, 10))});
     uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil(
@@ -383,7 +377,7 @@ TEST_F(CalendarSogo, ServerEventsShowInTheWeekColumnsAndAMovedOneMovesAfterTheNe
 
     // Moved on the server to the next day: after the sync that "Today" starts, the next day's
     // column holds it beside the lunch and its old day's column no longer does.
-    nextSecond();
+    setuptestsupport::waitForTheServersNextSecond();
     put(u"put"_s, u"week meeting"_s, {utc(localTime(kDay + 1, 9)), utc(localTime(kDay + 1, 10))});
     uitest::tap(*find(*window, u"TodayButtonIdentifier"_s));
     ASSERT_TRUE(testsupport::waitUntil(

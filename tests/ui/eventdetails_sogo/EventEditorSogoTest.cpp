@@ -441,15 +441,13 @@ TEST_F(EventEditorSogo, ServerChangeSyncedWhileEditingShowsResponsesChanged) {
                         ++touching;
         });
 
-    // The server dates its changes to the second and reports those after the last Sync's second: a
-    // change made within the second of the Sync that brought the meeting is never reported (every
-    // first run of the case on a loaded machine). The change is made in a later second, and once
-    // more when the Syncs do not bring it.
+    // The change waits for the server's next second (made within the second of the Sync that brought
+    // the meeting, it was never reported: the first run of the case on a loaded machine), and is made
+    // once more when the Syncs do not bring it.
     const auto moved = [&](const CalendarItem& stored) { return stored.subject() == subject + u" moved"_s; };
     CalendarItemPtr synced;
     for (int attempt = 0; attempt < 2 && !(synced && moved(*synced)); ++attempt) {
-        const qint64 second = QDateTime::currentSecsSinceEpoch();
-        testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; });
+        ASSERT_NO_FATAL_FAILURE(setuptestsupport::waitForTheServersNextSecond());
         meetingsTool({u"retitle"_s, uid, subject + u" moved"_s});
         synced = syncUntilStored(uid, moved, 30);
     }
