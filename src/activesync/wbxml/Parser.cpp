@@ -510,6 +510,24 @@ QString Parser::getStringValue() {
 }
 
 qint64 Parser::getIntValue() {
+    // The common shape read at once, its digits as they are scanned: an inline string of one to
+    // eighteen digits (no overflow) right after the start tag, then its NUL and the element's END.
+    // Anything else is read as any value is (a longer number, a byte that is not a digit, no END).
+    if (!noContent_ && depth_ > 0 && size_ - pos_ >= 4 &&
+        static_cast<unsigned char>(bytes_[pos_]) == kTokenStrI) {
+        const char* p = bytes_ + pos_ + 1;
+        const char* last = p + std::min<qsizetype>(18, size_ - pos_ - 3); // the NUL and END fit after it
+        qint64 number = 0;
+        const char* digit = p;
+        for (; digit < last && static_cast<unsigned char>(*digit) - unsigned{'0'} <= 9; ++digit)
+            number = number * 10 + (*digit - '0');
+        if (digit > p && digit[0] == 0 && static_cast<unsigned char>(digit[1]) == kTokenEnd) {
+            pos_ = digit + 2 - bytes_;
+            --depth_;
+            type_ = EndTagEvent;
+            return number;
+        }
+    }
     const Value value = readValue("int");
     // Opaque content holds no digits: read as 0, as an element without content is.
     return value.kind == Value::Text ? parseDecimal(value.bytes, value.length) : 0;
