@@ -11,6 +11,12 @@
 // bandwidth) and a byte-at-a-time checksum loop (one dependent step per byte, what a reader that
 // touches every byte cannot beat). Every reader's result is checked after its timed loop: the
 // number of items and the last item's subject (libwbxml2's tree through its XML writer).
+//
+// Each benchmark runs in repetitions interleaved at random with the others' (Google Benchmark's
+// random interleaving), so that a change in the machine's load falls on both sides of a ratio
+// alike; each ratio divides the medians of the repetitions. Options on the command line replace
+// these (--benchmark_repetitions=1 --benchmark_enable_random_interleaving=false: one run each, in
+// order).
 #include "BenchmarkSupport.h"
 #include "activesync/commands/EmailSyncRequest.h"
 #include "activesync/commands/FolderClientChanges.h"
@@ -30,6 +36,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 #include <wbxml/wbxml.h>
 
 // libwbxml2's tree decoder: exported by the library, but Debian ships no header for it.
@@ -325,9 +332,26 @@ std::string argsName(int encoding, int items) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchsupport::ApplicationEnvironment environment(argc, argv);
+    // The interleaved repetitions, ahead of the command line's own options (the last one given wins).
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleaving, minTime, aggregates});
+    arguments.push_back(nullptr);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchsupport::ApplicationEnvironment environment(count, arguments.data());
 
-    auto perIteration = benchsupport::runBenchmarks(argc, argv);
+    const auto times = benchsupport::runBenchmarks(count, arguments.data());
+    // A benchmark's time: the median of its repetitions, or its one run's.
+    const auto perIteration = [&times](const std::string& name) {
+        const auto median = times.find(name + "_median");
+        if (median != times.end())
+            return median->second;
+        const auto single = times.find(name);
+        return single != times.end() ? single->second : 0.0;
+    };
 
     // One line of a comparison: the time, the speed and how the reader compares.
     // "ours is 10.0 times faster", "ours takes 2.5 times as long"
@@ -341,9 +365,9 @@ int main(int argc, char** argv) {
     for (const int encoding : {kOurs, kXml2wbxml}) {
         for (const int items : {100, 1000}) {
             const std::string args = argsName(encoding, items);
-            const double ours = perIteration["BM_ParseSyncReply" + args];
-            const double tree = perIteration["BM_Libwbxml2Tree" + args];
-            const double xml = perIteration["BM_Libwbxml2Decode" + args];
+            const double ours = perIteration("BM_ParseSyncReply" + args);
+            const double tree = perIteration("BM_Libwbxml2Tree" + args);
+            const double xml = perIteration("BM_Libwbxml2Decode" + args);
             const double megabytes = reply(encoding, items).size() / 1e6;
             if (ours <= 0)
                 continue;
@@ -357,9 +381,9 @@ int main(int argc, char** argv) {
                 line("libwbxml2 conversion to XML text", xml, megabytes, "is", xml / ours, "faster");
         }
     }
-    const double ours = perIteration["BM_ParseSyncReply" + argsName(kOurs, 1000)];
-    const double memchrMs = perIteration["BM_Memchr"] / 1000.0; // microseconds -> milliseconds
-    const double loopMs = perIteration["BM_ByteLoop"] / 1000.0;
+    const double ours = perIteration("BM_ParseSyncReply" + argsName(kOurs, 1000));
+    const double memchrMs = perIteration("BM_Memchr") / 1000.0; // microseconds -> milliseconds
+    const double loopMs = perIteration("BM_ByteLoop") / 1000.0;
     const double megabytes = reply(kOurs, 1000).size() / 1e6;
     if (ours > 0) {
         std::printf("\nThe reply of 1,000 items (ours) against the memory:\n");

@@ -179,7 +179,7 @@ TEST(SyncResponse, Protocol25MailBodiesInCommandsAndFetchResponses) {
 }
 
 // The parsers of an item share storage; each stays whole while anything holds it, after the
-// reply, its other parsers and the item holder are gone.
+// reply, its other parsers and the item holder are gone. A copy of a holder holds its parsers too.
 TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
     const auto wbxml = testsupport::xmlToWbxml(QStringLiteral(
         "<?xml version=\"1.0\"?><!DOCTYPE ActiveSync PUBLIC \"-//MICROSOFT//DTD ActiveSync//EN\" "
@@ -198,6 +198,7 @@ TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
     std::shared_ptr<AirSyncBodyParser> firstBody;
     std::shared_ptr<Email2Parser> secondEmail2;
     std::shared_ptr<AirSyncParser> secondAirSync;
+    SyncApplicationData firstCopy;
     {
         SyncResponse response(*wbxml);
         response.parse();
@@ -213,6 +214,7 @@ TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
         firstBody = adds[0].applicationData->airSync->body;
         secondEmail2 = adds[1].applicationData->email2;
         secondAirSync = adds[1].applicationData->airSync;
+        firstCopy = *adds[0].applicationData;
     }
     ASSERT_TRUE(firstMail && firstBody && secondEmail2 && secondAirSync);
     EXPECT_EQ(firstMail->subject, QStringLiteral("first"));
@@ -224,6 +226,11 @@ TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
     EXPECT_EQ(firstBody->type, 1);
     secondEmail2.reset();
     EXPECT_FALSE(secondAirSync->body);
+    firstBody.reset();
+    ASSERT_TRUE(firstCopy.email && firstCopy.airSync && firstCopy.airSync->body && firstCopy.email2);
+    EXPECT_EQ(firstCopy.email->subject, QStringLiteral("first"));
+    EXPECT_EQ(firstCopy.airSync->body->data, QStringLiteral("one"));
+    EXPECT_EQ(firstCopy.email2->sender, QStringLiteral("s1@example.com"));
 }
 
 TEST(SyncResponse, StatusOnlyReply) {

@@ -309,6 +309,11 @@ TEST(WbxmlReader, EveryValueShapeThroughEveryGetter) {
         "2016-03-01T10:20:30.456Z",
         "12345",
         "0",
+        // Integers: the longest read in one go (18 digits), the largest (19, read as any value is),
+        // and digits followed by a letter.
+        "123456789012345678",
+        "9223372036854775807",
+        "12a",
         QStringLiteral("Gr\u00fc\u00dfe \u20ac ").toUtf8() + QString::fromUcs4(U"\U0001F600").toUtf8(),
         QByteArray(40, 'a') + QStringLiteral("\u00e9").toUtf8(),
         QByteArray(70, 'b') + QStringLiteral("\u00e9").toUtf8(), // beyond the first 64 bytes

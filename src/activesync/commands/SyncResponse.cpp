@@ -108,7 +108,7 @@ std::shared_ptr<SyncCollection> SyncResponse::readCollection() {
 }
 
 std::shared_ptr<SyncApplicationData> SyncResponse::readApplicationData() {
-    auto data = std::make_shared<SyncApplicationData>();
+    auto data = ItemContainer::makeSyncApplicationData();
     ItemContainer::dispatch(*this, astag::SyncApplicationData, *data, true, protocolVersion_);
     return data;
 }

@@ -13,36 +13,66 @@ template <typename P> P& parserFor(std::shared_ptr<P>& slot, Parser& reader) {
     return *slot;
 }
 
-// The parsers of the three pages every mail item carries, made in one allocation: the holder's
-// pointers share the block, which lives while any of them does. The nested elements nearly every
-// mail carries, its body and its follow-up flag, go into a second block shared the same way: the
-// page parsers hold pointers to them, which into their own block would keep it alive for ever.
-// (Each kept below 1 KiB: larger requests take the allocator's slower path.)
-struct MailItemParsers {
-    MailItemParsers() {} // not value-initialised: each parser is made when its page first appears
+} // namespace
+
+// The parsers of the pages every mail item carries and of the nested elements nearly every mail has
+// (its body and its follow-up flag) are made in two allocations of the item, not one each. The
+// first holds the Email and AirSyncBase parsers: the holder's own block when it has one
+// (makeSyncApplicationData; its slots then point into it without owning it), else a block of their
+// own. The second holds the body, the flag and the Email2 parser; the page parsers' pointers to the
+// body and the flag own it, as the holder's to the Email2 parser does, which no pointer into the
+// first block could (it would keep its own block alive for ever), and nothing in it points back.
+// (Each block is kept below 1 KiB: larger requests take the allocator's slower path.)
+struct MailPages {
+    MailPages() {} // not value-initialised: each parser is made when its page first appears
     std::optional<EmailParser> email;
     std::optional<AirSyncParser> airSync;
-    std::optional<Email2Parser> email2;
 };
+
+namespace {
 struct MailItemNested {
     MailItemNested() {}
+    std::optional<Email2Parser> email2;
     std::optional<AirSyncBodyParser> body;
     std::optional<EmailFlagPaser> flag;
 };
 
+// A holder and the parsers of its Email and AirSyncBase pages.
+struct SyncItemBlock {
+    SyncApplicationData holder;
+    MailPages pages;
+};
+
+// With a shared pointer's counts, below the allocator's 1 KiB.
+static_assert(sizeof(SyncItemBlock) <= 960 && sizeof(MailPages) <= 960 && sizeof(MailItemNested) <= 960);
+
 class MailItem {
 public:
-    explicit MailItem(Parser& reader)
-        : reader_(reader) {}
+    MailItem(Parser& reader, ItemParsers& holder)
+        : reader_(reader)
+        , holder_(holder) {}
 
-    // The parser in `slot`, made in the block when the slot is empty.
-    template <typename P> P& parserFor(std::shared_ptr<P>& slot, std::optional<P> MailItemParsers::*member) {
+    // The parser in `slot`, made in the holder's block (else in a block of pages of its own) when the
+    // slot is empty.
+    template <typename P> P& parserFor(ItemParserSlot<P>& slot, std::optional<P> MailPages::*member) {
         if (!slot) {
-            if (!block_ || (block_.get()->*member))
-                block_ = std::make_shared<MailItemParsers>();
-            P& parser = (block_.get()->*member).emplace(&reader_);
-            slot = std::shared_ptr<P>(block_, &parser);
+            MailPages* pages = holder_.block.mailPages;
+            if (pages && !(pages->*member)) {
+                slot.setInBlock(&(pages->*member).emplace(&reader_), &holder_.block.self);
+            } else {
+                if (!pages_ || (pages_.get()->*member))
+                    pages_ = std::make_shared<MailPages>();
+                P& parser = (pages_.get()->*member).emplace(&reader_);
+                slot = std::shared_ptr<P>(pages_, &parser);
+            }
         }
+        return *slot;
+    }
+
+    // The parser in `slot`, made in the nested block when the slot is empty.
+    template <typename P> P& parserFor(std::shared_ptr<P>& slot, std::optional<P> MailItemNested::*member) {
+        if (!slot)
+            slot = makeNested(member);
         return *slot;
     }
 
@@ -50,19 +80,31 @@ public:
     // block and set into `slot`, replacing an earlier one, as the page parser's own reading does.
     template <typename P>
     void readNested(std::shared_ptr<P>& slot, std::optional<P> MailItemNested::*member, qint64 tag) {
-        if (!nested_ || (nested_.get()->*member))
-            nested_ = std::make_shared<MailItemNested>();
-        P& parser = (nested_.get()->*member).emplace(&reader_);
-        slot = std::shared_ptr<P>(nested_, &parser);
-        parser.parseElement(tag);
+        slot = makeNested(member);
+        slot->parseElement(tag);
     }
 
 private:
+    template <typename P> std::shared_ptr<P> makeNested(std::optional<P> MailItemNested::*member) {
+        if (!nested_ || (nested_.get()->*member))
+            nested_ = std::make_shared<MailItemNested>();
+        P& parser = (nested_.get()->*member).emplace(&reader_);
+        return std::shared_ptr<P>(nested_, &parser);
+    }
+
     Parser& reader_;
-    std::shared_ptr<MailItemParsers> block_;
+    ItemParsers& holder_;
+    std::shared_ptr<MailPages> pages_;
     std::shared_ptr<MailItemNested> nested_;
 };
 } // namespace
+
+std::shared_ptr<SyncApplicationData> makeSyncApplicationData() {
+    auto block = std::make_shared<SyncItemBlock>();
+    block->holder.block.self = block;
+    block->holder.block.mailPages = &block->pages;
+    return std::shared_ptr<SyncApplicationData>(block, &block->holder);
+}
 
 bool sendsBodiesOnItemPages(double protocolVersion) {
     return protocolVersion > 0 && protocolVersion < kFirstVersionWithAirSyncBase;
@@ -71,7 +113,7 @@ bool sendsBodiesOnItemPages(double protocolVersion) {
 void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool withDocLib,
               double protocolVersion) {
     const bool bodiesOnItemPages = sendsBodiesOnItemPages(protocolVersion);
-    MailItem mail(reader);
+    MailItem mail(reader, holder);
     while (reader.nextTag(containerTag) != Parser::kEnd) {
         const qint64 tag = reader.tag();
         switch (Tags::pageOf(tag)) {
@@ -83,22 +125,20 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             break;
         case 2:
             if (bodiesOnItemPages && EmailParser::isProtocol25BodyElement(tag)) {
-                mail.parserFor(holder.email, &MailItemParsers::email)
-                    .parseProtocol25BodyElement(tag,
-                                                mail.parserFor(holder.airSync, &MailItemParsers::airSync));
+                mail.parserFor(holder.email, &MailPages::email)
+                    .parseProtocol25BodyElement(tag, mail.parserFor(holder.airSync, &MailPages::airSync));
             } else if (tag == astag::EmailFlag) {
-                EmailParser& email = mail.parserFor(holder.email, &MailItemParsers::email);
+                EmailParser& email = mail.parserFor(holder.email, &MailPages::email);
                 mail.readNested(email.flag, &MailItemNested::flag, tag);
             } else {
-                mail.parserFor(holder.email, &MailItemParsers::email).parseElement(tag);
+                mail.parserFor(holder.email, &MailPages::email).parseElement(tag);
             }
             break;
         case 4: {
             EasCalendarParser& calendar = parserFor(holder.calendar, reader);
             calendar.readsProtocol25Bodies = bodiesOnItemPages;
             if (bodiesOnItemPages && EasCalendarParser::isProtocol25BodyElement(tag))
-                calendar.parseProtocol25BodyElement(
-                    tag, mail.parserFor(holder.airSync, &MailItemParsers::airSync));
+                calendar.parseProtocol25BodyElement(tag, mail.parserFor(holder.airSync, &MailPages::airSync));
             else
                 calendar.parseElement(tag);
             break;
@@ -107,7 +147,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
             parserFor(holder.tasks, reader).parseElement(tag);
             break;
         case 17: {
-            AirSyncParser& airSync = mail.parserFor(holder.airSync, &MailItemParsers::airSync);
+            AirSyncParser& airSync = mail.parserFor(holder.airSync, &MailPages::airSync);
             if (tag == astag::BaseBody)
                 mail.readNested(airSync.body, &MailItemNested::body, tag);
             else
@@ -121,7 +161,7 @@ void dispatch(Parser& reader, qint64 containerTag, ItemParsers& holder, bool wit
                 reader.skipTag();
             break;
         case 22:
-            mail.parserFor(holder.email2, &MailItemParsers::email2).parseElement(tag);
+            mail.parserFor(holder.email2, &MailItemNested::email2).parseElement(tag);
             break;
         case 24: {
             auto rights = std::make_shared<RightsMgmtParser>(&reader);

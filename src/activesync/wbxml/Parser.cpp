@@ -32,6 +32,10 @@ const QString kEndOfStream = QStringLiteral("Read reached the end of stream unex
 const QString kNoEnd = QStringLiteral("No END found");
 
 // Per page, a bit for each token that has a name: the reader checks every start tag against it.
+// The inline start-tag step of nextTag() (Parser.h) relies on this: a page's mask has no bits for
+// the global tokens 0 to 4.
+static_assert(Tags::kFirstToken == 5);
+
 const std::array<quint64, Tags::kPageCount>& knownTokenMasks() {
     static const std::array<quint64, Tags::kPageCount> masks = [] {
         std::array<quint64, Tags::kPageCount> out{};
@@ -214,6 +218,7 @@ Parser::Parser(QByteArray data)
     , size_(data_.size())
     , knownTokens_(knownTokenMasks().data())
     , pageTokens_(knownTokens_[0]) {
+    static_assert(kPages == Tags::kPageCount && kSwitchPage == kTokenSwitchPage);
     // Header: version, then public identifier, character set and string-table length as multi-byte
     // integers. A string table is skipped: this format never refers into one.
     if (readByte() < 0)
@@ -370,18 +375,20 @@ Q_ALWAYS_INLINE void Parser::step(Content content) {
     }
 }
 
-qint64 Parser::nextTag(qint64 parentTag) {
-    // The depth at which the element being read is open: the innermost open element with that tag.
-    qint64 parentDepth = 0;
-    if (parentTag != 0) {
-        parentDepth = depth();
-        for (qint64 d = depth(); d > 0; --d) {
-            if (stack_[static_cast<size_t>(d - 1)] == parentTag) {
-                parentDepth = d;
-                break;
-            }
+qint64 Parser::nextTagTokenByToken(qint64 parentTag) {
+    // The depth at which the element being read is open (the innermost open element with that tag),
+    // needed only once an element ends: found then, from the open elements as they were on entry
+    // (the first END of this call has closed only the innermost of them).
+    qint64 parentDepth = -1;
+    const auto parentDepthFrom = [this, parentTag](qint64 openDepth) {
+        if (parentTag == 0)
+            return qint64{0};
+        for (qint64 d = openDepth; d > 0; --d) {
+            if (stack_[static_cast<size_t>(d - 1)] == parentTag)
+                return d;
         }
-    }
+        return openDepth;
+    };
     for (;;) {
         step(Content::Skip);
         switch (type_) {
@@ -389,6 +396,8 @@ qint64 Parser::nextTag(qint64 parentTag) {
             tag_ = stack_[static_cast<size_t>(depth_ - 1)];
             return tag_;
         case EndTagEvent:
+            if (parentDepth < 0)
+                parentDepth = parentDepthFrom(depth() + 1);
             if (depth() < parentDepth)
                 return kEnd;
             break;
@@ -501,6 +510,24 @@ QString Parser::getStringValue() {
 }
 
 qint64 Parser::getIntValue() {
+    // The common shape read at once, its digits as they are scanned: an inline string of one to
+    // eighteen digits (no overflow) right after the start tag, then its NUL and the element's END.
+    // Anything else is read as any value is (a longer number, a byte that is not a digit, no END).
+    if (!noContent_ && depth_ > 0 && size_ - pos_ >= 4 &&
+        static_cast<unsigned char>(bytes_[pos_]) == kTokenStrI) {
+        const char* p = bytes_ + pos_ + 1;
+        const char* last = p + std::min<qsizetype>(18, size_ - pos_ - 3); // the NUL and END fit after it
+        qint64 number = 0;
+        const char* digit = p;
+        for (; digit < last && static_cast<unsigned char>(*digit) - unsigned{'0'} <= 9; ++digit)
+            number = number * 10 + (*digit - '0');
+        if (digit > p && digit[0] == 0 && static_cast<unsigned char>(digit[1]) == kTokenEnd) {
+            pos_ = digit + 2 - bytes_;
+            --depth_;
+            type_ = EndTagEvent;
+            return number;
+        }
+    }
     const Value value = readValue("int");
     // Opaque content holds no digits: read as 0, as an element without content is.
     return value.kind == Value::Text ? parseDecimal(value.bytes, value.length) : 0;

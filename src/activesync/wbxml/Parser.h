@@ -45,7 +45,11 @@ public:
 
     // The next start tag (page * 64 + token) among the descendants of the open element `parentTag`
     // (0: the document), or kEnd once that element (or the document) has ended.
-    qint64 nextTag(qint64 parentTag);
+    qint64 nextTag(qint64 parentTag) {
+        if (readStartTag())
+            return tag_;
+        return nextTagTokenByToken(parentTag);
+    }
     // The last start tag nextTag() returned.
     qint64 tag() const { return tag_; }
     // Right after nextTag() returned a start tag: that element has no content.
@@ -94,6 +98,8 @@ protected:
 
 private:
     static constexpr qint64 Opaque = 5; // internal event: opaque content
+    static constexpr char kSwitchPage = 0x00;
+    static constexpr qint64 kPages = 26; // the pages of the tag tables (Tags::kPageCount)
     // A value as read, its bytes still in the reply: an element without content, an inline string
     // (with whether it is all ASCII) or opaque data.
     struct Value {
@@ -105,6 +111,31 @@ private:
     // Whether step() notes where an inline string or opaque data lies (value_) or passes over it.
     enum class Content { Skip, Keep };
     void step(Content content);
+    // The common case of nextTag(), inline in its callers: a start tag with a name comes next,
+    // perhaps after a page switch. False when anything else comes (the page switch, if any, read).
+    bool readStartTag() {
+        if (noContent_ || size_ - pos_ < 1)
+            return false;
+        if (bytes_[pos_] == kSwitchPage) {
+            if (size_ - pos_ < 3)
+                return false;
+            page_ = static_cast<unsigned char>(bytes_[pos_ + 1]);
+            pageTokens_ = page_ < kPages ? knownTokens_[page_] : 0; // pages beyond the tables: none
+            pos_ += 2;
+        }
+        const unsigned byte = static_cast<unsigned char>(bytes_[pos_]);
+        const unsigned token = byte & 0x3F;
+        // Tokens 0 to 4 are global ones in every page: their bits are never set.
+        if ((byte & 0x80) || !((pageTokens_ >> token) & 1) || depth_ >= kMaxDepth)
+            return false;
+        ++pos_;
+        type_ = StartTag;
+        noContent_ = !(byte & 0x40);
+        tag_ = page_ * 64 + token;
+        stack_[static_cast<size_t>(depth_++)] = static_cast<quint16>(tag_);
+        return true;
+    }
+    qint64 nextTagTokenByToken(qint64 parentTag);
     int readByte() { return pos_ < size_ ? static_cast<unsigned char>(bytes_[pos_++]) : -1; } // -1 at the end
     quint32 readMultiByteInteger();
     [[noreturn]] Q_DECL_COLD_FUNCTION void failEndOfStream() const;
