@@ -371,6 +371,14 @@ void FileAttachmentDownloadCell::onDeleteButtonPressed() {
         delegate->onDeleteAttachmentPressed(fileAttachment_->fileReference());
 }
 
+void FileAttachmentDownloadCell::didMoveToSuperview() {
+    SelectableTableViewCell::didMoveToSuperview();
+    if (superview())
+        return;
+    clearKvo();
+    ++binding_;
+}
+
 void FileAttachmentDownloadCell::prepareForReuse() {
     clearKvo();
     ++binding_;

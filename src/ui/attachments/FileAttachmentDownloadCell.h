@@ -102,6 +102,9 @@ public:
     ui::Button* deleteButton();
 
     void prepareForReuse() override;
+    // Out of its table (back in the reuse queue) the cell stops following its row's download: a
+    // cell waiting for reuse must not open a file another cell now shows.
+    void didMoveToSuperview() override;
     void layoutSubviews() override;
 
 protected:

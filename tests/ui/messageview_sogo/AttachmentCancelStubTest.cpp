@@ -122,4 +122,41 @@ TEST_F(AttachmentCancelStub, ASecondTapMidwayCancelsTheDownloadAndLeavesNothing)
               servicestestsupport::sha256(bytes));
 }
 
+// A row's cell back in its table's reuse queue while the row's file downloads (the list changed
+// under it, and another cell shows the row now) leaves the download alone: only the cell on screen
+// opens the file when it is in, once.
+TEST_F(AttachmentCancelStub, ACellOutOfItsTableDoesNotOpenTheFileItsRowDownloads) {
+    const QByteArray bytes = servicestestsupport::patternBytes(200000);
+    const auto context = stack()->managedObjectContext();
+    const auto id = servicestestsupport::makeMessageWithAttachment(
+        context, account(context), folder(kInboxId, context), u"slow-2"_s, u"att/2"_s, u"application/pdf"_s,
+        bytes.size());
+    const auto attachment = std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(id));
+    ASSERT_TRUE(attachment);
+    easstub::enqueue(slowAttachmentReply(bytes, std::vector<int>(20, 10000)));
+
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    const auto downloads = AttachmentDownloads::standard();
+    int pooledOpens = 0;
+    int shownOpens = 0;
+    const auto pooled = std::make_shared<FileAttachmentDownloadCell>(downloads, u"row"_s);
+    const auto shown = std::make_shared<FileAttachmentDownloadCell>(downloads, u"row"_s);
+    pooled->configureCellWithFileAttachment(
+        attachment, {}, [&] { ++pooledOpens; }, ui::TableViewCellSelectionStyle::Default);
+    shown->configureCellWithFileAttachment(
+        attachment, {}, [&] { ++shownOpens; }, ui::TableViewCellSelectionStyle::Default);
+    screen->view()->addSubview(pooled);
+    screen->view()->addSubview(shown);
+    downloads->startDownload(attachment);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return shown->downloadState() == UiDownloadStateDownloading; }, 20));
+    pooled->removeFromSuperview();
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownOpens > 0; }, 30));
+    testsupport::drainMainQueue();
+    EXPECT_EQ(shownOpens, 1);
+    EXPECT_EQ(pooledOpens, 0);
+}
+
 } // namespace attachment_cancel_stub_test

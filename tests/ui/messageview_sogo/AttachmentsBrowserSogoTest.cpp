@@ -310,6 +310,9 @@ TEST_F(AttachmentsBrowserSogo, TappedFileDownloadsAndOpensAndTheSwipeSheetMarksI
     EXPECT_EQ(sha256OfFile(item->attachmentUrl().path()), sent.value(u"photo.png"_s).toString());
     navigation->popViewControllerAnimated(false);
     settle();
+    // One preview opened: the list is shown again (a second one, opened by a cell waiting for reuse,
+    // covered it while other mails came and went in the shared Inbox).
+    ASSERT_EQ(navigation->topViewController(), browser.get());
 
     // A swipe on a row opens its sheet: mail, attach, offline marking (Cancel apart).
     FileAttachmentTableCell* row = rowNamed(table(), u"archive.bin"_s);
