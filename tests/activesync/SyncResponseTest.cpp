@@ -215,6 +215,11 @@ TEST(SyncResponse, ItemParsersOutliveTheReplyAndEachOther) {
         secondEmail2 = adds[1].applicationData->email2;
         secondAirSync = adds[1].applicationData->airSync;
         firstCopy = *adds[0].applicationData;
+        // A copy assigned back to its holder leaves the holder's parsers where they were (in its own
+        // block, which must not come to own itself: a leak the leak checker reports).
+        const SyncApplicationData secondCopy = *adds[1].applicationData;
+        *adds[1].applicationData = secondCopy;
+        EXPECT_EQ(adds[1].applicationData->email.get(), secondCopy.email.get());
     }
     ASSERT_TRUE(firstMail && firstBody && secondEmail2 && secondAirSync);
     EXPECT_EQ(firstMail->subject, QStringLiteral("first"));

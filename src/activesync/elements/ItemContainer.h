@@ -34,6 +34,10 @@ public:
         return *this;
     }
     ItemParserSlot& operator=(std::shared_ptr<P> parser) {
+        // The slot's own parser given back (a copy of the holder assigned to it): it stays in its
+        // block without owning it, or the block would own itself.
+        if (block_ && parser.get() == parser_.get())
+            return *this;
         parser_ = std::move(parser);
         block_ = nullptr;
         return *this;
