@@ -723,6 +723,9 @@ void HttpReadStream::setConnectionOptions(void* handle) {
         }
     } else {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        // An empty exception list as well: without one libcurl reads "no_proxy" and "NO_PROXY" from
+        // the environment on every transfer, only to go without a proxy all the same.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     }
 
     // TLS.
