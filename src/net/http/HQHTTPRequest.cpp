@@ -340,7 +340,7 @@ void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
 void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
     std::lock_guard lock(cancelledLock_);
     requestHeaders_.set(name, value);
-    if (name.compare(u"Authorization", Qt::CaseInsensitive) == 0)
+    if (net::sameFieldName(name, u"Authorization"))
         callerSetAuthorization_ = true;
 }
 

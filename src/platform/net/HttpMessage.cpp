@@ -193,10 +193,28 @@ void HttpResponseHead::spareFieldsOfThisHead() {
     spare_.used = 0;
 }
 
+namespace {
+// The status code of a status line's rest ("200 OK"): up to three digits before a space or the end;
+// 0 when it is anything else.
+int statusCodeOf(QStringView rest) {
+    const qsizetype end = rest.indexOf(u' ');
+    const QStringView digits = end < 0 ? rest : rest.left(end);
+    const auto digit = [&](qsizetype at) {
+        const char16_t c = digits[at].unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    };
+    if (digits.size() == 3 && digit(0) >= 0 && digit(1) >= 0 && digit(2) >= 0)
+        return digit(0) * 100 + digit(1) * 10 + digit(2);
+    bool ok = false;
+    const int code = digits.toInt(&ok);
+    return ok ? code : 0;
+}
+} // namespace
+
 bool HttpResponseHead::addLine(QByteArrayView line) {
     if (line.isEmpty())
         return true;
-    if (line.startsWith("HTTP/")) {
+    if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
         // The fields of an earlier head (an interim one, an authentication leg's) become spare
         // texts for this one.
         spareFieldsOfThisHead();
@@ -206,21 +224,16 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         assignLatin1(statusLine, trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
         httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
-        statusCode = 0;
-        if (space >= 0) {
-            const QStringView rest = QStringView(statusLine).mid(space + 1);
-            const qsizetype end = rest.indexOf(u' ');
-            bool ok = false;
-            const int code = (end < 0 ? rest : rest.left(end)).toInt(&ok);
-            statusCode = ok ? code : 0;
-        }
+        statusCode = space < 0 ? 0 : statusCodeOf(QStringView(statusLine).mid(space + 1));
         return false;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
         fields.back().second += u' ' + QString::fromLatin1(trimmedLatin1(line));
         return false;
     }
-    const qsizetype colon = line.indexOf(':');
+    const auto* colonAt =
+        static_cast<const char*>(std::memchr(line.data(), ':', static_cast<size_t>(line.size())));
+    const qsizetype colon = colonAt ? colonAt - line.data() : -1;
     if (colon <= 0)
         return false;
     const QByteArrayView name = trimmedLatin1(line.first(colon));
