@@ -299,14 +299,7 @@ HQHTTPRequest::~HQHTTPRequest() {
     // Off the loop's thread the stream is only let go: it closes on its own thread.
     if (readStream_ && requestLoop_ && !requestLoop_->isCurrent())
         readStream_.reset();
-    if (statusTimer_ && requestLoop_) {
-        const auto timer = statusTimer_;
-        auto loop = requestLoop_;
-        if (loop->isCurrent())
-            loop->invalidateTimer(timer);
-        else
-            loop->perform([loop, timer] { loop->invalidateTimer(timer); });
-    }
+    // A ticker still counting the request lets it go at its next tick (the request is gone then).
     cancelLoad();
     releaseBlocksOnMainThread();
 }
