@@ -122,7 +122,7 @@ std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView nam
         return exact.value();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         // Names of other lengths never match without regard to case.
-        if (it.key().size() == name.size() && QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        if (net::sameFieldName(it.key(), name))
             return it.value();
     }
     return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<QString> HQHTTPRequest::ResponseFields::value(QStringView name) co
             continue;
         if (QStringView(key) == name)
             return value;
-        if (!caseBlind && QStringView(key).compare(name, Qt::CaseInsensitive) == 0)
+        if (!caseBlind && net::sameFieldName(key, name))
             caseBlind = &value;
     }
     if (caseBlind)

@@ -184,7 +184,7 @@ TEST_F(HttpTest, SynchronousRequestTimesOutToo) {
 // The status checks behind the time-outs are shared by the requests running on a loop and stay on
 // a while after one ends: requests at once and requests right after a finished one are each checked.
 TEST_F(HttpTest, RequestsAtOnceAndInARowEachTimeOut) {
-    const auto stalled = [this](double timeOut) {
+    const auto stalled = [](double timeOut) {
         auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
         request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeOut; });
         return request;
