@@ -1,7 +1,9 @@
 #include "platform/net/HttpMessage.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -114,12 +116,31 @@ const QString* knownFieldName(QByteArrayView name) {
         {"Transfer-Encoding"_L1, u"Transfer-Encoding"_s},
         {"Proxy-Authenticate"_L1, u"Proxy-Authenticate"_s},
     };
-    // The table is in order of length: its names of the line's length are one run of it.
+    // The table is in order of length: its names of the line's length are one run of it, found by
+    // the length at once (no known name is longer than kLongest).
+    constexpr qsizetype kLongest = 63;
+    struct Run {
+        std::uint8_t begin = 0;
+        std::uint8_t end = 0;
+    };
+    static const auto kRuns = [] {
+        std::array<Run, kLongest + 1> runs{};
+        for (std::size_t i = 0; i < std::size(kKnownNames); ++i) {
+            const qsizetype length = kKnownNames[i].bytes.size();
+            if (length > kLongest)
+                continue;
+            Run& run = runs[static_cast<std::size_t>(length)];
+            if (run.begin == run.end)
+                run.begin = static_cast<std::uint8_t>(i);
+            run.end = static_cast<std::uint8_t>(i + 1);
+        }
+        return runs;
+    }();
     const qsizetype size = name.size();
-    const Known* known =
-        std::lower_bound(std::begin(kKnownNames), std::end(kKnownNames), size,
-                         [](const Known& entry, qsizetype length) { return entry.bytes.size() < length; });
-    for (; known != std::end(kKnownNames) && known->bytes.size() == size; ++known) {
+    if (size <= 0 || size > kLongest)
+        return nullptr;
+    const Run run = kRuns[static_cast<std::size_t>(size)];
+    for (const Known* known = kKnownNames + run.begin; known != kKnownNames + run.end; ++known) {
         if (known->bytes.front() == name.front() &&
             std::memcmp(known->bytes.data(), name.data(), static_cast<size_t>(size)) == 0)
             return &known->text;
