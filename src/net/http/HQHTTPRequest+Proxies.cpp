@@ -15,20 +15,20 @@ bool HQHTTPRequest::configureProxies() {
     if (isPACFileRequest_ || !settings_.proxyHost.isEmpty() || settings_.proxyPort != 0)
         return true;
     if (!settings_.PACurl) {
-        const auto proxies = net::ProxyResolver::proxiesForUrl(*url_);
-        if (proxies && !proxies->empty() && proxies->front().autoConfigurationUrl) {
-            settings_.PACurl = proxies->front().autoConfigurationUrl;
-        } else if (!proxies) {
+        // The first entry is the one used (the answer always has one).
+        const auto proxy = net::ProxyResolver::firstProxyForUrl(*url_);
+        if (proxy && proxy->autoConfigurationUrl) {
+            settings_.PACurl = proxy->autoConfigurationUrl;
+        } else if (!proxy) {
             readStream_.reset();
             failWithError(fnd::Error::withDescription(
                 QString::fromUtf16(NetworkRequestErrorDomain), HQInternalErrorWhileBuildingRequestType,
                 u"Unable to obtain information on proxy servers needed for request"_s));
             return false;
         } else {
-            const net::ProxyEntry& first = proxies->front();
-            settings_.proxyHost = first.host;
-            settings_.proxyPort = first.port;
-            settings_.proxyType = first.type;
+            settings_.proxyHost = proxy->host;
+            settings_.proxyPort = proxy->port;
+            settings_.proxyType = proxy->type;
             return true;
         }
     }

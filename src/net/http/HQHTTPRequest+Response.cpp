@@ -487,8 +487,7 @@ void HQHTTPRequest::readOnAfterWindowReopened() {
 void HQHTTPRequest::handleStreamComplete() {
     HQ_LOG(TVNLOG_INFO, u"[STATUS] Request %@ finished downloading data (%qu bytes)", hqDescribe(this),
            static_cast<unsigned long long>(status_.totalBytesRead));
-    HQ_LOG(TVNLOG_DEBUG1, u"Setting statusTimer to nil");
-    setStatusTimer(0);
+    stopStatusChecks();
     downloadComplete_ = true;
     if (!hasResponseHeaders_)
         readResponseHeaders();

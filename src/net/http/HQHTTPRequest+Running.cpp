@@ -404,24 +404,119 @@ void HQHTTPRequest::startRequest() {
     }
 
     lastActivityTime_ = fnd::Date::now();
-    std::weak_ptr<HQHTTPRequest> timerTarget = self();
-    setStatusTimer(requestLoop_->addTimer(0.25, true, runLoopMode_, [timerTarget] {
-        if (auto strong = timerTarget.lock())
-            strong->updateStatus();
-    }));
-    HQ_LOG(TVNLOG_DEBUG1, u"Created status timer");
+    startStatusChecks();
 }
 
 // Status checks and the time-out ------------------------------------------------------
 
-void HQHTTPRequest::setStatusTimer(std::uint64_t timer) {
+// One repeating timer on a loop, in one mode, for the status checks of every request running there:
+// requests in a row (on a kept-alive connection, say) join and leave it instead of each making and
+// ending a timer of its own. Its timer ends a second after its last request left, so that an idle
+// loop is not woken for nothing. Used on its loop's thread only.
+struct HQStatusTicker {
+    std::weak_ptr<net::RunLoop> loop;
+    const net::RunLoop* loopKey = nullptr;
+    QString mode;
+    std::uint64_t timer = 0;
+    // The requests it checks: each by its address (to leave) and a weak reference (to check it).
+    std::vector<std::pair<const HQHTTPRequest*, std::weak_ptr<HQHTTPRequest>>> requests;
+    int idleTicks = 0;
+};
+
+namespace {
+constexpr double kStatusCheckInterval = 0.25;
+// Ticks without a request before a ticker's timer ends.
+constexpr int kStatusTickerIdleTicks = 4;
+
+// The calling thread's tickers (a loop belongs to one thread): by loop and mode.
+struct StatusTickers {
+    std::vector<std::shared_ptr<HQStatusTicker>> tickers;
+    ~StatusTickers();
+};
+thread_local bool tStatusTickersGone = false;
+thread_local StatusTickers tStatusTickers;
+StatusTickers::~StatusTickers() {
+    tStatusTickersGone = true;
+}
+} // namespace
+
+void HQHTTPRequest::startStatusChecks() {
     std::lock_guard lock(cancelledLock_);
-    if (statusTimer_ && statusTimer_ != timer) {
-        HQ_LOG(TVNLOG_DEBUG1, u"Invalidating old status timer and replacing with new");
-        if (requestLoop_)
-            requestLoop_->invalidateTimer(statusTimer_);
+    if (!requestLoop_)
+        return;
+    if (statusTicker_) {
+        if (statusTicker_->loopKey == requestLoop_.get() && statusTicker_->mode == runLoopMode_)
+            return; // already counted
+        stopStatusChecks();
     }
-    statusTimer_ = timer;
+    // A thread that is ending runs no loop any more: nothing would check the request there.
+    if (tStatusTickersGone)
+        return;
+    auto& tickers = tStatusTickers.tickers;
+    std::erase_if(tickers, [](const auto& ticker) { return ticker->loop.expired(); });
+    std::shared_ptr<HQStatusTicker> ticker;
+    for (const auto& candidate : tickers) {
+        if (candidate->loopKey == requestLoop_.get() && candidate->mode == runLoopMode_) {
+            ticker = candidate;
+            break;
+        }
+    }
+    if (!ticker) {
+        ticker = std::make_shared<HQStatusTicker>();
+        ticker->loop = requestLoop_;
+        ticker->loopKey = requestLoop_.get();
+        ticker->mode = runLoopMode_;
+        tickers.push_back(ticker);
+    }
+    if (!ticker->timer) {
+        std::weak_ptr<HQStatusTicker> weakTicker = ticker;
+        ticker->timer = requestLoop_->addTimer(kStatusCheckInterval, true, runLoopMode_, [weakTicker] {
+            if (auto strong = weakTicker.lock())
+                runStatusChecks(*strong);
+        });
+        HQ_LOG(TVNLOG_DEBUG1, u"Created status timer");
+    }
+    ticker->idleTicks = 0;
+    ticker->requests.emplace_back(this, self());
+    statusTicker_ = std::move(ticker);
+}
+
+void HQHTTPRequest::stopStatusChecks() {
+    std::lock_guard lock(cancelledLock_);
+    if (!statusTicker_)
+        return;
+    auto& requests = statusTicker_->requests;
+    const auto it = std::find_if(requests.begin(), requests.end(),
+                                 [this](const auto& request) { return request.first == this; });
+    if (it != requests.end()) {
+        *it = std::move(requests.back());
+        requests.pop_back();
+    }
+    statusTicker_.reset();
+}
+
+void HQHTTPRequest::runStatusChecks(HQStatusTicker& ticker) {
+    // The checks may start, end or retry requests of the ticker: they run over those of the tick's
+    // start, each one still running when its turn comes.
+    std::vector<std::weak_ptr<HQHTTPRequest>> due;
+    due.reserve(ticker.requests.size());
+    for (const auto& [address, request] : ticker.requests)
+        due.push_back(request);
+    for (const auto& request : due) {
+        if (auto strong = request.lock())
+            strong->updateStatus();
+    }
+    std::erase_if(ticker.requests, [](const auto& request) { return request.second.expired(); });
+    if (!ticker.requests.empty()) {
+        ticker.idleTicks = 0;
+        return;
+    }
+    if (++ticker.idleTicks < kStatusTickerIdleTicks)
+        return;
+    if (auto loop = ticker.loop.lock())
+        loop->invalidateTimer(ticker.timer);
+    ticker.timer = 0;
+    ticker.idleTicks = 0;
 }
 
 void HQHTTPRequest::updateStatus() {
@@ -429,8 +524,8 @@ void HQHTTPRequest::updateStatus() {
     checkRequestStatus();
     std::lock_guard lock(cancelledLock_);
     if (!inProgress_ || complete_) {
-        HQ_LOG(TVNLOG_DEBUG1, u"No longer in progress in updateStatus - setting timer to nil");
-        setStatusTimer(0);
+        HQ_LOG(TVNLOG_DEBUG1, u"No longer in progress in updateStatus - ending its status checks");
+        stopStatusChecks();
     }
 }
 
@@ -722,10 +817,8 @@ void HQHTTPRequest::markAsFinished() {
     lock.lock();
     inProgress_ = false;
     finished_ = true;
-    if (statusTimer_ && requestLoop_ && requestLoop_->isCurrent()) {
-        requestLoop_->invalidateTimer(statusTimer_);
-        statusTimer_ = 0;
-    }
+    if (statusTicker_ && requestLoop_ && requestLoop_->isCurrent())
+        stopStatusChecks();
     const auto started = exchangeStart_;
     lock.unlock();
     if (!wasFinished) {

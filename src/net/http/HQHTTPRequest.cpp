@@ -122,7 +122,7 @@ std::optional<QString> hqHeaderValue(const HQHeaderMap& headers, QStringView nam
         return exact.value();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         // Names of other lengths never match without regard to case.
-        if (it.key().size() == name.size() && QStringView(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        if (net::sameFieldName(it.key(), name))
             return it.value();
     }
     return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<QString> HQHTTPRequest::ResponseFields::value(QStringView name) co
             continue;
         if (QStringView(key) == name)
             return value;
-        if (!caseBlind && QStringView(key).compare(name, Qt::CaseInsensitive) == 0)
+        if (!caseBlind && net::sameFieldName(key, name))
             caseBlind = &value;
     }
     if (caseBlind)
@@ -208,8 +208,75 @@ HQHTTPRequest::HQHTTPRequest(Private, std::optional<fnd::Url> url)
     runLoopMode_ = net::kDefaultRunLoopMode;
 }
 
+namespace {
+
+// The memory of released requests, kept for the next ones made on the same thread: a request is a
+// block too large for the allocator's per-thread cache, taken from and given back to its shared
+// lists (under its lock) for every exchange otherwise. A few blocks per thread; a block released
+// on a thread whose cache is gone (the thread ending) goes back to the allocator. Address-sanitised
+// builds keep none, so that a use of a released request is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define HQ_KEEP_REQUEST_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HQ_KEEP_REQUEST_BLOCKS 0
+#endif
+#endif
+#ifndef HQ_KEEP_REQUEST_BLOCKS
+#define HQ_KEEP_REQUEST_BLOCKS 1
+#endif
+
+constexpr int kKeptRequestBlocks = HQ_KEEP_REQUEST_BLOCKS ? 4 : 0;
+
+struct RequestBlocks {
+    void* blocks[4] = {};
+    std::size_t bytes = 0; // the size of the blocks kept
+    int count = 0;
+    ~RequestBlocks();
+};
+thread_local bool tRequestBlocksGone = false;
+thread_local RequestBlocks tRequestBlocks;
+RequestBlocks::~RequestBlocks() {
+    tRequestBlocksGone = true;
+    for (int i = 0; i < count; ++i)
+        ::operator delete(blocks[i]);
+    count = 0;
+}
+
+template <class T> struct KeptBlockAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    KeptBlockAllocator() = default;
+    template <class U> KeptBlockAllocator(const KeptBlockAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (kKeptRequestBlocks > 0 && !tRequestBlocksGone) {
+            RequestBlocks& kept = tRequestBlocks;
+            if (kept.count > 0 && kept.bytes == bytes)
+                return static_cast<T*>(kept.blocks[--kept.count]);
+        }
+        return static_cast<T*>(::operator new(bytes));
+    }
+    void deallocate(T* block, std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (kKeptRequestBlocks > 0 && !tRequestBlocksGone) {
+            RequestBlocks& kept = tRequestBlocks;
+            if (kept.count < kKeptRequestBlocks && (kept.count == 0 || kept.bytes == bytes)) {
+                kept.bytes = bytes;
+                kept.blocks[kept.count++] = block;
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+    template <class U> bool operator==(const KeptBlockAllocator<U>&) const { return true; }
+};
+
+} // namespace
+
 HQHTTPRequestPtr HQHTTPRequest::requestWithURL(const std::optional<fnd::Url>& url) {
-    return std::make_shared<HQHTTPRequest>(Private{}, url);
+    return std::allocate_shared<HQHTTPRequest>(KeptBlockAllocator<HQHTTPRequest>(), Private{}, url);
 }
 
 HQHTTPRequestPtr HQHTTPRequest::requestWithURLUsingCache(const std::optional<fnd::Url>& url,
@@ -232,14 +299,7 @@ HQHTTPRequest::~HQHTTPRequest() {
     // Off the loop's thread the stream is only let go: it closes on its own thread.
     if (readStream_ && requestLoop_ && !requestLoop_->isCurrent())
         readStream_.reset();
-    if (statusTimer_ && requestLoop_) {
-        const auto timer = statusTimer_;
-        auto loop = requestLoop_;
-        if (loop->isCurrent())
-            loop->invalidateTimer(timer);
-        else
-            loop->perform([loop, timer] { loop->invalidateTimer(timer); });
-    }
+    // A ticker still counting the request lets it go at its next tick (the request is gone then).
     cancelLoad();
     releaseBlocksOnMainThread();
 }
@@ -340,7 +400,7 @@ void HQHTTPRequest::setRequestHeaders(const QMap<QString, QString>& headers) {
 void HQHTTPRequest::addRequestHeader(const QString& name, const QString& value) {
     std::lock_guard lock(cancelledLock_);
     requestHeaders_.set(name, value);
-    if (name.compare(u"Authorization", Qt::CaseInsensitive) == 0)
+    if (net::sameFieldName(name, u"Authorization"))
         callerSetAuthorization_ = true;
 }
 

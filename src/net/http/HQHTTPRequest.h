@@ -62,6 +62,7 @@ class HQDownloadFile;
 class HQReceiveWindow;
 struct HQConnectionEntry;
 struct HQCredentialEntry;
+struct HQStatusTicker;
 class QFile;
 
 inline constexpr auto NetworkRequestErrorDomain = u"HQHTTPRequestErrorDomain";
@@ -312,7 +313,11 @@ private:
     void checkRequestStatus();
     bool shouldTimeOut();
     void updateStatus();
-    void setStatusTimer(std::uint64_t timer);
+    // The status checks (time-outs, progress, throttling) every quarter of a second while the request
+    // runs: on its loop's ticker for its mode, which every running request of that loop and mode shares.
+    void startStatusChecks();
+    void stopStatusChecks();
+    static void runStatusChecks(HQStatusTicker& ticker);
     void scheduleReadStream();
     void unscheduleReadStream();
     void destroyReadStream();
@@ -485,7 +490,7 @@ private:
     std::optional<quint32> requestID_;
     QString runLoopMode_;
     std::shared_ptr<net::RunLoop> requestLoop_;
-    std::uint64_t statusTimer_ = 0;
+    std::shared_ptr<HQStatusTicker> statusTicker_;
     std::unique_ptr<HQDataDecompressor> dataDecompressor_;
     // What the bounds of the reply count in the current leg: body bytes as delivered (inflated when
     // compressed) and on the wire; the inflater that only counts a body kept compressed.

@@ -1,7 +1,9 @@
 #include "platform/net/HttpMessage.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -114,12 +116,31 @@ const QString* knownFieldName(QByteArrayView name) {
         {"Transfer-Encoding"_L1, u"Transfer-Encoding"_s},
         {"Proxy-Authenticate"_L1, u"Proxy-Authenticate"_s},
     };
-    // The table is in order of length: its names of the line's length are one run of it.
+    // The table is in order of length: its names of the line's length are one run of it, found by
+    // the length at once (no known name is longer than kLongest).
+    constexpr qsizetype kLongest = 63;
+    struct Run {
+        std::uint8_t begin = 0;
+        std::uint8_t end = 0;
+    };
+    static const auto kRuns = [] {
+        std::array<Run, kLongest + 1> runs{};
+        for (std::size_t i = 0; i < std::size(kKnownNames); ++i) {
+            const qsizetype length = kKnownNames[i].bytes.size();
+            if (length > kLongest)
+                continue;
+            Run& run = runs[static_cast<std::size_t>(length)];
+            if (run.begin == run.end)
+                run.begin = static_cast<std::uint8_t>(i);
+            run.end = static_cast<std::uint8_t>(i + 1);
+        }
+        return runs;
+    }();
     const qsizetype size = name.size();
-    const Known* known =
-        std::lower_bound(std::begin(kKnownNames), std::end(kKnownNames), size,
-                         [](const Known& entry, qsizetype length) { return entry.bytes.size() < length; });
-    for (; known != std::end(kKnownNames) && known->bytes.size() == size; ++known) {
+    if (size <= 0 || size > kLongest)
+        return nullptr;
+    const Run run = kRuns[static_cast<std::size_t>(size)];
+    for (const Known* known = kKnownNames + run.begin; known != kKnownNames + run.end; ++known) {
         if (known->bytes.front() == name.front() &&
             std::memcmp(known->bytes.data(), name.data(), static_cast<size_t>(size)) == 0)
             return &known->text;
@@ -193,10 +214,28 @@ void HttpResponseHead::spareFieldsOfThisHead() {
     spare_.used = 0;
 }
 
+namespace {
+// The status code of a status line's rest ("200 OK"): up to three digits before a space or the end;
+// 0 when it is anything else.
+int statusCodeOf(QStringView rest) {
+    const qsizetype end = rest.indexOf(u' ');
+    const QStringView digits = end < 0 ? rest : rest.left(end);
+    const auto digit = [&](qsizetype at) {
+        const char16_t c = digits[at].unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    };
+    if (digits.size() == 3 && digit(0) >= 0 && digit(1) >= 0 && digit(2) >= 0)
+        return digit(0) * 100 + digit(1) * 10 + digit(2);
+    bool ok = false;
+    const int code = digits.toInt(&ok);
+    return ok ? code : 0;
+}
+} // namespace
+
 bool HttpResponseHead::addLine(QByteArrayView line) {
     if (line.isEmpty())
         return true;
-    if (line.startsWith("HTTP/")) {
+    if (line.size() >= 5 && std::memcmp(line.data(), "HTTP/", 5) == 0) {
         // The fields of an earlier head (an interim one, an authentication leg's) become spare
         // texts for this one.
         spareFieldsOfThisHead();
@@ -206,21 +245,16 @@ bool HttpResponseHead::addLine(QByteArrayView line) {
         assignLatin1(statusLine, trimmedLatin1(line));
         const qsizetype space = statusLine.indexOf(u' ');
         httpVersion = space < 0 ? statusLine : httpVersionText(QStringView(statusLine).left(space));
-        statusCode = 0;
-        if (space >= 0) {
-            const QStringView rest = QStringView(statusLine).mid(space + 1);
-            const qsizetype end = rest.indexOf(u' ');
-            bool ok = false;
-            const int code = (end < 0 ? rest : rest.left(end)).toInt(&ok);
-            statusCode = ok ? code : 0;
-        }
+        statusCode = space < 0 ? 0 : statusCodeOf(QStringView(statusLine).mid(space + 1));
         return false;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
         fields.back().second += u' ' + QString::fromLatin1(trimmedLatin1(line));
         return false;
     }
-    const qsizetype colon = line.indexOf(':');
+    const auto* colonAt =
+        static_cast<const char*>(std::memchr(line.data(), ':', static_cast<size_t>(line.size())));
+    const qsizetype colon = colonAt ? colonAt - line.data() : -1;
     if (colon <= 0)
         return false;
     const QByteArrayView name = trimmedLatin1(line.first(colon));

@@ -20,9 +20,19 @@
 namespace net {
 
 // Whether two texts are the same without regard to case (schemes, tokens such as "keep-alive").
-// The same spelling, the usual case, is found by a plain comparison before any case is folded.
+// The same spelling, the usual case, is found by a plain comparison before any case is folded; two
+// texts whose first letters differ otherwise than in ASCII case (most field names of one length)
+// are told apart without folding the rest.
 inline bool sameIgnoringCase(QStringView a, QStringView b) {
-    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+    if (a.size() != b.size())
+        return false;
+    if (a.isEmpty())
+        return true;
+    const char16_t first = a.front().unicode();
+    const char16_t other = b.front().unicode();
+    if (first != other && first < 0x80 && other < 0x80 && (first | 0x20) != (other | 0x20))
+        return false;
+    return a == b || a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Whether two header field names are the same name (fields are named without regard to case).

@@ -723,6 +723,9 @@ void HttpReadStream::setConnectionOptions(void* handle) {
         }
     } else {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        // An empty exception list as well: without one libcurl reads "no_proxy" and "NO_PROXY" from
+        // the environment on every transfer, only to go without a proxy all the same.
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     }
 
     // TLS.
@@ -801,12 +804,20 @@ void HttpReadStream::appendBody(const char* data, qsizetype length) {
     bodyBytesReceived_ += static_cast<quint64>(std::max<qsizetype>(length, 0));
     // Into the last piece while it has room, the rest into new ones reserved at once: pieces grow
     // with the body (a short body never holds a large piece) up to kChunkBytes, are filled to the
-    // brim and never moved.
+    // brim and never moved. A body declared shorter than the first piece gets a first piece of its
+    // own length: a short reply does not take a 16 KiB block per request.
+    qsizetype firstPiece = kFirstChunkBytes;
+    if (bodyBytesReceived_ == static_cast<quint64>(length) && easy_) {
+        curl_off_t declared = -1;
+        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+            declared >= length && declared < kFirstChunkBytes)
+            firstPiece = static_cast<qsizetype>(declared);
+    }
     while (length > 0) {
         if (chunks_.empty() || chunks_.back().capacity() == chunks_.back().size()) {
             const auto grown = static_cast<qsizetype>(
-                std::clamp<quint64>(bodyBytesReceived_ - static_cast<quint64>(length), kFirstChunkBytes,
-                                    static_cast<quint64>(kChunkBytes)));
+                std::clamp<quint64>(bodyBytesReceived_ - static_cast<quint64>(length),
+                                    static_cast<quint64>(firstPiece), static_cast<quint64>(kChunkBytes)));
             std::optional<QByteArray> reused;
             if (grown == kChunkBytes && piecePool_)
                 reused = piecePool_->take();

@@ -1,5 +1,7 @@
 #include "platform/net/ProxyResolver.h"
 
+#include "platform/net/HttpMessage.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <cerrno>
@@ -200,6 +202,18 @@ struct ResolvedProxies {
 };
 constexpr std::size_t kResolvedProxies = 16;
 
+// The same texts: one compared with a copy of itself (the usual case here) is told by its data.
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+// Every setting of the configuration, as its own comparison has them.
+static_assert(sizeof(SystemProxyConfiguration) == 5 * sizeof(QString));
+bool sameConfiguration(const SystemProxyConfiguration& a, const SystemProxyConfiguration& b) {
+    return sameText(a.httpProxy, b.httpProxy) && sameText(a.httpsProxy, b.httpsProxy) &&
+           sameText(a.socksProxy, b.socksProxy) && sameText(a.noProxy, b.noProxy) &&
+           sameText(a.autoConfigurationUrl, b.autoConfigurationUrl);
+}
+
 std::mutex& resolvedMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
@@ -210,24 +224,40 @@ std::vector<ResolvedProxies>& resolved() {
 }
 } // namespace
 
-std::optional<std::vector<ProxyEntry>> ProxyResolver::proxiesForUrl(const fnd::Url& url) {
-    SystemProxyConfiguration configuration = systemConfiguration();
-    const bool https = url.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+namespace {
+// `use` of the answer for `url` under the system settings (worked out and kept when there is none).
+template <typename Use> auto withResolvedProxies(const fnd::Url& url, Use use) {
+    SystemProxyConfiguration configuration = ProxyResolver::systemConfiguration();
+    const bool https = sameIgnoringCase(url.scheme().value_or(QString()), u"https");
     QString host = url.host().value_or(QString());
     {
         std::lock_guard lock(resolvedMutex());
         for (const ResolvedProxies& answer : resolved()) {
-            if (answer.https == https && answer.host == host && answer.configuration == configuration)
-                return answer.entries;
+            if (answer.https == https && sameText(answer.host, host) &&
+                sameConfiguration(answer.configuration, configuration))
+                return use(answer.entries);
         }
     }
-    std::vector<ProxyEntry> entries = proxiesForUrl(url, configuration);
+    std::vector<ProxyEntry> entries = ProxyResolver::proxiesForUrl(url, configuration);
     std::lock_guard lock(resolvedMutex());
     auto& answers = resolved();
     if (answers.size() >= kResolvedProxies)
         answers.erase(answers.begin());
-    answers.push_back({std::move(configuration), https, std::move(host), entries});
-    return entries;
+    answers.push_back({std::move(configuration), https, std::move(host), std::move(entries)});
+    return use(answers.back().entries);
+}
+} // namespace
+
+std::optional<std::vector<ProxyEntry>> ProxyResolver::proxiesForUrl(const fnd::Url& url) {
+    return withResolvedProxies(url, [](const std::vector<ProxyEntry>& entries) {
+        return std::optional<std::vector<ProxyEntry>>(entries);
+    });
+}
+
+std::optional<ProxyEntry> ProxyResolver::firstProxyForUrl(const fnd::Url& url) {
+    return withResolvedProxies(url, [](const std::vector<ProxyEntry>& entries) {
+        return entries.empty() ? std::optional<ProxyEntry>() : std::optional<ProxyEntry>(entries.front());
+    });
 }
 
 std::vector<ProxyEntry> ProxyResolver::proxiesForUrl(const fnd::Url& url,
@@ -244,7 +274,7 @@ std::vector<ProxyEntry> ProxyResolver::proxiesForUrl(const fnd::Url& url,
         }
     }
     if (!bypassed(host, configuration.noProxy)) {
-        const bool https = url.scheme().value_or(QString()).compare(u"https"_s, Qt::CaseInsensitive) == 0;
+        const bool https = sameIgnoringCase(url.scheme().value_or(QString()), u"https");
         const QString setting = https ? configuration.httpsProxy : configuration.httpProxy;
         if (auto entry =
                 entryFromSetting(setting, QString::fromUtf16(https ? kProxyTypeHTTPS : kProxyTypeHTTP)))

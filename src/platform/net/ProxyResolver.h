@@ -45,6 +45,8 @@ public:
     // applies), or nothing when the settings cannot be read. The answer for a scheme and host is
     // worked out once for as long as the settings stay the same.
     static std::optional<std::vector<ProxyEntry>> proxiesForUrl(const fnd::Url& url);
+    // The first of those (the one a request uses), without a copy of the rest.
+    static std::optional<ProxyEntry> firstProxyForUrl(const fnd::Url& url);
     // The proxies for `url` under `configuration`.
     static std::vector<ProxyEntry> proxiesForUrl(const fnd::Url& url,
                                                  const SystemProxyConfiguration& configuration);

@@ -181,6 +181,42 @@ TEST_F(HttpTest, SynchronousRequestTimesOutToo) {
     EXPECT_FALSE(request->inProgress());
 }
 
+// The status checks behind the time-outs are shared by the requests running on a loop and stay on
+// a while after one ends: requests at once and requests right after a finished one are each checked.
+TEST_F(HttpTest, RequestsAtOnceAndInARowEachTimeOut) {
+    const auto stalled = [](double timeOut) {
+        auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
+        request->changeSettings([&](HQHTTPRequestSettings& settings) { settings.timeOutSeconds = timeOut; });
+        return request;
+    };
+    auto quick = HQHTTPRequest::requestWithURL(httpUrl(u"/echo"_s));
+    quick->startSynchronous();
+    EXPECT_EQ(quick->responseStatusCode(), 200);
+    auto afterQuick = stalled(0.5);
+    afterQuick->startSynchronous();
+    ASSERT_TRUE(afterQuick->error());
+    EXPECT_EQ(afterQuick->error()->code(), HQRequestTimedOutErrorType);
+
+    // The shorter time-out, of the request started second, ends it while the first still waits.
+    auto longer = stalled(3.0);
+    auto shorter = stalled(0.5);
+    auto longerOutcome = watch(longer);
+    auto shorterOutcome = watch(shorter);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    longer->startAsynchronous();
+    shorter->startAsynchronous();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shorterOutcome->total() > 0; }, 20));
+    EXPECT_EQ(longerOutcome->total(), 0);
+    EXPECT_LT(elapsed.elapsed(), 2500);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return longerOutcome->total() > 0; }, 20));
+    EXPECT_EQ(shorterOutcome->failures, 1);
+    EXPECT_EQ(longerOutcome->failures, 1);
+    EXPECT_EQ(shorter->error()->code(), HQRequestTimedOutErrorType);
+    EXPECT_EQ(longer->error()->code(), HQRequestTimedOutErrorType);
+    EXPECT_GE(elapsed.elapsed(), 2900);
+}
+
 TEST_F(HttpTest, CancelReportsCodeFourOnceAndClearDelegatesReportsNothing) {
     auto request = HQHTTPRequest::requestWithURL(httpUrl(u"/stall?seconds=20"_s));
     auto outcome = watch(request);
