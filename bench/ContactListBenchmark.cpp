@@ -60,6 +60,14 @@ openListFirstScreen(Store& s, benchsupport::ScreenWindow& window) {
     return list;
 }
 
+// One jump of each side, kept out of line for the same reason: the section scrolled to the top and
+// the window drawn; the table scrolled to the letter's first row and drawn.
+[[gnu::noinline]] void jumpListToSection(ui::TableView& table, benchsupport::ScreenWindow& window,
+                                         qsizetype section) {
+    table.scrollToRowAtIndexPath({section, 0}, ui::TableViewScrollPosition::Top, false);
+    window.draw();
+}
+
 // Runs what is queued for the main thread (the screens' deferred work, the ends of the last pass's
 // views), as the event loop between two frames would; untimed.
 void runQueued() {
@@ -91,8 +99,7 @@ Timings listTimings(Store& s) {
         const qsizetype section = list->sectionForSectionIndexTitle(title);
         if (section < 0)
             continue;
-        table->scrollToRowAtIndexPath({section, 0}, ui::TableViewScrollPosition::Top, false);
-        window.draw();
+        jumpListToSection(*table, window, section);
         ++t.jumps;
     }
     t.jumpMs = t.jumps > 0 ? benchsupport::elapsedMs(timer) / t.jumps : 0;
@@ -139,6 +146,11 @@ using Letters = std::vector<std::pair<QChar, int>>; // the first row of each let
     table.emplace(model, rowHeight, height);
 }
 
+[[gnu::noinline]] void jumpTableToRow(benchsupport::BareTable& table, const QModelIndex& row) {
+    table.view().scrollTo(row, QAbstractItemView::PositionAtTop);
+    table.draw();
+}
+
 Timings tableViewTimings(Store& s, double rowHeight, double height) {
     Timings t;
     runQueued();
@@ -156,8 +168,7 @@ Timings tableViewTimings(Store& s, double rowHeight, double height) {
     }
     timer.restart();
     for (const auto& letter : letters) {
-        table->view().scrollTo(model.index(letter.second, 0), QAbstractItemView::PositionAtTop);
-        table->draw();
+        jumpTableToRow(*table, model.index(letter.second, 0));
         ++t.jumps;
     }
     t.jumpMs = t.jumps > 0 ? benchsupport::elapsedMs(timer) / t.jumps : 0;

@@ -5,6 +5,8 @@
 #include "store/Settings.h"
 #include "util/LocaleUtils.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -74,6 +76,9 @@ int ContactsNameUtils::getNameStyle() const {
 int ContactsNameUtils::guessNameStyleFromString(const QString& name) {
     if (name.isNull())
         return 0;
+    // Plain ASCII encodes in the first of them (most names; a converter is made for each test).
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return 1;
     for (const fnd::StringEncoding encoding :
          {fnd::kISOLatin1StringEncoding, fnd::kISOLatin2StringEncoding, fnd::kWindowsCP1251StringEncoding,
           fnd::kWindowsCP1253StringEncoding, fnd::kWindowsCP1254StringEncoding,

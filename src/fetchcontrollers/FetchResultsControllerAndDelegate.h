@@ -124,8 +124,9 @@ public:
     using UpdateAction = std::function<void(const fnd::IndexPath&, const store::ManagedObjectPtr&)>;
     using SectionAction = std::function<void(const FetchIndexSet&)>;
 
-    // The batch size of the long lists (a folder's messages, the contacts): the first batch is read
-    // whole with the fetch, the rest a batch at a time as rows are shown (a few screens' rows).
+    // The batch size of the long lists (a folder's messages; the contacts have a smaller one of their
+    // own): the first batch is read whole with the fetch, the rest a batch at a time as rows are shown
+    // (a few screens' rows).
     static constexpr qint64 kListFetchBatchSize = 50;
 
     // The designated construction: a request over the entity (sub-entities excluded), the sort

@@ -151,6 +151,7 @@ TEST_F(ContactEntityTest, NamesJoinInTheOrderOfTheirScript) {
     EXPECT_EQ(ContactsNameUtils(QString(), QString(), QString(), u" Shown "_s).contactDisplayName(),
               u"Shown"_s);
     EXPECT_EQ(ContactsNameUtils::guessNameStyleFromString(u""_s), 1);
+    EXPECT_EQ(ContactsNameUtils::guessNameStyleFromString(u"Smith"_s), 1);
     EXPECT_EQ(ContactsNameUtils::guessNameStyleFromString(u"Müller"_s), 1);
     EXPECT_EQ(ContactsNameUtils::guessNameStyleFromString(u"Иван"_s), 1);
     EXPECT_EQ(ContactsNameUtils::guessNameStyleFromString(u"山田"_s), 3);

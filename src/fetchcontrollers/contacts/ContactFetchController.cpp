@@ -41,7 +41,7 @@ ContactFetchController::ContactFetchController(const QString& cacheName, ItemsVi
     , folder_(std::move(folder))
     , sectionsFirstLast_(sortKeyForSettings() == ContactKeys::groupSortNameFirstLast)
     , traditionalChinese_(ManagedObjectContact::isTraditionalChineseLanguage()) {
-    fetchRequest().fetchBatchSize = kListFetchBatchSize;
+    fetchRequest().fetchBatchSize = kContactListFetchBatchSize;
     if (sectionKeyPath == kGroupBySectionKey) {
         // The controller owns the fetched results controller that calls this.
         fetchedResultsController().setSectionNameFunction([this](store::ManagedObject& object) {

@@ -35,6 +35,11 @@ public:
 
     static QString sortKeyForSettings();
 
+    // The list's batch: a phone shows about ten contact rows, a tablet's list about fifteen, and each
+    // contact is read whole (some seventy values), so a batch is a screen and a half or two rather
+    // than the long lists' fifty (a jump by the section index reads one batch).
+    static constexpr qint64 kContactListFetchBatchSize = 24;
+
 private:
     std::weak_ptr<TKExchangeAccount> account_;
     std::shared_ptr<Folder> folder_;

@@ -107,8 +107,11 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const {
     double width = size.width() > 0 ? size.width() : 0;
     if (style_.numberOfLines != 1 && preferredMaxWidth_ > 0)
         width = preferredMaxWidth_;
-    if (style_.numberOfLines == 1)
-        width = 0; // single lines take their natural width
+    if (style_.numberOfLines == 1) {
+        // Single lines take their natural width; the line is kept for drawing it (a cell measures
+        // its labels to place them, then draws them).
+        return TextRendering::boundingSize(attributed_, style_, QSizeF(), kept_);
+    }
     return TextRendering::boundingSize(attributed_, style_, QSizeF(width, 0));
 }
 
@@ -129,7 +132,7 @@ void Label::drawRect(QPainter& painter, const QRectF& rect) {
     if (attributed_.isEmpty())
         return;
     // Vertically centred, as the platform draws labels.
-    TextRendering::drawCentredVertically(painter, attributed_, effectiveStyle(), rect);
+    TextRendering::drawCentredVertically(painter, attributed_, effectiveStyle(), rect, kept_);
 }
 
 } // namespace ui

@@ -58,6 +58,8 @@ private:
 
     AttributedString attributed_;
     TextStyle style_;
+    // The single line the last measure laid out, drawn if it still fits (Text.h).
+    mutable TextRendering::KeptLayoutPtr kept_;
     QColor highlightedColor_;
     double minimumScale_ = 0;
     double preferredMaxWidth_ = 0;

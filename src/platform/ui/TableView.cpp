@@ -5,6 +5,7 @@
 #include "platform/ui/Font.h"
 
 #include <QtCore/QDebug>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <cmath>
@@ -45,19 +46,37 @@ public:
         const auto index = qsizetype(std::floor((y - firstSlotTop()) / slot));
         return std::clamp<qsizetype>(index, 0, titles.size() - 1);
     }
+    // The titles are laid out and drawn into an image once and the image drawn from then on, until
+    // the titles, their colour, the strip's size or the device's pixel ratio change: the strip is
+    // drawn again at every frame of a scroll.
     void drawRect(QPainter& painter, const QRectF& rect) override {
         View::drawRect(painter, rect);
         const double slot = slotHeight();
         if (slot <= 0)
             return;
-        const Font font = Font::boldSystemFontOfSize(std::min(11.0, slot * 0.75));
-        painter.setFont(font.qfont());
-        painter.setPen(color);
-        double top = firstSlotTop();
-        for (const QString& title : titles) {
-            painter.drawText(QRectF(bounds().left(), top, bounds().width(), slot), Qt::AlignCenter, title);
-            top += slot;
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSizeF size = bounds().size();
+        if (drawn_.isNull() || drawnTitles_ != titles || drawnColor_ != color || drawnSize_ != size ||
+            drawn_.devicePixelRatio() != ratio) {
+            QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter titlesPainter(&image);
+            const Font font = Font::boldSystemFontOfSize(std::min(11.0, slot * 0.75));
+            titlesPainter.setFont(font.qfont());
+            titlesPainter.setPen(color);
+            double top = firstSlotTop() - bounds().top();
+            for (const QString& title : titles) {
+                titlesPainter.drawText(QRectF(0, top, size.width(), slot), Qt::AlignCenter, title);
+                top += slot;
+            }
+            titlesPainter.end();
+            drawn_ = std::move(image);
+            drawnTitles_ = titles;
+            drawnColor_ = color;
+            drawnSize_ = size;
         }
+        painter.drawImage(bounds().topLeft(), drawn_);
     }
 
 protected:
@@ -85,6 +104,11 @@ protected:
     }
 
 private:
+    QImage drawn_;
+    QStringList drawnTitles_;
+    QColor drawnColor_;
+    QSizeF drawnSize_;
+
     void pick(double y) {
         const qsizetype index = titleAt(y);
         if (index >= 0 && index != last_ && picked) {

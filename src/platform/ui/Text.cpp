@@ -174,15 +174,22 @@ QString layoutText(const QString& text) {
     return out;
 }
 
+// The alignment of the style, or the last one a run of the text sets.
+TextAlignment alignmentOf(const AttributedString& text, const TextStyle& style) {
+    TextAlignment alignment = style.alignment;
+    for (const auto& run : text.runs())
+        if (run.attributes.alignment)
+            alignment = *run.attributes.alignment;
+    return alignment;
+}
+
 void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {
     laid.layout.setText(layoutText(text.string()));
     laid.layout.setFont(style.font.qfont());
-    TextAlignment alignment = style.alignment;
+    const TextAlignment alignment = alignmentOf(text, style);
     QList<QTextLayout::FormatRange> formats;
     for (const auto& run : text.runs()) {
         const TextAttributes& a = run.attributes;
-        if (a.alignment)
-            alignment = *a.alignment;
         QTextCharFormat format;
         bool any = false;
         if (a.font) {
@@ -256,9 +263,48 @@ void lay(Laid& laid, const AttributedString& text, const TextStyle& style, const
     laid.height = y;
 }
 
+// Whether a text laid out in one unwrapped line comes out the same in every box at least as wide as
+// the line: drawn from the left edge (an unwrapped line is aligned within the line width it is laid
+// out at, and the box decides that width), its direction left to right.
+bool drawnTheSameInWiderBoxes(const AttributedString& text, const TextStyle& style) {
+    return style.numberOfLines == 1 && style.lineBreakMode != LineBreakMode::WordWrap &&
+           style.lineBreakMode != LineBreakMode::CharWrap &&
+           (qtAlignment(alignmentOf(text, style)) & Qt::AlignLeft) &&
+           textDirection(text.string()) == Qt::LeftToRight;
+}
+
 } // namespace
 
+struct TextRendering::KeptLayout {
+    Laid laid;
+    AttributedString text;
+    Font font;
+    TextAlignment alignment = TextAlignment::Natural;
+    LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+};
+
 namespace TextRendering {
+
+QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize,
+                    KeptLayoutPtr& kept) {
+    if (text.isEmpty() || !drawnTheSameInWiderBoxes(text, style)) {
+        kept.reset();
+        return boundingSize(text, style, maxSize);
+    }
+    auto made = std::make_shared<KeptLayout>();
+    lay(made->laid, text, style, maxSize);
+    const QSizeF size(std::ceil(made->laid.width), std::ceil(made->laid.height));
+    if (made->laid.truncated || made->laid.lines != 1) {
+        kept.reset();
+        return size;
+    }
+    made->text = text;
+    made->font = style.font;
+    made->alignment = style.alignment;
+    made->lineBreakMode = style.lineBreakMode;
+    kept = std::move(made);
+    return size;
+}
 
 QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize) {
     if (text.isEmpty())
@@ -333,6 +379,18 @@ void drawCentredVertically(QPainter& painter, const AttributedString& text, cons
     lay(laid, text, style, rect.size());
     const double y = rect.top() + std::max(0.0, (rect.height() - std::ceil(laid.height)) / 2);
     drawLaid(painter, laid, text, style, QRectF(rect.left(), y, rect.width(), rect.bottom() - y));
+}
+
+void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
+                           const QRectF& rect, const KeptLayoutPtr& kept) {
+    if (!kept || kept->laid.width > rect.width() + 0.01 || !(kept->font == style.font) ||
+        kept->alignment != style.alignment || kept->lineBreakMode != style.lineBreakMode ||
+        !drawnTheSameInWiderBoxes(text, style) || !(kept->text == text)) {
+        drawCentredVertically(painter, text, style, rect);
+        return;
+    }
+    const double y = rect.top() + std::max(0.0, (rect.height() - std::ceil(kept->laid.height)) / 2);
+    drawLaid(painter, kept->laid, text, style, QRectF(rect.left(), y, rect.width(), rect.bottom() - y));
 }
 
 double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize) {

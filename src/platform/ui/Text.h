@@ -11,6 +11,7 @@
 
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -89,6 +90,18 @@ void draw(QPainter& painter, const AttributedString& text, const TextStyle& styl
 // Draws the text in `rect`, centred vertically when it is lower than the box (as labels draw).
 void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
                            const QRectF& rect);
+// A line of text laid out by a measure and kept for drawing it (a label measured for its cell's
+// layout, then drawn): only one unwrapped line drawn from the left edge in left-to-right text, which
+// comes out the same in any box at least as wide as the line.
+struct KeptLayout;
+using KeptLayoutPtr = std::shared_ptr<KeptLayout>;
+// As boundingSize; the layout is kept in `kept` when it is such a line, else `kept` is emptied.
+QSizeF boundingSize(const AttributedString& text, const TextStyle& style, const QSizeF& maxSize,
+                    KeptLayoutPtr& kept);
+// As drawCentredVertically, drawing the kept layout when it was made of the same text and style and
+// fits the box (nothing laid out again), else laying the text out as the other does.
+void drawCentredVertically(QPainter& painter, const AttributedString& text, const TextStyle& style,
+                           const QRectF& rect, const KeptLayoutPtr& kept);
 // The largest font size from `style.font`'s down to `minimumSize` at which the single-line text fits
 // `width`.
 double fittingFontSize(const QString& text, const Font& font, double width, double minimumSize);

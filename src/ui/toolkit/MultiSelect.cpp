@@ -49,6 +49,9 @@ void SelectableTableViewCell::initSelectorView() {
 }
 
 void SelectableTableViewCell::setSelectMode(bool selectMode) {
+    // The list sets the mode of every cell it shows, laid out already in the mode it has: only a
+    // change of mode lays the cell out again.
+    const bool changed = selectMode != selectMode_;
     if (!selectMode)
         selectMode_ = false;
     if (isHighlighted())
@@ -60,7 +63,8 @@ void SelectableTableViewCell::setSelectMode(bool selectMode) {
     if (selectMode)
         selectMode_ = true;
     layoutSelectorAndContent(selectMode);
-    setNeedsLayout();
+    if (changed)
+        setNeedsLayout();
 }
 
 void SelectableTableViewCell::setRadioSelected(bool selected) {

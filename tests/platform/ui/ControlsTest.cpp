@@ -207,6 +207,62 @@ TEST_F(Controls, LabelWrapsTruncatesAndShrinks) {
     EXPECT_GE(label->sizeThatFits(QSizeF(400, 0)).height(), 2 * Font::systemFontOfSize(13).lineHeight() - 1);
 }
 
+// A label keeps the line its measure laid out and draws it: measured or not, it draws the same
+// pixels, also when the box is too narrow for the line, the line is not drawn from the left edge, or
+// the text or font changed after the measure.
+TEST_F(Controls, AMeasuredLabelDrawsWhatAnUnmeasuredOneDoes) {
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        TextAlignment alignment = TextAlignment::Natural;
+        QString textAfterMeasure = {};
+        double fontSizeAfterMeasure = 0;
+    };
+    const Case cases[] = {
+        {"fits", u"Anna Smith"_qs, 300},
+        {"too narrow", u"Anna Smith of Northampton"_qs, 60},
+        {"centred", u"Anna Smith"_qs, 300, TextAlignment::Center},
+        {"right", u"Anna Smith"_qs, 300, TextAlignment::Right},
+        {"right to left text", u"\u05D0\u05E0\u05D4 \u05DB\u05D4\u05DF"_qs, 300},
+        {"text changed", u"Anna Smith"_qs, 300, TextAlignment::Natural, u"Bea Jones"_qs},
+        {"font changed", u"Anna Smith"_qs, 300, TextAlignment::Natural, {}, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Label> labels[2];
+        for (int i = 0; i < 2; ++i) {
+            labels[i] = std::make_shared<Label>(QRectF(10, 100 + 60 * i, c.width, 40));
+            labels[i]->setFont(Font::systemFontOfSize(17));
+            labels[i]->setTextAlignment(c.alignment);
+            labels[i]->setText(c.text);
+            add(labels[i]);
+        }
+        (void)labels[0]->sizeThatFits(QSizeF(c.width, 0));
+        for (const auto& label : labels) {
+            if (!c.textAfterMeasure.isEmpty())
+                label->setText(c.textAfterMeasure);
+            if (c.fontSizeAfterMeasure > 0)
+                label->setFont(Font::systemFontOfSize(c.fontSizeAfterMeasure));
+        }
+        window->layoutIfNeeded();
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        const auto part = [&](const Label& label) {
+            return shot.copy(QRectF(label.frame().topLeft() * ratio, label.frame().size() * ratio).toRect());
+        };
+        const QImage measured = part(*labels[0]), unmeasured = part(*labels[1]);
+        EXPECT_EQ(measured, unmeasured);
+        bool inked = false;
+        for (int y = 0; y < unmeasured.height() && !inked; ++y)
+            for (int x = 0; x < unmeasured.width() && !inked; ++x)
+                inked = qGray(unmeasured.pixel(x, y)) < 128;
+        EXPECT_TRUE(inked) << "the text is drawn";
+        for (const auto& label : labels)
+            label->removeFromSuperview();
+    }
+}
+
 using TextFields = ScreenFixture;
 
 TEST_F(TextFields, DelegateSequenceFromTapToEnd) {

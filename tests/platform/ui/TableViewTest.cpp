@@ -395,6 +395,58 @@ TEST_F(TableViewTouches, TheSectionIndexScrollsToTheSectionOfTheTitleUnderTheFin
     Application::sharedApplication().setUserInterfaceLayoutDirection(LayoutDirection::LeftToRight);
 }
 
+// The strip's titles are drawn into an image kept between frames: a new colour or new titles are
+// drawn at the next frame.
+TEST_F(TableViewTouches, TheSectionIndexIsDrawnAgainInANewColourAndWithNewTitles) {
+    auto s = std::make_shared<ListScreen>();
+    for (int i = 0; i < 6; ++i)
+        s->rows.push_back(numbered(12, QStringLiteral("S%1 ").arg(i)));
+    s->indexTitles = {u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs};
+    show(s);
+    table().setSectionIndexColor(Qt::red);
+    View* index = table().sectionIndexView();
+    ASSERT_NE(index, nullptr);
+    const QRectF frame = index->convertRectToView(index->bounds(), nullptr);
+    struct Drawn {
+        int red = 0, blue = 0;
+        double top = 1e9, bottom = -1e9; // of the coloured pixels, in points
+    };
+    const auto drawn = [&] {
+        window->layoutIfNeeded();
+        const QImage shot = window->snapshot();
+        const double ratio = shot.devicePixelRatio();
+        Drawn d;
+        for (int y = int(frame.top() * ratio); y < int(frame.bottom() * ratio); ++y)
+            for (int x = int(frame.left() * ratio); x < int(frame.right() * ratio); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const bool red = c.red() > 150 && c.green() < 110 && c.blue() < 110;
+                const bool blue = c.blue() > 150 && c.red() < 110 && c.green() < 110;
+                d.red += red;
+                d.blue += blue;
+                if (red || blue) {
+                    d.top = std::min(d.top, y / ratio);
+                    d.bottom = std::max(d.bottom, y / ratio);
+                }
+            }
+        return d;
+    };
+    const Drawn first = drawn();
+    EXPECT_GT(first.red, 0);
+    EXPECT_EQ(first.blue, 0);
+    EXPECT_EQ(drawn().red, first.red) << "the same frame again";
+    table().setSectionIndexColor(Qt::blue);
+    const Drawn recoloured = drawn();
+    EXPECT_EQ(recoloured.red, 0);
+    EXPECT_GT(recoloured.blue, 0);
+    // Two titles take two slots of 16 points instead of six.
+    s->indexTitles = {u"A"_qs, u"B"_qs};
+    table().reloadSectionIndexTitles();
+    const Drawn fewer = drawn();
+    EXPECT_GT(fewer.blue, 0);
+    EXPECT_LT(fewer.bottom - fewer.top, 2 * 16.0);
+    EXPECT_GT(recoloured.bottom - recoloured.top, 5 * 16.0);
+}
+
 TEST_F(TableViewTouches, SwipeLeftRevealsDeleteOnEditableRowsOnly) {
     auto s = std::make_shared<ListScreen>();
     s->rows = {numbered(5)};
