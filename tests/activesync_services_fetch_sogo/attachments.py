@@ -53,7 +53,9 @@ def mailbox_command(command, mailbox):
     imap.login(USER, PASSWORD)
     typ, data = imap.create(f'"{mailbox}"') if command == "create" else imap.delete(f'"{mailbox}"')
     imap.logout()
-    if typ != "OK":
+    # The name is the case's own (random): a create answered "already exists" (seen once in a
+    # whole-suite run) leaves the mailbox the case asked for.
+    if typ != "OK" and not (command == "create" and b"[ALREADYEXISTS]" in b"".join(data or [])):
         sys.exit(f"{command} failed: {data}")
 
 
