@@ -116,6 +116,8 @@ qint64 ManagedObject::toManyCount(int index) const {
     if (!core_)
         return 0;
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (ContextCore::setKnownEmpty(*this, *p))
+        return 0;
     return static_cast<qint64>(core_->setState(const_cast<ManagedObject&>(*this), *p).members.size());
 }
 
@@ -139,14 +141,18 @@ void ManagedObject::setToManyValue(int index, const std::vector<ManagedObjectPtr
     if (!core_)
         return;
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    std::unordered_set<const ManagedObject*> wanted;
-    for (const auto& o : objects) {
-        if (o)
-            wanted.insert(o.get());
-    }
-    for (const auto& current : core_->setMembers(*this, *p)) {
-        if (!wanted.count(current.get()))
-            core_->removeMember(*this, *p, *current);
+    // The members that go (none from an empty set, as a new object's are).
+    const auto current = core_->setMembers(*this, *p);
+    if (!current.empty()) {
+        std::unordered_set<const ManagedObject*> wanted;
+        for (const auto& o : objects) {
+            if (o)
+                wanted.insert(o.get());
+        }
+        for (const auto& member : current) {
+            if (!wanted.count(member.get()))
+                core_->removeMember(*this, *p, *member);
+        }
     }
     for (const auto& o : objects) {
         if (o && o->core_ == core_ && o->entity_->isKindOfEntity(*p->destinationEntity()))

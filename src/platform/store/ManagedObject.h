@@ -250,6 +250,12 @@ private:
     std::vector<QVariant> values_;
     std::vector<detail::ObjectKey> refs_;
     std::vector<std::unique_ptr<SetState>> sets_;
+    // Relationship sets read as loaded and empty while they have no state (by set slot, the first
+    // kEmptySetSlots): a new object's sets, whose states are made when one is first changed, so
+    // that the many an object never uses cost nothing. A set with a state has its bit clear.
+    static constexpr int kEmptySetSlots = 64;
+    quint64 emptySets_ = 0;
+    bool isSetKnownEmpty(int slot) const { return slot < kEmptySetSlots && ((emptySets_ >> slot) & 1U) != 0; }
     std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
     std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
     // A fault's attribute slots read by a batched fetch: its sort keys, one or two, kept in the object

@@ -67,6 +67,11 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
             if (p->defaultValue().isValid()) // the new object's values are all nil
                 o->slotForWrite(p->slot()) = p->defaultValue();
         } else if (p->storage() != PropertyDescription::Storage::Column) {
+            // A new object's sets are empty: their states are made when first changed.
+            if (p->slot() < ManagedObject::kEmptySetSlots) {
+                o->emptySets_ |= quint64{1} << p->slot();
+                continue;
+            }
             auto state = std::make_unique<ManagedObject::SetState>();
             state->loaded = true;
             o->sets_[static_cast<size_t>(p->slot())] = std::move(state);

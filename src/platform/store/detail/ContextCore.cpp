@@ -400,13 +400,23 @@ ManagedObjectPtr ContextCore::toOneTarget(ManagedObject& o, const PropertyDescri
     return objectForKey(toOneKey(o, p));
 }
 
-ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyDescription& p) {
+ManagedObject::SetState& ContextCore::stateOf(ManagedObject& o, const PropertyDescription& p) {
     auto& state = o.sets_[static_cast<size_t>(p.slot())];
-    if (!state)
+    if (!state) {
         state = std::make_unique<ManagedObject::SetState>();
-    if (!state->loaded)
-        loadSet(o, p);
+        if (o.isSetKnownEmpty(p.slot())) {
+            state->loaded = true;
+            o.emptySets_ &= ~(quint64{1} << p.slot());
+        }
+    }
     return *state;
+}
+
+ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = stateOf(o, p);
+    if (!state.loaded)
+        loadSet(o, p);
+    return state;
 }
 
 void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
@@ -414,6 +424,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
     auto& state = o.sets_[static_cast<size_t>(p.slot())];
     if (!state)
         state = std::make_unique<ManagedObject::SetState>();
+    o.emptySets_ &= ~(p.slot() < ManagedObject::kEmptySetSlots ? quint64{1} << p.slot() : 0);
     state->loaded = true;
     state->members.clear();
     if (o.key_ < 0 || o.inserted_)
@@ -478,6 +489,8 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
 }
 
 std::vector<ObjectKey> ContextCore::memberKeys(ManagedObject& o, const PropertyDescription& p) {
+    if (setKnownEmpty(o, p))
+        return {};
     auto& state = setState(o, p);
     std::vector<ObjectKey> keys(state.members.begin(), state.members.end());
     std::sort(keys.begin(), keys.end(), keyLess);
@@ -528,6 +541,8 @@ std::vector<ObjectKey> ContextCore::committedMemberKeys(ManagedObject& o, const 
 std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const PropertyDescription& p) {
     // A set read for the first time reads its members' rows whole: their objects are held here, so
     // that they are not read a second time below.
+    if (setKnownEmpty(o, p))
+        return {};
     std::vector<ManagedObjectPtr> read;
     if (const auto& state = o.sets_[static_cast<size_t>(p.slot())]; !state || !state->loaded)
         loadSet(o, p, &read);
@@ -570,10 +585,7 @@ void ContextCore::link(ManagedObject& o, const PropertyDescription& p, const Obj
         o.didChangeValueForKey(p.name());
         return;
     }
-    auto& holder = o.sets_[static_cast<size_t>(p.slot())];
-    if (!holder)
-        holder = std::make_unique<ManagedObject::SetState>();
-    ManagedObject::SetState* state = holder.get();
+    ManagedObject::SetState* state = &stateOf(o, p);
     // Join tables and the far side of a one-to-one are read before they change; a to-many kept by the
     // inverse's column is worked out from that column when it is read, so an unread one stays unread.
     const bool mustLoad = p.storage() == PropertyDescription::Storage::JoinTable || !p.isToMany();

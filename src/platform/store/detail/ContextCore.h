@@ -85,6 +85,13 @@ struct ContextCore {
     ObjectKey toOneKey(ManagedObject& o, const PropertyDescription& p);
     ManagedObjectPtr toOneTarget(ManagedObject& o, const PropertyDescription& p);
     ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
+    // The relationship's state as it is, made when missing (loaded and empty for a set known to be
+    // empty, else still to be read).
+    ManagedObject::SetState& stateOf(ManagedObject& o, const PropertyDescription& p);
+    // Whether the relationship's set is loaded and empty without a state of its own.
+    static bool setKnownEmpty(const ManagedObject& o, const PropertyDescription& p) {
+        return !o.sets_[static_cast<size_t>(p.slot())] && o.isSetKnownEmpty(p.slot());
+    }
     std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
     std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
     // The members of a relationship kept as a set (a join table or the inverse's column) as the last
