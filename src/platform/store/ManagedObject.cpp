@@ -299,7 +299,7 @@ QVariantMap ManagedObject::changedValues() const {
                                             ref.isTemporary() ? QString() : core_->storeIdentifier)));
         } else {
             QVariantList ids;
-            const auto& s = sets_[static_cast<size_t>(p->slot())];
+            const auto* s = stateInSlot(p->slot());
             if (s) {
                 for (const auto& k : s->members)
                     ids << QVariant::fromValue(ManagedObjectID::make(

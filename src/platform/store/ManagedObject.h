@@ -249,7 +249,17 @@ private:
 
     std::vector<QVariant> values_;
     std::vector<detail::ObjectKey> refs_;
+    // The states of the relationships kept as sets, by set slot: made (all slots at once) when the
+    // first state is, so that an object that keeps none holds no array for them.
     std::vector<std::unique_ptr<SetState>> sets_;
+    SetState* stateInSlot(int slot) const {
+        return static_cast<size_t>(slot) < sets_.size() ? sets_[static_cast<size_t>(slot)].get() : nullptr;
+    }
+    std::unique_ptr<SetState>& stateSlotForWrite(int slot) {
+        if (sets_.empty())
+            sets_.resize(static_cast<size_t>(entity_->setSlotCount()));
+        return sets_[static_cast<size_t>(slot)];
+    }
     // Relationship sets read as loaded and empty while they have no state (by set slot, the first
     // kEmptySetSlots): a new object's sets, whose states are made when one is first changed, so
     // that the many an object never uses cost nothing. A set with a state has its bit clear.

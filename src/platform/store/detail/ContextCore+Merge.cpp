@@ -27,7 +27,7 @@ void ContextCore::invalidateSets(ManagedObject& o, const QStringList& keys, bool
                 o.didChangeValueForKey(p->name());
             continue;
         }
-        auto& s = o.sets_[static_cast<size_t>(p->slot())];
+        auto* s = o.stateInSlot(p->slot());
         if (!s || !s->loaded || s->dirty)
             continue;
         if (announce)

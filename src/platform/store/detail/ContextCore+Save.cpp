@@ -74,7 +74,7 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
             }
             auto state = std::make_unique<ManagedObject::SetState>();
             state->loaded = true;
-            o->sets_[static_cast<size_t>(p->slot())] = std::move(state);
+            o->stateSlotForWrite(p->slot()) = std::move(state);
         }
     }
     registerObject(o);
@@ -631,7 +631,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         for (const auto* p : o->entity_->properties()) {
             if (p->storage() != PropertyDescription::Storage::JoinTable || !p->joinSourceIsFirst())
                 continue;
-            const auto& s = o->sets_[static_cast<size_t>(p->slot())];
+            const auto* s = o->stateInSlot(p->slot());
             if (!s || (!s->dirty && !o->inserted_))
                 continue;
             const QVariant self = keyValue(keyOf(*o));

@@ -111,7 +111,6 @@ ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64
     if (loaded)
         o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
     o->refs_.resize(static_cast<size_t>(entity.toOneSlotCount()));
-    o->sets_.resize(static_cast<size_t>(entity.setSlotCount()));
     return o;
 }
 
@@ -401,7 +400,7 @@ ManagedObjectPtr ContextCore::toOneTarget(ManagedObject& o, const PropertyDescri
 }
 
 ManagedObject::SetState& ContextCore::stateOf(ManagedObject& o, const PropertyDescription& p) {
-    auto& state = o.sets_[static_cast<size_t>(p.slot())];
+    auto& state = o.stateSlotForWrite(p.slot());
     if (!state) {
         state = std::make_unique<ManagedObject::SetState>();
         if (o.isSetKnownEmpty(p.slot())) {
@@ -421,7 +420,7 @@ ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyD
 
 void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
                           std::vector<ManagedObjectPtr>* read) {
-    auto& state = o.sets_[static_cast<size_t>(p.slot())];
+    auto& state = o.stateSlotForWrite(p.slot());
     if (!state)
         state = std::make_unique<ManagedObject::SetState>();
     o.emptySets_ &= ~(p.slot() < ManagedObject::kEmptySetSlots ? quint64{1} << p.slot() : 0);
@@ -449,7 +448,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
             if (auto m = materialize(**st, table))
                 found.push_back(std::move(m));
         }
-        auto& s = o.sets_[static_cast<size_t>(p.slot())];
+        auto* s = o.stateInSlot(p.slot());
         for (const auto& m : found)
             s->members.insert(keyOf(*m));
         s->committed = s->members;
@@ -470,7 +469,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
             found.push_back(std::move(m));
     }
     const ObjectKey self = keyOf(o);
-    auto& s = o.sets_[static_cast<size_t>(p.slot())];
+    auto* s = o.stateInSlot(p.slot());
     // Rows read from the store, as their objects now point (unsaved changes count) ...
     for (const auto& m : found) {
         if (!m->deleted_ && m->entity_->isKindOfEntity(inverse->entity()) &&
@@ -544,7 +543,7 @@ std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const Pr
     if (setKnownEmpty(o, p))
         return {};
     std::vector<ManagedObjectPtr> read;
-    if (const auto& state = o.sets_[static_cast<size_t>(p.slot())]; !state || !state->loaded)
+    if (const auto* state = o.stateInSlot(p.slot()); !state || !state->loaded)
         loadSet(o, p, &read);
     const auto keys = memberKeys(o, p);
     // Read the rows of members that are not registered in one go.

@@ -90,7 +90,7 @@ struct ContextCore {
     ManagedObject::SetState& stateOf(ManagedObject& o, const PropertyDescription& p);
     // Whether the relationship's set is loaded and empty without a state of its own.
     static bool setKnownEmpty(const ManagedObject& o, const PropertyDescription& p) {
-        return !o.sets_[static_cast<size_t>(p.slot())] && o.isSetKnownEmpty(p.slot());
+        return o.isSetKnownEmpty(p.slot()) && !o.stateInSlot(p.slot());
     }
     std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
     std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
