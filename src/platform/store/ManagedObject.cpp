@@ -3,6 +3,8 @@
 #include "platform/store/detail/ContextCore.h"
 #include "platform/store/detail/Values.h"
 
+#include <utility>
+
 namespace store {
 
 using detail::ContextCore;
@@ -55,12 +57,21 @@ void ManagedObject::setAttributeValue(int index, const QVariant& value) {
     if (!canonical)
         return;
     if (core_) {
-        core_->setAttribute(*this, *p, *canonical, true);
+        core_->setAttribute(*this, *p, std::move(*canonical), true);
     } else {
         willChangeValueForKey(p->name());
-        slotForWrite(p->slot()) = *canonical;
+        slotForWrite(p->slot()) = std::move(*canonical);
         didChangeValueForKey(p->name());
     }
+}
+
+void ManagedObject::setAttributeValue(int index, QVariant&& value) {
+    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, std::move(value), true);
+        return;
+    }
+    setAttributeValue(index, std::as_const(value));
 }
 
 QVariant ManagedObject::primitiveAttributeValue(int index) const {
@@ -77,9 +88,18 @@ void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value)
     if (!canonical)
         return;
     if (core_)
-        core_->setAttribute(*this, *p, *canonical, false);
+        core_->setAttribute(*this, *p, std::move(*canonical), false);
     else
-        slotForWrite(p->slot()) = *canonical;
+        slotForWrite(p->slot()) = std::move(*canonical);
+}
+
+void ManagedObject::setPrimitiveAttributeValue(int index, QVariant&& value) {
+    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, std::move(value), false);
+        return;
+    }
+    setPrimitiveAttributeValue(index, std::as_const(value));
 }
 
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {

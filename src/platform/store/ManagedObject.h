@@ -137,6 +137,9 @@ protected:
     void setAttributeValue(int index, const QVariant& value);
     QVariant primitiveAttributeValue(int index) const;
     void setPrimitiveAttributeValue(int index, const QVariant& value);
+    // The same with a value made for the call (the generated setters'): moved into the object.
+    void setAttributeValue(int index, QVariant&& value);
+    void setPrimitiveAttributeValue(int index, QVariant&& value);
     ManagedObjectPtr toOneValue(int index) const;
     void setToOneValue(int index, const ManagedObjectPtr& object);
     std::vector<ManagedObjectPtr> toManyValue(int index) const;

@@ -155,6 +155,9 @@ public:
     int attributeSlotCount() const { return attributeSlots_; }
     int toOneSlotCount() const { return toOneSlots_; }
     int setSlotCount() const { return setSlots_; }
+    // Store-internal: the attributes with a default value, and the relationships kept as sets.
+    const std::vector<const PropertyDescription*>& defaultedAttributes() const { return defaulted_; }
+    const std::vector<const PropertyDescription*>& setKeptRelationships() const { return setKept_; }
 
 private:
     friend class ModelBuilder;
@@ -170,6 +173,8 @@ private:
     std::vector<const EntityDescription*> children_;
     std::vector<const EntityDescription*> family_;
     std::vector<const PropertyDescription*> properties_;
+    std::vector<const PropertyDescription*> defaulted_;
+    std::vector<const PropertyDescription*> setKept_;
     std::deque<PropertyDescription> own_;
     QHash<QString, const PropertyDescription*> byName_;
     std::vector<QStringList> indexes_;

@@ -369,8 +369,9 @@ bool ContextCore::isUpdated(const ManagedObject& o) const {
     return !o.inserted_ && !o.deleted_ && (!o.committed_.empty() || !o.changedSetIndexes_.empty());
 }
 
-void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
-                               bool announce) {
+template <typename Value>
+void ContextCore::assignAttribute(ManagedObject& o, const PropertyDescription& p, Value&& value,
+                                  bool announce) {
     fire(o);
     // Every slot made before one is held: the announcements below may set other values.
     o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
@@ -380,10 +381,20 @@ void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, c
     if (announce)
         o.willChangeValueForKey(p.name());
     noteCommitted(o, p);
-    slot = value;
+    slot = std::forward<Value>(value);
     markChanged(o);
     if (announce)
         o.didChangeValueForKey(p.name());
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
+                               bool announce) {
+    assignAttribute(o, p, value, announce);
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value,
+                               bool announce) {
+    assignAttribute(o, p, std::move(value), announce);
 }
 
 ObjectKey ContextCore::toOneKey(ManagedObject& o, const PropertyDescription& p) {

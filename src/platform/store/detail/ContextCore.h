@@ -82,6 +82,10 @@ struct ContextCore {
     // --- Values
     QVariant attributeValue(ManagedObject& o, const PropertyDescription& p);
     void setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value, bool announce);
+    // The same with a value of the caller's own (a generated setter's): moved into the slot.
+    void setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value, bool announce);
+    template <typename Value>
+    void assignAttribute(ManagedObject& o, const PropertyDescription& p, Value&& value, bool announce);
     ObjectKey toOneKey(ManagedObject& o, const PropertyDescription& p);
     ManagedObjectPtr toOneTarget(ManagedObject& o, const PropertyDescription& p);
     ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
