@@ -41,6 +41,10 @@ void ManagedObject::didAccessValueForKey(QStringView) const {}
 // By property number
 
 QVariant ManagedObject::attributeValue(int index) const {
+    return attributeSlotValue(index);
+}
+
+const QVariant& ManagedObject::attributeSlotValue(int index) const {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (!holdsSlot(p->slot()))
         fireFault();
@@ -103,7 +107,7 @@ void ManagedObject::setPrimitiveAttributeValue(int index, QVariant&& value) {
 }
 
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {
-    const QVariant v = attributeValue(index);
+    const QVariant& v = attributeSlotValue(index);
     if (!v.isValid())
         return std::nullopt;
     return v.value<fnd::Date>();

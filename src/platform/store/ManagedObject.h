@@ -134,6 +134,9 @@ protected:
 
     // Typed access by property number for generated accessors.
     QVariant attributeValue(int index) const;
+    // The same value as the object holds it, without a copy (the object's values are read first if
+    // it is a fault); valid until the object's values change.
+    const QVariant& attributeSlotValue(int index) const;
     void setAttributeValue(int index, const QVariant& value);
     QVariant primitiveAttributeValue(int index) const;
     void setPrimitiveAttributeValue(int index, const QVariant& value);
@@ -149,7 +152,7 @@ protected:
     void setToManyValue(int index, const std::vector<ManagedObjectPtr>& objects);
 
     template <typename T> std::optional<T> optionalNumber(int index) const {
-        const QVariant v = attributeValue(index);
+        const QVariant& v = attributeSlotValue(index);
         if (!v.isValid())
             return std::nullopt;
         if constexpr (std::is_same_v<T, bool>)
@@ -160,7 +163,7 @@ protected:
             return static_cast<T>(v.toLongLong());
     }
     template <typename T> T primitiveNumber(int index) const {
-        const QVariant v = primitiveAttributeValue(index);
+        const QVariant& v = attributeSlotValue(index);
         if constexpr (std::is_same_v<T, bool>)
             return v.toBool();
         else if constexpr (std::is_floating_point_v<T>)

@@ -158,6 +158,8 @@ public:
     // Store-internal: the attributes with a default value, and the relationships kept as sets.
     const std::vector<const PropertyDescription*>& defaultedAttributes() const { return defaulted_; }
     const std::vector<const PropertyDescription*>& setKeptRelationships() const { return setKept_; }
+    // Store-internal: the properties a saved object must hold (required, stored, to-one).
+    const std::vector<const PropertyDescription*>& requiredProperties() const { return required_; }
 
 private:
     friend class ModelBuilder;
@@ -175,6 +177,7 @@ private:
     std::vector<const PropertyDescription*> properties_;
     std::vector<const PropertyDescription*> defaulted_;
     std::vector<const PropertyDescription*> setKept_;
+    std::vector<const PropertyDescription*> required_;
     std::deque<PropertyDescription> own_;
     QHash<QString, const PropertyDescription*> byName_;
     std::vector<QStringList> indexes_;

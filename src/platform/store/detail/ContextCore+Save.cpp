@@ -184,9 +184,7 @@ fnd::Status ContextCore::validate() {
         }
         if (!o->loaded_)
             continue;
-        for (const auto* p : o->entity_->properties()) {
-            if (p->isOptional() || (p->isAttribute() && p->isTransient()) || p->isToMany())
-                continue;
+        for (const auto* p : o->entity_->requiredProperties()) {
             const bool missing =
                 p->isAttribute() ? !o->valueInSlot(p->slot()).isValid() : toOneKey(*o, *p).isNull();
             if (missing) {
