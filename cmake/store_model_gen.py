@@ -501,11 +501,11 @@ def generate(model_name, version, entities, prefix):
                     continue
                 arg = t if t.startswith("std::optional") else f"const {t}&"
                 if p.type == "String":
-                    get, val = "attributeValue({k}).toString()", "value.isNull() ? QVariant() : QVariant(value)"
-                    pget = "primitiveAttributeValue({k}).toString()"
+                    get, val = "attributeSlotValue({k}).toString()", "value.isNull() ? QVariant() : QVariant(value)"
+                    pget = "attributeSlotValue({k}).toString()"
                 elif p.type == "Binary":
-                    get, val = "attributeValue({k}).toByteArray()", "value.isNull() ? QVariant() : QVariant(value)"
-                    pget = "primitiveAttributeValue({k}).toByteArray()"
+                    get, val = "attributeSlotValue({k}).toByteArray()", "value.isNull() ? QVariant() : QVariant(value)"
+                    pget = "attributeSlotValue({k}).toByteArray()"
                 elif p.type == "Date":
                     get, val = "dateValue({k})", "dateVariant(value)"
                     pget = "primitiveAttributeValue({k}).isValid() ? std::optional<fnd::Date>(primitiveAttributeValue({k}).value<fnd::Date>()) : std::nullopt"

@@ -11,6 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// White space as QChar::isSpace has it; printable ASCII, most of a text, is told by one comparison.
+bool isSpaceChar(QChar c) {
+    return static_cast<char16_t>(c.unicode() - 0x21) >= 0x5e && c.isSpace();
+}
+
 // Named entities a body's text commonly holds, besides numeric ones.
 QString decodedEntity(const QString& name) {
     static const QHash<QString, QString> entities = {
@@ -112,7 +117,7 @@ QString BodyItem::previewOfText(QStringView text) {
     const QChar* p = text.begin();
     const QChar* const end = text.end();
     while (p != end && size <= kPreviewLength) {
-        if (p->isSpace()) {
+        if (isSpaceChar(*p)) {
             pendingSpace = size > 0;
             ++p;
             continue;
@@ -124,7 +129,7 @@ QString BodyItem::previewOfText(QStringView text) {
         const QChar* const run = p;
         const qsizetype room = kPreviewLength + 1 - size;
         const QChar* const stop = end - p > room ? p + room : end;
-        while (p != stop && !p->isSpace())
+        while (p != stop && !isSpaceChar(*p))
             ++p;
         std::copy(run, p, buffer + size);
         size += p - run;

@@ -142,18 +142,17 @@ QString MessageItem::populateMessageRecipientInformationFromActiveSync(
     const QString& addressList, int recipientType, const store::ManagedObjectContextPtr& context) {
     if (addressList.trimmed().isEmpty())
         return {};
-    QList<EasRecipient> recipients;
-    for (const EasRecipient& recipient : StringMailUtils::recipientsFromRfc822AddressString(addressList)) {
-        if (recipient.emailAddress().contains(u'@'))
-            recipients.append(recipient);
-    }
+    QList<EasRecipient> recipients = StringMailUtils::recipientsFromRfc822AddressString(addressList);
+    recipients.removeIf(
+        [](const EasRecipient& recipient) { return !recipient.emailAddress().contains(u'@'); });
     if (recipients.isEmpty())
         return {};
-    QStringList names;
-    for (const EasRecipient& recipient : recipients)
-        names.append(recipient.displayName());
+    // The names joined by ", " (a single name is the text itself).
+    QString names = recipients.constFirst().displayName();
+    for (qsizetype i = 1; i < recipients.size(); ++i)
+        names += u", "_s + recipients.at(i).displayName();
     if (recipientType == MessageRecipientTypeBcc)
-        return names.join(u", "_s);
+        return names;
     Addresses addresses;
     for (const EasRecipient& recipient : recipients) {
         if (recipientType == MessageRecipientTypeFrom && !addresses.empty())
@@ -163,7 +162,7 @@ QString MessageItem::populateMessageRecipientInformationFromActiveSync(
             addresses.push_back(address);
     }
     replaceRecipients(recipientType, addresses);
-    return names.join(u", "_s);
+    return names;
 }
 
 // ---- MessageItem(DisplayNames) ----

@@ -3,6 +3,8 @@
 #include "platform/store/detail/ContextCore.h"
 #include "platform/store/detail/Values.h"
 
+#include <utility>
+
 namespace store {
 
 using detail::ContextCore;
@@ -39,6 +41,10 @@ void ManagedObject::didAccessValueForKey(QStringView) const {}
 // By property number
 
 QVariant ManagedObject::attributeValue(int index) const {
+    return attributeSlotValue(index);
+}
+
+const QVariant& ManagedObject::attributeSlotValue(int index) const {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (!holdsSlot(p->slot()))
         fireFault();
@@ -55,12 +61,21 @@ void ManagedObject::setAttributeValue(int index, const QVariant& value) {
     if (!canonical)
         return;
     if (core_) {
-        core_->setAttribute(*this, *p, *canonical, true);
+        core_->setAttribute(*this, *p, std::move(*canonical), true);
     } else {
         willChangeValueForKey(p->name());
-        slotForWrite(p->slot()) = *canonical;
+        slotForWrite(p->slot()) = std::move(*canonical);
         didChangeValueForKey(p->name());
     }
+}
+
+void ManagedObject::setAttributeValue(int index, QVariant&& value) {
+    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, std::move(value), true);
+        return;
+    }
+    setAttributeValue(index, std::as_const(value));
 }
 
 QVariant ManagedObject::primitiveAttributeValue(int index) const {
@@ -77,13 +92,22 @@ void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value)
     if (!canonical)
         return;
     if (core_)
-        core_->setAttribute(*this, *p, *canonical, false);
+        core_->setAttribute(*this, *p, std::move(*canonical), false);
     else
-        slotForWrite(p->slot()) = *canonical;
+        slotForWrite(p->slot()) = std::move(*canonical);
+}
+
+void ManagedObject::setPrimitiveAttributeValue(int index, QVariant&& value) {
+    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
+        core_->setAttribute(*this, *p, std::move(value), false);
+        return;
+    }
+    setPrimitiveAttributeValue(index, std::as_const(value));
 }
 
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {
-    const QVariant v = attributeValue(index);
+    const QVariant& v = attributeSlotValue(index);
     if (!v.isValid())
         return std::nullopt;
     return v.value<fnd::Date>();
@@ -116,6 +140,8 @@ qint64 ManagedObject::toManyCount(int index) const {
     if (!core_)
         return 0;
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
+    if (ContextCore::setKnownEmpty(*this, *p))
+        return 0;
     return static_cast<qint64>(core_->setState(const_cast<ManagedObject&>(*this), *p).members.size());
 }
 
@@ -139,14 +165,18 @@ void ManagedObject::setToManyValue(int index, const std::vector<ManagedObjectPtr
     if (!core_)
         return;
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    std::unordered_set<const ManagedObject*> wanted;
-    for (const auto& o : objects) {
-        if (o)
-            wanted.insert(o.get());
-    }
-    for (const auto& current : core_->setMembers(*this, *p)) {
-        if (!wanted.count(current.get()))
-            core_->removeMember(*this, *p, *current);
+    // The members that go (none from an empty set, as a new object's are).
+    const auto current = core_->setMembers(*this, *p);
+    if (!current.empty()) {
+        std::unordered_set<const ManagedObject*> wanted;
+        for (const auto& o : objects) {
+            if (o)
+                wanted.insert(o.get());
+        }
+        for (const auto& member : current) {
+            if (!wanted.count(member.get()))
+                core_->removeMember(*this, *p, *member);
+        }
     }
     for (const auto& o : objects) {
         if (o && o->core_ == core_ && o->entity_->isKindOfEntity(*p->destinationEntity()))
@@ -293,7 +323,7 @@ QVariantMap ManagedObject::changedValues() const {
                                             ref.isTemporary() ? QString() : core_->storeIdentifier)));
         } else {
             QVariantList ids;
-            const auto& s = sets_[static_cast<size_t>(p->slot())];
+            const auto* s = stateInSlot(p->slot());
             if (s) {
                 for (const auto& k : s->members)
                     ids << QVariant::fromValue(ManagedObjectID::make(

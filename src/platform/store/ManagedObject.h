@@ -134,9 +134,15 @@ protected:
 
     // Typed access by property number for generated accessors.
     QVariant attributeValue(int index) const;
+    // The same value as the object holds it, without a copy (the object's values are read first if
+    // it is a fault); valid until the object's values change.
+    const QVariant& attributeSlotValue(int index) const;
     void setAttributeValue(int index, const QVariant& value);
     QVariant primitiveAttributeValue(int index) const;
     void setPrimitiveAttributeValue(int index, const QVariant& value);
+    // The same with a value made for the call (the generated setters'): moved into the object.
+    void setAttributeValue(int index, QVariant&& value);
+    void setPrimitiveAttributeValue(int index, QVariant&& value);
     ManagedObjectPtr toOneValue(int index) const;
     void setToOneValue(int index, const ManagedObjectPtr& object);
     std::vector<ManagedObjectPtr> toManyValue(int index) const;
@@ -146,7 +152,7 @@ protected:
     void setToManyValue(int index, const std::vector<ManagedObjectPtr>& objects);
 
     template <typename T> std::optional<T> optionalNumber(int index) const {
-        const QVariant v = attributeValue(index);
+        const QVariant& v = attributeSlotValue(index);
         if (!v.isValid())
             return std::nullopt;
         if constexpr (std::is_same_v<T, bool>)
@@ -157,7 +163,7 @@ protected:
             return static_cast<T>(v.toLongLong());
     }
     template <typename T> T primitiveNumber(int index) const {
-        const QVariant v = primitiveAttributeValue(index);
+        const QVariant& v = attributeSlotValue(index);
         if constexpr (std::is_same_v<T, bool>)
             return v.toBool();
         else if constexpr (std::is_floating_point_v<T>)
@@ -249,7 +255,23 @@ private:
 
     std::vector<QVariant> values_;
     std::vector<detail::ObjectKey> refs_;
+    // The states of the relationships kept as sets, by set slot: made (all slots at once) when the
+    // first state is, so that an object that keeps none holds no array for them.
     std::vector<std::unique_ptr<SetState>> sets_;
+    SetState* stateInSlot(int slot) const {
+        return static_cast<size_t>(slot) < sets_.size() ? sets_[static_cast<size_t>(slot)].get() : nullptr;
+    }
+    std::unique_ptr<SetState>& stateSlotForWrite(int slot) {
+        if (sets_.empty())
+            sets_.resize(static_cast<size_t>(entity_->setSlotCount()));
+        return sets_[static_cast<size_t>(slot)];
+    }
+    // Relationship sets read as loaded and empty while they have no state (by set slot, the first
+    // kEmptySetSlots): a new object's sets, whose states are made when one is first changed, so
+    // that the many an object never uses cost nothing. A set with a state has its bit clear.
+    static constexpr int kEmptySetSlots = 64;
+    quint64 emptySets_ = 0;
+    bool isSetKnownEmpty(int slot) const { return slot < kEmptySetSlots && ((emptySets_ >> slot) & 1U) != 0; }
     std::vector<Committed> committed_;   // changed since the last save (not for inserted objects)
     std::vector<int> changedSetIndexes_; // relationship sets changed since the last save
     // A fault's attribute slots read by a batched fetch: its sort keys, one or two, kept in the object

@@ -417,6 +417,18 @@ fnd::Result<ManagedObjectModelPtr> ModelBuilder::build() const {
     };
     for (EntityDescription& e : model->storage_)
         assignSlots(e);
+    // What an object's insertion sets up (its attributes' defaults and its relationship sets) and
+    // what a save checks it holds.
+    for (EntityDescription& e : model->storage_) {
+        for (const PropertyDescription* p : e.properties_) {
+            if (p->isAttribute_ && p->defaultValue_.isValid())
+                e.defaulted_.push_back(p);
+            else if (!p->isAttribute_ && p->storage_ != PropertyDescription::Storage::Column)
+                e.setKept_.push_back(p);
+            if (!p->isOptional() && !(p->isAttribute_ && p->isTransient()) && !p->isToMany())
+                e.required_.push_back(p);
+        }
+    }
 
     // Columns of each table: names may repeat within a table only with the same meaning.
     for (const EntityDescription* root : model->rootEntities()) {

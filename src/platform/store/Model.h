@@ -155,6 +155,11 @@ public:
     int attributeSlotCount() const { return attributeSlots_; }
     int toOneSlotCount() const { return toOneSlots_; }
     int setSlotCount() const { return setSlots_; }
+    // Store-internal: the attributes with a default value, and the relationships kept as sets.
+    const std::vector<const PropertyDescription*>& defaultedAttributes() const { return defaulted_; }
+    const std::vector<const PropertyDescription*>& setKeptRelationships() const { return setKept_; }
+    // Store-internal: the properties a saved object must hold (required, stored, to-one).
+    const std::vector<const PropertyDescription*>& requiredProperties() const { return required_; }
 
 private:
     friend class ModelBuilder;
@@ -170,6 +175,9 @@ private:
     std::vector<const EntityDescription*> children_;
     std::vector<const EntityDescription*> family_;
     std::vector<const PropertyDescription*> properties_;
+    std::vector<const PropertyDescription*> defaulted_;
+    std::vector<const PropertyDescription*> setKept_;
+    std::vector<const PropertyDescription*> required_;
     std::deque<PropertyDescription> own_;
     QHash<QString, const PropertyDescription*> byName_;
     std::vector<QStringList> indexes_;

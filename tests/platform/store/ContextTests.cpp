@@ -249,6 +249,42 @@ TEST_F(StoreTest, ValuesOfTheWrongTypeAreRefused) {
     EXPECT_EQ(account->valueForKey(u"port"), QVariant(qint64(443)));
 }
 
+// A value set by key is kept in its attribute's form, at the edges of the integer types' ranges and
+// of a Float's precision too; a value outside the range is refused and the old one stays.
+TEST_F(StoreTest, ValuesSetByKeyAreKeptInTheAttributesForm) {
+    struct Case {
+        const char16_t* key;
+        QVariant set;
+        QVariant kept; // invalid: refused
+    };
+    const Case cases[] = {
+        {u"retries", QVariant(qlonglong(32767)), QVariant(qlonglong(32767))},
+        {u"retries", QVariant(qlonglong(-32768)), QVariant(qlonglong(-32768))},
+        {u"retries", QVariant(qlonglong(32768)), QVariant()},
+        {u"retries", QVariant(qlonglong(-32769)), QVariant()},
+        {u"port", QVariant(qlonglong(2147483647)), QVariant(qlonglong(2147483647))},
+        {u"port", QVariant(qlonglong(2147483648)), QVariant()},
+        {u"port", QVariant(-5), QVariant(qlonglong(-5))},
+        {u"quota", QVariant(qlonglong(1) << 40), QVariant(qlonglong(1) << 40)},
+        {u"weight", QVariant(0.5), QVariant(0.5)},
+        {u"weight", QVariant(0.1), QVariant(static_cast<double>(0.1f))},
+        {u"ratio", QVariant(0.1), QVariant(0.1)},
+        {u"enabled", QVariant(qlonglong(0)), QVariant(false)},
+    };
+    auto context = newContext();
+    for (const Case& test : cases) {
+        const QString key = QString::fromUtf16(test.key);
+        SCOPED_TRACE(key.toStdString() + " = " + test.set.toString().toStdString());
+        auto account = insertAccount(context, QStringLiteral("a"));
+        const QVariant before = account->valueForKey(key);
+        EXPECT_EQ(account->setValueForKey(key, test.set), test.kept.isValid());
+        const QVariant after = account->valueForKey(key);
+        EXPECT_EQ(after, test.kept.isValid() ? test.kept : before);
+        EXPECT_EQ(after.metaType(), (test.kept.isValid() ? test.kept : before).metaType());
+        context->deleteObject(account);
+    }
+}
+
 TEST_F(StoreTest, TransientAttributesLiveInMemoryOnly) {
     auto context = newContext();
     auto account = insertAccount(context, QStringLiteral("a"));

@@ -178,6 +178,84 @@ TEST_F(StoreTest, ManyToManyRelationshipsAreKeptFromBothSides) {
     EXPECT_EQ(refetch<_Tag>(newContext(), work)->messagesSet().count(), 1);
 }
 
+// The sets of a new object that it never used (a to-many kept by the inverse's column, the far side
+// of a one-to-one, a join table) read as empty once it is saved, also while another context's save
+// that filled them is not merged; the merge announces them and they are read again.
+TEST_F(StoreTest, ANewObjectsUnusedSetsStayEmptyUntilAMergedSaveFillsThem) {
+    using Make = std::function<ManagedObjectPtr(const ManagedObjectContextPtr&)>;
+    using Relate = std::function<void(const ManagedObjectContextPtr&, const ManagedObjectPtr&)>;
+    struct Case {
+        const char* kind;
+        QString key;
+        Make make;
+        Relate relate; // in another context, to the owner as read there
+    };
+    const Case cases[] = {
+        {"to-many by column", QStringLiteral("messages"),
+         [](const ManagedObjectContextPtr& c) -> ManagedObjectPtr {
+             auto folder = Folder::insertInManagedObjectContext(c);
+             folder->setFolderId(QStringLiteral("inbox"));
+             return folder;
+         },
+         [](const ManagedObjectContextPtr& c, const ManagedObjectPtr& owner) {
+             Message::insertInManagedObjectContext(c)->setFolder(std::dynamic_pointer_cast<Folder>(owner));
+         }},
+        {"one-to-one", QStringLiteral("policy"),
+         [](const ManagedObjectContextPtr& c) -> ManagedObjectPtr {
+             auto account = Account::insertInManagedObjectContext(c);
+             account->setAccountId(QStringLiteral("a"));
+             return account;
+         },
+         [](const ManagedObjectContextPtr& c, const ManagedObjectPtr& owner) {
+             _Policy::insertInManagedObjectContext(c)->setAccount(std::dynamic_pointer_cast<Account>(owner));
+         }},
+        {"join table", QStringLiteral("messages"),
+         [](const ManagedObjectContextPtr& c) -> ManagedObjectPtr {
+             return _Tag::insertInManagedObjectContext(c);
+         },
+         [](const ManagedObjectContextPtr& c, const ManagedObjectPtr& owner) {
+             Message::insertInManagedObjectContext(c)->addTagsObject(std::dynamic_pointer_cast<_Tag>(owner));
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.kind);
+        auto main = newContext();
+        const auto owner = test.make(main);
+        ASSERT_TRUE(main->save().ok());
+        const auto members = [&] {
+            return owner->entity().propertyNamed(test.key)->isToMany()
+                       ? owner->countForKey(test.key)
+                       : qint64(owner->objectForKey(test.key) != nullptr);
+        };
+        EXPECT_EQ(members(), 0);
+
+        std::shared_ptr<const SaveChanges> saved;
+        auto saveToken = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            QString::fromUtf16(kContextDidSaveNotification), nullptr, nullptr,
+            [&](const fnd::Notification& n) {
+                if (n.object != main.get())
+                    saved = saveChanges(n);
+            });
+        auto worker = newContext();
+        test.relate(worker, worker->objectWithID(owner->objectID()));
+        ASSERT_TRUE(worker->save().ok());
+        saveToken.reset();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(members(), 0); // not merged: the set as this context last knew it
+
+        QStringList announced;
+        auto observation =
+            owner->observeValueForKey(test.key, [&](const QString& key, fnd::KeyValuePhase phase) {
+                announced << key + (phase == fnd::KeyValuePhase::WillChange ? QStringLiteral(":will")
+                                                                            : QStringLiteral(":did"));
+            });
+        main->mergeChanges(*saved);
+        EXPECT_EQ(announced,
+                  (QStringList{test.key + QStringLiteral(":will"), test.key + QStringLiteral(":did")}));
+        EXPECT_EQ(members(), 1);
+    }
+}
+
 // The ids of the objects, in the order committedValuesForKeys gives them (by key).
 QVariantList idList(const std::vector<ManagedObjectPtr>& objects) {
     std::vector<ManagedObjectPtr> sorted = objects;

@@ -18,7 +18,16 @@ void ContextCore::invalidateSets(ManagedObject& o, const QStringList& keys, bool
             continue;
         if (!keys.isEmpty() && !keys.contains(p->name()))
             continue;
-        auto& s = o.sets_[static_cast<size_t>(p->slot())];
+        if (setKnownEmpty(o, *p)) {
+            // Loaded and empty: read again when next used, as a loaded state would be.
+            if (announce)
+                o.willChangeValueForKey(p->name());
+            o.emptySets_ &= ~(quint64{1} << p->slot());
+            if (announce)
+                o.didChangeValueForKey(p->name());
+            continue;
+        }
+        auto* s = o.stateInSlot(p->slot());
         if (!s || !s->loaded || s->dirty)
             continue;
         if (announce)
@@ -56,6 +65,7 @@ void ContextCore::refresh(ManagedObject& o, bool merge) {
             r = ObjectKey{};
         for (auto& s : o.sets_)
             s.reset();
+        o.emptySets_ = 0;
         return;
     }
     if (!o.loaded_) {

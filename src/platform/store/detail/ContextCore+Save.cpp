@@ -40,6 +40,10 @@ bool bindAttributeValue(Statement& st, int n, const PropertyDescription& p, cons
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
+        if (value.metaType() != QMetaType::fromType<qlonglong>())
+            return false;
+        st.bindInt64(n, *static_cast<const qlonglong*>(value.constData()));
+        return true;
     case AttributeType::Double:
     case AttributeType::Float:
     case AttributeType::Binary:
@@ -62,15 +66,17 @@ ManagedObjectPtr ContextCore::insert(const QString& entityName) {
         return nullptr;
     auto o = makeObject(*entity, nextTemporaryKey(), true);
     o->inserted_ = true;
-    for (const auto* p : entity->properties()) {
-        if (p->isAttribute()) {
-            if (p->defaultValue().isValid()) // the new object's values are all nil
-                o->slotForWrite(p->slot()) = p->defaultValue();
-        } else if (p->storage() != PropertyDescription::Storage::Column) {
-            auto state = std::make_unique<ManagedObject::SetState>();
-            state->loaded = true;
-            o->sets_[static_cast<size_t>(p->slot())] = std::move(state);
+    for (const auto* p : entity->defaultedAttributes()) // the new object's values are all nil
+        o->slotForWrite(p->slot()) = p->defaultValue();
+    for (const auto* p : entity->setKeptRelationships()) {
+        // A new object's sets are empty: their states are made when first changed.
+        if (p->slot() < ManagedObject::kEmptySetSlots) {
+            o->emptySets_ |= quint64{1} << p->slot();
+            continue;
         }
+        auto state = std::make_unique<ManagedObject::SetState>();
+        state->loaded = true;
+        o->stateSlotForWrite(p->slot()) = std::move(state);
     }
     registerObject(o);
     markChanged(*o);
@@ -178,9 +184,7 @@ fnd::Status ContextCore::validate() {
         }
         if (!o->loaded_)
             continue;
-        for (const auto* p : o->entity_->properties()) {
-            if (p->isOptional() || (p->isAttribute() && p->isTransient()) || p->isToMany())
-                continue;
+        for (const auto* p : o->entity_->requiredProperties()) {
             const bool missing =
                 p->isAttribute() ? !o->valueInSlot(p->slot()).isValid() : toOneKey(*o, *p).isNull();
             if (missing) {
@@ -472,7 +476,9 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         }
         writesSortKeys = writesSortKeys || !sortKeyed.empty();
         const int perRow = static_cast<int>(el.columns.size() + sortKeyed.size()) + 2;
-        const QByteArray entityName = entity->name().toUtf8(); // bound to every row without a copy
+        // Bound without a copy to every row of a statement's first use: the statement keeps its
+        // bindings from one use to the next (only the row's own values are bound again).
+        const QByteArray entityName = entity->name().toUtf8();
         const size_t rowsPerBatch =
             std::clamp<size_t>(static_cast<size_t>(c->parameterLimit() / perRow), 1, kRowsPerInsert);
         const auto insertOf = [&](size_t rows) {
@@ -484,10 +490,11 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             return c->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                                   .arg(quoted(el.table->name), columns, values.join(QLatin1Char(','))));
         };
-        // Binds one object's row from parameter `first` on.
-        const auto bindRow = [&](Statement& st, ManagedObject* o, int first) -> fnd::Status {
+        // Binds one object's row from parameter `first` on (the entity's name too when asked).
+        const auto bindRow = [&](Statement& st, ManagedObject* o, int first, bool withEntity) -> fnd::Status {
             st.bindInt64(first, permanentKeys.at(o->key_));
-            st.bindUtf8NoCopy(first + 1, entityName);
+            if (withEntity)
+                st.bindUtf8NoCopy(first + 1, entityName);
             int n = first + 2;
             for (const auto& [index, p] : el.columns) {
                 if (p->isRelationship()) {
@@ -515,14 +522,15 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
                 st.bind(n++, sortKeyValue(o->valueInSlot(p->slot())));
             return {};
         };
-        const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count) -> fnd::Status {
+        const auto run = [&](Statement& st, ManagedObject* const* rows, size_t count,
+                             bool firstUse) -> fnd::Status {
             for (size_t i = 0; i < count; ++i) {
-                if (auto status = bindRow(st, rows[i], static_cast<int>(i) * perRow + 1); !status)
+                if (auto status = bindRow(st, rows[i], static_cast<int>(i) * perRow + 1, firstUse); !status)
                     return status;
             }
             if (st.step() != SQLITE_DONE)
                 return c->error(kPersistentStoreSaveError, QStringLiteral("Inserting a row failed"));
-            st.rewind(); // everything is bound again for the next rows
+            st.rewind(); // the next rows bind their values again over these
             return {};
         };
         size_t done = 0;
@@ -531,7 +539,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             if (!st)
                 return fail(st.error());
             for (; objects.size() - done >= rowsPerBatch; done += rowsPerBatch) {
-                if (auto status = run(**st, objects.data() + done, rowsPerBatch); !status)
+                if (auto status = run(**st, objects.data() + done, rowsPerBatch, done == 0); !status)
                     return fail(status.error());
             }
         }
@@ -539,8 +547,8 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
             auto st = insertOf(1);
             if (!st)
                 return fail(st.error());
-            for (; done < objects.size(); ++done) {
-                if (auto status = run(**st, objects.data() + done, 1); !status)
+            for (const size_t start = done; done < objects.size(); ++done) {
+                if (auto status = run(**st, objects.data() + done, 1, done == start); !status)
                     return fail(status.error());
             }
         }
@@ -626,7 +634,7 @@ fnd::Status ContextCore::writeChanges(std::unordered_map<qint64, qint64>& perman
         for (const auto* p : o->entity_->properties()) {
             if (p->storage() != PropertyDescription::Storage::JoinTable || !p->joinSourceIsFirst())
                 continue;
-            const auto& s = o->sets_[static_cast<size_t>(p->slot())];
+            const auto* s = o->stateInSlot(p->slot());
             if (!s || (!s->dirty && !o->inserted_))
                 continue;
             const QVariant self = keyValue(keyOf(*o));

@@ -111,7 +111,6 @@ ManagedObjectPtr ContextCore::makeObject(const EntityDescription& entity, qint64
     if (loaded)
         o->values_.resize(static_cast<size_t>(entity.attributeSlotCount()));
     o->refs_.resize(static_cast<size_t>(entity.toOneSlotCount()));
-    o->sets_.resize(static_cast<size_t>(entity.setSlotCount()));
     return o;
 }
 
@@ -370,8 +369,9 @@ bool ContextCore::isUpdated(const ManagedObject& o) const {
     return !o.inserted_ && !o.deleted_ && (!o.committed_.empty() || !o.changedSetIndexes_.empty());
 }
 
-void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
-                               bool announce) {
+template <typename Value>
+void ContextCore::assignAttribute(ManagedObject& o, const PropertyDescription& p, Value&& value,
+                                  bool announce) {
     fire(o);
     // Every slot made before one is held: the announcements below may set other values.
     o.values_.resize(std::max(o.values_.size(), static_cast<size_t>(o.entity_->attributeSlotCount())));
@@ -381,10 +381,20 @@ void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, c
     if (announce)
         o.willChangeValueForKey(p.name());
     noteCommitted(o, p);
-    slot = value;
+    slot = std::forward<Value>(value);
     markChanged(o);
     if (announce)
         o.didChangeValueForKey(p.name());
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value,
+                               bool announce) {
+    assignAttribute(o, p, value, announce);
+}
+
+void ContextCore::setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value,
+                               bool announce) {
+    assignAttribute(o, p, std::move(value), announce);
 }
 
 ObjectKey ContextCore::toOneKey(ManagedObject& o, const PropertyDescription& p) {
@@ -400,20 +410,31 @@ ManagedObjectPtr ContextCore::toOneTarget(ManagedObject& o, const PropertyDescri
     return objectForKey(toOneKey(o, p));
 }
 
-ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyDescription& p) {
-    auto& state = o.sets_[static_cast<size_t>(p.slot())];
-    if (!state)
+ManagedObject::SetState& ContextCore::stateOf(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = o.stateSlotForWrite(p.slot());
+    if (!state) {
         state = std::make_unique<ManagedObject::SetState>();
-    if (!state->loaded)
-        loadSet(o, p);
+        if (o.isSetKnownEmpty(p.slot())) {
+            state->loaded = true;
+            o.emptySets_ &= ~(quint64{1} << p.slot());
+        }
+    }
     return *state;
+}
+
+ManagedObject::SetState& ContextCore::setState(ManagedObject& o, const PropertyDescription& p) {
+    auto& state = stateOf(o, p);
+    if (!state.loaded)
+        loadSet(o, p);
+    return state;
 }
 
 void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
                           std::vector<ManagedObjectPtr>* read) {
-    auto& state = o.sets_[static_cast<size_t>(p.slot())];
+    auto& state = o.stateSlotForWrite(p.slot());
     if (!state)
         state = std::make_unique<ManagedObject::SetState>();
+    o.emptySets_ &= ~(p.slot() < ManagedObject::kEmptySetSlots ? quint64{1} << p.slot() : 0);
     state->loaded = true;
     state->members.clear();
     if (o.key_ < 0 || o.inserted_)
@@ -438,7 +459,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
             if (auto m = materialize(**st, table))
                 found.push_back(std::move(m));
         }
-        auto& s = o.sets_[static_cast<size_t>(p.slot())];
+        auto* s = o.stateInSlot(p.slot());
         for (const auto& m : found)
             s->members.insert(keyOf(*m));
         s->committed = s->members;
@@ -459,7 +480,7 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
             found.push_back(std::move(m));
     }
     const ObjectKey self = keyOf(o);
-    auto& s = o.sets_[static_cast<size_t>(p.slot())];
+    auto* s = o.stateInSlot(p.slot());
     // Rows read from the store, as their objects now point (unsaved changes count) ...
     for (const auto& m : found) {
         if (!m->deleted_ && m->entity_->isKindOfEntity(inverse->entity()) &&
@@ -478,6 +499,8 @@ void ContextCore::loadSet(ManagedObject& o, const PropertyDescription& p,
 }
 
 std::vector<ObjectKey> ContextCore::memberKeys(ManagedObject& o, const PropertyDescription& p) {
+    if (setKnownEmpty(o, p))
+        return {};
     auto& state = setState(o, p);
     std::vector<ObjectKey> keys(state.members.begin(), state.members.end());
     std::sort(keys.begin(), keys.end(), keyLess);
@@ -528,8 +551,10 @@ std::vector<ObjectKey> ContextCore::committedMemberKeys(ManagedObject& o, const 
 std::vector<ManagedObjectPtr> ContextCore::setMembers(ManagedObject& o, const PropertyDescription& p) {
     // A set read for the first time reads its members' rows whole: their objects are held here, so
     // that they are not read a second time below.
+    if (setKnownEmpty(o, p))
+        return {};
     std::vector<ManagedObjectPtr> read;
-    if (const auto& state = o.sets_[static_cast<size_t>(p.slot())]; !state || !state->loaded)
+    if (const auto* state = o.stateInSlot(p.slot()); !state || !state->loaded)
         loadSet(o, p, &read);
     const auto keys = memberKeys(o, p);
     // Read the rows of members that are not registered in one go.
@@ -570,10 +595,7 @@ void ContextCore::link(ManagedObject& o, const PropertyDescription& p, const Obj
         o.didChangeValueForKey(p.name());
         return;
     }
-    auto& holder = o.sets_[static_cast<size_t>(p.slot())];
-    if (!holder)
-        holder = std::make_unique<ManagedObject::SetState>();
-    ManagedObject::SetState* state = holder.get();
+    ManagedObject::SetState* state = &stateOf(o, p);
     // Join tables and the far side of a one-to-one are read before they change; a to-many kept by the
     // inverse's column is worked out from that column when it is read, so an unread one stays unread.
     const bool mustLoad = p.storage() == PropertyDescription::Storage::JoinTable || !p.isToMany();

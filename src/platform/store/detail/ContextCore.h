@@ -82,9 +82,20 @@ struct ContextCore {
     // --- Values
     QVariant attributeValue(ManagedObject& o, const PropertyDescription& p);
     void setAttribute(ManagedObject& o, const PropertyDescription& p, const QVariant& value, bool announce);
+    // The same with a value of the caller's own (a generated setter's): moved into the slot.
+    void setAttribute(ManagedObject& o, const PropertyDescription& p, QVariant&& value, bool announce);
+    template <typename Value>
+    void assignAttribute(ManagedObject& o, const PropertyDescription& p, Value&& value, bool announce);
     ObjectKey toOneKey(ManagedObject& o, const PropertyDescription& p);
     ManagedObjectPtr toOneTarget(ManagedObject& o, const PropertyDescription& p);
     ManagedObject::SetState& setState(ManagedObject& o, const PropertyDescription& p);
+    // The relationship's state as it is, made when missing (loaded and empty for a set known to be
+    // empty, else still to be read).
+    ManagedObject::SetState& stateOf(ManagedObject& o, const PropertyDescription& p);
+    // Whether the relationship's set is loaded and empty without a state of its own.
+    static bool setKnownEmpty(const ManagedObject& o, const PropertyDescription& p) {
+        return o.isSetKnownEmpty(p.slot()) && !o.stateInSlot(p.slot());
+    }
     std::vector<ObjectKey> memberKeys(ManagedObject& o, const PropertyDescription& p);
     std::vector<ManagedObjectPtr> setMembers(ManagedObject& o, const PropertyDescription& p);
     // The members of a relationship kept as a set (a join table or the inverse's column) as the last

@@ -121,24 +121,49 @@ std::optional<QVariant> canonicalValue(AttributeType type, const QVariant& value
 }
 
 bool isCanonicalValue(AttributeType type, const QVariant& value) {
-    if (!value.isValid() || value.isNull())
-        return false;
+    // The type first, read once (an invalid variant has none); whether the value is null is asked
+    // only of a value of the right type.
+    const QMetaType meta = value.metaType();
+    const void* data = value.constData();
+    bool canonical = false;
     switch (type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
     case AttributeType::Integer64:
-        return value.typeId() == QMetaType::LongLong;
+        if (meta == QMetaType::fromType<qlonglong>()) {
+            const qlonglong i = *static_cast<const qlonglong*>(data);
+            canonical = type == AttributeType::Integer64 ||
+                        (type == AttributeType::Integer32 ? i >= std::numeric_limits<qint32>::min() &&
+                                                                i <= std::numeric_limits<qint32>::max()
+                                                          : i >= -32768 && i <= 32767);
+        }
+        break;
     case AttributeType::Double:
-        return value.typeId() == QMetaType::Double;
+        canonical = meta == QMetaType::fromType<double>();
+        break;
+    case AttributeType::Float:
+        if (meta == QMetaType::fromType<double>()) {
+            const double d = *static_cast<const double*>(data);
+            canonical = static_cast<double>(static_cast<float>(d)) == d;
+        }
+        break;
     case AttributeType::Boolean:
-        return value.typeId() == QMetaType::Bool;
+        canonical = meta == QMetaType::fromType<bool>();
+        break;
     case AttributeType::String:
-        return value.typeId() == QMetaType::QString;
+        canonical = meta == QMetaType::fromType<QString>();
+        break;
     case AttributeType::Date:
-        return value.metaType() == QMetaType::fromType<fnd::Date>();
+        canonical = meta == QMetaType::fromType<fnd::Date>();
+        break;
     case AttributeType::Binary:
-        return value.typeId() == QMetaType::QByteArray && !value.toByteArray().isNull();
-    default:
-        return false;
+        canonical =
+            meta == QMetaType::fromType<QByteArray>() && !static_cast<const QByteArray*>(data)->isNull();
+        break;
+    case AttributeType::Transformable:
+        break;
     }
+    return canonical && !value.isNull();
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
