@@ -54,7 +54,10 @@ public:
         const double slot = slotHeight();
         if (slot <= 0)
             return;
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        // A window's snapshot paints the widget into a picture of the screen's scale, which the
+        // widget's own ratio does not say: the painter's transform does.
+        const qreal ratio = std::max<qreal>(painter.device() ? painter.device()->devicePixelRatioF() : 1.0,
+                                            std::abs(painter.deviceTransform().m11()));
         const QSizeF size = bounds().size();
         if (drawn_.isNull() || drawnTitles_ != titles || drawnColor_ != color || drawnSize_ != size ||
             drawn_.devicePixelRatio() != ratio) {
