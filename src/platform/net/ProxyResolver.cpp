@@ -202,18 +202,6 @@ struct ResolvedProxies {
 };
 constexpr std::size_t kResolvedProxies = 16;
 
-// The same texts: one compared with a copy of itself (the usual case here) is told by its data.
-bool sameText(const QString& a, const QString& b) {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
-}
-// Every setting of the configuration, as its own comparison has them.
-static_assert(sizeof(SystemProxyConfiguration) == 5 * sizeof(QString));
-bool sameConfiguration(const SystemProxyConfiguration& a, const SystemProxyConfiguration& b) {
-    return sameText(a.httpProxy, b.httpProxy) && sameText(a.httpsProxy, b.httpsProxy) &&
-           sameText(a.socksProxy, b.socksProxy) && sameText(a.noProxy, b.noProxy) &&
-           sameText(a.autoConfigurationUrl, b.autoConfigurationUrl);
-}
-
 std::mutex& resolvedMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
@@ -233,8 +221,7 @@ template <typename Use> auto withResolvedProxies(const fnd::Url& url, Use use) {
     {
         std::lock_guard lock(resolvedMutex());
         for (const ResolvedProxies& answer : resolved()) {
-            if (answer.https == https && sameText(answer.host, host) &&
-                sameConfiguration(answer.configuration, configuration))
+            if (answer.https == https && answer.host == host && answer.configuration == configuration)
                 return use(answer.entries);
         }
     }
