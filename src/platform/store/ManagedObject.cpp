@@ -57,7 +57,7 @@ void ManagedObject::setAttributeValue(int index, const QVariant& value) {
         core_->setAttribute(*this, *p, value, true);
         return;
     }
-    const auto canonical = detail::canonicalValue(p->attributeType(), value);
+    auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;
     if (core_) {
@@ -88,7 +88,7 @@ void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value)
         core_->setAttribute(*this, *p, value, false);
         return;
     }
-    const auto canonical = detail::canonicalValue(p->attributeType(), value);
+    auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;
     if (core_)
