@@ -342,9 +342,6 @@ struct SqlScope {
 
 class SqlWriter {
 public:
-    explicit SqlWriter(const StoreLayout& layout)
-        : layout_(layout) {}
-
     QString newAlias() { return QStringLiteral("t%1").arg(++counter_); }
 
     // The alias of the row reached from the scope's row through steps[0, count) (all to-ones).
@@ -587,7 +584,6 @@ public:
     std::vector<QVariant> binds;
 
 private:
-    const StoreLayout& layout_;
     int counter_ = 0;
 };
 
@@ -601,7 +597,7 @@ bool sortUsesStoredKey(const CompiledSort& sort) {
 
 SqlQuery buildSql(const StoreLayout& layout, const EntityDescription& entity, bool includesSubentities,
                   const CompiledNode* predicate, const std::vector<CompiledSort>& sorts) {
-    SqlWriter writer(layout);
+    SqlWriter writer;
     SqlScope scope;
     scope.alias = QStringLiteral("t0");
     SqlQuery query;
