@@ -63,17 +63,23 @@ protected:
         stack()->unregisterForSaveMerges();
         ControllerTest::TearDown();
     }
+    // A stored Inbox message with one attachment of `size` bytes, as the server's reference names it.
+    std::shared_ptr<FileAttachment> storedAttachment(const QString& subject, const QString& reference,
+                                                     qsizetype size) {
+        const auto context = stack()->managedObjectContext();
+        const auto id = servicestestsupport::makeMessageWithAttachment(context, account(context),
+                                                                       folder(kInboxId, context), subject,
+                                                                       reference, u"application/pdf"_s, size);
+        return std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(id));
+    }
     std::shared_ptr<BackgroundMailServices> downloads;
 };
 
 TEST_F(AttachmentCancelStub, ASecondTapMidwayCancelsTheDownloadAndLeavesNothing) {
     const QByteArray bytes = servicestestsupport::patternBytes(400000);
-    const auto context = stack()->managedObjectContext();
-    const auto id = servicestestsupport::makeMessageWithAttachment(
-        context, account(context), folder(kInboxId, context), u"slow-1"_s, u"att/1"_s, u"application/pdf"_s,
-        bytes.size());
-    const auto attachment = std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(id));
+    const auto attachment = storedAttachment(u"slow-1"_s, u"att/1"_s, bytes.size());
     ASSERT_TRUE(attachment);
+    const auto id = attachment->objectID();
     const auto message = attachment->inverseMessageItem();
     ASSERT_TRUE(message);
     // 40 pieces, 50 ms apart: about two seconds of body.
@@ -127,11 +133,7 @@ TEST_F(AttachmentCancelStub, ASecondTapMidwayCancelsTheDownloadAndLeavesNothing)
 // opens the file when it is in, once.
 TEST_F(AttachmentCancelStub, ACellOutOfItsTableDoesNotOpenTheFileItsRowDownloads) {
     const QByteArray bytes = servicestestsupport::patternBytes(200000);
-    const auto context = stack()->managedObjectContext();
-    const auto id = servicestestsupport::makeMessageWithAttachment(
-        context, account(context), folder(kInboxId, context), u"slow-2"_s, u"att/2"_s, u"application/pdf"_s,
-        bytes.size());
-    const auto attachment = std::dynamic_pointer_cast<FileAttachment>(context->existingObjectWithID(id));
+    const auto attachment = storedAttachment(u"slow-2"_s, u"att/2"_s, bytes.size());
     ASSERT_TRUE(attachment);
     easstub::enqueue(slowAttachmentReply(bytes, std::vector<int>(20, 10000)));
 
