@@ -33,10 +33,17 @@
 namespace sogomail {
 
 // The standard output of `/usr/bin/python3 script arguments...`; a failure (or a non-zero exit)
-// fails the running test and gives nothing.
+// fails the running test and gives nothing. The IMAP server ends a session whose selected mailbox
+// another case deleted meanwhile ("IMAP session state is inconsistent, please relogin"), which a
+// tool walking every mailbox meets: such a run is made again (at most three in all).
 inline QByteArray pythonTool(const QString& script, const QStringList& arguments) {
-    const auto result =
-        testsupport::runProgram(QStringList{QStringLiteral("/usr/bin/python3"), script} + arguments, 120);
+    std::optional<testsupport::ProgramResult> result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result =
+            testsupport::runProgram(QStringList{QStringLiteral("/usr/bin/python3"), script} + arguments, 120);
+        if (!result || result->exitCode == 0 || !result->errors.contains("please relogin"))
+            break;
+    }
     if (!result || result->exitCode != 0) {
         ADD_FAILURE() << script.toStdString() << " " << arguments.join(u' ').toStdString()
                       << " failed: " << (result ? result->errors.toStdString() : std::string("did not run"));
