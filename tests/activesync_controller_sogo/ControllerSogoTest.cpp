@@ -172,8 +172,7 @@ protected:
 
     bool syncInbox(bool* data = nullptr) {
         fnd::Error error;
-        const bool ok =
-            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, data, &error);
+        const bool ok = setuptestsupport::syncFolderContent(accountId, {inboxId}, data, &error);
         EXPECT_TRUE(ok) << error.description().toStdString();
         return ok;
     }
@@ -495,7 +494,7 @@ TEST_P(ControllerSogo, CalendarAndContactsSyncBothWays) {
     const auto sync = [&] {
         fnd::Error failed;
         const bool ok =
-            controller.syncFolderContentForAccountId(accountId, {calendarId, contactsId}, nullptr, &failed);
+            setuptestsupport::syncFolderContent(accountId, {calendarId, contactsId}, nullptr, &failed);
         EXPECT_TRUE(ok) << failed.description().toStdString();
         return ok;
     };
@@ -744,7 +743,7 @@ TEST_P(ControllerSogo, AttachmentSearchAndCalendarFetch) {
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             fnd::Error failed;
-            controller.syncFolderContentForAccountId(accountId, {calendarId}, nullptr, &failed);
+            setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &failed);
             const auto context = ManagedObjectContextUtils::createContext();
             const auto item = CalendarItem::findBaseOrNormalMeetingForUidAccount(
                 tag + u"-event"_s, TKExchangeAccount::findWithAccountId(accountId, context));

@@ -18,7 +18,6 @@
 #include "activesync/commands/SyncResponse.h"
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/AsyncRequests.h"
-#include "activesync/engine/EasErrors.h"
 #include "activesync/services/BackgroundMailServices.h"
 #include "activesync/services/MeetingResponseService.h"
 #include "activesync/services/SendCalendarNotificationMail.h"
@@ -143,16 +142,10 @@ protected:
     // refuse the Inbox's sync key once (status 3) and answer the resync oddly once, which the
     // client gets over by syncing again. Other binaries change alice's calendar meanwhile, and the
     // server answers a Sync that meets an event deleted under it with HTTP 501 (an exception of its
-    // own, "does not recognize component"): such a Sync is made once more.
+    // own, "does not recognize component"): such a Sync is made again.
     bool sync(const QString& folderId, bool tolerated = false) {
         fnd::Error error;
-        auto& controller = ASController::sharedInstance();
-        bool ok = controller.syncFolderContentForAccountId(accountId, {folderId}, nullptr, &error);
-        const fnd::Error invalidReply = ErrorEasErrors::activeSyncInvalidResponseError();
-        if (!ok && error.domain() == invalidReply.domain() && error.code() == invalidReply.code()) {
-            error = {};
-            ok = controller.syncFolderContentForAccountId(accountId, {folderId}, nullptr, &error);
-        }
+        const bool ok = setuptestsupport::syncFolderContent(accountId, {folderId}, nullptr, &error);
         if (!tolerated) {
             EXPECT_TRUE(ok) << error.description().toStdString();
         }

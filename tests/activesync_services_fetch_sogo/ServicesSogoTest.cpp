@@ -126,8 +126,7 @@ protected:
 
     bool sync(const QString& folderId) {
         fnd::Error error;
-        const bool ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {folderId},
-                                                                                     nullptr, &error);
+        const bool ok = setuptestsupport::syncFolderContent(accountId, {folderId}, nullptr, &error);
         EXPECT_TRUE(ok) << error.description().toStdString();
         return ok;
     }

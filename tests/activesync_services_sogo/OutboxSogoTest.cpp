@@ -106,8 +106,7 @@ protected:
 
     bool sync(const QString& folderId) {
         fnd::Error error;
-        const bool ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {folderId},
-                                                                                     nullptr, &error);
+        const bool ok = setuptestsupport::syncFolderContent(accountId, {folderId}, nullptr, &error);
         EXPECT_TRUE(ok) << error.description().toStdString();
         return ok;
     }
@@ -118,8 +117,7 @@ protected:
         testsupport::waitUntil(
             [&] {
                 fnd::Error error; // a busy server's 502 is tried again
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {folderId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {folderId}, nullptr, &error);
                 const auto rows = testsupport::querySqliteFile(
                     storePath(),
                     u"SELECT m.itemId FROM MessageItem m JOIN Folder f ON m.parentFolder = f._pk "

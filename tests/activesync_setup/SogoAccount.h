@@ -6,12 +6,16 @@
 #include "SogoPeer.h"
 #include "TestSupport.h"
 #include "activesync/ascontroller/ASController.h"
+#include "activesync/engine/EasErrors.h"
 #include "platform/foundation/Codec.h"
 #include "store/StoreStack.h"
 #include "store/TKExchangeAccount.h"
 
 #include <QtCore/QDateTime>
+#include <chrono>
 #include <functional>
+#include <iostream>
+#include <thread>
 
 namespace setuptestsupport {
 
@@ -21,6 +25,48 @@ namespace setuptestsupport {
 inline void waitForTheServersNextSecond() {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > now; }, 3));
+}
+
+// The two refusals the real server gives a Sync now and then while other devices of the account
+// sync at the same moment or change what the Sync reads, each answered when the same Sync is made
+// a moment later: WBXML status 13 for the whole request, and HTTP 501 when the Sync meets an event
+// deleted under it (an exception of the server's own, which the engine reports as an invalid reply).
+inline bool isPassingSyncRefusal(const fnd::Error& error) {
+    const fnd::Error incomplete =
+        ErrorEasErrors::activeSyncUnexpectedWbxmlStatusErrorWithExpectedStatusActualStatusCommandName(
+            1, 13, QStringLiteral("Sync"));
+    if (error.domain() == incomplete.domain() && error.code() == incomplete.code() &&
+        error.description() == incomplete.description())
+        return true;
+    return ErrorEasErrors::isActiveSyncInvalidResponseError(error);
+}
+
+// The folders' sync through the controller, on the calling thread, as syncFolderContentForAccountId
+// (whose arguments it takes): a passing refusal is met by the same Sync again a second later, at
+// most three Syncs in all; any other failure ends it at once. `dataReceived` says whether any of
+// them brought data.
+inline bool syncFolderContent(const QString& accountId, const QStringList& folderIds,
+                              bool* dataReceived = nullptr, fnd::Error* error = nullptr) {
+    bool data = false;
+    bool ok = false;
+    fnd::Error failed;
+    for (int attempt = 1;; ++attempt) {
+        bool brought = false;
+        failed = fnd::Error();
+        ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, folderIds, &brought,
+                                                                          &failed);
+        data = data || brought;
+        if (ok || attempt == 3 || !isPassingSyncRefusal(failed))
+            break;
+        std::cerr << "the server refused the Sync of " << folderIds.join(u',').toStdString() << " ("
+                  << failed.description().toStdString() << "); Sync " << attempt + 1 << " of 3" << std::endl;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (dataReceived)
+        *dataReceived = data;
+    if (error)
+        *error = failed;
+    return ok;
 }
 
 // The account id, empty when the set-up failed (the failure is reported to the running test).

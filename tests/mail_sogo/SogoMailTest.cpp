@@ -13,6 +13,7 @@
 #include "activesync/engine/ActiveSyncEngine.h"
 #include "activesync/engine/ActiveSyncMailboxFolder.h"
 #include "activesync/engine/AsyncRequests.h"
+#include "activesync/engine/EasErrors.h"
 #include "activesync/wbxml/Serializer.h"
 #include "activesync/wbxml/Tags.h"
 #include "mail/BodyItem.h"
@@ -356,7 +357,7 @@ TEST_F(SogoMail, OurMessagesComeBackThroughTheServerAndAreStored) {
         // The real server answers a Sync of the shared Inbox with HTTP 501 now and then while other
         // binaries deliver to it (seen in whole-suite runs); the same request a moment later is
         // answered. At most three such answers are let through.
-        if (!error.domain().isEmpty() && error.code() == 5 && ++serverErrors <= 3) {
+        if (ErrorEasErrors::isActiveSyncInvalidResponseError(error) && ++serverErrors <= 3) {
             error = fnd::Error();
             std::this_thread::sleep_for(std::chrono::seconds(1));
             continue;

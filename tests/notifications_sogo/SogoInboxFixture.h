@@ -52,8 +52,7 @@ protected:
         const QString account = accountId;
         const QString folder = inboxId;
         fnd::DispatchQueue::global()->async([done, failure, account, folder] {
-            const bool ok = ASController::sharedInstance().syncFolderContentForAccountId(
-                account, {folder}, nullptr, failure.get());
+            const bool ok = setuptestsupport::syncFolderContent(account, {folder}, nullptr, failure.get());
             done->store(ok ? 1 : 0);
         });
         const bool ended = testsupport::waitUntil([&] { return done->load() >= 0; }, 300);

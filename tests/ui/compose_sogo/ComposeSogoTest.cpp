@@ -527,10 +527,8 @@ protected:
     bool syncUntilStored(const QString& subject) {
         for (int round = 0; round < 20; ++round) {
             fnd::Error error;
-            testsupport::runOffMainThread([&] {
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                             &error);
-            });
+            testsupport::runOffMainThread(
+                [&] { setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
             testsupport::drainMainQueue();
             if (stored(ManagedObjectContextUtils::createContext(), subject))
                 return true;

@@ -151,21 +151,13 @@ protected:
     // The contacts folder's sync both ways (the client's adds, changes and deletes go up), on a
     // worker queue as the application syncs: a sync holds the account's sync lock while its saves
     // are merged on the main queue, so one started on the main thread deadlocks with the ping's.
-    // The real server answers a whole request with status 13 ("full sync required") now and then
-    // while other devices of the account sync at the same moment; the client sends it again later,
-    // as the application's next sync would (at most three times here).
+    // The server's passing refusals (status 13 for the whole request while other devices of the
+    // account sync) are met by the same Sync again, as the application's next sync would.
     bool sync() {
         fnd::Error failed;
         bool ok = false;
-        for (int attempt = 1; attempt <= 3 && !ok; ++attempt) {
-            failed = fnd::Error();
-            testsupport::runOffMainThread([&] {
-                ok = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {contactsId},
-                                                                                  nullptr, &failed);
-            });
-            if (!ok && !failed.description().contains(u"returned WBXML status 13 "_s))
-                break;
-        }
+        testsupport::runOffMainThread(
+            [&] { ok = setuptestsupport::syncFolderContent(accountId, {contactsId}, nullptr, &failed); });
         EXPECT_TRUE(ok) << failed.description().toStdString();
         return ok;
     }

@@ -89,8 +89,7 @@ protected:
         testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error);
                 auto request = store::FetchRequest::withEntityName(MessageItem::entityName());
                 request.predicate = store::key(_MessageItemAttributes::subject) == subject;
                 found = StoreLog::fetchFirst<MessageItem>(context, request);
@@ -271,8 +270,7 @@ TEST_F(EventDetailsSogo, OrganizerDeletesWithACommentAndBobIsToldOnce) {
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
             fnd::Error error;
-            ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendar->folderId()},
-                                                                         nullptr, &error);
+            setuptestsupport::syncFolderContent(accountId, {calendar->folderId()}, nullptr, &error);
             auto request = store::FetchRequest::withEntityName(CalendarItem::entityName());
             request.predicate = store::key(_CalendarItemAttributes::uid) == uid;
             item = StoreLog::fetchFirst<CalendarItem>(context, request);

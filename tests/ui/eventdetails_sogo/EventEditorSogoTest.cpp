@@ -110,8 +110,7 @@ protected:
         testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
                 found = serverEvents(text);
                 return !found.isEmpty();
             },
@@ -129,8 +128,7 @@ protected:
         testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
                 // The series itself, not one of its occurrences (they share its uid).
                 reader = ManagedObjectContextUtils::createContext();
                 const auto account = TKExchangeAccount::findWithAccountId(accountId, reader);
@@ -330,8 +328,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
                 const QJsonObject event = meetingsTool({u"event"_s, withDana}).object();
                 return event[u"attendees"_s].toObject().contains(kBob);
             },
@@ -359,8 +356,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
                 return meetingsTool({u"event"_s, uid})[u"rrule"_s].toString().contains(u"FREQ=WEEKLY"_s);
             },
             60))
@@ -385,8 +381,7 @@ TEST_F(EventEditorSogo, EditedMeetingReachesChangedAttendeesAndBecomesOneEvent) 
         ASSERT_TRUE(testsupport::waitUntil(
             [&] {
                 fnd::Error error;
-                ASController::sharedInstance().syncFolderContentForAccountId(accountId, {calendarId}, nullptr,
-                                                                             &error);
+                setuptestsupport::syncFolderContent(accountId, {calendarId}, nullptr, &error);
                 single = meetingsTool({u"event"_s, singleUid}).object();
                 return meetingsTool({u"event"_s, uid}).isNull() && !single.isEmpty();
             },

@@ -86,10 +86,8 @@ protected:
     bool sync() {
         fnd::Error error;
         bool synced = false;
-        testsupport::runOffMainThread([&] {
-            synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                  nullptr, &error);
-        });
+        testsupport::runOffMainThread(
+            [&] { synced = setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
         EXPECT_TRUE(synced) << error.description().toStdString();
         return synced;
     }

@@ -120,8 +120,7 @@ protected:
     bool syncUntilStored() {
         for (int round = 0; round < 10; ++round) {
             fnd::Error error;
-            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                     nullptr, &error))
+            EXPECT_TRUE(setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error))
                 << error.description().toStdString();
             const auto context = ManagedObjectContextUtils::createContext();
             if (message(u"hostile"_s, context) && message(u"related"_s, context) &&

@@ -128,10 +128,8 @@ protected:
         for (int round = 0; round < 15; ++round) {
             fnd::Error error;
             bool synced = false;
-            testsupport::runOffMainThread([&] {
-                synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                      nullptr, &error);
-            });
+            testsupport::runOffMainThread(
+                [&] { synced = setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
             EXPECT_TRUE(synced) << error.description().toStdString();
             testsupport::drainMainQueue();
             std::vector<MessageItemPtr> found;

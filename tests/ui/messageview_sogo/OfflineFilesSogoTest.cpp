@@ -72,10 +72,8 @@ protected:
             fnd::Error error;
             bool synced = false;
             // Off the main thread: the sync's saves are merged into the main context there.
-            testsupport::runOffMainThread([&] {
-                synced = ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                      nullptr, &error);
-            });
+            testsupport::runOffMainThread(
+                [&] { synced = setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error); });
             EXPECT_TRUE(synced) << error.description().toStdString();
             testsupport::drainMainQueue();
             auto request = store::FetchRequest::withEntityName(MessageItem::entityName());

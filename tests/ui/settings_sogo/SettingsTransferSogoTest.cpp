@@ -127,8 +127,7 @@ protected:
         std::shared_ptr<MessageItem> message;
         for (int round = 0; round < 10 && !message; ++round) {
             fnd::Error error;
-            EXPECT_TRUE(ASController::sharedInstance().syncFolderContentForAccountId(accountId, {inboxId},
-                                                                                     nullptr, &error))
+            EXPECT_TRUE(setuptestsupport::syncFolderContent(accountId, {inboxId}, nullptr, &error))
                 << error.description().toStdString();
             message = storedMessage(context, subject);
         }
