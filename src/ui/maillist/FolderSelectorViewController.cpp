@@ -40,10 +40,6 @@ namespace {
 // Several toggles within this time start one background sync.
 constexpr double kAutoRefreshDelay = 5.0;
 
-QString accountIdOf(const std::shared_ptr<TKExchangeAccount>& account) {
-    return account ? account->accountId() : QString();
-}
-
 bool isTopLevel(const Folder& folder) {
     const QString parent = folder.parentFolderId();
     return parent.isEmpty() || parent == u"0"_s;
