@@ -111,12 +111,22 @@ std::shared_ptr<ActiveSyncEngine> makeEngine() {
     return ActiveSyncEngine::create(info, device, {}, {}, {}, false);
 }
 
-// One Sync round; the Adds it brings. `error` is set on failure.
+// One Sync round; the Adds it brings. `error` is set on failure. The real server answers a Sync of
+// the shared Inbox with HTTP 501 now and then while other binaries deliver to it (seen in
+// whole-suite runs); the same request a moment later is answered: it is made again a second later,
+// at most three times in all.
 std::vector<SyncCommandAdd> syncOnce(ActiveSyncEngine& engine, ActiveSyncMailboxFolder& folder,
                                      std::shared_ptr<const SyncRequestProtocol> request, bool* more,
                                      fnd::Error* error) {
     *more = false;
-    const auto reply = engine.syncFoldersWithSyncRequests({std::move(request)}, 120u, std::nullopt, error);
+    std::shared_ptr<SyncResponse> reply;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        *error = fnd::Error();
+        reply = engine.syncFoldersWithSyncRequests({request}, 120u, std::nullopt, error);
+        if (!ErrorEasErrors::isActiveSyncInvalidResponseError(*error) || attempt == 3)
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     std::vector<SyncCommandAdd> adds;
     if (!error->domain().isEmpty() || !reply)
         return adds; // no reply: nothing changed
@@ -348,20 +358,11 @@ TEST_F(SogoMail, OurMessagesComeBackThroughTheServerAndAreStored) {
     std::map<QString, SyncCommandAdd> found;
     const double deadline = testsupport::loadScaledTimeout(180);
     const fnd::Date start = fnd::Date::now();
-    int serverErrors = 0;
     while (found.size() < sent.size() && fnd::Date::now().timeIntervalSinceDate(start) < deadline) {
         bool more = false;
         const auto adds = syncOnce(
             *engine, *inbox, std::make_shared<MimeSyncRequest>(inbox->syncRequestFolder(), QStringList()),
             &more, &error);
-        // The real server answers a Sync of the shared Inbox with HTTP 501 now and then while other
-        // binaries deliver to it (seen in whole-suite runs); the same request a moment later is
-        // answered. At most three such answers are let through.
-        if (ErrorEasErrors::isActiveSyncInvalidResponseError(error) && ++serverErrors <= 3) {
-            error = fnd::Error();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            continue;
-        }
         ASSERT_TRUE(error.domain().isEmpty()) << error.description().toStdString();
         for (const auto& add : adds) {
             if (!add.applicationData || !add.applicationData->email)
