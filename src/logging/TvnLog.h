@@ -54,14 +54,22 @@ inline const QString kTvnModuleLaunchDarkly = QStringLiteral("TvnLaunchDarkly");
 
 // The highest level a call may have and still be written, which the macros test before they build
 // anything: the shared logger's level (0 while it is disabled) when that logger is the application's
-// own, which publishes every change of its level or state here at once; INT_MAX before the first
-// call has started a logger, and while the management library's logger (whose level only its own
-// filter knows) takes its place. The macros also drop a level below 1 at once; a call that passes
-// still goes through the whole filter.
+// own, which publishes every change of its level or state here at once; kTvnLogLevelGateOpen before
+// the first call has started a logger and while the management library's logger (whose level only
+// its own filter knows) takes its place. A call that passes still goes through the whole filter.
+inline constexpr int kTvnLogLevelGateOpen = INT_MAX;
 extern std::atomic<int> gTvnLogLevelGate;
 
-inline bool TVNLOG_passesLevelGate(int level) noexcept {
-    return level >= 1 && level <= gTvnLogLevelGate.load(std::memory_order_relaxed);
+// The filter of TVNLOG_logMessage on its own (TvnLogFilter.h gives `kind` its default).
+bool TVNLOG_wouldLog(int level, int kind);
+
+// Whether a macro's line at `level` may be written: one atomic load, and the whole filter (which
+// also starts the logger) only while the gate is open.
+inline bool TVNLOG_passesLevelGate(int level) {
+    if (level < 1)
+        return false;
+    const int gate = gTvnLogLevelGate.load(std::memory_order_relaxed);
+    return gate == kTvnLogLevelGateOpen ? TVNLOG_wouldLog(level, kTvnLogKindApplication) : level <= gate;
 }
 
 // A null module or a null format drops the call.

@@ -14,13 +14,12 @@
 
 #include <QtCore/QFile>
 #include <atomic>
-#include <climits>
 #include <dlfcn.h>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-std::atomic<int> gTvnLogLevelGate{INT_MAX};
+std::atomic<int> gTvnLogLevelGate{kTvnLogLevelGateOpen};
 
 namespace {
 
@@ -38,7 +37,7 @@ std::vector<std::shared_ptr<TvnLoggerObject>> gKeptLoggers;
 // the last one to run publishes the state of the moment.
 void refreshLevelGate() {
     std::lock_guard lock(gStartMutex);
-    int gate = INT_MAX;
+    int gate = kTvnLogLevelGateOpen;
     if (const auto* own = dynamic_cast<const TvnLogManager*>(gSharedLogger.load(std::memory_order_acquire)))
         gate = own->isEnabled() ? own->logLevel() : 0;
     gTvnLogLevelGate.store(gate, std::memory_order_relaxed);
