@@ -10,12 +10,18 @@
 // Most code logs through the macros:
 //   TVN_LOG(TVNLOG_INFO, u"Starting %@", name);                  // module "Vesquor", kind 2
 //   TVN_LOG_MODULE(kTvnModuleNetworkTrace, 5, u"%@", trace);      // another module, kind 2
+// They test the level first (one atomic load, see TVNLOG_passesLevelGate) and evaluate the module,
+// the format and the arguments only when the line may be written: an argument never has an effect
+// the code relies on. The level is read twice, so it has none either. Each macro is one expression
+// (of type void), usable wherever a statement or a void expression is.
 #pragma once
 
 #include "platform/foundation/StringFormat.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <atomic>
+#include <climits>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -45,6 +51,26 @@ inline const QString kTvnModuleCrashReporter = QStringLiteral("TvnCrashReporter"
 inline const QString kTvnModuleCrashUploader = QStringLiteral("TVNCrashUploader");
 inline const QString kTvnModuleCrashUploaderUtility = QStringLiteral("TVNCrashUploaderUtility");
 inline const QString kTvnModuleLaunchDarkly = QStringLiteral("TvnLaunchDarkly");
+
+// The highest level a call may have and still be written, which the macros test before they build
+// anything: the shared logger's level (0 while it is disabled) when that logger is the application's
+// own, which publishes every change of its level or state here at once; kTvnLogLevelGateOpen before
+// the first call has started a logger and while the management library's logger (whose level only
+// its own filter knows) takes its place. A call that passes still goes through the whole filter.
+inline constexpr int kTvnLogLevelGateOpen = INT_MAX;
+extern std::atomic<int> gTvnLogLevelGate;
+
+// The filter of TVNLOG_logMessage on its own (TvnLogFilter.h gives `kind` its default).
+bool TVNLOG_wouldLog(int level, int kind);
+
+// Whether a macro's line at `level` may be written: one atomic load, and the whole filter (which
+// also starts the logger) only while the gate is open.
+inline bool TVNLOG_passesLevelGate(int level) {
+    if (level < 1)
+        return false;
+    const int gate = gTvnLogLevelGate.load(std::memory_order_relaxed);
+    return gate == kTvnLogLevelGateOpen ? TVNLOG_wouldLog(level, kTvnLogKindApplication) : level <= gate;
+}
 
 // A null module or a null format drops the call.
 void TVNLOG_logMessageWithArgList(const QString& module, int level, int kind, const char* file,
@@ -81,12 +107,16 @@ void TVNLOG_flush();
 std::optional<QVariantMap> TVNLOG_compressLogs();
 
 #define TVN_LOG_MODULE(module, level, format, ...)                                                           \
-    TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,               \
-                      (format)__VA_OPT__(, ) __VA_ARGS__)
+    (TVNLOG_passesLevelGate(level)                                                                           \
+         ? TVNLOG_logMessage((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,        \
+                             (format)__VA_OPT__(, ) __VA_ARGS__)                                             \
+         : void())
 
 // TVN_LOG_MODULE for a format that is a string literal (u"..."): see TVNLOG_logLiteralFormat.
 #define TVN_LOG_MODULE_LITERAL(module, level, format, ...)                                                   \
-    TVNLOG_logLiteralFormat((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,         \
-                            format __VA_OPT__(, ) __VA_ARGS__)
+    (TVNLOG_passesLevelGate(level)                                                                           \
+         ? TVNLOG_logLiteralFormat((module), (level), kTvnLogKindApplication, __FILE__, __func__, __LINE__,  \
+                                   format __VA_OPT__(, ) __VA_ARGS__)                                        \
+         : void())
 
 #define TVN_LOG(level, format, ...) TVN_LOG_MODULE(kTvnModuleApp, level, format __VA_OPT__(, ) __VA_ARGS__)

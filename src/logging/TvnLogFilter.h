@@ -1,8 +1,10 @@
-// The logging filter on its own, for hot paths that build costly arguments only for lines that are
-// written:
+// The logging filter on its own, for hot paths that do costly work for a line beyond building its
+// arguments (the logging macros build those only when the line's level lets it through):
 //
-//   if (TVNLOG_wouldLog(TVNLOG_DEBUG1))
-//       TVN_LOG(TVNLOG_DEBUG1, u"state %@", describe(object));
+//   if (TVNLOG_wouldLog(TVNLOG_DEBUG1)) {
+//       const QString state = describeAll(objects);
+//       TVN_LOG(TVNLOG_DEBUG1, u"state %@", state);
+//   }
 #pragma once
 
 #include "logging/TvnLog.h"

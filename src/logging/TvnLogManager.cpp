@@ -19,6 +19,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+std::atomic<int> gTvnLogLevelGate{kTvnLogLevelGateOpen};
+
 namespace {
 
 // The shared logger and the start-up state. Every log call reads the logger, so the hot path loads
@@ -30,12 +32,24 @@ std::recursive_mutex gStartMutex;
 std::shared_ptr<TvnLoggerObject> gSharedLoggerRef;
 std::vector<std::shared_ptr<TvnLoggerObject>> gKeptLoggers;
 
+// Publishes the level gate of the shared logger (see gTvnLogLevelGate): after the logger changes and
+// after a change of the application's logger's level or state. Serialised with the starts, so that
+// the last one to run publishes the state of the moment.
+void refreshLevelGate() {
+    std::lock_guard lock(gStartMutex);
+    int gate = kTvnLogLevelGateOpen;
+    if (const auto* own = dynamic_cast<const TvnLogManager*>(gSharedLogger.load(std::memory_order_acquire)))
+        gate = own->isEnabled() ? own->logLevel() : 0;
+    gTvnLogLevelGate.store(gate, std::memory_order_relaxed);
+}
+
 void setSharedLogger(const std::shared_ptr<TvnLoggerObject>& logger) {
     std::lock_guard lock(gStartMutex);
     if (logger && std::find(gKeptLoggers.begin(), gKeptLoggers.end(), logger) == gKeptLoggers.end())
         gKeptLoggers.push_back(logger);
     gSharedLoggerRef = logger;
     gSharedLogger.store(logger.get(), std::memory_order_release);
+    refreshLevelGate();
 }
 QString gCurrentLogsDirectory;
 bool gLogsPathGiven = false;
@@ -473,6 +487,7 @@ void TvnLogManager::setLogLevel(int level) {
     if (level == logLevel_)
         return;
     logLevel_ = std::clamp(level, 0, 15);
+    refreshLevelGate();
     storeInteger(kTvnLoggerDictKeyLogLevel, logLevel_);
 }
 
@@ -504,6 +519,7 @@ void TvnLogManager::setEnabled(bool enabled) {
     if (enabled == enabled_ || !wrapper_)
         return;
     enabled_ = enabled;
+    refreshLevelGate();
     wrapper_->setEnabled(enabled);
     defaults().setBoolForKey(enabled, kTvnLoggerDictKeyLogEnabled);
 }

@@ -21,7 +21,10 @@ TEST(ManagedLogger, TheLibrarysLoggerReceivesSettingsAndMessages) {
     qputenv("VESQUOR_BUNDLE_DIR", bundle.path().toLocal8Bit());
 
     TVN_LOG(TVNLOG_WARNING, u"to the library %d", 7);
-    TVN_LOG(TVNLOG_DETAIL, u"filtered by its level");
+    // The library's logger decides by its own level; a line it keeps out builds no argument.
+    int built = 0;
+    TVN_LOG(TVNLOG_DETAIL, u"filtered by its level %d", ++built);
+    EXPECT_EQ(built, 0);
 
     void* handle = TvnLogManager::GetLibraryHandle();
     ASSERT_TRUE(handle);

@@ -136,6 +136,57 @@ TEST(TvnLog, DisabledLoggerWritesNothingAndNothingIsExpanded) {
     EXPECT_EQ(loggedLinesContaining(QStringLiteral("while enabled")).size(), 1u);
 }
 
+// The macros test the level before anything else: a line the level keeps out builds none of its
+// arguments, and a change of the level or of the logger's state counts from the next line on.
+TEST(TvnLog, MacrosEvaluateTheirArgumentsOnlyForLinesTheLevelLetsThrough) {
+    auto logger = manager();
+    ASSERT_TRUE(logger);
+    int built = 0;
+    const auto argument = [&built] {
+        ++built;
+        return QStringLiteral("built");
+    };
+    struct Case {
+        int level;
+        bool enabled;
+        int lineLevel;
+        bool written;
+    };
+    const Case cases[] = {
+        {TVNLOG_INFO, true, TVNLOG_DETAIL, false},       {TVNLOG_INFO, true, TVNLOG_INFO, true},
+        {TVNLOG_DETAIL, true, TVNLOG_DETAIL, true},      {TVNLOG_DETAIL, true, TVNLOG_DEBUG1, false},
+        {TVNLOG_DEBUG10, true, TVNLOG_DEBUG10, true},    {0, true, TVNLOG_CRITICAL, false},
+        {TVNLOG_DEBUG10, false, TVNLOG_CRITICAL, false}, {TVNLOG_INFO, true, 0, false},
+    };
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(caseNumber);
+        logger->setLogLevel(c.level);
+        logger->setEnabled(c.enabled);
+        built = 0;
+        TVN_LOG(c.lineLevel, u"gate %d plain %@", caseNumber, argument());
+        TVN_LOG_MODULE(kTvnModuleNetworkTrace, c.lineLevel, u"gate %d module %@", caseNumber, argument());
+        TVN_LOG_MODULE_LITERAL(kTvnModuleHttpRequest, c.lineLevel, u"gate %d literal %@", caseNumber,
+                               argument());
+        // The branches of a conditional expression and of an if without braces.
+        const bool even = caseNumber % 2 == 0;
+        even ? TVN_LOG(c.lineLevel, u"gate %d even %@", caseNumber, argument())
+             : TVN_LOG(c.lineLevel, u"gate %d odd %@", caseNumber, argument());
+        if (even)
+            TVN_LOG(c.lineLevel, u"gate %d if %@", caseNumber, argument());
+        else
+            TVN_LOG(c.lineLevel, u"gate %d else %@", caseNumber, argument());
+        logger->setEnabled(true);
+        EXPECT_EQ(built, c.written ? 5 : 0);
+        const auto rows = loggedLinesContaining(fnd::format(u"gate %d ", caseNumber));
+        EXPECT_EQ(rows.size(), c.written ? 5u : 0u);
+        for (const auto& row : rows)
+            EXPECT_TRUE(row.text.endsWith(QStringLiteral(" built"))) << qPrintable(row.text);
+        ++caseNumber;
+    }
+    logger->setLogLevel(TvnLogManager::defaultLogLevel());
+}
+
 TEST(TvnLog, CallsWhileProtectedDataIsUnavailableAreLostAndRetried) {
     fnd::Device::setProtectedDataAvailable(false);
     TVN_LOG(TVNLOG_CRITICAL, u"while locked");

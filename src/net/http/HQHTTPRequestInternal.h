@@ -18,12 +18,10 @@
 #include <QtCore/QByteArray>
 #include <deque>
 
-// The arguments (request descriptions, formatted values) are only built when the line is written.
+// The arguments (request descriptions, formatted values) are only built when the line's level lets
+// it through (the logging macros test it first).
 #define HQ_LOG(level, format, ...)                                                                           \
-    do {                                                                                                     \
-        if (TVNLOG_wouldLog(level))                                                                          \
-            TVN_LOG_MODULE_LITERAL(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__);         \
-    } while (false)
+    TVN_LOG_MODULE_LITERAL(kTvnModuleHttpRequest, level, format __VA_OPT__(, ) __VA_ARGS__)
 
 // Class-wide state, created on first use and kept until the process ends. (The connection pool and
 // the credential stores keep their own: HQConnectionPool, HQCredentialStore.)
