@@ -51,31 +51,34 @@ const QVariant& ManagedObject::attributeSlotValue(int index) const {
     return valueInSlot(p->slot());
 }
 
-void ManagedObject::setAttributeValue(int index, const QVariant& value) {
+// The value in its canonical form into the slot; `announce` tells observers (the primitive setters
+// do not).
+template <typename Value> void ManagedObject::assignAttributeValue(int index, Value&& value, bool announce) {
     const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
     if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
-        core_->setAttribute(*this, *p, value, true);
+        core_->setAttribute(*this, *p, std::forward<Value>(value), announce);
         return;
     }
     auto canonical = detail::canonicalValue(p->attributeType(), value);
     if (!canonical)
         return;
     if (core_) {
-        core_->setAttribute(*this, *p, std::move(*canonical), true);
-    } else {
-        willChangeValueForKey(p->name());
-        slotForWrite(p->slot()) = std::move(*canonical);
-        didChangeValueForKey(p->name());
+        core_->setAttribute(*this, *p, std::move(*canonical), announce);
+        return;
     }
+    if (announce)
+        willChangeValueForKey(p->name());
+    slotForWrite(p->slot()) = std::move(*canonical);
+    if (announce)
+        didChangeValueForKey(p->name());
+}
+
+void ManagedObject::setAttributeValue(int index, const QVariant& value) {
+    assignAttributeValue(index, value, true);
 }
 
 void ManagedObject::setAttributeValue(int index, QVariant&& value) {
-    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
-        core_->setAttribute(*this, *p, std::move(value), true);
-        return;
-    }
-    setAttributeValue(index, std::as_const(value));
+    assignAttributeValue(index, std::move(value), true);
 }
 
 QVariant ManagedObject::primitiveAttributeValue(int index) const {
@@ -83,27 +86,11 @@ QVariant ManagedObject::primitiveAttributeValue(int index) const {
 }
 
 void ManagedObject::setPrimitiveAttributeValue(int index, const QVariant& value) {
-    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
-        core_->setAttribute(*this, *p, value, false);
-        return;
-    }
-    auto canonical = detail::canonicalValue(p->attributeType(), value);
-    if (!canonical)
-        return;
-    if (core_)
-        core_->setAttribute(*this, *p, std::move(*canonical), false);
-    else
-        slotForWrite(p->slot()) = std::move(*canonical);
+    assignAttributeValue(index, value, false);
 }
 
 void ManagedObject::setPrimitiveAttributeValue(int index, QVariant&& value) {
-    const PropertyDescription* p = entity_->properties()[static_cast<size_t>(index)];
-    if (core_ && detail::isCanonicalValue(p->attributeType(), value)) {
-        core_->setAttribute(*this, *p, std::move(value), false);
-        return;
-    }
-    setPrimitiveAttributeValue(index, std::as_const(value));
+    assignAttributeValue(index, std::move(value), false);
 }
 
 std::optional<fnd::Date> ManagedObject::dateValue(int index) const {

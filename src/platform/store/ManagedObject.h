@@ -229,6 +229,7 @@ private:
         static const QVariant nil;
         return static_cast<size_t>(slot) < values_.size() ? values_[static_cast<size_t>(slot)] : nil;
     }
+    template <typename Value> void assignAttributeValue(int index, Value&& value, bool announce);
     QVariant& slotForWrite(int slot) {
         if (static_cast<size_t>(slot) >= values_.size())
             values_.resize(static_cast<size_t>(slot) + 1);
